@@ -1,0 +1,49 @@
+# Settings every target shares, and the helpers the subsystem folders use.
+add_library(corvane_common INTERFACE)
+target_compile_features(corvane_common INTERFACE cxx_std_20)
+target_compile_options(corvane_common INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(corvane_common INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+
+# Generated headers live in the build tree.
+set(CORVANE_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+file(MAKE_DIRECTORY "${CORVANE_GENERATED_DIR}")
+set(CORVANE_FONTS_DIR "${CMAKE_SOURCE_DIR}/.deps/fonts")
+set(CORVANE_SHARED_DATA_DIR "${CMAKE_SOURCE_DIR}/../shared/data")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/corvane_config.h.in" "${CORVANE_GENERATED_DIR}/corvane_config.h")
+
+# corvane_add_test(<subsystem> <name> [SOURCES ...] [LIBS ...] [GUI] [XVFB])
+# Builds tests/<subsystem>/<name>test.cpp (plus SOURCES), links corvane_<subsystem>, Qt::Test and the
+# shared test support, and labels the test with the subsystem folder.
+function(corvane_add_test subsystem name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  set(target "tst_${subsystem}_${name}")
+  add_executable(${target} "${name}test.cpp" ${ARG_SOURCES})
+  set(lib "corvane_${subsystem}")
+  if(TARGET ${lib})
+    target_link_libraries(${target} PRIVATE ${lib})
+  endif()
+  target_link_libraries(${target} PRIVATE corvane_common corvane_testsupport Qt6::Test ${ARG_LIBS})
+  target_include_directories(${target} PRIVATE "${CORVANE_GENERATED_DIR}")
+  add_test(NAME "${subsystem}.${name}" COMMAND ${target})
+  set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
+  if(ARG_GUI)
+    # GUI tests run under the display that scripts/test provides (xvfb-run).
+    set(env "LC_ALL=C.UTF-8")
+  endif()
+  set_tests_properties("${subsystem}.${name}" PROPERTIES LABELS "${subsystem}" TIMEOUT 300
+    ENVIRONMENT "${env}")
+endfunction()
+
+# corvane_add_library(<subsystem> SOURCES ... [QT ...] [LIBS ...])
+function(corvane_add_library subsystem)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  set(target "corvane_${subsystem}")
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_link_libraries(${target} PUBLIC corvane_common ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CORVANE_GENERATED_DIR}")
+endfunction()

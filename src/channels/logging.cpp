@@ -1,0 +1,2 @@
+#include "channels/logging.h"
+Q_LOGGING_CATEGORY(lcChannels, "corvane.channels", QtInfoMsg)
