@@ -1,0 +1,2 @@
+#include "platform/logging.h"
+Q_LOGGING_CATEGORY(lcPlatform, "corvane.platform", QtInfoMsg)
