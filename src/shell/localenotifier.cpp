@@ -1,0 +1,69 @@
+#include "shell/localenotifier.h"
+
+#include "platform/prefsstore.h"
+#include "shell/logging.h"
+#include "shell/windowmanager.h"
+#include "shell/zone.h"
+
+namespace corvane::shell {
+
+namespace {
+const QString kLanguageCode = QStringLiteral("languageCode");
+const QString kInitialSize = QStringLiteral("windows_initial_window_size_v1");
+}
+
+LocaleNotifier::LocaleNotifier(const AppLocale &initial, QObject *parent)
+    : QObject(parent)
+    , m_locale(initial)
+{
+}
+
+QLocale LocaleNotifier::qlocale() const
+{
+    QString name = m_locale.language;
+    if (!m_locale.country.isEmpty())
+        name += QLatin1Char('_') + m_locale.country;
+    return QLocale(name);
+}
+
+Qt::LayoutDirection LocaleNotifier::layoutDirection() const
+{
+    static const QStringList rtl{QStringLiteral("ar"), QStringLiteral("fa"), QStringLiteral("he"),
+                                 QStringLiteral("ur")};
+    return rtl.contains(appLocaleCode(m_locale)) ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+QCoro::Task<> LocaleNotifier::setLocale(AppLocale locale)
+{
+    m_locale = locale;
+    emit localeChanged();
+    if (!co_await prepareWindowAndStore())
+        qCInfo(lcShell) << "locale" << locale.toString() << "kept for this run only";
+}
+
+QCoro::Task<bool> LocaleNotifier::prepareWindowAndStore()
+{
+    auto &prefs = platform::PrefsStore::instance();
+    const AppLocale locale = m_locale;
+    if (m_windowManager) {
+        if (!co_await m_windowManager->ensureInitialized())
+            co_return false;
+        if (!co_await m_windowManager->setTitleBarHidden(true))
+            co_return false;
+        if (!co_await m_windowManager->setMinimumSize(QSize(760, 520)))
+            co_return false;
+        if (prefs.getBool(kInitialSize) != true) {
+            if (!co_await m_windowManager->setSize(QSize(1280, 800)))
+                co_return false;
+            if (!co_await m_windowManager->center())
+                co_return false;
+            prefs.setBool(kInitialSize, true);
+        }
+    }
+    prefs.setString(kLanguageCode, appLocaleCode(locale));
+    co_return true;
+}
+
+void LocaleNotifier::setLocaleCode(const QString &code) { Zone::spawn(setLocale(appLocaleFromCode(code))); }
+
+} // namespace corvane::shell

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "shell/applocale.h"
+
+#include <QCoro/QCoroTask>
+#include <QLocale>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace corvane::shell {
+
+class WindowManager;
+
+// Holds the locale the app shows. Built by the bootstrap state from the device locale; changed by
+// the language selection, the stored language and the device-locale follower. Text catalogs look
+// texts up by `code`.
+class LocaleNotifier : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Offered by the bootstrap state")
+    Q_PROPERTY(QString language READ language NOTIFY localeChanged)
+    Q_PROPERTY(QString country READ country NOTIFY localeChanged)
+    Q_PROPERTY(QString script READ script NOTIFY localeChanged)
+    Q_PROPERTY(QString code READ code NOTIFY localeChanged)
+    Q_PROPERTY(QLocale qlocale READ qlocale NOTIFY localeChanged)
+    Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection NOTIFY localeChanged)
+public:
+    explicit LocaleNotifier(const AppLocale &initial, QObject *parent = nullptr);
+
+    AppLocale locale() const { return m_locale; }
+    QString language() const { return m_locale.language; }
+    QString country() const { return m_locale.country; }
+    QString script() const { return m_locale.script; }
+    QString code() const { return appLocaleCode(m_locale); }
+    // For number and date formatting only; never read codes back from it.
+    QLocale qlocale() const;
+    Qt::LayoutDirection layoutDirection() const;
+
+    // The window manager prepared at each change (none in tests that do not need it).
+    void setWindowManager(WindowManager *manager) { m_windowManager = manager; }
+
+    // Sets and reports the locale at once (also when unchanged), then prepares the window and
+    // stores the code; a failure there keeps the locale for this run only.
+    QCoro::Task<> setLocale(AppLocale locale);
+    Q_INVOKABLE void setLocaleCode(const QString &code);
+
+signals:
+    void localeChanged();
+
+private:
+    QCoro::Task<bool> prepareWindowAndStore();
+
+    AppLocale m_locale;
+    WindowManager *m_windowManager = nullptr;
+};
+
+} // namespace corvane::shell

@@ -1,0 +1,51 @@
+#include "shell/windowmanager.h"
+
+#include <QScreen>
+#include <QWindow>
+
+namespace corvane::shell {
+
+void QWindowManager::setWindow(QWindow *window) { m_window = window; }
+
+QCoro::Task<bool> QWindowManager::ensureInitialized() { co_return !m_window.isNull(); }
+
+QCoro::Task<bool> QWindowManager::setTitleBarHidden(bool windowButtonsVisible)
+{
+    Q_UNUSED(windowButtonsVisible) // the app draws its own caption buttons
+    if (!m_window)
+        co_return false;
+    m_window->setFlag(Qt::FramelessWindowHint, true);
+    co_return true;
+}
+
+QCoro::Task<bool> QWindowManager::setMinimumSize(QSize size)
+{
+    if (!m_window)
+        co_return false;
+    m_window->setMinimumSize(size);
+    co_return true;
+}
+
+QCoro::Task<bool> QWindowManager::setSize(QSize size)
+{
+    if (!m_window)
+        co_return false;
+    m_window->resize(size);
+    co_return true;
+}
+
+QCoro::Task<bool> QWindowManager::center()
+{
+    if (!m_window)
+        co_return false;
+    QScreen *screen = m_window->screen();
+    if (!screen)
+        co_return false;
+    const QRect area = screen->availableGeometry();
+    const QSize size = m_window->size();
+    m_window->setPosition(area.x() + (area.width() - size.width()) / 2,
+                          area.y() + (area.height() - size.height()) / 2);
+    co_return true;
+}
+
+} // namespace corvane::shell
