@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/prefsstore.h"
+#include "platform/result.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace corvane::platform {
+
+class PrefsFileWriter;
+
+// The preferences store the program runs on: a PrefsStore whose contents live in one JSON file
+// (normally <app data>/prefs.json). The composition root makes it, calls load() and installs it as
+// PrefsStore::instance(); everyone else only sees PrefsStore. Writes change memory at once; a
+// writer thread then saves the latest contents with QSaveFile (write a temporary file, sync,
+// rename), so the file on disk is always a whole old or a whole new version. Writes that arrive
+// while a save runs are folded into the next save, and the newest contents always win.
+class JsonFilePrefsStore : public PrefsStore {
+    Q_OBJECT
+public:
+    explicit JsonFilePrefsStore(const QString &filePath, QObject *parent = nullptr);
+    // Saves whatever is still pending before returning.
+    ~JsonFilePrefsStore() override;
+
+    QString filePath() const { return m_filePath; }
+
+    // Reads the file. A missing file is an empty store. A damaged or unreadable file also starts an
+    // empty store, but is first kept beside it as <file>.damaged, and the error says so; entries of
+    // an unknown type are skipped. Call once, before anything writes.
+    Status load();
+
+    // Waits until everything written so far is on disk; reports the last save's failure.
+    Status flush();
+
+    // The on-disk form, shared with the writer and with tests.
+    static QByteArray serialise(const QHash<QString, QVariant> &values);
+    static Result<QHash<QString, QVariant>> parse(const QByteArray &data);
+
+signals:
+    // A save failed; the contents stay in memory and the next change or flush() tries again.
+    void saveFailed(const QString &message);
+
+protected:
+    void persist(const QHash<QString, QVariant> &values) override;
+
+private:
+    QString m_filePath;
+    std::unique_ptr<PrefsFileWriter> m_writer;
+};
+
+} // namespace corvane::platform

@@ -1,0 +1,125 @@
+#include "platform/paths.h"
+
+#include "platform/logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace corvane::platform {
+
+namespace {
+Paths *g_paths = nullptr;
+
+constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+    | QFile::WriteUser | QFile::ExeUser;
+
+QString made(const QString &dir, bool privateDir = false)
+{
+    const Status status = Paths::ensureDir(dir, privateDir);
+    if (!status)
+        qCWarning(lcPlatform) << status.error().message;
+    return dir;
+}
+} // namespace
+
+Paths::Paths(const QString &root)
+    : m_root(root.isEmpty() ? QString() : QDir::cleanPath(QDir(root).absolutePath()))
+{
+}
+
+Paths::~Paths()
+{
+    if (g_paths == this)
+        g_paths = nullptr;
+}
+
+Paths &Paths::instance()
+{
+    if (!g_paths) {
+        static Paths standard;
+        return standard;
+    }
+    return *g_paths;
+}
+
+void Paths::setInstance(Paths *paths) { g_paths = paths; }
+
+QString Paths::standardOrRoot(int location, const QString &underRoot) const
+{
+    if (!m_root.isEmpty())
+        return m_root + QLatin1Char('/') + underRoot;
+    return QStandardPaths::writableLocation(QStandardPaths::StandardLocation(location));
+}
+
+QString Paths::appDataDir() const
+{
+    return made(standardOrRoot(QStandardPaths::AppDataLocation, QStringLiteral("data")));
+}
+
+QString Paths::cacheDir() const
+{
+    return made(standardOrRoot(QStandardPaths::CacheLocation, QStringLiteral("cache")));
+}
+
+QString Paths::productDir() const
+{
+    QString base = standardOrRoot(QStandardPaths::DownloadLocation, QStringLiteral("Downloads"));
+    if (base.isEmpty())
+        base = standardOrRoot(QStandardPaths::DocumentsLocation, QStringLiteral("Documents"));
+    return made(base + QStringLiteral("/Corvane"));
+}
+
+QString Paths::imagesDir() const { return made(productDir() + QStringLiteral("/Images")); }
+QString Paths::videosDir() const { return made(productDir() + QStringLiteral("/Videos")); }
+QString Paths::audioDir() const { return made(productDir() + QStringLiteral("/Audio")); }
+QString Paths::documentsDir() const { return made(productDir() + QStringLiteral("/Documents")); }
+
+QString Paths::lockedMediaDir() const
+{
+    const QString documents = standardOrRoot(QStandardPaths::DocumentsLocation, QStringLiteral("Documents"));
+    return made(documents + QStringLiteral("/LockedMedia"), true);
+}
+
+QString Paths::tempRoot() const
+{
+    const QString dir = m_root.isEmpty() ? cacheDir() + QStringLiteral("/tmp") : m_root + QStringLiteral("/tmp");
+    return made(dir, true);
+}
+
+Status Paths::ensureDir(const QString &dir, bool privateDir)
+{
+    if (dir.isEmpty())
+        return Error{Error::Code::Invalid, QStringLiteral("No folder given")};
+    QFileInfo info(dir);
+    if (info.isSymLink() && privateDir)
+        return Error{Error::Code::Denied, QStringLiteral("Private folder is a link: %1").arg(dir)};
+    if (!info.exists()) {
+        QDir parent = info.absoluteDir();
+        if (!parent.exists() && !QDir().mkpath(parent.absolutePath()))
+            return Error{Error::Code::Io, QStringLiteral("Cannot make folder %1").arg(parent.absolutePath())};
+        const bool ok = privateDir ? QDir().mkdir(info.absoluteFilePath(), kOwnerOnly)
+                                   : QDir().mkdir(info.absoluteFilePath());
+        if (!ok && !QFileInfo(dir).isDir())
+            return Error{Error::Code::Io, QStringLiteral("Cannot make folder %1").arg(dir)};
+        info.refresh();
+    }
+    if (!info.isDir())
+        return Error{Error::Code::Io, QStringLiteral("Not a folder: %1").arg(dir)};
+    if (privateDir) {
+#ifdef Q_OS_UNIX
+        // A private folder someone else owns could be read or swapped by them.
+        if (info.ownerId() != uint(::getuid()))
+            return Error{Error::Code::Denied, QStringLiteral("Private folder belongs to another user: %1").arg(dir)};
+#endif
+        if ((info.permissions() & ~kOwnerOnly) != 0 && !QFile::setPermissions(dir, kOwnerOnly))
+            return Error{Error::Code::Io, QStringLiteral("Cannot make folder private: %1").arg(dir)};
+    }
+    return {};
+}
+
+} // namespace corvane::platform

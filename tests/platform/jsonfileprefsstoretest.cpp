@@ -1,0 +1,250 @@
+#include "platform/jsonfileprefsstore.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+using namespace corvane::platform;
+
+namespace {
+const char kWriterArg[] = "--prefs-writer";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeRaw(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+}
+
+QStringList bigList(int generation)
+{
+    QStringList list;
+    for (int i = 0; i < 40000; ++i)
+        list.append(QStringLiteral("generation-%1-entry-%2").arg(generation).arg(i));
+    return list;
+}
+
+// The child half of the kill test: rewrites a large value forever and says how far it got.
+int runWriter(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    JsonFilePrefsStore store(QString::fromLocal8Bit(argv[2]));
+    if (!store.load())
+        return 2;
+    for (int generation = 0;; ++generation) {
+        store.setStringList(QStringLiteral("big"), bigList(generation));
+        store.setInt(QStringLiteral("generation"), generation);
+        if (generation % 4 == 0) {
+            if (!store.flush())
+                return 3;
+            std::printf("%d\n", generation);
+            std::fflush(stdout);
+        }
+    }
+}
+} // namespace
+
+class JsonFilePrefsStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void roundTripKeepsTypes_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addRow("bool") << QVariant(true);
+        QTest::addRow("int") << QVariant(qint64(42));
+        QTest::addRow("int beyond double precision") << QVariant(qint64(9007199254740993LL));
+        QTest::addRow("negative int") << QVariant(qint64(-7));
+        QTest::addRow("whole double") << QVariant(2.0);
+        QTest::addRow("fractional double") << QVariant(0.1);
+        QTest::addRow("string") << QVariant(QStringLiteral("Grüße \"quoted\" \u2603"));
+        QTest::addRow("empty string") << QVariant(QString());
+        QTest::addRow("string list") << QVariant(QStringList{QStringLiteral("a"), QString(), QStringLiteral("c")});
+        QTest::addRow("empty string list") << QVariant(QStringList());
+    }
+
+    void roundTripKeepsTypes()
+    {
+        QFETCH(QVariant, value);
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        {
+            JsonFilePrefsStore store(path);
+            QVERIFY(store.load());
+            switch (value.typeId()) {
+            case QMetaType::Bool: store.setBool(QStringLiteral("k"), value.toBool()); break;
+            case QMetaType::LongLong: store.setInt(QStringLiteral("k"), value.toLongLong()); break;
+            case QMetaType::Double: store.setDouble(QStringLiteral("k"), value.toDouble()); break;
+            case QMetaType::QString: store.setString(QStringLiteral("k"), value.toString()); break;
+            case QMetaType::QStringList: store.setStringList(QStringLiteral("k"), value.toStringList()); break;
+            }
+            QVERIFY(store.flush());
+        }
+        JsonFilePrefsStore reloaded(path);
+        QVERIFY(reloaded.load());
+        const QVariant back = reloaded.value(QStringLiteral("k"));
+        QCOMPARE(back.typeId(), value.typeId());
+        QCOMPARE(back, value);
+    }
+
+    void damagedFileStartsEmptyAndIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addRow("truncated") << QByteArray("{\"version\":1,\"values\":{\"a\":{\"type\":\"bool\",\"val");
+        QTest::addRow("binary garbage") << QByteArray("\x00\xff\xfe garbage", 12);
+        QTest::addRow("empty file") << QByteArray();
+        QTest::addRow("json array") << QByteArray("[1,2,3]");
+    }
+
+    void damagedFileStartsEmptyAndIsKept()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        writeRaw(path, content);
+        JsonFilePrefsStore store(path);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("damaged")));
+        const Status status = store.load();
+        QVERIFY(!status);
+        QCOMPARE(status.error().code, Error::Code::Corrupt);
+        QVERIFY(store.keys().isEmpty());
+        QCOMPARE(readAll(path + QStringLiteral(".damaged")), content);
+
+        store.setString(QStringLiteral("after"), QStringLiteral("works"));
+        QVERIFY(store.flush());
+        QVERIFY(JsonFilePrefsStore::parse(readAll(path)));
+    }
+
+    void unreadableEntriesAreSkipped()
+    {
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        writeRaw(path, "{\"version\":1,\"values\":{"
+                       "\"good\":{\"type\":\"int\",\"value\":5},"
+                       "\"wrongType\":{\"type\":\"bool\",\"value\":\"yes\"},"
+                       "\"unknownType\":{\"type\":\"colour\",\"value\":\"red\"},"
+                       "\"badList\":{\"type\":\"stringList\",\"value\":[\"a\",1]},"
+                       "\"notAnObject\":7}}");
+        JsonFilePrefsStore store(path);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Skipping")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Skipping")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Skipping")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Skipping")));
+        QVERIFY(store.load());
+        QCOMPARE(store.keys(), QStringList{QStringLiteral("good")});
+        QCOMPARE(store.getInt(QStringLiteral("good")), std::optional<qint64>(5));
+    }
+
+    void rapidWritesEndWithTheLastOne()
+    {
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        {
+            JsonFilePrefsStore store(path);
+            QVERIFY(store.load());
+            for (int i = 0; i < 2000; ++i) {
+                store.setInt(QStringLiteral("counter"), i);
+                // Read-your-write from memory, whatever the disk is doing.
+                QCOMPARE(store.getInt(QStringLiteral("counter")), std::optional<qint64>(i));
+            }
+            store.setString(QStringLiteral("last"), QStringLiteral("yes"));
+            store.remove(QStringLiteral("gone"));
+            // No flush: destruction must save what is pending.
+        }
+        JsonFilePrefsStore reloaded(path);
+        QVERIFY(reloaded.load());
+        QCOMPARE(reloaded.getInt(QStringLiteral("counter")), std::optional<qint64>(1999));
+        QCOMPARE(reloaded.getString(QStringLiteral("last")), std::optional<QString>(QStringLiteral("yes")));
+    }
+
+    void removeAndClearReachTheDisk()
+    {
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        JsonFilePrefsStore store(path);
+        QVERIFY(store.load());
+        store.setBool(QStringLiteral("a"), true);
+        store.setBool(QStringLiteral("b"), true);
+        store.remove(QStringLiteral("a"));
+        QVERIFY(store.flush());
+        QCOMPARE(JsonFilePrefsStore::parse(readAll(path))->keys(), QStringList{QStringLiteral("b")});
+        store.clear();
+        QVERIFY(store.flush());
+        QVERIFY(JsonFilePrefsStore::parse(readAll(path))->isEmpty());
+    }
+
+    void saveFailureIsReported()
+    {
+        const QString dir = corvane::testsupport::makeScratchDir(QStringLiteral("prefs"));
+        writeRaw(dir + QStringLiteral("/file"), "x");
+        // The parent "folder" is a file, so nothing can be saved there.
+        JsonFilePrefsStore store(dir + QStringLiteral("/file/prefs.json"));
+        QVERIFY(store.load());
+        QSignalSpy failed(&store, &JsonFilePrefsStore::saveFailed);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("not saved")));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("not saved")));
+        store.setBool(QStringLiteral("a"), true);
+        const Status status = store.flush();
+        QVERIFY(!status);
+        QCOMPARE(status.error().code, Error::Code::Io);
+        QVERIFY(failed.wait());
+        QCOMPARE(store.getBool(QStringLiteral("a")), std::optional<bool>(true));
+        // Still failing when asked again, never reported as saved.
+        QVERIFY(!store.flush());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("lost on exit|not saved")));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("lost on exit|not saved")));
+    }
+
+    void killedWriterLeavesAWholeFile()
+    {
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        // Each round starts from the file the previous kill left.
+        for (int round = 0; round < 4; ++round) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kWriterArg), path});
+            QVERIFY(child.waitForStarted());
+            QByteArray output;
+            QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains('\n'), 30000);
+            // Kill at the first sign of the next save (its temporary file or the file itself
+            // changing), which is the moment a non-atomic save would leave a torn file.
+            QFileSystemWatcher watcher({path, QFileInfo(path).absolutePath()});
+            connect(&watcher, &QFileSystemWatcher::fileChanged, &child, &QProcess::kill);
+            connect(&watcher, &QFileSystemWatcher::directoryChanged, &child, &QProcess::kill);
+            QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 30000);
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+            const auto parsed = JsonFilePrefsStore::parse(readAll(path));
+            QVERIFY2(parsed, qPrintable(parsed ? QString() : parsed.error().message));
+            const qint64 generation = parsed->value(QStringLiteral("generation")).toLongLong();
+            const QStringList big = parsed->value(QStringLiteral("big")).toStringList();
+            QCOMPARE(big.size(), 40000);
+            // Written in the order big, generation: a saved snapshot may sit between the two.
+            QVERIFY(big == bigList(int(generation)) || big == bigList(int(generation) + 1));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], kWriterArg) == 0)
+        return runWriter(argc, argv);
+    QCoreApplication app(argc, argv);
+    JsonFilePrefsStoreTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "jsonfileprefsstoretest.moc"
