@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QNetworkCookie>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class QWebEngineCookieStore;
+
+namespace corvane::webview {
+
+// The cookie rules of RFC 6265 section 5 for choosing which stored cookies a request carries.
+namespace CookieMatch {
+// A cookie whose domain starts with "." is a domain cookie; one without is host-only.
+bool domainMatches(const QNetworkCookie &cookie, const QString &host);
+bool pathMatches(const QString &cookiePath, const QString &requestPath);
+bool matchesUrl(const QNetworkCookie &cookie, const QUrl &url, const QDateTime &now);
+} // namespace CookieMatch
+
+// A copy of one profile's cookies, kept current from the engine's cookieAdded/cookieRemoved signals,
+// because the engine's store cannot be asked for the cookies of one address. The sign-in cookie jar
+// and page downloads read it.
+class CookieMirror : public QObject {
+    Q_OBJECT
+public:
+    explicit CookieMirror(QObject *parent = nullptr);
+
+    // Follows the store from now on and asks it for everything it already holds.
+    void attach(QWebEngineCookieStore *store);
+
+    void insert(const QNetworkCookie &cookie);
+    void remove(const QNetworkCookie &cookie);
+    void clear();
+
+    QList<QNetworkCookie> all() const { return m_cookies; }
+    // The cookies a request to url would carry, longest path first (RFC 6265 5.4).
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const;
+    // Those cookies as one Cookie header value ("a=1; b=2"), empty when none.
+    QString cookieHeaderForUrl(const QUrl &url) const;
+
+signals:
+    void changed();
+
+private:
+    QList<QNetworkCookie> m_cookies;
+    QPointer<QWebEngineCookieStore> m_store;
+};
+
+} // namespace corvane::webview

@@ -1,0 +1,89 @@
+#include "webview/fakewebviewcontroller.h"
+
+#include <QFuture>
+
+namespace corvane::webview {
+
+FakeWebViewController::FakeWebViewController(const QString &tabId, QObject *parent)
+    : IWebViewController(tabId, parent)
+{
+}
+
+void FakeWebViewController::load(const QUrl &url, const Headers &headers)
+{
+    loads.append(url);
+    loadHeaders.append(headers);
+    if (!decideNavigation(url, true, 0))
+        return;
+    noteUrl(url);
+    noteLoadStarted(url);
+}
+
+void FakeWebViewController::loadHtml(const QString &html, const QUrl &baseUrl)
+{
+    Q_UNUSED(html);
+    noteUrl(baseUrl);
+    noteLoadStarted(baseUrl);
+}
+
+void FakeWebViewController::goBack()
+{
+    ++backs;
+}
+
+void FakeWebViewController::goForward()
+{
+    ++forwards;
+}
+
+void FakeWebViewController::reload()
+{
+    ++reloads;
+    noteLoadStarted(url());
+}
+
+void FakeWebViewController::stop()
+{
+}
+
+QFuture<ScriptResult> FakeWebViewController::runScript(const QString &script, ScriptWorld world)
+{
+    Q_UNUSED(world);
+    scripts.append(script);
+    if (!m_alive)
+        return QtFuture::makeReadyFuture(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
+    std::optional<QString> answer = scriptAnswer ? scriptAnswer(script) : std::optional<QString>(QStringLiteral("true"));
+    if (!answer || *answer == QLatin1StringView("null"))
+        return QtFuture::makeReadyFuture(ScriptResult{false, {}, QStringLiteral("no result")});
+    return QtFuture::makeReadyFuture(ScriptResult{true, *answer, {}});
+}
+
+QString FakeWebViewController::addDocumentCreationScript(const QString &source, ScriptWorld world, bool subFrames)
+{
+    Q_UNUSED(world);
+    Q_UNUSED(subFrames);
+    if (source.isEmpty())
+        return {};
+    const QString id = QStringLiteral("dcs_") + QString::number(m_nextScriptId++);
+    documentScripts.insert(id, source);
+    return id;
+}
+
+bool FakeWebViewController::removeDocumentCreationScript(const QString &id)
+{
+    return documentScripts.remove(id) > 0;
+}
+
+void FakeWebViewController::finishLoad(const QUrl &url)
+{
+    noteUrl(url);
+    noteLoadSucceeded(url);
+}
+
+void FakeWebViewController::failLoad(const QUrl &url, int netError, const QString &description)
+{
+    noteUrl(url);
+    noteLoadFailed(url, netError, description, true);
+}
+
+} // namespace corvane::webview

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "webview/iwebviewcontroller.h"
+
+#include <QList>
+#include <QMap>
+
+namespace corvane::webview {
+
+// A web view controller without an engine, for tests of the page state and the page services: it
+// records what was asked of it and lets a test play the view's side (page events, posts, script answers).
+class FakeWebViewController : public IWebViewController {
+    Q_OBJECT
+public:
+    explicit FakeWebViewController(const QString &tabId, QObject *parent = nullptr);
+
+    bool isViewAlive() const override { return m_alive; }
+    using IWebViewController::load;
+    void load(const QUrl &url, const Headers &headers) override;
+    void loadHtml(const QString &html, const QUrl &baseUrl) override;
+    void goBack() override;
+    void goForward() override;
+    void reload() override;
+    void stop() override;
+    QFuture<ScriptResult> runScript(const QString &script, ScriptWorld world = ScriptWorld::Main) override;
+    QString addDocumentCreationScript(const QString &source, ScriptWorld world = ScriptWorld::Main,
+                                      bool subFrames = false) override;
+    bool removeDocumentCreationScript(const QString &id) override;
+    void setJavaScriptEnabled(bool enabled) override { m_jsEnabled = enabled; }
+    void setBackgroundColor(const QColor &color) override { m_background = color; }
+
+    // What the test reads.
+    QList<QUrl> loads;
+    QList<Headers> loadHeaders;
+    QStringList scripts;
+    int reloads = 0;
+    int backs = 0;
+    int forwards = 0;
+    QMap<QString, QString> documentScripts;
+    bool javaScriptEnabled() const { return m_jsEnabled; }
+
+    // What the test plays. A script answer: the JSON text, or std::nullopt for a failure.
+    std::function<std::optional<QString>(const QString &script)> scriptAnswer;
+    void setViewAlive(bool alive) { m_alive = alive; }
+    void finishLoad(const QUrl &url);
+    void failLoad(const QUrl &url, int netError, const QString &description);
+    void progressTo(double fraction) { noteProgress(fraction); }
+    void post(const QString &channel, const QString &payload) { deliverChannelMessage(channel, payload); }
+    bool navigate(const QUrl &url, bool mainFrame = true) { return decideNavigation(url, mainFrame, 0); }
+    void setHistory(bool back, bool forward) { noteHistory(back, forward); }
+
+private:
+    bool m_alive = true;
+    bool m_jsEnabled = true;
+    QColor m_background;
+    int m_nextScriptId = 1;
+};
+
+} // namespace corvane::webview

@@ -1,0 +1,206 @@
+#include "webview/iwebviewcontroller.h"
+
+#include "webview/logging.h"
+#include "webview/pagechannels.h"
+
+#include <QDateTime>
+#include <QFuture>
+
+#include <cmath>
+
+namespace corvane::webview {
+
+PageErrorKind pageErrorKindFor(int netError)
+{
+    if (netError == 0 || netError == NetError::Aborted)
+        return PageErrorKind::None;
+    if (netError == NetError::InternetDisconnected || netError == NetError::NameNotResolved
+        || netError == NetError::AddressUnreachable || netError == -137 /* name resolution failed */)
+        return PageErrorKind::NoInternet;
+    if (netError == NetError::BlockedByClient || netError == NetError::BlockedByAdministrator
+        || netError == -27 /* blocked by response */)
+        return PageErrorKind::Blocked;
+    if (netError <= -200 && netError > -300)
+        return PageErrorKind::Certificate;
+    if (netError <= -100 && netError > -200)
+        return PageErrorKind::PageUnavailable;
+    return PageErrorKind::Generic;
+}
+
+IWebViewController::IWebViewController(const QString &tabId, QObject *parent)
+    : QObject(parent)
+    , m_tabId(tabId)
+    , m_channels(PageChannels::all())
+{
+}
+
+IWebViewController::~IWebViewController() = default;
+
+QString IWebViewController::pageErrorTitle() const
+{
+    switch (m_errorKind) {
+    case PageErrorKind::None:
+        return {};
+    case PageErrorKind::NoInternet:
+        return QStringLiteral("No internet connection");
+    case PageErrorKind::PageUnavailable:
+        return QStringLiteral("This site can't be reached");
+    case PageErrorKind::Certificate:
+        return QStringLiteral("Your connection is not private");
+    case PageErrorKind::Blocked:
+        return QStringLiteral("This page was blocked");
+    case PageErrorKind::Generic:
+        break;
+    }
+    return QStringLiteral("This page could not be loaded");
+}
+
+QFuture<bool> IWebViewController::canGoBackAsync() const
+{
+    return QtFuture::makeReadyFuture(m_canGoBack);
+}
+
+QFuture<bool> IWebViewController::canGoForwardAsync() const
+{
+    return QtFuture::makeReadyFuture(m_canGoForward);
+}
+
+bool IWebViewController::registerChannel(const QString &name, ChannelHandler handler)
+{
+    if (!PageChannels::isValidName(name))
+        return false;
+    addChannelName(name);
+    m_handlers.insert(name, std::move(handler));
+    return true;
+}
+
+void IWebViewController::addChannelName(const QString &name)
+{
+    if (m_channels.contains(name))
+        return;
+    m_channels.append(name);
+    channelAdded(name);
+}
+
+void IWebViewController::noteUserInput()
+{
+    m_lastUserInputMs = QDateTime::currentMSecsSinceEpoch();
+}
+
+bool IWebViewController::recentUserInput(qint64 windowMs) const
+{
+    return m_lastUserInputMs > 0 && QDateTime::currentMSecsSinceEpoch() - m_lastUserInputMs <= windowMs;
+}
+
+void IWebViewController::retryAfterError()
+{
+    const QUrl failed = m_errorUrl.isValid() ? m_errorUrl : m_url;
+    setError(PageErrorKind::None, {}, {});
+    if (failed.isValid() && !failed.isEmpty())
+        load(failed);
+    else
+        reload();
+}
+
+bool IWebViewController::decideNavigation(const QUrl &url, bool isMainFrame, int navigationType)
+{
+    if (!m_delegate)
+        return true;
+    NavigationRequest request{url, isMainFrame, recentUserInput(), navigationType};
+    return m_delegate(request);
+}
+
+void IWebViewController::noteUrl(const QUrl &url)
+{
+    if (m_url == url)
+        return;
+    m_url = url;
+    emit urlChanged();
+}
+
+void IWebViewController::noteTitle(const QString &title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    emit titleChanged();
+}
+
+void IWebViewController::noteHistory(bool canGoBack, bool canGoForward)
+{
+    if (m_canGoBack == canGoBack && m_canGoForward == canGoForward)
+        return;
+    m_canGoBack = canGoBack;
+    m_canGoForward = canGoForward;
+    emit historyChanged();
+}
+
+void IWebViewController::noteProgress(double fraction)
+{
+    const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    if (f == m_progress)
+        return;
+    m_progress = f;
+    emit progressChanged();
+}
+
+void IWebViewController::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void IWebViewController::setError(PageErrorKind kind, const QString &description, const QUrl &url)
+{
+    if (m_errorKind == kind && m_errorDescription == description && m_errorUrl == url)
+        return;
+    m_errorKind = kind;
+    m_errorDescription = description;
+    m_errorUrl = url;
+    emit pageErrorChanged();
+}
+
+void IWebViewController::noteLoadStarted(const QUrl &url)
+{
+    setError(PageErrorKind::None, {}, {});
+    noteProgress(0);
+    setLoading(true);
+    emit pageStarted(url);
+}
+
+void IWebViewController::noteLoadSucceeded(const QUrl &url)
+{
+    noteProgress(1);
+    setLoading(false);
+    emit pageFinished(url, true);
+}
+
+void IWebViewController::noteLoadFailed(const QUrl &url, int code, const QString &description, bool domainIsNetwork)
+{
+    noteProgress(1);
+    setLoading(false);
+    if (domainIsNetwork) {
+        const PageErrorKind kind = pageErrorKindFor(code);
+        if (kind != PageErrorKind::None) {
+            setError(kind, description, url);
+            emit resourceError(code, description);
+        }
+    }
+    emit pageFinished(url, false);
+}
+
+void IWebViewController::deliverChannelMessage(const QString &channel, const QString &payload)
+{
+    const ChannelMessage message{channel, m_tabId, m_url, payload};
+    emit channelMessageReceived(message);
+    const auto handler = m_handlers.constFind(channel);
+    if (handler == m_handlers.constEnd() || !*handler) {
+        qCDebug(lcWebview) << "channel" << channel << "has no handler yet; message dropped";
+        return;
+    }
+    (*handler)(message);
+}
+
+} // namespace corvane::webview

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "webview/webviewtypes.h"
+
+#include <QColor>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QQmlEngine>
+#include <QUrl>
+
+#include <functional>
+
+namespace corvane::webview {
+
+// The controller of one tab's web view: what the browser page, the chrome and the page services
+// call. The Quick controller drives TabWebView.qml over the web engine; the fake one records calls
+// for tests. Both share the bookkeeping here: progress, the page error, channel routing and the
+// navigation delegate.
+class IWebViewController : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(WebViewController)
+    QML_UNCREATABLE("made by the web view host")
+    Q_PROPERTY(QString tabId READ tabId CONSTANT)
+    Q_PROPERTY(QUrl url READ url NOTIFY urlChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY historyChanged)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY historyChanged)
+    Q_PROPERTY(bool hasPageError READ hasPageError NOTIFY pageErrorChanged)
+    Q_PROPERTY(corvane::webview::PageErrorKind pageErrorKind READ pageErrorKind NOTIFY pageErrorChanged)
+    Q_PROPERTY(QString pageErrorTitle READ pageErrorTitle NOTIFY pageErrorChanged)
+    Q_PROPERTY(QString pageErrorDescription READ pageErrorDescription NOTIFY pageErrorChanged)
+    Q_PROPERTY(QUrl pageErrorUrl READ pageErrorUrl NOTIFY pageErrorChanged)
+public:
+    using ChannelHandler = std::function<void(const ChannelMessage &)>;
+    using NavigationDelegate = std::function<bool(const NavigationRequest &)>;
+    using Headers = QHash<QByteArray, QByteArray>;
+
+    explicit IWebViewController(const QString &tabId, QObject *parent = nullptr);
+    ~IWebViewController() override;
+
+    QString tabId() const { return m_tabId; }
+    QUrl url() const { return m_url; }
+    QString title() const { return m_title; }
+    bool isLoading() const { return m_loading; }
+    double progress() const { return m_progress; }
+    bool canGoBack() const { return m_canGoBack; }
+    bool canGoForward() const { return m_canGoForward; }
+    bool hasPageError() const { return m_errorKind != PageErrorKind::None; }
+    PageErrorKind pageErrorKind() const { return m_errorKind; }
+    QString pageErrorTitle() const;
+    QString pageErrorDescription() const { return m_errorDescription; }
+    QUrl pageErrorUrl() const { return m_errorUrl; }
+    // Whether the view is there to take commands (a script to a view that is gone fails).
+    virtual bool isViewAlive() const = 0;
+
+    // Loading. load() returns once the load is issued; headers go with the first request for that address.
+    Q_INVOKABLE virtual void load(const QUrl &url) { load(url, {}); }
+    virtual void load(const QUrl &url, const Headers &headers) = 0;
+    Q_INVOKABLE virtual void loadHtml(const QString &html, const QUrl &baseUrl) = 0;
+    Q_INVOKABLE virtual void goBack() = 0;
+    Q_INVOKABLE virtual void goForward() = 0;
+    Q_INVOKABLE virtual void reload() = 0;
+    Q_INVOKABLE virtual void stop() = 0;
+    QFuture<bool> canGoBackAsync() const;
+    QFuture<bool> canGoForwardAsync() const;
+
+    // Runs a script; the future fails (ok false) when the view is gone or the value is null or undefined.
+    virtual QFuture<ScriptResult> runScript(const QString &script, ScriptWorld world = ScriptWorld::Main) = 0;
+
+    // Scripts injected at every document creation. add() gives an id, or an empty text when it was not
+    // registered (an empty script).
+    virtual QString addDocumentCreationScript(const QString &source, ScriptWorld world = ScriptWorld::Main,
+                                              bool subFrames = false) = 0;
+    virtual bool removeDocumentCreationScript(const QString &id) = 0;
+
+    virtual void setJavaScriptEnabled(bool enabled) = 0;
+    virtual void setBackgroundColor(const QColor &color) = 0;
+
+    // Native engine extensions do not exist on this engine; every such call fails with this code.
+    static QString engineExtensionsUnsupportedCode() { return QStringLiteral("not_supported"); }
+
+    // Channels. Every named channel of PageChannels exists from the start; a handler replaces the
+    // quiet default. A name outside that list is added on first registration.
+    bool registerChannel(const QString &name, ChannelHandler handler);
+    QStringList channelNames() const { return m_channels; }
+
+    // Decides every navigation; returning false prevents it. Without a delegate everything goes.
+    void setNavigationDelegate(NavigationDelegate delegate) { m_delegate = std::move(delegate); }
+
+    // Real input reached this view (set by the host's input filter, never by a page).
+    void noteUserInput();
+    qint64 lastUserInputMs() const { return m_lastUserInputMs; }
+
+    // For QML overlays: clears the recorded page error and loads the failed address again.
+    Q_INVOKABLE void retryAfterError();
+
+signals:
+    void urlChanged();
+    void titleChanged();
+    void loadingChanged();
+    void progressChanged();
+    void historyChanged();
+    void pageErrorChanged();
+    void pageStarted(const QUrl &url);
+    void pageFinished(const QUrl &url, bool ok);
+    void resourceError(int code, const QString &description);
+    void consoleMessage(int level, const QString &message);
+    void channelMessageReceived(const corvane::webview::ChannelMessage &message);
+    // A page asked for a new window; userInitiated comes from real input seen shortly before.
+    void newWindowRequested(const QUrl &url, bool userInitiated);
+    void viewGone();
+
+protected:
+    // For implementations: report what the view did.
+    bool decideNavigation(const QUrl &url, bool isMainFrame, int navigationType);
+    void noteUrl(const QUrl &url);
+    void noteTitle(const QString &title);
+    void noteHistory(bool canGoBack, bool canGoForward);
+    void noteProgress(double fraction);
+    void noteLoadStarted(const QUrl &url);
+    void noteLoadSucceeded(const QUrl &url);
+    // A failed main-frame load; code is the engine's net error, domainIsNetwork false for HTTP statuses.
+    void noteLoadFailed(const QUrl &url, int code, const QString &description, bool domainIsNetwork);
+    void deliverChannelMessage(const QString &channel, const QString &payload);
+    bool recentUserInput(qint64 windowMs = 1000) const;
+
+    void addChannelName(const QString &name);
+    virtual void channelAdded(const QString &name) { Q_UNUSED(name); }
+
+private:
+    void setLoading(bool loading);
+    void setError(PageErrorKind kind, const QString &description, const QUrl &url);
+
+    QString m_tabId;
+    QUrl m_url;
+    QString m_title;
+    bool m_loading = false;
+    double m_progress = 0;
+    bool m_canGoBack = false;
+    bool m_canGoForward = false;
+    PageErrorKind m_errorKind = PageErrorKind::None;
+    QString m_errorDescription;
+    QUrl m_errorUrl;
+    QStringList m_channels;
+    QHash<QString, ChannelHandler> m_handlers;
+    NavigationDelegate m_delegate;
+    qint64 m_lastUserInputMs = 0;
+};
+
+// Maps an engine net error to the kind of page the overlay shows (None: show nothing).
+PageErrorKind pageErrorKindFor(int netError);
+
+} // namespace corvane::webview

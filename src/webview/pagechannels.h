@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace corvane::webview {
+
+// The page-to-app channels every tab gets, in registration order. Each is a facade on the tab's
+// web channel; until a channel's owner registers a handler, its messages are dropped quietly.
+namespace PageChannels {
+inline const QString Media = QStringLiteral("CorvaneMedia");
+inline const QString ImageLongPress = QStringLiteral("ImageLongPress");
+inline const QString LinkLongPress = QStringLiteral("LinkLongPress");
+inline const QString Popup = QStringLiteral("CorvanePopup");
+inline const QString OAuth = QStringLiteral("CorvaneOAuth");
+inline const QString UserGesture = QStringLiteral("CorvaneUserGesture");
+inline const QString Payment = QStringLiteral("CorvanePayment");
+inline const QString UserScriptBridge = QStringLiteral("GMChannel");
+inline const QString ExtInstall = QStringLiteral("ExtInstallChannel");
+inline const QString Credentials = QStringLiteral("CorvaneCredentials");
+inline const QString Clipboard = QStringLiteral("CorvaneClipboard");
+inline const QString SitePermission = QStringLiteral("SitePermChannel");
+inline const QString ExtBridge = QStringLiteral("CorvaneExtBridge");
+
+QStringList all();
+bool isKnown(const QString &name);
+// A channel name is what JavaScript sees as a global: letters, digits and underscores only.
+bool isValidName(const QString &name);
+} // namespace PageChannels
+
+// The object a page reaches for one channel name. It takes text only, so nothing but a string
+// crosses from the page; the controller it belongs to adds the tab and the view's address.
+class ChannelEndpoint : public QObject {
+    Q_OBJECT
+public:
+    ChannelEndpoint(const QString &name, QObject *parent);
+    QString name() const { return m_name; }
+
+    Q_INVOKABLE void postMessage(const QString &message);
+
+signals:
+    void posted(const QString &channel, const QString &message);
+
+private:
+    QString m_name;
+};
+
+} // namespace corvane::webview

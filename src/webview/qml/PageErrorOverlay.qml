@@ -1,0 +1,48 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Webview
+
+// Shown over the web area while the active view has a recorded page error.
+Rectangle {
+    id: root
+    required property WebViewController controller
+
+    visible: root.controller !== null && root.controller.hasPageError
+    color: palette.window
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 480)
+        spacing: 12
+
+        Label {
+            Layout.fillWidth: true
+            text: root.controller ? root.controller.pageErrorTitle : ""
+            textFormat: Text.PlainText
+            font.pixelSize: 20
+            wrapMode: Text.Wrap
+        }
+        Label {
+            Layout.fillWidth: true
+            text: root.controller ? root.controller.pageErrorDescription : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            opacity: 0.7
+        }
+        RowLayout {
+            spacing: 8
+            Button {
+                objectName: "pageErrorReload"
+                text: "Reload"
+                onClicked: root.controller.retryAfterError()
+            }
+            Button {
+                text: "Go back"
+                visible: root.controller !== null && root.controller.canGoBack
+                onClicked: root.controller.goBack()
+            }
+        }
+    }
+}

@@ -1,0 +1,71 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtWebEngine
+import Corvane.Webview
+
+// One tab's web view. Everything it does comes from its controller and goes back to it.
+Item {
+    id: root
+    required property QuickWebViewController controller
+
+    function installScripts() {
+        view.userScripts.clear()
+        for (let i = 0; i < root.controller.scriptCount(); ++i)
+            view.userScripts.insert(root.controller.scriptAt(i))
+    }
+
+    WebEngineView {
+        id: view
+        anchors.fill: parent
+        profile: root.controller.profile
+        webChannel: root.controller.channel
+        webChannelWorld: root.controller.channelWorld
+        backgroundColor: root.controller.backgroundColor
+        settings.javascriptEnabled: root.controller.javaScriptEnabled
+        // Saved pages and other local files must not read other files or reach the network.
+        settings.localContentCanAccessFileUrls: false
+        settings.localContentCanAccessRemoteUrls: false
+
+        onNavigationRequested: function(request) {
+            if (!root.controller.handleNavigationRequest(request.url, request.isMainFrame, request.navigationType))
+                request.reject()
+        }
+        onLoadingChanged: function(info) {
+            root.controller.handleLoadingChanged(info.url, info.status, info.errorCode, info.errorString,
+                                                 info.errorDomain, info.isErrorPage)
+        }
+        onLoadProgressChanged: root.controller.handleLoadProgress(view.loadProgress)
+        onUrlChanged: root.controller.handleUrlChanged(view.url)
+        onTitleChanged: root.controller.handleTitleChanged(view.title)
+        onCanGoBackChanged: root.controller.handleHistoryChanged(view.canGoBack, view.canGoForward)
+        onCanGoForwardChanged: root.controller.handleHistoryChanged(view.canGoBack, view.canGoForward)
+        onJavaScriptConsoleMessage: function(level, message, lineNumber, sourceID) {
+            root.controller.handleConsoleMessage(level, message)
+        }
+        onNewWindowRequested: function(request) {
+            root.controller.handleNewWindowRequested(request.requestedUrl)
+        }
+    }
+
+    Connections {
+        target: root.controller
+        function onLoadRequested(url) { view.url = url }
+        function onHtmlRequested(html, baseUrl) { view.loadHtml(html, baseUrl) }
+        function onBackRequested() { view.goBack() }
+        function onForwardRequested() { view.goForward() }
+        function onReloadRequested() { view.reload() }
+        function onStopRequested() { view.stop() }
+        function onUserScriptsChanged() { root.installScripts() }
+        function onScriptRunRequested(requestId, script, worldId) {
+            view.runJavaScript(script, worldId, function(result) {
+                root.controller.handleScriptResult(requestId, result)
+            })
+        }
+    }
+
+    Component.onCompleted: {
+        installScripts()
+        controller.attachView()
+    }
+    Component.onDestruction: controller.detachView()
+}

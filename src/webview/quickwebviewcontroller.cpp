@@ -1,0 +1,311 @@
+#include "webview/quickwebviewcontroller.h"
+
+#include "webview/logging.h"
+#include "webview/pagechannels.h"
+#include "webview/webprofiles.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJSValue>
+#include <QJsonValue>
+#include <QQmlWebChannel>
+#include <QQuickWebEngineProfile>
+#include <QWebEngineLoadingInfo>
+#include <QFuture>
+
+namespace corvane::webview {
+
+namespace {
+
+QString resourceText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(lcWebview) << "missing resource" << path;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// The JSON text of a script's value as the engine hands it over; strings come out quoted.
+std::optional<QString> jsonTextOf(const QVariant &input)
+{
+    // Objects and arrays arrive as script values; plain data as the matching variant.
+    const QVariant value = input.metaType() == QMetaType::fromType<QJSValue>() ? input.value<QJSValue>().toVariant() : input;
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    const QJsonValue json = QJsonValue::fromVariant(value);
+    if (json.isNull() || json.isUndefined())
+        return std::nullopt;
+    QByteArray text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+} // namespace
+
+QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile *profile, QObject *parent)
+    : IWebViewController(tabId, parent)
+    , m_profile(profile)
+    , m_channel(new QQmlWebChannel(this))
+{
+    for (const QString &name : channelNames())
+        addEndpoint(name);
+    rebuildBootstrap();
+}
+
+QuickWebViewController::~QuickWebViewController()
+{
+    failPendingScripts();
+}
+
+QQuickWebEngineProfile *QuickWebViewController::profile() const
+{
+    return m_profile ? m_profile->engineProfile() : nullptr;
+}
+
+void QuickWebViewController::addEndpoint(const QString &name)
+{
+    auto *endpoint = new ChannelEndpoint(name, this);
+    connect(endpoint, &ChannelEndpoint::posted, this,
+            [this](const QString &channel, const QString &message) { deliverChannelMessage(channel, message); });
+    m_channel->registerObject(name, endpoint);
+}
+
+void QuickWebViewController::channelAdded(const QString &name)
+{
+    addEndpoint(name);
+    rebuildBootstrap();
+}
+
+void QuickWebViewController::rebuildBootstrap()
+{
+    static const QString client = resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    static const QString bootstrap = resourceText(QStringLiteral(":/corvane/webview/scripts/channelbootstrap.js"));
+    const QString names = QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(channelNames())).toJson(QJsonDocument::Compact));
+    QString source = bootstrap;
+    source.replace(QStringLiteral("__CV_CHANNEL_NAMES__"), names);
+
+    QWebEngineScript script;
+    script.setName(QStringLiteral("corvane-channels"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(quint32(ScriptWorld::Application));
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(client + QLatin1Char('\n') + source);
+    if (!m_scripts.isEmpty() && m_scripts.first().id.isEmpty())
+        m_scripts.first().script = script;
+    else
+        m_scripts.prepend({QString(), script});
+    emit userScriptsChanged();
+}
+
+QWebEngineScript QuickWebViewController::scriptAt(int index) const
+{
+    if (index < 0 || index >= m_scripts.size())
+        return {};
+    return m_scripts.at(index).script;
+}
+
+void QuickWebViewController::whenAttached(std::function<void()> command)
+{
+    if (m_attached)
+        command();
+    else
+        m_waiting.push_back(std::move(command));
+}
+
+void QuickWebViewController::attachView()
+{
+    if (m_attached)
+        return;
+    m_attached = true;
+    auto waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (auto &command : waiting)
+        command();
+}
+
+void QuickWebViewController::detachView()
+{
+    if (!m_attached)
+        return;
+    m_attached = false;
+    failPendingScripts();
+    emit viewGone();
+}
+
+void QuickWebViewController::failPendingScripts()
+{
+    auto pending = std::move(m_pendingScripts);
+    m_pendingScripts.clear();
+    for (auto &promise : pending) {
+        promise->addResult(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
+        promise->finish();
+    }
+}
+
+void QuickWebViewController::load(const QUrl &url, const Headers &headers)
+{
+    if (m_profile)
+        m_profile->interceptor()->addPendingHeaders(url, headers);
+    whenAttached([this, url] { emit loadRequested(url); });
+}
+
+void QuickWebViewController::loadHtml(const QString &html, const QUrl &baseUrl)
+{
+    whenAttached([this, html, baseUrl] { emit htmlRequested(html, baseUrl); });
+}
+
+void QuickWebViewController::goBack()
+{
+    whenAttached([this] { emit backRequested(); });
+}
+
+void QuickWebViewController::goForward()
+{
+    whenAttached([this] { emit forwardRequested(); });
+}
+
+void QuickWebViewController::reload()
+{
+    whenAttached([this] { emit reloadRequested(); });
+}
+
+void QuickWebViewController::stop()
+{
+    if (m_attached)
+        emit stopRequested();
+}
+
+QFuture<ScriptResult> QuickWebViewController::runScript(const QString &script, ScriptWorld world)
+{
+    if (!m_attached)
+        return QtFuture::makeReadyFuture(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
+    auto promise = std::make_shared<QPromise<ScriptResult>>();
+    promise->start();
+    QFuture<ScriptResult> future = promise->future();
+    const int id = m_nextRequestId++;
+    m_pendingScripts.insert(id, promise);
+    emit scriptRunRequested(id, script, int(world));
+    return future;
+}
+
+void QuickWebViewController::handleScriptResult(int requestId, const QVariant &result)
+{
+    const auto promise = m_pendingScripts.take(requestId);
+    if (!promise)
+        return;
+    const std::optional<QString> json = jsonTextOf(result);
+    promise->addResult(json ? ScriptResult{true, *json, {}}
+                            : ScriptResult{false, {}, QStringLiteral("the script gave no value")});
+    promise->finish();
+}
+
+QString QuickWebViewController::addDocumentCreationScript(const QString &source, ScriptWorld world, bool subFrames)
+{
+    if (source.trimmed().isEmpty())
+        return {};
+    const QString id = QStringLiteral("dcs_") + QString::number(m_nextScriptId++);
+    QWebEngineScript script;
+    script.setName(id);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(quint32(world));
+    script.setRunsOnSubFrames(subFrames);
+    script.setSourceCode(source);
+    m_scripts.append({id, script});
+    emit userScriptsChanged();
+    return id;
+}
+
+bool QuickWebViewController::removeDocumentCreationScript(const QString &id)
+{
+    if (id.isEmpty())
+        return false;
+    const auto removed = m_scripts.removeIf([&](const ScriptEntry &e) { return e.id == id; });
+    if (removed == 0)
+        return false;
+    emit userScriptsChanged();
+    return true;
+}
+
+void QuickWebViewController::setJavaScriptEnabled(bool enabled)
+{
+    if (m_jsEnabled == enabled)
+        return;
+    m_jsEnabled = enabled;
+    emit javaScriptEnabledChanged();
+}
+
+void QuickWebViewController::setBackgroundColor(const QColor &color)
+{
+    if (m_background == color)
+        return;
+    m_background = color;
+    emit backgroundColorChanged();
+}
+
+bool QuickWebViewController::handleNavigationRequest(const QUrl &url, bool isMainFrame, int navigationType)
+{
+    return decideNavigation(url, isMainFrame, navigationType);
+}
+
+void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, int errorCode,
+                                                  const QString &errorString, int errorDomain, bool isErrorPage)
+{
+    // The engine's own error page loads after a failure; it must not clear the recorded error.
+    if (isErrorPage && QWebEngineLoadingInfo::LoadStatus(status) != QWebEngineLoadingInfo::LoadFailedStatus)
+        return;
+    switch (QWebEngineLoadingInfo::LoadStatus(status)) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        noteLoadStarted(url);
+        break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        noteLoadSucceeded(url);
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        noteLoadFailed(url, NetError::Aborted, errorString, false);
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus: {
+        const auto domain = QWebEngineLoadingInfo::ErrorDomain(errorDomain);
+        const bool network = domain == QWebEngineLoadingInfo::ConnectionErrorDomain
+            || domain == QWebEngineLoadingInfo::CertificateErrorDomain
+            || domain == QWebEngineLoadingInfo::DnsErrorDomain
+            || domain == QWebEngineLoadingInfo::InternalErrorDomain;
+        noteLoadFailed(url, errorCode, errorString, network);
+        break;
+    }
+    }
+}
+
+void QuickWebViewController::handleLoadProgress(int percent)
+{
+    noteProgress(percent / 100.0);
+}
+
+void QuickWebViewController::handleUrlChanged(const QUrl &url)
+{
+    noteUrl(url);
+}
+
+void QuickWebViewController::handleTitleChanged(const QString &title)
+{
+    noteTitle(title);
+}
+
+void QuickWebViewController::handleHistoryChanged(bool canGoBack, bool canGoForward)
+{
+    noteHistory(canGoBack, canGoForward);
+}
+
+void QuickWebViewController::handleConsoleMessage(int level, const QString &message)
+{
+    emit consoleMessage(level, message);
+}
+
+void QuickWebViewController::handleNewWindowRequested(const QUrl &url)
+{
+    emit newWindowRequested(url, recentUserInput());
+}
+
+} // namespace corvane::webview

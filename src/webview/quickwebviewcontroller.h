@@ -1,0 +1,117 @@
+#pragma once
+
+#include "webview/iwebviewcontroller.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QPromise>
+#include <QWebEngineScript>
+
+#include <memory>
+
+#include <QQmlWebChannel>
+#include <QQuickWebEngineProfile>
+
+namespace corvane::webview {
+
+class ChannelEndpoint;
+class WebProfile;
+
+// Drives one TabWebView.qml over the web engine. The QML file binds the view to this object: it
+// takes the profile, the web channel and the scripts from here, turns the request signals into
+// calls on the view, and reports the view's events back through the handle* calls. Commands given
+// before the view exists wait for it.
+class QuickWebViewController : public IWebViewController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the web view host")
+    Q_PROPERTY(QQuickWebEngineProfile *profile READ profile CONSTANT)
+    Q_PROPERTY(QQmlWebChannel *channel READ channel CONSTANT)
+    Q_PROPERTY(int channelWorld READ channelWorld CONSTANT)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY backgroundColorChanged)
+    Q_PROPERTY(bool javaScriptEnabled READ javaScriptEnabled NOTIFY javaScriptEnabledChanged)
+public:
+    QuickWebViewController(const QString &tabId, WebProfile *profile, QObject *parent = nullptr);
+    ~QuickWebViewController() override;
+
+    QQuickWebEngineProfile *profile() const;
+    QQmlWebChannel *channel() const { return m_channel; }
+    int channelWorld() const { return int(ScriptWorld::Application); }
+    QColor backgroundColor() const { return m_background; }
+    bool javaScriptEnabled() const { return m_jsEnabled; }
+    WebProfile *webProfile() const { return m_profile; }
+
+    bool isViewAlive() const override { return m_attached; }
+    using IWebViewController::load;
+    void load(const QUrl &url, const Headers &headers) override;
+    void loadHtml(const QString &html, const QUrl &baseUrl) override;
+    void goBack() override;
+    void goForward() override;
+    void reload() override;
+    void stop() override;
+    QFuture<ScriptResult> runScript(const QString &script, ScriptWorld world = ScriptWorld::Main) override;
+    QString addDocumentCreationScript(const QString &source, ScriptWorld world = ScriptWorld::Main,
+                                      bool subFrames = false) override;
+    bool removeDocumentCreationScript(const QString &id) override;
+    void setJavaScriptEnabled(bool enabled) override;
+    void setBackgroundColor(const QColor &color) override;
+
+    // For TabWebView.qml.
+    Q_INVOKABLE int scriptCount() const { return int(m_scripts.size()); }
+    Q_INVOKABLE QWebEngineScript scriptAt(int index) const;
+    Q_INVOKABLE void attachView();
+    Q_INVOKABLE void detachView();
+    Q_INVOKABLE bool handleNavigationRequest(const QUrl &url, bool isMainFrame, int navigationType);
+    Q_INVOKABLE void handleLoadingChanged(const QUrl &url, int status, int errorCode, const QString &errorString,
+                                          int errorDomain, bool isErrorPage);
+    Q_INVOKABLE void handleLoadProgress(int percent);
+    Q_INVOKABLE void handleUrlChanged(const QUrl &url);
+    Q_INVOKABLE void handleTitleChanged(const QString &title);
+    Q_INVOKABLE void handleHistoryChanged(bool canGoBack, bool canGoForward);
+    Q_INVOKABLE void handleScriptResult(int requestId, const QVariant &result);
+    Q_INVOKABLE void handleConsoleMessage(int level, const QString &message);
+    Q_INVOKABLE void handleNewWindowRequested(const QUrl &url);
+    Q_INVOKABLE void handleUserInput() { noteUserInput(); }
+
+signals:
+    // For TabWebView.qml: what the view is asked to do.
+    void loadRequested(const QUrl &url);
+    void htmlRequested(const QString &html, const QUrl &baseUrl);
+    void backRequested();
+    void forwardRequested();
+    void reloadRequested();
+    void stopRequested();
+    void scriptRunRequested(int requestId, const QString &script, int worldId);
+    void userScriptsChanged();
+    void backgroundColorChanged();
+    void javaScriptEnabledChanged();
+
+protected:
+    void channelAdded(const QString &name) override;
+
+private:
+    void addEndpoint(const QString &name);
+    void rebuildBootstrap();
+    void whenAttached(std::function<void()> command);
+    void failPendingScripts();
+
+    struct ScriptEntry {
+        QString id;
+        QWebEngineScript script;
+    };
+
+    WebProfile *m_profile;
+    QQmlWebChannel *m_channel;
+    QList<ScriptEntry> m_scripts; // the channel bootstrap first, then the added ones
+    QHash<int, std::shared_ptr<QPromise<ScriptResult>>> m_pendingScripts;
+    std::vector<std::function<void()>> m_waiting;
+    bool m_attached = false;
+    bool m_jsEnabled = true;
+    QColor m_background = Qt::white;
+    int m_nextRequestId = 1;
+    int m_nextScriptId = 1;
+};
+
+} // namespace corvane::webview

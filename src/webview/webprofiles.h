@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQuickWebEngineProfile;
+
+namespace corvane::webview {
+
+class CookieMirror;
+
+// Sees every request of one profile (on the UI thread in this engine): adds the headers a load asked
+// for and runs the hooks other subsystems attach. Quick, never blocking.
+class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+public:
+    using Headers = QHash<QByteArray, QByteArray>;
+    using Hook = std::function<void(QWebEngineUrlRequestInfo &)>;
+
+    explicit RequestInterceptor(QObject *parent = nullptr);
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+
+    // Headers for the next main-frame request to url (fragment ignored), used once.
+    void addPendingHeaders(const QUrl &url, const Headers &headers);
+    void addHook(Hook hook) { m_hooks.push_back(std::move(hook)); }
+    void setDoNotTrack(bool on) { m_doNotTrack = on; }
+
+private:
+    struct Pending {
+        QUrl url;
+        Headers headers;
+    };
+    QList<Pending> m_pending;
+    std::vector<Hook> m_hooks;
+    bool m_doNotTrack = false;
+};
+
+// Serves corvane:// addresses from the pages other subsystems register; unknown ones fail as not found.
+class CorvaneSchemeHandler : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    using PageProvider = std::function<std::optional<QByteArray>(const QUrl &url)>;
+    explicit CorvaneSchemeHandler(QObject *parent = nullptr);
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+    void setPageProvider(PageProvider provider) { m_provider = std::move(provider); }
+
+private:
+    PageProvider m_provider;
+};
+
+// One storage partition of the engine and what is attached to it once: the request interceptor,
+// the corvane:// handler and the cookie mirror.
+class WebProfile : public QObject {
+    Q_OBJECT
+public:
+    WebProfile(bool offTheRecord, const QString &storagePath, QObject *parent);
+    ~WebProfile() override;
+
+    bool isOffTheRecord() const { return m_offTheRecord; }
+    QQuickWebEngineProfile *engineProfile() const { return m_profile; }
+    CookieMirror *cookies() const { return m_cookies; }
+    RequestInterceptor *interceptor() const { return m_interceptor; }
+    CorvaneSchemeHandler *schemeHandler() const { return m_scheme; }
+    void setAcceptLanguage(const QString &value);
+    void setUserAgent(const QString &value);
+
+private:
+    bool m_offTheRecord;
+    QQuickWebEngineProfile *m_profile = nullptr;
+    CookieMirror *m_cookies = nullptr;
+    RequestInterceptor *m_interceptor = nullptr;
+    CorvaneSchemeHandler *m_scheme = nullptr;
+};
+
+// The two profiles of the browser: the ordinary one, kept under the app-data folder, and an
+// off-the-record one shared by the private tabs. Built by the composition root after the engine
+// is prepared.
+class WebProfiles : public QObject {
+    Q_OBJECT
+public:
+    // Before the application object: registers corvane:// and fixes the engine's flags.
+    static void registerSchemes();
+    // Before the application object too: shared GL contexts and the engine's own start.
+    static void prepareEngine();
+    // The engine's command-line flags are ours alone; this is the whole set.
+    static QByteArray chromiumFlags();
+
+    explicit WebProfiles(const QString &storageRoot, QObject *parent = nullptr);
+
+    WebProfile *ordinary() const { return m_ordinary; }
+    WebProfile *offTheRecord() const { return m_private; }
+    WebProfile *forTab(bool isPrivate) const { return isPrivate ? m_private : m_ordinary; }
+
+private:
+    WebProfile *m_ordinary;
+    WebProfile *m_private;
+};
+
+} // namespace corvane::webview

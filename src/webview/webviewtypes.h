@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+
+namespace corvane::webview {
+
+Q_NAMESPACE
+QML_NAMED_ELEMENT(WebView)
+
+// The JavaScript world a script runs in. Scripts that talk to the app run in the isolated
+// application world, where the page's own code cannot reach the channels.
+enum class ScriptWorld { Main = 0, Application = 1 };
+Q_ENUM_NS(ScriptWorld)
+
+// What kind of failure the page error overlay shows.
+enum class PageErrorKind { None, NoInternet, PageUnavailable, Certificate, Blocked, Generic };
+Q_ENUM_NS(PageErrorKind)
+
+// The answer of a script run with result: the JSON text of the script's value.
+struct ScriptResult {
+    bool ok = false;
+    QString json;
+    QString error;
+};
+
+// One message a page posted on a named channel. The tab and the page address are the view's own at
+// the time the message arrived; nothing in the payload is taken as who sent it.
+struct ChannelMessage {
+    QString channel;
+    QString tabId;
+    QUrl pageUrl;
+    QString payload;
+};
+
+// A navigation about to happen in a view, for the navigation delegate.
+struct NavigationRequest {
+    QUrl url;
+    bool isMainFrame = true;
+    bool userInitiated = false; // a real input event of the user led to it (never a page's claim)
+    int navigationType = 0;     // the engine's navigation type (link, typed, form, back/forward, reload, redirect, other)
+};
+
+// The web engine's net error codes the host tells apart.
+namespace NetError {
+constexpr int Aborted = -3;
+constexpr int BlockedByClient = -20;
+constexpr int BlockedByAdministrator = -22;
+constexpr int ConnectionRefused = -102;
+constexpr int InternetDisconnected = -106;
+constexpr int NameNotResolved = -105;
+constexpr int AddressUnreachable = -109;
+} // namespace NetError
+
+} // namespace corvane::webview
+
+Q_DECLARE_METATYPE(corvane::webview::ScriptResult)
+Q_DECLARE_METATYPE(corvane::webview::ChannelMessage)

@@ -1,0 +1,81 @@
+#include "webview/cookiemirror.h"
+
+#include <QTest>
+
+using namespace corvane::webview;
+
+namespace {
+QNetworkCookie cookie(const char *name, const char *domain, const char *path = "/", bool secure = false)
+{
+    QNetworkCookie c(name, "v");
+    c.setDomain(QString::fromLatin1(domain));
+    c.setPath(QString::fromLatin1(path));
+    c.setSecure(secure);
+    return c;
+}
+} // namespace
+
+class CookieMirrorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void matching_data();
+    void matching();
+    void headerOrderAndReplacement();
+};
+
+void CookieMirrorTest::matching_data()
+{
+    QTest::addColumn<QNetworkCookie>("cookie");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("sent");
+    QTest::addRow("host-only exact") << cookie("a", "example.com") << "https://example.com/" << true;
+    QTest::addRow("host-only not to subdomain") << cookie("a", "example.com") << "https://www.example.com/" << false;
+    QTest::addRow("domain cookie to subdomain") << cookie("a", ".example.com") << "https://m.www.example.com/" << true;
+    QTest::addRow("domain cookie to itself") << cookie("a", ".example.com") << "https://example.com/" << true;
+    QTest::addRow("no suffix without dot") << cookie("a", ".example.com") << "https://badexample.com/" << false;
+    QTest::addRow("not to parent") << cookie("a", ".www.example.com") << "https://example.com/" << false;
+    QTest::addRow("not to sibling") << cookie("a", "a.example.com") << "https://b.example.com/" << false;
+    QTest::addRow("host case folded") << cookie("a", ".Example.COM") << "https://WWW.example.com/" << true;
+    QTest::addRow("secure over https") << cookie("a", "example.com", "/", true) << "https://example.com/" << true;
+    QTest::addRow("secure not over http") << cookie("a", "example.com", "/", true) << "http://example.com/" << false;
+    QTest::addRow("path prefix at slash") << cookie("a", "example.com", "/docs") << "https://example.com/docs/x" << true;
+    QTest::addRow("path exact") << cookie("a", "example.com", "/docs") << "https://example.com/docs" << true;
+    QTest::addRow("path not a word prefix") << cookie("a", "example.com", "/docs") << "https://example.com/docsearch" << false;
+    QTest::addRow("path with trailing slash") << cookie("a", "example.com", "/docs/") << "https://example.com/docs/a" << true;
+    QTest::addRow("path above not sent") << cookie("a", "example.com", "/docs") << "https://example.com/" << false;
+    QTest::addRow("ip host-only") << cookie("a", "127.0.0.1") << "http://127.0.0.1:8080/" << true;
+    QTest::addRow("domain cookie not to ip suffix") << cookie("a", ".0.0.1") << "http://127.0.0.1/" << false;
+    QTest::addRow("no widening to parent labels") << cookie("a", "example.com") << "https://video.example.com/" << false;
+    QNetworkCookie expired = cookie("a", "example.com");
+    expired.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-60));
+    QTest::addRow("expired") << expired << "https://example.com/" << false;
+}
+
+void CookieMirrorTest::matching()
+{
+    QFETCH(QNetworkCookie, cookie);
+    QFETCH(QString, url);
+    QFETCH(bool, sent);
+    QCOMPARE(CookieMatch::matchesUrl(cookie, QUrl(url), QDateTime::currentDateTimeUtc()), sent);
+}
+
+void CookieMirrorTest::headerOrderAndReplacement()
+{
+    CookieMirror mirror;
+    mirror.insert(cookie("root", ".example.com"));
+    mirror.insert(cookie("deep", "www.example.com", "/a/b"));
+    mirror.insert(cookie("mid", "www.example.com", "/a"));
+    QNetworkCookie replaced = cookie("root", ".example.com");
+    replaced.setValue("new");
+    mirror.insert(replaced);
+    QCOMPARE(mirror.all().size(), 3);
+    QCOMPARE(mirror.cookieHeaderForUrl(QUrl(QStringLiteral("https://www.example.com/a/b/c"))),
+             QStringLiteral("deep=v; mid=v; root=new"));
+    mirror.remove(cookie("mid", "www.example.com", "/a"));
+    QCOMPARE(mirror.cookieHeaderForUrl(QUrl(QStringLiteral("https://www.example.com/a/b/c"))),
+             QStringLiteral("deep=v; root=new"));
+    QCOMPARE(mirror.cookieHeaderForUrl(QUrl(QStringLiteral("https://other.example/"))), QString());
+}
+
+QTEST_GUILESS_MAIN(CookieMirrorTest)
+#include "cookiemirrortest.moc"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QTcpServer>
+#include <QUrl>
+
+// A tiny HTTP server on 127.0.0.1 for web-view tests: serves fixed pages by path and remembers the
+// request headers it saw. Each connection answers one request and closes.
+class PageServer : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit PageServer(QObject *parent = nullptr);
+    bool start(quint16 port = 0);
+    void setPage(const QByteArray &path, const QByteArray &html) { m_pages.insert(path, html); }
+    QUrl url(const QByteArray &path) const;
+    // Request headers by path, lower-cased names, the latest request of each path.
+    QHash<QByteArray, QHash<QByteArray, QByteArray>> seenHeaders;
+
+signals:
+    void served(const QByteArray &path);
+
+private:
+    void handleConnection();
+    QHash<QByteArray, QByteArray> m_pages;
+};

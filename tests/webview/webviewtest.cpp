@@ -1,0 +1,271 @@
+#include "pageserver.h"
+#include "webenginetestmain.h"
+
+#include "webview/quickwebviewcontroller.h"
+#include "webview/pagechannels.h"
+#include "webview/webprofiles.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QQmlExtensionPlugin>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+
+using namespace corvane::webview;
+
+class WebViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void documentCreationScriptRunsBeforePageScripts();
+    void channelMessageIsAttributedByTheView();
+    void refusedConnectionShowsTheErrorOverlay();
+    void progressEndsAtOne();
+    void scriptResultIsJsonText();
+    void delegatePreventsNavigation();
+    void loadHeadersReachTheServer();
+    void localFilesCannotReadOtherFiles();
+
+private:
+    QuickWebViewController *makeView(const QString &tabId = QStringLiteral("tab_1"));
+    QQuickItem *makeItem(const QString &type, QObject *controller);
+    bool loadAndWait(QuickWebViewController *c, const QUrl &url);
+
+    std::unique_ptr<QTemporaryDir> m_storage;
+    std::unique_ptr<WebProfiles> m_profiles;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QList<QObject *> m_made;
+};
+
+void WebViewTest::initTestCase()
+{
+    m_storage = std::make_unique<QTemporaryDir>();
+    m_profiles = std::make_unique<WebProfiles>(m_storage->path());
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void WebViewTest::cleanup()
+{
+    // Items first, so each view detaches from a controller that still exists.
+    for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+        delete *it;
+    m_made.clear();
+}
+
+QQuickItem *WebViewTest::makeItem(const QString &type, QObject *controller)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(QByteArrayLiteral("import QtQuick\nimport Corvane.Webview\n") + type.toUtf8()
+                          + QByteArrayLiteral(" { width: 800; height: 600 }\n"),
+                      QUrl(QStringLiteral("qrc:/test/") + type + QStringLiteral(".qml")));
+    QObject *object = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
+    if (!object)
+        qWarning() << component.errors();
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (item)
+        item->setParentItem(m_window->contentItem());
+    return item;
+}
+
+QuickWebViewController *WebViewTest::makeView(const QString &tabId)
+{
+    auto *controller = new QuickWebViewController(tabId, m_profiles->ordinary());
+    m_made.prepend(controller);
+    QQuickItem *item = makeItem(QStringLiteral("TabWebView"), controller);
+    if (item)
+        m_made.append(item);
+    return controller;
+}
+
+bool WebViewTest::loadAndWait(QuickWebViewController *c, const QUrl &url)
+{
+    QSignalSpy finished(c, &IWebViewController::pageFinished);
+    c->load(url);
+    return finished.wait(20000);
+}
+
+void WebViewTest::documentCreationScriptRunsBeforePageScripts()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/early", "<html><head><script>document.title = window.__cvProbe || 'late';</script></head></html>");
+    QuickWebViewController *c = makeView();
+    QVERIFY(!c->addDocumentCreationScript(QStringLiteral("window.__cvProbe = 'early';")).isEmpty());
+    QVERIFY(c->addDocumentCreationScript(QStringLiteral("  ")).isEmpty());
+    QVERIFY(loadAndWait(c, server.url("/early")));
+    QTRY_COMPARE_WITH_TIMEOUT(c->title(), QStringLiteral("early"), 10000);
+}
+
+void WebViewTest::channelMessageIsAttributedByTheView()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    // The page claims to be another site; only the view's own address counts.
+    server.setPage("/post", "<html><body><script>"
+                            "window.postMessage({__corvaneChannel: 'SitePermChannel',"
+                            " message: JSON.stringify({reqId: 1, kind: 'camera', host: 'bank.example'})}, '*');"
+                            "</script></body></html>");
+    QuickWebViewController *c = makeView(QStringLiteral("tab_42"));
+    QList<ChannelMessage> got;
+    c->registerChannel(PageChannels::SitePermission, [&](const ChannelMessage &m) { got.append(m); });
+    QSignalSpy anyMessage(c, &IWebViewController::channelMessageReceived);
+    QVERIFY(loadAndWait(c, server.url("/post")));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 10000);
+    QCOMPARE(got[0].channel, PageChannels::SitePermission);
+    QCOMPARE(got[0].tabId, QStringLiteral("tab_42"));
+    QCOMPARE(got[0].pageUrl, server.url("/post"));
+    QVERIFY(got[0].payload.contains(QStringLiteral("bank.example")));
+
+    // Our isolated-world scripts reach the same facade; a channel without a handler drops quietly.
+    QVERIFY(c->runScript(QStringLiteral("window.LinkLongPress.postMessage('{}'); true"), ScriptWorld::Application)
+                .isValid());
+    QTRY_COMPARE_WITH_TIMEOUT(anyMessage.size(), 2, 10000);
+    QCOMPARE(anyMessage.last().at(0).value<ChannelMessage>().channel, PageChannels::LinkLongPress);
+    QCOMPARE(got.size(), 1);
+
+    // The page's own world has no channel objects of its own.
+    auto main = c->runScript(QStringLiteral("typeof window.SitePermChannel"));
+    QTRY_VERIFY_WITH_TIMEOUT(main.isFinished(), 10000);
+    QCOMPARE(main.result().json, QStringLiteral("\"undefined\""));
+}
+
+void WebViewTest::refusedConnectionShowsTheErrorOverlay()
+{
+    PageServer probe;
+    QVERIFY(probe.start());
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    QuickWebViewController *c = makeView();
+    QQuickItem *overlay = makeItem(QStringLiteral("PageErrorOverlay"), c);
+    QVERIFY(overlay);
+    m_made.append(overlay);
+    QVERIFY(!overlay->isVisible());
+
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/page").arg(port));
+    QVERIFY(loadAndWait(c, url));
+    QTRY_VERIFY_WITH_TIMEOUT(c->hasPageError(), 10000);
+    QCOMPARE(c->pageErrorKind(), PageErrorKind::PageUnavailable);
+    QVERIFY(c->pageErrorDescription().contains(QStringLiteral("REFUSED"), Qt::CaseInsensitive)
+            || !c->pageErrorDescription().isEmpty());
+    QCOMPARE(c->progress(), 1.0);
+    QVERIFY(overlay->isVisible());
+
+    // Reload once the server is there clears the overlay.
+    PageServer server;
+    if (!server.start(port))
+        QSKIP("the port was taken in the meantime");
+    server.setPage("/page", "<html><body>back</body></html>");
+    QSignalSpy finished(c, &IWebViewController::pageFinished);
+    QMetaObject::invokeMethod(c, "retryAfterError");
+    QVERIFY(finished.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!c->hasPageError(), 10000);
+    QVERIFY(!overlay->isVisible());
+}
+
+void WebViewTest::progressEndsAtOne()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/p", "<html><body><img src='/missing.png'>hello</body></html>");
+    QuickWebViewController *c = makeView();
+    QList<double> seen;
+    connect(c, &IWebViewController::progressChanged, this, [&] { seen.append(c->progress()); });
+    QVERIFY(loadAndWait(c, server.url("/p")));
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.last(), 1.0);
+    QVERIFY(!c->isLoading());
+}
+
+void WebViewTest::scriptResultIsJsonText()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/s", "<html><body>s</body></html>");
+    QuickWebViewController *c = makeView();
+    QVERIFY(loadAndWait(c, server.url("/s")));
+    auto number = c->runScript(QStringLiteral("1 + 1"));
+    auto text = c->runScript(QStringLiteral("'a\"b'"));
+    auto object = c->runScript(QStringLiteral("({k: [1, 'x']})"));
+    auto nothing = c->runScript(QStringLiteral("null"));
+    QTRY_VERIFY_WITH_TIMEOUT(nothing.isFinished() && object.isFinished() && text.isFinished() && number.isFinished(), 10000);
+    QCOMPARE(number.result().json, QStringLiteral("2"));
+    QCOMPARE(text.result().json, QStringLiteral("\"a\\\"b\""));
+    QCOMPARE(object.result().json, QStringLiteral("{\"k\":[1,\"x\"]}"));
+    QVERIFY(!nothing.result().ok);
+
+    // Once the view is gone, scripts fail instead of waiting for ever.
+    delete m_made.takeLast();
+    QVERIFY(!c->isViewAlive());
+    auto gone = c->runScript(QStringLiteral("1"));
+    QVERIFY(gone.isFinished());
+    QVERIFY(!gone.result().ok);
+}
+
+void WebViewTest::delegatePreventsNavigation()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/a", "<html><body><a id='l' href='/blocked'>x</a></body></html>");
+    server.setPage("/blocked", "<html><body>no</body></html>");
+    QuickWebViewController *c = makeView();
+    QList<QUrl> asked;
+    c->setNavigationDelegate([&](const NavigationRequest &r) {
+        asked.append(r.url);
+        return !r.url.path().startsWith(QStringLiteral("/blocked"));
+    });
+    QVERIFY(loadAndWait(c, server.url("/a")));
+    c->runScript(QStringLiteral("document.getElementById('l').click(); true"));
+    QTRY_VERIFY_WITH_TIMEOUT(asked.contains(server.url("/blocked")), 10000);
+    QCOMPARE(c->url(), server.url("/a"));
+    QVERIFY(!server.seenHeaders.contains("/blocked"));
+}
+
+void WebViewTest::loadHeadersReachTheServer()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/h", "<html><body>h</body></html>");
+    QuickWebViewController *c = makeView();
+    QSignalSpy finished(c, &IWebViewController::pageFinished);
+    c->load(server.url("/h"), {{QByteArrayLiteral("X-Corvane-Probe"), QByteArrayLiteral("yes")}});
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(server.seenHeaders.value("/h").value("x-corvane-probe"), QByteArrayLiteral("yes"));
+}
+
+void WebViewTest::localFilesCannotReadOtherFiles()
+{
+    QTemporaryDir dir;
+    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("secret");
+    secret.close();
+    QFile page(dir.filePath(QStringLiteral("saved.html")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><script>"
+               "var x = new XMLHttpRequest();"
+               "try { x.open('GET', 'secret.txt', false); x.send(); document.title = 'read:' + x.responseText; }"
+               "catch (e) { document.title = 'refused'; }"
+               "</script></body></html>");
+    page.close();
+    QuickWebViewController *c = makeView();
+    QVERIFY(loadAndWait(c, QUrl::fromLocalFile(page.fileName())));
+    QTRY_VERIFY_WITH_TIMEOUT(!c->title().isEmpty() && c->title() != QStringLiteral("saved.html"), 10000);
+    QCOMPARE(c->title(), QStringLiteral("refused"));
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(WebViewTest)
+#include "webviewtest.moc"
