@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+namespace corvane::shell {
+
+// What the bootstrap state starts of other subsystems. Objects it creates are handed over to the
+// bootstrap state, which owns and disposes them; a service not built yet answers null.
+class BootstrapServices {
+public:
+    virtual ~BootstrapServices() = default;
+
+    // Process-wide holders offered to every screen.
+    virtual QObject *assistant() = 0;
+    virtual QObject *assistantPageContext() = 0;
+    virtual QObject *assistantDiagnostics() = 0;
+    virtual QObject *downloadManager() = 0;
+
+    virtual QObject *createQuickDownloader() = 0;
+    virtual QObject *createHomeBackground() = 0;
+    virtual void installSiteStorePushHook() = 0;
+
+    virtual QCoro::Task<> initQuickDownloader(QObject *quickDownloader) = 0;
+    virtual QCoro::Task<> initBackgroundDownloads() = 0;
+    virtual QObject *createShareCoordinator(QObject *quickDownloader, std::function<void()> openHome) = 0;
+    virtual void whenNextFrame(std::function<void()> callback) = 0;
+    virtual QCoro::Task<> startShareCoordinator(QObject *coordinator) = 0;
+    virtual QCoro::Task<> handleLaunchArguments(QObject *coordinator, QStringList args) = 0;
+    virtual QObject *createBackend() = 0;
+    virtual QCoro::Task<> initAccounts() = 0;
+
+    // Notifications: any step may throw; the bootstrap state then offers none.
+    virtual QObject *notificationService() = 0;
+    virtual QCoro::Task<> loadNotificationsEnabled(QObject *service) = 0;
+    virtual QCoro::Task<> initializeNotifications(QObject *service) = 0;
+    virtual QCoro::Task<> setNotificationLanguage(QObject *service, QString code) = 0;
+};
+
+} // namespace corvane::shell

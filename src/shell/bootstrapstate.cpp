@@ -1,0 +1,169 @@
+#include "shell/bootstrapstate.h"
+
+#include "platform/prefsstore.h"
+#include "shell/accessibilityservice.h"
+#include "shell/bootstrapservices.h"
+#include "shell/localenotifier.h"
+#include "shell/logging.h"
+#include "shell/sharedholders.h"
+#include "shell/themecolorservice.h"
+#include "shell/themenotifier.h"
+#include "shell/zone.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace corvane::shell {
+
+namespace {
+const QString kFirstLaunch = QStringLiteral("corvane_first_launch_v1");
+const QString kLanguageCode = QStringLiteral("languageCode");
+} // namespace
+
+BootstrapState::BootstrapState(platform::PrefsStore &prefs, QStringList launchArgs, BootstrapServices &services,
+                               QObject *parent)
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_launchArgs(std::move(launchArgs))
+    , m_services(services)
+{
+    m_quickDownloader = m_services.createQuickDownloader();
+    m_homeBackground = m_services.createHomeBackground();
+    for (QObject *owned : {m_quickDownloader.data(), m_homeBackground.data()})
+        if (owned)
+            owned->setParent(this);
+}
+
+BootstrapState::~BootstrapState()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    // The order the holders were handed out in reverse: coordinator first, it uses the downloader.
+    delete m_shareCoordinator.data();
+    delete m_quickDownloader.data();
+    delete m_homeBackground.data();
+    auto &holders = SharedHolders::instance();
+    if (holders.theme() == m_theme)
+        holders.clear();
+}
+
+void BootstrapState::start()
+{
+    m_theme = new ThemeNotifier(m_prefs, this);
+    m_firstLaunch = m_prefs.getBool(kFirstLaunch) != false;
+    m_localeNotifier = new LocaleNotifier(normalizeAppLocale(deviceLocale()), this);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+    m_services.installSiteStorePushHook();
+
+    auto &holders = SharedHolders::instance();
+    holders.setHolder(SharedHolders::Role::Theme, m_theme);
+    holders.setHolder(SharedHolders::Role::ThemeColors, &ThemeColorService::instance());
+    holders.setHolder(SharedHolders::Role::Accessibility, &AccessibilityService::instance());
+    holders.setHolder(SharedHolders::Role::Assistant, m_services.assistant());
+    holders.setHolder(SharedHolders::Role::AssistantPageContext, m_services.assistantPageContext());
+    holders.setHolder(SharedHolders::Role::AssistantDiagnostics, m_services.assistantDiagnostics());
+    holders.setHolder(SharedHolders::Role::Locale, m_localeNotifier);
+    holders.setHolder(SharedHolders::Role::QuickDownloader, m_quickDownloader);
+    holders.setHolder(SharedHolders::Role::DownloadManager, m_services.downloadManager());
+    holders.setHolder(SharedHolders::Role::HomeBackground, m_homeBackground);
+    holders.setLocaleCode(m_localeNotifier->code());
+    // The code holder is a plain value: it follows the locale through a rebuild.
+    connect(m_localeNotifier, &LocaleNotifier::localeChanged, this, &BootstrapState::rebuild);
+
+    QTimer::singleShot(0, this, [this] { Zone::spawn(initBackground()); });
+}
+
+QCoro::Task<> BootstrapState::initBackground()
+{
+    QPointer<BootstrapState> self(this);
+    Zone::spawn(m_services.initQuickDownloader(m_quickDownloader));
+    Zone::spawn(m_services.initBackgroundDownloads());
+    if (!m_shareCoordinator) {
+        m_shareCoordinator = m_services.createShareCoordinator(m_quickDownloader, [self] {
+            if (self)
+                self->openHomeForIncomingShare();
+        });
+        if (m_shareCoordinator)
+            m_shareCoordinator->setParent(this);
+    }
+    m_services.whenNextFrame([self] {
+        if (!self)
+            return;
+        auto intake = [](QPointer<BootstrapState> state) -> QCoro::Task<> {
+            co_await state->m_services.startShareCoordinator(state->m_shareCoordinator);
+            if (state && !state->m_launchArgs.isEmpty())
+                co_await state->m_services.handleLaunchArguments(state->m_shareCoordinator, state->m_launchArgs);
+        };
+        Zone::spawn(intake(self));
+    });
+    m_backend = m_services.createBackend();
+    if (m_backend)
+        m_backend->setParent(this);
+    if (const auto code = m_prefs.getString(kLanguageCode); code && !code->isEmpty())
+        co_await m_localeNotifier->setLocale(appLocaleFromCode(*code));
+    if (!self)
+        co_return;
+    rebuild();
+    Zone::spawn(m_services.initAccounts());
+    co_await startNotifications();
+    if (self)
+        emit backgroundStartFinished();
+}
+
+QCoro::Task<> BootstrapState::startNotifications()
+{
+    QPointer<BootstrapState> self(this);
+    try {
+        QObject *service = m_services.notificationService();
+        m_notifications = service;
+        co_await m_services.loadNotificationsEnabled(service);
+        co_await m_services.initializeNotifications(service);
+        if (!self)
+            co_return;
+        co_await m_services.setNotificationLanguage(service, m_localeNotifier->code());
+        if (self)
+            rebuild();
+    } catch (const std::exception &e) {
+        qCInfo(lcShell) << "notifications not started:" << e.what();
+        if (self) {
+            m_notifications = nullptr;
+            rebuild();
+        }
+    }
+}
+
+QCoro::Task<> BootstrapState::maybeSetDeviceLocale(AppLocale locale)
+{
+    const auto stored = m_prefs.getString(kLanguageCode);
+    if (stored && !stored->isEmpty())
+        co_return;
+    co_await m_localeNotifier->setLocale(normalizeAppLocale(locale));
+}
+
+void BootstrapState::openHomeForIncomingShare()
+{
+    if (!m_firstLaunch)
+        return;
+    m_firstLaunch = false;
+    rebuild();
+}
+
+void BootstrapState::rebuild()
+{
+    auto &holders = SharedHolders::instance();
+    holders.setHolder(SharedHolders::Role::Backend, m_backend);
+    holders.setHolder(SharedHolders::Role::Notifications, m_notifications);
+    holders.setLocaleCode(m_localeNotifier->code());
+    emit rebuilt();
+}
+
+bool BootstrapState::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange)
+        Zone::spawn(maybeSetDeviceLocale(deviceLocale()));
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace corvane::shell

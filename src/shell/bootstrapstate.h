@@ -1,0 +1,79 @@
+#pragma once
+
+#include "shell/applocale.h"
+#include "shell/localenotifier.h"
+#include "shell/themenotifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace corvane::platform {
+class PrefsStore;
+}
+
+namespace corvane::shell {
+
+class BootstrapServices;
+
+// The root of the app tree: creates the theme and locale holders, reads the first-launch flag,
+// starts the services that belong to the running tree and offers the shared holders. Built by the
+// start-up sequence; the root element binds to it.
+class BootstrapState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the start-up sequence")
+    Q_PROPERTY(bool firstLaunch READ firstLaunch NOTIFY rebuilt)
+    Q_PROPERTY(QStringList launchArgs READ launchArgs CONSTANT)
+    Q_PROPERTY(corvane::shell::ThemeNotifier *theme READ theme CONSTANT)
+    Q_PROPERTY(corvane::shell::LocaleNotifier *localeNotifier READ localeNotifier CONSTANT)
+public:
+    BootstrapState(platform::PrefsStore &prefs, QStringList launchArgs, BootstrapServices &services,
+                   QObject *parent = nullptr);
+    ~BootstrapState() override;
+
+    // The state's start; schedules the background start.
+    void start();
+
+    bool firstLaunch() const { return m_firstLaunch; }
+    QStringList launchArgs() const { return m_launchArgs; }
+    ThemeNotifier *theme() const { return m_theme; }
+    LocaleNotifier *localeNotifier() const { return m_localeNotifier; }
+    QObject *backend() const { return m_backend; }
+    QObject *notifications() const { return m_notifications; }
+    QObject *shareCoordinator() const { return m_shareCoordinator; }
+
+    // Follows the device language while the user has chosen none.
+    QCoro::Task<> maybeSetDeviceLocale(AppLocale locale);
+    // A share arrived: leave the onboarding for the main navigation (the stored flag stays).
+    void openHomeForIncomingShare();
+
+signals:
+    // The holders or the first-launch flag were refreshed.
+    void rebuilt();
+    void backgroundStartFinished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCoro::Task<> initBackground();
+    QCoro::Task<> startNotifications();
+    void rebuild();
+
+    platform::PrefsStore &m_prefs;
+    const QStringList m_launchArgs;
+    BootstrapServices &m_services;
+    ThemeNotifier *m_theme = nullptr;
+    LocaleNotifier *m_localeNotifier = nullptr;
+    QPointer<QObject> m_quickDownloader;
+    QPointer<QObject> m_homeBackground;
+    QPointer<QObject> m_shareCoordinator;
+    QPointer<QObject> m_backend;
+    QPointer<QObject> m_notifications;
+    bool m_firstLaunch = true;
+};
+
+} // namespace corvane::shell

@@ -1,0 +1,62 @@
+#include "shell/sharedholders.h"
+
+#include "shell/accessibilityservice.h"
+#include "shell/localenotifier.h"
+#include "shell/themecolorservice.h"
+#include "shell/themenotifier.h"
+
+#include <QJSEngine>
+
+namespace corvane::shell {
+
+SharedHolders &SharedHolders::instance()
+{
+    static SharedHolders holders;
+    return holders;
+}
+
+SharedHolders *SharedHolders::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+void SharedHolders::setHolder(Role role, QObject *holder)
+{
+    if (m_holders[size_t(role)] == holder)
+        return;
+    m_holders[size_t(role)] = holder;
+    emit holdersChanged();
+}
+
+ThemeNotifier *SharedHolders::theme() const { return qobject_cast<ThemeNotifier *>(holder(Role::Theme)); }
+ThemeColorService *SharedHolders::themeColors() const
+{
+    return qobject_cast<ThemeColorService *>(holder(Role::ThemeColors));
+}
+AccessibilityService *SharedHolders::accessibility() const
+{
+    return qobject_cast<AccessibilityService *>(holder(Role::Accessibility));
+}
+LocaleNotifier *SharedHolders::localeNotifier() const
+{
+    return qobject_cast<LocaleNotifier *>(holder(Role::Locale));
+}
+
+void SharedHolders::setLocaleCode(const QString &code)
+{
+    if (code == m_localeCode)
+        return;
+    m_localeCode = code;
+    emit holdersChanged();
+}
+
+void SharedHolders::clear()
+{
+    for (auto &h : m_holders)
+        h.clear();
+    m_localeCode = QStringLiteral("en");
+    emit holdersChanged();
+}
+
+} // namespace corvane::shell

@@ -1,0 +1,90 @@
+#include "shell/startup.h"
+
+#include "shell/logging.h"
+#include "shell/zone.h"
+
+namespace corvane::shell {
+
+AppPlatform &AppPlatform::instance()
+{
+    static AppPlatform platform;
+    return platform;
+}
+
+QCoro::Task<> AppPlatform::init()
+{
+    m_initialized = true;
+    co_return;
+}
+
+QString webEngineUserDataFolder(const QString &localAppData)
+{
+    if (localAppData.isEmpty())
+        return {};
+    return localAppData + QStringLiteral("\\corvane_webview\\corvane_compat_v1\\EBWebView");
+}
+
+QCoro::Task<> runStartupSequence(StartupSteps &steps, QStringList launchArgs)
+{
+    steps.ensureUiBinding();
+    co_await steps.handleBackActionInApp();
+    steps.registerMediaBackends();
+    const QString userData = webEngineUserDataFolder(qEnvironmentVariable("LOCALAPPDATA"));
+    if (!userData.isEmpty())
+        co_await steps.initWebEngineEnvironment(userData, QString::fromLatin1(kWebEngineExtraArgs));
+    steps.installFrameworkErrorHook();
+    co_await steps.initAppPlatform();
+    platform::PrefsStore *prefs = co_await steps.obtainPrefs();
+    if (!prefs)
+        throw ShellError(QStringLiteral("the preferences store is not available"));
+    steps.applyThemeColorPrefs(*prefs);
+    co_await steps.loadExtensionTheme();
+    steps.applyAccessibilityPrefs(*prefs);
+    steps.applyAssistantPrefs(*prefs);
+    steps.applyVoicePrefs(*prefs);
+    Zone::spawn(steps.bootstrapRecommendations());
+    steps.installIntentDispatcher();
+    if (!steps.cloudAppInitialized())
+        co_await steps.initCloudApp();
+    {
+        // Both start before either is awaited.
+        auto navigation = steps.initNavigationPrefs();
+        auto browser = steps.initBrowserPrefs();
+        co_await std::move(navigation);
+        co_await std::move(browser);
+    }
+    Zone::spawn(steps.initAdFilter());
+    co_await steps.initAudioService();
+    Zone::spawn(steps.bootstrapPlayHistory());
+    co_await steps.loadVideoPlaybackSettings();
+    co_await steps.startWidgetRouter();
+    co_await steps.initDesktopShortcuts();
+    steps.mountRoot(*prefs, launchArgs);
+    steps.whenFirstFrameRendered([&steps] { steps.ensureNavigatorAndMenuBridge(); });
+}
+
+void runCorvane(const QStringList &launchArgs, StartupSteps &steps)
+{
+    Zone::spawn(runStartupSequence(steps, launchArgs));
+}
+
+namespace {
+QtMessageHandler g_previousHandler = nullptr;
+
+void chainedHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+} // namespace
+
+void installChainedMessageHandler()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    g_previousHandler = qInstallMessageHandler(chainedHandler);
+}
+
+} // namespace corvane::shell

@@ -1,0 +1,183 @@
+// The one place where start-up calls into subsystems that are not built yet. Each stand-in is named
+// after the operation it replaces and is swapped for the real call when that subsystem lands.
+#include "shell/startupsteps.h"
+
+#include "platform/prefsstore.h"
+#include "shell/accessibilityservice.h"
+#include "shell/appnavigator.h"
+#include "shell/bootstrapstate.h"
+#include "shell/logging.h"
+#include "shell/themecolorservice.h"
+
+#include <QTimer>
+
+namespace corvane::shell {
+
+namespace {
+
+void standIn(const char *operation) { qCDebug(lcShell) << "stand-in:" << operation; }
+
+QCoro::Task<> standInTask(const char *operation)
+{
+    standIn(operation);
+    co_return;
+}
+
+class DefaultBootstrapServices : public BootstrapServices {
+public:
+    explicit DefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook)
+        : m_frameHook(frameHook)
+    {
+    }
+
+    QObject *assistant() override { return nullptr; }             // OsselAssistantService::instance
+    QObject *assistantPageContext() override { return nullptr; }  // OsselPageContext::instance
+    QObject *assistantDiagnostics() override { return nullptr; }  // OsselDiagnosticsService::instance
+    QObject *downloadManager() override { return nullptr; }       // CentralDownloadManager::instance
+    QObject *createQuickDownloader() override { return nullptr; } // new QuickDownloaderService
+    QObject *createHomeBackground() override { return nullptr; }  // new HomeBackgroundNotifier
+    void installSiteStorePushHook() override { standIn("SiteStoreService push hook = BrowserSyncService::pushSiteStore"); }
+    QCoro::Task<> initQuickDownloader(QObject *) override { return standInTask("QuickDownloaderService::initialize"); }
+    QCoro::Task<> initBackgroundDownloads() override { return standInTask("BackgroundDownloadService::initialize"); }
+    QObject *createShareCoordinator(QObject *, std::function<void()>) override
+    {
+        standIn("new ShareIntentCoordinator");
+        return nullptr;
+    }
+    void whenNextFrame(std::function<void()> callback) override
+    {
+        if (m_frameHook && *m_frameHook)
+            (*m_frameHook)(std::move(callback));
+        else
+            QTimer::singleShot(0, std::move(callback));
+    }
+    QCoro::Task<> startShareCoordinator(QObject *) override { return standInTask("ShareIntentCoordinator::start"); }
+    QCoro::Task<> handleLaunchArguments(QObject *, QStringList) override
+    {
+        return standInTask("ShareIntentCoordinator::handleLaunchArguments");
+    }
+    QObject *createBackend() override { return nullptr; } // new BackendService
+    QCoro::Task<> initAccounts() override { return standInTask("BrowserAccountService::initialize"); }
+    QObject *notificationService() override
+    {
+        // No notification service yet: the holder stays none, as after a failed start.
+        throw std::runtime_error("NotificationService is not part of this build");
+    }
+    QCoro::Task<> loadNotificationsEnabled(QObject *) override { return standInTask("NotificationService::loadEnabledFromPrefs"); }
+    QCoro::Task<> initializeNotifications(QObject *) override { return standInTask("NotificationService::initialize"); }
+    QCoro::Task<> setNotificationLanguage(QObject *, QString) override
+    {
+        return standInTask("NotificationService::setLanguage");
+    }
+
+private:
+    DefaultStartupSteps::FrameHook *m_frameHook;
+};
+
+} // namespace
+
+std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook)
+{
+    return std::make_unique<DefaultBootstrapServices>(frameHook);
+}
+
+DefaultStartupSteps::DefaultStartupSteps()
+    : m_services(makeDefaultBootstrapServices(&m_frameHook))
+{
+}
+
+DefaultStartupSteps::~DefaultStartupSteps() = default;
+
+void DefaultStartupSteps::ensureUiBinding()
+{
+    // The host owns the application object and the engine; nothing to create here.
+}
+
+QCoro::Task<> DefaultStartupSteps::handleBackActionInApp()
+{
+    // A desktop window has no system back action to take over.
+    co_return;
+}
+
+void DefaultStartupSteps::registerMediaBackends() { standIn("MediaKit: register audio and video back-ends"); }
+
+QCoro::Task<> DefaultStartupSteps::initWebEngineEnvironment(QString userDataFolder, QString extraArgs)
+{
+    qCDebug(lcShell) << "stand-in: web engine environment" << userDataFolder << extraArgs;
+    co_return;
+}
+
+void DefaultStartupSteps::installFrameworkErrorHook() { installChainedMessageHandler(); }
+
+QCoro::Task<> DefaultStartupSteps::initAppPlatform() { return AppPlatform::instance().init(); }
+
+QCoro::Task<platform::PrefsStore *> DefaultStartupSteps::obtainPrefs() { co_return &platform::PrefsStore::instance(); }
+
+void DefaultStartupSteps::applyThemeColorPrefs(platform::PrefsStore &prefs) { ThemeColorService::instance().applyPrefs(prefs); }
+
+QCoro::Task<> DefaultStartupSteps::loadExtensionTheme() { return standInTask("ExtensionThemeService::load"); }
+
+void DefaultStartupSteps::applyAccessibilityPrefs(platform::PrefsStore &prefs)
+{
+    AccessibilityService::instance().applyPrefs(prefs);
+}
+
+void DefaultStartupSteps::applyAssistantPrefs(platform::PrefsStore &) { standIn("OsselAssistantService::applyPrefs"); }
+
+void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &) { standIn("OsselVoiceService::applyPrefs"); }
+
+QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { return standInTask("RecommendationsService::bootstrap"); }
+
+void DefaultStartupSteps::installIntentDispatcher()
+{
+    AppNavigator::instance(); // the navigator the dispatcher is bound to exists from here on
+    standIn("OsselAssistantService intent dispatcher = OsselIntentDispatcherImpl(appNavigatorKey)");
+}
+
+bool DefaultStartupSteps::cloudAppInitialized()
+{
+    standIn("cloud SDK: has an initialised app");
+    return true;
+}
+
+QCoro::Task<> DefaultStartupSteps::initCloudApp() { return standInTask("cloud SDK: initialise the default app"); }
+
+QCoro::Task<> DefaultStartupSteps::initNavigationPrefs() { return standInTask("NavigationPrefs::initialize"); }
+
+QCoro::Task<> DefaultStartupSteps::initBrowserPrefs() { return standInTask("BrowserPrefs::initialize"); }
+
+QCoro::Task<> DefaultStartupSteps::initAdFilter() { return standInTask("AdFilterService::initialize"); }
+
+QCoro::Task<> DefaultStartupSteps::initAudioService() { return standInTask("initAudioService"); }
+
+QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory() { return standInTask("PlayHistoryService::bootstrap"); }
+
+QCoro::Task<> DefaultStartupSteps::loadVideoPlaybackSettings() { return standInTask("VideoPlaybackSettings::load"); }
+
+QCoro::Task<> DefaultStartupSteps::startWidgetRouter() { return standInTask("WidgetRouterService::start"); }
+
+QCoro::Task<> DefaultStartupSteps::initDesktopShortcuts() { return standInTask("DesktopShortcutService::initialize"); }
+
+void DefaultStartupSteps::mountRoot(platform::PrefsStore &prefs, const QStringList &launchArgs)
+{
+    m_state = std::make_unique<BootstrapState>(prefs, launchArgs, *m_services);
+    m_state->start();
+    if (m_mounter)
+        m_mounter(*m_state);
+}
+
+void DefaultStartupSteps::whenFirstFrameRendered(std::function<void()> callback)
+{
+    if (m_frameHook)
+        m_frameHook(std::move(callback));
+    else
+        QTimer::singleShot(0, std::move(callback));
+}
+
+void DefaultStartupSteps::ensureNavigatorAndMenuBridge()
+{
+    AppNavigator::instance();
+    standIn("MacOsAppMenuBridge::instance");
+}
+
+} // namespace corvane::shell

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "shell/bootstrapservices.h"
+#include "shell/startup.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace corvane::shell {
+
+class BootstrapState;
+
+// The production start-up steps and bootstrap services. Steps of subsystems that are not part of
+// the build yet call a stand-in named after the operation they replace; each is swapped for the
+// real call when its subsystem lands.
+class DefaultStartupSteps : public StartupSteps {
+public:
+    DefaultStartupSteps();
+    ~DefaultStartupSteps() override;
+
+    // The composition root puts the bootstrap state on screen (loads the root element).
+    using Mounter = std::function<void(BootstrapState &state)>;
+    void setMounter(Mounter mounter) { m_mounter = std::move(mounter); }
+    // Runs a callback once after the window's next rendered frame.
+    using FrameHook = std::function<void(std::function<void()>)>;
+    void setFrameHook(FrameHook hook) { m_frameHook = std::move(hook); }
+
+    BootstrapState *bootstrapState() const { return m_state.get(); }
+    BootstrapServices &bootstrapServices() { return *m_services; }
+
+    void ensureUiBinding() override;
+    QCoro::Task<> handleBackActionInApp() override;
+    void registerMediaBackends() override;
+    QCoro::Task<> initWebEngineEnvironment(QString userDataFolder, QString extraArgs) override;
+    void installFrameworkErrorHook() override;
+    QCoro::Task<> initAppPlatform() override;
+    QCoro::Task<platform::PrefsStore *> obtainPrefs() override;
+    void applyThemeColorPrefs(platform::PrefsStore &prefs) override;
+    QCoro::Task<> loadExtensionTheme() override;
+    void applyAccessibilityPrefs(platform::PrefsStore &prefs) override;
+    void applyAssistantPrefs(platform::PrefsStore &prefs) override;
+    void applyVoicePrefs(platform::PrefsStore &prefs) override;
+    QCoro::Task<> bootstrapRecommendations() override;
+    void installIntentDispatcher() override;
+    bool cloudAppInitialized() override;
+    QCoro::Task<> initCloudApp() override;
+    QCoro::Task<> initNavigationPrefs() override;
+    QCoro::Task<> initBrowserPrefs() override;
+    QCoro::Task<> initAdFilter() override;
+    QCoro::Task<> initAudioService() override;
+    QCoro::Task<> bootstrapPlayHistory() override;
+    QCoro::Task<> loadVideoPlaybackSettings() override;
+    QCoro::Task<> startWidgetRouter() override;
+    QCoro::Task<> initDesktopShortcuts() override;
+    void mountRoot(platform::PrefsStore &prefs, const QStringList &launchArgs) override;
+    void whenFirstFrameRendered(std::function<void()> callback) override;
+    void ensureNavigatorAndMenuBridge() override;
+
+private:
+    std::unique_ptr<BootstrapServices> m_services;
+    std::unique_ptr<BootstrapState> m_state;
+    Mounter m_mounter;
+    FrameHook m_frameHook;
+};
+
+// The bootstrap services of this build; FrameHook as above.
+std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook);
+
+} // namespace corvane::shell

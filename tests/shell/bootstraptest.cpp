@@ -1,0 +1,242 @@
+#include "platform/prefsstore.h"
+#include "shell/bootstrapservices.h"
+#include "shell/bootstrapstate.h"
+#include "shell/localenotifier.h"
+#include "shell/sharedholders.h"
+#include "shell/themenotifier.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane::shell;
+using namespace Qt::StringLiterals;
+using corvane::platform::PrefsStore;
+
+namespace {
+
+class Named : public QObject {
+public:
+    explicit Named(const QString &name) { setObjectName(name); }
+};
+
+class FakeServices : public BootstrapServices {
+public:
+    QStringList log;
+    bool failNotifications = false;
+    std::function<void()> openHome;
+    std::vector<std::function<void()>> frameCallbacks;
+    Named notifications{u"notifications"_s};
+
+    QCoro::Task<> rec(QString name)
+    {
+        log << name;
+        co_return;
+    }
+    QObject *assistant() override { return nullptr; }
+    QObject *assistantPageContext() override { return nullptr; }
+    QObject *assistantDiagnostics() override { return nullptr; }
+    QObject *downloadManager() override { return nullptr; }
+    QObject *createQuickDownloader() override { return new Named(u"quick"_s); }
+    QObject *createHomeBackground() override { return new Named(u"home"_s); }
+    void installSiteStorePushHook() override { log << u"push hook"_s; }
+    QCoro::Task<> initQuickDownloader(QObject *q) override { return rec(u"init "_s + q->objectName()); }
+    QCoro::Task<> initBackgroundDownloads() override { return rec(u"background downloads"_s); }
+    QObject *createShareCoordinator(QObject *q, std::function<void()> home) override
+    {
+        log << u"share coordinator with "_s + q->objectName();
+        openHome = std::move(home);
+        return new Named(u"share"_s);
+    }
+    void whenNextFrame(std::function<void()> callback) override { frameCallbacks.push_back(std::move(callback)); }
+    QCoro::Task<> startShareCoordinator(QObject *) override { return rec(u"share start"_s); }
+    QCoro::Task<> handleLaunchArguments(QObject *, QStringList args) override
+    {
+        return rec(u"launch args "_s + args.join(u','));
+    }
+    QObject *createBackend() override { return new Named(u"backend"_s); }
+    QCoro::Task<> initAccounts() override { return rec(u"accounts"_s); }
+    QObject *notificationService() override { return &notifications; }
+    QCoro::Task<> loadNotificationsEnabled(QObject *) override { return rec(u"notifications enabled"_s); }
+    QCoro::Task<> initializeNotifications(QObject *) override
+    {
+        if (failNotifications)
+            throw std::runtime_error("no notifications");
+        return rec(u"notifications init"_s);
+    }
+    QCoro::Task<> setNotificationLanguage(QObject *, QString code) override
+    {
+        return rec(u"notifications language "_s + code);
+    }
+    void runFrame()
+    {
+        auto callbacks = std::move(frameCallbacks);
+        for (auto &cb : callbacks)
+            cb();
+    }
+};
+
+} // namespace
+
+class BootstrapTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup() { PrefsStore::setInstance(nullptr); }
+    void firstLaunchFlag_data();
+    void firstLaunchFlag();
+    void backgroundStartInOrder();
+    void storedLanguageApplies_data();
+    void storedLanguageApplies();
+    void deviceLocaleFollowedOnlyWithoutStoredLanguage();
+    void shareDuringOnboardingOpensHome();
+    void launchArgsOnlyAfterFrameAndWhenPresent();
+    void failedNotificationsLeaveNone();
+    void holdersOffered();
+
+private:
+    PrefsStore m_prefs;
+};
+
+void BootstrapTest::init()
+{
+    m_prefs.clear();
+    PrefsStore::setInstance(&m_prefs);
+}
+
+void BootstrapTest::firstLaunchFlag_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("firstLaunch");
+    QTest::addRow("absent") << QVariant() << true;
+    QTest::addRow("false") << QVariant(false) << false;
+    QTest::addRow("true") << QVariant(true) << true;
+}
+
+void BootstrapTest::firstLaunchFlag()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, firstLaunch);
+    if (stored.isValid())
+        m_prefs.setBool(u"corvane_first_launch_v1"_s, stored.toBool());
+    FakeServices services;
+    BootstrapState state(m_prefs, {}, services);
+    state.start();
+    QCOMPARE(state.firstLaunch(), firstLaunch);
+}
+
+void BootstrapTest::backgroundStartInOrder()
+{
+    FakeServices services;
+    BootstrapState state(m_prefs, {}, services);
+    QSignalSpy done(&state, &BootstrapState::backgroundStartFinished);
+    state.start();
+    QCOMPARE(services.log, QStringList{u"push hook"_s});
+    QVERIFY(done.wait());
+    QCOMPARE(services.log, (QStringList{u"push hook"_s, u"init quick"_s, u"background downloads"_s,
+                                        u"share coordinator with quick"_s, u"accounts"_s,
+                                        u"notifications enabled"_s, u"notifications init"_s,
+                                        u"notifications language "_s + state.localeNotifier()->code()}));
+    QCOMPARE(SharedHolders::instance().backend()->objectName(), u"backend"_s);
+    QCOMPARE(SharedHolders::instance().notifications(), &services.notifications);
+}
+
+void BootstrapTest::storedLanguageApplies_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("country");
+    QTest::addRow("pt_BR") << u"pt_BR"_s << u"pt"_s << u"BR"_s;
+    QTest::addRow("zh_TW") << u"zh_TW"_s << u"zh"_s << u"TW"_s;
+    QTest::addRow("he") << u"he"_s << u"he"_s << QString();
+}
+
+void BootstrapTest::storedLanguageApplies()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, language);
+    QFETCH(QString, country);
+    m_prefs.setString(u"languageCode"_s, code);
+    FakeServices services;
+    BootstrapState state(m_prefs, {}, services);
+    QSignalSpy done(&state, &BootstrapState::backgroundStartFinished);
+    state.start();
+    QVERIFY(done.wait());
+    QCOMPARE(state.localeNotifier()->language(), language);
+    QCOMPARE(state.localeNotifier()->country(), country);
+    QCOMPARE(SharedHolders::instance().localeCode(), code);
+    QVERIFY(services.log.contains(u"notifications language "_s + code));
+}
+
+void BootstrapTest::deviceLocaleFollowedOnlyWithoutStoredLanguage()
+{
+    FakeServices services;
+    BootstrapState state(m_prefs, {}, services);
+    state.start();
+    QCoro::waitFor(state.maybeSetDeviceLocale(AppLocale::of(u"de"_s, u"AT"_s)));
+    QCOMPARE(state.localeNotifier()->code(), u"de"_s);
+    QCOMPARE(state.localeNotifier()->country(), QString());
+    m_prefs.setString(u"languageCode"_s, u"fr"_s);
+    QCoro::waitFor(state.maybeSetDeviceLocale(AppLocale::of(u"ja"_s)));
+    QCOMPARE(state.localeNotifier()->code(), u"de"_s);
+}
+
+void BootstrapTest::shareDuringOnboardingOpensHome()
+{
+    FakeServices services;
+    BootstrapState state(m_prefs, {}, services);
+    QSignalSpy done(&state, &BootstrapState::backgroundStartFinished);
+    state.start();
+    QVERIFY(done.wait());
+    QVERIFY(state.firstLaunch());
+    QSignalSpy rebuilt(&state, &BootstrapState::rebuilt);
+    services.openHome();
+    QVERIFY(!state.firstLaunch());
+    QCOMPARE(rebuilt.count(), 1);
+    QVERIFY(!m_prefs.contains(u"corvane_first_launch_v1"_s));
+}
+
+void BootstrapTest::launchArgsOnlyAfterFrameAndWhenPresent()
+{
+    for (const QStringList &args : {QStringList{}, QStringList{u"https://a.example/"_s}}) {
+        FakeServices services;
+        BootstrapState state(m_prefs, args, services);
+        QSignalSpy done(&state, &BootstrapState::backgroundStartFinished);
+        state.start();
+        QVERIFY(done.wait());
+        QVERIFY(!services.log.contains(u"share start"_s));
+        services.runFrame();
+        QTRY_VERIFY(services.log.contains(u"share start"_s));
+        QCOMPARE(services.log.contains(u"launch args https://a.example/"_s), !args.isEmpty());
+        QCOMPARE(services.log.filter(u"launch args"_s).size(), args.isEmpty() ? 0 : 1);
+    }
+}
+
+void BootstrapTest::failedNotificationsLeaveNone()
+{
+    FakeServices services;
+    services.failNotifications = true;
+    BootstrapState state(m_prefs, {}, services);
+    QSignalSpy done(&state, &BootstrapState::backgroundStartFinished);
+    state.start();
+    QVERIFY(done.wait());
+    QCOMPARE(SharedHolders::instance().notifications(), nullptr);
+    QCOMPARE(state.notifications(), nullptr);
+}
+
+void BootstrapTest::holdersOffered()
+{
+    FakeServices services;
+    BootstrapState state(m_prefs, {}, services);
+    state.start();
+    auto &holders = SharedHolders::instance();
+    QCOMPARE(holders.get<ThemeNotifier>(), state.theme());
+    QCOMPARE(holders.get<LocaleNotifier>(), state.localeNotifier());
+    QCOMPARE(holders.quickDownloader()->objectName(), u"quick"_s);
+    QCOMPARE(holders.homeBackground()->objectName(), u"home"_s);
+    QVERIFY(holders.themeColors());
+    QVERIFY(holders.accessibility());
+    QCOMPARE(holders.backend(), nullptr); // until the background start
+}
+
+QTEST_GUILESS_MAIN(BootstrapTest)
+#include "bootstraptest.moc"

@@ -1,0 +1,221 @@
+#include "platform/prefsstore.h"
+#include "shell/startup.h"
+#include "shell/zone.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTest>
+
+using namespace corvane::shell;
+using namespace Qt::StringLiterals;
+using corvane::platform::PrefsStore;
+
+namespace {
+
+// Records every step; awaited steps really suspend, so a step that starts before the previous one
+// has finished shows in the log.
+class RecordingSteps : public StartupSteps {
+public:
+    QStringList log;
+    QString failAt;
+    bool cloudReady = false;
+    bool mounted = false;
+    QStringList mountedArgs;
+    PrefsStore prefs;
+
+    QCoro::Task<> step(QString name)
+    {
+        log << name;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (name == failAt)
+            throw ShellError(u"step failed: "_s + name);
+        log << name + u" done"_s;
+    }
+    void now(const QString &name) { log << name; }
+
+    void ensureUiBinding() override { now(u"1 ui binding"_s); }
+    QCoro::Task<> handleBackActionInApp() override { return step(u"2 back action"_s); }
+    void registerMediaBackends() override { now(u"3 media back-ends"_s); }
+    QCoro::Task<> initWebEngineEnvironment(QString folder, QString args) override
+    {
+        return step(u"4 web engine "_s + folder + u" "_s + args);
+    }
+    void installFrameworkErrorHook() override { now(u"5 error hook"_s); }
+    QCoro::Task<> initAppPlatform() override { return step(u"6 app platform"_s); }
+    QCoro::Task<PrefsStore *> obtainPrefs() override
+    {
+        co_await step(u"7 prefs"_s);
+        co_return &prefs;
+    }
+    void applyThemeColorPrefs(PrefsStore &) override { now(u"8 palette"_s); }
+    QCoro::Task<> loadExtensionTheme() override { return step(u"9 extension theme"_s); }
+    void applyAccessibilityPrefs(PrefsStore &) override { now(u"10 accessibility"_s); }
+    void applyAssistantPrefs(PrefsStore &) override { now(u"11 assistant"_s); }
+    void applyVoicePrefs(PrefsStore &) override { now(u"11 voice"_s); }
+    QCoro::Task<> bootstrapRecommendations() override { return step(u"12 recommendations"_s); }
+    void installIntentDispatcher() override { now(u"13 intent dispatcher"_s); }
+    bool cloudAppInitialized() override { return cloudReady; }
+    QCoro::Task<> initCloudApp() override { return step(u"14 cloud app"_s); }
+    QCoro::Task<> initNavigationPrefs() override { return step(u"15 navigation prefs"_s); }
+    QCoro::Task<> initBrowserPrefs() override { return step(u"15 browser prefs"_s); }
+    QCoro::Task<> initAdFilter() override { return step(u"16 ad filter"_s); }
+    QCoro::Task<> initAudioService() override { return step(u"17 audio"_s); }
+    QCoro::Task<> bootstrapPlayHistory() override { return step(u"18 play history"_s); }
+    QCoro::Task<> loadVideoPlaybackSettings() override { return step(u"19 video settings"_s); }
+    QCoro::Task<> startWidgetRouter() override { return step(u"20 widget router"_s); }
+    QCoro::Task<> initDesktopShortcuts() override { return step(u"21 desktop shortcuts"_s); }
+    void mountRoot(PrefsStore &p, const QStringList &args) override
+    {
+        QVERIFY(&p == &prefs);
+        now(u"22 mount"_s);
+        mounted = true;
+        mountedArgs = args;
+    }
+    void whenFirstFrameRendered(std::function<void()> callback) override
+    {
+        now(u"23 first frame hook"_s);
+        QTimer::singleShot(0, std::move(callback));
+    }
+    void ensureNavigatorAndMenuBridge() override { now(u"23 navigator and menu bridge"_s); }
+};
+
+QStringList starts(const QStringList &log)
+{
+    QStringList out;
+    for (const QString &entry : log)
+        if (!entry.endsWith(u" done"_s))
+            out << entry;
+    return out;
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { qunsetenv("LOCALAPPDATA"); }
+    void stepsRunInOrder();
+    void awaitedStepsCompleteFirst();
+    void webEngineStepNeedsLocalAppData_data();
+    void webEngineStepNeedsLocalAppData();
+    void readyCloudAppIsNotInitialisedAgain();
+    void failingAwaitedStepStopsBeforeMount();
+    void errorLongAfterStartReachesZone();
+};
+
+void StartupTest::stepsRunInOrder()
+{
+    RecordingSteps steps;
+    runCorvane({}, steps);
+    QTRY_VERIFY(steps.log.contains(u"23 navigator and menu bridge"_s));
+    const QStringList expected{
+        u"1 ui binding"_s,        u"2 back action"_s,     u"3 media back-ends"_s,  u"5 error hook"_s,
+        u"6 app platform"_s,      u"7 prefs"_s,           u"8 palette"_s,          u"9 extension theme"_s,
+        u"10 accessibility"_s,    u"11 assistant"_s,      u"11 voice"_s,           u"12 recommendations"_s,
+        u"13 intent dispatcher"_s, u"14 cloud app"_s,     u"15 navigation prefs"_s, u"15 browser prefs"_s,
+        u"16 ad filter"_s,        u"17 audio"_s,          u"18 play history"_s,    u"19 video settings"_s,
+        u"20 widget router"_s,    u"21 desktop shortcuts"_s, u"22 mount"_s,        u"23 first frame hook"_s,
+        u"23 navigator and menu bridge"_s,
+    };
+    QCOMPARE(starts(steps.log), expected);
+    QVERIFY(steps.mounted);
+    QCOMPARE(steps.mountedArgs, QStringList());
+}
+
+void StartupTest::awaitedStepsCompleteFirst()
+{
+    RecordingSteps steps;
+    runCorvane({u"--flag"_s, u"https://example.org/"_s}, steps);
+    QTRY_VERIFY(steps.mounted);
+    QCOMPARE(steps.mountedArgs, (QStringList{u"--flag"_s, u"https://example.org/"_s}));
+    const QStringList &log = steps.log;
+    for (const QString &awaited : {u"2 back action"_s, u"6 app platform"_s, u"7 prefs"_s, u"9 extension theme"_s,
+                                  u"14 cloud app"_s, u"17 audio"_s, u"19 video settings"_s,
+                                  u"20 widget router"_s, u"21 desktop shortcuts"_s}) {
+        // No other step starts while an awaited one runs (steps left running may finish meanwhile).
+        const qsizetype at = log.indexOf(awaited);
+        const qsizetype done = log.indexOf(awaited + u" done"_s);
+        QVERIFY2(at >= 0 && done > at, qPrintable(awaited));
+        QVERIFY2(starts(log.mid(at + 1, done - at - 1)).isEmpty(), qPrintable(awaited));
+    }
+    // Both preference loads start before either is awaited, and both finish before the next step.
+    const qsizetype nav = log.indexOf(u"15 navigation prefs"_s);
+    QCOMPARE(log.value(nav + 1), u"15 browser prefs"_s);
+    QVERIFY(log.indexOf(u"15 browser prefs done"_s) < log.indexOf(u"16 ad filter"_s));
+    // Not awaited: the sequence moves on before they finish.
+    QCOMPARE(log.value(log.indexOf(u"12 recommendations"_s) + 1), u"13 intent dispatcher"_s);
+    QCOMPARE(log.value(log.indexOf(u"16 ad filter"_s) + 1), u"17 audio"_s);
+    QCOMPARE(log.value(log.indexOf(u"18 play history"_s) + 1), u"19 video settings"_s);
+    QTRY_VERIFY(log.contains(u"18 play history done"_s));
+}
+
+void StartupTest::webEngineStepNeedsLocalAppData_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QString>("step");
+    QTest::addRow("unset") << QByteArray() << false << QString();
+    QTest::addRow("empty") << QByteArray("") << true << QString();
+    QTest::addRow("set") << QByteArray("C:\\Users\\a\\AppData\\Local") << true
+                         << u"4 web engine C:\\Users\\a\\AppData\\Local\\corvane_webview\\corvane_compat_v1\\EBWebView "
+                            "--disable-quic --ssl-version-max=tls1.2"_s;
+}
+
+void StartupTest::webEngineStepNeedsLocalAppData()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, set);
+    QFETCH(QString, step);
+    if (set)
+        qputenv("LOCALAPPDATA", value);
+    RecordingSteps steps;
+    runCorvane({}, steps);
+    QTRY_VERIFY(steps.mounted);
+    const QStringList s = starts(steps.log);
+    if (step.isEmpty()) {
+        QCOMPARE(s.value(s.indexOf(u"3 media back-ends"_s) + 1), u"5 error hook"_s);
+    } else {
+        QCOMPARE(s.value(s.indexOf(u"3 media back-ends"_s) + 1), step);
+    }
+}
+
+void StartupTest::readyCloudAppIsNotInitialisedAgain()
+{
+    RecordingSteps steps;
+    steps.cloudReady = true;
+    runCorvane({}, steps);
+    QTRY_VERIFY(steps.mounted);
+    QVERIFY(!steps.log.contains(u"14 cloud app"_s));
+}
+
+void StartupTest::failingAwaitedStepStopsBeforeMount()
+{
+    QStringList zoneLines;
+    Zone::setSink([&](const QString &line) { zoneLines << line; });
+    RecordingSteps steps;
+    steps.failAt = u"19 video settings"_s;
+    runCorvane({}, steps);
+    QTRY_COMPARE(zoneLines.size(), 1);
+    QVERIFY(zoneLines.first().startsWith(u"Zone error: step failed: 19 video settings\n"_s));
+    // The stack follows the message.
+    QVERIFY(zoneLines.first().count(u'\n') >= 2);
+    QVERIFY(!steps.mounted);
+    QVERIFY(!steps.log.contains(u"20 widget router"_s));
+    QVERIFY(!steps.log.contains(u"22 mount"_s));
+    Zone::setSink({});
+}
+
+void StartupTest::errorLongAfterStartReachesZone()
+{
+    QStringList zoneLines;
+    Zone::setSink([&](const QString &line) { zoneLines << line; });
+    Zone::spawn([]() -> QCoro::Task<> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        throw std::runtime_error("late failure");
+    }());
+    QTRY_COMPARE(zoneLines.size(), 1);
+    QVERIFY(zoneLines.first().startsWith(u"Zone error: late failure\n"_s));
+    Zone::setSink({});
+}
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "startuptest.moc"
