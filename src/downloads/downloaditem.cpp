@@ -1,0 +1,117 @@
+#include "downloads/downloaditem.h"
+
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace corvane::downloads {
+
+namespace {
+
+QJsonValue optionalText(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+bool absent(const QJsonValue &v)
+{
+    return v.isUndefined() || v.isNull();
+}
+
+bool readText(const QJsonObject &json, const char *key, QString &out)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (absent(v))
+        return true;
+    if (!v.isString())
+        return false;
+    out = v.toString();
+    return true;
+}
+
+bool readOptionalText(const QJsonObject &json, const char *key, std::optional<QString> &out)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (absent(v))
+        return true;
+    if (!v.isString())
+        return false;
+    out = v.toString();
+    return true;
+}
+
+bool readBool(const QJsonObject &json, const char *key, bool &out)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (absent(v))
+        return true;
+    if (!v.isBool())
+        return false;
+    out = v.toBool();
+    return true;
+}
+
+bool readInt(const QJsonObject &json, const char *key, int &out)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (absent(v))
+        return true;
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    if (d != std::floor(d) || std::abs(d) > 2147483647.0)
+        return false;
+    out = int(d);
+    return true;
+}
+
+bool readDouble(const QJsonObject &json, const char *key, double &out)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (absent(v))
+        return true;
+    if (!v.isDouble())
+        return false;
+    out = v.toDouble();
+    return true;
+}
+
+} // namespace
+
+QJsonObject DownloadItem::toJson() const
+{
+    // QJsonObject keeps its keys sorted; the order of the stored text is not significant to readers.
+    QJsonObject json;
+    json.insert(QStringLiteral("name"), name);
+    json.insert(QStringLiteral("url"), url);
+    json.insert(QStringLiteral("progress"), progress);
+    json.insert(QStringLiteral("isComplete"), isComplete);
+    json.insert(QStringLiteral("isFailed"), isFailed);
+    json.insert(QStringLiteral("isBlob"), isBlob);
+    json.insert(QStringLiteral("platform"), optionalText(platform));
+    json.insert(QStringLiteral("mediaId"), optionalText(mediaId));
+    json.insert(QStringLiteral("type"), optionalText(type));
+    json.insert(QStringLiteral("isPaused"), isPaused);
+    json.insert(QStringLiteral("error"), optionalText(error));
+    json.insert(QStringLiteral("downloadSpeed"), downloadSpeed);
+    json.insert(QStringLiteral("activeConnections"), activeConnections);
+    return json;
+}
+
+std::optional<DownloadItem> DownloadItem::fromJson(const QJsonObject &json)
+{
+    DownloadItem item;
+    const bool ok = readText(json, "name", item.name) && readText(json, "url", item.url)
+                    && readInt(json, "progress", item.progress) && readBool(json, "isComplete", item.isComplete)
+                    && readBool(json, "isFailed", item.isFailed) && readBool(json, "isBlob", item.isBlob)
+                    && readOptionalText(json, "platform", item.platform)
+                    && readOptionalText(json, "mediaId", item.mediaId) && readOptionalText(json, "type", item.type)
+                    && readOptionalText(json, "error", item.error) && readBool(json, "isPaused", item.isPaused)
+                    && readDouble(json, "downloadSpeed", item.downloadSpeed)
+                    && readInt(json, "activeConnections", item.activeConnections);
+    if (!ok)
+        return std::nullopt;
+    return item;
+}
+
+} // namespace corvane::downloads

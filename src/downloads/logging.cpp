@@ -1,0 +1,2 @@
+#include "downloads/logging.h"
+Q_LOGGING_CATEGORY(lcDownloads, "corvane.downloads", QtInfoMsg)

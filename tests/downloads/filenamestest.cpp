@@ -1,0 +1,129 @@
+#include "downloads/filenames.h"
+#include "downloads/segmentplanner.h"
+
+#include <QTest>
+
+using namespace corvane::downloads;
+
+class FileNamesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sanitize_data();
+    void sanitize();
+    void dedupKey_data();
+    void dedupKey();
+    void uniqueName_data();
+    void uniqueName();
+    void generated_data();
+    void generated();
+    void segmentBounds();
+    void segmentSuits();
+};
+
+void FileNamesTest::sanitize_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    const QString base130 = QString(126, QLatin1Char('a'));
+    QTest::addRow("forbidden removed") << QStringLiteral(" a<b>c:d\"e/f\\g|h?i*j\x01.mp4 ") << QStringLiteral("abcdefghij.mp4");
+    QTest::addRow("only forbidden") << QStringLiteral("<>:?*") << QStringLiteral("download");
+    QTest::addRow("130 with .mp4") << base130 + QStringLiteral(".mp4") << QString(100, QLatin1Char('a')) + QStringLiteral(".mp4");
+    const QString ext40 = QLatin1Char('.') + QString(39, QLatin1Char('e'));
+    QTest::addRow("long extension keeps base") << QString(90, QLatin1Char('b')) + ext40 << QString(90, QLatin1Char('b')) + ext40;
+    QTest::addRow("120 kept") << QString(120, QLatin1Char('c')) << QString(120, QLatin1Char('c'));
+}
+
+void FileNamesTest::sanitize()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(FileNames::sanitize(input), expected);
+}
+
+void FileNamesTest::dedupKey_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::addRow("t dropped") << QStringLiteral("https://h.test/v.mp4?t=1") << QStringLiteral("https://h.test/v.mp4") << true;
+    QTest::addRow("cachebust any case") << QStringLiteral("https://h.test/v.mp4?a=1&CacheBust=9") << QStringLiteral("https://h.test/v.mp4?a=1&cb=3") << true;
+    QTest::addRow("underscore") << QStringLiteral("https://h.test/v?_=5&a=2") << QStringLiteral("https://h.test/v?a=2") << true;
+    QTest::addRow("fragment") << QStringLiteral("https://h.test/v#x") << QStringLiteral("https://H.test/V") << true;
+    QTest::addRow("other param") << QStringLiteral("https://h.test/v?a=1") << QStringLiteral("https://h.test/v?a=2") << false;
+}
+
+void FileNamesTest::dedupKey()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(FileNames::dedupKeyForUrl(a) == FileNames::dedupKeyForUrl(b), same);
+}
+
+void FileNamesTest::uniqueName_data()
+{
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("unsafe replaced") << QStringLiteral("a:b?.mp4") << QStringList() << QStringLiteral("a_b_.mp4");
+    QTest::addRow("150 shortened") << QString(146, QLatin1Char('x')) + QStringLiteral(".mp4") << QStringList()
+                                   << QString(90, QLatin1Char('x')) + QStringLiteral(".mp4");
+    QTest::addRow("100 kept") << QString(96, QLatin1Char('y')) + QStringLiteral(".mp4") << QStringList()
+                              << QString(96, QLatin1Char('y')) + QStringLiteral(".mp4");
+    const QString longExt = QLatin1Char('.') + QString(120, QLatin1Char('e'));
+    QTest::addRow("long extension") << QStringLiteral("ab") + longExt << QStringList() << QStringLiteral("ab") + longExt;
+    QTest::addRow("counter 2") << QStringLiteral("clip.mp4")
+                               << QStringList{QStringLiteral("/d/Videos/clip.mp4"), QStringLiteral("/d/Videos/clip(1).mp4")}
+                               << QStringLiteral("clip(2).mp4");
+}
+
+void FileNamesTest::uniqueName()
+{
+    QFETCH(QString, proposed);
+    QFETCH(QStringList, saved);
+    QFETCH(QString, expected);
+    QCOMPARE(FileNames::uniqueFileName(proposed, saved), expected);
+}
+
+void FileNamesTest::generated_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("generated");
+    QTest::addRow("time stamp 13") << QStringLiteral("video_1700000000123.mp4") << true;
+    QTest::addRow("short number") << QStringLiteral("video_123.mp4") << false;
+    QTest::addRow("generic") << QStringLiteral("Video.mp4") << true;
+    QTest::addRow("two generic words") << QStringLiteral("audio  file.mp3") << true;
+    QTest::addRow("meaningful") << QStringLiteral("Holiday clip.mp4") << false;
+    QTest::addRow("empty") << QString() << false;
+}
+
+void FileNamesTest::generated()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, generated);
+    QCOMPARE(FileNames::looksLikeGeneratedFilename(name), generated);
+}
+
+void FileNamesTest::segmentBounds()
+{
+    const auto small = SegmentPlanner::plan(2097152);
+    QCOMPARE(small.size(), 6);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(small[i].length(), 349526);
+    QCOMPARE(small[5], (SegmentBounds{1747630, 2097151}));
+    const auto big = SegmentPlanner::plan(10000000);
+    QCOMPARE(big[0].toString(), QStringLiteral("bytes=0-1666666"));
+    QCOMPARE(big[4].length(), 1666667);
+    QCOMPARE(big[5].length(), 1666665);
+}
+
+void FileNamesTest::segmentSuits()
+{
+    QVERIFY(!SegmentPlanner::suits(true, 2097151));
+    QVERIFY(SegmentPlanner::suits(true, 2097152));
+    QVERIFY(!SegmentPlanner::suits(false, 9999999));
+    QVERIFY(!SegmentPlanner::suits(true, std::nullopt));
+}
+
+QTEST_GUILESS_MAIN(FileNamesTest)
+#include "filenamestest.moc"
