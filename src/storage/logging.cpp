@@ -1,0 +1,2 @@
+#include "storage/logging.h"
+Q_LOGGING_CATEGORY(lcStorage, "corvane.storage", QtInfoMsg)
