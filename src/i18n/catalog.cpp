@@ -1,0 +1,63 @@
+#include "i18n/catalog.h"
+
+#include "i18n/applocale.h"
+#include "i18n/catalogregistry.h"
+#include "i18n/logging.h"
+
+#include <QJSEngine>
+#include <QJSValueIterator>
+#include <QQmlEngine>
+
+namespace corvane::i18n {
+
+Catalog *Catalog::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
+{
+    Q_UNUSED(qmlEngine)
+    // One object per engine, owned by it.
+    return new Catalog(jsEngine);
+}
+
+Catalog::Catalog(QJSEngine *engine)
+{
+    connect(&AppLocaleSource::instance(), &AppLocaleSource::localeChanged, this, [this] {
+        ++m_revision;
+        emit changed();
+    });
+    QJSEngine::setObjectOwnership(this, QJSEngine::JavaScriptOwnership);
+    const QJSValue factory = engine->evaluate(QStringLiteral(
+        "(function (catalog) { return function (name, key, params) {"
+        " return catalog.lookup(name, key, params === undefined ? null : params); }; })"));
+    m_text = factory.call({engine->toScriptValue(this)});
+    if (m_text.isError())
+        qCCritical(lcI18n) << "could not build the catalog lookup:" << m_text.toString();
+}
+
+QString Catalog::language() const
+{
+    return AppLocaleSource::instance().locale().textForm();
+}
+
+QString Catalog::lookup(const QString &catalog, const QString &key, const QJSValue &params) const
+{
+    Params ordered;
+    if (params.isArray()) {
+        const int length = params.property(QStringLiteral("length")).toInt();
+        for (int i = 0; i < length; ++i) {
+            const QJSValue pair = params.property(i);
+            ordered.append({pair.property(0).toString(), pair.property(1).toString()});
+        }
+    } else if (params.isObject()) {
+        QJSValueIterator it(params);
+        while (it.hasNext()) {
+            it.next();
+            ordered.append({it.name(), it.value().toString()});
+        }
+    }
+    if (!hasCatalog(catalog)) {
+        qCWarning(lcI18n) << "no such catalog:" << catalog;
+        return fillPlaceholders(key, ordered);
+    }
+    return catalogText(catalog, key, ordered);
+}
+
+} // namespace corvane::i18n

@@ -1,0 +1,45 @@
+#pragma once
+#include <QJSValue>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::i18n {
+
+// What views see of the catalogs: Catalog.text("settings", "cancel") or, with placeholders,
+// Catalog.text("main_nav", "site_store_remove_confirm", {site: name, cat: category}). `text` is a
+// property that holds the lookup function, so a binding that calls it depends on the property and is
+// evaluated again when the app's language changes; `revision` and `language` change with it.
+class Catalog : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+    Q_PROPERTY(QString language READ language NOTIFY changed)
+    Q_PROPERTY(QJSValue text READ text NOTIFY changed)
+
+public:
+    static Catalog *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    int revision() const { return m_revision; }
+    QString language() const;
+    QJSValue text() const { return m_text; }
+
+    // The lookup behind `text`; params is a plain object (in its own key order) or a list of
+    // [name, value] pairs.
+    Q_INVOKABLE QString lookup(const QString &catalog, const QString &key, const QJSValue &params) const;
+
+signals:
+    void changed();
+
+private:
+    explicit Catalog(QJSEngine *engine);
+
+    int m_revision = 0;
+    QJSValue m_text;
+};
+
+} // namespace corvane::i18n

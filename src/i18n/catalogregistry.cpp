@@ -1,0 +1,47 @@
+#include "i18n/catalogregistry.h"
+
+#include "i18n/browserwindowstrings.h"
+#include "i18n/settingsstrings.h"
+
+#include <functional>
+
+namespace corvane::i18n {
+
+namespace {
+
+using Lookup = std::function<QString(const QString &key, const Params &params)>;
+
+// Catalogs whose callers fill the placeholders after the lookup.
+Lookup plain(QString (*get)(const QString &))
+{
+    return [get](const QString &key, const Params &params) { return fillPlaceholders(get(key), params); };
+}
+
+const QHash<QString, Lookup> &registry()
+{
+    static const QHash<QString, Lookup> map{
+        {QStringLiteral("settings"), plain(&SettingsStrings::get)},
+        {QStringLiteral("browser_extra"), plain(&BrowserExtraStrings::get)},
+        {QStringLiteral("bookmark"), plain(&BookmarkStrings::get)},
+        {QStringLiteral("desktop_menu"), plain(&DesktopMenuStrings::get)},
+        {QStringLiteral("browser_ui"), plain(&BrowserUIStrings::get)},
+        {QStringLiteral("chrome_settings"), plain(&chrome::SettingsStrings::get)},
+        {QStringLiteral("extension_store"), [](const QString &, const Params &) { return ExtensionStoreStrings::get(); }},
+    };
+    return map;
+}
+
+} // namespace
+
+bool hasCatalog(const QString &catalog)
+{
+    return registry().contains(catalog);
+}
+
+QString catalogText(const QString &catalog, const QString &key, const Params &params)
+{
+    const auto it = registry().constFind(catalog);
+    return it == registry().constEnd() ? fillPlaceholders(key, params) : (*it)(key, params);
+}
+
+} // namespace corvane::i18n

@@ -1,0 +1,2 @@
+#include "i18n/logging.h"
+Q_LOGGING_CATEGORY(lcI18n, "corvane.i18n", QtInfoMsg)

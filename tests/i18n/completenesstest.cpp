@@ -1,0 +1,280 @@
+#include "fixture.h"
+#include "i18n/catalogdata.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+using namespace corvane::i18n;
+using namespace corvane::i18n::testing;
+
+namespace {
+
+// locale -> key -> text, whatever shape the table is stored in.
+using Normalised = QMap<QString, QMap<QString, QString>>;
+
+QJsonObject catalogFile(const QString &catalog)
+{
+    QFile file(data::resourcePath(catalog));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+Normalised normalise(const QString &catalog, const QString &table)
+{
+    const QJsonObject object = catalogFile(catalog).value(table).toObject();
+    const QString kind = object.value(QStringLiteral("kind")).toString();
+    const QJsonValue payload = object.value(QStringLiteral("data"));
+    Normalised result;
+    if (kind == QLatin1String("localeMajor")) {
+        const QJsonObject locales = payload.toObject();
+        for (auto l = locales.begin(); l != locales.end(); ++l) {
+            const QJsonObject texts = l.value().toObject();
+            for (auto t = texts.begin(); t != texts.end(); ++t)
+                result[l.key()][t.key()] = t.value().toString();
+        }
+    } else if (kind == QLatin1String("keyMajor")) {
+        const QJsonObject keys = payload.toObject();
+        for (auto k = keys.begin(); k != keys.end(); ++k) {
+            const QJsonObject texts = k.value().toObject();
+            for (auto t = texts.begin(); t != texts.end(); ++t)
+                result[t.key()][k.key()] = t.value().toString();
+        }
+    } else if (kind == QLatin1String("flat")) {
+        const QString locale = coverageLocales(catalog, table).value(0);
+        const QJsonObject texts = payload.toObject();
+        for (auto t = texts.begin(); t != texts.end(); ++t)
+            result[locale][t.key()] = t.value().toString();
+    } else if (kind == QLatin1String("localeText")) {
+        const QJsonObject texts = payload.toObject();
+        for (auto t = texts.begin(); t != texts.end(); ++t)
+            result[t.key()][table] = t.value().toString();
+    } else if (kind == QLatin1String("indexed") || kind == QLatin1String("joined")) {
+        const QStringList keys = object.value(QStringLiteral("keys")).toVariant().toStringList();
+        const QString separator = object.value(QStringLiteral("separator")).toString();
+        const QJsonObject locales = payload.toObject();
+        for (auto l = locales.begin(); l != locales.end(); ++l) {
+            const QStringList texts = kind == QLatin1String("indexed") ? l.value().toVariant().toStringList()
+                                                                       : l.value().toString().split(separator);
+            if (texts.size() != keys.size())
+                qWarning("%s/%s %s: %d texts for %d keys", qPrintable(catalog), qPrintable(table),
+                         qPrintable(l.key()), int(texts.size()), int(keys.size()));
+            for (qsizetype i = 0; i < keys.size() && i < texts.size(); ++i)
+                result[l.key()][keys.at(i)] = texts.at(i);
+        }
+    } else {
+        qWarning("unknown table kind %s in %s/%s", qPrintable(kind), qPrintable(catalog), qPrintable(table));
+    }
+    return result;
+}
+
+QSet<QString> placeholders(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\{[A-Za-z_]*\}|%[sd]|%app_name%)"));
+    QSet<QString> found;
+    for (const auto &match : pattern.globalMatch(text))
+        found.insert(match.captured());
+    return found;
+}
+
+// Duplicate keys vanish when JSON is parsed, so they are looked for in the text itself: a small
+// scanner that tracks the member names of every object.
+bool findDuplicateKeys(const QByteArray &json, QString *duplicate)
+{
+    QList<QSet<QByteArray>> stack;
+    QList<bool> isObject;
+    bool expectKey = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '"') {
+            QByteArray s;
+            for (++i; i < json.size() && json.at(i) != '"'; ++i) {
+                if (json.at(i) == '\\')
+                    s += json.at(i++);
+                s += json.at(i);
+            }
+            if (!isObject.isEmpty() && isObject.last() && expectKey) {
+                if (stack.last().contains(s)) {
+                    *duplicate = QString::fromUtf8(s);
+                    return true;
+                }
+                stack.last().insert(s);
+                expectKey = false;
+            }
+        } else if (c == '{') {
+            stack.append(QSet<QByteArray>());
+            isObject.append(true);
+            expectKey = true;
+        } else if (c == '[') {
+            stack.append(QSet<QByteArray>());
+            isObject.append(false);
+        } else if (c == '}' || c == ']') {
+            stack.removeLast();
+            isObject.removeLast();
+            expectKey = false;
+        } else if (c == ',') {
+            expectKey = !isObject.isEmpty() && isObject.last();
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class CompletenessTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyCatalogHasData();
+    void noDuplicateKeys_data();
+    void noDuplicateKeys();
+    void keySetsAsStated_data();
+    void keySetsAsStated();
+    void statedCounts_data();
+    void statedCounts();
+};
+
+void CompletenessTest::everyCatalogHasData()
+{
+    QStringList described = coverage().keys();
+    QStringList compiled = data::catalogNames();
+    described.sort();
+    compiled.sort();
+    QCOMPARE(compiled, described);
+}
+
+void CompletenessTest::noDuplicateKeys_data()
+{
+    QTest::addColumn<QString>("catalog");
+    for (const QString &catalog : data::catalogNames())
+        QTest::addRow("%s", qPrintable(catalog)) << catalog;
+}
+
+void CompletenessTest::noDuplicateKeys()
+{
+    QFETCH(QString, catalog);
+    QFile file(data::resourcePath(catalog));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray json = file.readAll();
+    QString duplicate;
+    QVERIFY2(!findDuplicateKeys(json, &duplicate), qPrintable(QStringLiteral("duplicate key ") + duplicate));
+    // Joined and indexed tables list their keys once each.
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    for (const QString &table : root.keys()) {
+        const QStringList keys = root.value(table).toObject().value(QStringLiteral("keys")).toVariant().toStringList();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    }
+}
+
+void CompletenessTest::keySetsAsStated_data()
+{
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("table");
+    const QJsonObject root = coverage();
+    for (const QString &catalog : root.keys())
+        for (const QString &table : root.value(catalog).toObject().keys())
+            QTest::addRow("%s/%s", qPrintable(catalog), qPrintable(table)) << catalog << table;
+}
+
+void CompletenessTest::keySetsAsStated()
+{
+    QFETCH(QString, catalog);
+    QFETCH(QString, table);
+    const Normalised stored = normalise(catalog, table);
+    const QStringList locales = coverageLocales(catalog, table);
+    const QJsonObject english = coverageTable(catalog, table).value(QStringLiteral("english")).toObject();
+    const QJsonObject optional = coverageTable(catalog, table).value(QStringLiteral("optional")).toObject();
+
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        QVERIFY2(locales.contains(it.key()), qPrintable(QStringLiteral("locale not in the catalog: ") + it.key()));
+
+    QStringList untranslated;
+    for (const QString &locale : locales) {
+        const QStringList required = requiredKeys(catalog, table, locale);
+        QSet<QString> allowed(required.begin(), required.end());
+        for (const auto &key : optional.value(locale).toArray())
+            allowed.insert(key.toString());
+        const auto texts = stored.value(locale);
+        for (auto t = texts.begin(); t != texts.end(); ++t) {
+            QVERIFY2(allowed.contains(t.key()), qPrintable(locale + QStringLiteral(" must not hold ") + t.key()));
+            QVERIFY2(t.value() != t.key(), qPrintable(locale + QStringLiteral(" text equals its key ") + t.key()));
+            QVERIFY2(!t.value().isEmpty(), qPrintable(locale + QStringLiteral(" empty text ") + t.key()));
+            // The same placeholders as the English text; keys without an English text hold none.
+            const QString reference = english.value(t.key()).toString();
+            QCOMPARE(placeholders(t.value()), placeholders(reference));
+        }
+        qsizetype missing = 0;
+        for (const QString &key : required)
+            missing += texts.contains(key) ? 0 : 1;
+        if (locale == QLatin1String("en"))
+            QVERIFY2(missing == 0, qPrintable(QStringLiteral("%1 lacks %2 texts").arg(locale).arg(missing)));
+        else if (missing > 0)
+            untranslated << QStringLiteral("%1 %2/%3").arg(locale).arg(missing).arg(required.size());
+    }
+    if (!untranslated.isEmpty())
+        qInfo("%s/%s still untranslated: %s", qPrintable(catalog), qPrintable(table), qPrintable(untranslated.join(QStringLiteral(", "))));
+}
+
+void CompletenessTest::statedCounts_data()
+{
+    // The counts the catalog descriptions state: number of locales, and how many locales hold how
+    // many keys ("369x14": fourteen locales hold 369 keys each).
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("locales");
+    QTest::addColumn<QString>("histogram");
+    const auto row = [](const char *catalog, const char *table, int locales, const char *histogram) {
+        QTest::addRow("%s/%s", catalog, table) << QString::fromLatin1(catalog) << QString::fromLatin1(table) << locales
+                                               << QString::fromLatin1(histogram);
+    };
+    row("settings", "main", 36, "375x1 369x14 353x21");
+    row("settings", "overlay", 36, "2x36");
+    row("browser_extra", "main", 39, "541x1 531x17 530x5 525x11 79x2 42x1 33x2");
+    row("browser_extra", "override", 1, "448x1");
+    row("extension", "main", 36, "20x36");
+    row("extension_permission", "main", 36, "14x36");
+    row("bookmark", "main", 36, "49x2 48x33 44x1");
+    row("extension_store", "ext_store_name", 36, "1x36");
+    row("desktop_menu", "main", 36, "40x36");
+    row("desktop_tab_context", "split_row", 36, "1x36");
+    row("desktop_tab_context", "close_split_view", 36, "1x36");
+    row("desktop_tab_context", "duplicate_tab", 36, "1x36");
+    row("browser_ui", "main", 35, "103x35");
+    row("chrome_settings", "main", 36, "201x1 235x35");
+}
+
+void CompletenessTest::statedCounts()
+{
+    QFETCH(QString, catalog);
+    QFETCH(QString, table);
+    QFETCH(int, locales);
+    QFETCH(QString, histogram);
+    const QStringList list = coverageLocales(catalog, table);
+    QCOMPARE(list.size(), locales);
+    QCOMPARE(QSet<QString>(list.begin(), list.end()).size(), locales);
+    QMap<qsizetype, int> counts;
+    for (const QString &locale : list)
+        ++counts[requiredKeys(catalog, table, locale).size()];
+    QStringList actual;
+    for (const QString &part : histogram.split(QLatin1Char(' '))) {
+        const QStringList pair = part.split(QLatin1Char('x'));
+        QCOMPARE(counts.value(pair.at(0).toInt()), pair.at(1).toInt());
+    }
+    int total = 0;
+    for (int n : std::as_const(counts))
+        total += n;
+    QCOMPARE(total, locales);
+    // English holds all its stated keys.
+    if (!list.contains(QStringLiteral("en")))
+        return;
+    const QString first = QStringLiteral("en");
+    const Normalised stored = normalise(catalog, table);
+    QCOMPARE(stored.value(first).size(), requiredKeys(catalog, table, first).size());
+}
+
+QTEST_GUILESS_MAIN(CompletenessTest)
+#include "completenesstest.moc"
