@@ -30,6 +30,8 @@ struct Error {
 template <typename T, typename E = Error>
 class Result {
 public:
+    // An empty result counts as a failure (E's defaults); coroutine plumbing needs one.
+    Result() : m_data(std::in_place_index<1>) {}
     Result(T value) : m_data(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : m_data(std::in_place_index<1>, std::move(error)) {}
 

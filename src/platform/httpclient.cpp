@@ -1,0 +1,439 @@
+#include "platform/httpclient.h"
+
+#include "platform/logging.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <QCoroSignal>
+
+namespace corvane::platform {
+
+namespace {
+HttpClient *g_client = nullptr;
+constexpr qint64 kErrorBodyLimit = 64 * 1024;
+
+bool sameName(const QByteArray &a, const char *b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+std::optional<HttpContentRange> parseContentRange(const QByteArray &value)
+{
+    static const QRegularExpression form(QStringLiteral("^bytes\\s+(?:(\\d+)-(\\d+)|\\*)/(\\d+|\\*)$"));
+    const auto match = form.match(QString::fromLatin1(value.trimmed()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    HttpContentRange range;
+    if (match.capturedLength(1)) {
+        range.first = match.captured(1).toLongLong();
+        range.last = match.captured(2).toLongLong();
+    }
+    if (match.captured(3) != QLatin1String("*"))
+        range.total = match.captured(3).toLongLong();
+    return range;
+}
+
+bool isHttp(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+} // namespace
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+HttpClient::HttpClient(QObject *parent)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager(this))
+{
+    // Redirects are ours to follow (see HttpTransfer::handleMetaData), and nothing is cached.
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_manager->setCache(nullptr);
+}
+
+HttpClient::~HttpClient()
+{
+    if (g_client == this)
+        g_client = nullptr;
+}
+
+HttpClient &HttpClient::instance()
+{
+    if (!g_client) {
+        static HttpClient *fallback = new HttpClient(QCoreApplication::instance());
+        return *fallback;
+    }
+    return *g_client;
+}
+
+void HttpClient::setInstance(HttpClient *client) { g_client = client; }
+
+HttpTransfer *HttpClient::start(HttpRequest request, QObject *parent)
+{
+    auto *transfer = new HttpTransfer(m_manager, std::move(request), parent);
+    transfer->begin();
+    return transfer;
+}
+
+QCoro::Task<HttpResult> HttpClient::fetch(HttpRequest request)
+{
+    // deleteLater: the coroutine resumes inside the transfer's own finished() emission.
+    std::unique_ptr<HttpTransfer, void (*)(HttpTransfer *)> transfer(start(std::move(request)),
+                                                                     [](HttpTransfer *t) { t->deleteLater(); });
+    co_return co_await transfer->waitForFinished();
+}
+
+HttpTransfer::HttpTransfer(QNetworkAccessManager *manager, HttpRequest request, QObject *parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_request(std::move(request))
+{
+}
+
+HttpTransfer::~HttpTransfer()
+{
+    m_watchdog.cancel();
+    releaseReply();
+}
+
+HttpResult HttpTransfer::result() const
+{
+    if (m_error)
+        return *m_error;
+    return m_response;
+}
+
+QCoro::Task<HttpResult> HttpTransfer::waitForFinished()
+{
+    if (!m_finished)
+        co_await qCoro(this, &HttpTransfer::finished);
+    co_return result();
+}
+
+void HttpTransfer::cancel(const QString &reason)
+{
+    if (!m_finished)
+        fail(HttpError::Code::Cancelled, reason);
+}
+
+void HttpTransfer::begin()
+{
+    if (!isHttp(m_request.url)) {
+        // Reported from the event loop, so the caller has connected to finished() by then.
+        m_error = HttpError{HttpError::Code::InvalidRequest,
+                            QStringLiteral("Not an http or https URL"), 0, 0};
+        m_finished = true;
+        QTimer::singleShot(0, this, [this] { emit finished(); });
+        return;
+    }
+    m_request.cancel.onCancelled(this, [this](const QString &reason) {
+        // A token cancelled before the start is reported like any other cancel, from the event loop.
+        if (!m_reply && !m_finished) {
+            QTimer::singleShot(0, this, [this, reason] { cancel(reason); });
+            return;
+        }
+        cancel(reason);
+    });
+    if (m_finished || m_request.cancel.isCancelled())
+        return;
+
+    HttpHeaders headers;
+    for (const auto &header : std::as_const(m_request.headers)) {
+        if (sameName(header.first, "Accept-Encoding")) {
+            qCWarning(lcPlatform) << "Dropping a hand-set Accept-Encoding; use identityEncoding";
+            continue;
+        }
+        if (sameName(header.first, "Range") && m_request.rangeStart >= 0)
+            continue;
+        headers.append(header);
+    }
+    if (m_request.rangeStart >= 0) {
+        QByteArray range = "bytes=" + QByteArray::number(m_request.rangeStart) + '-';
+        if (m_request.rangeEnd >= 0)
+            range += QByteArray::number(m_request.rangeEnd);
+        headers.emplaceBack("Range", range);
+    }
+    if (m_request.identityEncoding || m_request.rangeStart >= 0)
+        headers.emplaceBack("Accept-Encoding", "identity");
+    send(m_request.url, m_request.method.toUpper(), m_request.body, headers);
+}
+
+void HttpTransfer::send(const QUrl &url, const QByteArray &method, const QByteArray &body, const HttpHeaders &headers)
+{
+    releaseReply();
+    m_currentHeaders = headers;
+    m_currentMethod = method;
+    m_currentBody = body;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, m_request.http2Allowed);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+
+    if (method == "GET" && body.isEmpty())
+        m_reply = m_manager->get(request);
+    else if (method == "HEAD")
+        m_reply = m_manager->head(request);
+    else
+        m_reply = m_manager->sendCustomRequest(request, method, body);
+    m_response.url = url;
+
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::handleMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpTransfer::handleReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &HttpTransfer::handleReplyFinished);
+    connect(m_reply, &QNetworkReply::uploadProgress, this,
+            [this] { m_lastActivityMs = Clock::instance().nowMs(); });
+    armWatchdog(m_request.connectTimeoutMs);
+}
+
+void HttpTransfer::armWatchdog(qint64 limitMs)
+{
+    m_watchdog.cancel();
+    m_limitMs = limitMs;
+    m_lastActivityMs = Clock::instance().nowMs();
+    if (limitMs > 0)
+        m_watchdog = Clock::instance().singleShot(limitMs, this, [this] { handleWatchdog(); });
+}
+
+void HttpTransfer::handleWatchdog()
+{
+    if (m_finished)
+        return;
+    // One timer for the whole transfer: data only stamps the time, and the timer, when it fires,
+    // either finds a gap as long as the limit or sleeps for what is left of it.
+    const qint64 quiet = Clock::instance().nowMs() - m_lastActivityMs;
+    if (quiet >= m_limitMs) {
+        if (m_hasHeaders)
+            fail(HttpError::Code::IdleTimeout, QStringLiteral("No data for %1 ms").arg(m_limitMs));
+        else
+            fail(HttpError::Code::ConnectTimeout, QStringLiteral("No response within %1 ms").arg(m_limitMs));
+        return;
+    }
+    m_watchdog = Clock::instance().singleShot(m_limitMs - quiet, this, [this] { handleWatchdog(); });
+}
+
+void HttpTransfer::handleMetaData()
+{
+    if (m_finished || m_hasHeaders || !m_reply)
+        return;
+    const QVariant statusAttribute = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        return;
+    const int status = statusAttribute.toInt();
+    const QByteArray location = m_reply->rawHeader("Location");
+
+    const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+        && !location.isEmpty();
+    if (redirect && m_request.maxRedirects > 0) {
+        if (m_response.redirects >= m_request.maxRedirects) {
+            fail(HttpError::Code::TooManyRedirects,
+                 QStringLiteral("More than %1 redirects").arg(m_request.maxRedirects));
+            return;
+        }
+        const QUrl from = m_reply->url();
+        const QUrl to = from.resolved(QUrl::fromEncoded(location));
+        if (!isHttp(to) || (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))) {
+            fail(HttpError::Code::InsecureRedirect, QStringLiteral("Refused redirect to another scheme"));
+            return;
+        }
+        QByteArray method = m_currentMethod;
+        QByteArray body = m_currentBody;
+        // 303 always, and 301/302 after a POST, continue as GET without a body (what browsers do).
+        if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
+            if (method != "HEAD")
+                method = "GET";
+            body.clear();
+        }
+        HttpHeaders headers;
+        const bool sameHost = from.host().compare(to.host(), Qt::CaseInsensitive) == 0;
+        for (const auto &header : std::as_const(m_currentHeaders)) {
+            // Credentials belong to the host they were meant for.
+            if (!sameHost
+                && (sameName(header.first, "Authorization") || sameName(header.first, "Cookie")
+                    || sameName(header.first, "Proxy-Authorization")))
+                continue;
+            if (body.isEmpty() && (sameName(header.first, "Content-Type") || sameName(header.first, "Content-Length")))
+                continue;
+            headers.append(header);
+        }
+        ++m_response.redirects;
+        send(to, method, body, headers);
+        return;
+    }
+
+    m_hasHeaders = true;
+    m_response.status = status;
+    m_response.reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    m_response.url = m_reply->url();
+    m_response.headers = m_reply->rawHeaderPairs();
+    m_response.http2 = m_reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+    bool lengthOk = false;
+    const qint64 length = m_response.header("Content-Length").toLongLong(&lengthOk);
+    m_response.contentLength = lengthOk ? length : -1;
+    m_response.acceptsRanges = m_response.header("Accept-Ranges").trimmed().compare("bytes", Qt::CaseInsensitive) == 0;
+    if (status == 206 || status == 416)
+        m_response.contentRange = parseContentRange(m_response.header("Content-Range"));
+
+    const bool askedRange = m_request.rangeStart >= 0;
+    if (askedRange && status == 206
+        && (!m_response.contentRange || m_response.contentRange->first != m_request.rangeStart)) {
+        fail(HttpError::Code::RangeMismatch,
+             QStringLiteral("Asked for bytes from %1, got \"%2\"")
+                 .arg(m_request.rangeStart)
+                 .arg(QString::fromLatin1(m_response.header("Content-Range"))));
+        return;
+    }
+    if (askedRange && status == 200) {
+        m_response.rangeIgnored = true;
+        if (!m_request.saveToFile.isEmpty() && m_request.fileMode == HttpRequest::FileMode::AtOffset) {
+            fail(HttpError::Code::RangeIgnored, QStringLiteral("The server ignored the range"));
+            return;
+        }
+    }
+    m_toFile = !m_request.saveToFile.isEmpty() && m_response.isSuccess();
+    if (m_toFile && !openFile())
+        return;
+
+    armWatchdog(m_request.idleTimeoutMs);
+    emit headersReceived();
+}
+
+bool HttpTransfer::openFile()
+{
+    m_file = std::make_unique<QFile>(m_request.saveToFile);
+    bool ok = false;
+    HttpRequest::FileMode mode = m_request.fileMode;
+    if (m_response.rangeIgnored && mode == HttpRequest::FileMode::Append)
+        mode = HttpRequest::FileMode::Truncate;
+    switch (mode) {
+    case HttpRequest::FileMode::Truncate:
+        ok = m_file->open(QIODevice::WriteOnly | QIODevice::Truncate);
+        break;
+    case HttpRequest::FileMode::Append:
+        ok = m_file->open(QIODevice::WriteOnly | QIODevice::Append);
+        break;
+    case HttpRequest::FileMode::AtOffset:
+        ok = m_file->open(QIODevice::ReadWrite) && m_file->seek(m_request.fileOffset);
+        break;
+    }
+    if (!ok) {
+        fail(HttpError::Code::File, QStringLiteral("Cannot write %1: %2").arg(m_request.saveToFile, m_file->errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool HttpTransfer::consume(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return true;
+    if (m_toFile) {
+        if (m_file->write(data) != data.size()) {
+            fail(HttpError::Code::File, QStringLiteral("Cannot write %1: %2").arg(m_request.saveToFile, m_file->errorString()));
+            return false;
+        }
+    } else if (m_request.saveToFile.isEmpty()) {
+        m_response.body += data;
+    } else if (m_response.body.size() < kErrorBodyLimit) {
+        m_response.body += data.left(kErrorBodyLimit - m_response.body.size());
+    }
+    m_response.bodyBytes += data.size();
+    m_lastActivityMs = Clock::instance().nowMs();
+    emit progress(m_response.bodyBytes, m_response.contentLength);
+    return !m_finished;
+}
+
+void HttpTransfer::handleReadyRead()
+{
+    if (m_finished || !m_reply)
+        return;
+    if (!m_hasHeaders)
+        handleMetaData();
+    if (!m_hasHeaders || m_finished)
+        return;
+    consume(m_reply->readAll());
+}
+
+void HttpTransfer::handleReplyFinished()
+{
+    if (m_finished || !m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    if (!m_hasHeaders)
+        handleMetaData();
+    if (m_finished || m_reply != reply)
+        return; // failed, or a redirect replaced the reply
+    if (m_hasHeaders && !consume(m_reply->readAll()))
+        return;
+
+    const QNetworkReply::NetworkError error = m_reply->error();
+    // Qt reports 4xx and 5xx as errors; for us they are answers (the status says what happened).
+    const bool httpStatusOnly = m_hasHeaders
+        && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+            || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::UnknownServerError
+                && error != QNetworkReply::ProtocolFailure && error != QNetworkReply::ProtocolUnknownError));
+    if (error != QNetworkReply::NoError && !httpStatusOnly) {
+        fail(HttpError::Code::Network, m_reply->errorString());
+        return;
+    }
+    if (!m_hasHeaders) {
+        fail(HttpError::Code::Network, QStringLiteral("No HTTP response"));
+        return;
+    }
+    if (m_file) {
+        if (!m_file->flush()) {
+            fail(HttpError::Code::File, QStringLiteral("Cannot write %1: %2").arg(m_request.saveToFile, m_file->errorString()));
+            return;
+        }
+        m_file->close();
+    }
+    finish();
+}
+
+void HttpTransfer::fail(HttpError::Code code, const QString &message)
+{
+    if (m_finished)
+        return;
+    m_error = HttpError{code, message, m_response.status, m_response.bodyBytes};
+    if (code != HttpError::Code::Cancelled)
+        qCDebug(lcPlatform) << "HTTP transfer failed:" << message;
+    finish();
+}
+
+void HttpTransfer::finish()
+{
+    m_finished = true;
+    m_watchdog.cancel();
+    releaseReply();
+    if (m_file) {
+        m_file->close();
+    }
+    emit finished();
+}
+
+void HttpTransfer::releaseReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+}
+
+} // namespace corvane::platform

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "platform/canceltoken.h"
+#include "platform/clock.h"
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace corvane::platform {
+
+using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+// What to ask for. Only http and https URLs are sent.
+//
+// Content encoding: Qt adds "Accept-Encoding" itself and then decompresses the body; a header set
+// by hand turns that off and hands over the encoded bytes. So an Accept-Encoding in headers is
+// dropped. A transfer whose byte counts must match the server's (ranges, resumable downloads,
+// length checks) sets identityEncoding; a request with a range always asks for identity.
+struct HttpRequest {
+    enum class FileMode {
+        Truncate, // the file is replaced by the body
+        Append,   // the body goes after what the file holds (resume with rangeStart = file size)
+        AtOffset, // the body is written from fileOffset on, the rest of the file kept (one part of many)
+    };
+
+    QUrl url;
+    QByteArray method = "GET";
+    HttpHeaders headers;
+    QByteArray body;
+
+    // "Range: bytes=rangeStart-rangeEnd" when rangeStart >= 0 (rangeEnd < 0: to the end).
+    qint64 rangeStart = -1;
+    qint64 rangeEnd = -1;
+
+    // Until the response head arrives (after each redirect too); and then the longest gap between
+    // two pieces of the body. Neither caps a long transfer that keeps moving. <= 0: no limit.
+    int connectTimeoutMs = 15000;
+    int idleTimeoutMs = 30000;
+    // Redirects followed before giving up; 0: a redirect is handed back as the response.
+    int maxRedirects = 5;
+    bool http2Allowed = true;
+    bool identityEncoding = false;
+
+    // Stream the body of a 2xx answer to this file instead of memory (other answers stay in memory,
+    // the first 64 KiB, so an error page never lands in the file). The file is opened when the head
+    // arrives. With a range: a 206 must start at rangeStart (else RangeMismatch, nothing written);
+    // a 200 means the server ignored the range, which in Append and Truncate mode rewrites the file
+    // from the start (response.rangeIgnored) and in AtOffset mode fails with RangeIgnored.
+    QString saveToFile;
+    FileMode fileMode = FileMode::Truncate;
+    qint64 fileOffset = 0;
+
+    CancelToken cancel;
+};
+
+struct HttpContentRange {
+    qint64 first = -1;
+    qint64 last = -1;
+    qint64 total = -1; // -1 for "*"
+};
+
+// The answer. Head fields are filled when headersReceived() is emitted, before any of the body.
+// Every status is a response, not an error: the caller decides what a 404 or a 503 means.
+struct HttpResponse {
+    int status = 0;
+    QByteArray reason;
+    QUrl url;                       // after redirects
+    HttpHeaders headers;
+    qint64 contentLength = -1;      // -1 when the server sent none
+    std::optional<HttpContentRange> contentRange;
+    bool acceptsRanges = false;     // "Accept-Ranges: bytes"
+    bool rangeIgnored = false;      // a range was asked and the whole body came (200)
+    bool http2 = false;
+    int redirects = 0;
+    QByteArray body;                // in memory (empty for a body streamed to the file)
+    qint64 bodyBytes = 0;           // body bytes received (in memory or written to the file)
+
+    // First value of a header, the name compared case-insensitively; empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool isSuccess() const { return status >= 200 && status < 300; }
+};
+
+struct HttpError {
+    enum class Code {
+        InvalidRequest,   // not an http(s) URL, a file that cannot be opened ...
+        Cancelled,        // the cancel token fired; message is its reason
+        ConnectTimeout,   // no response head in time
+        IdleTimeout,      // the body stopped moving for too long
+        TooManyRedirects,
+        InsecureRedirect, // https to http, or to another scheme
+        RangeMismatch,    // a 206 that does not start where asked
+        RangeIgnored,     // a 200 to a range request in AtOffset mode
+        Network,          // refused, reset, closed mid-body, host not found, TLS ...
+        File,             // the file could not be written
+    };
+    Code code = Code::Network;
+    QString message;
+    // What had arrived before the failure: status 0 when no head came; bodyBytes already written.
+    int status = 0;
+    qint64 bodyBytes = 0;
+};
+
+using HttpResult = Result<HttpResponse, HttpError>;
+
+// One request in flight, made by HttpClient::start(). Emits headersReceived() once the final
+// response head is in (redirects followed), progress() as the body arrives, finished() exactly once.
+// The caller owns it (a parent, or deleteLater() after finished()).
+class HttpTransfer : public QObject {
+    Q_OBJECT
+public:
+    ~HttpTransfer() override;
+
+    const HttpRequest &request() const { return m_request; }
+    const HttpResponse &response() const { return m_response; }
+    bool hasHeaders() const { return m_hasHeaders; }
+    bool isFinished() const { return m_finished; }
+    // Meaningful once finished.
+    HttpResult result() const;
+
+    // Stops the transfer; it finishes with Cancelled and this reason (no-op once finished).
+    void cancel(const QString &reason = QStringLiteral("Cancelled"));
+
+    // Resumes when finished (at once when it already is).
+    QCoro::Task<HttpResult> waitForFinished();
+
+signals:
+    void headersReceived();
+    void progress(qint64 received, qint64 total);
+    void finished();
+
+private:
+    friend class HttpClient;
+    HttpTransfer(QNetworkAccessManager *manager, HttpRequest request, QObject *parent);
+    void begin();
+    void send(const QUrl &url, const QByteArray &method, const QByteArray &body, const HttpHeaders &headers);
+    void handleMetaData();
+    void handleReadyRead();
+    void handleReplyFinished();
+    void handleWatchdog();
+    void armWatchdog(qint64 limitMs);
+    bool openFile();
+    bool consume(const QByteArray &data);
+    void fail(HttpError::Code code, const QString &message);
+    void finish();
+    void releaseReply();
+
+    QNetworkAccessManager *m_manager;
+    HttpRequest m_request;
+    HttpResponse m_response;
+    std::optional<HttpError> m_error;
+    QPointer<QNetworkReply> m_reply;
+    HttpHeaders m_currentHeaders;
+    QByteArray m_currentMethod;
+    QByteArray m_currentBody;
+    std::unique_ptr<QFile> m_file;
+    bool m_toFile = false;
+    bool m_hasHeaders = false;
+    bool m_finished = false;
+    qint64 m_lastActivityMs = 0;
+    qint64 m_limitMs = 0;
+    TimerHandle m_watchdog;
+};
+
+// The program's HTTP client over QNetworkAccessManager: time-outs that run on Clock, cancel tokens,
+// redirects followed by our own rules (a limit, never from https to http, Authorization, Cookie and
+// Proxy-Authorization dropped when the host changes), streaming to a file, byte ranges. Cookies are
+// the caller's business: nothing is stored or added behind its back. Service clients, the download
+// engine and the extractors use it; tests point it at ScriptedHttpServer through ServiceHosts.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpClient(QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    // The client the composition root installed (a default one until then).
+    static HttpClient &instance();
+    static void setInstance(HttpClient *client);
+
+    // Starts the request; the returned transfer belongs to parent (or to the caller when null).
+    HttpTransfer *start(HttpRequest request, QObject *parent = nullptr);
+    // The whole exchange as one coroutine: the response (any status) or the error.
+    QCoro::Task<HttpResult> fetch(HttpRequest request);
+
+    QNetworkAccessManager *networkAccessManager() const { return m_manager; }
+
+private:
+    QNetworkAccessManager *m_manager;
+};
+
+} // namespace corvane::platform

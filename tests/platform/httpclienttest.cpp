@@ -1,0 +1,525 @@
+#include "platform/httpclient.h"
+#include "support/scriptedhttpserver.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane::platform;
+using corvane::testsupport::RecordedRequest;
+using corvane::testsupport::ScriptedHttpServer;
+using corvane::testsupport::ScriptedResponse;
+
+namespace {
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+}
+
+HttpResult run(HttpClient &client, HttpRequest request)
+{
+    return QCoro::waitFor(client.fetch(std::move(request)));
+}
+
+QString scratchFile()
+{
+    return corvane::testsupport::makeScratchDir(QStringLiteral("http")) + QStringLiteral("/out.bin");
+}
+} // namespace
+
+class HttpClientTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<ScriptedHttpServer>();
+        QVERIFY(m_server->listen());
+        m_client = std::make_unique<HttpClient>();
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_server.reset();
+    }
+
+    void getGivesHeadThenBody()
+    {
+        const QByteArray body = ScriptedHttpServer::makeBody(200000);
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        response.headers.emplaceBack("X-Extra", "yes");
+        m_server->serve("/file.bin", response);
+
+        HttpRequest request;
+        request.url = m_server->url("/file.bin?token=abc");
+        request.headers = {{"X-Caller", "test"}, {"accept-encoding", "x-by-hand"}};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Accept-Encoding")));
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        qint64 bytesAtHead = -1;
+        int statusAtHead = 0;
+        connect(transfer.get(), &HttpTransfer::headersReceived, this, [&] {
+            bytesAtHead = transfer->response().bodyBytes;
+            statusAtHead = transfer->response().status;
+        });
+        QSignalSpy progress(transfer.get(), &HttpTransfer::progress);
+        QSignalSpy finished(transfer.get(), &HttpTransfer::finished);
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.size(), 1);
+
+        QCOMPARE(statusAtHead, 200);
+        QCOMPARE(bytesAtHead, 0);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toLongLong(), qint64(body.size()));
+        QCOMPARE(progress.last().at(1).toLongLong(), qint64(body.size()));
+        const HttpResult result = transfer->result();
+        QVERIFY(result);
+        QCOMPARE(result->body, body);
+        QCOMPARE(result->contentLength, qint64(body.size()));
+        QCOMPARE(result->header("content-type"), QByteArray("video/mp4"));
+        QCOMPARE(result->header("X-EXTRA"), QByteArray("yes"));
+        QVERIFY(result->acceptsRanges);
+
+        const RecordedRequest seen = m_server->requests().value(0);
+        QCOMPARE(seen.method, QByteArray("GET"));
+        QCOMPARE(seen.path, QByteArray("/file.bin?token=abc"));
+        QCOMPARE(seen.header("X-Caller"), QByteArray("test"));
+        // Qt's own offer stands, so Qt still decompresses.
+        QVERIFY(!seen.header("Accept-Encoding").contains("x-by-hand"));
+        QVERIFY(!seen.header("Accept-Encoding").contains("identity"));
+        QVERIFY(!seen.hasHeader("Cookie"));
+    }
+
+    void everyStatusIsAnAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addRow("204") << 204;
+        QTest::addRow("401") << 401;
+        QTest::addRow("404") << 404;
+        QTest::addRow("429") << 429;
+        QTest::addRow("500") << 500;
+        QTest::addRow("503") << 503;
+    }
+
+    void everyStatusIsAnAnswer()
+    {
+        QFETCH(int, status);
+        const QByteArray page = status == 204 ? QByteArray() : QByteArray("<html>error page</html>");
+        m_server->serve("/x", ScriptedResponse::withStatus(status, page));
+        const QString file = scratchFile();
+        HttpRequest request;
+        request.url = m_server->url("/x");
+        request.saveToFile = file;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY2(result, qPrintable(result ? QString() : result.error().message));
+        QCOMPARE(result->status, status);
+        QCOMPARE(result->body, page);
+        // Only a success goes to the file: an error page never becomes the download.
+        QCOMPARE(QFile::exists(file), status == 204);
+    }
+
+    void methodAndBodyAreSent()
+    {
+        m_server->serve("/api", ScriptedResponse::ok("{}", "application/json"));
+        HttpRequest request;
+        request.url = m_server->url("/api");
+        request.method = "POST";
+        request.body = "{\"q\":1}";
+        request.headers = {{"Content-Type", "application/json"}};
+        QVERIFY(run(*m_client, request));
+        const RecordedRequest seen = m_server->requests().value(0);
+        QCOMPARE(seen.method, QByteArray("POST"));
+        QCOMPARE(seen.body, QByteArray("{\"q\":1}"));
+    }
+
+    void byteRanges_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("end");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("rangeHeader");
+        QTest::addRow("closed range") << qint64(100) << qint64(199) << 206 << QByteArray("bytes=100-199");
+        QTest::addRow("open range") << qint64(1000) << qint64(-1) << 206 << QByteArray("bytes=1000-");
+        QTest::addRow("end past the size") << qint64(4000) << qint64(99999) << 206 << QByteArray("bytes=4000-99999");
+        QTest::addRow("start past the size") << qint64(5000) << qint64(-1) << 416 << QByteArray("bytes=5000-");
+    }
+
+    void byteRanges()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, end);
+        QFETCH(int, status);
+        QFETCH(QByteArray, rangeHeader);
+        const QByteArray body = ScriptedHttpServer::makeBody(5000);
+        m_server->serve("/r", ScriptedResponse::ok(body));
+        HttpRequest request;
+        request.url = m_server->url("/r");
+        request.rangeStart = start;
+        request.rangeEnd = end;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(result);
+        QCOMPARE(result->status, status);
+        QVERIFY(result->contentRange);
+        QCOMPARE(result->contentRange->total, qint64(5000));
+        if (status == 206) {
+            const qint64 last = end < 0 ? 4999 : qMin<qint64>(end, 4999);
+            QCOMPARE(result->body, body.mid(start, last - start + 1));
+            QCOMPARE(result->contentRange->first, start);
+            QCOMPARE(result->contentRange->last, last);
+        }
+        const RecordedRequest seen = m_server->requests().value(0);
+        QCOMPARE(seen.header("Range"), rangeHeader);
+        // Ranges count bytes on the wire, so they are asked for unencoded.
+        QCOMPARE(seen.header("Accept-Encoding"), QByteArray("identity"));
+    }
+
+    void resumeAppendsToTheFile_data()
+    {
+        QTest::addColumn<bool>("serverHonoursRange");
+        QTest::addRow("206 continues the file") << true;
+        QTest::addRow("200 rewrites the file") << false;
+    }
+
+    void resumeAppendsToTheFile()
+    {
+        QFETCH(bool, serverHonoursRange);
+        const QByteArray body = ScriptedHttpServer::makeBody(300000);
+        auto response = ScriptedResponse::ok(body);
+        response.rangesSupported = serverHonoursRange;
+        m_server->serve("/f", response);
+        const QString file = scratchFile();
+        writeFile(file, body.left(120000));
+        HttpRequest request;
+        request.url = m_server->url("/f");
+        request.saveToFile = file;
+        request.fileMode = HttpRequest::FileMode::Append;
+        request.rangeStart = 120000;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(result);
+        QCOMPARE(result->status, serverHonoursRange ? 206 : 200);
+        QCOMPARE(result->rangeIgnored, !serverHonoursRange);
+        QCOMPARE(result->bodyBytes, serverHonoursRange ? qint64(180000) : qint64(300000));
+        QVERIFY(result->body.isEmpty());
+        QVERIFY(fileContents(file) == body);
+    }
+
+    void sixPartsJoinAtTheirOffsets()
+    {
+        const qint64 size = 10 * 1024 * 1024;
+        const QByteArray body = ScriptedHttpServer::makeBody(size, 7);
+        m_server->serve("/big", ScriptedResponse::ok(body));
+        const QString file = scratchFile();
+        writeFile(file, QByteArray(size, '\0'));
+        std::vector<std::unique_ptr<HttpTransfer>> parts;
+        const qint64 partSize = size / 6 + 1;
+        for (qint64 start = 0; start < size; start += partSize) {
+            HttpRequest request;
+            request.url = m_server->url("/big");
+            request.http2Allowed = false;
+            request.rangeStart = start;
+            request.rangeEnd = qMin(size, start + partSize) - 1;
+            request.saveToFile = file;
+            request.fileMode = HttpRequest::FileMode::AtOffset;
+            request.fileOffset = start;
+            parts.emplace_back(m_client->start(request));
+        }
+        QCOMPARE(parts.size(), size_t(6));
+        for (const auto &part : parts) {
+            QTRY_VERIFY_WITH_TIMEOUT(part->isFinished(), 20000);
+            QVERIFY(part->result());
+            QCOMPARE(part->result()->status, 206);
+        }
+        QVERIFY(fileContents(file) == body);
+        QCOMPARE(m_server->requestCount("/big"), 6);
+    }
+
+    void rangeAnswersThatDoNotFitFail_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentRange");
+        QTest::addColumn<HttpError::Code>("code");
+        QTest::addRow("206 from elsewhere") << 206 << QByteArray("bytes 0-99/5000") << HttpError::Code::RangeMismatch;
+        QTest::addRow("206 without Content-Range") << 206 << QByteArray() << HttpError::Code::RangeMismatch;
+        QTest::addRow("200 to a part") << 200 << QByteArray() << HttpError::Code::RangeIgnored;
+    }
+
+    void rangeAnswersThatDoNotFitFail()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentRange);
+        QFETCH(HttpError::Code, code);
+        auto response = ScriptedResponse::withStatus(status, ScriptedHttpServer::makeBody(100));
+        if (!contentRange.isEmpty())
+            response.headers.emplaceBack("Content-Range", contentRange);
+        m_server->serve("/p", response);
+        const QString file = scratchFile();
+        writeFile(file, QByteArray(5000, 'k'));
+        HttpRequest request;
+        request.url = m_server->url("/p");
+        request.rangeStart = 2000;
+        request.rangeEnd = 2099;
+        request.saveToFile = file;
+        request.fileMode = HttpRequest::FileMode::AtOffset;
+        request.fileOffset = 2000;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, code);
+        QCOMPARE(result.error().status, status);
+        QCOMPARE(fileContents(file), QByteArray(5000, 'k'));
+    }
+
+    void redirectsAreFollowedWithinTheLimit_data()
+    {
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("status");
+        QTest::addRow("one hop") << 1 << 5 << 200;
+        QTest::addRow("at the limit") << 3 << 3 << 200;
+        QTest::addRow("over the limit") << 4 << 3 << -1;
+        QTest::addRow("not followed") << 1 << 0 << 302;
+    }
+
+    void redirectsAreFollowedWithinTheLimit()
+    {
+        QFETCH(int, hops);
+        QFETCH(int, limit);
+        QFETCH(int, status);
+        for (int i = 0; i < hops; ++i)
+            m_server->serve("/hop" + QByteArray::number(i), ScriptedResponse::redirect("/hop" + QByteArray::number(i + 1)));
+        m_server->serve("/hop" + QByteArray::number(hops), ScriptedResponse::ok("landed"));
+        HttpRequest request;
+        request.url = m_server->url("/hop0");
+        request.maxRedirects = limit;
+        const HttpResult result = run(*m_client, request);
+        if (status < 0) {
+            QVERIFY(!result);
+            QCOMPARE(result.error().code, HttpError::Code::TooManyRedirects);
+            return;
+        }
+        QVERIFY(result);
+        QCOMPARE(result->status, status);
+        if (status == 200) {
+            QCOMPARE(result->body, QByteArray("landed"));
+            QCOMPARE(result->redirects, hops);
+            QCOMPARE(result->url, m_server->url("/hop" + QByteArray::number(hops)));
+        } else {
+            QCOMPARE(result->header("Location"), QByteArray("/hop1"));
+        }
+    }
+
+    void seeOtherTurnsAPostIntoAGet()
+    {
+        m_server->serve("/form", ScriptedResponse::redirect("/done", 303));
+        m_server->serve("/done", ScriptedResponse::ok("ok"));
+        HttpRequest request;
+        request.url = m_server->url("/form");
+        request.method = "POST";
+        request.body = "a=1";
+        request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        QVERIFY(run(*m_client, request));
+        const RecordedRequest followed = m_server->requests("/done").value(0);
+        QCOMPARE(followed.method, QByteArray("GET"));
+        QVERIFY(followed.body.isEmpty());
+    }
+
+    void credentialsStayWithTheirHost()
+    {
+        ScriptedHttpServer other;
+        QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        other.serve("/there", ScriptedResponse::ok("other host"));
+        m_server->serve("/same", ScriptedResponse::redirect("/here"));
+        m_server->serve("/here", ScriptedResponse::redirect(other.url("/there").toEncoded()));
+        HttpRequest request;
+        request.url = m_server->url("/same");
+        request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "sid=1"}, {"X-Keep", "1"}};
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(result);
+        QCOMPARE(result->body, QByteArray("other host"));
+        const RecordedRequest sameHost = m_server->requests("/here").value(0);
+        QCOMPARE(sameHost.header("Authorization"), QByteArray("Bearer t"));
+        QCOMPARE(sameHost.header("Cookie"), QByteArray("sid=1"));
+        const RecordedRequest otherHost = other.requests("/there").value(0);
+        QVERIFY(!otherHost.hasHeader("Authorization"));
+        QVERIFY(!otherHost.hasHeader("Cookie"));
+        QCOMPARE(otherHost.header("X-Keep"), QByteArray("1"));
+    }
+
+    void redirectToAnotherSchemeIsRefused()
+    {
+        m_server->serve("/r", ScriptedResponse::redirect("ftp://127.0.0.1/file"));
+        HttpRequest request;
+        request.url = m_server->url("/r");
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::InsecureRedirect);
+    }
+
+    void noResponseHeadIsAConnectTimeout()
+    {
+        FakeClock clock;
+        auto response = ScriptedResponse::ok("late");
+        response.headerDelayMs = 60000;
+        m_server->serve("/slow", response);
+        HttpRequest request;
+        request.url = m_server->url("/slow");
+        request.connectTimeoutMs = 5000;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        QSignalSpy received(m_server.get(), &ScriptedHttpServer::requestReceived);
+        QVERIFY(received.wait());
+        clock.advance(4999);
+        QVERIFY(!transfer->isFinished());
+        clock.advance(1);
+        QVERIFY(transfer->isFinished());
+        QCOMPARE(transfer->result().error().code, HttpError::Code::ConnectTimeout);
+    }
+
+    void stallLongerThanTheIdleTimeoutFails()
+    {
+        FakeClock clock;
+        const QByteArray body = ScriptedHttpServer::makeBody(20000);
+        auto response = ScriptedResponse::ok(body);
+        response.stallAfterBytes = 8000;
+        response.stallMs = 60000;
+        m_server->serve("/stall", response);
+        const QString file = scratchFile();
+        HttpRequest request;
+        request.url = m_server->url("/stall");
+        request.idleTimeoutMs = 3000;
+        request.saveToFile = file;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        QTRY_COMPARE(transfer->response().bodyBytes, qint64(8000));
+        clock.advance(2999);
+        QVERIFY(!transfer->isFinished());
+        clock.advance(1);
+        QVERIFY(transfer->isFinished());
+        const HttpError error = transfer->result().error();
+        QCOMPARE(error.code, HttpError::Code::IdleTimeout);
+        QCOMPARE(error.status, 200);
+        QCOMPARE(error.bodyBytes, qint64(8000));
+        QCOMPARE(fileContents(file), body.left(8000));
+    }
+
+    void aSlowTransferThatKeepsMovingIsNotCut()
+    {
+        FakeClock clock;
+        const QByteArray body = ScriptedHttpServer::makeBody(20000);
+        auto response = ScriptedResponse::ok(body);
+        response.chunkBytes = 2000;
+        response.chunkDelayMs = 5;
+        m_server->serve("/trickle", response);
+        HttpRequest request;
+        request.url = m_server->url("/trickle");
+        request.idleTimeoutMs = 1000;
+        request.connectTimeoutMs = 1000;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        // Each piece comes 900 virtual ms after the last: ten times the limit in all, never a gap of it.
+        connect(transfer.get(), &HttpTransfer::progress, this, [&clock] { clock.advance(900); });
+        QTRY_VERIFY(transfer->isFinished());
+        QVERIFY(transfer->result());
+        QCOMPARE(transfer->result()->body, body);
+        QVERIFY(clock.nowMs() >= 9000);
+    }
+
+    void connectionDropsAreErrors_data()
+    {
+        QTest::addColumn<bool>("withLength");
+        QTest::addColumn<bool>("ok");
+        QTest::addRow("reset mid-body with a length") << true << false;
+        QTest::addRow("close without a length ends the body") << false << true;
+    }
+
+    void connectionDropsAreErrors()
+    {
+        QFETCH(bool, withLength);
+        QFETCH(bool, ok);
+        const QByteArray body = ScriptedHttpServer::makeBody(50000);
+        auto response = ScriptedResponse::ok(body);
+        response.sendContentLength = withLength;
+        if (withLength)
+            response.resetAfterBytes = 10000;
+        m_server->serve("/drop", response);
+        HttpRequest request;
+        request.url = m_server->url("/drop");
+        const HttpResult result = run(*m_client, request);
+        QCOMPARE(bool(result), ok);
+        if (ok) {
+            QCOMPARE(result->body, body);
+            QCOMPARE(result->contentLength, qint64(-1));
+        } else {
+            QCOMPARE(result.error().code, HttpError::Code::Network);
+            QVERIFY(result.error().bodyBytes <= 10000);
+        }
+    }
+
+    void cancelStopsWithTheReason()
+    {
+        auto response = ScriptedResponse::ok(ScriptedHttpServer::makeBody(100000));
+        response.chunkBytes = 1000;
+        response.chunkDelayMs = 20;
+        m_server->serve("/long", response);
+        CancelToken token;
+        HttpRequest request;
+        request.url = m_server->url("/long");
+        request.cancel = token;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        QSignalSpy finished(transfer.get(), &HttpTransfer::finished);
+        connect(transfer.get(), &HttpTransfer::progress, this, [token]() mutable { token.cancel(QStringLiteral("paused by user")); });
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.size(), 1);
+        const HttpError error = transfer->result().error();
+        QCOMPARE(error.code, HttpError::Code::Cancelled);
+        QCOMPARE(error.message, QStringLiteral("paused by user"));
+        QTRY_COMPARE(m_server->openConnections(), 0);
+    }
+
+    void cancelledBeforeTheStartNeverSends()
+    {
+        m_server->serve("/x", ScriptedResponse::ok("x"));
+        CancelToken token;
+        token.cancel(QStringLiteral("too late"));
+        HttpRequest request;
+        request.url = m_server->url("/x");
+        request.cancel = token;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::Cancelled);
+        QCOMPARE(result.error().message, QStringLiteral("too late"));
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void onlyHttpIsSent_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addRow("file") << QUrl(QStringLiteral("file:///etc/passwd"));
+        QTest::addRow("data") << QUrl(QStringLiteral("data:text/plain,hi"));
+        QTest::addRow("empty") << QUrl();
+    }
+
+    void onlyHttpIsSent()
+    {
+        QFETCH(QUrl, url);
+        HttpRequest request;
+        request.url = url;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::InvalidRequest);
+    }
+
+private:
+    std::unique_ptr<ScriptedHttpServer> m_server;
+    std::unique_ptr<HttpClient> m_client;
+};
+
+QTEST_GUILESS_MAIN(HttpClientTest)
+#include "httpclienttest.moc"
