@@ -152,7 +152,9 @@ QCoro::Task<FfmpegResult> FfmpegJob::waitForFinished()
 {
     if (m_finished)
         co_return m_result;
-    const auto result = co_await qCoro(this, &FfmpegJob::finished);
+    // Named, not a temporary in the co_await: GCC 12 may destroy such temporaries twice.
+    auto ended = qCoro(this, &FfmpegJob::finished);
+    const FfmpegResult result = co_await ended;
     co_return result;
 }
 
@@ -341,7 +343,9 @@ std::unique_ptr<FfmpegJob> FfmpegRunner::start(const FfmpegRequest &request) con
 QCoro::Task<FfmpegResult> FfmpegRunner::run(FfmpegRequest request) const
 {
     const std::unique_ptr<FfmpegJob> job = start(request);
-    co_return co_await job->waitForFinished();
+    auto waiting = job->waitForFinished();
+    const FfmpegResult result = co_await waiting;
+    co_return result;
 }
 
 QCoro::Task<FfprobeResult> FfmpegRunner::probe(QString input, std::chrono::milliseconds timeout) const
@@ -353,7 +357,8 @@ QCoro::Task<FfprobeResult> FfmpegRunner::probe(QString input, std::chrono::milli
                                     QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
                                     QStringLiteral("-i"), input};
     FfprobeResult result;
-    result.run = co_await run(std::move(request));
+    auto running = run(std::move(request));
+    result.run = co_await running;
     if (result.run.ok()) {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(result.run.output, &error);

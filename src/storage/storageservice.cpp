@@ -1,0 +1,313 @@
+#include "storage/storageservice.h"
+
+// In these coroutines every awaited future or task is held in a named local first: GCC 12 can
+// destroy a temporary inside a co_await expression twice (a lambda's captures, a future).
+
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "storage/filenaming.h"
+#include "storage/fileops.h"
+#include "storage/filetypesniffer.h"
+#include "storage/logging.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
+namespace corvane::storage {
+
+namespace {
+
+using platform::Error;
+
+StorageService *g_instance = nullptr;
+
+constexpr std::array kAllTypes{MediaType::Image, MediaType::Video, MediaType::Audio, MediaType::Document};
+
+struct SaveWork {
+    platform::Result<QString> saved = Error{Error::Code::Other, QString()};
+    MediaType type = MediaType::Document;
+};
+
+SaveWork save(const QString &source, const QString &wantedName, bool isAudio, const QHash<MediaType, QString> &folders,
+              qint64 epochMs)
+{
+    SaveWork work;
+    const FileNaming::SavePlan plan
+        = FileNaming::planSave(wantedName, source, FileTypeSniffer::sniffFile(source), isAudio);
+    work.type = plan.type;
+    const QString folder = folders.value(plan.type);
+    if (const platform::Status made = platform::Paths::ensureDir(folder); !made) {
+        work.saved = made.error();
+        return work;
+    }
+    work.saved = FileOps::copyIntoFolder(source, folder, plan.name, epochMs);
+    return work;
+}
+
+QStringList existingFiles(const QStringList &paths)
+{
+    QStringList kept;
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isFile() && !kept.contains(path))
+            kept.append(path);
+    }
+    return kept;
+}
+
+QStringList pathsOf(const QList<FileOps::Entry> &entries)
+{
+    QStringList paths;
+    paths.reserve(entries.size());
+    for (const FileOps::Entry &e : entries)
+        paths.append(e.path);
+    return paths;
+}
+
+} // namespace
+
+StorageService::StorageService(const platform::Paths &paths, platform::PrefsStore &prefs, QObject *parent)
+    : QObject(parent)
+    , m_paths(paths)
+    , m_prefs(prefs)
+{
+}
+
+StorageService::~StorageService()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+StorageService &StorageService::instance()
+{
+    if (!g_instance) {
+        static StorageService fallback(platform::Paths::instance(), platform::PrefsStore::instance());
+        return fallback;
+    }
+    return *g_instance;
+}
+
+void StorageService::setInstance(StorageService *service) { g_instance = service; }
+
+QString StorageService::baseFolder() const { return m_paths.productDir(); }
+
+QString StorageService::folderFor(MediaType type) const { return baseFolder() + u'/' + folderName(type); }
+
+QString StorageService::appStorageFolder() const { return m_paths.appDataDir() + QStringLiteral("/app_storage"); }
+
+QCoro::Task<void> StorageService::initialize()
+{
+    if (m_init == Init::Done)
+        co_return;
+    if (m_init == Init::Running) {
+        auto loaded = qCoro(this, &StorageService::readyChanged);
+        co_await loaded;
+        co_return;
+    }
+    m_init = Init::Running;
+    for (MediaType type : kAllTypes) {
+        if (const platform::Status made = platform::Paths::ensureDir(folderFor(type)); !made)
+            qCWarning(lcStorage) << "cannot make the product folder:" << made.error().message;
+    }
+    const QStringList cached = m_prefs.getStringList(kDownloadedFilesCacheKey).value_or(QStringList());
+    QFuture<QStringList> checking = QtConcurrent::run(existingFiles, cached);
+    const QStringList kept = co_await checking;
+    // Anything saved while the list was loading goes after the loaded paths.
+    QStringList merged = kept;
+    for (const QString &path : std::as_const(m_downloadedFiles)) {
+        if (!merged.contains(path))
+            merged.append(path);
+    }
+    m_downloadedFiles = merged;
+    m_init = Init::Done;
+    m_ready = true;
+    emit downloadedFilesChanged();
+    emit readyChanged();
+}
+
+QCoro::Task<bool> StorageService::requestStoragePermission() { co_return true; }
+
+QCoro::Task<platform::Result<QString>> StorageService::saveFile(QString sourcePath, QString wantedName, bool isAudio)
+{
+    co_await initialize();
+    if (!QFileInfo(sourcePath).isFile()) {
+        qCWarning(lcStorage) << "nothing to save: no file at" << sourcePath;
+        co_return Error{Error::Code::NotFound, QStringLiteral("No file at %1").arg(sourcePath)};
+    }
+    QHash<MediaType, QString> folders;
+    for (MediaType type : kAllTypes)
+        folders.insert(type, folderFor(type));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QFuture<SaveWork> saving = QtConcurrent::run(save, sourcePath, wantedName, isAudio, folders, now);
+    const SaveWork work = co_await saving;
+    if (!work.saved) {
+        qCWarning(lcStorage) << "saving" << sourcePath << "failed:" << work.saved.error().message;
+        co_return work.saved;
+    }
+    const QString path = *work.saved;
+    QStringList files = m_downloadedFiles;
+    files.removeAll(path);
+    files.append(path);
+    setDownloadedFiles(files, Persist::Yes);
+    // There is no media store to index the file in on the desktop.
+    qCDebug(lcStorage) << "saved" << path;
+    emit fileSaved(path, work.type);
+    co_return path;
+}
+
+void StorageService::setDownloadedFiles(QStringList files, Persist persist)
+{
+    if (persist == Persist::Yes)
+        m_prefs.setStringList(kDownloadedFilesCacheKey, files);
+    if (files == m_downloadedFiles)
+        return;
+    m_downloadedFiles = std::move(files);
+    emit downloadedFilesChanged();
+}
+
+void StorageService::insertDownloadedFile(const QString &path, Persist persist)
+{
+    if (path.isEmpty() || m_downloadedFiles.contains(path))
+        return;
+    QStringList files = m_downloadedFiles;
+    files.prepend(path);
+    setDownloadedFiles(files, persist);
+}
+
+void StorageService::replaceDownloadedFile(const QString &oldPath, const QString &newPath, Persist persist)
+{
+    QStringList files = m_downloadedFiles;
+    files.removeAll(oldPath);
+    files.removeAll(newPath);
+    files.prepend(newPath);
+    setDownloadedFiles(files, persist);
+}
+
+QStringList StorageService::searchRoots() const
+{
+    QStringList roots;
+    for (MediaType type : kAllTypes)
+        roots.append(folderFor(type));
+    roots.append(appStorageFolder());
+    return roots;
+}
+
+bool StorageService::isInsideOwnFolders(const QString &path) const
+{
+    return FileOps::isInside(path, baseFolder()) || FileOps::isInside(path, appStorageFolder());
+}
+
+QCoro::Task<void> StorageService::rebuildDownloadedFilesList()
+{
+    co_await initialize();
+    const QStringList roots = searchRoots();
+    QFuture<QList<FileOps::Entry>> listing = QtConcurrent::run(FileOps::listFiles, roots, m_downloadedFiles);
+    const QList<FileOps::Entry> entries = co_await listing;
+    setDownloadedFiles(pathsOf(entries), Persist::Yes);
+}
+
+QCoro::Task<QStringList> StorageService::getDownloadedFiles(std::optional<MediaType> mediaType)
+{
+    co_await initialize();
+    QStringList roots;
+    if (mediaType)
+        roots.append(folderFor(*mediaType));
+    else
+        roots = searchRoots().mid(0, kAllTypes.size());
+    roots.append(appStorageFolder());
+    QFuture<QList<FileOps::Entry>> listing = QtConcurrent::run(FileOps::listFiles, roots, m_downloadedFiles);
+    const QList<FileOps::Entry> entries = co_await listing;
+    QStringList files;
+    for (const FileOps::Entry &e : entries) {
+        if (!mediaType || pathMatchesType(e.path, *mediaType))
+            files.append(e.path);
+    }
+    co_return files;
+}
+
+QCoro::Task<std::optional<QString>> StorageService::getAlternateFilePath(QString fileName)
+{
+    co_await initialize();
+    // Only a name is looked up, never a path from outside.
+    const QString name = QFileInfo(QString(fileName).replace(u'\\', u'/')).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        co_return std::nullopt;
+    const QStringList roots = searchRoots();
+    QFuture<std::optional<QString>> finding = QtConcurrent::run(FileOps::findByName, roots, name);
+    const std::optional<QString> found = co_await finding;
+    co_return found;
+}
+
+QCoro::Task<platform::Result<QString>> StorageService::renameFile(QString path, QString newName)
+{
+    co_await initialize();
+    QString source = path;
+    if (!QFileInfo(source).isFile()) {
+        const QString name = QFileInfo(path).fileName();
+        auto lookup = getAlternateFilePath(name);
+        const std::optional<QString> found = co_await lookup;
+        if (!found)
+            co_return Error{Error::Code::NotFound, QStringLiteral("No file at %1").arg(path)};
+        source = *found;
+    }
+    const QFileInfo sourceInfo(source);
+    if (!isInsideOwnFolders(source))
+        co_return Error{Error::Code::Denied, QStringLiteral("%1 is not in the product's folders").arg(source)};
+
+    FileNaming::SplitName name = FileNaming::clean(newName);
+    if (name.extension.isEmpty())
+        name.extension = FileNaming::split(sourceInfo.fileName()).extension;
+    const QString target = sourceInfo.absolutePath() + u'/' + name.fileName();
+    if (target == sourceInfo.absoluteFilePath())
+        co_return source;
+
+    const auto move = [source, target]() -> platform::Result<QString> {
+        switch (FileOps::renameNoReplace(source, target)) {
+        case FileOps::Claim::Done:
+            return target;
+        case FileOps::Claim::Taken:
+            return Error{Error::Code::Invalid, QStringLiteral("A file named %1 exists").arg(QFileInfo(target).fileName())};
+        case FileOps::Claim::Failed:
+            break;
+        }
+        // Renaming can fail where copying works (a file system that refuses the rename call).
+        const FileNaming::SplitName wanted = FileNaming::split(QFileInfo(target).fileName());
+        if (QFileInfo::exists(target))
+            return Error{Error::Code::Invalid, QStringLiteral("A file named %1 exists").arg(wanted.fileName())};
+        auto copied = FileOps::copyIntoFolder(source, QFileInfo(target).absolutePath(), wanted, 0);
+        if (!copied)
+            return copied;
+        if (*copied != target) {
+            QFile::remove(*copied);
+            return Error{Error::Code::Invalid, QStringLiteral("A file named %1 exists").arg(wanted.fileName())};
+        }
+        if (!QFile::remove(source)) {
+            QFile::remove(target);
+            return Error{Error::Code::Io, QStringLiteral("Cannot remove %1 after copying it").arg(source)};
+        }
+        return target;
+    };
+    QFuture<platform::Result<QString>> moving = QtConcurrent::run(move);
+    const platform::Result<QString> moved = co_await moving;
+    if (!moved) {
+        qCWarning(lcStorage) << "renaming" << source << "failed:" << moved.error().message;
+        co_return moved;
+    }
+    QStringList files = m_downloadedFiles;
+    const qsizetype at = files.indexOf(source);
+    if (at >= 0)
+        files[at] = *moved;
+    else
+        files.prepend(*moved);
+    files.removeDuplicates();
+    setDownloadedFiles(files, Persist::Yes);
+    co_return *moved;
+}
+
+} // namespace corvane::storage

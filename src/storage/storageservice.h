@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/result.h"
+#include "storage/mediatypes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace corvane::platform {
+class Paths;
+class PrefsStore;
+} // namespace corvane::platform
+
+namespace corvane::storage {
+
+// The product's download folders (<Downloads or Documents>/Corvane/{Images,Videos,Audio,Documents})
+// and the list of files saved into them. Every finished download ends here: the download engine,
+// the page downloads and the quick downloader hand their temporary file to saveFile(); the
+// downloads screen, the gallery and the audio library list what is saved.
+class StorageService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
+    Q_PROPERTY(QStringList downloadedFiles READ downloadedFiles NOTIFY downloadedFilesChanged)
+public:
+    // The preference that keeps the saved-file list between runs (a string list of full paths).
+    static constexpr QLatin1StringView kDownloadedFilesCacheKey{"ss_downloaded_files_cache"};
+
+    StorageService(const platform::Paths &paths, platform::PrefsStore &prefs, QObject *parent = nullptr);
+    ~StorageService() override;
+
+    // The one instance; made on first use over Paths::instance() and PrefsStore::instance()
+    // unless the composition root (or a test) installed one.
+    static StorageService &instance();
+    static void setInstance(StorageService *service);
+
+    bool isReady() const { return m_ready; }
+
+    // Makes the base folder and its four subfolders and loads the saved-file list (keeping the
+    // paths that still exist). Runs once; later calls return at once, calls made while it runs
+    // wait for it. Never fails: the service is ready afterwards even if a folder could not be made.
+    QCoro::Task<void> initialize();
+    // No permission is needed to write the product's folders here.
+    QCoro::Task<bool> requestStoragePermission();
+
+    QString baseFolder() const;
+    QString folderFor(MediaType type) const;
+    // Files other parts of the product keep for the user outside the four folders.
+    QString appStorageFolder() const;
+
+    // Copies a finished download into the folder of its type and answers the saved file's full
+    // path, or an error (NotFound: no file at sourcePath; Io: the copy failed). Nothing is ever
+    // overwritten, and the source stays where it is: the caller deletes its temporary file.
+    //  - wantedName is cleaned to one safe file name (forbidden and control characters removed,
+    //    trimmed, base cut to 80 characters, extension lower-cased; "download.bin" when nothing
+    //    is left). With no extension it takes sourcePath's (when that is a known one) or the one
+    //    the file's first bytes show.
+    //  - The type follows the extension; an unknown one counts as audio when isAudio is set, else
+    //    as a document, and a document whose bytes are an image, a video or audio gets that
+    //    format's extension appended and goes with that type.
+    //  - A taken name becomes <base>_<epoch ms>.<ext> (then <base>_<epoch ms>_<n>.<ext>).
+    // The saved path is appended to downloadedFiles(). Initialises the service when needed.
+    QCoro::Task<platform::Result<QString>> saveFile(QString sourcePath, QString wantedName, bool isAudio = false);
+
+    // The saved-file list: full paths, persisted under kDownloadedFilesCacheKey. Read at once; it is
+    // empty until initialize() has loaded it.
+    QStringList downloadedFiles() const { return m_downloadedFiles; }
+    enum class Persist { No, Yes };
+    // Puts the path at the front of the list unless it is already in it.
+    void insertDownloadedFile(const QString &path, Persist persist = Persist::Yes);
+    // Drops oldPath and puts newPath at the front (a file opened from where it was moved to).
+    void replaceDownloadedFile(const QString &oldPath, const QString &newPath, Persist persist = Persist::No);
+
+    // Rescans the four folders and the app storage folder, adds the listed paths that still exist,
+    // sorts newest modification first and stores the result as the new list.
+    QCoro::Task<void> rebuildDownloadedFilesList();
+    // The files of the type's folder (all four without a type) and the app storage folder, listed
+    // recursively, plus the listed paths; each once, only existing files whose extension belongs
+    // to the type; newest modification first. Initialises the service when needed.
+    QCoro::Task<QStringList> getDownloadedFiles(std::optional<MediaType> mediaType = std::nullopt);
+    // Where a file of that name is now: in the Images, Videos, Audio, Documents and app storage
+    // folders in turn, the direct child of that name, else the first file of that name found
+    // deeper down. Only the name's last component is used.
+    QCoro::Task<std::optional<QString>> getAlternateFilePath(QString fileName);
+    // Renames a saved file within its folder and answers the new path. newName is cleaned as in
+    // saveFile (the old extension when it has none). A path that no longer exists is looked up by
+    // its file name. Errors: NotFound (no such file), Invalid (a file of the new name exists),
+    // Denied (the file is outside the product's folders), Io. An unchanged name answers the path.
+    QCoro::Task<platform::Result<QString>> renameFile(QString path, QString newName);
+
+signals:
+    void readyChanged();
+    void downloadedFilesChanged();
+    // A file was saved by saveFile().
+    void fileSaved(const QString &path, corvane::storage::MediaType type);
+
+private:
+    QStringList searchRoots() const;
+    bool isInsideOwnFolders(const QString &path) const;
+    void setDownloadedFiles(QStringList files, Persist persist);
+
+    const platform::Paths &m_paths;
+    platform::PrefsStore &m_prefs;
+    QStringList m_downloadedFiles;
+    enum class Init { NotStarted, Running, Done } m_init = Init::NotStarted;
+    bool m_ready = false;
+};
+
+} // namespace corvane::storage

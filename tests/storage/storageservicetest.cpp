@@ -1,0 +1,359 @@
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "storage/storageservice.h"
+#include "support/awaittask.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::storage;
+using testsupport::awaitTask;
+
+Q_DECLARE_METATYPE(corvane::storage::MediaType)
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+void setModified(const QString &path, const QDateTime &when)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// One service over its own folder tree and preferences.
+struct Fixture {
+    explicit Fixture(const QString &name)
+        : root(testsupport::makeScratchDir(name))
+        , paths(root)
+        , service(paths, prefs)
+    {
+    }
+    QString base() const { return root + QStringLiteral("/Downloads/Corvane"); }
+    QString root;
+    platform::Paths paths;
+    platform::PrefsStore prefs;
+    StorageService service;
+};
+
+} // namespace
+
+class StorageServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void initializeMakesFoldersAndLoadsList();
+    void initializeWaitersShareOneRun();
+    void savesByType_data();
+    void savesByType();
+    void takenNameGetsUniqueName();
+    void simultaneousSavesNeverOverwrite();
+    void missingSourceIsAnError();
+    void listingOrderAndFilter();
+    void rebuildStoresSortedList();
+    void alternatePath();
+    void rename_data();
+    void rename();
+    void renameFindsMovedFile();
+    void listEdits();
+
+private:
+    QString fixture(const QString &name) const { return m_fixtures + u'/' + name; }
+    QString m_fixtures;
+};
+
+void StorageServiceTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_fixtures = testsupport::makeScratchDir(QStringLiteral("storage-fixtures"));
+    const auto make = [this](const QStringList &args, const QString &out) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                           QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                                           QStringLiteral("-i")}
+                                                   + args + QStringList{fixture(out)});
+        return ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0;
+    };
+    QVERIFY(make({QStringLiteral("testsrc=duration=0.3:size=32x32:rate=10"), QStringLiteral("-f"), QStringLiteral("mp4")}, QStringLiteral("video.part")));
+    QVERIFY(make({QStringLiteral("sine=duration=0.3"), QStringLiteral("-f"), QStringLiteral("mp3")}, QStringLiteral("audio.part")));
+    QVERIFY(make({QStringLiteral("testsrc=size=32x32"), QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-c:v"), QStringLiteral("png")}, QStringLiteral("image.part")));
+    writeFile(fixture(QStringLiteral("text.part")), "plain notes, nothing to sniff\n");
+    writeFile(fixture(QStringLiteral("other.part")), "another text with different bytes\n");
+}
+
+void StorageServiceTest::initializeMakesFoldersAndLoadsList()
+{
+    Fixture f(QStringLiteral("storage-init"));
+    const QString kept = f.root + QStringLiteral("/elsewhere/kept.mp3");
+    writeFile(kept, "x");
+    f.prefs.setStringList(QString(StorageService::kDownloadedFilesCacheKey),
+                          {kept, f.root + QStringLiteral("/gone.mp4"), kept});
+    QVERIFY(!f.service.isReady());
+    QVERIFY(f.service.downloadedFiles().isEmpty());
+    QSignalSpy ready(&f.service, &StorageService::readyChanged);
+    awaitTask(f.service.initialize());
+    QVERIFY(f.service.isReady());
+    QCOMPARE(ready.size(), 1);
+    for (const char *sub : {"Images", "Videos", "Audio", "Documents"})
+        QVERIFY(QFileInfo(f.base() + u'/' + QLatin1String(sub)).isDir());
+    QCOMPARE(f.service.downloadedFiles(), QStringList{kept});
+    awaitTask(f.service.initialize());
+    QCOMPARE(ready.size(), 1);
+    QVERIFY(awaitTask(f.service.requestStoragePermission()));
+}
+
+void StorageServiceTest::initializeWaitersShareOneRun()
+{
+    Fixture f(QStringLiteral("storage-init2"));
+    QSignalSpy ready(&f.service, &StorageService::readyChanged);
+    auto first = f.service.initialize();
+    auto second = f.service.initialize();
+    awaitTask(std::move(second));
+    QVERIFY(f.service.isReady());
+    awaitTask(std::move(first));
+    QCOMPARE(ready.size(), 1);
+}
+
+void StorageServiceTest::savesByType_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<bool>("isAudio");
+    QTest::addColumn<QString>("expected"); // below the base folder
+    QTest::addColumn<MediaType>("type");
+    QTest::addRow("image") << "image.part" << "Photo.PNG" << false << "Images/Photo.png" << MediaType::Image;
+    QTest::addRow("video without extension") << "video.part" << "clip" << false << "Videos/clip.mp4" << MediaType::Video;
+    QTest::addRow("audio") << "audio.part" << "song.mp3" << false << "Audio/song.mp3" << MediaType::Audio;
+    QTest::addRow("document revealed as video") << "video.part" << "report.bin" << false << "Videos/report.bin.mp4" << MediaType::Video;
+    QTest::addRow("empty name") << "image.part" << "" << false << "Images/download.bin.png" << MediaType::Image;
+    QTest::addRow("text") << "text.part" << "notes.txt" << false << "Documents/notes.txt" << MediaType::Document;
+    QTest::addRow("forbidden characters") << "text.part" << "a<b>:c?|*.txt" << false << "Documents/abc.txt" << MediaType::Document;
+    QTest::addRow("path in the name stays inside") << "text.part" << "../../../etc/evil.txt" << false << "Documents/etcevil.txt" << MediaType::Document;
+    QTest::addRow("unknown bytes with the audio flag") << "text.part" << "track.xyz" << true << "Audio/track.xyz" << MediaType::Audio;
+    QTest::addRow("unknown bytes, no extension") << "text.part" << "readme" << false << "Documents/readme" << MediaType::Document;
+}
+
+void StorageServiceTest::savesByType()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, wanted);
+    QFETCH(bool, isAudio);
+    QFETCH(QString, expected);
+    QFETCH(MediaType, type);
+    Fixture f(QStringLiteral("storage-save"));
+    QSignalSpy saved(&f.service, &StorageService::fileSaved);
+    const auto result = awaitTask(f.service.saveFile(fixture(source), wanted, isAudio));
+    QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.error().message));
+    QCOMPARE(*result, f.base() + u'/' + expected);
+    QCOMPARE(readAll(*result), readAll(fixture(source)));
+    QVERIFY(QFile::exists(fixture(source)));
+    QCOMPARE(f.service.downloadedFiles(), QStringList{*result});
+    QCOMPARE(f.prefs.getStringList(QString(StorageService::kDownloadedFilesCacheKey)), QStringList{*result});
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved[0][1].value<MediaType>(), type);
+    // No temporary copy is left behind.
+    const QDir folder(QFileInfo(*result).absolutePath());
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(*result).fileName()});
+}
+
+void StorageServiceTest::takenNameGetsUniqueName()
+{
+    Fixture f(QStringLiteral("storage-clash"));
+    const auto first = awaitTask(f.service.saveFile(fixture(QStringLiteral("text.part")), QStringLiteral("same.txt")));
+    const auto second = awaitTask(f.service.saveFile(fixture(QStringLiteral("other.part")), QStringLiteral("same.txt")));
+    QVERIFY(first.ok() && second.ok());
+    QCOMPARE(QFileInfo(*first).fileName(), QStringLiteral("same.txt"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^same_\\d{13}\\.txt$")).match(QFileInfo(*second).fileName()).hasMatch(),
+             qPrintable(*second));
+    QCOMPARE(readAll(*first), readAll(fixture(QStringLiteral("text.part"))));
+    QCOMPARE(readAll(*second), readAll(fixture(QStringLiteral("other.part"))));
+    QCOMPARE(f.service.downloadedFiles(), (QStringList{*first, *second}));
+}
+
+void StorageServiceTest::simultaneousSavesNeverOverwrite()
+{
+    Fixture f(QStringLiteral("storage-race"));
+    std::vector<QCoro::Task<platform::Result<QString>>> tasks;
+    for (int i = 0; i < 6; ++i)
+        tasks.push_back(f.service.saveFile(fixture(QStringLiteral("video.part")), QStringLiteral("clip.mp4")));
+    QSet<QString> paths;
+    for (auto &task : tasks) {
+        const auto result = awaitTask(std::move(task));
+        QVERIFY(result.ok());
+        paths.insert(*result);
+        QCOMPARE(readAll(*result), readAll(fixture(QStringLiteral("video.part"))));
+    }
+    QCOMPARE(paths.size(), 6);
+    QCOMPARE(QDir(f.base() + QStringLiteral("/Videos")).entryList(QDir::Files | QDir::Hidden).size(), 6);
+    QCOMPARE(f.service.downloadedFiles().size(), 6);
+}
+
+void StorageServiceTest::missingSourceIsAnError()
+{
+    Fixture f(QStringLiteral("storage-missing"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nothing to save")));
+    const auto result = awaitTask(f.service.saveFile(f.root + QStringLiteral("/none.part"), QStringLiteral("x.mp4")));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().code, platform::Error::Code::NotFound);
+    QVERIFY(f.service.isReady());
+    QVERIFY(f.service.downloadedFiles().isEmpty());
+}
+
+void StorageServiceTest::listingOrderAndFilter()
+{
+    Fixture f(QStringLiteral("storage-list"));
+    const QString b = f.base();
+    const QDateTime t0 = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QStringList files{b + QStringLiteral("/Videos/old.mp4"), b + QStringLiteral("/Audio/deep/new.mp3"),
+                            b + QStringLiteral("/Images/mid.png"), b + QStringLiteral("/Documents/doc.pdf"),
+                            f.root + QStringLiteral("/data/app_storage/cached.m4a")};
+    for (int i = 0; i < files.size(); ++i)
+        writeFile(files[i], "x");
+    setModified(files[0], t0);
+    setModified(files[1], t0.addSecs(400));
+    setModified(files[2], t0.addSecs(200));
+    setModified(files[3], t0.addSecs(100));
+    setModified(files[4], t0.addSecs(300));
+    const QString outside = f.root + QStringLiteral("/outside/listed.opus");
+    writeFile(outside, "x");
+    setModified(outside, t0.addSecs(500));
+    f.prefs.setStringList(QString(StorageService::kDownloadedFilesCacheKey), {outside, f.root + QStringLiteral("/gone.mp3")});
+    writeFile(b + QStringLiteral("/Videos/.corvane-save-abc"), "partial");
+
+    QCOMPARE(awaitTask(f.service.getDownloadedFiles()),
+             (QStringList{outside, files[1], files[4], files[2], files[3], files[0]}));
+    QCOMPARE(awaitTask(f.service.getDownloadedFiles(MediaType::Audio)), (QStringList{outside, files[1], files[4]}));
+    QCOMPARE(awaitTask(f.service.getDownloadedFiles(MediaType::Video)), QStringList{files[0]});
+    QCOMPARE(awaitTask(f.service.getDownloadedFiles(mediaTypeFromName(u"videos"))), QStringList{files[0]});
+    QCOMPARE(awaitTask(f.service.getDownloadedFiles(MediaType::Document)), QStringList{files[3]});
+}
+
+void StorageServiceTest::rebuildStoresSortedList()
+{
+    Fixture f(QStringLiteral("storage-rebuild"));
+    const QString older = f.base() + QStringLiteral("/Images/a.png");
+    const QString newer = f.base() + QStringLiteral("/Documents/sub/b.txt");
+    writeFile(older, "x");
+    writeFile(newer, "x");
+    setModified(older, QDateTime::currentDateTimeUtc().addSecs(-100));
+    awaitTask(f.service.rebuildDownloadedFilesList());
+    QCOMPARE(f.service.downloadedFiles(), (QStringList{newer, older}));
+    QCOMPARE(f.prefs.getStringList(QString(StorageService::kDownloadedFilesCacheKey)), (QStringList{newer, older}));
+}
+
+void StorageServiceTest::alternatePath()
+{
+    Fixture f(QStringLiteral("storage-alt"));
+    const QString b = f.base();
+    writeFile(b + QStringLiteral("/Videos/a/b/deep.mp4"), "x");
+    writeFile(b + QStringLiteral("/Images/both.jpg"), "x");
+    writeFile(b + QStringLiteral("/Documents/both.jpg"), "x");
+    writeFile(b + QStringLiteral("/Audio/x/[odd] name.mp3"), "x");
+    QCOMPARE(awaitTask(f.service.getAlternateFilePath(QStringLiteral("deep.mp4"))), b + QStringLiteral("/Videos/a/b/deep.mp4"));
+    QCOMPARE(awaitTask(f.service.getAlternateFilePath(QStringLiteral("both.jpg"))), b + QStringLiteral("/Images/both.jpg"));
+    QCOMPARE(awaitTask(f.service.getAlternateFilePath(QStringLiteral("/some/old/place/deep.mp4"))),
+             b + QStringLiteral("/Videos/a/b/deep.mp4"));
+    QCOMPARE(awaitTask(f.service.getAlternateFilePath(QStringLiteral("[odd] name.mp3"))), b + QStringLiteral("/Audio/x/[odd] name.mp3"));
+    QCOMPARE(awaitTask(f.service.getAlternateFilePath(QStringLiteral("none.mp4"))), std::nullopt);
+    QCOMPARE(awaitTask(f.service.getAlternateFilePath(QStringLiteral(".."))), std::nullopt);
+}
+
+void StorageServiceTest::rename_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("expected"); // empty: refused
+    QTest::addRow("new name") << "holiday.mp4" << "holiday.mp4";
+    QTest::addRow("old extension kept") << "holiday" << "holiday.mp4";
+    QTest::addRow("cleaned") << "a/b:c*.MP4" << "abc.mp4";
+    QTest::addRow("unchanged") << "clip.mp4" << "clip.mp4";
+    QTest::addRow("taken") << "taken.mp4" << "";
+    QTest::addRow("path in the name stays in the folder") << "../../x.mp4" << "x.mp4";
+}
+
+void StorageServiceTest::rename()
+{
+    QFETCH(QString, newName);
+    QFETCH(QString, expected);
+    Fixture f(QStringLiteral("storage-rename"));
+    const QString videos = f.base() + QStringLiteral("/Videos");
+    const QString clip = videos + QStringLiteral("/clip.mp4");
+    writeFile(clip, "clip");
+    writeFile(videos + QStringLiteral("/taken.mp4"), "taken");
+    const QString other = f.base() + QStringLiteral("/Images/z.png");
+    awaitTask(f.service.initialize());
+    f.service.insertDownloadedFile(clip);
+    f.service.insertDownloadedFile(other);
+
+    if (expected.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("renaming")));
+    const auto result = awaitTask(f.service.renameFile(clip, newName));
+    if (expected.isEmpty()) {
+        QVERIFY(!result.ok());
+        QCOMPARE(readAll(clip), QByteArray("clip"));
+        QCOMPARE(readAll(videos + QStringLiteral("/taken.mp4")), QByteArray("taken"));
+        return;
+    }
+    QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.error().message));
+    QCOMPARE(*result, videos + u'/' + expected);
+    QCOMPARE(readAll(*result), QByteArray("clip"));
+    QCOMPARE(QFile::exists(clip), *result == clip);
+    QCOMPARE(f.service.downloadedFiles(), (QStringList{other, *result}));
+}
+
+void StorageServiceTest::renameFindsMovedFile()
+{
+    Fixture f(QStringLiteral("storage-rename-moved"));
+    const QString moved = f.base() + QStringLiteral("/Audio/album/song.mp3");
+    writeFile(moved, "song");
+    const auto result = awaitTask(f.service.renameFile(f.base() + QStringLiteral("/Audio/song.mp3"), QStringLiteral("tune")));
+    QVERIFY(result.ok());
+    QCOMPARE(*result, f.base() + QStringLiteral("/Audio/album/tune.mp3"));
+    QCOMPARE(f.service.downloadedFiles(), QStringList{*result});
+
+    QCOMPARE(awaitTask(f.service.renameFile(f.root + QStringLiteral("/nowhere.mp3"), QStringLiteral("x"))).error().code,
+             platform::Error::Code::NotFound);
+
+    // Files outside the product's folders are not the service's to rename.
+    const QString outside = f.root + QStringLiteral("/elsewhere/private.txt");
+    writeFile(outside, "mine");
+    QCOMPARE(awaitTask(f.service.renameFile(outside, QStringLiteral("x"))).error().code, platform::Error::Code::Denied);
+    QVERIFY(QFile::exists(outside));
+}
+
+void StorageServiceTest::listEdits()
+{
+    Fixture f(QStringLiteral("storage-edits"));
+    awaitTask(f.service.initialize());
+    const QString key = QString(StorageService::kDownloadedFilesCacheKey);
+    f.service.insertDownloadedFile(QStringLiteral("/a"));
+    f.service.insertDownloadedFile(QStringLiteral("/b"));
+    f.service.insertDownloadedFile(QStringLiteral("/a"));
+    QCOMPARE(f.service.downloadedFiles(), (QStringList{QStringLiteral("/b"), QStringLiteral("/a")}));
+    QCOMPARE(f.prefs.getStringList(key), (QStringList{QStringLiteral("/b"), QStringLiteral("/a")}));
+    f.service.replaceDownloadedFile(QStringLiteral("/a"), QStringLiteral("/c"));
+    QCOMPARE(f.service.downloadedFiles(), (QStringList{QStringLiteral("/c"), QStringLiteral("/b")}));
+    QCOMPARE(f.prefs.getStringList(key), (QStringList{QStringLiteral("/b"), QStringLiteral("/a")}));
+}
+
+QTEST_GUILESS_MAIN(StorageServiceTest)
+#include "storageservicetest.moc"
