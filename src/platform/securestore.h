@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace corvane::platform {
+
+// Where secrets live (PIN, passwords, cards, sign-in cookies, refresh tokens, API keys): the
+// system keychain, never the preferences file. Services that hold a secret talk to it; the
+// composition root installs the keychain backend, tests install FakeSecureStore. A keychain that is
+// missing, locked or refuses is an error result: there is no plaintext fallback.
+class SecureStore : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SecureStore() override;
+
+    // The store the composition root installed (the keychain one until then).
+    static SecureStore &instance();
+    static void setInstance(SecureStore *store);
+
+    // std::nullopt when there is no entry for key.
+    virtual QCoro::Task<Result<std::optional<QString>>> read(const QString &key) = 0;
+    virtual QCoro::Task<Status> write(const QString &key, const QString &secret) = 0;
+    // Removing a key that is not there succeeds.
+    virtual QCoro::Task<Status> remove(const QString &key) = 0;
+};
+
+// The system keychain through QtKeychain: the Secret Service (GNOME Keyring, KWallet) here, the
+// credential store on Windows. Entries are filed under service (one name for the whole program).
+class KeychainSecureStore : public SecureStore {
+    Q_OBJECT
+public:
+    explicit KeychainSecureStore(const QString &service = QStringLiteral("Corvane"), QObject *parent = nullptr);
+
+    QCoro::Task<Result<std::optional<QString>>> read(const QString &key) override;
+    QCoro::Task<Status> write(const QString &key, const QString &secret) override;
+    QCoro::Task<Status> remove(const QString &key) override;
+
+private:
+    QString m_service;
+};
+
+// In memory, for tests. failNext() makes the next operations fail the way a locked keychain does.
+class FakeSecureStore : public SecureStore {
+    Q_OBJECT
+public:
+    using SecureStore::SecureStore;
+
+    QCoro::Task<Result<std::optional<QString>>> read(const QString &key) override;
+    QCoro::Task<Status> write(const QString &key, const QString &secret) override;
+    QCoro::Task<Status> remove(const QString &key) override;
+
+    // Every operation fails with error until cleared with std::nullopt.
+    void setFailure(std::optional<Error> error) { m_failure = std::move(error); }
+    const QHash<QString, QString> &entries() const { return m_entries; }
+
+private:
+    QHash<QString, QString> m_entries;
+    std::optional<Error> m_failure;
+};
+
+} // namespace corvane::platform
