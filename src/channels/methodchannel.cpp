@@ -244,7 +244,9 @@ struct ReplyAwaiter {
 QCoro::Task<MethodReply> ChannelRegistry::call(const QString &channel, const QString &method,
                                                const QVariant &arguments)
 {
-    co_return co_await ReplyAwaiter{this, channel, method, arguments, {}};
+    // A named awaiter: GCC 12 destroys a temporary awaiter with shared members twice.
+    ReplyAwaiter awaiter{this, channel, method, arguments, {}};
+    co_return co_await awaiter;
 }
 
 } // namespace corvane::channels

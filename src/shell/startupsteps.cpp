@@ -2,6 +2,8 @@
 // after the operation it replaces and is swapped for the real call when that subsystem lands.
 #include "shell/startupsteps.h"
 
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
 #include "platform/prefsstore.h"
 #include "shell/accessibilityservice.h"
 #include "shell/appnavigator.h"
@@ -178,6 +180,36 @@ void DefaultStartupSteps::ensureNavigatorAndMenuBridge()
 {
     AppNavigator::instance();
     standIn("MacOsAppMenuBridge::instance");
+}
+
+} // namespace corvane::shell
+
+namespace corvane::shell {
+
+QCoro::Task<> requestDefaultBrowser()
+{
+    try {
+        co_await channels::ChannelRegistry::instance().call(channels::kDefaultsChannel,
+                                                            QStringLiteral("requestDefaultBrowser"));
+    } catch (...) {
+        // The answer is not used; a failure changes nothing for the caller.
+    }
+}
+
+QCoro::Task<> requestNotificationPermission() { return standInTask("NotificationService::requestOsPermission"); }
+
+QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code)
+{
+    Q_UNUSED(code)
+    if (!notificationService)
+        co_return;
+    standIn("NotificationService::setLanguage");
+}
+
+void setDownloadNoticeLanguage(const QString &code)
+{
+    Q_UNUSED(code)
+    standIn("BackgroundDownloadService language code");
 }
 
 } // namespace corvane::shell

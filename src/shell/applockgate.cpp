@@ -1,0 +1,254 @@
+#include "shell/applockgate.h"
+
+#include "channels/channelnames.h"
+#include "shell/logging.h"
+#include "shell/shelltext.h"
+#include "shell/zone.h"
+
+#include <QGuiApplication>
+#include <QJSEngine>
+
+namespace corvane::shell {
+
+namespace {
+
+// Here there is no Windows Hello: the PIN is the only way to unlock.
+class NoLocalAuth : public LocalAuth {
+public:
+    QCoro::Task<bool> isSupported() override { co_return false; }
+    QCoro::Task<Outcome> authenticate(QString) override { co_return Outcome::Error; }
+};
+
+// Stand-in for PrivateVaultStore::readPin (the locked folder's secure-store entry) until the
+// storage subsystem lands: no PIN, so the gate never locks.
+class NoPinSource : public PinSource {
+public:
+    QCoro::Task<std::optional<QString>> readPin() override { co_return std::nullopt; }
+};
+
+} // namespace
+
+void AppLockSetting::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    emit enabledChanged();
+}
+
+AppLockStatus &AppLockStatus::instance()
+{
+    static AppLockStatus status;
+    return status;
+}
+
+AppLockStatus *AppLockStatus::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+void AppLockStatus::setLocked(bool locked)
+{
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    emit lockedChanged();
+}
+
+AppLockServices &AppLockServices::current()
+{
+    static NoLocalAuth noAuth;
+    static NoPinSource noPin;
+    static AppLockSetting setting;
+    static AppLockServices services{&noAuth, &noPin, &setting};
+    return services;
+}
+
+AppLockGateState::AppLockGateState(QObject *parent)
+    : AppLockGateState(*AppLockServices::current().localAuth, *AppLockServices::current().pinSource,
+                       *AppLockServices::current().setting, parent)
+{
+}
+
+AppLockGateState::AppLockGateState(LocalAuth &auth, PinSource &pins, AppLockSetting &setting, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_pins(pins)
+    , m_setting(setting)
+{
+    connect(&m_setting, &AppLockSetting::enabledChanged, this, &AppLockGateState::handleEnabledChanged);
+}
+
+AppLockGateState::~AppLockGateState()
+{
+    if (m_locked)
+        AppLockStatus::instance().setLocked(false);
+}
+
+void AppLockGateState::componentComplete()
+{
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &AppLockGateState::handleLifecycle);
+    Zone::spawn(bootstrap());
+}
+
+QCoro::Task<> AppLockGateState::bootstrap()
+{
+    QPointer<AppLockGateState> self(this);
+    bool supported = false;
+    try {
+        supported = co_await m_auth.isSupported();
+    } catch (...) {
+        supported = false;
+    }
+    if (!self)
+        co_return;
+    std::optional<QString> pin;
+    try {
+        pin = co_await m_pins.readPin();
+    } catch (...) {
+        pin.reset();
+    }
+    if (!self)
+        co_return;
+    m_biometricSupported = supported;
+    m_pin = pin;
+    m_hasPin = pin && !pin->isEmpty();
+    const bool lock = (m_biometricSupported || m_hasPin) && m_setting.enabled();
+    setState(lock, false);
+    if (lock)
+        co_await attemptUnlock();
+}
+
+bool AppLockGateState::canLock() const { return m_setting.enabled() && (m_biometricSupported || m_hasPin); }
+
+void AppLockGateState::handleLifecycle(Qt::ApplicationState state)
+{
+    m_appActive = state == Qt::ApplicationActive;
+    if (!m_appActive) {
+        if (canLock() && !m_locked)
+            setState(true, false);
+        // A PIN set up after start-up (in the locked folder) counts from now on.
+        if (m_setting.enabled())
+            Zone::spawn(refreshPin());
+        return;
+    }
+    if (canLock() && m_locked)
+        Zone::spawn(attemptUnlock());
+}
+
+QCoro::Task<> AppLockGateState::refreshPin()
+{
+    QPointer<AppLockGateState> self(this);
+    const quint64 generation = ++m_pinGeneration;
+    std::optional<QString> pin;
+    try {
+        pin = co_await m_pins.readPin();
+    } catch (...) {
+        co_return; // keep what was known
+    }
+    if (!self || generation != m_pinGeneration)
+        co_return;
+    m_pin = pin;
+    const bool hadPin = m_hasPin;
+    m_hasPin = pin && !pin->isEmpty();
+    if (m_hasPin != hadPin)
+        emit changed();
+    if (!m_appActive && canLock() && !m_locked)
+        setState(true, false);
+}
+
+void AppLockGateState::handleEnabledChanged()
+{
+    if (!m_setting.enabled() && m_locked)
+        setState(false, false);
+}
+
+void AppLockGateState::setState(bool locked, bool showPinEntry)
+{
+    if (locked == m_locked && showPinEntry == m_showPinEntry)
+        return;
+    m_locked = locked;
+    m_showPinEntry = showPinEntry;
+    AppLockStatus::instance().setLocked(locked);
+    emit changed();
+}
+
+QCoro::Task<> AppLockGateState::attemptUnlock()
+{
+    if (m_authInProgress)
+        co_return;
+    QPointer<AppLockGateState> self(this);
+    if (m_biometricSupported) {
+        m_authInProgress = true;
+        emit changed();
+        LocalAuth::Outcome outcome = LocalAuth::Outcome::Error;
+        try {
+            outcome = co_await m_auth.authenticate(shellText(QStringLiteral("app_lock_locked_sub")));
+        } catch (...) {
+            outcome = LocalAuth::Outcome::Error;
+        }
+        if (!self)
+            co_return;
+        if (outcome == LocalAuth::Outcome::Success)
+            setState(false, false);
+        else if (m_hasPin)
+            setState(m_locked, true);
+        m_authInProgress = false;
+        emit changed();
+        co_return;
+    }
+    if (m_hasPin)
+        setState(m_locked, true);
+}
+
+void AppLockGateState::unlock() { Zone::spawn(attemptUnlock()); }
+
+void AppLockGateState::enterPin()
+{
+    if (m_locked)
+        setState(true, true);
+}
+
+void AppLockGateState::backToPrompt()
+{
+    if (!m_locked)
+        return;
+    setState(true, false);
+    Zone::spawn(attemptUnlock());
+}
+
+void AppLockGateState::onPinCompleted(const QString &digits)
+{
+    if (!m_pin || digits != *m_pin) {
+        emit pinRejected();
+        return;
+    }
+    setState(false, false);
+}
+
+DesktopCommandGate &DesktopCommandGate::instance()
+{
+    static DesktopCommandGate gate;
+    return gate;
+}
+
+void DesktopCommandGate::install(channels::ChannelRegistry &registry)
+{
+    registry.setHandler(channels::kDesktopCommandsChannel,
+                        [this](const channels::MethodCall &call, const channels::Responder &responder) {
+                            if (AppLockStatus::instance().locked()) {
+                                qCDebug(lcShell) << "desktop command dropped while locked:" << call.method;
+                                responder.success();
+                                return;
+                            }
+                            if (!m_downstream) {
+                                responder.notImplemented();
+                                return;
+                            }
+                            m_downstream(call, responder);
+                        });
+}
+
+} // namespace corvane::shell

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "channels/methodchannel.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::shell {
+
+// The platform's local authentication (Windows Hello there; not offered here).
+class LocalAuth {
+public:
+    enum class Outcome { Success, Refused, Error };
+    virtual ~LocalAuth() = default;
+    virtual QCoro::Task<bool> isSupported() = 0;
+    virtual QCoro::Task<Outcome> authenticate(QString reason) = 0;
+};
+
+// Where the four-digit PIN of the locked folder is read from.
+class PinSource {
+public:
+    virtual ~PinSource() = default;
+    virtual QCoro::Task<std::optional<QString>> readPin() = 0;
+};
+
+// The `appLockEnabled` browser preference as the gate sees it.
+class AppLockSetting : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+
+signals:
+    void enabledChanged();
+
+private:
+    bool m_enabled = false;
+};
+
+// Whether any lock screen shows; the desktop-command gate and the shortcut host read it.
+class AppLockStatus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool locked READ locked NOTIFY lockedChanged)
+public:
+    static AppLockStatus &instance();
+    static AppLockStatus *create(QQmlEngine *, QJSEngine *);
+    bool locked() const { return m_locked; }
+    void setLocked(bool locked);
+
+signals:
+    void lockedChanged();
+
+private:
+    using QObject::QObject;
+    bool m_locked = false;
+};
+
+// What the gates built by QML use; the composition root replaces the defaults.
+struct AppLockServices {
+    LocalAuth *localAuth = nullptr;
+    PinSource *pinSource = nullptr;
+    AppLockSetting *setting = nullptr;
+    static AppLockServices &current();
+};
+
+// The lock screen over the whole app: locks when the app loses focus or is hidden while the lock is
+// on and a way to unlock exists, and unlocks after local authentication or the right PIN. The app
+// below stays mounted.
+class AppLockGateState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(bool locked READ locked NOTIFY changed)
+    Q_PROPERTY(bool showPinEntry READ showPinEntry NOTIFY changed)
+    Q_PROPERTY(bool biometricSupported READ biometricSupported NOTIFY changed)
+    Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
+    Q_PROPERTY(bool authInProgress READ authInProgress NOTIFY changed)
+public:
+    explicit AppLockGateState(QObject *parent = nullptr);
+    AppLockGateState(LocalAuth &auth, PinSource &pins, AppLockSetting &setting, QObject *parent = nullptr);
+    ~AppLockGateState() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // Reads the device support and the PIN, then locks when the lock is on; follows the app state.
+    QCoro::Task<> bootstrap();
+    void handleLifecycle(Qt::ApplicationState state);
+
+    bool locked() const { return m_locked; }
+    bool showPinEntry() const { return m_showPinEntry; }
+    bool biometricSupported() const { return m_biometricSupported; }
+    bool hasPin() const { return m_hasPin; }
+    bool authInProgress() const { return m_authInProgress; }
+
+    Q_INVOKABLE void unlock();         // the unlock button
+    Q_INVOKABLE void enterPin();       // "Enter PIN" on the prompt
+    Q_INVOKABLE void backToPrompt();   // the unlock button of the PIN entry
+    Q_INVOKABLE void onPinCompleted(const QString &digits);
+    QCoro::Task<> attemptUnlock();
+
+signals:
+    void changed();
+    // A wrong PIN: the field shakes.
+    void pinRejected();
+
+private:
+    void setState(bool locked, bool showPinEntry);
+    void handleEnabledChanged();
+    bool canLock() const;
+    QCoro::Task<> refreshPin();
+
+    LocalAuth &m_auth;
+    PinSource &m_pins;
+    AppLockSetting &m_setting;
+    bool m_locked = false;
+    bool m_biometricSupported = false;
+    bool m_hasPin = false;
+    std::optional<QString> m_pin;
+    bool m_showPinEntry = false;
+    bool m_authInProgress = false;
+    bool m_appActive = true;
+    quint64 m_pinGeneration = 0;
+};
+
+// The desktop-commands channel as the app receives it: commands reach their handler only while no
+// lock screen shows.
+class DesktopCommandGate {
+public:
+    static DesktopCommandGate &instance();
+    // Takes the channel over in the registry.
+    void install(channels::ChannelRegistry &registry);
+    void setDownstream(channels::MethodHandler handler) { m_downstream = std::move(handler); }
+
+private:
+    channels::MethodHandler m_downstream;
+};
+
+} // namespace corvane::shell

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::shell {
+
+// The in-app update offer. No update check runs on this platform, so the candidate stays empty and
+// the browser page's update banner never shows.
+class AppUpdateService : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool hasCandidate READ hasCandidate NOTIFY candidateChanged)
+    Q_PROPERTY(QString candidateVersion READ candidateVersion NOTIFY candidateChanged)
+public:
+    static AppUpdateService &instance();
+    static AppUpdateService *create(QQmlEngine *, QJSEngine *);
+    bool hasCandidate() const { return false; }
+    QString candidateVersion() const { return {}; }
+
+signals:
+    void candidateChanged();
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace corvane::shell

@@ -1,0 +1,47 @@
+#include "shell/myappstate.h"
+
+#include "shell/localenotifier.h"
+#include "shell/sharedholders.h"
+
+namespace corvane::shell {
+
+MyAppState::MyAppState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void MyAppState::setFirstLaunch(bool firstLaunch)
+{
+    if (!m_initialised) {
+        m_initialised = true;
+        m_firstLaunch = firstLaunch;
+        m_showSplash = firstLaunch;
+        emit firstLaunchChanged();
+        emit showSplashChanged();
+        return;
+    }
+    if (firstLaunch == m_firstLaunch)
+        return;
+    m_firstLaunch = firstLaunch;
+    emit firstLaunchChanged();
+    if (!firstLaunch && m_showSplash) {
+        m_showSplash = false;
+        emit showSplashChanged();
+    }
+}
+
+void MyAppState::onboardingFinished()
+{
+    if (!m_showSplash)
+        return;
+    m_showSplash = false;
+    emit showSplashChanged();
+}
+
+QCoro::Task<> MyApp::setLocale(AppLocale locale)
+{
+    if (LocaleNotifier *notifier = SharedHolders::instance().localeNotifier())
+        co_await notifier->setLocale(std::move(locale));
+}
+
+} // namespace corvane::shell

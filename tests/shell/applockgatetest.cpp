@@ -1,0 +1,247 @@
+#include "channels/channelnames.h"
+#include "shell/applockgate.h"
+
+#include <QCoro/QCoroSignal>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane::shell;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FakeAuth : public LocalAuth {
+public:
+    bool supported = false;
+    Outcome answer = Outcome::Refused;
+    int requests = 0;
+    QCoro::Task<bool> isSupported() override { co_return supported; }
+    QCoro::Task<Outcome> authenticate(QString reason) override
+    {
+        ++requests;
+        lastReason = reason;
+        co_return answer;
+    }
+    QString lastReason;
+};
+
+class FakePins : public PinSource {
+public:
+    std::optional<QString> pin;
+    int reads = 0;
+    QCoro::Task<std::optional<QString>> readPin() override
+    {
+        ++reads;
+        co_return pin;
+    }
+};
+
+struct Fixture {
+    FakeAuth auth;
+    FakePins pins;
+    AppLockSetting setting;
+    std::unique_ptr<AppLockGateState> gate;
+    void start()
+    {
+        gate = std::make_unique<AppLockGateState>(auth, pins, setting);
+        QCoro::waitFor(gate->bootstrap());
+    }
+};
+
+} // namespace
+
+class AppLockGateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startState_data();
+    void startState();
+    void locksOnFocusLossOnlyWhenOnWithPin_data();
+    void locksOnFocusLossOnlyWhenOnWithPin();
+    void unlocksWithRightPinOnly();
+    void picksUpPinCreatedAfterStart();
+    void turningOffUnlocks();
+    void refusedHelloFallsBackToPin();
+    void resumeAsksOnceWhileAuthRuns();
+    void desktopCommandsBlockedWhileLocked();
+};
+
+void AppLockGateTest::startState_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("hello");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("pinEntry");
+    QTest::addRow("on, PIN, no Hello: PIN entry") << true << false << u"1234"_s << true << true;
+    QTest::addRow("on, Hello, no PIN: prompt") << true << true << QString() << true << false;
+    QTest::addRow("on, Hello and PIN: refused shows PIN") << true << true << u"1234"_s << true << true;
+    QTest::addRow("on, nothing to unlock with") << true << false << QString() << false << false;
+    QTest::addRow("on, empty PIN counts as none") << true << false << u""_s << false << false;
+    QTest::addRow("off") << false << false << u"1234"_s << false << false;
+}
+
+void AppLockGateTest::startState()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, hello);
+    QFETCH(QString, pin);
+    QFETCH(bool, locked);
+    QFETCH(bool, pinEntry);
+    Fixture f;
+    f.setting.setEnabled(enabled);
+    f.auth.supported = hello;
+    if (!pin.isNull())
+        f.pins.pin = pin;
+    f.start();
+    QCOMPARE(f.gate->locked(), locked);
+    QCOMPARE(f.gate->showPinEntry(), pinEntry);
+    QCOMPARE(AppLockStatus::instance().locked(), locked);
+    if (locked && hello)
+        QCOMPARE(f.auth.lastReason, u"Unlock to continue"_s);
+}
+
+void AppLockGateTest::locksOnFocusLossOnlyWhenOnWithPin_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("withPin");
+    QTest::addColumn<bool>("locks");
+    QTest::addRow("on with PIN") << true << true << true;
+    QTest::addRow("on without PIN") << true << false << false;
+    QTest::addRow("off with PIN") << false << true << false;
+}
+
+void AppLockGateTest::locksOnFocusLossOnlyWhenOnWithPin()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, withPin);
+    QFETCH(bool, locks);
+    Fixture f;
+    if (withPin)
+        f.pins.pin = u"4321"_s;
+    f.start();
+    f.setting.setEnabled(enabled); // turning it on does not lock at once
+    QVERIFY(!f.gate->locked());
+    f.gate->handleLifecycle(Qt::ApplicationInactive);
+    QTRY_COMPARE(f.pins.reads, enabled ? 2 : 1);
+    QCOMPARE(f.gate->locked(), locks);
+    // Losing focus again while locked changes nothing.
+    f.gate->handleLifecycle(Qt::ApplicationHidden);
+    QCOMPARE(f.gate->locked(), locks);
+}
+
+void AppLockGateTest::unlocksWithRightPinOnly()
+{
+    Fixture f;
+    f.setting.setEnabled(true);
+    f.pins.pin = u"2580"_s;
+    f.start();
+    QVERIFY(f.gate->locked());
+    QSignalSpy shakes(f.gate.get(), &AppLockGateState::pinRejected);
+    f.gate->onPinCompleted(u"0000"_s);
+    QCOMPARE(shakes.count(), 1);
+    QVERIFY(f.gate->locked());
+    f.gate->onPinCompleted(u"2580"_s);
+    QVERIFY(!f.gate->locked());
+    QVERIFY(!AppLockStatus::instance().locked());
+}
+
+void AppLockGateTest::picksUpPinCreatedAfterStart()
+{
+    Fixture f;
+    f.setting.setEnabled(true);
+    f.start();
+    QVERIFY(!f.gate->hasPin());
+    // The PIN is created in the locked folder while the app runs.
+    f.pins.pin = u"1470"_s;
+    f.gate->handleLifecycle(Qt::ApplicationInactive);
+    QTRY_VERIFY(f.gate->locked());
+    QVERIFY(f.gate->hasPin());
+    f.gate->handleLifecycle(Qt::ApplicationActive);
+    QTRY_VERIFY(f.gate->showPinEntry());
+    f.gate->onPinCompleted(u"1470"_s);
+    QVERIFY(!f.gate->locked());
+}
+
+void AppLockGateTest::turningOffUnlocks()
+{
+    Fixture f;
+    f.setting.setEnabled(true);
+    f.pins.pin = u"1111"_s;
+    f.start();
+    QVERIFY(f.gate->locked());
+    f.setting.setEnabled(false);
+    QVERIFY(!f.gate->locked());
+    QVERIFY(!f.gate->showPinEntry());
+}
+
+void AppLockGateTest::refusedHelloFallsBackToPin()
+{
+    Fixture f;
+    f.setting.setEnabled(true);
+    f.auth.supported = true;
+    f.start();
+    // No PIN: cancelling leaves the prompt, and the button asks again.
+    QVERIFY(f.gate->locked());
+    QVERIFY(!f.gate->showPinEntry());
+    QCOMPARE(f.auth.requests, 1);
+    QCoro::waitFor(f.gate->attemptUnlock());
+    QCOMPARE(f.auth.requests, 2);
+    f.auth.answer = LocalAuth::Outcome::Success;
+    QCoro::waitFor(f.gate->attemptUnlock());
+    QVERIFY(!f.gate->locked());
+}
+
+void AppLockGateTest::resumeAsksOnceWhileAuthRuns()
+{
+    // An authentication that does not answer at once: the focus changes its dialog causes start no
+    // second request.
+    class SlowAuth : public LocalAuth {
+    public:
+        int requests = 0;
+        QObject trigger;
+        QCoro::Task<bool> isSupported() override { co_return true; }
+        QCoro::Task<Outcome> authenticate(QString) override
+        {
+            ++requests;
+            co_await qCoro(&trigger, &QObject::objectNameChanged);
+            co_return Outcome::Success;
+        }
+    } auth;
+    FakePins pins;
+    AppLockSetting setting;
+    setting.setEnabled(true);
+    AppLockGateState gate(auth, pins, setting);
+    auto boot = gate.bootstrap();
+    QVERIFY(gate.authInProgress());
+    gate.handleLifecycle(Qt::ApplicationInactive);
+    gate.handleLifecycle(Qt::ApplicationActive);
+    QCOMPARE(auth.requests, 1);
+    auth.trigger.setObjectName(u"answer"_s);
+    QTRY_VERIFY(!gate.locked());
+    QVERIFY(!gate.authInProgress());
+}
+
+void AppLockGateTest::desktopCommandsBlockedWhileLocked()
+{
+    corvane::channels::ChannelRegistry registry;
+    auto &gate = DesktopCommandGate::instance();
+    gate.install(registry);
+    QStringList delivered;
+    gate.setDownstream([&](const corvane::channels::MethodCall &call, const corvane::channels::Responder &r) {
+        delivered << call.method;
+        r.success();
+    });
+    auto send = [&](const QString &method) {
+        registry.invoke(corvane::channels::kDesktopCommandsChannel, method, {}, [](const auto &) {});
+    };
+    send(u"newTab"_s);
+    AppLockStatus::instance().setLocked(true);
+    send(u"closeTab"_s);
+    AppLockStatus::instance().setLocked(false);
+    send(u"reload"_s);
+    QCOMPARE(delivered, (QStringList{u"newTab"_s, u"reload"_s}));
+    gate.setDownstream({});
+}
+
+QTEST_GUILESS_MAIN(AppLockGateTest)
+#include "applockgatetest.moc"

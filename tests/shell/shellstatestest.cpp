@@ -1,0 +1,307 @@
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+#include "shell/languageselectionstate.h"
+#include "shell/localenotifier.h"
+#include "shell/messagebarhost.h"
+#include "shell/myappstate.h"
+#include "shell/responsive.h"
+#include "shell/sharedholders.h"
+#include "shell/splashscreenstate.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane::shell;
+using namespace Qt::StringLiterals;
+using corvane::platform::FakeClock;
+using corvane::platform::PrefsStore;
+
+// The smaller screen states: message bars, responsive rules, onboarding, language selection and
+// the root element's first screen.
+class ShellStatesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void messageBarDuration_data();
+    void messageBarDuration();
+    void messageBarReplacedNeverTimesOut();
+    void messageBarClosedEarlyCancelsTimer();
+    void responsiveSizes_data();
+    void responsiveSizes();
+    void toolPageSize_data();
+    void toolPageSize();
+    void bottomSheetLimits();
+    void onboardingPages();
+    void onboardingFinishStoresFlag();
+    void onboardingLeavesAtOnceWhenDone();
+    void onboardingPageRules();
+    void languageFilter_data();
+    void languageFilter();
+    void languagePick();
+    void myAppFirstScreen();
+
+private:
+    PrefsStore m_prefs;
+};
+
+void ShellStatesTest::init()
+{
+    m_prefs.clear();
+    PrefsStore::setInstance(&m_prefs);
+}
+
+void ShellStatesTest::cleanup()
+{
+    PrefsStore::setInstance(nullptr);
+    SharedHolders::instance().clear();
+}
+
+void ShellStatesTest::messageBarDuration_data()
+{
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("shown");
+    QTest::addRow("10 s is cut to 5 s") << 10000 << 5000;
+    QTest::addRow("2 s stays") << 2000 << 2000;
+    QTest::addRow("exactly 5 s") << 5000 << 5000;
+}
+
+void ShellStatesTest::messageBarDuration()
+{
+    QFETCH(int, asked);
+    QFETCH(int, shown);
+    FakeClock clock;
+    MessageBarHost host;
+    QSignalSpy closed(&host, &MessageBarHost::closed);
+    host.show(u"Saved"_s, asked);
+    clock.advance(shown - 1);
+    QVERIFY(host.shown());
+    clock.advance(1);
+    QVERIFY(!host.shown());
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.at(0).at(1).value<MessageBarHost::CloseReason>(), MessageBarHost::CloseReason::Timeout);
+}
+
+void ShellStatesTest::messageBarReplacedNeverTimesOut()
+{
+    FakeClock clock;
+    MessageBarHost host;
+    QSignalSpy closed(&host, &MessageBarHost::closed);
+    const int first = host.show(u"One"_s, 3000);
+    clock.advance(1000);
+    const int second = host.show(u"Two"_s, 3000);
+    QCOMPARE(host.text(), u"Two"_s);
+    QCOMPARE(host.runningTimers(), 1);
+    clock.advance(2000); // the first bar's time passes
+    QVERIFY(host.shown());
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.at(0).at(0).toInt(), first);
+    clock.advance(1000);
+    QCOMPARE(closed.count(), 2);
+    QCOMPARE(closed.at(1).at(0).toInt(), second);
+}
+
+void ShellStatesTest::messageBarClosedEarlyCancelsTimer()
+{
+    FakeClock clock;
+    MessageBarHost host;
+    host.show(u"Undo?"_s, 4000, u"Undo"_s);
+    QSignalSpy action(&host, &MessageBarHost::actionTriggered);
+    host.triggerAction();
+    QCOMPARE(action.count(), 1);
+    QCOMPARE(host.runningTimers(), 0);
+    QCOMPARE(clock.pendingTimers(), 0);
+}
+
+void ShellStatesTest::responsiveSizes_data()
+{
+    QTest::addColumn<QSizeF>("window");
+    QTest::addColumn<bool>("tablet");
+    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<int>("columns");
+    QTest::addRow("1280x720") << QSizeF(1280, 720) << true << true << true << 8;
+    QTest::addRow("900x500") << QSizeF(900, 500) << false << false << false << 6;
+    QTest::addRow("700x600") << QSizeF(700, 600) << true << false << false << 5;
+    QTest::addRow("500x900") << QSizeF(500, 900) << false << false << false << 4;
+}
+
+void ShellStatesTest::responsiveSizes()
+{
+    QFETCH(QSizeF, window);
+    QFETCH(bool, tablet);
+    QFETCH(bool, desktop);
+    QFETCH(bool, wide);
+    QFETCH(int, columns);
+    QCOMPARE(ResponsiveContext::isTablet(window), tablet);
+    QCOMPARE(ResponsiveContext::isDesktopWindow(window), desktop);
+    QCOMPARE(ResponsiveContext::isDesktopWide(window), wide);
+    QCOMPARE(responsiveGridColumns(window), columns);
+    QCOMPARE(ResponsiveContext::responsive(window, 1, 2), tablet ? 2 : 1);
+}
+
+void ShellStatesTest::toolPageSize_data()
+{
+    QTest::addColumn<QSizeF>("window");
+    QTest::addColumn<double>("maxWidth");
+    QTest::addColumn<double>("maxHeight");
+    QTest::addColumn<QSizeF>("size");
+    QTest::addRow("1000x700") << QSizeF(1000, 700) << 720.0 << 760.0 << QSizeF(720, 652);
+    QTest::addRow("800x600") << QSizeF(800, 600) << 900.0 << 820.0 << QSizeF(752, 552);
+    QTest::addRow("900x500 is a full page") << QSizeF(900, 500) << 720.0 << 760.0 << QSizeF();
+    QTest::addRow("760x520 clamps up") << QSizeF(760, 520) << 720.0 << 760.0 << QSizeF(712, 472);
+}
+
+void ShellStatesTest::toolPageSize()
+{
+    QFETCH(QSizeF, window);
+    QFETCH(double, maxWidth);
+    QFETCH(double, maxHeight);
+    QFETCH(QSizeF, size);
+    QCOMPARE(desktopToolPageSize(window, maxWidth, maxHeight), size);
+}
+
+void ShellStatesTest::bottomSheetLimits()
+{
+    QCOMPARE(bottomSheetMaxSize({1600, 1000}), QSizeF(920, 920));
+    QCOMPARE(bottomSheetMaxSize({1600, 1000}, 920, 500), QSizeF(920, 500));
+    // Compact windows keep the caller's limits.
+    QCOMPARE(bottomSheetMaxSize({900, 500}, 920, 400, 300), QSizeF(300, 400));
+}
+
+void ShellStatesTest::onboardingPages()
+{
+    SplashScreenState state;
+    state.start();
+    QCOMPARE(state.pageCount(), 8);
+    QCOMPARE(state.ctaKey(), u"ob_cta_get_started"_s);
+    QCOMPARE(state.titleKey(7), u"ob_finale_title"_s);
+    QCOMPARE(state.tagKeys(0), (QStringList{u"ob_c_private"_s, u"ob_c_fast"_s, u"ob_c_yours"_s}));
+    QVERIFY(state.tagKeys(2).isEmpty());
+    QCOMPARE(state.version(), u"1.5.7"_s);
+    QSignalSpy advance(&state, &SplashScreenState::advanceRequested);
+    state.onCta();
+    QCOMPARE(advance.count(), 1);
+    state.setPage(6);
+    QCOMPARE(state.ctaKey(), u"ob_set_default"_s);
+    state.onCta(); // asks the host, then moves on whatever the answer
+    QCOMPARE(advance.count(), 2);
+    state.setPage(7);
+    QCOMPARE(state.ctaKey(), u"ob_cta_lets_go"_s);
+    state.setPage(3);
+    QCOMPARE(state.ctaKey(), u"ob_cta_continue"_s);
+}
+
+void ShellStatesTest::onboardingFinishStoresFlag()
+{
+    SplashScreenState state;
+    state.start();
+    QSignalSpy finished(&state, &SplashScreenState::finished);
+    state.skip();
+    state.skip(); // a second press while finishing does nothing
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(m_prefs.getBool(u"corvane_first_launch_v1"_s), false);
+    QVERIFY(!state.busy());
+}
+
+void ShellStatesTest::onboardingLeavesAtOnceWhenDone()
+{
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    SplashScreenState state;
+    QSignalSpy finished(&state, &SplashScreenState::finished);
+    QSignalSpy writes(&m_prefs, &PrefsStore::valueChanged);
+    state.start();
+    QVERIFY(!state.checking());
+    QVERIFY(finished.wait());
+    QCOMPARE(writes.count(), 0);
+}
+
+void ShellStatesTest::onboardingPageRules()
+{
+    QCOMPARE(SplashScreenState::artHeight(500), 190.0);
+    QCOMPARE(SplashScreenState::pageScale(500), 0.94);
+    QCOMPARE(SplashScreenState::artHeight(1000), 320.0);
+    QCOMPARE(SplashScreenState::pageScale(1000), 1.3);
+}
+
+void ShellStatesTest::languageFilter_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addRow("sv") << u"sv"_s << QStringList{u"sv"_s};
+    QTest::addRow("deu finds German") << u"deu"_s << QStringList{u"de"_s};
+    QTest::addRow("codes are not searched") << u"pt"_s << QStringList{};
+    QTest::addRow("english with a space") << u"english "_s << QStringList{};
+    QTest::addRow("portuguese with a space") << u"portuguese "_s << QStringList{u"pt_BR"_s};
+    QTest::addRow("bahasa") << u"bahasa"_s << QStringList{u"id"_s, u"ms"_s};
+    QTest::addRow("ind") << u"ind"_s << QStringList{u"hi"_s, u"id"_s};
+    QTest::addRow("upper case") << u"SWE"_s << QStringList{u"sv"_s};
+}
+
+void ShellStatesTest::languageFilter()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, codes);
+    LanguageSelectionState state;
+    QAbstractItemModelTester tester(state.model());
+    QCOMPARE(state.model()->rowCount(), 36);
+    state.setQuery(query);
+    QStringList got;
+    for (const Lang &l : state.model()->rows())
+        got << l.code;
+    QCOMPARE(got, codes);
+}
+
+void ShellStatesTest::languagePick()
+{
+    FakeClock clock;
+    LocaleNotifier locale(AppLocale::of(u"pt"_s, u"BR"_s));
+    SharedHolders::instance().setHolder(SharedHolders::Role::Locale, &locale);
+    LanguageSelectionState state;
+    state.highlightCurrent(locale.code());
+    QCOMPARE(state.selected(), u"pt_BR"_s);
+    QCOMPARE(state.headerText(), u"Idioma"_s);
+    QSignalSpy close(&state, &LanguageSelectionState::closeRequested);
+    state.pick(u"pt_BR"_s); // the highlighted one: nothing
+    QVERIFY(!state.busy());
+    state.pick(u"de"_s);
+    QVERIFY(state.busy());
+    QCOMPARE(state.headerText(), u"Sprache"_s);
+    QCOMPARE(state.searchHint(), u"Sprachen suchen"_s);
+    QTRY_COMPARE(locale.code(), u"de"_s);
+    QCOMPARE(m_prefs.getString(u"app_language"_s), u"de"_s);
+    QCOMPARE(m_prefs.getString(u"languageCode"_s), u"de"_s);
+    state.pick(u"fr"_s); // busy: ignored
+    QCOMPARE(state.selected(), u"de"_s);
+    clock.advance(299);
+    QCOMPARE(close.count(), 0);
+    clock.advance(1);
+    QCOMPARE(close.count(), 1);
+    // An app locale outside the list keeps English highlighted.
+    LanguageSelectionState other;
+    other.highlightCurrent(u"sw"_s);
+    QCOMPARE(other.selected(), u"en"_s);
+}
+
+void ShellStatesTest::myAppFirstScreen()
+{
+    MyAppState first;
+    first.setFirstLaunch(true);
+    QVERIFY(first.showSplash());
+    first.setFirstLaunch(true);
+    QVERIFY(first.showSplash());
+    first.onboardingFinished();
+    QVERIFY(!first.showSplash());
+    MyAppState returning;
+    returning.setFirstLaunch(false);
+    QVERIFY(!returning.showSplash());
+    // The bootstrap state ends the onboarding from outside.
+    MyAppState shared;
+    shared.setFirstLaunch(true);
+    shared.setFirstLaunch(false);
+    QVERIFY(!shared.showSplash());
+}
+
+QTEST_GUILESS_MAIN(ShellStatesTest)
+#include "shellstatestest.moc"
