@@ -1,5 +1,6 @@
 #include "i18n/catalogdata.h"
 
+#include "i18n/applocale.h"
 #include "i18n/logging.h"
 
 #include <QDir>
@@ -28,6 +29,20 @@ std::optional<QString> find(const LocaleTable &table, const QString &tag, const 
     if (text == locale->constEnd())
         return std::nullopt;
     return *text;
+}
+
+std::optional<QString> findCommon(const LocaleTable &table, const AppLocale &locale, const QString &key)
+{
+    if (auto text = find(table, locale.regionalTag(), key))
+        return text;
+    if (auto text = find(table, locale.language(), key))
+        return text;
+    return find(table, QStringLiteral("en"), key);
+}
+
+QString commonLookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
+{
+    return findCommon(table, locale, key).value_or(key);
 }
 
 namespace data {

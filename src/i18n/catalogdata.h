@@ -40,6 +40,12 @@ struct JoinedTable
 
 std::optional<QString> find(const LocaleTable &table, const QString &tag, const QString &key);
 
+class AppLocale;
+// The common chain: language_COUNTRY (when a country is set), the language, "en"; nothing if none holds it.
+std::optional<QString> findCommon(const LocaleTable &table, const AppLocale &locale, const QString &key);
+// The common chain with the key itself as the last resort.
+QString commonLookup(const LocaleTable &table, const AppLocale &locale, const QString &key);
+
 // Reads the catalog data compiled in as resources (":/corvane/i18n/<catalog>.json"). Texts that name
 // the support address or the product page carry build-time values in place of their tokens.
 namespace data {

@@ -1,6 +1,7 @@
 #include "i18n/catalogregistry.h"
 
 #include "i18n/browserwindowstrings.h"
+#include "i18n/navigationstrings.h"
 #include "i18n/settingsstrings.h"
 
 #include <functional>
@@ -26,6 +27,15 @@ const QHash<QString, Lookup> &registry()
         {QStringLiteral("desktop_menu"), plain(&DesktopMenuStrings::get)},
         {QStringLiteral("browser_ui"), plain(&BrowserUIStrings::get)},
         {QStringLiteral("chrome_settings"), plain(&chrome::SettingsStrings::get)},
+        {QStringLiteral("main_nav"), plain(&MainNavStrings::get)},
+        {QStringLiteral("home"), plain(&HomeStrings::get)},
+        {QStringLiteral("tabs_nav"), [](const QString &key, const Params &params) { return TabsNavStrings::get(key, params); }},
+        {QStringLiteral("onboarding"), plain(&OnboardingStrings::get)},
+        {QStringLiteral("link_storage"), plain(&LinkStorageStrings::get)},
+        {QStringLiteral("themes"), plain(&ThemesStrings::get)},
+        {QStringLiteral("links_urls"), plain(&LinksUrlsStrings::get)},
+        {QStringLiteral("app_update"), [](const QString &key, const Params &params) { return AppUpdateStrings::get(key, params); }},
+        {QStringLiteral("rating_dialog"), plain(&RatingDialogStrings::get)},
         {QStringLiteral("extension_store"), [](const QString &, const Params &) { return ExtensionStoreStrings::get(); }},
     };
     return map;

@@ -245,6 +245,21 @@ void CompletenessTest::statedCounts_data()
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
     row("browser_ui", "main", 35, "103x35");
     row("chrome_settings", "main", 36, "201x1 235x35");
+    row("main_nav", "main", 36, "99x2 96x17 92x16 72x1");
+    row("home", "main", 36, "66x35 63x1");
+    row("tabs_nav", "localized", 36, "50x3 42x33");
+    row("tabs_nav", "selection", 36, "10x36");
+    row("onboarding", "main", 36, "43x36");
+    row("link_storage", "main", 36, "66x36");
+    row("themes", "collection", 36, "5x36");
+    row("themes", "photo", 35, "294x35");
+    row("themes", "localized", 36, "333x1 270x19 226x15 58x1");
+    row("themes", "curated", 35, "65x35");
+    row("themes", "wallpaper", 36, "169x15 168x21");
+    row("themes", "zh_tw", 1, "32x1");
+    row("links_urls", "main", 36, "10x36");
+    row("app_update", "main", 36, "4x36");
+    row("rating_dialog", "main", 36, "4x36");
 }
 
 void CompletenessTest::statedCounts()
