@@ -1,0 +1,177 @@
+#include "storage/thumbnailservice.h"
+
+// Every awaited task or future is held in a named local: GCC 12 can destroy a temporary inside a
+// co_await expression twice.
+
+#include "platform/ffmpegrunner.h"
+#include "platform/paths.h"
+#include "storage/logging.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPromise>
+#include <QSaveFile>
+
+#include <array>
+#include <memory>
+
+namespace corvane::storage {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr std::array kVideoEndings{".mp4"_L1, ".mov"_L1, ".m4v"_L1, ".mkv"_L1,
+                                   ".webm"_L1, ".avi"_L1, ".3gp"_L1, ".flv"_L1};
+constexpr auto kGenerateTimeout = std::chrono::seconds(30);
+
+bool isJpeg(const QByteArray &bytes) { return bytes.startsWith("\xFF\xD8\xFF") && bytes.size() > 100; }
+
+// The status time changes whenever a file is rewritten, even if its size and modification time
+// are set back to the old ones.
+QString cacheKey(const QFileInfo &info)
+{
+    return info.absoluteFilePath() + u'|' + QString::number(info.size()) + u'|'
+        + QString::number(info.lastModified().toMSecsSinceEpoch()) + u'|'
+        + QString::number(info.metadataChangeTime().toMSecsSinceEpoch());
+}
+
+QString diskPath(const QString &dir, const QString &key)
+{
+    return dir + u'/' + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex())
+        + QStringLiteral(".jpg");
+}
+
+platform::FfmpegRequest frameRequest(const QString &path, const char *seek)
+{
+    platform::FfmpegRequest request;
+    request.timeout = kGenerateTimeout;
+    request.maxOutputBytes = 8 * 1024 * 1024;
+    request.arguments = QStringList{QStringLiteral("-ss"), QString::fromLatin1(seek), QStringLiteral("-i"), path,
+                                    QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-an"),
+                                    QStringLiteral("-sn"), QStringLiteral("-vf"), QStringLiteral("scale='min(480,iw)':-2"),
+                                    QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-f"),
+                                    QStringLiteral("image2"), QStringLiteral("pipe:1")};
+    return request;
+}
+
+} // namespace
+
+ThumbnailService::ThumbnailService(QObject *parent)
+    : ThumbnailService(platform::FfmpegRunner::instance(),
+                       platform::Paths::instance().cacheDir() + QStringLiteral("/thumbnails"), parent)
+{
+}
+
+ThumbnailService::ThumbnailService(const platform::FfmpegRunner &runner, QString diskCacheDir, QObject *parent)
+    : QObject(parent)
+    , m_runner(runner)
+    , m_diskDir(std::move(diskCacheDir))
+    , m_memory(kMemoryCacheSize)
+{
+}
+
+ThumbnailService::~ThumbnailService() = default;
+
+bool ThumbnailService::isVideoFile(const QString &path)
+{
+    const QString lower = path.toLower();
+    return std::any_of(kVideoEndings.begin(), kVideoEndings.end(),
+                       [&](QLatin1StringView ending) { return lower.endsWith(ending); });
+}
+
+QCoro::Task<std::optional<QByteArray>> ThumbnailService::getVideoThumbnail(QString file)
+{
+    try {
+        const QFileInfo info(file);
+        if (!info.isFile())
+            co_return std::nullopt;
+        const QString key = cacheKey(info);
+        if (const QByteArray *hit = m_memory.object(key))
+            co_return *hit;
+        if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd()) {
+            QFuture<std::optional<QByteArray>> shared = *running;
+            const std::optional<QByteArray> bytes = co_await shared;
+            co_return bytes;
+        }
+
+        QPromise<std::optional<QByteArray>> promise;
+        promise.start();
+        m_inFlight.insert(key, promise.future());
+        QPointer<ThumbnailService> self(this);
+        auto making = produce(info.absoluteFilePath(), key);
+        const std::optional<QByteArray> bytes = co_await making;
+        if (self) {
+            m_inFlight.remove(key);
+            if (bytes)
+                m_memory.insert(key, new QByteArray(*bytes));
+        }
+        promise.addResult(bytes);
+        promise.finish();
+        co_return bytes;
+    } catch (const std::exception &e) {
+        qCWarning(lcStorage) << "thumbnail failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcStorage) << "thumbnail failed";
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QByteArray>> ThumbnailService::produce(QString path, QString key)
+{
+    const QString cached = diskPath(m_diskDir, key);
+    QFile disk(cached);
+    if (disk.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = disk.readAll();
+        if (isJpeg(bytes))
+            co_return bytes;
+    }
+    disk.close();
+
+    const platform::FfmpegRunner &runner = m_runner;
+    const QString diskDir = m_diskDir;
+    // A video shorter than the seek point yields no frame at all; its first frame does.
+    std::optional<QByteArray> bytes;
+    for (const char *seek : {"1", "0"}) {
+        auto running = runner.run(frameRequest(path, seek));
+        const platform::FfmpegResult result = co_await running;
+        if (result.ok() && isJpeg(result.output)) {
+            bytes = result.output;
+            break;
+        }
+        if (!result.ok()) {
+            qCDebug(lcStorage) << "no thumbnail for" << path << result.errorText;
+            break;
+        }
+    }
+    if (!bytes)
+        co_return std::nullopt;
+
+    if (platform::Paths::ensureDir(diskDir)) {
+        QSaveFile out(cached);
+        if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit())
+            qCDebug(lcStorage) << "thumbnail not cached on disk:" << out.errorString();
+    }
+    co_return bytes;
+}
+
+QCoro::Task<void> ThumbnailService::preloadThumbnails(QStringList files)
+{
+    for (const QString &file : std::as_const(files)) {
+        if (!isVideoFile(file))
+            continue;
+        const QFileInfo info(file);
+        if (info.isFile() && m_memory.contains(cacheKey(info)))
+            continue;
+        // Not awaited: the generation goes on by itself and its failures are ignored.
+        auto started = getVideoThumbnail(file);
+        Q_UNUSED(started);
+    }
+    co_return;
+}
+
+} // namespace corvane::storage

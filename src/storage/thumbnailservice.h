@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCache>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace corvane::platform {
+class FfmpegRunner;
+} // namespace corvane::platform
+
+namespace corvane::storage {
+
+// Makes one-frame JPEG thumbnails of saved videos with ffmpeg. Each screen that shows videos (the
+// downloads screen, the audio engine) keeps its own instance; all share the disk cache. Results are
+// keyed by the file's path, size and times, so a new file under an old name gets a new thumbnail.
+class ThumbnailService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMemoryCacheSize = 50;
+
+    // Over FfmpegRunner::instance() and <cache>/thumbnails.
+    explicit ThumbnailService(QObject *parent = nullptr);
+    ThumbnailService(const platform::FfmpegRunner &runner, QString diskCacheDir, QObject *parent = nullptr);
+    ~ThumbnailService() override;
+
+    // True when the lower-cased path ends with .mp4 .mov .m4v .mkv .webm .avi .3gp or .flv.
+    static bool isVideoFile(const QString &path);
+
+    // JPEG bytes of a frame about a second in (the first frame of a shorter video), or nothing
+    // when the file is missing or no frame could be made. Served from this instance's memory
+    // cache, from a generation already running for the same file, from the disk cache, or made
+    // anew. Never throws.
+    QCoro::Task<std::optional<QByteArray>> getVideoThumbnail(QString file);
+    // Starts a thumbnail for every video among files that is not in the memory cache, all at
+    // once, and returns without waiting for them.
+    QCoro::Task<void> preloadThumbnails(QStringList files);
+
+private:
+    QCoro::Task<std::optional<QByteArray>> produce(QString path, QString key);
+
+    const platform::FfmpegRunner &m_runner;
+    QString m_diskDir;
+    QCache<QString, QByteArray> m_memory;
+    QHash<QString, QFuture<std::optional<QByteArray>>> m_inFlight;
+};
+
+} // namespace corvane::storage
