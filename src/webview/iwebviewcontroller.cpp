@@ -3,6 +3,8 @@
 #include "webview/logging.h"
 #include "webview/pagechannels.h"
 
+#include "platform/clock.h"
+
 #include <QDateTime>
 #include <QFuture>
 
@@ -84,12 +86,12 @@ void IWebViewController::addChannelName(const QString &name)
 
 void IWebViewController::noteUserInput()
 {
-    m_lastUserInputMs = QDateTime::currentMSecsSinceEpoch();
+    m_lastUserInputMs = platform::Clock::instance().nowMs();
 }
 
 bool IWebViewController::recentUserInput(qint64 windowMs) const
 {
-    return m_lastUserInputMs > 0 && QDateTime::currentMSecsSinceEpoch() - m_lastUserInputMs <= windowMs;
+    return m_lastUserInputMs >= 0 && platform::Clock::instance().nowMs() - m_lastUserInputMs <= windowMs;
 }
 
 void IWebViewController::retryAfterError()

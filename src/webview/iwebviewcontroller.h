@@ -147,7 +147,7 @@ private:
     QStringList m_channels;
     QHash<QString, ChannelHandler> m_handlers;
     NavigationDelegate m_delegate;
-    qint64 m_lastUserInputMs = 0;
+    qint64 m_lastUserInputMs = -1; // monotonic ms of the last real input, -1 before any
 };
 
 // Maps an engine net error to the kind of page the overlay shows (None: show nothing).

@@ -1,0 +1,160 @@
+#include "browser/browsinglibrary.h"
+
+#include "browser/logging.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace corvane::browser {
+
+namespace {
+
+bool isRecordable(const QString &url)
+{
+    const QString scheme = QUrl(url).scheme().toLower();
+    return scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")
+        || scheme == QLatin1StringView("file");
+}
+
+} // namespace
+
+BrowsingLibrary::BrowsingLibrary(platform::PrefsStore &prefs, QObject *parent)
+    : QObject(parent)
+    , m_prefs(prefs)
+{
+    connect(&m_prefs, &platform::PrefsStore::valueChanged, this, [this](const QString &key) {
+        if (key == historyKey)
+            emit historyChanged();
+        else if (key == bookmarksKey)
+            emit bookmarksChanged();
+        else if (key == savedLinksKey)
+            emit savedLinksChanged();
+    });
+}
+
+QString BrowsingLibrary::timestampNow()
+{
+    return platform::Clock::instance().now().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QJsonArray BrowsingLibrary::readArray(const QString &key) const
+{
+    const QString text = m_prefs.getString(key).value_or(QString());
+    if (text.isEmpty())
+        return {};
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (!doc.isArray()) {
+        qCWarning(lcBrowser) << "stored" << key << "is not a list; read as empty";
+        return {};
+    }
+    QJsonArray out;
+    for (const auto &v : doc.array()) {
+        if (v.isObject() && !v.toObject().value(QStringLiteral("url")).toString().isEmpty())
+            out.append(v);
+    }
+    return out;
+}
+
+void BrowsingLibrary::writeArray(const QString &key, const QJsonArray &array)
+{
+    m_prefs.setString(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+QJsonArray BrowsingLibrary::history() const
+{
+    return readArray(historyKey);
+}
+
+QJsonArray BrowsingLibrary::bookmarks() const
+{
+    return readArray(bookmarksKey);
+}
+
+void BrowsingLibrary::recordVisit(const QString &url, const QString &title, bool isPrivate)
+{
+    if (isPrivate || !isRecordable(url))
+        return;
+    QJsonArray list;
+    list.append(QJsonObject{{QStringLiteral("url"), url},
+                            {QStringLiteral("title"), title.isEmpty() ? url : title},
+                            {QStringLiteral("timestamp"), timestampNow()}});
+    for (const auto &v : history()) {
+        if (list.size() >= historyCap)
+            break;
+        if (v.toObject().value(QStringLiteral("url")).toString() != url)
+            list.append(v);
+    }
+    writeArray(historyKey, list);
+}
+
+void BrowsingLibrary::clearHistory()
+{
+    m_prefs.remove(historyKey);
+}
+
+BrowsingLibrary::BookmarkResult BrowsingLibrary::addBookmark(const QString &url, const QString &title, bool isPrivate)
+{
+    if (isPrivate)
+        return BookmarkResult::RefusedPrivate;
+    if (url.isEmpty() || url == QLatin1StringView("about:blank"))
+        return BookmarkResult::Invalid;
+    if (isBookmarked(url))
+        return BookmarkResult::AlreadyBookmarked;
+    QJsonArray list = bookmarks();
+    list.append(QJsonObject{{QStringLiteral("title"), title.isEmpty() ? url : title},
+                            {QStringLiteral("url"), url},
+                            {QStringLiteral("added"), timestampNow()}});
+    writeArray(bookmarksKey, list);
+    return BookmarkResult::Added;
+}
+
+bool BrowsingLibrary::removeBookmark(const QString &url)
+{
+    QJsonArray list = bookmarks();
+    const auto before = list.size();
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        if (list.at(i).toObject().value(QStringLiteral("url")).toString() == url)
+            list.removeAt(i);
+    }
+    if (list.size() == before)
+        return false;
+    writeArray(bookmarksKey, list);
+    return true;
+}
+
+bool BrowsingLibrary::isBookmarked(const QString &url) const
+{
+    if (url.isEmpty())
+        return false;
+    for (const auto &v : bookmarks()) {
+        if (v.toObject().value(QStringLiteral("url")).toString() == url)
+            return true;
+    }
+    return false;
+}
+
+bool BrowsingLibrary::saveLinkForLater(const QString &url, const QString &text, bool isPrivate)
+{
+    if (isPrivate || url.trimmed().isEmpty())
+        return false;
+    QStringList links = savedLinks();
+    const QJsonObject entry{{QStringLiteral("url"), url},
+                            {QStringLiteral("title"), text.trimmed().isEmpty() ? url : text},
+                            {QStringLiteral("ts"), timestampNow()}};
+    links.prepend(QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
+    if (links.size() > savedLinksCap)
+        links = links.mid(0, savedLinksCap);
+    m_prefs.setStringList(savedLinksKey, links);
+    return true;
+}
+
+QStringList BrowsingLibrary::savedLinks() const
+{
+    return m_prefs.getStringList(savedLinksKey).value_or(QStringList());
+}
+
+} // namespace corvane::browser

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantList>
+
+namespace corvane::platform {
+class PrefsStore;
+}
+
+namespace corvane::browser {
+
+// History, bookmarks and saved links over their preference keys. Others (the main navigation's
+// sheets, cloud sync, the safety centre) write the same keys; every change, ours or theirs, is
+// announced. Nothing from a private tab is ever written.
+class BrowsingLibrary : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the composition root")
+    Q_PROPERTY(QVariantList history READ historyList NOTIFY historyChanged)
+    Q_PROPERTY(QVariantList bookmarks READ bookmarkList NOTIFY bookmarksChanged)
+public:
+    static inline const QString historyKey = QStringLiteral("history");
+    static inline const QString bookmarksKey = QStringLiteral("bookmarks");
+    static inline const QString savedLinksKey = QStringLiteral("corvane_saved_links_v1");
+    static constexpr int historyCap = 100;
+    static constexpr int savedLinksCap = 500;
+
+    enum class BookmarkResult { Added, AlreadyBookmarked, RefusedPrivate, Invalid };
+    Q_ENUM(BookmarkResult)
+
+    explicit BrowsingLibrary(platform::PrefsStore &prefs, QObject *parent = nullptr);
+
+    // Readers accept any length and skip entries without a "url".
+    QJsonArray history() const;
+    QJsonArray bookmarks() const;
+    QVariantList historyList() const { return history().toVariantList(); }
+    QVariantList bookmarkList() const { return bookmarks().toVariantList(); }
+
+    // A visit goes first, replacing an entry with the same address; at most 100 are kept.
+    void recordVisit(const QString &url, const QString &title, bool isPrivate);
+    void clearHistory();
+
+    BookmarkResult addBookmark(const QString &url, const QString &title, bool isPrivate);
+    bool removeBookmark(const QString &url);
+    Q_INVOKABLE bool isBookmarked(const QString &url) const;
+
+    // Prepends {url, title, ts} to the saved links (newest 500 kept); refused for private tabs.
+    bool saveLinkForLater(const QString &url, const QString &text, bool isPrivate);
+    QStringList savedLinks() const;
+
+    // ISO-8601 local time, as every entry stores it.
+    static QString timestampNow();
+
+signals:
+    void historyChanged();
+    void bookmarksChanged();
+    void savedLinksChanged();
+
+private:
+    QJsonArray readArray(const QString &key) const;
+    void writeArray(const QString &key, const QJsonArray &array);
+
+    platform::PrefsStore &m_prefs;
+};
+
+} // namespace corvane::browser

@@ -1,0 +1,2 @@
+#include "browser/logging.h"
+Q_LOGGING_CATEGORY(lcBrowser, "corvane.browser", QtInfoMsg)

@@ -1,0 +1,595 @@
+#include "browser/platformbrowserpagestate.h"
+
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/logging.h"
+#include "browser/tablistmodel.h"
+#include "platform/clock.h"
+#include "webview/iwebviewcontroller.h"
+#include "webview/pagechannels.h"
+
+#include <QEvent>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace corvane::browser {
+
+using webview::IWebViewController;
+
+namespace {
+
+const QString kNewTabTitle = QStringLiteral("New Tab");
+const QString kLoadingTitle = QStringLiteral("Loading...");
+
+bool isWebOrLocal(const QString &scheme)
+{
+    static const QStringList kept = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                                     QStringLiteral("about"), QStringLiteral("blob"), QStringLiteral("corvane")};
+    return kept.contains(scheme);
+}
+
+} // namespace
+
+PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent)
+    : QObject(parent)
+    , m_library(library)
+    , m_factory(std::move(factory))
+    , m_tabs(new TabListModel(this))
+{
+    connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
+}
+
+PlatformBrowserPageState::~PlatformBrowserPageState()
+{
+    dispose();
+}
+
+void PlatformBrowserPageState::dispose()
+{
+    if (!m_mounted)
+        return;
+    m_mounted = false;
+    emit mountedChanged();
+}
+
+webview::SearchEngineRef PlatformBrowserPageState::engine() const
+{
+    return m_engineSource ? m_engineSource() : webview::SearchEngineRef{};
+}
+
+BrowserTab *PlatformBrowserPageState::activeTab() const
+{
+    return m_tabs->at(m_current);
+}
+
+bool PlatformBrowserPageState::privateTabActive() const
+{
+    const BrowserTab *tab = activeTab();
+    return tab && tab->isIncognito();
+}
+
+void PlatformBrowserPageState::setFindBarVisible(bool visible)
+{
+    if (m_findBar == visible)
+        return;
+    m_findBar = visible;
+    emit findBarVisibleChanged();
+}
+
+void PlatformBrowserPageState::countBlockedPopup()
+{
+    ++m_blockedPopups;
+    emit blockedCountsChanged();
+}
+
+void PlatformBrowserPageState::countBlockedAd()
+{
+    ++m_blockedAds;
+    emit blockedCountsChanged();
+}
+
+bool PlatformBrowserPageState::currentBookmarked() const
+{
+    const BrowserTab *tab = activeTab();
+    return tab && m_library->isBookmarked(tab->url());
+}
+
+QString PlatformBrowserPageState::toNavigableUrl(const QString &text) const
+{
+    return webview::UrlRules::toNavigableUrl(text, engine());
+}
+
+void PlatformBrowserPageState::ensureController(BrowserTab *tab)
+{
+    if (tab->controller() || !m_factory)
+        return;
+    IWebViewController *controller = m_factory(tab);
+    if (!controller)
+        return;
+    if (!controller->parent())
+        controller->setParent(tab);
+    // Gestures come from real input only; what a page reports on this channel proves nothing.
+    controller->registerChannel(webview::PageChannels::UserGesture, [](const webview::ChannelMessage &) {});
+    connect(controller, &IWebViewController::newWindowRequested, this,
+            [this, tab = QPointer<BrowserTab>(tab)](const QUrl &url, bool userInitiated) {
+                if (!tab || !m_mounted)
+                    return;
+                if (userInitiated || hadRecentUserGesture(tab->id(), 1000))
+                    openChildTab(url.toString(), tab, true);
+                else
+                    countBlockedPopup();
+            });
+    connect(tab, &BrowserTab::pageFinished, this, [this, tab](const QString &url, const QString &title, bool ok) {
+        if (ok)
+            m_library->recordVisit(url, title, tab->isIncognito());
+        if (!tab->isIncognito())
+            emit ordinaryTabsChanged();
+    });
+    tab->setController(controller);
+}
+
+void PlatformBrowserPageState::loadInTab(BrowserTab *tab, const QString &url)
+{
+    tab->setUrl(url);
+    ensureController(tab);
+    if (IWebViewController *c = tab->controller())
+        c->load(QUrl(url));
+}
+
+BrowserTab *PlatformBrowserPageState::insertTab(int index, BrowserTab *tab, bool makeCurrent)
+{
+    tab->setParent(this);
+    m_tabs->insert(index, tab);
+    const int at = m_tabs->indexOf(tab);
+    if (makeCurrent || m_current < 0)
+        setCurrent(at);
+    else if (at <= m_current)
+        setCurrent(m_current + 1);
+    return tab;
+}
+
+BrowserTab *PlatformBrowserPageState::addNewTab(const QString &initialUrl, bool isIncognito)
+{
+    if (!m_mounted)
+        return nullptr;
+    QString url = initialUrl.trimmed();
+    if (url.isEmpty())
+        url = isIncognito ? QStringLiteral("about:blank") : engine().homePage;
+    BrowserTab::Options options;
+    options.isIncognito = isIncognito;
+    auto *tab = new BrowserTab(kNewTabTitle, url, options);
+    tab->setParent(this);
+    ensureController(tab);
+    insertTab(m_tabs->count(), tab, true);
+    markUserInitiatedLoad(tab->id());
+    loadInTab(tab, url);
+    if (!isIncognito)
+        emit ordinaryTabsChanged();
+    return tab;
+}
+
+BrowserTab *PlatformBrowserPageState::openChildTab(const QString &address, BrowserTab *opener, bool foreground)
+{
+    if (!m_mounted || !opener || m_tabs->indexOf(opener) < 0)
+        return nullptr;
+    const QString a = address.trimmed();
+    if (a.isEmpty() || a == QLatin1StringView("about:blank"))
+        return nullptr;
+    const QUrl parsed(a, QUrl::StrictMode);
+    if (!parsed.isValid())
+        return nullptr;
+    QUrl target = parsed;
+    if (parsed.scheme().isEmpty()) {
+        if (!a.startsWith(QLatin1Char('/')))
+            return nullptr;
+        target = QUrl(opener->url()).resolved(parsed);
+        if (!target.isValid() || target.scheme().isEmpty())
+            return nullptr;
+    }
+    const QString scheme = target.scheme().toLower();
+    if (scheme == QLatin1StringView("javascript") || scheme == QLatin1StringView("data"))
+        return nullptr;
+    if (!isWebOrLocal(scheme)) {
+        emit externalLinkRequested(target.toString());
+        return nullptr;
+    }
+    const QString url = target.toString();
+
+    const qint64 now = platform::Clock::instance().nowMs();
+    m_childOpens.removeIf([now](const ChildOpen &o) { return now - o.atMs >= childDedupeMs; });
+    for (const ChildOpen &o : std::as_const(m_childOpens)) {
+        if (o.openerId == opener->id() && o.url == url) {
+            const int existing = m_tabs->indexOfId(o.childId);
+            if (existing >= 0) {
+                if (foreground)
+                    switchTab(existing);
+                return m_tabs->at(existing);
+            }
+        }
+    }
+
+    // After the opener and the children it already has.
+    int at = m_tabs->indexOf(opener) + 1;
+    while (at < m_tabs->count() && m_tabs->at(at)->openerTabId() == opener->id())
+        ++at;
+    BrowserTab::Options options;
+    options.isIncognito = opener->isIncognito();
+    options.openerTabId = opener->id();
+    options.groupId = opener->groupId();
+    options.groupLabel = opener->groupLabel();
+    options.cookieStoreId = opener->cookieStoreId();
+    auto *tab = new BrowserTab(kLoadingTitle, url, options);
+    tab->setParent(this);
+    ensureController(tab);
+    insertTab(at, tab, foreground);
+    m_childOpens.append({opener->id(), url, tab->id(), now});
+    markUserInitiatedLoad(tab->id());
+    loadInTab(tab, url);
+    emit ordinaryTabsChanged();
+    return tab;
+}
+
+BrowserTab *PlatformBrowserPageState::openChildFromActiveTab(const QString &url)
+{
+    if (m_tabs->count() == 0)
+        return addNewTab(url);
+    BrowserTab *opener = m_tabs->at(std::clamp(m_current, 0, m_tabs->count() - 1));
+    return openChildTab(url, opener, true);
+}
+
+void PlatformBrowserPageState::closeTab(int index)
+{
+    if (index < 0 || index >= m_tabs->count())
+        return;
+    const int wasCurrent = m_current;
+    BrowserTab *tab = m_tabs->take(index);
+    // A private tab leaves nothing behind, not even in the list of closed tabs.
+    if (!tab->isIncognito() && !tab->isAuthPopup() && !tab->url().isEmpty()
+        && tab->url() != QLatin1StringView("about:blank")) {
+        m_recentlyClosed.append({tab->url(), tab->title()});
+        if (m_recentlyClosed.size() > recentlyClosedCap)
+            m_recentlyClosed.removeFirst();
+        emit recentlyClosedChanged();
+    }
+    m_gestures.remove(tab->id());
+    m_childOpens.removeIf([&](const ChildOpen &o) { return o.childId == tab->id(); });
+    tab->deleteLater();
+
+    const int count = m_tabs->count();
+    if (count == 0) {
+        m_current = -1;
+        emit currentIndexChanged();
+        followActiveTab();
+        emit lastTabClosed();
+    } else if (index < wasCurrent) {
+        m_current = wasCurrent - 1;
+        emit currentIndexChanged();
+    } else if (index == wasCurrent) {
+        m_current = std::min(index, count - 1);
+        emit currentIndexChanged();
+        followActiveTab();
+    }
+    emit ordinaryTabsChanged();
+}
+
+void PlatformBrowserPageState::switchTab(int index)
+{
+    if (index < 0 || index >= m_tabs->count())
+        return;
+    setCurrent(index);
+}
+
+void PlatformBrowserPageState::setCurrent(int index)
+{
+    if (m_current == index && m_followed == m_tabs->at(index))
+        return;
+    m_current = index;
+    // A tab restored from the store gets its view when it is first shown.
+    if (BrowserTab *tab = activeTab(); tab && !tab->controller())
+        loadInTab(tab, tab->url());
+    emit currentIndexChanged();
+    emit currentBookmarkedChanged();
+    followActiveTab();
+    emit ordinaryTabsChanged();
+}
+
+void PlatformBrowserPageState::reorderDesktopTab(int from, int to)
+{
+    BrowserTab *active = activeTab();
+    if (!m_tabs->move(from, to))
+        return;
+    const int now = m_tabs->indexOf(active);
+    if (now != m_current) {
+        m_current = now;
+        emit currentIndexChanged();
+    }
+    emit ordinaryTabsChanged();
+}
+
+BrowserTab *PlatformBrowserPageState::reopenClosedTab()
+{
+    if (m_recentlyClosed.isEmpty())
+        return nullptr;
+    const ClosedTab closed = m_recentlyClosed.takeLast();
+    emit recentlyClosedChanged();
+    BrowserTab *tab = addNewTab(closed.url, false);
+    if (tab && !closed.title.isEmpty())
+        tab->setTitle(closed.title);
+    return tab;
+}
+
+void PlatformBrowserPageState::followActiveTab()
+{
+    for (const auto &c : std::as_const(m_followConnections))
+        disconnect(c);
+    m_followConnections.clear();
+    m_followed = activeTab();
+    if (!m_followed) {
+        setLoading(false);
+        setLoadingProgress(0);
+        return;
+    }
+    m_followConnections = {
+        connect(m_followed, &BrowserTab::progressChanged, this, [this] { setLoadingProgress(m_followed->progress()); }),
+        connect(m_followed, &BrowserTab::loadingChanged, this, [this] { setLoading(m_followed->isLoading()); }),
+        connect(m_followed, &BrowserTab::urlChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged),
+    };
+    setLoading(m_followed->isLoading());
+    setLoadingProgress(m_followed->progress());
+}
+
+void PlatformBrowserPageState::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void PlatformBrowserPageState::setLoadingProgress(double fraction)
+{
+    const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    m_progress = f;
+    if (f == m_notifiedProgress)
+        return;
+    // Small steps are not worth a redraw, but the ends always are (0.997 → 1 must show).
+    if (std::abs(f - m_notifiedProgress) >= 0.005 || f == 0.0 || f == 1.0) {
+        m_notifiedProgress = f;
+        emit progressChanged();
+    }
+}
+
+void PlatformBrowserPageState::navigateCurrentTab(const QString &address)
+{
+    if (!m_mounted)
+        return;
+    BrowserTab *tab = activeTab();
+    if (!tab) {
+        addNewTab(webview::UrlRules::normaliseTypedAddress(address));
+        return;
+    }
+    const QString url = webview::UrlRules::normaliseTypedAddress(address);
+    if (!QUrl(url).isValid()) {
+        qCWarning(lcBrowser) << "[Navigation] the address does not parse; loading it as typed";
+        loadInTab(tab, address.trimmed());
+    } else {
+        loadInTab(tab, url);
+    }
+    if (!tab->isIncognito())
+        emit ordinaryTabsChanged();
+}
+
+void PlatformBrowserPageState::reload()
+{
+    if (BrowserTab *tab = activeTab(); tab && tab->controller())
+        tab->controller()->reload();
+}
+
+void PlatformBrowserPageState::goBack()
+{
+    if (BrowserTab *tab = activeTab(); tab && tab->controller())
+        tab->controller()->goBack();
+}
+
+void PlatformBrowserPageState::goForward()
+{
+    if (BrowserTab *tab = activeTab(); tab && tab->controller())
+        tab->controller()->goForward();
+}
+
+void PlatformBrowserPageState::goBackOrLeaveBrowser()
+{
+    BrowserTab *tab = activeTab();
+    if (tab && tab->controller() && tab->controller()->canGoBack())
+        tab->controller()->goBack();
+    else
+        emit leaveRequested();
+}
+
+QFuture<bool> PlatformBrowserPageState::safeRunJS(IWebViewController *controller, const QString &script,
+                                                  const QString &tag)
+{
+    if (!controller)
+        return QtFuture::makeReadyFuture(false);
+    return controller->runScript(script).then(this, [tag](const webview::ScriptResult &result) {
+        // A script whose value is empty is not a failure of the script; a view that is gone is expected.
+        if (!result.ok && !result.error.isEmpty() && result.error != QLatin1StringView("the web view is gone")
+            && result.error != QLatin1StringView("the script gave no value") && result.error != QLatin1StringView("no result"))
+            qCWarning(lcBrowser).noquote() << QLatin1Char('[') + tag + QLatin1Char(']') << result.error;
+        return result.ok || result.error == QLatin1StringView("the script gave no value")
+            || result.error == QLatin1StringView("no result");
+    });
+}
+
+void PlatformBrowserPageState::markUserInitiatedLoad(const QString &tabId)
+{
+    if (tabId.isEmpty())
+        return;
+    m_gestures.insert(tabId, platform::Clock::instance().nowMs());
+}
+
+bool PlatformBrowserPageState::hadRecentUserGesture(const QString &tabId, int windowMs) const
+{
+    const auto it = m_gestures.constFind(tabId);
+    if (it == m_gestures.constEnd())
+        return false;
+    return platform::Clock::instance().nowMs() - *it <= windowMs;
+}
+
+void PlatformBrowserPageState::installInputFilter(QObject *window)
+{
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool PlatformBrowserPageState::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        // Only what came from the window system counts; events a program posts are not spontaneous.
+        if (event->spontaneous()) {
+            if (BrowserTab *tab = activeTab()) {
+                m_gestures.insert(tab->id(), platform::Clock::instance().nowMs());
+                if (tab->controller())
+                    tab->controller()->noteUserInput();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PlatformBrowserPageState::addBookmark()
+{
+    BrowserTab *tab = activeTab();
+    if (!tab)
+        return;
+    switch (m_library->addBookmark(tab->url(), tab->title(), tab->isIncognito())) {
+    case BrowsingLibrary::BookmarkResult::Added:
+        emit messageRequested(QStringLiteral("bookmark_added"), QStringLiteral("Bookmark added"), 2000);
+        break;
+    case BrowsingLibrary::BookmarkResult::AlreadyBookmarked:
+        emit messageRequested(QStringLiteral("already_bookmarked"), QStringLiteral("Already bookmarked"), 2000);
+        break;
+    case BrowsingLibrary::BookmarkResult::RefusedPrivate:
+        emit messageRequested(QStringLiteral("bookmarks_disabled_incognito"),
+                              QStringLiteral("Bookmarks are disabled in private tabs"), 2000);
+        break;
+    case BrowsingLibrary::BookmarkResult::Invalid:
+        break;
+    }
+}
+
+void PlatformBrowserPageState::toggleCurrentBookmark()
+{
+    BrowserTab *tab = activeTab();
+    if (!tab)
+        return;
+    if (!m_library->removeBookmark(tab->url()))
+        addBookmark();
+}
+
+void PlatformBrowserPageState::saveLinkForLater(const QString &url, const QString &text)
+{
+    if (privateTabActive()) {
+        emit messageRequested(QStringLiteral("bookmarks_disabled_incognito"),
+                              QStringLiteral("Bookmarks are disabled in private tabs"), 2000);
+        return;
+    }
+    if (m_library->saveLinkForLater(url, text, false))
+        emit messageRequested(QStringLiteral("link_saved"), QStringLiteral("Link saved"), 2000);
+}
+
+bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
+{
+    if (!m_mounted)
+        return false;
+    const int count = m_tabs->count();
+    if (id == QLatin1StringView("new_tab")) {
+        addNewTab(QStringLiteral("about:blank"));
+    } else if (id == QLatin1StringView("new_incognito_tab")) {
+        addNewTab({}, true);
+    } else if (id == QLatin1StringView("reopen_closed_tab")) {
+        reopenClosedTab();
+    } else if (id == QLatin1StringView("close_tab")) {
+        closeTab(m_current);
+    } else if (id == QLatin1StringView("next_tab")) {
+        if (count > 0)
+            switchTab((m_current + 1) % count);
+    } else if (id == QLatin1StringView("previous_tab")) {
+        if (count > 0)
+            switchTab((m_current - 1 + count) % count);
+    } else if (id == QLatin1StringView("select_last_tab")) {
+        switchTab(count - 1);
+    } else if (id.startsWith(QLatin1StringView("select_tab_"))) {
+        bool ok = false;
+        const int n = id.mid(11).toInt(&ok);
+        if (!ok)
+            return false;
+        switchTab(n - 1);
+    } else if (id == QLatin1StringView("focus_address")) {
+        emit focusAddressRequested();
+    } else if (id == QLatin1StringView("reload_page")) {
+        reload();
+    } else if (id == QLatin1StringView("find_in_page")) {
+        setFindBarVisible(true);
+    } else if (id == QLatin1StringView("back")) {
+        goBack();
+    } else if (id == QLatin1StringView("forward")) {
+        goForward();
+    } else if (id == QLatin1StringView("bookmark_page")) {
+        addBookmark();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QList<PlatformBrowserPageState::StoredTab> PlatformBrowserPageState::ordinaryTabs() const
+{
+    QList<StoredTab> out;
+    for (const BrowserTab *tab : m_tabs->tabs()) {
+        if (!tab->isIncognito() && !tab->isAuthPopup())
+            out.append({tab->url(), tab->title()});
+    }
+    return out;
+}
+
+int PlatformBrowserPageState::ordinaryCurrentIndex() const
+{
+    const BrowserTab *active = activeTab();
+    if (!active || active->isIncognito() || active->isAuthPopup())
+        return -1;
+    int index = 0;
+    for (const BrowserTab *tab : m_tabs->tabs()) {
+        if (tab == active)
+            return index;
+        if (!tab->isIncognito() && !tab->isAuthPopup())
+            ++index;
+    }
+    return -1;
+}
+
+void PlatformBrowserPageState::restoreTabs(const QList<StoredTab> &stored, int currentIndex)
+{
+    if (!m_mounted || stored.isEmpty())
+        return;
+    const int before = m_tabs->count();
+    for (int i = 0; i < stored.size(); ++i) {
+        auto *tab = new BrowserTab(stored[i].title.isEmpty() ? kNewTabTitle : stored[i].title, stored[i].url, {});
+        tab->setParent(this);
+        m_tabs->insert(i, tab);
+    }
+    if (m_current >= 0)
+        m_current += int(stored.size());
+    Q_UNUSED(before);
+    // Only the tab on screen loads now; the others load when they are first shown.
+    setCurrent(std::clamp(currentIndex, 0, int(stored.size()) - 1));
+}
+
+} // namespace corvane::browser

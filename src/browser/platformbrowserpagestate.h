@@ -1,0 +1,183 @@
+#pragma once
+
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/tablistmodel.h"
+#include "webview/iwebviewcontroller.h"
+#include "webview/urlrules.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+
+#include <functional>
+
+namespace corvane::browser {
+
+// The browser page's one state object: its tabs and their lifecycle, the active tab's loading state,
+// the user-gesture record and the library operations of the page. The page QML lays it out; the
+// chrome, the main navigation and the page services call it. Web views come from the factory the
+// composition root hands in (the web view host in the program, fakes in tests).
+class PlatformBrowserPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the composition root")
+    Q_PROPERTY(corvane::browser::TabListModel *tabs READ tabs CONSTANT)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(corvane::browser::BrowserTab *activeTab READ activeTab NOTIFY currentIndexChanged)
+    Q_PROPERTY(bool privateTabActive READ privateTabActive NOTIFY currentIndexChanged)
+    Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(bool findBarVisible READ findBarVisible WRITE setFindBarVisible NOTIFY findBarVisibleChanged)
+    Q_PROPERTY(int recentlyClosedCount READ recentlyClosedCount NOTIFY recentlyClosedChanged)
+    Q_PROPERTY(int blockedPopupCount READ blockedPopupCount NOTIFY blockedCountsChanged)
+    Q_PROPERTY(int blockedAdCount READ blockedAdCount NOTIFY blockedCountsChanged)
+    Q_PROPERTY(bool currentBookmarked READ currentBookmarked NOTIFY currentBookmarkedChanged)
+    Q_PROPERTY(bool mounted READ isMounted NOTIFY mountedChanged)
+    Q_PROPERTY(corvane::browser::BrowsingLibrary *library READ library CONSTANT)
+public:
+    using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
+    using EngineSource = std::function<webview::SearchEngineRef()>;
+
+    // A tab as the tab store keeps it.
+    struct StoredTab {
+        QString url;
+        QString title;
+    };
+
+    static constexpr int recentlyClosedCap = 25;
+    static constexpr qint64 childDedupeMs = 1200;
+
+    PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr);
+    ~PlatformBrowserPageState() override;
+
+    // The search engine of submissions and new tabs (the default engine until settings provide one).
+    void setEngineSource(EngineSource source) { m_engineSource = std::move(source); }
+
+    TabListModel *tabs() const { return m_tabs; }
+    int currentIndex() const { return m_current; }
+    BrowserTab *activeTab() const;
+    bool privateTabActive() const;
+    bool isLoading() const { return m_loading; }
+    double progress() const { return m_progress; }
+    bool findBarVisible() const { return m_findBar; }
+    void setFindBarVisible(bool visible);
+    int recentlyClosedCount() const { return int(m_recentlyClosed.size()); }
+    int blockedPopupCount() const { return m_blockedPopups; }
+    int blockedAdCount() const { return m_blockedAds; }
+    void countBlockedPopup();
+    void countBlockedAd();
+    bool currentBookmarked() const;
+    bool isMounted() const { return m_mounted; }
+    BrowsingLibrary *library() const { return m_library; }
+
+    // Tab lifecycle.
+    Q_INVOKABLE corvane::browser::BrowserTab *addNewTab(const QString &initialUrl = {}, bool isIncognito = false);
+    Q_INVOKABLE corvane::browser::BrowserTab *openChildTab(const QString &address, corvane::browser::BrowserTab *opener,
+                                                           bool foreground = true);
+    Q_INVOKABLE corvane::browser::BrowserTab *openChildFromActiveTab(const QString &url);
+    Q_INVOKABLE void closeTab(int index);
+    Q_INVOKABLE void switchTab(int index);
+    Q_INVOKABLE void reorderDesktopTab(int from, int to);
+    Q_INVOKABLE corvane::browser::BrowserTab *reopenClosedTab();
+
+    // Loading in the current tab.
+    Q_INVOKABLE QString toNavigableUrl(const QString &text) const;
+    Q_INVOKABLE void navigateCurrentTab(const QString &address);
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void goForward();
+    Q_INVOKABLE void goBackOrLeaveBrowser();
+    void setLoadingProgress(double fraction);
+    // Runs a script; false (and a "[tag] …" line) when it failed. Never throws.
+    QFuture<bool> safeRunJS(webview::IWebViewController *controller, const QString &script, const QString &tag);
+
+    // User gestures: markUserInitiatedLoad and real input events are the only sources.
+    Q_INVOKABLE void markUserInitiatedLoad(const QString &tabId);
+    Q_INVOKABLE bool hadRecentUserGesture(const QString &tabId, int windowMs = 5000) const;
+    // Watches a window for real (spontaneous) input and credits it to the active tab.
+    void installInputFilter(QObject *window);
+
+    // Library.
+    Q_INVOKABLE void addBookmark();
+    Q_INVOKABLE void toggleCurrentBookmark();
+    Q_INVOKABLE void saveLinkForLater(const QString &url, const QString &text);
+
+    // Desktop commands that the page serves itself; false for the ids it leaves to others.
+    Q_INVOKABLE bool handleDesktopCommand(const QString &commandId);
+
+    // The tab store's view: the ordinary tabs in order, and the index of the active one among them
+    // (-1 when the active tab is private or there is none).
+    QList<StoredTab> ordinaryTabs() const;
+    int ordinaryCurrentIndex() const;
+    // Opens stored tabs (before any other tab) and makes currentIndex current, clamped.
+    void restoreTabs(const QList<StoredTab> &tabs, int currentIndex);
+
+    // Start of destruction: nothing the page started may touch it from here on.
+    void dispose();
+
+signals:
+    void currentIndexChanged();
+    void loadingChanged();
+    void progressChanged();
+    void findBarVisibleChanged();
+    void recentlyClosedChanged();
+    void blockedCountsChanged();
+    void currentBookmarkedChanged();
+    void mountedChanged();
+    // The ordinary tabs or the active one changed: the tab store saves them.
+    void ordinaryTabsChanged();
+    // Asks the route to pop (back with nothing left to go back to).
+    void leaveRequested();
+    void lastTabClosed();
+    void focusAddressRequested();
+    // A link the browser does not open itself (another app, a store); the chrome asks first.
+    void externalLinkRequested(const QString &url);
+    // A short message for the message bar: a catalog key and its English text.
+    void messageRequested(const QString &key, const QString &fallback, int durationMs);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    BrowserTab *insertTab(int index, BrowserTab *tab, bool makeCurrent);
+    void ensureController(BrowserTab *tab);
+    void loadInTab(BrowserTab *tab, const QString &url);
+    void setCurrent(int index);
+    void followActiveTab();
+    void setLoading(bool loading);
+    webview::SearchEngineRef engine() const;
+
+    struct ClosedTab {
+        QString url;
+        QString title;
+    };
+    struct ChildOpen {
+        QString openerId;
+        QString url;
+        QString childId;
+        qint64 atMs;
+    };
+
+    BrowsingLibrary *m_library;
+    ControllerFactory m_factory;
+    EngineSource m_engineSource;
+    TabListModel *m_tabs;
+    int m_current = -1;
+    QPointer<BrowserTab> m_followed;
+    QList<QMetaObject::Connection> m_followConnections;
+    bool m_loading = false;
+    double m_progress = 0;
+    double m_notifiedProgress = 0;
+    bool m_findBar = false;
+    bool m_mounted = true;
+    int m_blockedPopups = 0;
+    int m_blockedAds = 0;
+    QList<ClosedTab> m_recentlyClosed;
+    QList<ChildOpen> m_childOpens;
+    QHash<QString, qint64> m_gestures; // tab id → monotonic ms
+};
+
+} // namespace corvane::browser

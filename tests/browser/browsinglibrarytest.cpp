@@ -1,0 +1,146 @@
+#include "browser/browsinglibrary.h"
+#include "browser/tabgroup.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::browser;
+
+class BrowsingLibraryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void historyShapeAndCap();
+    void privateVisitsAreNeverWritten();
+    void bookmarksShape();
+    void savedLinksCapAndPrivate();
+    void changesByOthersAreAnnounced();
+    void unreadableListsReadAsEmpty();
+    void tabGroupsRoundTripAndDropStaleIndices();
+};
+
+void BrowsingLibraryTest::historyShapeAndCap()
+{
+    platform::PrefsStore prefs;
+    BrowsingLibrary library(prefs);
+    for (int i = 0; i < 105; ++i)
+        library.recordVisit(QStringLiteral("https://a.test/%1").arg(i), QStringLiteral("Page %1").arg(i), false);
+    library.recordVisit(QStringLiteral("https://a.test/50"), QStringLiteral("Again"), false);
+    library.recordVisit(QStringLiteral("about:blank"), QString(), false);
+
+    const auto stored = QJsonDocument::fromJson(prefs.getString(QStringLiteral("history"))->toUtf8()).array();
+    QCOMPARE(stored.size(), 100);
+    const QJsonObject first = stored.at(0).toObject();
+    QCOMPARE(first.keys(), (QStringList{QStringLiteral("timestamp"), QStringLiteral("title"), QStringLiteral("url")}));
+    QCOMPARE(first.value(QStringLiteral("url")).toString(), QStringLiteral("https://a.test/50"));
+    QCOMPARE(first.value(QStringLiteral("title")).toString(), QStringLiteral("Again"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"))
+                .match(first.value(QStringLiteral("timestamp")).toString()).hasMatch());
+    QCOMPARE(stored.at(1).toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://a.test/104"));
+    int fifties = 0;
+    for (const auto &v : stored)
+        fifties += v.toObject().value(QStringLiteral("url")).toString() == QLatin1StringView("https://a.test/50");
+    QCOMPARE(fifties, 1);
+}
+
+void BrowsingLibraryTest::privateVisitsAreNeverWritten()
+{
+    platform::PrefsStore prefs;
+    BrowsingLibrary library(prefs);
+    QSignalSpy changed(&library, &BrowsingLibrary::historyChanged);
+    library.recordVisit(QStringLiteral("https://secret.test/"), QStringLiteral("S"), true);
+    QVERIFY(!prefs.contains(QStringLiteral("history")));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(library.addBookmark(QStringLiteral("https://secret.test/"), QStringLiteral("S"), true),
+             BrowsingLibrary::BookmarkResult::RefusedPrivate);
+    QVERIFY(!prefs.contains(QStringLiteral("bookmarks")));
+}
+
+void BrowsingLibraryTest::bookmarksShape()
+{
+    platform::PrefsStore prefs;
+    BrowsingLibrary library(prefs);
+    QSignalSpy changed(&library, &BrowsingLibrary::bookmarksChanged);
+    QCOMPARE(library.addBookmark(QStringLiteral("https://b.test/"), QStringLiteral("B"), false),
+             BrowsingLibrary::BookmarkResult::Added);
+    QCOMPARE(library.addBookmark(QStringLiteral("https://b.test/"), QStringLiteral("B again"), false),
+             BrowsingLibrary::BookmarkResult::AlreadyBookmarked);
+    QCOMPARE(changed.size(), 1);
+    const auto stored = QJsonDocument::fromJson(prefs.getString(QStringLiteral("bookmarks"))->toUtf8()).array();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).toObject().keys(),
+             (QStringList{QStringLiteral("added"), QStringLiteral("title"), QStringLiteral("url")}));
+    QVERIFY(library.isBookmarked(QStringLiteral("https://b.test/")));
+    QVERIFY(library.removeBookmark(QStringLiteral("https://b.test/")));
+    QVERIFY(!library.isBookmarked(QStringLiteral("https://b.test/")));
+    QVERIFY(!library.removeBookmark(QStringLiteral("https://b.test/")));
+}
+
+void BrowsingLibraryTest::savedLinksCapAndPrivate()
+{
+    platform::PrefsStore prefs;
+    BrowsingLibrary library(prefs);
+    QVERIFY(!library.saveLinkForLater(QStringLiteral("https://p.test/"), QStringLiteral("p"), true));
+    QVERIFY(!prefs.contains(BrowsingLibrary::savedLinksKey));
+    for (int i = 0; i < 502; ++i)
+        QVERIFY(library.saveLinkForLater(QStringLiteral("https://s.test/%1").arg(i), QString(), false));
+    const QStringList links = library.savedLinks();
+    QCOMPARE(links.size(), 500);
+    const QJsonObject newest = QJsonDocument::fromJson(links.first().toUtf8()).object();
+    QCOMPARE(newest.value(QStringLiteral("url")).toString(), QStringLiteral("https://s.test/501"));
+    QCOMPARE(newest.value(QStringLiteral("title")).toString(), QStringLiteral("https://s.test/501"));
+    QVERIFY(newest.contains(QStringLiteral("ts")));
+}
+
+void BrowsingLibraryTest::changesByOthersAreAnnounced()
+{
+    platform::PrefsStore prefs;
+    BrowsingLibrary library(prefs);
+    QSignalSpy history(&library, &BrowsingLibrary::historyChanged);
+    QSignalSpy bookmarks(&library, &BrowsingLibrary::bookmarksChanged);
+    prefs.setString(QStringLiteral("bookmarks"), QStringLiteral("[{\"url\":\"https://x.test/\",\"title\":\"X\"}]"));
+    prefs.remove(QStringLiteral("history"));
+    QCOMPARE(bookmarks.size(), 1);
+    QVERIFY(library.isBookmarked(QStringLiteral("https://x.test/")));
+    QCOMPARE(history.size(), 0); // removing a key that was never there changes nothing
+    library.recordVisit(QStringLiteral("https://x.test/"), QStringLiteral("X"), false);
+    QCOMPARE(history.size(), 1);
+}
+
+void BrowsingLibraryTest::unreadableListsReadAsEmpty()
+{
+    platform::PrefsStore prefs;
+    prefs.setString(QStringLiteral("history"), QStringLiteral("{not json"));
+    BrowsingLibrary library(prefs);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a list")));
+    QCOMPARE(library.history().size(), 0);
+}
+
+void BrowsingLibraryTest::tabGroupsRoundTripAndDropStaleIndices()
+{
+    platform::PrefsStore prefs;
+    TabGroup g;
+    g.id = QStringLiteral("g1");
+    g.name = QStringLiteral("Work");
+    g.accent = QColor::fromRgba(0xFF37ADFF);
+    g.indices = {0, 2, 7};
+    TabGroup::save(prefs, {g});
+    const auto json = QJsonDocument::fromJson(prefs.getString(TabGroup::prefsKey)->toUtf8()).array().at(0).toObject();
+    QCOMPARE(json.value(QStringLiteral("color")).toDouble(), double(0xFF37ADFFu));
+    QVERIFY(!json.contains(QStringLiteral("createdAt")));
+    const auto loaded = TabGroup::load(prefs, 3);
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(loaded[0].name, QStringLiteral("Work"));
+    QCOMPARE(loaded[0].accent.rgba(), 0xFF37ADFFu);
+    QCOMPARE(loaded[0].indices, (QList<int>{0, 2}));
+}
+
+QTEST_GUILESS_MAIN(BrowsingLibraryTest)
+#include "browsinglibrarytest.moc"

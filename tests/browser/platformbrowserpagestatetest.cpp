@@ -1,0 +1,324 @@
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "browser/tablistmodel.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+#include "webview/fakewebviewcontroller.h"
+#include "webview/pagechannels.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::browser;
+using webview::FakeWebViewController;
+
+namespace {
+
+// One page state over fakes: an in-memory store, fake views and virtual time.
+struct Fixture {
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    BrowsingLibrary library{prefs};
+    PlatformBrowserPageState state{&library, [](BrowserTab *tab) {
+                                       return new FakeWebViewController(tab->id());
+                                   }};
+    QAbstractItemModelTester tester{state.tabs(), QAbstractItemModelTester::FailureReportingMode::QtTest};
+
+    Fixture()
+    {
+        state.setEngineSource([] {
+            return webview::SearchEngineRef{QStringLiteral("https://search.test/?q="), QStringLiteral("https://search.test/")};
+        });
+    }
+    FakeWebViewController *view(int i) { return qobject_cast<FakeWebViewController *>(state.tabs()->at(i)->controller()); }
+    QStringList urls() const
+    {
+        QStringList out;
+        for (const auto *t : state.tabs()->tabs())
+            out.append(t->url());
+        return out;
+    }
+};
+
+} // namespace
+
+class PlatformBrowserPageStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void tabIdFormat();
+    void newTabDefaults();
+    void childTabRejections_data();
+    void childTabRejections();
+    void childTabPlacementAndInheritance();
+    void childTabDedupeWithinWindow();
+    void closeSwitchAndReopen();
+    void reorderKeepsTheActiveTab();
+    void privateTabsAreNeverRecorded();
+    void gesturesComeOnlyFromInputAndMarks();
+    void progressNotifiesTheEnds();
+    void desktopCommandsCycleTabs();
+    void restoredTabsLoadWhenShown();
+};
+
+void PlatformBrowserPageStateTest::tabIdFormat()
+{
+    const QString a = BrowserTab::makeId();
+    const QString b = BrowserTab::makeId();
+    QVERIFY2(QRegularExpression(QStringLiteral("^tab_\\d{16}_[0-9a-f]{1,8}$")).match(a).hasMatch(), qPrintable(a));
+    QVERIFY(a != b);
+    BrowserTab::Options options;
+    options.id = QStringLiteral("tab_given");
+    BrowserTab given(QStringLiteral("t"), QStringLiteral("about:blank"), options);
+    QCOMPARE(given.id(), QStringLiteral("tab_given"));
+    QVERIFY(given.isLoading());
+    QCOMPARE(given.progress(), 0.0);
+    QCOMPARE(given.trailIndex(), -1);
+    QVERIFY(!given.controller());
+}
+
+void PlatformBrowserPageStateTest::newTabDefaults()
+{
+    Fixture f;
+    BrowserTab *ordinary = f.state.addNewTab();
+    QCOMPARE(ordinary->url(), QStringLiteral("https://search.test/"));
+    QCOMPARE(ordinary->title(), QStringLiteral("New Tab"));
+    QCOMPARE(f.view(0)->loads, (QList<QUrl>{QUrl(QStringLiteral("https://search.test/"))}));
+    BrowserTab *priv = f.state.addNewTab({}, true);
+    QCOMPARE(priv->url(), QStringLiteral("about:blank"));
+    QCOMPARE(f.state.currentIndex(), 1);
+    QVERIFY(f.state.privateTabActive());
+    QVERIFY(f.state.hadRecentUserGesture(priv->id()));
+    QVERIFY(priv->isLoading());
+    f.view(1)->finishLoad(QUrl(QStringLiteral("about:blank")));
+    QVERIFY(!priv->isLoading());
+}
+
+void PlatformBrowserPageStateTest::childTabRejections_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("blank") << QStringLiteral("about:blank");
+    QTest::addRow("javascript") << QStringLiteral("javascript:alert(1)");
+    QTest::addRow("data") << QStringLiteral("data:text/html,<b>x</b>");
+    QTest::addRow("relative without slash") << QStringLiteral("page.html");
+    QTest::addRow("does not parse") << QStringLiteral("http://[::1");
+}
+
+void PlatformBrowserPageStateTest::childTabRejections()
+{
+    QFETCH(QString, address);
+    Fixture f;
+    BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://a.test/dir/"));
+    QVERIFY(!f.state.openChildTab(address, opener));
+    QCOMPARE(f.state.tabs()->count(), 1);
+}
+
+void PlatformBrowserPageStateTest::childTabPlacementAndInheritance()
+{
+    Fixture f;
+    BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://a.test/dir/"));
+    opener->setGroup(QStringLiteral("g1"), QStringLiteral("Work"));
+    opener->setCookieStoreId(QStringLiteral("firefox-container-1"));
+    f.state.addNewTab(QStringLiteral("https://other.test/"));
+    f.state.switchTab(0);
+
+    BrowserTab *first = f.state.openChildTab(QStringLiteral("/one"), opener, false);
+    BrowserTab *second = f.state.openChildTab(QStringLiteral("https://b.test/two"), opener, true);
+    QVERIFY(first && second);
+    QCOMPARE(f.urls(), (QStringList{QStringLiteral("https://a.test/dir/"), QStringLiteral("https://a.test/one"),
+                                    QStringLiteral("https://b.test/two"), QStringLiteral("https://other.test/")}));
+    QCOMPARE(f.state.activeTab(), second);
+    QCOMPARE(second->title(), QStringLiteral("Loading..."));
+    QCOMPARE(second->openerTabId(), opener->id());
+    QCOMPARE(second->groupId(), QStringLiteral("g1"));
+    QCOMPARE(second->cookieStoreId(), QStringLiteral("firefox-container-1"));
+    QVERIFY(f.state.hadRecentUserGesture(second->id()));
+
+    QSignalSpy external(&f.state, &PlatformBrowserPageState::externalLinkRequested);
+    QVERIFY(!f.state.openChildTab(QStringLiteral("mailto:a@b.test"), opener));
+    QCOMPARE(external.size(), 1);
+
+    BrowserTab *privOpener = f.state.addNewTab({}, true);
+    BrowserTab *privChild = f.state.openChildTab(QStringLiteral("https://c.test/"), privOpener);
+    QVERIFY(privChild->isIncognito());
+    QCOMPARE(qobject_cast<FakeWebViewController *>(privChild->controller())->loads.size(), 1);
+}
+
+void PlatformBrowserPageStateTest::childTabDedupeWithinWindow()
+{
+    Fixture f;
+    BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://a.test/"));
+    BrowserTab *child = f.state.openChildTab(QStringLiteral("https://b.test/"), opener);
+    f.state.switchTab(0);
+    f.clock.advance(1100);
+    QCOMPARE(f.state.openChildTab(QStringLiteral("https://b.test/"), opener), child);
+    QCOMPARE(f.state.tabs()->count(), 2);
+    QCOMPARE(f.state.activeTab(), child);
+    f.clock.advance(200);
+    QVERIFY(f.state.openChildTab(QStringLiteral("https://b.test/"), opener) != child);
+    QCOMPARE(f.state.tabs()->count(), 3);
+}
+
+void PlatformBrowserPageStateTest::closeSwitchAndReopen()
+{
+    Fixture f;
+    for (const char *u : {"https://1.test/", "https://2.test/", "https://3.test/"})
+        f.state.addNewTab(QString::fromLatin1(u));
+    f.state.switchTab(7);
+    QCOMPARE(f.state.currentIndex(), 2);
+    f.state.switchTab(1);
+    f.state.closeTab(0);
+    QCOMPARE(f.state.currentIndex(), 0);
+    QCOMPARE(f.state.activeTab()->url(), QStringLiteral("https://2.test/"));
+    f.state.closeTab(0);
+    QCOMPARE(f.state.activeTab()->url(), QStringLiteral("https://3.test/"));
+    f.state.closeTab(5);
+    QCOMPARE(f.state.tabs()->count(), 1);
+
+    f.state.addNewTab({}, true);
+    f.state.closeTab(1);
+    QCOMPARE(f.state.recentlyClosedCount(), 2); // the private tab left nothing behind
+    QCOMPARE(f.state.reopenClosedTab()->url(), QStringLiteral("https://2.test/"));
+    QCOMPARE(f.state.reopenClosedTab()->url(), QStringLiteral("https://1.test/"));
+    QVERIFY(!f.state.reopenClosedTab());
+    QCOMPARE(f.state.activeTab()->url(), QStringLiteral("https://1.test/"));
+
+    QSignalSpy last(&f.state, &PlatformBrowserPageState::lastTabClosed);
+    while (f.state.tabs()->count() > 0)
+        f.state.closeTab(0);
+    QCOMPARE(last.size(), 1);
+    QCOMPARE(f.state.currentIndex(), -1);
+    QVERIFY(!f.state.activeTab());
+}
+
+void PlatformBrowserPageStateTest::reorderKeepsTheActiveTab()
+{
+    Fixture f;
+    for (const char *u : {"https://1.test/", "https://2.test/", "https://3.test/"})
+        f.state.addNewTab(QString::fromLatin1(u));
+    f.state.switchTab(0);
+    f.state.reorderDesktopTab(0, 2);
+    QCOMPARE(f.urls(), (QStringList{QStringLiteral("https://2.test/"), QStringLiteral("https://3.test/"),
+                                    QStringLiteral("https://1.test/")}));
+    QCOMPARE(f.state.currentIndex(), 2);
+    f.state.reorderDesktopTab(1, 1);
+    f.state.reorderDesktopTab(-1, 1);
+    f.state.reorderDesktopTab(0, 3);
+    QCOMPARE(f.state.activeTab()->url(), QStringLiteral("https://1.test/"));
+    QCOMPARE(f.urls().first(), QStringLiteral("https://2.test/"));
+}
+
+void PlatformBrowserPageStateTest::privateTabsAreNeverRecorded()
+{
+    Fixture f;
+    f.state.addNewTab(QStringLiteral("https://open.test/"));
+    f.state.addNewTab(QStringLiteral("https://secret.test/"), true);
+    f.view(1)->finishLoad(QUrl(QStringLiteral("https://secret.test/")));
+    f.view(0)->finishLoad(QUrl(QStringLiteral("https://open.test/")));
+    const auto history = f.library.history();
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.at(0).toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://open.test/"));
+    QCOMPARE(f.state.ordinaryTabs().size(), 1);
+    QCOMPARE(f.state.ordinaryCurrentIndex(), -1); // the private tab is the active one
+
+    QSignalSpy message(&f.state, &PlatformBrowserPageState::messageRequested);
+    f.state.addBookmark();
+    f.state.saveLinkForLater(QStringLiteral("https://secret.test/x"), QString());
+    QCOMPARE(message.size(), 2);
+    QCOMPARE(message.at(0).at(0).toString(), QStringLiteral("bookmarks_disabled_incognito"));
+    QVERIFY(!f.prefs.contains(BrowsingLibrary::bookmarksKey));
+    QVERIFY(!f.prefs.contains(BrowsingLibrary::savedLinksKey));
+}
+
+void PlatformBrowserPageStateTest::gesturesComeOnlyFromInputAndMarks()
+{
+    Fixture f;
+    BrowserTab *tab = f.state.addNewTab(QStringLiteral("https://g.test/"));
+    f.clock.advance(6000);
+    QVERIFY(!f.state.hadRecentUserGesture(tab->id()));
+    // A page that reports a gesture proves nothing.
+    f.view(0)->post(webview::PageChannels::UserGesture, QStringLiteral("{\"tabId\":\"x\"}"));
+    QVERIFY(!f.state.hadRecentUserGesture(tab->id()));
+    f.state.markUserInitiatedLoad(QString());
+    f.state.markUserInitiatedLoad(tab->id());
+    f.clock.advance(5000);
+    QVERIFY(f.state.hadRecentUserGesture(tab->id()));
+    QVERIFY(!f.state.hadRecentUserGesture(tab->id(), 4999));
+    f.clock.advance(1);
+    QVERIFY(!f.state.hadRecentUserGesture(tab->id()));
+
+    // Pop-ups without a gesture are counted and refused.
+    emit f.view(0)->newWindowRequested(QUrl(QStringLiteral("https://popup.test/")), false);
+    QCOMPARE(f.state.tabs()->count(), 1);
+    QCOMPARE(f.state.blockedPopupCount(), 1);
+    emit f.view(0)->newWindowRequested(QUrl(QStringLiteral("https://popup.test/")), true);
+    QCOMPARE(f.state.tabs()->count(), 2);
+}
+
+void PlatformBrowserPageStateTest::progressNotifiesTheEnds()
+{
+    Fixture f;
+    f.state.addNewTab(QStringLiteral("https://p.test/"));
+    QSignalSpy spy(&f.state, &PlatformBrowserPageState::progressChanged);
+    f.state.setLoadingProgress(0.5);
+    f.state.setLoadingProgress(0.503);
+    f.state.setLoadingProgress(0.997);
+    f.state.setLoadingProgress(1.0);
+    f.state.setLoadingProgress(std::numeric_limits<double>::quiet_NaN());
+    f.state.setLoadingProgress(7);
+    QCOMPARE(spy.size(), 5);
+    QCOMPARE(f.state.progress(), 1.0);
+
+    f.view(0)->progressTo(0.3);
+    QCOMPARE(f.state.progress(), 0.3);
+    f.view(0)->finishLoad(QUrl(QStringLiteral("https://p.test/")));
+    QCOMPARE(f.state.progress(), 1.0);
+    QVERIFY(!f.state.isLoading());
+}
+
+void PlatformBrowserPageStateTest::desktopCommandsCycleTabs()
+{
+    Fixture f;
+    QVERIFY(f.state.handleDesktopCommand(QStringLiteral("new_tab")));
+    QCOMPARE(f.state.activeTab()->url(), QStringLiteral("about:blank"));
+    f.state.handleDesktopCommand(QStringLiteral("new_incognito_tab"));
+    QVERIFY(f.state.privateTabActive());
+    f.state.handleDesktopCommand(QStringLiteral("next_tab"));
+    QCOMPARE(f.state.currentIndex(), 0);
+    f.state.handleDesktopCommand(QStringLiteral("previous_tab"));
+    QCOMPARE(f.state.currentIndex(), 1);
+    f.state.handleDesktopCommand(QStringLiteral("select_tab_1"));
+    QCOMPARE(f.state.currentIndex(), 0);
+    f.state.handleDesktopCommand(QStringLiteral("find_in_page"));
+    QVERIFY(f.state.findBarVisible());
+    f.state.handleDesktopCommand(QStringLiteral("close_tab"));
+    QCOMPARE(f.state.tabs()->count(), 1);
+    QVERIFY(!f.state.handleDesktopCommand(QStringLiteral("no_such_command")));
+}
+
+void PlatformBrowserPageStateTest::restoredTabsLoadWhenShown()
+{
+    Fixture f;
+    QList<PlatformBrowserPageState::StoredTab> stored;
+    for (int i = 0; i < 3; ++i)
+        stored.append({QStringLiteral("https://r.test/%1").arg(i), QStringLiteral("R%1").arg(i)});
+    f.state.restoreTabs(stored, 9);
+    QCOMPARE(f.state.currentIndex(), 2);
+    QVERIFY(!f.state.tabs()->at(0)->controller());
+    QCOMPARE(f.view(2)->loads.size(), 1);
+    f.state.switchTab(0);
+    QCOMPARE(f.view(0)->loads, (QList<QUrl>{QUrl(QStringLiteral("https://r.test/0"))}));
+    QCOMPARE(f.state.ordinaryCurrentIndex(), 0);
+}
+
+QTEST_GUILESS_MAIN(PlatformBrowserPageStateTest)
+#include "platformbrowserpagestatetest.moc"
