@@ -87,7 +87,6 @@ class BrowserPrefs : public QObject {
     Q_PROPERTY(QString menuPlacement READ menuPlacement WRITE setMenuPlacement NOTIFY menuPlacementChanged)
     Q_PROPERTY(bool developerExtensionsEnabled READ developerExtensionsEnabled WRITE setDeveloperExtensionsEnabled NOTIFY developerExtensionsEnabledChanged)
     Q_PROPERTY(bool bottomNavSearchField READ bottomNavSearchField WRITE setBottomNavSearchField NOTIFY bottomNavSearchFieldChanged)
-    Q_PROPERTY(bool showFullUrlDesktopChoiceSet READ showFullUrlDesktopChoiceSet NOTIFY showFullUrlChanged)
     Q_PROPERTY(corvane::settings::SearchEngine searchEngine READ searchEngine NOTIFY searchEngineIdChanged)
     Q_PROPERTY(corvane::settings::AiProvider aiProvider READ aiProvider NOTIFY aiProviderIdChanged)
 public:
@@ -217,6 +216,7 @@ public:
     void removeMcpServer(const QString &id);
     void saveMcpServers();
 
+    // True once the user has chosen the full-URL setting through set(); not observable.
     bool showFullUrlDesktopChoiceSet() const { return m_showFullUrlDesktopChoiceSet; }
 
     QString searchEngineId() const { return m_values[int(Setting::SearchEngineId)].toString(); }
