@@ -7,6 +7,7 @@ target_compile_definitions(corvane_common INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_MESSAGELOGCONTEXT
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
 # Generated headers live in the build tree.

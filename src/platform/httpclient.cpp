@@ -407,9 +407,11 @@ void HttpTransfer::fail(HttpError::Code code, const QString &message)
 {
     if (m_finished)
         return;
-    m_error = HttpError{code, message, m_response.status, m_response.bodyBytes};
+    // Qt's error texts quote the whole URL; the message ends up in logs and failure reports.
+    const QString text = code == HttpError::Code::Cancelled ? message : redactUrlsInText(message);
+    m_error = HttpError{code, text, m_response.status, m_response.bodyBytes};
     if (code != HttpError::Code::Cancelled)
-        qCDebug(lcPlatform) << "HTTP transfer failed:" << message;
+        qCDebug(lcPlatform) << "HTTP transfer failed:" << redactUrlForLog(m_response.url) << text;
     finish();
 }
 

@@ -450,7 +450,7 @@ private slots:
             response.resetAfterBytes = 10000;
         m_server->serve("/drop", response);
         HttpRequest request;
-        request.url = m_server->url("/drop");
+        request.url = m_server->url("/drop?sig=hidden-signature");
         const HttpResult result = run(*m_client, request);
         QCOMPARE(bool(result), ok);
         if (ok) {
@@ -459,6 +459,7 @@ private slots:
         } else {
             QCOMPARE(result.error().code, HttpError::Code::Network);
             QVERIFY(result.error().bodyBytes <= 10000);
+            QVERIFY(!result.error().message.contains(QStringLiteral("hidden-signature")));
         }
     }
 
