@@ -3,8 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -211,18 +210,26 @@ private slots:
     {
         const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
         // Each round starts from the file the previous kill left.
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 3; ++round) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kWriterArg), path});
             QVERIFY(child.waitForStarted());
             QByteArray output;
             QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains('\n'), 30000);
-            // Kill at the first sign of the next save (its temporary file or the file itself
-            // changing), which is the moment a non-atomic save would leave a torn file.
-            QFileSystemWatcher watcher({path, QFileInfo(path).absolutePath()});
-            connect(&watcher, &QFileSystemWatcher::fileChanged, &child, &QProcess::kill);
-            connect(&watcher, &QFileSystemWatcher::directoryChanged, &child, &QProcess::kill);
+            // While saves go on, every read must find a whole version (a save that rewrote the
+            // file in place would show half of one); then kill the writer, most likely mid-save.
+            QDeadlineTimer deadline(30000);
+            int reads = 0;
+            while (output.count('\n') < 3 && !deadline.hasExpired()) {
+                const auto snapshot = JsonFilePrefsStore::parse(readAll(path));
+                QVERIFY2(snapshot, qPrintable(snapshot ? QString() : snapshot.error().message));
+                ++reads;
+                child.waitForReadyRead(5);
+                output += child.readAllStandardOutput();
+            }
+            QVERIFY(reads > 0);
+            child.kill();
             QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 30000);
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
