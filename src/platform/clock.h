@@ -15,7 +15,8 @@ struct TimerState;
 }
 
 // A timer started through a Clock. Copies share the timer; cancel() stops it for good. A default
-// handle refers to no timer. Dropping the handle does not cancel the timer.
+// handle refers to no timer. Dropping the handle does not cancel the timer. Use it on the thread
+// of the timer's context object.
 class TimerHandle {
 public:
     TimerHandle() = default;

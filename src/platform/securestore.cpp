@@ -5,6 +5,8 @@
 #include <QCoroSignal>
 #include <QPointer>
 
+#include <memory>
+
 #include <qt6keychain/keychain.h>
 
 namespace corvane::platform {
@@ -33,8 +35,12 @@ QCoro::Task<void> runJob(QKeychain::Job *job)
     // Secrets never go to a plaintext file, whatever the platform offers.
     job->setInsecureFallback(false);
     job->setAutoDelete(false);
+    // A backend may finish inside start(); the flag catches that, the await everything else.
+    bool done = false;
+    QObject::connect(job, &QKeychain::Job::finished, job, [&done] { done = true; });
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    if (!done)
+        co_await qCoro(job, &QKeychain::Job::finished);
 }
 } // namespace
 
