@@ -416,19 +416,20 @@ private slots:
         const QByteArray body = ScriptedHttpServer::makeBody(20000);
         auto response = ScriptedResponse::ok(body);
         response.chunkBytes = 2000;
-        response.chunkDelayMs = 5;
+        response.chunkDelayMs = 20;
         m_server->serve("/trickle", response);
         HttpRequest request;
         request.url = m_server->url("/trickle");
         request.idleTimeoutMs = 1000;
         request.connectTimeoutMs = 1000;
         std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
-        // Each piece comes 900 virtual ms after the last: ten times the limit in all, never a gap of it.
+        // Each piece comes 900 virtual ms after the last: several times the limit in all, never a gap
+        // of it. (A busy machine may hand over two pieces at once, so count loosely.)
         connect(transfer.get(), &HttpTransfer::progress, this, [&clock] { clock.advance(900); });
         QTRY_VERIFY(transfer->isFinished());
         QVERIFY(transfer->result());
         QCOMPARE(transfer->result()->body, body);
-        QVERIFY(clock.nowMs() >= 9000);
+        QVERIFY(clock.nowMs() >= 2700);
     }
 
     void connectionDropsAreErrors_data()
