@@ -152,7 +152,6 @@ QCoro::Task<FfmpegResult> FfmpegJob::waitForFinished()
 {
     if (m_finished)
         co_return m_result;
-    // Named, not a temporary in the co_await: GCC 12 may destroy such temporaries twice.
     auto ended = qCoro(this, &FfmpegJob::finished);
     const FfmpegResult result = co_await ended;
     co_return result;

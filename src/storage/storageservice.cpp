@@ -1,7 +1,7 @@
 #include "storage/storageservice.h"
 
-// In these coroutines every awaited future or task is held in a named local first: GCC 12 can
-// destroy a temporary inside a co_await expression twice (a lambda's captures, a future).
+// Awaited futures and tasks are held in named locals: GCC 12 destroys a capturing lambda made
+// inside a co_await expression twice (its captured strings lose a reference each time).
 
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -44,6 +44,11 @@ SaveWork save(const QString &source, const QString &wantedName, bool isAudio, co
     const QString folder = folders.value(plan.type);
     if (const platform::Status made = platform::Paths::ensureDir(folder); !made) {
         work.saved = made.error();
+        return work;
+    }
+    // Cleaning leaves one plain component; this keeps it so whatever the cleaning rules become.
+    if (!FileOps::isInside(folder + u'/' + plan.name.fileName(), folder)) {
+        work.saved = Error{Error::Code::Invalid, QStringLiteral("Unusable file name")};
         return work;
     }
     work.saved = FileOps::copyIntoFolder(source, folder, plan.name, epochMs);

@@ -1,7 +1,7 @@
 #include "storage/thumbnailservice.h"
 
-// Every awaited task or future is held in a named local: GCC 12 can destroy a temporary inside a
-// co_await expression twice.
+// Awaited tasks and futures are held in named locals, as in the storage service (GCC 12 destroys
+// a capturing lambda made inside a co_await expression twice).
 
 #include "platform/ffmpegrunner.h"
 #include "platform/paths.h"
