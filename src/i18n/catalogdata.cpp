@@ -40,6 +40,15 @@ std::optional<QString> findCommon(const LocaleTable &table, const AppLocale &loc
     return find(table, QStringLiteral("en"), key);
 }
 
+QString twoRegionTag(const AppLocale &locale)
+{
+    if (locale.language() == QLatin1String("pt") && locale.country() == QLatin1String("BR"))
+        return QStringLiteral("pt_BR");
+    if (locale.language() == QLatin1String("zh") && locale.country() == QLatin1String("TW"))
+        return QStringLiteral("zh_TW");
+    return locale.language();
+}
+
 QString commonLookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
     return findCommon(table, locale, key).value_or(key);

@@ -43,6 +43,9 @@ std::optional<QString> find(const LocaleTable &table, const QString &tag, const 
 class AppLocale;
 // The common chain: language_COUNTRY (when a country is set), the language, "en"; nothing if none holds it.
 std::optional<QString> findCommon(const LocaleTable &table, const AppLocale &locale, const QString &key);
+// "pt_BR" for pt with BR, "zh_TW" for zh with TW, else the language alone: the catalogs that know no
+// other regional table form their first tag this way.
+QString twoRegionTag(const AppLocale &locale);
 // The common chain with the key itself as the last resort.
 QString commonLookup(const LocaleTable &table, const AppLocale &locale, const QString &key);
 

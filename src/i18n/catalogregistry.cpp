@@ -1,6 +1,8 @@
 #include "i18n/catalogregistry.h"
 
 #include "i18n/browserwindowstrings.h"
+#include "i18n/downloadstrings.h"
+#include "i18n/mediastrings.h"
 #include "i18n/navigationstrings.h"
 #include "i18n/settingsstrings.h"
 
@@ -36,6 +38,20 @@ const QHash<QString, Lookup> &registry()
         {QStringLiteral("links_urls"), plain(&LinksUrlsStrings::get)},
         {QStringLiteral("app_update"), [](const QString &key, const Params &params) { return AppUpdateStrings::get(key, params); }},
         {QStringLiteral("rating_dialog"), plain(&RatingDialogStrings::get)},
+        {QStringLiteral("audio_player"), plain(&AudioPlayerStrings::get)},
+        {QStringLiteral("audio_player_chrome"), plain(&AudioPlayerChromeStrings::get)},
+        {QStringLiteral("audio_player_layout"), plain(&AudioPlayerLayoutStrings::get)},
+        {QStringLiteral("media_player"), plain(&MediaPlayerStrings::get)},
+        {QStringLiteral("gallery"), plain(&GalleryStrings::get)},
+        {QStringLiteral("locked_folder"), plain(&LockedFolderStrings::get)},
+        {QStringLiteral("quick_download"), plain(&QuickDownloadStrings::get)},
+        {QStringLiteral("qserver"), plain(&QServerStrings::get)},
+        {QStringLiteral("notification"),
+         [](const QString &key, const Params &params) {
+             // The notices name their language by the app's locale code.
+             return fillPlaceholders(NotificationStrings::get(twoRegionTag(currentLocale()), key), params);
+         }},
+        {QStringLiteral("media_detection_toggle"), plain(&MediaDetectionToggleStrings::get)},
         {QStringLiteral("extension_store"), [](const QString &, const Params &) { return ExtensionStoreStrings::get(); }},
     };
     return map;

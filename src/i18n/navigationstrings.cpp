@@ -101,11 +101,7 @@ const TabsNavStrings::Tables &TabsNavStrings::tables()
 
 QString TabsNavStrings::localeKey(const AppLocale &locale)
 {
-    if (locale.language() == QLatin1String("pt") && locale.country() == QLatin1String("BR"))
-        return QStringLiteral("pt_BR");
-    if (locale.language() == QLatin1String("zh") && locale.country() == QLatin1String("TW"))
-        return QStringLiteral("zh_TW");
-    return locale.language();
+    return twoRegionTag(locale);
 }
 
 QString TabsNavStrings::get(const QString &key, const Params &args)

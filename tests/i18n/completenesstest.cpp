@@ -201,10 +201,13 @@ void CompletenessTest::keySetsAsStated()
         const auto texts = stored.value(locale);
         for (auto t = texts.begin(); t != texts.end(); ++t) {
             QVERIFY2(allowed.contains(t.key()), qPrintable(locale + QStringLiteral(" must not hold ") + t.key()));
-            QVERIFY2(t.value() != t.key(), qPrintable(locale + QStringLiteral(" text equals its key ") + t.key()));
-            QVERIFY2(!t.value().isEmpty(), qPrintable(locale + QStringLiteral(" empty text ") + t.key()));
             // The same placeholders as the English text; keys without an English text hold none.
             const QString reference = english.value(t.key()).toString();
+            // A text equal to its key reads as "no text" to callers; only an English text stated
+            // that way (the count suffix "items") may be one.
+            QVERIFY2(t.value() != t.key() || reference == t.key(),
+                     qPrintable(locale + QStringLiteral(" text equals its key ") + t.key()));
+            QVERIFY2(!t.value().isEmpty(), qPrintable(locale + QStringLiteral(" empty text ") + t.key()));
             QCOMPARE(placeholders(t.value()), placeholders(reference));
         }
         qsizetype missing = 0;
@@ -260,6 +263,16 @@ void CompletenessTest::statedCounts_data()
     row("links_urls", "main", 36, "10x36");
     row("app_update", "main", 36, "4x36");
     row("rating_dialog", "main", 36, "4x36");
+    row("audio_player", "main", 36, "56x19 52x17");
+    row("audio_player_chrome", "main", 36, "71x36");
+    row("audio_player_layout", "main", 36, "4x36");
+    row("media_player", "main", 35, "104x1 101x17 83x17");
+    row("gallery", "main", 34, "3x34");
+    row("locked_folder", "main", 20, "63x1 62x1 32x18");
+    row("quick_download", "main", 36, "31x36");
+    row("qserver", "main", 36, "7x36");
+    row("notification", "main", 36, "4x36");
+    row("media_detection_toggle", "main", 36, "17x36");
 }
 
 void CompletenessTest::statedCounts()

@@ -1,0 +1,173 @@
+#include "fixture.h"
+#include "i18n/mediastrings.h"
+#include "testlocale.h"
+
+using namespace corvane::i18n;
+using namespace corvane::i18n::testing;
+
+class MediaStringsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commonChain_data();
+    void commonChain();
+    void audioTexts();
+    void mediaPlayerChain_data();
+    void mediaPlayerChain();
+    void galleryChain_data();
+    void galleryChain();
+    void lockedFolderChain_data();
+    void lockedFolderChain();
+};
+
+void MediaStringsTest::commonChain_data()
+{
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<AppLocale>("locale");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("tag");
+    for (const char *catalog : {"audio_player", "audio_player_chrome", "audio_player_layout"}) {
+        const QString key = requiredKeys(s(catalog), s("main"), s("en")).first();
+        const auto row = [&](const char *name, const AppLocale &locale, const char *tag) {
+            QTest::addRow("%s: %s", catalog, name) << s(catalog) << locale << key << s(tag);
+        };
+        row("pt_BR", loc("pt", "BR"), "pt_BR");
+        row("pt_PT reads pt", loc("pt", "PT"), "pt");
+        row("zh_TW", loc("zh", "TW"), "zh_TW");
+        row("zh_CN", loc("zh", "CN"), "zh");
+        row("zh_HK", loc("zh", "HK"), "zh");
+        row("zh Hant reads zh", loc("zh", "", "Hant"), "zh");
+        row("es_MX", loc("es", "MX"), "es");
+        row("en_GB", loc("en", "GB"), "en");
+        row("de_AT", loc("de", "AT"), "de");
+        row("empty country", loc("de", ""), "de");
+        row("uk English", loc("uk"), "en");
+        row("nb English", loc("nb"), "en");
+        row("fil English", loc("fil"), "en");
+        row("iw reads he", loc("iw"), "he");
+        row("in reads id", loc("in"), "id");
+    }
+    QTest::addRow("audio_player: ur made for you English") << s("audio_player") << loc("ur") << s("made_for_you") << s("en");
+    QTest::addRow("audio_player: sv clear English") << s("audio_player") << loc("sv") << s("clear") << s("en");
+    QTest::addRow("audio_player: pl made for you") << s("audio_player") << loc("pl") << s("made_for_you") << s("pl");
+}
+
+void MediaStringsTest::commonChain()
+{
+    QFETCH(QString, catalog);
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, key);
+    QFETCH(QString, tag);
+    LocaleTable table = markedTable(catalog, s("main"));
+    QCOMPARE(commonLookup(table, locale, key), mark(tag, key));
+    QCOMPARE(commonLookup(table, locale, s("no_such_key")), s("no_such_key"));
+    // A regional table that lacks the key falls to the language's, not straight to English.
+    table[s("pt_BR")].remove(key);
+    QCOMPARE(commonLookup(table, loc("pt", "BR"), key), mark(s("pt"), key));
+}
+
+void MediaStringsTest::audioTexts()
+{
+    const AppLocale en = loc("en");
+    QCOMPARE(AudioPlayerStrings::getForLocale(en, s("tracks_count")), s("{count} tracks"));
+    QCOMPARE(AudioPlayerStrings::getForLocale(loc("zh", "TW"), s("repeat_one")), s("單曲迴圈"));
+    QCOMPARE(AudioPlayerStrings::getForLocale(loc("zh", "HK"), s("repeat_one")), s("单曲循环"));
+    QCOMPARE(AudioPlayerStrings::getForLocale(loc("he"), s("made_for_you")), s("Made for you"));
+    QCOMPARE(AudioPlayerChromeStrings::getForLocale(en, s("sleep_timer_min")), s("{n} min"));
+    QVERIFY(AudioPlayerChromeStrings::getForLocale(en, s("queue_count_prefix")).endsWith(s(" · ")));
+    QCOMPARE(AudioPlayerChromeStrings::getForLocale(en, s("track_added_from_links")), s("\"{title}\" added to From Links"));
+    AppLocaleSource::instance().setLocale(loc("en", "GB"));
+    for (const QString &key : requiredKeys(s("audio_player_layout"), s("main"), s("en")))
+        QCOMPARE(AudioPlayerLayoutStrings::get(key), AudioPlayerLayoutStrings::getForLocale(loc("en", "GB"), key));
+    AppLocaleSource::instance().setLocale(en);
+}
+
+void MediaStringsTest::mediaPlayerChain_data()
+{
+    addChainColumns();
+    const QString k = s("subtitles");
+    QTest::addRow("fr English-only key") << loc("fr") << s("bg_play_enabled") << mark(s("en"), s("bg_play_enabled"));
+    QTest::addRow("fr_FR translated") << loc("fr", "FR") << s("tooltip_bg_play") << mark(s("fr"), s("tooltip_bg_play"));
+    QTest::addRow("pl group B lacks load") << loc("pl") << s("load") << mark(s("en"), s("load"));
+    QTest::addRow("pl subtitles") << loc("pl") << k << mark(s("pl"), k);
+    QTest::addRow("zh_TW without script") << loc("zh", "TW") << k << mark(s("zh_TW"), k);
+    QTest::addRow("zh_Hant_TW reads zh") << loc("zh", "TW", "Hant") << k << mark(s("zh"), k);
+    QTest::addRow("zh_CN") << loc("zh", "CN") << k << mark(s("zh"), k);
+    QTest::addRow("pt_BR reads pt") << loc("pt", "BR") << k << mark(s("pt"), k);
+    QTest::addRow("pt_PT reads pt") << loc("pt", "PT") << k << mark(s("pt"), k);
+    QTest::addRow("en_AU") << loc("en", "AU") << k << mark(s("en"), k);
+    QTest::addRow("nb") << loc("nb") << k << mark(s("en"), k);
+    QTest::addRow("sw") << loc("sw") << k << mark(s("en"), k);
+    QTest::addRow("iw") << loc("iw") << k << mark(s("he"), k);
+    QTest::addRow("in") << loc("in") << k << mark(s("id"), k);
+    QTest::addRow("unknown key") << loc("de") << s("nope") << s("nope");
+}
+
+void MediaStringsTest::mediaPlayerChain()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(MediaPlayerStrings::lookup(markedTable(s("media_player"), s("main")), locale, key), expected);
+    const QString captions = MediaPlayerStrings::getForLocale(loc("en"), s("subtitle_yt_no_captions"));
+    QVERIFY(captions.contains(s("\"{q}\"")) && captions.contains(s("{lang}")));
+    QVERIFY(MediaPlayerStrings::getForLocale(loc("ja"), s("aspect_ratio_label")).contains(s("{mode}")));
+    QCOMPARE(MediaPlayerStrings::getForLocale(loc("ar"), s("subtitle_preview_text")), s("The quick brown fox jumps"));
+}
+
+void MediaStringsTest::galleryChain_data()
+{
+    addChainColumns();
+    const QString k = s("move_to_locked");
+    QTest::addRow("pt_BR") << loc("pt", "BR") << k << mark(s("pt_BR"), k);
+    QTest::addRow("zh_TW") << loc("zh", "TW") << k << mark(s("zh_TW"), k);
+    QTest::addRow("zh") << loc("zh") << k << mark(s("zh"), k);
+    QTest::addRow("en_US") << loc("en", "US") << k << mark(s("en"), k);
+    QTest::addRow("empty region") << loc("de", "") << k << mark(s("de"), k);
+    QTest::addRow("ur shows the key") << loc("ur") << k << k;
+    QTest::addRow("bn shows the key") << loc("bn", "BD") << k << k;
+    QTest::addRow("uk shows the key") << loc("uk") << k << k;
+    QTest::addRow("iw reads he") << loc("iw") << k << mark(s("he"), k);
+    QTest::addRow("unknown key") << loc("en") << s("nope") << s("nope");
+}
+
+void MediaStringsTest::galleryChain()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(GalleryStrings::lookup(markedTable(s("gallery"), s("main")), locale, key), expected);
+    QCOMPARE(GalleryStrings::getForLocale(loc("en", "US"), s("move_to_locked")), s("Move to Locked Folder"));
+    QCOMPARE(GalleryStrings::getForLocale(loc("ur"), s("failed_move_to_locked")), s("failed_move_to_locked"));
+}
+
+void MediaStringsTest::lockedFolderChain_data()
+{
+    addChainColumns();
+    const QString all = s("enter_pin"), enOnly = s("lock_now");
+    QTest::addRow("en_GB") << loc("en", "GB") << all << mark(s("en"), all);
+    QTest::addRow("it_IT English") << loc("it", "IT") << all << mark(s("en"), all);
+    QTest::addRow("pt_PT held key") << loc("pt", "PT") << all << mark(s("pt"), all);
+    QTest::addRow("pt_PT English-only key") << loc("pt", "PT") << enOnly << mark(s("en"), enOnly);
+    QTest::addRow("zh_TW every key") << loc("zh", "TW") << enOnly << mark(s("zh_TW"), enOnly);
+    QTest::addRow("zh_CN held key") << loc("zh", "CN") << all << mark(s("zh"), all);
+    QTest::addRow("zh_HK English-only key") << loc("zh", "HK") << enOnly << mark(s("en"), enOnly);
+    QTest::addRow("fr") << loc("fr") << s("please_enter_pin") << mark(s("fr"), s("please_enter_pin"));
+    QTest::addRow("unknown") << loc("fr") << s("nope") << s("nope");
+}
+
+void MediaStringsTest::lockedFolderChain()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(commonLookup(markedTable(s("locked_folder"), s("main")), locale, key), expected);
+    const AppLocale fr = loc("fr");
+    QCOMPARE(LockedFolderStrings::getForLocale(fr, s("lock_now")), s("Lock now"));
+    QCOMPARE(LockedFolderStrings::getForLocale(fr, s("error_setting_pin")), s("Error setting PIN: "));
+    QCOMPARE(LockedFolderStrings::getForLocale(fr, s("locked_error_prefix")), s("Error"));
+    QCOMPARE(QString::number(1) + QLatin1Char(' ') + LockedFolderStrings::getForLocale(loc("en"), s("locked_items")), s("1 locked items"));
+}
+
+QTEST_GUILESS_MAIN(MediaStringsTest)
+#include "mediastringstest.moc"
