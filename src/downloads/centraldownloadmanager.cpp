@@ -1,0 +1,1132 @@
+#include "downloads/centraldownloadmanager.h"
+
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/contenttypes.h"
+#include "downloads/failures.h"
+#include "downloads/filenames.h"
+#include "downloads/logging.h"
+#include "downloads/segmentplanner.h"
+#include "downloads/services.h"
+#include "downloads/transferutil.h"
+
+#include "platform/httpclient.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace corvane::downloads {
+
+using platform::CancelToken;
+using platform::Clock;
+using platform::HttpError;
+using platform::HttpRequest;
+using platform::HttpResponse;
+using platform::HttpResult;
+using platform::HttpTransfer;
+
+namespace {
+
+QPointer<CentralDownloadManager> g_instance;
+
+constexpr qint64 kNotifyIntervalMs = 200;
+constexpr qint64 kUrlWindowMs = 3000;
+constexpr qint64 kNameWindowMs = 12000;
+constexpr qint64 kPruneAgeMs = 300000;
+constexpr int kAttempts = 4;
+constexpr qint64 kMinFileBytes = 512;
+constexpr qint64 kSmallVideoBytes = 5 * 1024 * 1024;
+
+const QString kMobileAgent = QStringLiteral(
+    "Mozilla/5.0 (Linux; Android 11; SM-G998B) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile "
+    "Safari/537.36");
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+int clampRound(double value, int lo, int hi)
+{
+    if (!std::isfinite(value))
+        return lo;
+    return std::clamp(int(std::lround(value)), lo, hi);
+}
+
+void prune(QHash<QString, qint64> &map, qint64 now)
+{
+    if (map.size() <= 64)
+        return;
+    for (auto it = map.begin(); it != map.end();) {
+        if (now - it.value() > kPruneAgeMs)
+            it = map.erase(it);
+        else
+            ++it;
+    }
+}
+
+// Secrets of a request never go into the stored task records.
+bool isSecretHeader(const QString &name)
+{
+    return name.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("Proxy-Authorization"), Qt::CaseInsensitive) == 0;
+}
+
+bool readPrefsFlag(const char *key)
+{
+    const auto record = platform::PrefsStore::instance().getString(QStringLiteral("browser_prefs_v1"));
+    if (!record)
+        return false;
+    return QJsonDocument::fromJson(record->toUtf8()).object().value(QLatin1String(key)).toBool(false);
+}
+
+} // namespace
+
+struct CentralDownloadManager::Entry {
+    DownloadTask task;
+    std::optional<CancelToken> token;
+    QString tempPath;
+    bool tracked = false;
+    // Bumped by every new run; a run that finds another generation lets the newer one be.
+    quint64 generation = 0;
+};
+
+// How a run ended when it did not end in a saved file.
+struct CentralDownloadManager::RunFailure {
+    bool cancelled = false;
+    QString message;
+};
+
+CentralDownloadManager::CentralDownloadManager(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_lastNotifyMs(std::numeric_limits<qint64>::min() / 2)
+{
+    if (!m_services.notices)
+        m_services.notices = &BackgroundDownloadService::instance();
+    if (!m_services.http)
+        m_services.http = &platform::HttpClient::instance();
+    if (!m_services.downloadOnWifiOnly)
+        m_services.downloadOnWifiOnly = [] { return readPrefsFlag("downloadOnWifiOnly"); };
+    if (!m_services.autoOpenDownloads)
+        m_services.autoOpenDownloads = [] { return readPrefsFlag("autoOpenDownloads"); };
+    if (m_services.connectivity)
+        connect(m_services.connectivity, &IConnectivity::changed, this,
+                &CentralDownloadManager::handleConnectivityChanged);
+}
+
+CentralDownloadManager::~CentralDownloadManager()
+{
+    m_trailing.cancel();
+}
+
+CentralDownloadManager &CentralDownloadManager::instance()
+{
+    Q_ASSERT_X(g_instance, "CentralDownloadManager::instance", "the composition root installs the queue");
+    return *g_instance;
+}
+
+void CentralDownloadManager::setInstance(CentralDownloadManager *manager)
+{
+    g_instance = manager;
+}
+
+QString CentralDownloadManager::recordsKey()
+{
+    return QStringLiteral("corvane_download_tasks_v1");
+}
+
+QString CentralDownloadManager::sanitize(const QString &name)
+{
+    return FileNames::sanitize(name);
+}
+
+QString CentralDownloadManager::dedupKeyForUrl(const QString &url)
+{
+    return FileNames::dedupKeyForUrl(url);
+}
+
+QMap<QString, QString> CentralDownloadManager::defaultHeaders(const QString &url)
+{
+    QString origin;
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (parsed.isValid() && !parsed.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+        origin = scheme + QStringLiteral("://") + parsed.host();
+        const int port = parsed.port();
+        if (port != -1 && port != (scheme == QLatin1String("http") ? 80 : 443))
+            origin += QLatin1Char(':') + QString::number(port);
+    }
+    return {{QStringLiteral("User-Agent"), kMobileAgent},
+            {QStringLiteral("Accept"), QStringLiteral("*/*")},
+            {QStringLiteral("Accept-Language"), QStringLiteral("en-US,en;q=0.9")},
+            {QStringLiteral("Referer"), origin},
+            {QStringLiteral("Origin"), origin},
+            {QStringLiteral("Connection"), QStringLiteral("keep-alive")}};
+}
+
+// ---- the task list ---------------------------------------------------------------------------
+
+CentralDownloadManager::EntryPtr CentralDownloadManager::find(const QString &id) const
+{
+    for (const EntryPtr &entry : m_tasks) {
+        if (entry->task.id == id)
+            return entry;
+    }
+    return nullptr;
+}
+
+std::optional<DownloadTask> CentralDownloadManager::taskById(const QString &id) const
+{
+    if (const EntryPtr entry = find(id))
+        return entry->task;
+    return std::nullopt;
+}
+
+QList<DownloadTask> CentralDownloadManager::tasks() const
+{
+    QList<DownloadTask> out;
+    for (const EntryPtr &entry : m_tasks)
+        out.append(entry->task);
+    return out;
+}
+
+QList<DownloadTask> CentralDownloadManager::activeTasks() const
+{
+    QList<DownloadTask> out;
+    for (const EntryPtr &entry : m_tasks) {
+        if (entry->task.isActive())
+            out.append(entry->task);
+    }
+    return out;
+}
+
+QList<DownloadTask> CentralDownloadManager::completedTasks() const
+{
+    QList<DownloadTask> out;
+    for (const EntryPtr &entry : m_tasks) {
+        if (entry->task.status == DownloadStatus::Complete)
+            out.append(entry->task);
+    }
+    return out;
+}
+
+QList<DownloadTask> CentralDownloadManager::failedTasks() const
+{
+    QList<DownloadTask> out;
+    for (const EntryPtr &entry : m_tasks) {
+        if (entry->task.status == DownloadStatus::Failed || entry->task.status == DownloadStatus::Cancelled)
+            out.append(entry->task);
+    }
+    return out;
+}
+
+void CentralDownloadManager::insertFront(const EntryPtr &entry)
+{
+    m_tasks.prepend(entry);
+    notify();
+}
+
+void CentralDownloadManager::notify()
+{
+    Clock &clock = Clock::instance();
+    const qint64 now = clock.nowMs();
+    if (now - m_lastNotifyMs >= kNotifyIntervalMs) {
+        m_lastNotifyMs = now;
+        emitNow();
+        return;
+    }
+    if (m_trailing.isActive())
+        return;
+    m_trailing = clock.singleShot(kNotifyIntervalMs - (now - m_lastNotifyMs), this, [this] {
+        m_lastNotifyMs = Clock::instance().nowMs();
+        emitNow();
+    });
+}
+
+void CentralDownloadManager::emitNow()
+{
+    persist();
+    emit tasksChanged();
+}
+
+void CentralDownloadManager::persist()
+{
+    if (!m_services.records)
+        return;
+    QJsonArray list;
+    for (const EntryPtr &entry : m_tasks) {
+        const DownloadTask &t = entry->task;
+        QJsonObject headers;
+        for (auto it = t.headers.constBegin(); it != t.headers.constEnd(); ++it) {
+            if (!isSecretHeader(it.key()))
+                headers.insert(it.key(), it.value());
+        }
+        QJsonObject record{{QStringLiteral("id"), t.id},
+                           {QStringLiteral("url"), t.url},
+                           {QStringLiteral("fileName"), t.fileName},
+                           {QStringLiteral("mediaType"), t.mediaType},
+                           {QStringLiteral("status"), statusName(t.status)},
+                           {QStringLiteral("headers"), headers},
+                           {QStringLiteral("tempPath"), entry->tempPath},
+                           {QStringLiteral("tracked"), entry->tracked}};
+        // Progress of a running task changes all the time and is learnt again from the file.
+        if (!t.isActive())
+            record.insert(QStringLiteral("progress"), t.progress);
+        if (t.savedPath)
+            record.insert(QStringLiteral("savedPath"), *t.savedPath);
+        if (t.errorMessage)
+            record.insert(QStringLiteral("errorMessage"), *t.errorMessage);
+        list.append(record);
+    }
+    const QString text = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    if (text == m_lastRecords)
+        return;
+    m_lastRecords = text;
+    m_services.records->setString(recordsKey(), text);
+}
+
+void CentralDownloadManager::restore()
+{
+    if (!m_services.records)
+        return;
+    const auto text = m_services.records->getString(recordsKey());
+    if (!text)
+        return;
+    const QJsonArray list = QJsonDocument::fromJson(text->toUtf8()).array();
+    QList<EntryPtr> resumed;
+    for (const QJsonValue &value : list) {
+        const QJsonObject r = value.toObject();
+        const QString id = r.value(QStringLiteral("id")).toString();
+        const auto status = statusFromName(r.value(QStringLiteral("status")).toString());
+        if (id.isEmpty() || !status || find(id))
+            continue;
+        auto entry = std::make_shared<Entry>();
+        DownloadTask &t = entry->task;
+        t.id = id;
+        t.url = r.value(QStringLiteral("url")).toString();
+        t.fileName = r.value(QStringLiteral("fileName")).toString();
+        t.mediaType = r.value(QStringLiteral("mediaType")).toString();
+        t.status = *status;
+        t.progress = r.value(QStringLiteral("progress")).toInt(0);
+        if (r.contains(QStringLiteral("savedPath")))
+            t.savedPath = r.value(QStringLiteral("savedPath")).toString();
+        if (r.contains(QStringLiteral("errorMessage")))
+            t.errorMessage = r.value(QStringLiteral("errorMessage")).toString();
+        const QJsonObject headers = r.value(QStringLiteral("headers")).toObject();
+        for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
+            t.headers.insert(it.key(), it.value().toString());
+        entry->tempPath = r.value(QStringLiteral("tempPath")).toString();
+        entry->tracked = r.value(QStringLiteral("tracked")).toBool();
+        if (t.isActive()) {
+            if (entry->tracked) {
+                // The component that ran it is gone with the old process.
+                t.status = DownloadStatus::Failed;
+                t.errorMessage = Failures::kGeneric;
+            } else {
+                t.status = DownloadStatus::Queued;
+                resumed.append(entry);
+            }
+        }
+        m_tasks.append(entry);
+    }
+    notify();
+    for (const EntryPtr &entry : resumed) {
+        qCInfo(lcDownloads) << "[CDM] continuing" << entry->task.fileName << "after a restart";
+        scheduleRun(entry, false);
+    }
+}
+
+// ---- starting ---------------------------------------------------------------------------------
+
+QString CentralDownloadManager::startDownload(const QString &fileName, const QString &mediaType, const QString &url,
+                                              const std::optional<QMap<QString, QString>> &headers)
+{
+    const qint64 now = Clock::instance().nowMs();
+    if (!url.isEmpty() && !url.startsWith(QLatin1String("data:"))) {
+        const QString key = dedupKeyForUrl(url);
+        if (const auto it = m_recentUrls.constFind(key); it != m_recentUrls.constEnd() && now - *it < kUrlWindowMs) {
+            for (const EntryPtr &entry : m_tasks) {
+                if (entry->task.url == url || dedupKeyForUrl(entry->task.url) == key) {
+                    qCInfo(lcDownloads).noquote()
+                        << "[CDM] dedup: ignoring duplicate enqueue for" << Failures::reportableUrl(url) << "(task"
+                        << entry->task.id << "started" << (now - *it) << "ms ago)";
+                    return entry->task.id;
+                }
+            }
+        }
+        m_recentUrls.insert(key, now);
+        prune(m_recentUrls, now);
+    }
+    if (!url.isEmpty()) {
+        const QString key = FileNames::dedupKeyForName(fileName, mediaType);
+        if (const auto it = m_recentNames.constFind(key); it != m_recentNames.constEnd() && now - *it < kNameWindowMs) {
+            for (const EntryPtr &entry : m_tasks) {
+                if (entry->task.fileName.toLower() + QLatin1Char('|') + entry->task.mediaType == key) {
+                    qCInfo(lcDownloads) << "[CDM] dedup: ignoring duplicate enqueue of" << fileName << "(task"
+                                        << entry->task.id << "started" << (now - *it) << "ms ago)";
+                    return entry->task.id;
+                }
+            }
+        }
+        m_recentNames.insert(key, now);
+        prune(m_recentNames, now);
+    }
+
+    auto entry = std::make_shared<Entry>();
+    DownloadTask &t = entry->task;
+    t.id = newId();
+    t.fileName = sanitize(fileName);
+    t.url = url;
+    t.mediaType = mediaType;
+    t.headers = headers ? *headers : defaultHeaders(url);
+    insertFront(entry);
+
+    const bool segmented =
+        !url.isEmpty() && !url.startsWith(QLatin1String("blob:")) && !url.startsWith(QLatin1String("data:"));
+    const bool wifiOnly = m_services.downloadOnWifiOnly();
+    const quint64 generation = ++entry->generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, entry, segmented, wifiOnly, generation] {
+            if (isStale(entry, generation) || entry->task.status != DownloadStatus::Queued)
+                return; // cancelled or removed before it began
+            if (wifiOnly && m_services.connectivity) {
+                const std::optional<bool> wifi = m_services.connectivity->hasWifiOrEthernet();
+                if (wifi && !*wifi) {
+                    entry->task.status = DownloadStatus::Paused;
+                    entry->task.errorMessage = Failures::kWaitingForWifi;
+                    notify();
+                    watchForWifiResume(entry, segmented);
+                    return;
+                }
+            }
+            if (segmented)
+                executeSegmented(entry, generation);
+            else
+                execute(entry, false, generation);
+        },
+        Qt::QueuedConnection);
+    return t.id;
+}
+
+void CentralDownloadManager::scheduleRun(const EntryPtr &entry, bool segmented)
+{
+    const quint64 generation = ++entry->generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, entry, segmented, generation] {
+            if (isStale(entry, generation))
+                return;
+            if (segmented)
+                executeSegmented(entry, generation);
+            else
+                execute(entry, false, generation);
+        },
+        Qt::QueuedConnection);
+}
+
+void CentralDownloadManager::watchForWifiResume(const EntryPtr &entry, bool segmented)
+{
+    const bool known = std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+                                   [&entry](const auto &w) { return w.first->task.id == entry->task.id; });
+    if (!known)
+        m_waiting.append({entry, segmented});
+    m_watching = true;
+}
+
+void CentralDownloadManager::handleConnectivityChanged(bool wifiOrEthernet)
+{
+    if (!m_watching || !wifiOrEthernet)
+        return;
+    const auto waiting = std::exchange(m_waiting, {});
+    for (const auto &[entry, segmented] : waiting) {
+        if (entry->task.status != DownloadStatus::Paused || !find(entry->task.id))
+            continue;
+        entry->task.status = DownloadStatus::Downloading;
+        entry->task.errorMessage.reset();
+        notify();
+        const quint64 generation = ++entry->generation;
+        if (segmented)
+            executeSegmented(entry, generation);
+        else
+            execute(entry, false, generation);
+    }
+    if (m_waiting.isEmpty())
+        m_watching = false;
+}
+
+// ---- steering ---------------------------------------------------------------------------------
+
+void CentralDownloadManager::cancelTask(const QString &id)
+{
+    const EntryPtr entry = find(id);
+    if (!entry)
+        return;
+    DownloadTask &t = entry->task;
+    if (!t.isActive() && t.status != DownloadStatus::Paused)
+        return;
+    const bool wasPaused = t.status == DownloadStatus::Paused;
+    t.status = DownloadStatus::Cancelled;
+    t.speed = 0;
+    if (entry->token)
+        entry->token->cancel(QStringLiteral("user_cancelled"));
+    notify();
+    if (!wasPaused)
+        m_services.notices->release(id);
+}
+
+void CentralDownloadManager::removeTask(const QString &id)
+{
+    const EntryPtr entry = find(id);
+    if (!entry)
+        return;
+    cancelTask(id);
+    m_tasks.removeIf([&id](const EntryPtr &e) { return e->task.id == id; });
+    // A partial file nobody can resume any more.
+    if (!entry->tempPath.isEmpty())
+        QFile::remove(entry->tempPath);
+    notify();
+}
+
+void CentralDownloadManager::clearCompleted()
+{
+    m_tasks.removeIf([](const EntryPtr &e) {
+        const DownloadStatus s = e->task.status;
+        const bool finished =
+            s == DownloadStatus::Complete || s == DownloadStatus::Failed || s == DownloadStatus::Cancelled;
+        if (finished && !e->tempPath.isEmpty())
+            QFile::remove(e->tempPath);
+        return finished;
+    });
+    notify();
+}
+
+void CentralDownloadManager::pauseTask(const QString &id)
+{
+    const EntryPtr entry = find(id);
+    if (!entry || entry->task.status != DownloadStatus::Downloading)
+        return;
+    entry->task.status = DownloadStatus::Paused;
+    entry->task.speed = 0;
+    if (entry->token)
+        entry->token->cancel(QStringLiteral("paused"));
+    notify();
+    m_services.notices->release(id);
+}
+
+void CentralDownloadManager::resumeTask(const QString &id)
+{
+    const EntryPtr entry = find(id);
+    if (!entry || entry->task.status != DownloadStatus::Paused)
+        return;
+    DownloadTask &t = entry->task;
+    t.status = DownloadStatus::Queued;
+    t.errorMessage.reset();
+    t.segmented = false;
+    t.activeConnections = 1;
+    t.segmentProgress.clear();
+    notify();
+    scheduleRun(entry, false);
+}
+
+void CentralDownloadManager::retryTask(const QString &id)
+{
+    const EntryPtr entry = find(id);
+    if (!entry || entry->task.isActive())
+        return;
+    DownloadTask &t = entry->task;
+    t.status = DownloadStatus::Queued;
+    t.progress = 0;
+    t.errorMessage.reset();
+    t.speed = 0;
+    t.segmented = false;
+    t.activeConnections = 1;
+    t.segmentProgress.clear();
+    notify();
+    scheduleRun(entry, false);
+}
+
+QString CentralDownloadManager::trackExternalDownload(const QString &fileName, const QString &mediaType)
+{
+    auto entry = std::make_shared<Entry>();
+    entry->tracked = true;
+    entry->task.id = newId();
+    entry->task.fileName = fileName;
+    entry->task.mediaType = mediaType;
+    entry->task.status = DownloadStatus::Downloading;
+    insertFront(entry);
+    m_services.notices->startDownload(entry->task.id, fileName);
+    return entry->task.id;
+}
+
+void CentralDownloadManager::updateTrackedTask(const QString &id, std::optional<int> progress,
+                                               std::optional<DownloadStatus> status, std::optional<QString> savedPath,
+                                               std::optional<QString> errorMessage)
+{
+    const EntryPtr entry = find(id);
+    if (!entry)
+        return;
+    DownloadTask &t = entry->task;
+    if (progress)
+        t.progress = std::clamp(*progress, 0, 100);
+    if (status)
+        t.status = *status;
+    if (savedPath)
+        t.savedPath = savedPath;
+    if (errorMessage)
+        t.errorMessage = errorMessage;
+    switch (t.status) {
+    case DownloadStatus::Complete:
+        m_services.notices->stopDownload(id, true, t.fileName);
+        maybeAutoOpenTask(entry);
+        break;
+    case DownloadStatus::Failed:
+    case DownloadStatus::Cancelled:
+        m_services.notices->stopDownload(id, false, t.fileName, t.errorMessage);
+        break;
+    default:
+        m_services.notices->updateProgress(id, t.fileName, t.progress / 100.0);
+        break;
+    }
+    notify();
+}
+
+QString CentralDownloadManager::recordCompleted(const QString &fileName, const QString &mediaType,
+                                                const QString &savedPath)
+{
+    auto entry = std::make_shared<Entry>();
+    entry->tracked = true;
+    DownloadTask &t = entry->task;
+    t.id = newId();
+    t.fileName = fileName;
+    t.mediaType = mediaType;
+    t.status = DownloadStatus::Complete;
+    t.progress = 100;
+    t.savedPath = savedPath;
+    insertFront(entry);
+    maybeAutoOpenTask(entry);
+    return t.id;
+}
+
+void CentralDownloadManager::maybeAutoOpenTask(const EntryPtr &entry)
+{
+    const DownloadTask &t = entry->task;
+    if (!m_services.autoOpenDownloads() || !t.savedPath || t.savedPath->isEmpty() || m_autoOpened.contains(t.id))
+        return;
+    m_autoOpened.insert(t.id);
+    if (canExecuteCode(*t.savedPath)) {
+        qCInfo(lcDownloads) << "[CDM auto-open] not opening a file that can run code:" << t.fileName;
+        return;
+    }
+    if (!m_services.openFile || !m_services.openFile(*t.savedPath))
+        qCWarning(lcDownloads) << "[CDM auto-open] the system could not open" << t.fileName;
+}
+
+void CentralDownloadManager::reportTaskFailure(const EntryPtr &entry)
+{
+    const DownloadTask &t = entry->task;
+    const QString error = t.errorMessage.value_or(QString());
+    if (!Failures::shouldReport(error))
+        return;
+    const QVariantMap meta{{QStringLiteral("mediaType"), t.mediaType},
+                           {QStringLiteral("source"), QStringLiteral("browser")},
+                           {QStringLiteral("segmented"), t.segmented},
+                           {QStringLiteral("stage"), QStringLiteral("file_transfer")}};
+    const QString url = Failures::reportableUrl(t.url);
+    if (m_services.reporter)
+        m_services.reporter->report(error, meta, Failures::platformLabelFor(t.url), url);
+    else
+        qCInfo(lcDownloads) << "download failed:" << error << url;
+}
+
+void CentralDownloadManager::maybePromoteFilenameFromResponse(const EntryPtr &entry,
+                                                               const std::optional<QString> &disposition,
+                                                               const std::optional<QString> &contentType)
+{
+    DownloadTask &t = entry->task;
+    const auto promotion = ContentTypes::promotedFileName(t.fileName, disposition, contentType);
+    if (!promotion)
+        return;
+    if (promotion->kind == ContentTypes::Promotion::Kind::FromDisposition)
+        qCInfo(lcDownloads) << "[CDM] Promoting filename" << t.fileName << "->" << promotion->newName
+                            << "from Content-Disposition";
+    else
+        qCInfo(lcDownloads) << "[CDM] Correcting extension" << t.fileName << "->" << promotion->newName
+                            << "for" << contentType.value_or(QString());
+    t.fileName = promotion->newName;
+    notify();
+}
+
+QString CentralDownloadManager::tempDir() const
+{
+    return m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : m_services.tempDir;
+}
+
+QString CentralDownloadManager::tempPathFor(const EntryPtr &entry)
+{
+    // Fixed at the first run: a name promoted later must not lose the partial file.
+    if (entry->tempPath.isEmpty()) {
+        entry->tempPath = tempDir() + QStringLiteral("/corvane_") + entry->task.id
+                          + FileNames::extensionOf(entry->task.fileName);
+        notify();
+    }
+    return entry->tempPath;
+}
+
+bool CentralDownloadManager::isStale(const EntryPtr &entry, quint64 generation) const
+{
+    return entry->generation != generation || !find(entry->task.id);
+}
+
+void CentralDownloadManager::failRun(const EntryPtr &entry, const QString &message)
+{
+    DownloadTask &t = entry->task;
+    t.status = DownloadStatus::Failed;
+    t.errorMessage = message;
+    t.speed = 0;
+    notify();
+    reportTaskFailure(entry);
+    m_services.notices->stopDownload(t.id, false, t.fileName, message);
+}
+
+QCoro::Task<void> CentralDownloadManager::sleep(qint64 ms)
+{
+    co_await ClockDelay{ms, this};
+}
+
+// ---- the single-connection transfer ------------------------------------------------------------
+
+QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback, quint64 generation)
+{
+    DownloadTask &t = entry->task;
+    if (!fallback) {
+        if (m_services.saver && !m_services.saver->isReady())
+            co_await m_services.saver->initialize();
+        if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled || t.status == DownloadStatus::Paused)
+            co_return;
+        m_services.notices->startDownload(t.id, t.fileName);
+    }
+    t.status = DownloadStatus::Downloading;
+    notify();
+    CancelToken token;
+    entry->token = token;
+    const QString temp = tempPathFor(entry);
+
+    const QUrl url(t.url);
+    if (url.isLocalFile()) {
+        // A stream the browser page already muxed: taken over as the finished temporary file, but
+        // only from our own temporary folder.
+        const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+        const QString root = QFileInfo(tempDir()).canonicalFilePath();
+        if (path.isEmpty() || root.isEmpty() || !path.startsWith(root + QLatin1Char('/'))
+            || !QFileInfo(path).isFile()) {
+            qCWarning(lcDownloads) << "[CDM] refusing a local file outside the temporary folder";
+            failRun(entry, Failures::kGeneric);
+            co_return;
+        }
+        co_await saveAndComplete(entry, generation, path, false);
+        co_return;
+    }
+
+    std::optional<QString> contentType;
+    bool haveFile = false;
+    for (int attempt = 1; attempt <= kAttempts && !haveFile; ++attempt) {
+        const qint64 have = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
+        HttpRequest request;
+        request.url = url;
+        request.headers = transferHeaders(t.headers);
+        request.identityEncoding = true;
+        request.maxRedirects = 6;
+        request.idleTimeoutMs = 900000;
+        request.saveToFile = temp;
+        request.fileMode = have > 0 ? HttpRequest::FileMode::Append : HttpRequest::FileMode::Truncate;
+        if (have > 0)
+            request.rangeStart = have;
+        request.cancel = token;
+
+        TransferPtr transfer(m_services.http->start(request));
+        SpeedSample sample;
+        qint64 publishMs = Clock::instance().nowMs();
+        HttpTransfer *raw = transfer.get();
+        connect(raw, &HttpTransfer::progress, this, [this, entry, raw, have, &sample, &publishMs](qint64 received, qint64 length) {
+            DownloadTask &task = entry->task;
+            if (!task.isActive())
+                return;
+            const qint64 now = Clock::instance().nowMs();
+            if (auto kbps = sample.update(now, received, 300))
+                task.speed = *kbps;
+            const qint64 offset = raw->response().rangeIgnored ? 0 : have;
+            if (length > 0)
+                task.progress = clampRound(double(received + offset) / double(length + offset) * 100, 0, 99);
+            if (now - publishMs > 300) {
+                publishMs = now;
+                notify();
+                m_services.notices->updateProgress(task.id, task.fileName, task.progress / 100.0);
+            }
+        });
+        const HttpResult result = co_await raw->waitForFinished();
+        if (isStale(entry, generation))
+            co_return;
+
+        // How this attempt ended, when it did not bring the file.
+        enum class Next { Retry, RetryQuietly, Restart, Fail, Quit } next = Next::Fail;
+        QString failText;
+        if (!result.ok()) {
+            const HttpError &error = result.error();
+            switch (error.code) {
+            case HttpError::Code::Cancelled:
+                next = Next::Quit;
+                break;
+            case HttpError::Code::RangeMismatch:
+                qCWarning(lcDownloads) << "[CDM] wrong range in the answer for" << t.fileName << "— restarting";
+                next = Next::Restart;
+                break;
+            case HttpError::Code::ConnectTimeout:
+            case HttpError::Code::IdleTimeout:
+                next = Next::Retry;
+                failText = Failures::kTimedOut;
+                break;
+            case HttpError::Code::Network:
+                next = Next::Retry;
+                failText = Failures::kNoInternet;
+                break;
+            case HttpError::Code::File:
+                next = Next::RetryQuietly;
+                failText = Failures::friendlyGenericError(error.message);
+                break;
+            default:
+                failText = Failures::kGeneric;
+                break;
+            }
+        } else {
+            const HttpResponse &response = result.value();
+            const qint64 size = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
+            if (response.status >= 500) {
+                next = Next::Retry;
+                failText = Failures::kServerError;
+            } else if (response.status == 416) {
+                // Nothing left to send: complete when the server's length is what we hold.
+                if (have > 0 && response.contentRange && response.contentRange->total == have) {
+                    haveFile = true;
+                } else {
+                    next = Next::Restart;
+                }
+            } else if (!response.isSuccess()) {
+                failText = Failures::textForStatus(response.status);
+            } else {
+                if (response.rangeIgnored)
+                    qCInfo(lcDownloads) << "[CDM] server ignored Range (200 not 206) — restarting" << t.fileName
+                                        << "from the start";
+                const qint64 start = response.status == 206 && !response.rangeIgnored ? have : 0;
+                qint64 expected = -1;
+                if (response.contentRange && response.contentRange->total >= 0)
+                    expected = response.contentRange->total;
+                else if (response.contentLength >= 0)
+                    expected = start + response.contentLength;
+                if (expected >= 0 && size < expected) {
+                    qCWarning(lcDownloads) << "[CDM] short read of" << t.fileName << size << "of" << expected;
+                    next = Next::Retry;
+                    failText = Failures::kNoInternet;
+                } else if (expected >= 0 && size > expected) {
+                    next = Next::Restart;
+                } else {
+                    haveFile = true;
+                    maybePromoteFilenameFromResponse(entry, optionalHeader(response, "Content-Disposition"),
+                                                     std::nullopt);
+                    contentType = optionalHeader(response, "Content-Type");
+                }
+            }
+        }
+        if (haveFile)
+            break;
+
+        switch (next) {
+        case Next::Quit:
+            if (t.status != DownloadStatus::Paused && t.status != DownloadStatus::Cancelled) {
+                t.status = DownloadStatus::Cancelled;
+                notify();
+            }
+            co_return;
+        case Next::Restart:
+            QFile::remove(temp);
+            if (attempt == kAttempts) {
+                failRun(entry, Failures::kNotResumable);
+                co_return;
+            }
+            continue;
+        case Next::Fail:
+            failRun(entry, failText);
+            co_return;
+        case Next::Retry:
+        case Next::RetryQuietly:
+            if (attempt == kAttempts) {
+                failRun(entry, failText);
+                co_return;
+            }
+            t.speed = 0;
+            if (next == Next::Retry) {
+                t.errorMessage = Failures::retrying(attempt);
+                notify();
+            }
+            co_await sleep(attempt * 2000);
+            if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled
+                || t.status == DownloadStatus::Paused)
+                co_return;
+            continue;
+        }
+    }
+    if (!haveFile)
+        co_return;
+
+    if (!QFileInfo::exists(temp)) {
+        failRun(entry, Failures::kNoFile);
+        co_return;
+    }
+    const qint64 size = QFileInfo(temp).size();
+    if (size < kMinFileBytes) {
+        QFile::remove(temp);
+        failRun(entry, Failures::kEmpty);
+        co_return;
+    }
+    if (t.mediaType == QLatin1String("video") || t.mediaType == QLatin1String("audio")) {
+        if (const auto check = contentCheck(temp, size, t.mediaType, contentType.value_or(QString()))) {
+            QFile::remove(temp);
+            failRun(entry, *check);
+            co_return;
+        }
+    }
+    co_await saveAndComplete(entry, generation, temp, false);
+}
+
+QCoro::Task<void> CentralDownloadManager::saveAndComplete(EntryPtr entry, quint64 generation, QString source,
+                                                          bool segmented)
+{
+    DownloadTask &t = entry->task;
+    t.status = DownloadStatus::Saving;
+    t.progress = 99;
+    t.speed = 0;
+    notify();
+    std::optional<QString> saved;
+    if (m_services.saver)
+        saved = co_await m_services.saver->saveFile(source, t.fileName, t.mediaType == QLatin1String("audio"));
+    if (isStale(entry, generation)) {
+        // A newer run owns the temporary file now; only our copy is ours to take back.
+        if (saved && !saved->isEmpty())
+            QFile::remove(*saved);
+        co_return;
+    }
+    QFile::remove(source);
+    if (t.status == DownloadStatus::Cancelled) {
+        // Cancelled while the copy ran: the user does not want the file.
+        if (saved && !saved->isEmpty())
+            QFile::remove(*saved);
+        co_return;
+    }
+    if (!saved || saved->isEmpty()) {
+        failRun(entry, segmented ? Failures::kSaveFailedSegmented : Failures::kSaveFailed);
+        co_return;
+    }
+    t.status = DownloadStatus::Complete;
+    t.progress = 100;
+    t.savedPath = saved;
+    t.errorMessage.reset();
+    t.speed = 0;
+    notify();
+    maybeAutoOpenTask(entry);
+    m_services.notices->stopDownload(t.id, true, t.fileName);
+}
+
+// ---- the six-part transfer ------------------------------------------------------------------
+
+QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint64 generation)
+{
+    DownloadTask &t = entry->task;
+    if (m_services.saver && !m_services.saver->isReady())
+        co_await m_services.saver->initialize();
+    if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled || t.status == DownloadStatus::Paused)
+        co_return;
+    m_services.notices->startDownload(t.id, t.fileName);
+    t.status = DownloadStatus::Downloading;
+    t.segmented = true;
+    t.activeConnections = SegmentPlanner::kSegments;
+    t.segmentProgress = QList<int>(SegmentPlanner::kSegments, 0);
+    notify();
+    CancelToken token;
+    entry->token = token;
+    const QString output = tempPathFor(entry);
+
+    // The probe.
+    bool supportsRange = false;
+    std::optional<qint64> total;
+    {
+        HttpRequest probe;
+        probe.url = QUrl(t.url);
+        probe.method = "HEAD";
+        probe.headers = transferHeaders(t.headers);
+        probe.identityEncoding = true;
+        probe.maxRedirects = 6;
+        probe.connectTimeoutMs = 15000;
+        probe.idleTimeoutMs = 15000;
+        probe.cancel = token;
+        const HttpResult result = co_await m_services.http->fetch(probe);
+        if (isStale(entry, generation))
+            co_return;
+        if (result.ok() && result.value().status < 500) {
+            const HttpResponse &r = result.value();
+            const auto contentType = optionalHeader(r, "Content-Type");
+            if ((t.mediaType == QLatin1String("video") || t.mediaType == QLatin1String("audio")) && contentType
+                && ContentTypes::isWebPageContentType(*contentType, false)) {
+                failRun(entry, Failures::kWebPageTypeProbe);
+                co_return;
+            }
+            maybePromoteFilenameFromResponse(entry, optionalHeader(r, "Content-Disposition"), contentType);
+            // Only a plain answer describes the file; an error page's length is not the file's.
+            if (r.isSuccess()) {
+                supportsRange = r.header("Accept-Ranges").trimmed().toLower() == "bytes";
+                bool ok = false;
+                const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
+                if (ok && length >= 0)
+                    total = length;
+            }
+        } else if (!result.ok() && result.error().code != HttpError::Code::Cancelled) {
+            qCInfo(lcDownloads).noquote() << "[CDM·Seg] HEAD failed (" << result.error().message
+                                          << ") — falling back to single connection";
+        } else if (result.ok()) {
+            qCInfo(lcDownloads) << "[CDM·Seg] HEAD failed ( status" << result.value().status
+                                << ") — falling back to single connection";
+        }
+    }
+    if (t.status != DownloadStatus::Downloading)
+        co_return;
+    if (!SegmentPlanner::suits(supportsRange, total)) {
+        qCInfo(lcDownloads).noquote() << "[CDM·Seg] Falling back: supportsRange=" << supportsRange
+                                      << " size=" << (total ? QString::number(*total) : QStringLiteral("unknown"));
+        t.segmented = false;
+        t.activeConnections = 1;
+        t.segmentProgress.clear();
+        notify();
+        co_await execute(entry, true, generation);
+        co_return;
+    }
+
+    auto run = std::make_shared<SegmentRun>();
+    run->total = *total;
+    run->bounds = SegmentPlanner::plan(*total);
+    run->received = QList<qint64>(SegmentPlanner::kSegments, 0);
+    run->publishMs = Clock::instance().nowMs();
+    token.onCancelled(this, [run](const QString &reason) { run->partsToken.cancel(reason); });
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
+        run->partPaths.append(tempDir() + QStringLiteral("/corvane_") + t.id + QStringLiteral("_seg")
+                              + QString::number(i) + FileNames::extensionOf(output));
+
+    const auto refresh = [this, entry, run] {
+        DownloadTask &task = entry->task;
+        if (!task.isActive())
+            return;
+        qint64 sum = 0;
+        for (const qint64 r : run->received)
+            sum += r;
+        const qint64 now = Clock::instance().nowMs();
+        if (auto kbps = run->sample.update(now, sum, 400))
+            task.speed = *kbps;
+        task.progress = clampRound(double(sum) / double(run->total) * 99, 0, 99);
+        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+            const qint64 length = run->bounds[i].length();
+            task.segmentProgress[i] = length > 0 ? clampRound(double(run->received[i]) / length * 100, 0, 100) : 0;
+        }
+        if (now - run->publishMs > 400) {
+            run->publishMs = now;
+            notify();
+            m_services.notices->updateProgress(task.id, task.fileName, task.progress / 100.0);
+        }
+    };
+
+    std::vector<QCoro::Task<std::optional<PartFailure>>> workers;
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
+        workers.push_back(runPart(this, *m_services.http, t.url, transferHeaders(t.headers), run, i, refresh,
+                               [this, entry, generation] {
+                                   return isStale(entry, generation)
+                                          || entry->task.status == DownloadStatus::Cancelled
+                                          || entry->task.status == DownloadStatus::Paused;
+                               }));
+    // Every part has stopped writing before its file is touched.
+    for (auto &worker : workers)
+        co_await worker;
+
+    const auto removeParts = [run] {
+        for (const QString &path : run->partPaths)
+            QFile::remove(path);
+    };
+    if (isStale(entry, generation)) {
+        removeParts();
+        co_return;
+    }
+    if (run->failure) {
+        removeParts();
+        failRun(entry, run->failure->message);
+        co_return;
+    }
+    if (run->cancelled || t.status == DownloadStatus::Paused || t.status == DownloadStatus::Cancelled) {
+        removeParts();
+        if (t.status != DownloadStatus::Paused && t.status != DownloadStatus::Cancelled) {
+            t.status = DownloadStatus::Cancelled;
+            notify();
+        }
+        co_return;
+    }
+
+    t.status = DownloadStatus::Saving;
+    t.progress = 99;
+    t.speed = 0;
+    notify();
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+        const QFileInfo part(run->partPaths[i]);
+        if (!part.exists() || part.size() != run->bounds[i].length()) {
+            removeParts();
+            failRun(entry, Failures::kRangeIgnored);
+            co_return;
+        }
+    }
+    const QString joinError = co_await QtConcurrent::run(joinFiles, run->partPaths, output);
+    removeParts();
+    if (isStale(entry, generation)) {
+        QFile::remove(output);
+        co_return;
+    }
+    if (t.status == DownloadStatus::Cancelled) {
+        QFile::remove(output);
+        co_return;
+    }
+    if (!joinError.isEmpty()) {
+        QFile::remove(output);
+        failRun(entry, Failures::friendlyGenericError(joinError));
+        co_return;
+    }
+    const qint64 length = QFileInfo(output).exists() ? QFileInfo(output).size() : -1;
+    if (length < kMinFileBytes || length != run->total) {
+        // A joined file of the wrong length is no base to resume from.
+        QFile::remove(output);
+        failRun(entry, length < kMinFileBytes ? Failures::kMergeEmpty : Failures::incomplete(length, run->total));
+        co_return;
+    }
+    co_await saveAndComplete(entry, generation, output, true);
+}
+
+} // namespace corvane::downloads

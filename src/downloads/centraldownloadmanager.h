@@ -1,0 +1,145 @@
+#pragma once
+
+#include "downloads/downloadtask.h"
+
+#include "platform/canceltoken.h"
+#include "platform/clock.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane::platform {
+class HttpClient;
+class PrefsStore;
+struct HttpResponse;
+} // namespace corvane::platform
+
+namespace corvane::downloads {
+
+class BackgroundDownloadService;
+class IConnectivity;
+class IFailureReporter;
+class IFileSaver;
+
+// The one app-wide download queue. Every download the product starts is a task here: the queue runs
+// its own transfers (six parts when the server allows, else one connection with resume and
+// retries), mirrors transfers that others run (tracked tasks) and lists files others saved
+// (recorded tasks). Screens read tasks by value and steer them by id; tasksChanged() tells them
+// to look again, at most every 200 ms. With a records store, the task list outlives the process
+// and unfinished downloads continue where they stopped.
+class CentralDownloadManager : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        IFileSaver *saver = nullptr;
+        platform::HttpClient *http = nullptr;          // null: HttpClient::instance()
+        BackgroundDownloadService *notices = nullptr;  // null: BackgroundDownloadService::instance()
+        IFailureReporter *reporter = nullptr;          // null: failures are only logged
+        IConnectivity *connectivity = nullptr;         // null: never waits for Wi-Fi
+        // Read when needed, never written: the browser settings downloadOnWifiOnly and autoOpenDownloads.
+        std::function<bool()> downloadOnWifiOnly;
+        std::function<bool()> autoOpenDownloads;
+        // Opens a saved file with the system's default application.
+        std::function<bool(const QString &path)> openFile;
+        // Where the task records are kept (null: memory only).
+        platform::PrefsStore *records = nullptr;
+        // Folder of the temporary files (empty: Paths::instance().tempRoot()).
+        QString tempDir;
+    };
+
+    explicit CentralDownloadManager(Services services, QObject *parent = nullptr);
+    ~CentralDownloadManager() override;
+
+    // The queue the composition root installed.
+    static CentralDownloadManager &instance();
+    static void setInstance(CentralDownloadManager *manager);
+
+    // Reads the stored task records and continues every download that was running.
+    void restore();
+
+    // Starts a download and gives its task id, or the id of the same request made moments ago
+    // (same address within 3 s, same name and type within 12 s). No headers: browser-like defaults.
+    QString startDownload(const QString &fileName, const QString &mediaType, const QString &url,
+                          const std::optional<QMap<QString, QString>> &headers = std::nullopt);
+
+    QList<DownloadTask> tasks() const;
+    QList<DownloadTask> activeTasks() const;
+    QList<DownloadTask> completedTasks() const;
+    QList<DownloadTask> failedTasks() const;
+    std::optional<DownloadTask> taskById(const QString &id) const;
+
+    void cancelTask(const QString &id);
+    void removeTask(const QString &id);
+    void clearCompleted();
+    void retryTask(const QString &id);
+    void pauseTask(const QString &id);
+    void resumeTask(const QString &id);
+
+    // Transfers that another component runs, mirrored into a task.
+    QString trackExternalDownload(const QString &fileName, const QString &mediaType);
+    void updateTrackedTask(const QString &id, std::optional<int> progress = std::nullopt,
+                           std::optional<DownloadStatus> status = std::nullopt,
+                           std::optional<QString> savedPath = std::nullopt,
+                           std::optional<QString> errorMessage = std::nullopt);
+    // A file another component already saved, listed as a complete task.
+    QString recordCompleted(const QString &fileName, const QString &mediaType, const QString &savedPath);
+
+    static QString sanitize(const QString &name);
+    static QMap<QString, QString> defaultHeaders(const QString &url);
+    static QString dedupKeyForUrl(const QString &url);
+
+    // The key of the stored task records.
+    static QString recordsKey();
+
+signals:
+    void tasksChanged();
+
+private:
+    struct Entry;
+    using EntryPtr = std::shared_ptr<Entry>;
+    struct RunFailure;
+
+    EntryPtr find(const QString &id) const;
+    void insertFront(const EntryPtr &entry);
+    void notify();
+    void emitNow();
+    void persist();
+    void scheduleRun(const EntryPtr &entry, bool segmented);
+    void watchForWifiResume(const EntryPtr &entry, bool segmented);
+    void handleConnectivityChanged(bool wifiOrEthernet);
+    void maybeAutoOpenTask(const EntryPtr &entry);
+    void reportTaskFailure(const EntryPtr &entry);
+    void maybePromoteFilenameFromResponse(const EntryPtr &entry, const std::optional<QString> &disposition,
+                                          const std::optional<QString> &contentType);
+    QString tempPathFor(const EntryPtr &entry);
+    QString tempDir() const;
+    bool isStale(const EntryPtr &entry, quint64 generation) const;
+    void failRun(const EntryPtr &entry, const QString &message);
+
+    QCoro::Task<void> execute(EntryPtr entry, bool fallback, quint64 generation);
+    QCoro::Task<void> executeSegmented(EntryPtr entry, quint64 generation);
+    QCoro::Task<void> saveAndComplete(EntryPtr entry, quint64 generation, QString source, bool segmented);
+    QCoro::Task<void> sleep(qint64 ms);
+
+    Services m_services;
+    QList<EntryPtr> m_tasks;
+    QSet<QString> m_autoOpened;
+    QHash<QString, qint64> m_recentUrls;
+    QHash<QString, qint64> m_recentNames;
+    QList<QPair<EntryPtr, bool>> m_waiting;
+    bool m_watching = false;
+    qint64 m_lastNotifyMs;
+    platform::TimerHandle m_trailing;
+    QString m_lastRecords;
+};
+
+} // namespace corvane::downloads

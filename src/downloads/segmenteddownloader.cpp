@@ -1,0 +1,216 @@
+#include "downloads/segmenteddownloader.h"
+
+#include "downloads/logging.h"
+#include "downloads/transferutil.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+
+namespace corvane::downloads {
+
+using platform::CancelToken;
+using platform::HttpError;
+using platform::HttpRequest;
+using platform::HttpResult;
+using platform::HttpTransfer;
+
+namespace {
+
+// The shared state of one download's six segments.
+struct Segments {
+    qint64 total = 0;
+    QStringList paths;
+    QList<qint64> received;
+    // Stops the other segments once one has failed for good; never the caller's token.
+    CancelToken stop;
+    std::optional<HttpError> failure;
+};
+
+QObject &timerContext()
+{
+    static QObject context;
+    return context;
+}
+
+QCoro::Task<void> runSegment(QString url, platform::HttpClient &http, CancelToken cancel,
+                             std::shared_ptr<Segments> segments, int index, SegmentedDownloader::Progress progress)
+{
+    const SegmentBounds bounds = SegmentPlanner::boundsFor(index, segments->total);
+    const QString path = segments->paths[index];
+    const auto report = [segments, progress] {
+        qint64 sum = 0;
+        for (const qint64 r : segments->received)
+            sum += r;
+        if (progress)
+            progress(sum, segments->total);
+    };
+    // The segment's own token: the caller's cancel and the siblings' stop both end it.
+    CancelToken token;
+    cancel.onCancelled(&timerContext(), [token](const QString &reason) mutable { token.cancel(reason); });
+    segments->stop.onCancelled(&timerContext(), [token](const QString &reason) mutable { token.cancel(reason); });
+
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        HttpRequest request;
+        request.url = QUrl(url);
+        request.rangeStart = bounds.start;
+        request.rangeEnd = bounds.end;
+        request.http2Allowed = false;
+        request.identityEncoding = true;
+        request.maxRedirects = 6;
+        request.idleTimeoutMs = 900000;
+        request.saveToFile = path;
+        request.fileMode = HttpRequest::FileMode::AtOffset;
+        request.cancel = token;
+        TransferPtr transfer(http.start(request));
+        QObject::connect(transfer.get(), &HttpTransfer::progress, transfer.get(),
+                         [segments, index, report](qint64 received, qint64) {
+                             segments->received[index] = received;
+                             report();
+                         });
+        const HttpResult result = co_await transfer->waitForFinished();
+        std::optional<HttpError> error;
+        if (!result.ok())
+            error = result.error();
+        else if (result.value().status >= 400)
+            error = HttpError{HttpError::Code::Network,
+                              QStringLiteral("HTTP %1 for segment %2").arg(result.value().status).arg(index),
+                              result.value().status, 0};
+        if (!error)
+            co_return; // the size check judges what arrived
+        if (error->code == HttpError::Code::RangeIgnored || error->code == HttpError::Code::RangeMismatch) {
+            // The server does not serve this range: the size checks will say which segment is wrong.
+            segments->stop.cancel(QStringLiteral("range_ignored"));
+            co_return;
+        }
+        if (cancel.isCancelled() || segments->stop.isCancelled() || attempt == 4) {
+            if (!cancel.isCancelled() && !segments->failure && error->code != HttpError::Code::Cancelled) {
+                segments->failure = error;
+                segments->stop.cancel(QStringLiteral("segment_failed"));
+            }
+            co_return;
+        }
+        segments->received[index] = 0;
+        report();
+        SegmentedDownloader::tryDelete(path);
+        co_await ClockDelay{attempt * 2000, &timerContext()};
+    }
+}
+
+} // namespace
+
+QString SegmentedDownloadError::toString() const
+{
+    if (kind == Kind::SizeMismatch)
+        return QStringLiteral("SegmentedDownloadException: ") + message;
+    return transfer.message;
+}
+
+void SegmentedDownloader::tryDelete(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+QCoro::Task<SegmentedProbe> SegmentedDownloader::probe(QString url, CancelToken cancel, platform::HttpClient &http)
+{
+    HttpRequest request;
+    request.url = QUrl(url);
+    request.method = "HEAD";
+    request.maxRedirects = 6;
+    request.connectTimeoutMs = 12000;
+    request.idleTimeoutMs = 12000;
+    request.identityEncoding = true;
+    request.cancel = cancel;
+    const HttpResult result = co_await http.fetch(request);
+    if (!result.ok() || result.value().status >= 500) {
+        qCInfo(lcDownloads).noquote() << "[Segmented] probe failed for" << QUrl(url).adjusted(QUrl::RemoveQuery).toString()
+                                      << ":" << (result.ok() ? QStringLiteral("HTTP %1").arg(result.value().status)
+                                                             : result.error().message);
+        co_return SegmentedProbe::failed();
+    }
+    const platform::HttpResponse &r = result.value();
+    SegmentedProbe probe;
+    probe.acceptsRanges = r.header("Accept-Ranges").trimmed().toLower() == "bytes";
+    bool ok = false;
+    const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
+    if (ok)
+        probe.contentLength = length;
+    probe.contentType = optionalHeader(r, "Content-Type");
+    probe.contentDisposition = optionalHeader(r, "Content-Disposition");
+    probe.statusCode = r.status;
+    co_return probe;
+}
+
+QCoro::Task<SegmentedDownloader::Outcome> SegmentedDownloader::download(QString url, QString destination,
+                                                                         platform::HttpClient &http,
+                                                                         CancelToken cancel, Progress progress)
+{
+    const SegmentedProbe probed = co_await probe(url, cancel, http);
+    if (!SegmentPlanner::suits(probed.acceptsRanges, probed.contentLength)) {
+        qCInfo(lcDownloads) << "[Segmented] not applicable: acceptsRanges=" << probed.acceptsRanges
+                            << "length=" << probed.contentLength.value_or(-1);
+        co_return Outcome(false);
+    }
+    auto segments = std::make_shared<Segments>();
+    segments->total = *probed.contentLength;
+    segments->received = QList<qint64>(SegmentPlanner::kSegments, 0);
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
+        segments->paths.append(destination + QStringLiteral(".part") + QString::number(i));
+    const auto cleanUp = [segments, destination](bool withDestination) {
+        for (const QString &path : segments->paths)
+            tryDelete(path);
+        if (withDestination)
+            tryDelete(destination);
+    };
+
+    std::vector<QCoro::Task<void>> running;
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
+        running.push_back(runSegment(url, http, cancel, segments, i, progress));
+    // Every segment has stopped writing before any file is checked or removed.
+    for (auto &segment : running)
+        co_await segment;
+
+    if (cancel.isCancelled()) {
+        cleanUp(true);
+        co_return Outcome(SegmentedDownloadError{SegmentedDownloadError::Kind::Transfer,
+                                                 HttpError{HttpError::Code::Cancelled, cancel.reason(), 0, 0}, {}});
+    }
+    if (segments->failure) {
+        cleanUp(true);
+        co_return Outcome(SegmentedDownloadError{SegmentedDownloadError::Kind::Transfer, *segments->failure, {}});
+    }
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+        const QFileInfo part(segments->paths[i]);
+        const qint64 length = part.exists() ? part.size() : -1;
+        const qint64 expected = SegmentPlanner::boundsFor(i, segments->total).length();
+        if (length != expected) {
+            cleanUp(true);
+            co_return Outcome(SegmentedDownloadError{
+                SegmentedDownloadError::Kind::SizeMismatch, {},
+                QStringLiteral("segment %1 size mismatch: got %2, expected %3").arg(i).arg(length).arg(expected)});
+        }
+    }
+    const QString joinError = co_await QtConcurrent::run(joinFiles, segments->paths, destination);
+    if (!joinError.isEmpty()) {
+        cleanUp(true);
+        co_return Outcome(SegmentedDownloadError{SegmentedDownloadError::Kind::Transfer,
+                                                 HttpError{HttpError::Code::File, joinError, 0, 0}, {}});
+    }
+    const qint64 merged = QFileInfo(destination).size();
+    if (merged != segments->total) {
+        cleanUp(true);
+        co_return Outcome(SegmentedDownloadError{
+            SegmentedDownloadError::Kind::SizeMismatch, {},
+            QStringLiteral("merged size mismatch: got %1, expected %2").arg(merged).arg(segments->total)});
+    }
+    qCInfo(lcDownloads) << "[Segmented] 6× complete —" << merged << "bytes";
+    cleanUp(false);
+    co_return Outcome(true);
+}
+
+} // namespace corvane::downloads

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace corvane::downloads {
+
+// The storage service as the engine sees it: every finished temporary file is handed to saveFile,
+// which copies it into the product folder for its type; the engine then deletes the temporary file.
+class IFileSaver {
+public:
+    virtual ~IFileSaver() = default;
+    virtual bool isReady() const = 0;
+    virtual QCoro::Task<void> initialize() = 0;
+    // The saved path, or none when the source is missing or the copy failed.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString sourcePath, QString wantedName, bool isAudio) = 0;
+};
+
+// Where failure reports go. The engine never waits for it; it must never throw.
+class IFailureReporter {
+public:
+    virtual ~IFailureReporter() = default;
+    virtual void report(const QString &error, const QVariantMap &meta, const QString &platform,
+                        const QString &url) = 0;
+};
+
+// Whether a Wi-Fi or Ethernet connection exists, and word when that changes. A backend that cannot
+// tell answers none, and the queue then starts its downloads anyway.
+class IConnectivity : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual std::optional<bool> hasWifiOrEthernet() const = 0;
+
+signals:
+    void changed(bool wifiOrEthernet);
+};
+
+// The system's connection state through QNetworkInformation (its transport medium).
+class NetworkInformationConnectivity : public IConnectivity {
+    Q_OBJECT
+public:
+    explicit NetworkInformationConnectivity(QObject *parent = nullptr);
+    std::optional<bool> hasWifiOrEthernet() const override;
+
+private:
+    std::optional<bool> m_last;
+};
+
+// True for files that can run code when opened: programs, scripts, installers, desktop entries.
+bool canExecuteCode(const QString &path);
+
+} // namespace corvane::downloads

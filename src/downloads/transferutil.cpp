@@ -1,0 +1,187 @@
+#include "downloads/transferutil.h"
+
+#include "downloads/contenttypes.h"
+#include "downloads/failures.h"
+#include "downloads/logging.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace corvane::downloads {
+
+using platform::HttpError;
+using platform::HttpRequest;
+using platform::HttpResult;
+using platform::HttpTransfer;
+
+std::optional<double> SpeedSample::update(qint64 nowMs, qint64 totalBytes, qint64 minMs)
+{
+    if (!started) {
+        started = true;
+        atMs = nowMs;
+        bytes = 0;
+        return std::nullopt;
+    }
+    if (nowMs - atMs <= minMs)
+        return std::nullopt;
+    const double kbps = double(totalBytes - bytes) / (double(nowMs - atMs) / 1000.0) / 1024.0;
+    atMs = nowMs;
+    bytes = totalBytes;
+    return kbps;
+}
+
+platform::HttpHeaders transferHeaders(const QMap<QString, QString> &headers)
+{
+    platform::HttpHeaders out;
+    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
+        if (it.key().compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0
+            || it.key().compare(QLatin1String("Range"), Qt::CaseInsensitive) == 0)
+            continue;
+        out.append({it.key().toUtf8(), it.value().toUtf8()});
+    }
+    return out;
+}
+
+std::optional<QString> optionalHeader(const platform::HttpResponse &response, const char *name)
+{
+    for (const auto &[key, value] : response.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> contentCheck(const QString &path, qint64 size, const QString &mediaType,
+                                    const QString &contentType)
+{
+    const QString ct = contentType.toLower();
+    if (ContentTypes::isWebPageContentType(ct, true))
+        return Failures::kWebPageType;
+    QFile file(path);
+    QByteArray head;
+    if (file.open(QIODevice::ReadOnly))
+        head = file.read(16);
+    if (ContentTypes::looksLikeWebPage(head))
+        return Failures::kWebPageBytes;
+    if (mediaType == QLatin1String("video") && !ct.startsWith(QLatin1String("video/"))
+        && !ct.startsWith(QLatin1String("audio/")) && size < 5 * 1024 * 1024 && !ContentTypes::hasMediaSignature(head))
+        return Failures::kNotVideo;
+    return std::nullopt;
+}
+
+QString joinFiles(const QStringList &parts, const QString &output)
+{
+    QFile out(output);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return out.errorString();
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (const QString &path : parts) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return in.errorString();
+        for (;;) {
+            const qint64 n = in.read(buffer.data(), buffer.size());
+            if (n < 0)
+                return in.errorString();
+            if (n == 0)
+                break;
+            if (out.write(buffer.constData(), n) != n)
+                return out.errorString();
+        }
+    }
+    if (!out.flush())
+        return out.errorString();
+    out.close();
+    return {};
+}
+
+QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::HttpClient &http, QString url,
+                                                platform::HttpHeaders headers, std::shared_ptr<SegmentRun> run, int index,
+                                                std::function<void()> refresh, std::function<bool()> shouldStop)
+{
+    const SegmentBounds bounds = run->bounds[index];
+    const QString path = run->partPaths[index];
+    const auto failFor = [&run](const QString &message) {
+        if (!run->failure) {
+            run->failure = PartFailure{message};
+            run->partsToken.cancel(QStringLiteral("part_failed"));
+        }
+        return std::optional<PartFailure>(PartFailure{message});
+    };
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        QFile::remove(path);
+        HttpRequest request;
+        request.url = QUrl(url);
+        request.headers = headers;
+        request.rangeStart = bounds.start;
+        request.rangeEnd = bounds.end;
+        request.http2Allowed = false;
+        request.identityEncoding = true;
+        request.maxRedirects = 6;
+        request.idleTimeoutMs = 600000;
+        request.saveToFile = path;
+        // A 200 to a range fails at once instead of streaming the whole file into one part.
+        request.fileMode = HttpRequest::FileMode::AtOffset;
+        request.fileOffset = 0;
+        request.cancel = run->partsToken;
+        TransferPtr transfer(http.start(request));
+        QObject::connect(transfer.get(), &HttpTransfer::progress, transfer.get(),
+                         [run, index, refresh](qint64 received, qint64) {
+                             run->received[index] = received;
+                             refresh();
+                         });
+        const HttpResult result = co_await transfer->waitForFinished();
+
+        QString retryText;
+        if (!result.ok()) {
+            const HttpError &error = result.error();
+            switch (error.code) {
+            case HttpError::Code::Cancelled:
+                run->cancelled = true;
+                co_return std::nullopt;
+            case HttpError::Code::RangeIgnored:
+            case HttpError::Code::RangeMismatch:
+                co_return failFor(Failures::kRangeIgnored);
+            case HttpError::Code::File:
+                co_return failFor(Failures::friendlyGenericError(error.message));
+            case HttpError::Code::ConnectTimeout:
+            case HttpError::Code::IdleTimeout:
+                retryText = Failures::kTimedOut;
+                break;
+            case HttpError::Code::Network:
+                retryText = Failures::kNoInternet;
+                break;
+            default:
+                retryText = Failures::kGeneric;
+                break;
+            }
+        } else {
+            const platform::HttpResponse &response = result.value();
+            if (response.status >= 500)
+                retryText = Failures::kServerError;
+            else if (!response.isSuccess())
+                co_return failFor(Failures::kRangeIgnored); // an error page in place of the range
+            else if (response.bodyBytes == bounds.length())
+                co_return std::nullopt;
+            else if (response.bodyBytes > bounds.length())
+                co_return failFor(Failures::kRangeIgnored);
+            else
+                retryText = Failures::kNoInternet; // the connection ended early
+        }
+        if (attempt == 4)
+            co_return failFor(retryText);
+        qCInfo(lcDownloads) << "[CDM·Seg] part" << index << "attempt" << attempt << "failed:" << retryText;
+        run->received[index] = 0;
+        refresh();
+        QFile::remove(path);
+        // A sibling that fails for good ends this wait at once.
+        co_await ClockDelay{attempt * 2000, context, run->partsToken};
+        if (shouldStop() || run->partsToken.isCancelled()) {
+            run->cancelled = true;
+            co_return std::nullopt;
+        }
+    }
+    co_return std::nullopt;
+}
+
+} // namespace corvane::downloads

@@ -1,0 +1,569 @@
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/failures.h"
+
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "platform/notifier.h"
+
+#include "downloadfakes.h"
+#include "support/scriptedhttpserver.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::downloads;
+using namespace corvane::downloads::testing;
+using corvane::testsupport::RecordedRequest;
+using corvane::testsupport::ScriptedHttpServer;
+using corvane::testsupport::ScriptedResponse;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One queue with fakes around it, on virtual time.
+struct Rig {
+    platform::FakeClock clock;
+    platform::FakeNotifier notifier;
+    BackgroundDownloadService notices{&notifier};
+    platform::HttpClient http;
+    QString root = testsupport::makeScratchDir(QStringLiteral("cdm"));
+    FakeSaver saver{root + QStringLiteral("/saved")};
+    FakeReporter reporter;
+    FakeConnectivity connectivity;
+    bool wifiOnly = false;
+    bool autoOpen = false;
+    QStringList opened;
+    std::unique_ptr<CentralDownloadManager> manager;
+
+    Rig()
+    {
+        QDir().mkpath(tempDir());
+        CentralDownloadManager::Services s;
+        s.saver = &saver;
+        s.http = &http;
+        s.notices = &notices;
+        s.reporter = &reporter;
+        s.connectivity = &connectivity;
+        s.downloadOnWifiOnly = [this] { return wifiOnly; };
+        s.autoOpenDownloads = [this] { return autoOpen; };
+        s.openFile = [this](const QString &path) {
+            opened.append(path);
+            return true;
+        };
+        s.tempDir = tempDir();
+        manager = std::make_unique<CentralDownloadManager>(s);
+    }
+    QString tempDir() const { return root + QStringLiteral("/tmp"); }
+    DownloadTask task(const QString &id) const { return manager->taskById(id).value_or(DownloadTask{}); }
+    DownloadStatus status(const QString &id) const { return task(id).status; }
+    bool tempEmpty() const { return QDir(tempDir()).entryList(QDir::Files).isEmpty(); }
+};
+
+// HEAD says "no ranges", so the queue takes one connection; GET serves ranges.
+void serveSingle(ScriptedHttpServer &server, const QByteArray &path, const QByteArray &body, int chunkDelayMs = 0)
+{
+    server.setHandler([path, body, chunkDelayMs](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        if (!r.path.startsWith(path))
+            return std::nullopt;
+        auto response = ScriptedResponse::ok(r.method == "HEAD" ? QByteArray() : body, "video/mp4");
+        if (r.method == "HEAD") {
+            response.rangesSupported = false;
+            response.sendContentLength = false;
+        } else if (chunkDelayMs > 0) {
+            response.chunkBytes = 64 * 1024;
+            response.chunkDelayMs = chunkDelayMs;
+        }
+        return response;
+    });
+}
+
+QList<RecordedRequest> gets(const ScriptedHttpServer &server, const QByteArray &path)
+{
+    QList<RecordedRequest> out;
+    for (const auto &r : server.requests()) {
+        if (r.method == "GET" && r.path.startsWith(path))
+            out.append(r);
+    }
+    return out;
+}
+
+} // namespace
+
+class CentralDownloadManagerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void dedupWindows();
+    void throttledNotices();
+    void trackedAndRecorded();
+    void pauseAt40ResumesByRange();
+    void resumeAnswered200RestartsOnce();
+    void wrongRangeRestarts();
+    void sixRangesJoin();
+    void justBelowTwoMiBTakesOneConnection();
+    void serverErrorFourTimes();
+    void stallBeyondIdleTimeoutRetries();
+    void refusedStatuses_data();
+    void refusedStatuses();
+    void webPageForVideoFails();
+    void shortReadContinues();
+    void rangeIgnoredByPartsFails();
+    void failingPartStopsSiblings();
+    void cancelDuringSavingStaysCancelled();
+    void localFileOnlyFromTempRoot();
+    void waitsForWifi();
+    void autoOpenSkipsPrograms();
+};
+
+void CentralDownloadManagerTest::dedupWindows()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    serveSingle(server, "/a", QByteArray(600, 'a'));
+    const QString url = server.url("/a/x.mp4?t=1").toString();
+    const QString first = rig.manager->startDownload(QStringLiteral("x.mp4"), QStringLiteral("video"), url);
+    rig.clock.advance(1000);
+    QCOMPARE(rig.manager->startDownload(QStringLiteral("x.mp4"), QStringLiteral("video"),
+                                        server.url("/a/x.mp4").toString()), first);
+    rig.clock.advance(3000);
+    const QString byName = rig.manager->startDownload(QStringLiteral("X.mp4"), QStringLiteral("video"),
+                                                      server.url("/a/other.mp4").toString());
+    QCOMPARE(byName, first); // same name and type within 12 s
+    const QString otherType = rig.manager->startDownload(QStringLiteral("x.mp4"), QStringLiteral("audio"),
+                                                         server.url("/a/third.mp4").toString());
+    QVERIFY(otherType != first);
+    QCOMPARE(rig.manager->tasks().size(), 2);
+    QCOMPARE(rig.manager->tasks().first().id, otherType);
+    const QString data = rig.manager->startDownload(QString(), QStringLiteral("file"), QStringLiteral("data:,x"));
+    QCOMPARE(rig.task(data).fileName, QStringLiteral("download"));
+    QCOMPARE(rig.task(data).headers.value(QStringLiteral("Origin")), QString());
+}
+
+void CentralDownloadManagerTest::throttledNotices()
+{
+    Rig rig;
+    QSignalSpy changed(rig.manager.get(), &CentralDownloadManager::tasksChanged);
+    const QString id = rig.manager->trackExternalDownload(QStringLiteral("a.mp4"), QStringLiteral("video"));
+    for (int i = 0; i < 20; ++i) {
+        rig.manager->updateTrackedTask(id, i);
+        rig.clock.advance(5);
+    }
+    QCOMPARE(changed.size(), 1);
+    rig.clock.advance(200);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(rig.task(id).progress, 19);
+}
+
+void CentralDownloadManagerTest::trackedAndRecorded()
+{
+    Rig rig;
+    rig.autoOpen = true;
+    const QString id = rig.manager->trackExternalDownload(QStringLiteral("a.mp4"), QStringLiteral("video"));
+    QCOMPARE(rig.notices.activeCount(), 1);
+    rig.manager->updateTrackedTask(id, 150);
+    QCOMPARE(rig.task(id).progress, 100);
+    rig.manager->updateTrackedTask(id, std::nullopt, DownloadStatus::Complete, QStringLiteral("/x/a.mp4"));
+    rig.manager->updateTrackedTask(id, std::nullopt, DownloadStatus::Complete);
+    QCOMPARE(rig.opened, QStringList{QStringLiteral("/x/a.mp4")});
+    QCOMPARE(rig.notices.activeCount(), 0);
+    const QString failed = rig.manager->trackExternalDownload(QStringLiteral("b.mp4"), QStringLiteral("video"));
+    rig.manager->updateTrackedTask(failed, std::nullopt, DownloadStatus::Failed);
+    QCOMPARE(rig.task(failed).statusLabel(), QStringLiteral("Failed"));
+    const QString recorded = rig.manager->recordCompleted(QStringLiteral("c.pdf"), QStringLiteral("document"),
+                                                          QStringLiteral("/x/c.pdf"));
+    QCOMPARE(rig.task(recorded).statusLabel(), QStringLiteral("Saved"));
+    const QString paused = rig.manager->trackExternalDownload(QStringLiteral("d.mp4"), QStringLiteral("video"));
+    rig.manager->pauseTask(paused);
+    rig.manager->retryTask(paused); // a tracked task has no transfer of ours; this only queues it
+    rig.manager->updateTrackedTask(paused, std::nullopt, DownloadStatus::Paused);
+    rig.manager->clearCompleted();
+    QCOMPARE(rig.manager->tasks().size(), 1);
+    QCOMPARE(rig.manager->tasks().first().id, paused);
+}
+
+void CentralDownloadManagerTest::pauseAt40ResumesByRange()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(10 * 1000 * 1000);
+    serveSingle(server, "/big", body, 2);
+    const QString id = rig.manager->startDownload(QStringLiteral("big.mp4"), QStringLiteral("video"),
+                                                  server.url("/big/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 40, 20000);
+    rig.manager->pauseTask(id);
+    QCOMPARE(rig.status(id), DownloadStatus::Paused);
+    QCOMPARE(rig.task(id).statusLabel(), QStringLiteral("Paused — tap to resume"));
+    QCOMPARE(rig.notices.activeCount(), 0);
+    QTRY_COMPARE(server.openConnections(), 0);
+    const QString temp = QDir(rig.tempDir()).absoluteFilePath(QDir(rig.tempDir()).entryList(QDir::Files).value(0));
+    const qint64 held = QFileInfo(temp).size();
+    QVERIFY(held > 0 && held < body.size());
+
+    serveSingle(server, "/big", body); // full speed from here on
+    rig.manager->resumeTask(id);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    const auto requests = gets(server, "/big");
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.last().header("Range"), QByteArray("bytes=") + QByteArray::number(held) + "-");
+    QCOMPARE(requests.last().header("Accept-Encoding"), QByteArray("identity"));
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+    QCOMPARE(rig.task(id).progress, 100);
+    QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::resumeAnswered200RestartsOnce()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 7);
+    serveSingle(server, "/r", body, 2);
+    const QString id = rig.manager->startDownload(QStringLiteral("r.mp4"), QStringLiteral("video"),
+                                                  server.url("/r/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 20, 20000);
+    rig.manager->pauseTask(id);
+    QTRY_COMPARE(server.openConnections(), 0);
+    auto whole = ScriptedResponse::ok(body, "video/mp4");
+    whole.rangesSupported = false;
+    server.setHandler(nullptr);
+    server.serve("/r/v.mp4", whole);
+    rig.manager->resumeTask(id);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    QCOMPARE(gets(server, "/r").size(), 2); // the 200 was the file: no third fetch
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+}
+
+void CentralDownloadManagerTest::wrongRangeRestarts()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(2 * 1000 * 1000, 9);
+    serveSingle(server, "/w", body, 2);
+    const QString id = rig.manager->startDownload(QStringLiteral("w.mp4"), QStringLiteral("video"),
+                                                  server.url("/w/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 20, 20000);
+    rig.manager->pauseTask(id);
+    QTRY_COMPARE(server.openConnections(), 0);
+    server.setHandler([body](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        if (r.hasHeader("Range")) {
+            // A range that starts at 0 whatever was asked.
+            auto wrong = ScriptedResponse::withStatus(206, body.left(1000));
+            wrong.rangesSupported = false;
+            wrong.headers.append(std::pair<QByteArray, QByteArray>("Content-Range", "bytes 0-999/" + QByteArray::number(body.size())));
+            return wrong;
+        }
+        return ScriptedResponse::ok(body, "video/mp4");
+    });
+    QTest::ignoreMessage(QtWarningMsg, "[CDM] wrong range in the answer for \"w.mp4\" — restarting");
+    rig.manager->resumeTask(id);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    const auto requests = gets(server, "/w");
+    QVERIFY(requests.last().header("Range").isEmpty());
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+}
+
+void CentralDownloadManagerTest::sixRangesJoin()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 3);
+    server.serve("/six/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
+    const QString id = rig.manager->startDownload(QStringLiteral("six.mp4"), QStringLiteral("video"),
+                                                  server.url("/six/v.mp4").toString());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    const auto requests = gets(server, "/six");
+    QCOMPARE(requests.size(), 6);
+    QSet<QByteArray> ranges;
+    for (const auto &r : requests)
+        ranges.insert(r.header("Range"));
+    QVERIFY(ranges.contains("bytes=0-499999"));
+    QVERIFY(ranges.contains("bytes=2500000-2999999"));
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+    QVERIFY(rig.task(id).segmented);
+    QCOMPARE(rig.task(id).activeConnections, 6);
+    QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::justBelowTwoMiBTakesOneConnection()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(2097151, 4);
+    server.serve("/o/v.bin", ScriptedResponse::ok(body));
+    const QString id = rig.manager->startDownload(QStringLiteral("o.bin"), QStringLiteral("file"),
+                                                  server.url("/o/v.bin").toString());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    const auto requests = gets(server, "/o");
+    QCOMPARE(requests.size(), 1);
+    QVERIFY(!requests.first().hasHeader("Range"));
+    QVERIFY(!rig.task(id).segmented);
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+}
+
+void CentralDownloadManagerTest::serverErrorFourTimes()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/e/v.mp4", ScriptedResponse::withStatus(503, "busy"));
+    const QString url = server.url("/e/v.mp4?sig=secret").toString();
+    const QString id = rig.manager->startDownload(QStringLiteral("e.mp4"), QStringLiteral("video"), url);
+    QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), QStringLiteral("Retrying… (attempt 1 of 3)"));
+    QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), rig.status(id) == DownloadStatus::Failed), 20000);
+    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::kServerError);
+    QCOMPARE(gets(server, "/e").size(), 4);
+    QCOMPARE(rig.reporter.errors, QStringList{Failures::kServerError});
+    QVERIFY(!rig.reporter.urls.first().contains(QLatin1String("secret")));
+    QCOMPARE(rig.notifier.visible.value(BackgroundDownloadService::kFailedId).title, QStringLiteral("e.mp4"));
+    QCOMPARE(rig.saver.calls, 0);
+}
+
+void CentralDownloadManagerTest::stallBeyondIdleTimeoutRetries()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(1000 * 1000, 5);
+    auto stalled = ScriptedResponse::ok(body, "video/mp4");
+    stalled.stallAfterBytes = 300 * 1000;
+    stalled.stallMs = 600000; // real time: only the client's idle time-out ends it
+    server.enqueue("/s/v.mp4", ScriptedResponse::withStatus(503)); // the probe
+    server.enqueue("/s/v.mp4", stalled);
+    server.serve("/s/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
+    const QString id = rig.manager->startDownload(QStringLiteral("s.mp4"), QStringLiteral("video"),
+                                                  server.url("/s/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 25, 20000);
+    rig.clock.advance(900 * 1000 + 1);
+    QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), QStringLiteral("Retrying… (attempt 1 of 3)"));
+    rig.clock.advance(2000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    const auto requests = gets(server, "/s");
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(requests.last().header("Range").startsWith("bytes="));
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+}
+
+void CentralDownloadManagerTest::refusedStatuses_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("401") << 401 << Failures::kNotAvailable;
+    QTest::addRow("403") << 403 << Failures::kNotAvailable;
+    QTest::addRow("404") << 404 << Failures::kNotFound;
+    QTest::addRow("429") << 429 << Failures::kTooManyRequests;
+}
+
+void CentralDownloadManagerTest::refusedStatuses()
+{
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/f/doc.pdf", ScriptedResponse::withStatus(status, QByteArray(20000, '<')));
+    const QString id = rig.manager->startDownload(QStringLiteral("doc.pdf"), QStringLiteral("file"),
+                                                  server.url("/f/doc.pdf").toString());
+    QTRY_COMPARE(rig.status(id), DownloadStatus::Failed);
+    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), text);
+    QCOMPARE(rig.saver.calls, 0);
+    QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::webPageForVideoFails()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    QByteArray page = "<!DOCTYPE HTML><html>" + QByteArray(1000 * 1000, ' ');
+    server.serve("/p/v", ScriptedResponse::ok(page, "application/octet-stream"));
+    const QString video = rig.manager->startDownload(QStringLiteral("v.mp4"), QStringLiteral("video"),
+                                                     server.url("/p/v").toString());
+    QTRY_COMPARE(rig.status(video), DownloadStatus::Failed);
+    QCOMPARE(rig.task(video).errorMessage.value_or(QString()), Failures::kWebPageBytes);
+    const QString image = rig.manager->startDownload(QStringLiteral("v.png"), QStringLiteral("image"),
+                                                     server.url("/p/v?x=2").toString());
+    QTRY_COMPARE(rig.status(image), DownloadStatus::Complete);
+    server.serve("/p/small", ScriptedResponse::ok(QByteArray(300, 'x')));
+    const QString tiny = rig.manager->startDownload(QStringLiteral("t.bin"), QStringLiteral("file"),
+                                                    server.url("/p/small").toString());
+    QTRY_COMPARE(rig.status(tiny), DownloadStatus::Failed);
+    QCOMPARE(rig.task(tiny).errorMessage.value_or(QString()), Failures::kEmpty);
+    QCOMPARE(rig.saver.calls, 1);
+    QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::shortReadContinues()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(800 * 1000, 11);
+    auto cut = ScriptedResponse::ok(body, "video/mp4");
+    cut.resetAfterBytes = 200 * 1000;
+    server.enqueue("/c/v.mp4", ScriptedResponse::withStatus(503)); // the probe
+    server.enqueue("/c/v.mp4", cut);
+    server.serve("/c/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
+    const QString id = rig.manager->startDownload(QStringLiteral("c.mp4"), QStringLiteral("video"),
+                                                  server.url("/c/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), rig.status(id) == DownloadStatus::Complete), 20000);
+    const auto requests = gets(server, "/c");
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(requests.last().header("Range").startsWith("bytes="));
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+}
+
+void CentralDownloadManagerTest::rangeIgnoredByPartsFails()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 12);
+    server.setHandler([body](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(r.method == "HEAD" ? QByteArray() : body, "video/mp4");
+        response.rangesSupported = r.method == "HEAD";
+        if (r.method == "HEAD") {
+            response.sendContentLength = false;
+            response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", QByteArray::number(body.size())));
+        }
+        return response;
+    });
+    const QString id = rig.manager->startDownload(QStringLiteral("i.mp4"), QStringLiteral("video"),
+                                                  server.url("/i/v.mp4").toString());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Failed, 20000);
+    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::kRangeIgnored);
+    QVERIFY(rig.tempEmpty());
+    QCOMPARE(rig.saver.calls, 0);
+}
+
+void CentralDownloadManagerTest::failingPartStopsSiblings()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 13);
+    server.setHandler([body](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        if (r.header("Range").startsWith("bytes=0-"))
+            return ScriptedResponse::withStatus(404, "gone");
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        response.chunkBytes = 16 * 1024;
+        response.chunkDelayMs = 200; // far slower than the test
+        return response;
+    });
+    const QString id = rig.manager->startDownload(QStringLiteral("f.mp4"), QStringLiteral("video"),
+                                                  server.url("/f/v.mp4").toString());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Failed, 10000);
+    QTRY_COMPARE(server.openConnections(), 0);
+    QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::cancelDuringSavingStaysCancelled()
+{
+    Rig rig;
+    rig.saver.hold = true;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/k/a.pdf", ScriptedResponse::ok(QByteArray(4096, 'k'), "application/pdf"));
+    QSignalSpy saving(&rig.saver, &FakeSaver::saveStarted);
+    const QString id = rig.manager->startDownload(QStringLiteral("a.pdf"), QStringLiteral("document"),
+                                                  server.url("/k/a.pdf").toString());
+    QVERIFY(saving.wait());
+    QCOMPARE(rig.status(id), DownloadStatus::Saving);
+    rig.manager->cancelTask(id);
+    emit rig.saver.released();
+    QTRY_VERIFY(rig.tempEmpty());
+    QCOMPARE(rig.status(id), DownloadStatus::Cancelled);
+    QVERIFY(!rig.task(id).savedPath);
+    QVERIFY(QDir(rig.root + QStringLiteral("/saved")).entryList(QDir::Files).isEmpty());
+}
+
+void CentralDownloadManagerTest::localFileOnlyFromTempRoot()
+{
+    Rig rig;
+    const QString inside = rig.tempDir() + QStringLiteral("/muxed.mp4");
+    QFile f(inside);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x00\x00\x00\x18" "ftypisom", 12) + QByteArray(4000, 'm'));
+    f.close();
+    const QString ok = rig.manager->startDownload(QStringLiteral("m.mp4"), QStringLiteral("video"),
+                                                  QUrl::fromLocalFile(inside).toString(), QMap<QString, QString>());
+    QTRY_COMPARE(rig.status(ok), DownloadStatus::Complete);
+    QVERIFY(!QFileInfo::exists(inside));
+    const QString outsidePath = rig.root + QStringLiteral("/secret.txt");
+    QFile o(outsidePath);
+    QVERIFY(o.open(QIODevice::WriteOnly));
+    o.write(QByteArray(4000, 's'));
+    o.close();
+    QTest::ignoreMessage(QtWarningMsg, "[CDM] refusing a local file outside the temporary folder");
+    const QString refused = rig.manager->startDownload(QStringLiteral("s.txt"), QStringLiteral("file"),
+                                                       QUrl::fromLocalFile(outsidePath).toString());
+    QTRY_COMPARE(rig.status(refused), DownloadStatus::Failed);
+    QCOMPARE(rig.task(refused).errorMessage.value_or(QString()), Failures::kGeneric);
+    QVERIFY(QFileInfo::exists(outsidePath));
+}
+
+void CentralDownloadManagerTest::waitsForWifi()
+{
+    Rig rig;
+    rig.wifiOnly = true;
+    rig.connectivity.wifi = false;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    serveSingle(server, "/wf", QByteArray(1000, 'w'));
+    const QString id = rig.manager->startDownload(QStringLiteral("w.bin"), QStringLiteral("file"),
+                                                  server.url("/wf/a").toString());
+    QTRY_COMPARE(rig.status(id), DownloadStatus::Paused);
+    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::kWaitingForWifi);
+    QCOMPARE(server.requests().size(), 0);
+    rig.connectivity.set(true);
+    QTRY_COMPARE(rig.status(id), DownloadStatus::Complete);
+
+    const QString second = rig.manager->startDownload(QStringLiteral("w2.bin"), QStringLiteral("file"),
+                                                      server.url("/wf/b").toString());
+    rig.connectivity.wifi = false;
+    QTRY_COMPARE(rig.status(second), DownloadStatus::Paused);
+    rig.manager->resumeTask(second);
+    QTRY_COMPARE(rig.status(second), DownloadStatus::Complete);
+    rig.connectivity.set(true); // the later event starts nothing a second time
+    QCOMPARE(rig.status(second), DownloadStatus::Complete);
+    QCOMPARE(gets(server, "/wf/b").size(), 1);
+}
+
+void CentralDownloadManagerTest::autoOpenSkipsPrograms()
+{
+    Rig rig;
+    rig.autoOpen = true;
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("not opening a file that can run code")));
+    const QString script = rig.root + QStringLiteral("/run.sh");
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    rig.manager->recordCompleted(QStringLiteral("run.sh"), QStringLiteral("file"), script);
+    const QString renamed = rig.root + QStringLiteral("/movie.mp4");
+    QFile g(renamed);
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.write("#!/bin/sh\n");
+    g.close();
+    rig.manager->recordCompleted(QStringLiteral("movie.mp4"), QStringLiteral("video"), renamed);
+    QVERIFY(rig.opened.isEmpty());
+    rig.manager->recordCompleted(QStringLiteral("doc.pdf"), QStringLiteral("document"), QStringLiteral("/x/doc.pdf"));
+    QCOMPARE(rig.opened, QStringList{QStringLiteral("/x/doc.pdf")});
+}
+
+QTEST_GUILESS_MAIN(CentralDownloadManagerTest)
+#include "centraldownloadmanagertest.moc"

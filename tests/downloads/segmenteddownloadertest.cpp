@@ -1,0 +1,148 @@
+#include "downloads/segmenteddownloader.h"
+
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+
+#include "support/scriptedhttpserver.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::downloads;
+using corvane::testsupport::RecordedRequest;
+using corvane::testsupport::ScriptedHttpServer;
+using corvane::testsupport::ScriptedResponse;
+
+class SegmentedDownloaderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void declines_data();
+    void declines();
+    void joinsSixRanges();
+    void wholeFileAnswerFailsSizeCheck();
+    void cancelLeavesNothing();
+};
+
+namespace {
+
+SegmentedDownloader::Outcome run(platform::HttpClient &http, const QUrl &url, const QString &dest,
+                                 platform::CancelToken token = {})
+{
+    return QCoro::waitFor(SegmentedDownloader::download(url.toString(), dest, http, token, nullptr));
+}
+
+} // namespace
+
+void SegmentedDownloaderTest::declines_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("acceptRanges");
+    QTest::addColumn<bool>("segmented");
+    QTest::addRow("one byte short") << qint64(2097151) << QByteArray("bytes") << false;
+    QTest::addRow("Bytes with spaces") << qint64(2097152) << QByteArray("  Bytes ") << true;
+    QTest::addRow("no ranges") << qint64(3000000) << QByteArray("none") << false;
+}
+
+void SegmentedDownloaderTest::declines()
+{
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, acceptRanges);
+    QFETCH(bool, segmented);
+    platform::HttpClient http;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(size, 2);
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(body);
+        if (r.method == "HEAD") {
+            response.rangesSupported = false;
+            response.headers.append(std::pair<QByteArray, QByteArray>("Accept-Ranges", acceptRanges));
+        }
+        return response;
+    });
+    const QString dest = testsupport::makeScratchDir(QStringLiteral("seg")) + QStringLiteral("/out.bin");
+    const auto outcome = run(http, server.url("/f"), dest);
+    QVERIFY(outcome.ok());
+    QCOMPARE(outcome.value(), segmented);
+    if (segmented) {
+        QFile f(dest);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == body);
+    } else {
+        QVERIFY(!QFile::exists(dest));
+    }
+}
+
+void SegmentedDownloaderTest::joinsSixRanges()
+{
+    platform::HttpClient http;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(2097152, 5);
+    server.serve("/f", ScriptedResponse::ok(body));
+    const QString dir = testsupport::makeScratchDir(QStringLiteral("seg"));
+    const auto outcome = run(http, server.url("/f"), dir + QStringLiteral("/out.bin"));
+    QVERIFY(outcome.ok() && outcome.value());
+    QSet<QByteArray> ranges;
+    for (const auto &r : server.requests("/f"))
+        ranges.insert(r.header("Range"));
+    QVERIFY(ranges.contains("bytes=1747630-2097151"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("out.bin")});
+    QFile f(dir + QStringLiteral("/out.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == body);
+}
+
+void SegmentedDownloaderTest::wholeFileAnswerFailsSizeCheck()
+{
+    platform::HttpClient http;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(2500000, 6);
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(body);
+        response.rangesSupported = r.method == "HEAD";
+        return response;
+    });
+    const QString dir = testsupport::makeScratchDir(QStringLiteral("seg"));
+    const auto outcome = run(http, server.url("/f"), dir + QStringLiteral("/out.bin"));
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.error().toString().startsWith(
+                 QLatin1String("SegmentedDownloadException: segment 0 size mismatch: got ")),
+             qPrintable(outcome.error().toString()));
+    QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
+}
+
+void SegmentedDownloaderTest::cancelLeavesNothing()
+{
+    platform::FakeClock clock;
+    platform::HttpClient http;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(2500000, 8);
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        if (r.method != "HEAD" && r.header("Range").startsWith("bytes=0-"))
+            return ScriptedResponse::withStatus(503);
+        auto response = ScriptedResponse::ok(body);
+        return response;
+    });
+    const QString dir = testsupport::makeScratchDir(QStringLiteral("seg"));
+    platform::CancelToken token;
+    auto task = SegmentedDownloader::download(server.url("/f").toString(), dir + QStringLiteral("/out.bin"), http,
+                                              token, nullptr);
+    // Segment 0 fails and waits to try again; a cancel during that wait ends it at its next try.
+    QTRY_COMPARE(server.requests().size(), 7);
+    token.cancel(QStringLiteral("user_cancelled"));
+    clock.advance(2000);
+    const auto outcome = QCoro::waitFor(task);
+    QVERIFY(!outcome.ok());
+    QVERIFY(outcome.error().isCancelled());
+    QCOMPARE(server.requests().size(), 7);
+    QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(SegmentedDownloaderTest)
+#include "segmenteddownloadertest.moc"
