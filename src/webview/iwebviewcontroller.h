@@ -13,6 +13,8 @@
 
 namespace corvane::webview {
 
+class CookieMirror;
+
 // The controller of one tab's web view: what the browser page, the chrome and the page services
 // call. The Quick controller drives TabWebView.qml over the web engine; the fake one records calls
 // for tests. Both share the bookkeeping here: progress, the page error, channel routing and the
@@ -90,6 +92,10 @@ public:
     // Decides every navigation; returning false prevents it. Without a delegate everything goes.
     void setNavigationDelegate(NavigationDelegate delegate) { m_delegate = std::move(delegate); }
 
+    // The cookies of this view's profile (none for a view without an engine behind it).
+    CookieMirror *cookieMirror() const { return m_cookieMirror; }
+    void setCookieMirror(CookieMirror *mirror) { m_cookieMirror = mirror; }
+
     // Real input reached this view (set by the host's input filter, never by a page).
     void noteUserInput();
     qint64 lastUserInputMs() const { return m_lastUserInputMs; }
@@ -147,6 +153,7 @@ private:
     QStringList m_channels;
     QHash<QString, ChannelHandler> m_handlers;
     NavigationDelegate m_delegate;
+    CookieMirror *m_cookieMirror = nullptr;
     qint64 m_lastUserInputMs = -1; // monotonic ms of the last real input, -1 before any
 };
 

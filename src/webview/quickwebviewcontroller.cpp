@@ -49,6 +49,8 @@ QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile 
     , m_profile(profile)
     , m_channel(new QQmlWebChannel(this))
 {
+    if (profile)
+        setCookieMirror(profile->cookies());
     for (const QString &name : channelNames())
         addEndpoint(name);
     rebuildBootstrap();

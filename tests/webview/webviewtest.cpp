@@ -4,6 +4,9 @@
 #include "webview/quickwebviewcontroller.h"
 #include "webview/pagechannels.h"
 #include "webview/webprofiles.h"
+#include "webview/privacyscripts.h"
+#include "webview/webviewhost.h"
+#include "platform/prefsstore.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -17,6 +20,7 @@
 
 Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 
+using namespace corvane;
 using namespace corvane::webview;
 
 class WebViewTest : public QObject {
@@ -32,9 +36,11 @@ private slots:
     void delegatePreventsNavigation();
     void loadHeadersReachTheServer();
     void localFilesCannotReadOtherFiles();
+    void privacyScriptRunsInEveryPage();
 
 private:
     QuickWebViewController *makeView(const QString &tabId = QStringLiteral("tab_1"));
+    void showView(QuickWebViewController *controller);
     QQuickItem *makeItem(const QString &type, QObject *controller);
     bool loadAndWait(QuickWebViewController *c, const QUrl &url);
 
@@ -83,11 +89,16 @@ QQuickItem *WebViewTest::makeItem(const QString &type, QObject *controller)
 QuickWebViewController *WebViewTest::makeView(const QString &tabId)
 {
     auto *controller = new QuickWebViewController(tabId, m_profiles->ordinary());
+    showView(controller);
+    return controller;
+}
+
+void WebViewTest::showView(QuickWebViewController *controller)
+{
     m_made.prepend(controller);
     QQuickItem *item = makeItem(QStringLiteral("TabWebView"), controller);
     if (item)
         m_made.append(item);
-    return controller;
 }
 
 bool WebViewTest::loadAndWait(QuickWebViewController *c, const QUrl &url)
@@ -265,6 +276,33 @@ void WebViewTest::localFilesCannotReadOtherFiles()
     QVERIFY(loadAndWait(c, QUrl::fromLocalFile(page.fileName())));
     QTRY_VERIFY_WITH_TIMEOUT(!c->title().isEmpty() && c->title() != QStringLiteral("saved.html"), 10000);
     QCOMPARE(c->title(), QStringLiteral("refused"));
+}
+
+void WebViewTest::privacyScriptRunsInEveryPage()
+{
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    prefs.setBool(QStringLiteral("bs_fingerprint_block"), true);
+    PrivacyScriptsService::instance().setPrefsSource([] { return PrivacyPrefs{true, true}; });
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/fp", "<html><head><script>"
+                          "function draw(){var c=document.createElement('canvas');c.width=8;c.height=8;"
+                          "var x=c.getContext('2d');x.fillStyle='#336699';x.fillRect(0,0,8,8);return c;}"
+                          "var same = draw().toDataURL() === draw().toDataURL();"
+                          "document.title = [navigator.globalPrivacyControl, navigator.doNotTrack,"
+                          " navigator.hardwareConcurrency, same].join(',');"
+                          "</script></head></html>");
+    WebViewHost host(m_profiles.get());
+    QSignalSpy defended(&host, &WebViewHost::fingerprintDefenceApplied);
+    QuickWebViewController *c = host.createController(QStringLiteral("tab_p"), false);
+    showView(c);
+    QVERIFY(loadAndWait(c, server.url("/fp")));
+    QTRY_COMPARE_WITH_TIMEOUT(c->title(), QStringLiteral("true,1,4,true"), 10000);
+    QCOMPARE(defended.size(), 1);
+    QCOMPARE(defended.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    PrivacyScriptsService::instance().setPrefsSource({});
+    platform::PrefsStore::setInstance(nullptr);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(WebViewTest)

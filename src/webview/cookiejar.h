@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace corvane::webview {
+
+class CookieMirror;
+class IWebViewController;
+
+// Keeps the sign-in cookies of five media sites, captured from a web view after the user signed in,
+// as one Cookie header per site in the secure store, and answers the live Cookie header of any
+// address from the ordinary profile's cookies. The quick downloader and page downloads read it.
+class CookieJar {
+public:
+    static inline const QString storeKey = QStringLiteral("corvane_signin_cookies_v1");
+
+    // The cookies the live header is read from (the ordinary profile's mirror; set at start-up).
+    static void setLiveCookies(CookieMirror *mirror);
+
+    // The site key ("facebook", "instagram", "twitter", "tiktok", "youtube") of an address, if any.
+    static std::optional<QString> domainKeyForUrl(const QString &url);
+    static QString loginUrlForDomain(const QString &key);
+    static QStringList captureUrlsForDomain(const QString &key);
+    static QStringList authMarkersForDomain(const QString &key);
+
+    // Captures the site's cookies from the view's profile (the page's document.cookie when none were
+    // found), stores the header and returns it; nothing when no cookie could be read.
+    static QCoro::Task<std::optional<QString>> captureFromController(IWebViewController *controller, QString key);
+    // The stored headers; an empty map when nothing usable is stored.
+    static QCoro::Task<QMap<QString, QString>> getAllStored();
+    static QCoro::Task<platform::Status> saveForDomain(QString key, QString header);
+    // The Cookie header a request to url would carry (RFC 6265 matching), or an empty text.
+    static QString liveCookieHeaderForUrl(const QUrl &url);
+
+    static bool errorIndicatesLoginRequired(const QString &error);
+    static QString decodeJsString(const QString &result);
+    // document.cookie text as name → value in order (parts without "=" or with a blank name skipped).
+    static QList<std::pair<QString, QString>> parseCookieText(const QString &text);
+    static std::optional<QString> safeHost(const QString &url);
+};
+
+} // namespace corvane::webview

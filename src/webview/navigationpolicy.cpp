@@ -1,0 +1,56 @@
+#include "webview/navigationpolicy.h"
+
+#include "webview/logging.h"
+
+namespace corvane::webview {
+
+NavigationPolicy::NavigationPolicy(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool NavigationPolicy::isBrowserScheme(const QString &scheme)
+{
+    static const QStringList schemes = {QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("about"),
+                                        QStringLiteral("blob"),  QStringLiteral("data"),  QStringLiteral("file"),
+                                        QStringLiteral("corvane"), QStringLiteral("javascript")};
+    return schemes.contains(scheme.toLower());
+}
+
+void NavigationPolicy::addPendingAuthFlow(const QString &prefix, AuthWaiter waiter)
+{
+    if (prefix.isEmpty() || !waiter)
+        return;
+    m_authFlows.push_back({prefix, std::move(waiter)});
+}
+
+bool NavigationPolicy::decide(const NavigationRequest &request, const QString &tabId)
+{
+    const QString address = request.url.toString();
+    for (auto it = m_authFlows.begin(); it != m_authFlows.end(); ++it) {
+        if (address.startsWith(it->prefix)) {
+            AuthWaiter waiter = std::move(it->waiter);
+            m_authFlows.erase(it);
+            waiter(request.url);
+            return false;
+        }
+    }
+    const QString scheme = request.url.scheme().toLower();
+    if (scheme == QLatin1StringView("corvane") && request.isMainFrame && m_internal && m_internal(request.url, tabId))
+        return false;
+    if (!isBrowserScheme(scheme)) {
+        // Another program's link opens only on the user's own action, and only after the prompt.
+        if (request.isMainFrame && request.userInitiated)
+            emit externalLinkRequested(request.url, tabId);
+        else
+            qCDebug(lcWebview) << "refused a link to another program without a user gesture:" << scheme;
+        return false;
+    }
+    for (const auto &hook : m_hooks) {
+        if (const auto answer = hook(request, tabId))
+            return *answer;
+    }
+    return true;
+}
+
+} // namespace corvane::webview
