@@ -1,6 +1,8 @@
 #include "i18n/catalogregistry.h"
 
+#include "i18n/accountstrings.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/downloadpagestrings.h"
 #include "i18n/downloadstrings.h"
 #include "i18n/mediastrings.h"
 #include "i18n/navigationstrings.h"
@@ -52,6 +54,22 @@ const QHash<QString, Lookup> &registry()
              return fillPlaceholders(NotificationStrings::get(twoRegionTag(currentLocale()), key), params);
          }},
         {QStringLiteral("media_detection_toggle"), plain(&MediaDetectionToggleStrings::get)},
+        {QStringLiteral("downloads"), [](const QString &key, const Params &params) { return DownloadStrings::get(key, params); }},
+        {QStringLiteral("youtube"), plain(&YoutubeStrings::get)},
+        {QStringLiteral("download1"), plain(&Download1Strings::get)},
+        {QStringLiteral("floating"), plain(&FloatingStrings::get)},
+        {QStringLiteral("downloads_search"), [](const QString &key, const Params &params) { return DownloadsSearchStrings::get(key, params); }},
+        {QStringLiteral("quality"), plain(&QualityStrings::get)},
+        {QStringLiteral("auth_cookie"), [](const QString &key, const Params &params) { return AuthCookieStrings::get(key, params); }},
+        {QStringLiteral("faq"), plain(&FAQStrings::get)},
+        {QStringLiteral("payment_methods"), plain(&PaymentMethodsStrings::get)},
+        {QStringLiteral("search_engine"), plain(&SearchEngineStrings::get)},
+        {QStringLiteral("account"), [](const QString &key, const Params &params) { return AccountStrings::get(key, params); }},
+        {QStringLiteral("ios_account"), plain(&IosAccountStrings::get)},
+        {QStringLiteral("mcp"), [](const QString &key, const Params &params) { return McpStrings::get(key, params); }},
+        {QStringLiteral("site_settings"), plain(&SiteSettingsStrings::get)},
+        {QStringLiteral("data_transfer"), [](const QString &key, const Params &params) { return DataTransferStrings::get(key, params); }},
+        {QStringLiteral("settings_search"), plain(&SettingsSearchStrings::get)},
         {QStringLiteral("extension_store"), [](const QString &, const Params &) { return ExtensionStoreStrings::get(); }},
     };
     return map;

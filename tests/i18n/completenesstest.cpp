@@ -208,7 +208,15 @@ void CompletenessTest::keySetsAsStated()
             QVERIFY2(t.value() != t.key() || reference == t.key(),
                      qPrintable(locale + QStringLiteral(" text equals its key ") + t.key()));
             QVERIFY2(!t.value().isEmpty(), qPrintable(locale + QStringLiteral(" empty text ") + t.key()));
-            QCOMPARE(placeholders(t.value()), placeholders(reference));
+            QSet<QString> expected = placeholders(reference);
+            // A few translations name the items in their own words instead of showing {files}.
+            const QJsonObject relaxed = coverageTable(catalog, table).value(QStringLiteral("placeholder_free")).toObject();
+            for (auto p = relaxed.begin(); p != relaxed.end(); ++p) {
+                const QJsonArray locales = p.value().toObject().value(t.key()).toArray();
+                if (locales.contains(QJsonValue(locale)) && !placeholders(t.value()).contains(p.key()))
+                    expected.remove(QLatin1Char('{') + p.key() + QLatin1Char('}'));
+            }
+            QCOMPARE(placeholders(t.value()), expected);
         }
         qsizetype missing = 0;
         for (const QString &key : required)
@@ -273,6 +281,22 @@ void CompletenessTest::statedCounts_data()
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "4x36");
     row("media_detection_toggle", "main", 36, "17x36");
+    row("downloads", "main", 35, "65x32 62x3");
+    row("youtube", "main", 41, "42x41");
+    row("download1", "main", 36, "15x36");
+    row("floating", "main", 35, "16x35");
+    row("downloads_search", "main", 36, "3x36");
+    row("quality", "main", 36, "2x36");
+    row("auth_cookie", "main", 36, "29x3 22x33");
+    row("faq", "main", 36, "73x20 43x16");
+    row("payment_methods", "main", 36, "37x36");
+    row("search_engine", "main", 35, "15x35");
+    row("account", "main", 36, "81x35 76x1");
+    row("ios_account", "main", 35, "5x35");
+    row("mcp", "main", 36, "32x36");
+    row("site_settings", "main", 36, "50x36");
+    row("data_transfer", "main", 36, "50x36");
+    row("settings_search", "main", 36, "3x36");
 }
 
 void CompletenessTest::statedCounts()

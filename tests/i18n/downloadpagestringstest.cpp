@@ -1,0 +1,227 @@
+#include "fixture.h"
+#include "i18n/downloadpagestrings.h"
+#include "testlocale.h"
+
+using namespace corvane::i18n;
+using namespace corvane::i18n::testing;
+
+class DownloadPageStringsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void downloadsChain_data();
+    void downloadsChain();
+    void downloadsPlaceholders();
+    void youtubeChain_data();
+    void youtubeChain();
+    void download1Chain_data();
+    void download1Chain();
+    void floatingChain_data();
+    void floatingChain();
+    void downloadsSearch_data();
+    void downloadsSearch();
+    void qualityChain_data();
+    void qualityChain();
+    void authCookie();
+};
+
+void DownloadPageStringsTest::downloadsChain_data()
+{
+    addChainColumns();
+    const QString k = s("no_failed_downloads");
+    QTest::addRow("pt_BR") << loc("pt", "BR") << k << mark(s("pt_BR"), k);
+    QTest::addRow("pt_PT") << loc("pt", "PT") << k << mark(s("pt"), k);
+    QTest::addRow("zh_TW") << loc("zh", "TW") << k << mark(s("zh_TW"), k);
+    QTest::addRow("zh_CN") << loc("zh", "CN") << k << mark(s("zh"), k);
+    QTest::addRow("empty country") << loc("de", "") << k << mark(s("de"), k);
+    QTest::addRow("iw") << loc("iw") << k << mark(s("he"), k);
+    QTest::addRow("ur lacks playback speed") << loc("ur") << s("playback_speed") << s("playback_speed");
+    QTest::addRow("si lacks looping") << loc("si") << s("enable_looping") << s("enable_looping");
+    QTest::addRow("no Spanish entry") << loc("es") << k << k;
+    QTest::addRow("uk shows keys") << loc("uk") << k << k;
+    QTest::addRow("en_US") << loc("en", "US") << k << mark(s("en"), k);
+}
+
+void DownloadPageStringsTest::downloadsChain()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    LocaleTable table = markedTable(s("downloads"), s("main"));
+    QVERIFY(table.value(s("en")).contains(s("no_failed_downloads")));
+    QCOMPARE(DownloadStrings::lookup(table, locale, key), expected);
+    table[s("pt_BR")].remove(s("no_failed_downloads"));
+    QCOMPARE(DownloadStrings::lookup(table, loc("pt", "BR"), s("no_failed_downloads")), mark(s("pt"), s("no_failed_downloads")));
+}
+
+void DownloadPageStringsTest::downloadsPlaceholders()
+{
+    const AppLocale en = loc("en");
+    const QString files = DownloadStrings::getForLocale(en, s("file_plural"));
+    QCOMPARE(DownloadStrings::getForLocale(en, s("delete_multiple_title"), {{s("count"), s("3")}, {s("files"), files}}),
+             s("Delete 3 Files?"));
+    QCOMPARE(DownloadStrings::getForLocale(en, s("items_selected")), s("{count} selected"));
+    QCOMPARE(DownloadStrings::getForLocale(en, s("downloads_title")), s("Downloads"));
+    QCOMPARE(DownloadStrings::getForLocale(loc("de"), s("downloads_title")), s("Downloads"));
+    QCOMPARE(DownloadStrings::getForLocale(loc("uk"), s("items_selected"), {{s("count"), s("3")}}), s("items_selected"));
+    // Values go in character for character and are not searched again by their own entry.
+    QCOMPARE(fillPlaceholders(s("{a} and {a}"), {{s("a"), s("{a}$1\\")}}), s("{a}$1\\ and {a}$1\\"));
+    QCOMPARE(fillPlaceholders(s("{a} {b}"), {{s("a"), s("{b}")}, {s("b"), s("x")}}), s("x x"));
+    QCOMPARE(fillPlaceholders(s("{a} {b}"), {{s("b"), s("{a}")}, {s("a"), s("x")}}), s("x x"));
+    QCOMPARE(fillPlaceholders(s("{a} {b}"), {{s("b"), s("x")}, {s("a"), s("{b}")}}), s("{b} x"));
+}
+
+void DownloadPageStringsTest::youtubeChain_data()
+{
+    addChainColumns();
+    const QString k = s("err_yt_private");
+    QTest::addRow("pt_BR") << loc("pt", "BR") << k << mark(s("pt_BR"), k);
+    QTest::addRow("pt_AO") << loc("pt", "AO") << k << mark(s("pt"), k);
+    QTest::addRow("zh_TW") << loc("zh", "TW") << k << mark(s("zh_TW"), k);
+    QTest::addRow("zh_HK") << loc("zh", "HK") << k << mark(s("zh"), k);
+    QTest::addRow("zh Hant") << loc("zh", "", "Hant") << k << mark(s("zh"), k);
+    QTest::addRow("empty country") << loc("de", "") << k << mark(s("de"), k);
+    QTest::addRow("en_GB") << loc("en", "GB") << k << mark(s("en"), k);
+    QTest::addRow("sw English") << loc("sw") << k << mark(s("en"), k);
+    QTest::addRow("uk own table") << loc("uk") << k << mark(s("uk"), k);
+    QTest::addRow("unknown") << loc("de") << s("nope") << s("nope");
+}
+
+void DownloadPageStringsTest::youtubeChain()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(commonLookup(markedTable(s("youtube"), s("main")), locale, key), expected);
+    AppLocaleSource::instance().setLocale(loc("de"));
+    QCOMPARE(YoutubeStrings::getWithCode(s("download_complete")), s("Download complete!"));
+    QCOMPARE(YoutubeStrings::getWithCode(s("merging_audio_video")), s("merging_audio_video"));
+    AppLocaleSource::instance().setLocale(loc("en"));
+    QCOMPARE(YoutubeStrings::getForLocale(loc("tl"), s("http_error")), s("HTTP Error: %d"));
+    QCOMPARE(YoutubeStrings::getForLocale(loc("en"), s("attempt")), s("Attempt %d of %d"));
+}
+
+void DownloadPageStringsTest::download1Chain_data()
+{
+    addChainColumns();
+    const QString k = s("rename_title");
+    QTest::addRow("pt_BR") << loc("pt", "BR") << k << mark(s("pt_BR"), k);
+    QTest::addRow("pt_PT") << loc("pt", "PT") << k << mark(s("pt"), k);
+    QTest::addRow("zh_TW") << loc("zh", "TW") << k << mark(s("zh_TW"), k);
+    QTest::addRow("zh_HK") << loc("zh", "HK") << k << mark(s("zh"), k);
+    QTest::addRow("zh Hant") << loc("zh", "", "Hant") << k << mark(s("zh"), k);
+    QTest::addRow("en_US") << loc("en", "US") << k << mark(s("en"), k);
+    QTest::addRow("empty country") << loc("de", "") << k << mark(s("de"), k);
+    QTest::addRow("in") << loc("in") << k << mark(s("id"), k);
+    QTest::addRow("uk gives the key") << loc("uk") << k << k;
+    QTest::addRow("another catalog's key") << loc("en") << s("open_file_title") << s("open_file_title");
+}
+
+void DownloadPageStringsTest::download1Chain()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(Download1Strings::lookup(markedTable(s("download1"), s("main")), locale, key), expected);
+    QCOMPARE(Download1Strings::getForLocale(loc("en"), s("rename_failed")), s("Failed to rename file: {error}"));
+    QCOMPARE(Download1Strings::getForLocale(loc("da"), s("download_confirm_ok")), s("Download"));
+    QCOMPARE(Download1Strings::getForLocale(loc("uk"), s("rename_title")), s("rename_title"));
+}
+
+void DownloadPageStringsTest::floatingChain_data()
+{
+    addChainColumns();
+    const QString k = s("fqd_text_copied");
+    QTest::addRow("pt_BR") << loc("pt", "BR") << k << mark(s("pt_BR"), k);
+    QTest::addRow("pt_PT") << loc("pt", "PT") << k << mark(s("pt"), k);
+    QTest::addRow("zh_TW with a script") << loc("zh", "TW", "Hans") << k << mark(s("zh_TW"), k);
+    QTest::addRow("zh Hant HK") << loc("zh", "HK", "Hant") << k << mark(s("zh_TW"), k);
+    QTest::addRow("zh Hant") << loc("zh", "", "Hant") << k << mark(s("zh_TW"), k);
+    QTest::addRow("zh_HK") << loc("zh", "HK") << k << mark(s("zh"), k);
+    QTest::addRow("en_GB") << loc("en", "GB") << k << mark(s("en"), k);
+    QTest::addRow("de_CH") << loc("de", "CH") << k << mark(s("de"), k);
+    QTest::addRow("ur English") << loc("ur") << k << mark(s("en"), k);
+    QTest::addRow("nb own table") << loc("nb") << k << mark(s("nb"), k);
+    QTest::addRow("no English") << loc("no") << k << mark(s("en"), k);
+    QTest::addRow("unknown") << loc("de") << s("nope") << s("nope");
+}
+
+void DownloadPageStringsTest::floatingChain()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(FloatingStrings::lookup(markedTable(s("floating"), s("main")), locale, key), expected);
+    QCOMPARE(FloatingStrings::getForLocale(loc("de"), s("fqd_btn_browser")), s("Browser"));
+}
+
+void DownloadPageStringsTest::downloadsSearch_data()
+{
+    addChainColumns();
+    QTest::addRow("en_US") << loc("en", "US") << s("search_hint") << s("Search downloads…");
+    QTest::addRow("uk gives the key") << loc("uk") << s("search_hint") << s("search_hint");
+    QTest::addRow("empty country") << loc("en", "") << s("search_clear") << s("Clear search");
+}
+
+void DownloadPageStringsTest::downloadsSearch()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(DownloadsSearchStrings::getForLocale(locale, key), expected);
+    const AppLocale en = loc("en");
+    QCOMPARE(DownloadsSearchStrings::getForLocale(en, s("search_no_results"), {{s("query"), s("cat")}}), s("No results for \"cat\""));
+    QCOMPARE(DownloadsSearchStrings::getForLocale(en, s("search_no_results")), s("No results for \"{query}\""));
+    QCOMPARE(DownloadsSearchStrings::getForLocale(en, s("search_no_results"), {{s("query"), s("{query}$\\")}}),
+             s("No results for \"{query}$\\\""));
+    QCOMPARE(DownloadsSearchStrings::getForLocale(en, s("search_clear"), {{s("query"), s("x")}}), s("Clear search"));
+}
+
+void DownloadPageStringsTest::qualityChain_data()
+{
+    addChainColumns();
+    const QString k = s("select_video_quality");
+    QTest::addRow("pt_BR") << loc("pt", "BR") << k << mark(s("pt_BR"), k);
+    QTest::addRow("pt_PT") << loc("pt", "PT") << k << mark(s("pt"), k);
+    QTest::addRow("zh_TW") << loc("zh", "TW") << k << mark(s("zh_TW"), k);
+    QTest::addRow("zh_HK") << loc("zh", "HK") << k << mark(s("zh"), k);
+    QTest::addRow("en_GB") << loc("en", "GB") << k << mark(s("en"), k);
+    QTest::addRow("iw") << loc("iw") << k << mark(s("he"), k);
+    QTest::addRow("uk") << loc("uk") << k << mark(s("en"), k);
+    QTest::addRow("unknown") << loc("fr") << s("nope") << s("nope");
+}
+
+void DownloadPageStringsTest::qualityChain()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    LocaleTable table = markedTable(s("quality"), s("main"));
+    QCOMPARE(QualityStrings::lookup(table, locale, key), expected);
+    table[s("pt_BR")].remove(s("select_video_quality"));
+    QCOMPARE(QualityStrings::lookup(table, loc("pt", "BR"), s("select_video_quality")), mark(s("en"), s("select_video_quality")));
+    QCOMPARE(QualityStrings::getForLocale(loc("uk"), s("select_video_quality")), s("Select Video Quality"));
+}
+
+void DownloadPageStringsTest::authCookie()
+{
+    const LocaleTable table = markedTable(s("auth_cookie"), s("main"));
+    QCOMPARE(AuthCookieStrings::lookup(table, std::nullopt, s("sign_in_button")), mark(s("en"), s("sign_in_button")));
+    QCOMPARE(AuthCookieStrings::lookup(table, loc("de"), s("platform_generic")), mark(s("en"), s("platform_generic")));
+    QCOMPARE(AuthCookieStrings::lookup(table, loc("zh"), s("platform_generic")), mark(s("zh"), s("platform_generic")));
+    QCOMPARE(AuthCookieStrings::lookup(table, loc("pt", "BR"), s("sign_in_button")), mark(s("pt_BR"), s("sign_in_button")));
+    QCOMPARE(AuthCookieStrings::lookup(table, loc("es", "MX"), s("sign_in_button")), mark(s("es"), s("sign_in_button")));
+    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), s("tiktok")), s("TikTok"));
+    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), s("reddit")), s("this site"));
+    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), s("Facebook")), s("this site"));
+    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), QString()), s("this site"));
+    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("zh"), s("twitter")), s("X"));
+    const QString body = AuthCookieStrings::getForLocale(loc("en"), s("sign_in_required_body"), {{s("platform"), s("X")}});
+    QVERIFY(!body.contains(s("{platform}")));
+    QCOMPARE(body.count(s("X content")) + body.count(s("open X")), 2);
+    QCOMPARE(AuthCookieStrings::getForLocale(loc("en"), s("no_{platform}"), {{s("platform"), s("X")}}), s("no_X"));
+    QCOMPARE(AuthCookieStrings::getForLocale(loc("en"), s("sites_more_dialog_examples")).split(s(" · ")).size(), 40);
+}
+
+QTEST_GUILESS_MAIN(DownloadPageStringsTest)
+#include "downloadpagestringstest.moc"
