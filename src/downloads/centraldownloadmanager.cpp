@@ -7,11 +7,13 @@
 #include "downloads/logging.h"
 #include "downloads/segmentplanner.h"
 #include "downloads/services.h"
+#include "downloads/storagefilesaver.h"
 #include "downloads/transferutil.h"
 
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "storage/storageservice.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +119,10 @@ struct CentralDownloadManager::RunFailure {
 CentralDownloadManager::CentralDownloadManager(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_lastNotifyMs(std::numeric_limits<qint64>::min() / 2)
 {
+    if (!m_services.saver) {
+        static StorageFileSaver storageSaver(storage::StorageService::instance());
+        m_services.saver = &storageSaver;
+    }
     if (!m_services.notices)
         m_services.notices = &BackgroundDownloadService::instance();
     if (!m_services.http)

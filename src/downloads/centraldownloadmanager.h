@@ -40,7 +40,7 @@ class CentralDownloadManager : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        IFileSaver *saver = nullptr;
+        IFileSaver *saver = nullptr;                   // null: the storage service
         platform::HttpClient *http = nullptr;          // null: HttpClient::instance()
         BackgroundDownloadService *notices = nullptr;  // null: BackgroundDownloadService::instance()
         IFailureReporter *reporter = nullptr;          // null: failures are only logged

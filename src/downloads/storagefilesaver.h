@@ -1,0 +1,30 @@
+#pragma once
+
+#include "downloads/services.h"
+
+#include <QStringList>
+
+namespace corvane::storage {
+class StorageService;
+}
+
+namespace corvane::downloads {
+
+// The file saver the product runs on: the storage service, which copies a finished download into
+// the product folder of its sniffed type.
+class StorageFileSaver : public IFileSaver {
+public:
+    explicit StorageFileSaver(storage::StorageService &storage);
+
+    bool isReady() const override;
+    QCoro::Task<void> initialize() override;
+    QCoro::Task<std::optional<QString>> saveFile(QString sourcePath, QString wantedName, bool isAudio) override;
+
+private:
+    storage::StorageService &m_storage;
+};
+
+// A page download's name that no saved file uses yet (the saved-file list of the storage service).
+QCoro::Task<QString> getUniqueFileName(QString proposed, storage::StorageService &storage);
+
+} // namespace corvane::downloads

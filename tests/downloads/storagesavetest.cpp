@@ -1,0 +1,104 @@
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/storagefilesaver.h"
+
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "storage/storageservice.h"
+
+#include "support/scriptedhttpserver.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::downloads;
+using corvane::testsupport::ScriptedHttpServer;
+using corvane::testsupport::ScriptedResponse;
+
+// The queue handing its files to the real storage service: folders by sniffed type, clean names,
+// no temporary file left.
+class StorageSaveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void landsInFolderOfItsType_data();
+    void landsInFolderOfItsType();
+    void uniqueNamesAgainstSavedFiles();
+};
+
+void StorageSaveTest::landsInFolderOfItsType_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mediaType");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("savedName");
+    QTest::addRow("video") << QStringLiteral("Holiday clip.MP4") << QStringLiteral("video")
+                           << QByteArray("\x00\x00\x00\x18" "ftypisom", 12) << QStringLiteral("Videos")
+                           << QStringLiteral("Holiday clip.mp4");
+    QTest::addRow("image without extension") << QStringLiteral("photo") << QStringLiteral("image")
+                                             << QByteArray("\x89PNG\r\n\x1a\n", 8) << QStringLiteral("Images")
+                                             << QStringLiteral("photo.png");
+    QTest::addRow("audio") << QStringLiteral("song?.mp3") << QStringLiteral("audio") << QByteArray("ID3\x04")
+                           << QStringLiteral("Audio") << QStringLiteral("song.mp3");
+    QTest::addRow("document") << QStringLiteral("notes.pdf") << QStringLiteral("document") << QByteArray("%PDF-1.4")
+                              << QStringLiteral("Documents") << QStringLiteral("notes.pdf");
+}
+
+void StorageSaveTest::landsInFolderOfItsType()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, mediaType);
+    QFETCH(QByteArray, head);
+    QFETCH(QString, folder);
+    QFETCH(QString, savedName);
+    const QString root = testsupport::makeScratchDir(QStringLiteral("store"));
+    platform::Paths paths(root);
+    platform::PrefsStore prefs;
+    storage::StorageService storage(paths, prefs);
+    StorageFileSaver saver(storage);
+    platform::FakeNotifier notifier;
+    BackgroundDownloadService notices(&notifier);
+    platform::HttpClient http;
+    CentralDownloadManager::Services services;
+    services.saver = &saver;
+    services.http = &http;
+    services.notices = &notices;
+    services.tempDir = paths.tempRoot();
+    CentralDownloadManager manager(services);
+
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = head + QByteArray(4000, '\x01');
+    server.serve("/f", ScriptedResponse::ok(body));
+    const QString id = manager.startDownload(name, mediaType, server.url("/f").toString());
+    QTRY_COMPARE(manager.taskById(id)->status, DownloadStatus::Complete);
+    const QString saved = manager.taskById(id)->savedPath.value_or(QString());
+    QCOMPARE(saved, paths.productDir() + QLatin1Char('/') + folder + QLatin1Char('/') + savedName);
+    QFile f(saved);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == body);
+    QVERIFY(QDir(paths.tempRoot()).entryList(QDir::Files).isEmpty());
+    QVERIFY(storage.downloadedFiles().contains(saved));
+}
+
+void StorageSaveTest::uniqueNamesAgainstSavedFiles()
+{
+    const QString root = testsupport::makeScratchDir(QStringLiteral("store"));
+    platform::Paths paths(root);
+    platform::PrefsStore prefs;
+    storage::StorageService storage(paths, prefs);
+    QCoro::waitFor(storage.initialize());
+    storage.insertDownloadedFile(paths.videosDir() + QStringLiteral("/clip.mp4"), storage::StorageService::Persist::No);
+    QCOMPARE(QCoro::waitFor(getUniqueFileName(QStringLiteral("clip.mp4"), storage)), QStringLiteral("clip(1).mp4"));
+    QCOMPARE(QCoro::waitFor(getUniqueFileName(QStringLiteral("a:b.mp4"), storage)), QStringLiteral("a_b.mp4"));
+}
+
+QTEST_GUILESS_MAIN(StorageSaveTest)
+#include "storagesavetest.moc"
