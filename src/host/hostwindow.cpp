@@ -1,0 +1,223 @@
+#include "host/hostwindow.h"
+
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
+#include "host/acceleratorfilter.h"
+#include "host/captionband.h"
+#include "host/defaultbrowser.h"
+#include "host/logging.h"
+#include "host/snapshotchannel.h"
+#include "host/speechchannel.h"
+#include "host/windowchromechannel.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QStyleHints>
+
+namespace corvane::host {
+
+namespace {
+
+// Keeps an item the size of its parent.
+void fillParent(QQuickItem *item, QQuickItem *parent)
+{
+    item->setParentItem(parent);
+    item->setPosition(QPointF(0, 0));
+    item->setSize(parent->size());
+    QObject::connect(parent, &QQuickItem::widthChanged, item, [item, parent] { item->setWidth(parent->width()); });
+    QObject::connect(parent, &QQuickItem::heightChanged, item, [item, parent] { item->setHeight(parent->height()); });
+}
+
+} // namespace
+
+HostWindow::HostWindow(channels::ChannelRegistry &registry, QWindow *parent)
+    : FramelessWindow(parent)
+    , m_registry(registry)
+{
+}
+
+HostWindow::~HostWindow()
+{
+    closeChannels();
+    // The root's QML objects must go before the engine they were made by.
+    delete m_rootObject.data();
+    delete m_rootItem;
+}
+
+void HostWindow::setDefaultBrowser(std::unique_ptr<IDefaultBrowser> browser) { m_defaultBrowser = std::move(browser); }
+
+void HostWindow::setSpeechRecognizer(std::unique_ptr<ISpeechRecognizer> recognizer)
+{
+    m_speechRecognizer = std::move(recognizer);
+}
+
+void HostWindow::setWindowControl(std::unique_ptr<IWindowControl> control) { m_control = std::move(control); }
+
+bool HostWindow::initialize()
+{
+    if (!createHidden(QStringLiteral("Corvane"), kInitialOrigin, kInitialSize)) {
+        qCCritical(lcHost) << "the main window could not be created";
+        return false;
+    }
+    if (!contentItem()) {
+        qCCritical(lcHost) << "the main window has no content item";
+        return false;
+    }
+    m_rootItem = new QQuickItem;
+    m_rootItem->setObjectName(QStringLiteral("hostRoot"));
+    fillParent(m_rootItem, contentItem());
+
+    if (!m_control)
+        m_control = std::make_unique<WindowControlImpl>(this);
+    const int threshold = QGuiApplication::styleHints() ? QGuiApplication::styleHints()->startDragDistance() : 4;
+    m_caption = std::make_unique<CaptionBand>(*m_control, m_maximize, threshold);
+    openChannels();
+
+    // A window shown before it has drawn flashes empty; it stays transparent until the first frame.
+    connect(this, &QQuickWindow::frameSwapped, this, &HostWindow::handleFrameSwapped, Qt::QueuedConnection);
+    setOpacity(0.0);
+    setVisible(true);
+    update();
+    return true;
+}
+
+void HostWindow::handleFrameSwapped()
+{
+    if (m_shown)
+        return;
+    disconnect(this, &QQuickWindow::frameSwapped, this, &HostWindow::handleFrameSwapped);
+    m_shown = true;
+    setOpacity(1.0);
+    showNormal();
+    Q_EMIT firstFrameShown();
+}
+
+QQmlEngine &HostWindow::engine()
+{
+    if (!m_engine)
+        m_engine = std::make_unique<QQmlEngine>();
+    return *m_engine;
+}
+
+bool HostWindow::setRootComponent(const QUrl &url)
+{
+    if (!m_rootItem)
+        return false;
+    QQmlComponent component(&engine(), url);
+    QObject *object = component.create();
+    if (!object) {
+        for (const QQmlError &error : component.errors())
+            qCCritical(lcHost).noquote() << error.toString();
+        return false;
+    }
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        qCCritical(lcHost) << "the root component is not an Item:" << url;
+        delete object;
+        return false;
+    }
+    delete m_rootObject.data();
+    m_rootObject = item;
+    fillParent(item, m_rootItem);
+    return true;
+}
+
+void HostWindow::openChannels()
+{
+    if (!m_defaultBrowser)
+        m_defaultBrowser = makeSystemDefaultBrowser();
+    if (!m_speechRecognizer)
+        m_speechRecognizer = std::make_unique<UnavailableSpeechRecognizer>();
+    m_snapshot = std::make_unique<SnapshotChannel>([this] { return grabWindow(); });
+    m_chrome = std::make_unique<WindowChromeChannel>(*m_control, m_maximize);
+    m_defaults = std::make_unique<DefaultsChannel>(*m_defaultBrowser);
+    m_speech = std::make_unique<SpeechChannel>(*m_speechRecognizer);
+
+    using channels::MethodCall;
+    using channels::Responder;
+    m_registry.setHandler(channels::kSnapshotChannel,
+                          [this](const MethodCall &c, const Responder &r) { m_snapshot->handle(c, r); });
+    m_registry.setHandler(channels::kWindowChromeChannel,
+                          [this](const MethodCall &c, const Responder &r) { m_chrome->handle(c, r); });
+    m_registry.setHandler(channels::kDefaultsChannel,
+                          [this](const MethodCall &c, const Responder &r) { m_defaults->handle(c, r); });
+    m_registry.setHandler(channels::kSpeechChannel,
+                          [this](const MethodCall &c, const Responder &r) { m_speech->handle(c, r); });
+
+    m_accelerators = new AcceleratorFilter(this, [this](QLatin1StringView command) { sendCommand(command); }, this);
+    qApp->installEventFilter(m_accelerators);
+    m_channelsOpen = true;
+}
+
+void HostWindow::closeChannels()
+{
+    if (!m_channelsOpen)
+        return;
+    m_channelsOpen = false;
+    if (m_accelerators) {
+        qApp->removeEventFilter(m_accelerators);
+        delete m_accelerators;
+        m_accelerators = nullptr;
+    }
+    // Last opened first; calls that arrive later find no handler and get not-implemented.
+    m_registry.setHandler(channels::kSpeechChannel, nullptr);
+    m_registry.setHandler(channels::kDefaultsChannel, nullptr);
+    m_registry.setHandler(channels::kWindowChromeChannel, nullptr);
+    m_registry.setHandler(channels::kSnapshotChannel, nullptr);
+    m_caption.reset();
+}
+
+void HostWindow::sendCommand(QLatin1StringView command)
+{
+    if (!m_channelsOpen)
+        return;
+    // The application module's answer, if any, is not awaited.
+    m_registry.invoke(channels::kDesktopCommandsChannel, QStringLiteral("command"), QString(command),
+                      [](const channels::MethodReply &) {});
+}
+
+bool HostWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::Close) {
+        const bool handled = FramelessWindow::event(event);
+        if (event->isAccepted())
+            closeChannels();
+        return handled;
+    }
+    return FramelessWindow::event(event);
+}
+
+bool HostWindow::handleContentMouseEvent(QMouseEvent *event)
+{
+    if (!m_caption)
+        return false;
+    const QPoint local = event->position().toPoint();
+    const QPoint global = event->globalPosition().toPoint();
+    CaptionBand::Action action = CaptionBand::Action::PassOn;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() != Qt::LeftButton)
+            return false;
+        action = m_caption->press(local, global, width(), event->flags() & Qt::MouseEventCreatedDoubleClick);
+        break;
+    case QEvent::MouseMove:
+        action = m_caption->move(global, event->buttons() & Qt::LeftButton);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (event->button() == Qt::LeftButton)
+            action = m_caption->release();
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (event->button() == Qt::LeftButton)
+            action = m_caption->doubleClick(local, width());
+        break;
+    default:
+        break;
+    }
+    return action == CaptionBand::Action::Consumed;
+}
+
+} // namespace corvane::host

@@ -1,0 +1,2 @@
+#include "host/logging.h"
+Q_LOGGING_CATEGORY(lcHost, "corvane.host", QtInfoMsg)
