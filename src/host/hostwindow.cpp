@@ -106,8 +106,9 @@ bool HostWindow::setRootComponent(const QUrl &url)
 {
     if (!m_rootItem)
         return false;
-    QQmlComponent component(&engine(), url);
-    QObject *object = component.create();
+    // Local and resource files load at once; a component that is not ready now has failed.
+    QQmlComponent component(&engine(), url, QQmlComponent::PreferSynchronous);
+    QObject *object = component.isReady() ? component.create() : nullptr;
     if (!object) {
         for (const QQmlError &error : component.errors())
             qCCritical(lcHost).noquote() << error.toString();

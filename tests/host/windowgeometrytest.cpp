@@ -1,3 +1,4 @@
+#include "host/framelesswindow.h"
 #include "host/windowgeometry.h"
 
 #include <QTest>
@@ -25,6 +26,7 @@ private slots:
     void captionHits();
     void moveOffsets();
     void truncation();
+    void darkFrame();
 };
 
 void WindowGeometryTest::initialWindow_data()
@@ -141,6 +143,14 @@ void WindowGeometryTest::truncation()
     QCOMPARE(truncateToInt(std::nan("")), 0);
     QCOMPARE(truncateToInt(1e300), std::numeric_limits<int>::max());
     QCOMPARE(truncateToInt(-std::numeric_limits<double>::infinity()), std::numeric_limits<int>::min());
+}
+
+void WindowGeometryTest::darkFrame()
+{
+    QCOMPARE(darkFrameForLightThemeValue(0u), std::optional<bool>(true));
+    QCOMPARE(darkFrameForLightThemeValue(1u), std::optional<bool>(false));
+    QCOMPARE(darkFrameForLightThemeValue(7u), std::optional<bool>(false));
+    QCOMPARE(darkFrameForLightThemeValue(std::nullopt), std::optional<bool>());
 }
 
 QTEST_GUILESS_MAIN(WindowGeometryTest)
