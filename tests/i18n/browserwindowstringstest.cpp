@@ -48,6 +48,7 @@ private slots:
     void chromeSettingsChain_data();
     void chromeSettingsChain();
     void chromeLabel();
+    void textsOfOtherLocales();
 };
 
 void BrowserWindowStringsTest::browserExtraChain_data()
@@ -382,6 +383,22 @@ void BrowserWindowStringsTest::chromeLabel()
     QCOMPARE(browserChromeLabelForLocale(en, s("qa_settings"), s("fallback")), s("Settings"));
     QCOMPARE(browserChromeLabelForLocale(en, s("qa_app_home"), s("App home")),
              BrowserExtraStrings::getForLocale(en, s("qa_app_home")));
+}
+
+void BrowserWindowStringsTest::textsOfOtherLocales()
+{
+    // Headings are stored in ordinary case; the menu upper-cases them.
+    QCOMPARE(BrowserExtraStrings::getForLocale(loc("en"), s("section_page_tools")).toUpper(), s("PAGE TOOLS"));
+    QCOMPARE(BrowserExtraStrings::getForLocale(loc("de"), s("section_page_tools")).toUpper(), s("SEITENWERKZEUGE"));
+    // Every locale keeps the sample rule after its own lead-in.
+    const QString english = BrowserExtraStrings::getForLocale(loc("en"), s("custom_filters_dialog_hint"));
+    const QString rule = english.mid(english.indexOf(s("||")));
+    QVERIFY(rule.startsWith(s("||")) && rule.endsWith(QLatin1Char('^')));
+    for (const QString &tag : coverageLocales(s("browser_extra"), s("main")))
+        QVERIFY2(BrowserExtraStrings::getForLocale(AppLocale::fromTag(tag), s("custom_filters_dialog_hint")).endsWith(rule), qPrintable(tag));
+    QCOMPARE(BrowserExtraStrings::getForLocale(loc("ja"), s("video_options_youtube_header")), s("YouTube"));
+    QCOMPARE(BrowserExtraStrings::getForLocale(loc("de"), s("video_options_youtube_header")), s("YOUTUBE"));
+    QCOMPARE(BrowserExtraStrings::getForLocale(loc("zh", "TW"), s("video_options_youtube_header")), s("YouTube"));
 }
 
 QTEST_GUILESS_MAIN(BrowserWindowStringsTest)

@@ -180,6 +180,12 @@ void NavigationStringsTest::tabsNavPlaceholders()
     QCOMPARE(TabsNavStrings::forLocale(s("en"), s("tabs_selected_count"), {{s("other"), s("3")}}), s("{count} selected"));
     QCOMPARE(TabsNavStrings::forLocale(s("ar"), s("tabs_selected_count"), {{s("count"), s("3")}}), s("تم تحديد 3"));
     QCOMPARE(TabsNavStrings::forLocale(s("en"), s("no_{count}"), {{s("count"), s("3")}}), s("no_3"));
+    // The two tables share no key.
+    for (const QString &tag : coverageLocales(s("tabs_nav"), s("selection"))) {
+        const QStringList built = requiredKeys(s("tabs_nav"), s("localized"), tag);
+        for (const QString &key : requiredKeys(s("tabs_nav"), s("selection"), tag))
+            QVERIFY(!built.contains(key));
+    }
 }
 
 void NavigationStringsTest::onboarding_data()
