@@ -3,6 +3,7 @@
 #include "host/hostwindow.h"
 #include "host/logging.h"
 
+#include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 
 #include <QGuiApplication>
@@ -37,9 +38,12 @@ int main(int argc, char *argv[])
     qCDebug(lcHost) << "entry arguments:" << entryArguments.size();
 
     if (selfTest) {
-        // A smoke test: the window is built and has drawn its first frame.
-        QObject::connect(&window, &host::HostWindow::firstFrameShown, &app, [] { QCoreApplication::exit(0); },
-                         Qt::QueuedConnection);
+        // A smoke test: the window is built and draws its first frame, then closes the way the caption
+        // bar closes it, which ends the program with 0.
+        QObject::connect(&window, &host::HostWindow::firstFrameShown, &app, [] {
+            channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("close"), {},
+                                                         [](const channels::MethodReply &) {});
+        });
         QTimer::singleShot(60000, &app, [] {
             qCCritical(lcHost) << "self-test: no frame was rendered";
             QCoreApplication::exit(1);

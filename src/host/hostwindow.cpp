@@ -31,6 +31,12 @@ void fillParent(QQuickItem *item, QQuickItem *parent)
     QObject::connect(parent, &QQuickItem::heightChanged, item, [item, parent] { item->setHeight(parent->height()); });
 }
 
+bool supportsWindowOpacity()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1StringView("xcb") || platform == QLatin1StringView("windows");
+}
+
 } // namespace
 
 HostWindow::HostWindow(channels::ChannelRegistry &registry, QWindow *parent)
@@ -76,9 +82,12 @@ bool HostWindow::initialize()
     m_caption = std::make_unique<CaptionBand>(*m_control, m_maximize, threshold);
     openChannels();
 
-    // A window shown before it has drawn flashes empty; it stays transparent until the first frame.
+    // A window shown before it has drawn flashes empty; where the windowing system has window
+    // opacity, it stays transparent until the first frame.
     connect(this, &QQuickWindow::frameSwapped, this, &HostWindow::handleFrameSwapped, Qt::QueuedConnection);
-    setOpacity(0.0);
+    m_fadeIn = supportsWindowOpacity();
+    if (m_fadeIn)
+        setOpacity(0.0);
     setVisible(true);
     update();
     return true;
@@ -90,7 +99,8 @@ void HostWindow::handleFrameSwapped()
         return;
     disconnect(this, &QQuickWindow::frameSwapped, this, &HostWindow::handleFrameSwapped);
     m_shown = true;
-    setOpacity(1.0);
+    if (m_fadeIn)
+        setOpacity(1.0);
     showNormal();
     Q_EMIT firstFrameShown();
 }

@@ -92,6 +92,7 @@ private:
     AcceleratorFilter *m_accelerators = nullptr;
     bool m_channelsOpen = false;
     bool m_shown = false;
+    bool m_fadeIn = false;
 };
 
 } // namespace corvane::host
