@@ -24,8 +24,12 @@ Catalog::Catalog(QJSEngine *engine)
         emit changed();
     });
     QJSEngine::setObjectOwnership(this, QJSEngine::JavaScriptOwnership);
+    // text("settings", "cancel"[, params]) or, with the catalog in the key, text("settings/cancel"[, params]).
     const QJSValue factory = engine->evaluate(QStringLiteral(
         "(function (catalog) { return function (name, key, params) {"
+        " if (key === undefined || (typeof key === 'object' && key !== null)) {"
+        "  params = key; var slash = name.indexOf('/');"
+        "  key = name.substring(slash + 1); name = slash < 0 ? '' : name.substring(0, slash); }"
         " return catalog.lookup(name, key, params === undefined ? null : params); }; })"));
     m_text = factory.call({engine->toScriptValue(this)});
     if (m_text.isError())

@@ -8,8 +8,9 @@ class QJSEngine;
 
 namespace corvane::i18n {
 
-// What views see of the catalogs: Catalog.text("settings", "cancel") or, with placeholders,
-// Catalog.text("main_nav", "site_store_remove_confirm", {site: name, cat: category}). `text` is a
+// What views see of the catalogs: Catalog.text("settings", "cancel"), Catalog.text("settings/cancel") or,
+// with placeholders, Catalog.text("main_nav", "site_store_remove_confirm", {site: name, cat: category}).
+// The catalog names are those of the data files (src/i18n/data). `text` is a
 // property that holds the lookup function, so a binding that calls it depends on the property and is
 // evaluated again when the app's language changes; `revision` and `language` change with it.
 class Catalog : public QObject

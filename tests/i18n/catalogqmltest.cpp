@@ -66,6 +66,12 @@ void CatalogQmlTest::placeholdersInTheCallersOrder()
     QVERIFY(object);
     QCOMPARE(object->property("obj").toString(), QStringLiteral("vLinux  ·  Linux"));
     QCOMPARE(object->property("pairs").toString(), QStringLiteral("v2.0  ·  2.0"));
+
+    auto qualified = create(engine, "property string plain: Catalog.text(\"settings/page_title_settings\")\n"
+                                    "property string filled: Catalog.text(\"tabs_nav/tabs_selected_count\", {count: 3})");
+    QVERIFY(qualified);
+    QCOMPARE(qualified->property("plain").toString(), QStringLiteral("Settings"));
+    QCOMPARE(qualified->property("filled").toString(), QStringLiteral("3 selected"));
 }
 
 void CatalogQmlTest::unknownCatalogGivesTheKey()
