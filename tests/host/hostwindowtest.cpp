@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cmath>
+
 using namespace corvane;
 using namespace corvane::host;
 using namespace Qt::StringLiterals;
@@ -122,6 +124,7 @@ private slots:
     void snapshotOfColouredRegion();
     void captionBand();
     void windowChromeThroughTheRegistry();
+    void anyArgumentGetsOneReply();
     void badRootComponent();
     void closeEndsTheChannels();
 };
@@ -284,6 +287,35 @@ void HostWindowTest::windowChromeThroughTheRegistry()
     const MethodReply bad = f.call(channels::kWindowChromeChannel, u"moveBy"_s, QVariantList{1, 2});
     QCOMPARE(bad.code, u"invalid_arguments"_s);
     QCOMPARE(f.call(channels::kWindowChromeChannel, u"Minimize"_s).kind, MethodReply::Kind::NotImplemented);
+}
+
+void HostWindowTest::anyArgumentGetsOneReply()
+{
+    Fixture f(true);
+    QVERIFY(f.start("import QtQuick\nItem {}\n"));
+    const QList<std::pair<QLatin1StringView, QStringList>> methods{
+        {channels::kSnapshotChannel, {u"captureRect"_s, u"capture"_s}},
+        {channels::kWindowChromeChannel,
+         {u"beginDrag"_s, u"moveBy"_s, u"toggleMaximize"_s, u"minimize"_s, u"close"_s, u""_s}},
+        {channels::kDefaultsChannel, {u"isDefaultBrowser"_s, u"requestDefaultBrowser"_s, u"openDefaultBrowserSettings"_s}},
+        {channels::kSpeechChannel, {u"ping"_s, u"startSpeechRecognition"_s, u"stop"_s}},
+    };
+    const double nan = std::nan("");
+    const QVariantList arguments{
+        QVariant(), true, 7, -1.5, u"text"_s, QByteArray("\xff\x00"), QVariantList{1, u"a"_s},
+        QVariantMap{{u"left"_s, u"1"_s}, {u"dx"_s, QVariantList{}}, {u"width"_s, QVariantMap{}}},
+        QVariantMap{{u"left"_s, nan}, {u"top"_s, 1e308}, {u"width"_s, -1e308}, {u"height"_s, nan}, {u"dx"_s, nan},
+                    {u"dy"_s, 1e308}, {u"targetWidth"_s, nan}, {u"quality"_s, 1e308}, {u"devicePixelRatio"_s, nan}},
+    };
+    for (const auto &[channel, names] : methods) {
+        for (const QString &method : names) {
+            for (const QVariant &argument : arguments) {
+                int replies = 0;
+                f.registry.invoke(channel, method, argument, [&replies](const MethodReply &) { ++replies; });
+                QTRY_COMPARE(replies, 1);
+            }
+        }
+    }
 }
 
 void HostWindowTest::badRootComponent()
