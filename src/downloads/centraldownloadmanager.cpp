@@ -404,8 +404,8 @@ QString CentralDownloadManager::startDownload(const QString &fileName, const QSt
     t.headers = headers ? *headers : defaultHeaders(url);
     insertFront(entry);
 
-    const bool segmented =
-        !url.isEmpty() && !url.startsWith(QLatin1String("blob:")) && !url.startsWith(QLatin1String("data:"));
+    const bool segmented = m_services.pathChoice != Services::PathChoice::SingleOnly && !url.isEmpty()
+                           && !url.startsWith(QLatin1String("blob:")) && !url.startsWith(QLatin1String("data:"));
     const bool wifiOnly = m_services.downloadOnWifiOnly();
     const quint64 generation = ++entry->generation;
     QMetaObject::invokeMethod(
@@ -1021,7 +1021,9 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     }
     if (t.status != DownloadStatus::Downloading)
         co_return;
-    if (!SegmentPlanner::suits(supportsRange, total)) {
+    const bool forced = m_services.pathChoice == Services::PathChoice::SixParts && supportsRange && total
+                        && *total >= kMinFileBytes * SegmentPlanner::kSegments;
+    if (!forced && !SegmentPlanner::suits(supportsRange, total)) {
         qCInfo(lcDownloads).noquote() << "[CDM·Seg] Falling back: supportsRange=" << supportsRange
                                       << " size=" << (total ? QString::number(*total) : QStringLiteral("unknown"));
         t.segmented = false;

@@ -54,6 +54,10 @@ public:
         platform::PrefsStore *records = nullptr;
         // Folder of the temporary files (empty: Paths::instance().tempRoot()).
         QString tempDir;
+        // Diagnostics (the transfer bench): take one path whatever the server offers. SixParts
+        // still needs ranges and a length, but not the 2 MiB minimum.
+        enum class PathChoice { Automatic, SingleOnly, SixParts };
+        PathChoice pathChoice = PathChoice::Automatic;
     };
 
     explicit CentralDownloadManager(Services services, QObject *parent = nullptr);

@@ -16,6 +16,9 @@ namespace corvane::platform {
 namespace {
 HttpClient *g_client = nullptr;
 constexpr qint64 kErrorBodyLimit = 64 * 1024;
+// What a reply streamed to a file may hold before Qt stops reading the socket: without a bound a
+// fast server fills memory with the body whenever the disk or the event loop falls behind.
+constexpr qint64 kStreamReadBuffer = 2 * 1024 * 1024;
 
 bool sameName(const QByteArray &a, const char *b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -190,6 +193,8 @@ void HttpTransfer::send(const QUrl &url, const QByteArray &method, const QByteAr
     else
         m_reply = m_manager->sendCustomRequest(request, method, body);
     m_response.url = url;
+    if (!m_request.saveToFile.isEmpty())
+        m_reply->setReadBufferSize(kStreamReadBuffer);
 
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::handleMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpTransfer::handleReadyRead);

@@ -1,0 +1,299 @@
+// Transfer bench. With no --url: serves one file of --size MiB (default 256) from nginx on
+// 127.0.0.1 and fetches it with Corvane's single and six-part transfers, curl and aria2c at six
+// connections, printing throughput, CPU seconds and peak memory of each, and Corvane's ratios.
+// With --url URL --dir DIR [--parts 1|6]: one download through the queue, then its status, saved
+// path, size and SHA-256.
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/storagefilesaver.h"
+
+#include "platform/httpclient.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "storage/storageservice.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+using namespace corvane;
+
+namespace {
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+int runOne(const QString &url, const QString &dir, int parts, bool hash)
+{
+    QDir().mkpath(dir);
+    platform::Paths paths(dir);
+    platform::Paths::setInstance(&paths);
+    platform::PrefsStore prefs;
+    storage::StorageService storage(paths, prefs);
+    downloads::StorageFileSaver saver(storage);
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices(&notifier);
+    platform::HttpClient http;
+    downloads::CentralDownloadManager::Services services;
+    services.saver = &saver;
+    services.http = &http;
+    services.notices = &notices;
+    services.tempDir = paths.tempRoot();
+    using Choice = downloads::CentralDownloadManager::Services::PathChoice;
+    services.pathChoice = parts == 1 ? Choice::SingleOnly : parts == 6 ? Choice::SixParts : Choice::Automatic;
+    downloads::CentralDownloadManager manager(services);
+    const QString name = QUrl(url).fileName().isEmpty() ? QStringLiteral("download") : QUrl(url).fileName();
+    const QString id = manager.startDownload(name, QStringLiteral("file"), url);
+    int code = 1;
+    QObject::connect(&manager, &downloads::CentralDownloadManager::tasksChanged, qApp, [&] {
+        const auto task = manager.taskById(id);
+        if (!task)
+            return;
+        using downloads::DownloadStatus;
+        if (task->status != DownloadStatus::Complete && task->status != DownloadStatus::Failed
+            && task->status != DownloadStatus::Cancelled)
+            return;
+        const QString saved = task->savedPath.value_or(QString());
+        std::printf("status: %s\n", qPrintable(task->statusLabel()));
+        std::printf("connections: %d\n", task->segmented ? task->activeConnections : 1);
+        std::printf("saved: %s\n", qPrintable(saved));
+        if (!saved.isEmpty()) {
+            std::printf("size: %lld\n", static_cast<long long>(QFileInfo(saved).size()));
+            if (hash)
+                std::printf("sha256: %s\n", sha256Of(saved).constData());
+            code = 0;
+        }
+        std::fflush(stdout);
+        qApp->exit(code);
+    });
+    return QCoreApplication::exec();
+}
+
+struct Measured {
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakMiB = 0;
+};
+
+Measured runMeasured(const QStringList &argv, bool quiet = true)
+{
+    std::vector<QByteArray> storage;
+    for (const QString &a : argv)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char *> args;
+    for (QByteArray &a : storage)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    Measured m;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return m;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    m.seconds = timer.nsecsElapsed() / 1e9;
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+                   + usage.ru_stime.tv_usec / 1e6;
+    m.peakMiB = usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    return m;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool writeFile(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    quint64 x = 0x9E3779B97F4A7C15ull;
+    for (qint64 written = 0; written < bytes;) {
+        auto *words = reinterpret_cast<quint64 *>(block.data());
+        for (int i = 0; i < block.size() / 8; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            words[i] = x;
+        }
+        const qint64 n = std::min<qint64>(block.size(), bytes - written);
+        if (file.write(block.constData(), n) != n)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+int runComparison(qint64 sizeMiB)
+{
+    const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    const QString aria = QStandardPaths::findExecutable(QStringLiteral("aria2c"));
+    if (nginx.isEmpty() || curl.isEmpty() || aria.isEmpty()) {
+        std::fprintf(stderr, "needs nginx, curl and aria2c (scripts/setup installs them)\n");
+        return 2;
+    }
+    QTemporaryDir work;
+    const QString root = work.path();
+    QDir(root).mkpath(QStringLiteral("www"));
+    QDir(root).mkpath(QStringLiteral("logs"));
+    const qint64 bytes = sizeMiB * 1024 * 1024;
+    std::printf("writing a %lld MiB file...\n", static_cast<long long>(sizeMiB));
+    std::fflush(stdout);
+    if (!writeFile(root + QStringLiteral("/www/file.bin"), bytes))
+        return 2;
+    const QByteArray expected = sha256Of(root + QStringLiteral("/www/file.bin"));
+    // nginx's workers drop to an unprivileged user: they must be able to reach and read the file.
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(root + QStringLiteral("/www"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                             | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                             | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                             | QFileDevice::ExeOther);
+    QFile::setPermissions(root + QStringLiteral("/www/file.bin"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+    const quint16 port = freePort();
+    QFile conf(root + QStringLiteral("/nginx.conf"));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral(
+                   "daemon off;\nworker_processes 2;\npid %1/nginx.pid;\nerror_log %1/logs/error.log;\n"
+                   "events { worker_connections 256; }\n"
+                   "http {\n  access_log off;\n  default_type application/octet-stream;\n  sendfile on;\n  tcp_nopush on;\n"
+                   "  client_body_temp_path %1/logs/body;\n  proxy_temp_path %1/logs/proxy;\n"
+                   "  fastcgi_temp_path %1/logs/fcgi;\n  uwsgi_temp_path %1/logs/uwsgi;\n  scgi_temp_path %1/logs/scgi;\n"
+                   "  server {\n    listen 127.0.0.1:%2;\n    root %1/www;\n  }\n}\n")
+                   .arg(root)
+                   .arg(port)
+                   .toUtf8());
+    conf.close();
+    QProcess server;
+    server.start(nginx, {QStringLiteral("-p"), root, QStringLiteral("-c"), root + QStringLiteral("/nginx.conf")});
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!server.waitForStarted()) {
+        std::fprintf(stderr, "nginx did not start\n");
+        return 2;
+    }
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(100))
+            break;
+        QThread::msleep(50);
+    }
+    const QString url = QStringLiteral("http://127.0.0.1:%1/file.bin").arg(port);
+    const QString self = QCoreApplication::applicationFilePath();
+
+    struct Row {
+        const char *name;
+        QStringList argv;
+        QString output;
+        Measured m;
+        bool sha = false;
+    };
+    const QString outDir = root + QStringLiteral("/out");
+    std::vector<Row> rows = {
+        {"corvane 1x", {self, QStringLiteral("--url"), url, QStringLiteral("--dir"), outDir + QStringLiteral("/c1"), QStringLiteral("--parts"), QStringLiteral("1"), QStringLiteral("--no-hash")}, {}, {}, false},
+        {"corvane 6x", {self, QStringLiteral("--url"), url, QStringLiteral("--dir"), outDir + QStringLiteral("/c6"), QStringLiteral("--parts"), QStringLiteral("6"), QStringLiteral("--no-hash")}, {}, {}, false},
+        {"curl", {curl, QStringLiteral("-s"), QStringLiteral("-o"), outDir + QStringLiteral("/curl.bin"), url}, outDir + QStringLiteral("/curl.bin"), {}, false},
+        {"aria2c 6x", {aria, QStringLiteral("-q"), QStringLiteral("-x6"), QStringLiteral("-s6"), QStringLiteral("-k1M"), QStringLiteral("--file-allocation=none"), QStringLiteral("--allow-overwrite=true"), QStringLiteral("--auto-file-renaming=false"), QStringLiteral("-d"), outDir, QStringLiteral("-o"), QStringLiteral("aria.bin"), url}, outDir + QStringLiteral("/aria.bin"), {}, false},
+    };
+    QDir().mkpath(outDir);
+    for (Row &row : rows) {
+        row.m = runMeasured(row.argv);
+        QString out = row.output;
+        if (out.isEmpty()) {
+            const QString dir = row.argv.at(4) + QStringLiteral("/Downloads/Corvane/Documents/file.bin");
+            out = dir;
+        }
+        row.sha = sha256Of(out) == expected;
+        if (!row.m.ok || !row.sha)
+            std::fprintf(stderr, "%s failed: %s\n", row.name, qPrintable(row.argv.join(QLatin1Char(' '))));
+        QFile::remove(out);
+    }
+    server.terminate();
+    server.waitForFinished(3000);
+
+    std::printf("\n%-12s %10s %10s %12s %6s\n", "client", "MiB/s", "CPU s", "peak MiB", "same");
+    for (const Row &row : rows) {
+        const double rate = row.m.seconds > 0 ? sizeMiB / row.m.seconds : 0;
+        std::printf("%-12s %10.1f %10.2f %12.1f %6s\n", row.name, rate, row.m.cpuSeconds, row.m.peakMiB,
+                    row.m.ok && row.sha ? "yes" : "NO");
+    }
+    const auto rate = [&](int i) { return rows[i].m.seconds > 0 ? sizeMiB / rows[i].m.seconds : 0; };
+    std::printf("\ncorvane 1x / curl throughput:      %.2f\n", rate(2) > 0 ? rate(0) / rate(2) : 0);
+    std::printf("corvane 6x / aria2c 6x throughput: %.2f\n", rate(3) > 0 ? rate(1) / rate(3) : 0);
+    std::printf("corvane 6x / aria2c 6x CPU:        %.2f\n",
+                rows[3].m.cpuSeconds > 0 ? rows[1].m.cpuSeconds / rows[3].m.cpuSeconds : 0);
+    std::printf("corvane 6x / aria2c 6x peak mem:   %.2f\n",
+                rows[3].m.peakMiB > 0 ? rows[1].m.peakMiB / rows[3].m.peakMiB : 0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("url"), QStringLiteral("Download this URL through the queue."), QStringLiteral("url")});
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("Folder for the queue's files."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("parts"), QStringLiteral("Force 1 or 6 connections."), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("no-hash"), QStringLiteral("Skip the SHA-256 (the comparison checks it itself).")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("File size in MiB for the comparison (256)."), QStringLiteral("mib"), QStringLiteral("256")});
+    parser.process(app);
+    if (parser.isSet(QStringLiteral("url"))) {
+        if (!parser.isSet(QStringLiteral("dir"))) {
+            std::fprintf(stderr, "--url needs --dir\n");
+            return 2;
+        }
+        return runOne(parser.value(QStringLiteral("url")), parser.value(QStringLiteral("dir")),
+                      parser.value(QStringLiteral("parts")).toInt(), !parser.isSet(QStringLiteral("no-hash")));
+    }
+    return runComparison(parser.value(QStringLiteral("size")).toLongLong());
+}
