@@ -6,7 +6,10 @@
 #include "browser/tablistmodel.h"
 #include "platform/clock.h"
 #include "webview/iwebviewcontroller.h"
+#include "webview/cookiejar.h"
 #include "webview/pagechannels.h"
+#include "webview/quickwebviewcontroller.h"
+#include "webview/webviewhost.h"
 
 #include <QEvent>
 #include <QRegularExpression>
@@ -40,6 +43,15 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
 }
 
+PlatformBrowserPageState::ControllerFactory PlatformBrowserPageState::webViewFactory(webview::WebViewHost *host)
+{
+    return [host = QPointer<webview::WebViewHost>(host)](BrowserTab *tab) -> IWebViewController * {
+        if (!host)
+            return nullptr;
+        return host->createController(tab->id(), tab->isIncognito(), tab);
+    };
+}
+
 PlatformBrowserPageState::~PlatformBrowserPageState()
 {
     dispose();
@@ -56,6 +68,58 @@ void PlatformBrowserPageState::dispose()
 webview::SearchEngineRef PlatformBrowserPageState::engine() const
 {
     return m_engineSource ? m_engineSource() : webview::SearchEngineRef{};
+}
+
+void PlatformBrowserPageState::open(const PageArgs &args)
+{
+    m_args = args;
+    addNewTab(args.initialUrl, args.openAsPrivate);
+}
+
+void PlatformBrowserPageState::captureSignInCookiesAndPop()
+{
+    captureAttempt(1);
+}
+
+void PlatformBrowserPageState::captureAttempt(int attempt)
+{
+    const QString key = m_args.signInCaptureDomain;
+    BrowserTab *tab = activeTab();
+    if (key.isEmpty() || !tab || !tab->controller()) {
+        qCInfo(lcBrowser).noquote() << "[SIGN-IN CAPTURE] nothing to capture (no key or no tab)";
+        emit routePopRequested({});
+        return;
+    }
+    QPointer<PlatformBrowserPageState> self(this);
+    auto task = webview::CookieJar::captureFromController(tab->controller(), key);
+    task.then([self, attempt, key](const std::optional<QString> &header) {
+        if (!self || !self->m_mounted)
+            return;
+        if (header) {
+            qCInfo(lcBrowser).noquote() << "[SIGN-IN CAPTURE] captured" << key << "cookies on attempt" << attempt;
+            emit self->routePopRequested(*header);
+        } else if (attempt == 1) {
+            qCInfo(lcBrowser).noquote() << "[SIGN-IN CAPTURE] nothing yet for" << key << "; trying once more";
+            platform::Clock::instance().singleShot(600, self, [self] {
+                if (self)
+                    self->captureAttempt(2);
+            });
+        } else {
+            qCInfo(lcBrowser).noquote() << "[SIGN-IN CAPTURE] no session for" << key;
+            emit self->routePopRequested({});
+        }
+    });
+}
+
+void PlatformBrowserPageState::applyLiveZoom(int percent)
+{
+    BrowserTab *tab = activeTab();
+    if (!tab || !tab->controller())
+        return;
+    const QString zoom = QString::number(percent / 100.0);
+    tab->controller()->runScript(QStringLiteral("(function(){try{document.body.style.zoom='%1';"
+                                                "document.documentElement.style.zoom='%1';}catch(e){}return true;})()")
+                                     .arg(zoom));
 }
 
 BrowserTab *PlatformBrowserPageState::activeTab() const

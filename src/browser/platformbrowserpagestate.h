@@ -14,6 +14,10 @@
 
 #include <functional>
 
+namespace corvane::webview {
+class WebViewHost;
+}
+
 namespace corvane::browser {
 
 // The browser page's one state object: its tabs and their lifecycle, the active tab's loading state,
@@ -41,6 +45,15 @@ public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
     using EngineSource = std::function<webview::SearchEngineRef()>;
 
+    // What the browser page is opened with.
+    struct PageArgs {
+        QString initialUrl;
+        QString signInCaptureDomain; // set when the page was opened only to sign in to a site
+        QString imageSearchUploadPath;
+        bool openAsPrivate = false;
+        QStringList failedLinks;
+    };
+
     // A tab as the tab store keeps it.
     struct StoredTab {
         QString url;
@@ -51,6 +64,9 @@ public:
     static constexpr qint64 childDedupeMs = 1200;
 
     PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr);
+    // The factory of the program: each tab's view made by the web view host, private tabs in the
+    // off-the-record profile.
+    static ControllerFactory webViewFactory(webview::WebViewHost *host);
     ~PlatformBrowserPageState() override;
 
     // The search engine of submissions and new tabs (the default engine until settings provide one).
@@ -72,6 +88,17 @@ public:
     bool currentBookmarked() const;
     bool isMounted() const { return m_mounted; }
     BrowsingLibrary *library() const { return m_library; }
+
+    // Opens the page's first tab from its arguments.
+    void open(const PageArgs &args);
+    QString signInCaptureDomain() const { return m_args.signInCaptureDomain; }
+    QStringList failedLinks() const { return m_args.failedLinks; }
+
+    // Captures the sign-in cookies of the active tab for the capture domain (one retry after 600 ms)
+    // and asks the route to pop with the Cookie header, or with nothing. Never throws.
+    Q_INVOKABLE void captureSignInCookiesAndPop();
+    // Sets the zoom style of the active page to percent / 100; failures are ignored.
+    Q_INVOKABLE void applyLiveZoom(int percent);
 
     // Tab lifecycle.
     Q_INVOKABLE corvane::browser::BrowserTab *addNewTab(const QString &initialUrl = {}, bool isIncognito = false);
@@ -131,6 +158,8 @@ signals:
     void ordinaryTabsChanged();
     // Asks the route to pop (back with nothing left to go back to).
     void leaveRequested();
+    // Asks the route to pop with a result (the captured Cookie header, or an invalid value).
+    void routePopRequested(const QVariant &result);
     void lastTabClosed();
     void focusAddressRequested();
     // A link the browser does not open itself (another app, a store); the chrome asks first.
@@ -161,6 +190,9 @@ private:
         qint64 atMs;
     };
 
+    void captureAttempt(int attempt);
+
+    PageArgs m_args;
     BrowsingLibrary *m_library;
     ControllerFactory m_factory;
     EngineSource m_engineSource;

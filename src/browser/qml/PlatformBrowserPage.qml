@@ -1,0 +1,44 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Corvane.Webview
+import Corvane.Browser
+
+// The web area of the browser page: every tab's view, the active one shown, and the overlay layer
+// above them. The tab strip and the toolbar are laid out around it by the chrome.
+Item {
+    id: root
+    required property PlatformBrowserPageState state
+
+    Item {
+        id: webArea
+        anchors.fill: parent
+
+        Repeater {
+            model: root.state.tabs
+            delegate: Item {
+                id: slot
+                required property BrowserTab tab
+                required property int index
+                width: webArea.width
+                height: webArea.height
+                visible: slot.index === root.state.currentIndex
+
+                // A tab restored from the store has no view until it is first shown.
+                Repeater {
+                    model: slot.tab.controller !== null ? 1 : 0
+                    delegate: TabWebView {
+                        width: slot.width
+                        height: slot.height
+                        controller: slot.tab.controller
+                    }
+                }
+            }
+        }
+    }
+
+    PageErrorOverlay {
+        objectName: "pageErrorOverlay"
+        anchors.fill: webArea
+        controller: root.state.activeTab ? root.state.activeTab.controller : null
+    }
+}

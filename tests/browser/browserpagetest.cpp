@@ -1,0 +1,162 @@
+#include "webview/pageserver.h"
+#include "webview/webenginetestmain.h"
+
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "platform/prefsstore.h"
+#include "webview/cookiemirror.h"
+#include "webview/quickwebviewcontroller.h"
+#include "webview/webprofiles.h"
+#include "webview/webviewhost.h"
+
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+
+using namespace corvane;
+using namespace corvane::browser;
+
+// The browser page over the real engine: tabs load, close, reopen, fail and stay private.
+class BrowserPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pushedAddressLoadsAndIsRecorded();
+    void newCloseAndReopen();
+    void refusedConnectionShowsTheOverlay();
+    void privateTabsKeepNothing();
+
+private:
+    QQuickItem *overlay() const { return m_page->findChild<QQuickItem *>(QStringLiteral("pageErrorOverlay")); }
+
+    std::unique_ptr<QTemporaryDir> m_storage;
+    std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<webview::WebViewHost> m_host;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<BrowsingLibrary> m_library;
+    std::unique_ptr<PlatformBrowserPageState> m_state;
+    QQuickItem *m_page = nullptr;
+    PageServer m_server;
+};
+
+void BrowserPageTest::initTestCase()
+{
+    m_storage = std::make_unique<QTemporaryDir>();
+    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_server.start());
+    m_server.setPage("/a", "<html><head><title>Page A</title></head><body>a</body></html>");
+    m_server.setPage("/b", "<html><head><title>Page B</title></head><body>b</body></html>");
+    m_server.setPage("/cookie", "<html><head><script>document.cookie='private_probe=1; path=/';"
+                                "document.title='set';</script></head></html>");
+}
+
+void BrowserPageTest::init()
+{
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    m_library = std::make_unique<BrowsingLibrary>(*m_prefs);
+    m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(),
+                                                         PlatformBrowserPageState::webViewFactory(m_host.get()));
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
+                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    m_page = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
+    if (!m_page)
+        qWarning() << component.errors();
+    QVERIFY(m_page);
+    m_page->setParentItem(m_window->contentItem());
+}
+
+void BrowserPageTest::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+    m_state.reset();
+    m_library.reset();
+    m_prefs.reset();
+}
+
+void BrowserPageTest::pushedAddressLoadsAndIsRecorded()
+{
+    PlatformBrowserPageState::PageArgs args;
+    args.initialUrl = m_server.url("/a").toString();
+    m_state->open(args);
+    BrowserTab *tab = m_state->activeTab();
+    QVERIFY(tab && tab->controller());
+    QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("Page A"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_state->isLoading(), 10000);
+    QCOMPARE(m_state->progress(), 1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->history().size(), 1, 10000);
+    QCOMPARE(m_library->history().at(0).toObject().value(QStringLiteral("url")).toString(), m_server.url("/a").toString());
+    QVERIFY(!overlay()->isVisible());
+}
+
+void BrowserPageTest::newCloseAndReopen()
+{
+    m_state->addNewTab(m_server.url("/a").toString());
+    BrowserTab *b = m_state->addNewTab(m_server.url("/b").toString());
+    QTRY_COMPARE_WITH_TIMEOUT(b->title(), QStringLiteral("Page B"), 20000);
+    QCOMPARE(m_state->currentIndex(), 1);
+    m_state->closeTab(1);
+    QCOMPARE(m_state->tabs()->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->activeTab()->title(), QStringLiteral("Page A"), 20000);
+    BrowserTab *again = m_state->reopenClosedTab();
+    QVERIFY(again);
+    QTRY_COMPARE_WITH_TIMEOUT(again->title(), QStringLiteral("Page B"), 20000);
+    QCOMPARE(m_state->activeTab(), again);
+}
+
+void BrowserPageTest::refusedConnectionShowsTheOverlay()
+{
+    PageServer probe;
+    QVERIFY(probe.start());
+    const QString dead = probe.url("/gone").toString();
+    probe.close();
+    m_state->addNewTab(m_server.url("/a").toString());
+    m_state->navigateCurrentTab(dead);
+    QTRY_VERIFY_WITH_TIMEOUT(m_state->activeTab()->controller()->hasPageError(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay()->isVisible(), 5000);
+    QCOMPARE(m_state->progress(), 1.0);
+    m_state->switchTab(0);
+    m_state->addNewTab(m_server.url("/b").toString());
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 5000);
+}
+
+void BrowserPageTest::privateTabsKeepNothing()
+{
+    BrowserTab *tab = m_state->addNewTab(m_server.url("/cookie").toString(), true);
+    auto *controller = qobject_cast<webview::QuickWebViewController *>(tab->controller());
+    QVERIFY(controller && controller->webProfile()->isOffTheRecord());
+    QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("set"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_profiles->offTheRecord()->cookies()->cookiesForUrl(m_server.url("/")).isEmpty(), 10000);
+    QVERIFY(m_profiles->ordinary()->cookies()->cookiesForUrl(m_server.url("/")).isEmpty());
+    QCOMPARE(m_library->history().size(), 0);
+    m_state->closeTab(0);
+    QCOMPARE(m_state->recentlyClosedCount(), 0);
+    QVERIFY(m_state->ordinaryTabs().isEmpty());
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)
+#include "browserpagetest.moc"
