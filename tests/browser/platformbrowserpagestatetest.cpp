@@ -67,6 +67,7 @@ private slots:
     void progressNotifiesTheEnds();
     void desktopCommandsCycleTabs();
     void restoredTabsLoadWhenShown();
+    void safeRunJSReportsFailures();
 };
 
 void PlatformBrowserPageStateTest::tabIdFormat()
@@ -318,6 +319,21 @@ void PlatformBrowserPageStateTest::restoredTabsLoadWhenShown()
     f.state.switchTab(0);
     QCOMPARE(f.view(0)->loads, (QList<QUrl>{QUrl(QStringLiteral("https://r.test/0"))}));
     QCOMPARE(f.state.ordinaryCurrentIndex(), 0);
+}
+
+void PlatformBrowserPageStateTest::safeRunJSReportsFailures()
+{
+    Fixture f;
+    f.state.addNewTab(QStringLiteral("https://s.test/"));
+    FakeWebViewController *view = f.view(0);
+    QFuture<bool> ok = f.state.safeRunJS(view, QStringLiteral("1"), QStringLiteral("Zoom"));
+    QTRY_VERIFY(ok.isFinished());
+    QVERIFY(ok.result());
+    view->setViewAlive(false);
+    QFuture<bool> gone = f.state.safeRunJS(view, QStringLiteral("1"), QStringLiteral("Zoom"));
+    QTRY_VERIFY(gone.isFinished());
+    QVERIFY(!gone.result());
+    QVERIFY(!f.state.safeRunJS(nullptr, QStringLiteral("1"), QStringLiteral("Zoom")).result());
 }
 
 QTEST_GUILESS_MAIN(PlatformBrowserPageStateTest)
