@@ -31,6 +31,9 @@ class AccessibilityService : public QObject {
     Q_PROPERTY(bool boldText READ boldText WRITE setBoldText NOTIFY changed)
     Q_PROPERTY(bool oledBlack READ oledBlack WRITE setOledBlack NOTIFY changed)
     Q_PROPERTY(double textScaleFactor READ textScaleFactor NOTIFY changed)
+    // The factor texts below the accessibility wrapper are drawn at (this platform reports no
+    // system text scale of its own).
+    Q_PROPERTY(double effectiveTextScale READ effectiveTextScale NOTIFY changed)
 public:
     static AccessibilityService &instance();
     static AccessibilityService *create(QQmlEngine *, QJSEngine *);
@@ -42,6 +45,7 @@ public:
     bool boldText() const { return m_boldText; }
     bool oledBlack() const { return m_oledBlack; }
     double textScaleFactor() const;
+    double effectiveTextScale() const { return scaledSize(1.0, 1.0, textScaleFactor()); }
 
     void setTextScale(TextScalePref value);
     void setHighContrast(bool value);

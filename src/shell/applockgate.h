@@ -62,7 +62,7 @@ signals:
     void lockedChanged();
 
 private:
-    using QObject::QObject;
+    explicit AppLockStatus(QObject *parent = nullptr) : QObject(parent) {}
     bool m_locked = false;
 };
 

@@ -28,7 +28,8 @@ signals:
     void popRequested();
 
 private:
-    using QObject::QObject;
+    // Private so QML takes the process-wide instance from create().
+    explicit AppNavigator(QObject *parent = nullptr) : QObject(parent) {}
 };
 
 } // namespace corvane::shell

@@ -27,7 +27,7 @@ signals:
     void candidateChanged();
 
 private:
-    using QObject::QObject;
+    explicit AppUpdateService(QObject *parent = nullptr) : QObject(parent) {}
 };
 
 } // namespace corvane::shell

@@ -207,6 +207,14 @@ void LanguageSelectionState::highlightCurrent(const QString &appLocaleCode)
     }
 }
 
+bool LanguageSelectionState::separatorAfter(int row, const QString &selected) const
+{
+    const auto &rows = m_model.rows();
+    if (row < 0 || row + 1 >= rows.size())
+        return false;
+    return rows.at(row).code != selected && rows.at(row + 1).code != selected;
+}
+
 void LanguageSelectionState::pick(const QString &code) { Zone::spawn(pickLanguage(code)); }
 
 QCoro::Task<> LanguageSelectionState::pickLanguage(QString code)

@@ -61,6 +61,8 @@ public:
     // Highlights the language of this app locale code when it is in the list.
     Q_INVOKABLE void highlightCurrent(const QString &appLocaleCode);
     Q_INVOKABLE void pick(const QString &code);
+    // A hairline follows the row unless it is the last, the highlighted one, or above it.
+    Q_INVOKABLE bool separatorAfter(int row, const QString &selected) const;
     QCoro::Task<> pickLanguage(QString code);
 
     static QList<Lang> filter(const QString &query);

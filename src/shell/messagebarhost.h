@@ -29,7 +29,6 @@ public:
 
     static MessageBarHost &instance();
     static MessageBarHost *create(QQmlEngine *, QJSEngine *);
-    explicit MessageBarHost(QObject *parent = nullptr);
     ~MessageBarHost() override;
 
     // Shows a bar, replacing the one shown at once; answers its id.
@@ -56,6 +55,8 @@ signals:
     void actionTriggered(int id);
 
 private:
+    // Private so QML takes the process-wide instance from create().
+    explicit MessageBarHost(QObject *parent = nullptr);
     void close(CloseReason reason);
 
     int m_nextId = 1;

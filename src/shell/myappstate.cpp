@@ -27,6 +27,7 @@ void MyAppState::setFirstLaunch(bool firstLaunch)
     if (!firstLaunch && m_showSplash) {
         m_showSplash = false;
         emit showSplashChanged();
+        emit onboardingEnded();
     }
 }
 
@@ -36,6 +37,7 @@ void MyAppState::onboardingFinished()
         return;
     m_showSplash = false;
     emit showSplashChanged();
+    emit onboardingEnded();
 }
 
 QCoro::Task<> MyApp::setLocale(AppLocale locale)

@@ -31,6 +31,8 @@ public:
 signals:
     void firstLaunchChanged();
     void showSplashChanged();
+    // The onboarding gave way to the main navigation (once, never at the start).
+    void onboardingEnded();
 
 private:
     bool m_initialised = false;

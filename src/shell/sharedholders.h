@@ -80,6 +80,8 @@ signals:
     void holdersChanged();
 
 private:
+    explicit SharedHolders(QObject *parent = nullptr) : QObject(parent) {}
+
     std::array<QPointer<QObject>, size_t(Role::Count)> m_holders;
     QString m_localeCode = QStringLiteral("en");
 };

@@ -43,8 +43,10 @@ public:
     Q_INVOKABLE QString artName(int page) const;
 
     // Page height rules: the art box height and the scale of the page's texts.
-    Q_INVOKABLE static double artHeight(double availableHeight);
-    Q_INVOKABLE static double pageScale(double availableHeight);
+    static double artHeight(double availableHeight);
+    static double pageScale(double availableHeight);
+    Q_INVOKABLE double artHeightFor(double availableHeight) const { return artHeight(availableHeight); }
+    Q_INVOKABLE double pageScaleFor(double availableHeight) const { return pageScale(availableHeight); }
 
     Q_INVOKABLE void onCta();
     Q_INVOKABLE void skip() { onFinishRequested(); }

@@ -72,7 +72,8 @@ void ShellStatesTest::messageBarDuration()
     QFETCH(int, asked);
     QFETCH(int, shown);
     FakeClock clock;
-    MessageBarHost host;
+    MessageBarHost &host = MessageBarHost::instance();
+    host.dismiss();
     QSignalSpy closed(&host, &MessageBarHost::closed);
     host.show(u"Saved"_s, asked);
     clock.advance(shown - 1);
@@ -86,7 +87,8 @@ void ShellStatesTest::messageBarDuration()
 void ShellStatesTest::messageBarReplacedNeverTimesOut()
 {
     FakeClock clock;
-    MessageBarHost host;
+    MessageBarHost &host = MessageBarHost::instance();
+    host.dismiss();
     QSignalSpy closed(&host, &MessageBarHost::closed);
     const int first = host.show(u"One"_s, 3000);
     clock.advance(1000);
@@ -105,7 +107,8 @@ void ShellStatesTest::messageBarReplacedNeverTimesOut()
 void ShellStatesTest::messageBarClosedEarlyCancelsTimer()
 {
     FakeClock clock;
-    MessageBarHost host;
+    MessageBarHost &host = MessageBarHost::instance();
+    host.dismiss();
     host.show(u"Undo?"_s, 4000, u"Undo"_s);
     QSignalSpy action(&host, &MessageBarHost::actionTriggered);
     host.triggerAction();
@@ -287,15 +290,20 @@ void ShellStatesTest::languagePick()
 void ShellStatesTest::myAppFirstScreen()
 {
     MyAppState first;
+    QSignalSpy ended(&first, &MyAppState::onboardingEnded);
     first.setFirstLaunch(true);
     QVERIFY(first.showSplash());
     first.setFirstLaunch(true);
     QVERIFY(first.showSplash());
     first.onboardingFinished();
     QVERIFY(!first.showSplash());
+    first.onboardingFinished();
+    QCOMPARE(ended.count(), 1);
     MyAppState returning;
+    QSignalSpy notEnded(&returning, &MyAppState::onboardingEnded);
     returning.setFirstLaunch(false);
     QVERIFY(!returning.showSplash());
+    QCOMPARE(notEnded.count(), 0);
     // The bootstrap state ends the onboarding from outside.
     MyAppState shared;
     shared.setFirstLaunch(true);

@@ -1,5 +1,111 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Corvane.Shell
 
+// The root application element: themes, locale and the first screen, inside the app-wide wrappers
+// (outside in: message bars, app lock, caption band, shortcuts, accessibility, large-screen layout,
+// floating assistant, floating quick downloader).
 Item {
+    id: root
+    objectName: "myApp"
+
+    required property BootstrapState bootstrap
+    readonly property ThemeNotifier theme: root.bootstrap.theme
+    readonly property bool dark: root.theme.dark
+    readonly property var appTheme: root.theme.theme
+
+    Material.theme: root.dark ? Material.Dark : Material.Light
+    Material.accent: ThemeColorService.accent
+    Material.primary: ThemeColorService.accent
+    Material.background: root.appTheme.scaffold
+    Material.foreground: root.appTheme.text
+    LayoutMirroring.enabled: root.bootstrap.localeNotifier.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    // Changes between the themes fade over 200 ms.
+    Behavior on Material.background { ColorAnimation { duration: 200 } }
+
+    MyAppState {
+        id: app
+        firstLaunch: root.bootstrap.firstLaunch
+        onOnboardingEnded: navigator.replace(null, mainNavigationPage)
+    }
+
+    Connections {
+        target: AppNavigator
+        function onPushRequested(page, properties) { navigator.push(page, properties) }
+        function onPopRequested() { if (navigator.depth > 1) navigator.pop() }
+    }
+
+    Component {
+        id: splashPage
+        SplashScreen {
+            dark: root.dark
+            onFinished: app.onboardingFinished()
+        }
+    }
+
+    Component {
+        id: mainNavigationPage
+        Item {
+            objectName: "mainNavigationSlot"
+            Loader {
+                anchors.fill: parent
+                source: ShellSlots.mainNavigation
+            }
+        }
+    }
+
+    AutoDismissMessenger {
+        anchors.fill: parent
+        dark: root.dark
+
+        AppLockGate {
+            anchors.fill: parent
+            dark: root.dark
+
+            CaptionBand {
+                anchors.fill: parent
+
+                // The app-wide keyboard shortcuts; never while the lock shows.
+                Loader {
+                    objectName: "shortcutHost"
+                    active: ShellSlots.shortcutHost.toString() !== ""
+                    source: ShellSlots.shortcutHost
+                    enabled: !AppLockStatus.locked
+                }
+
+                AccessibilityMediaQuery {
+                    anchors.fill: parent
+
+                    LargeScreenAdaptiveLayout {
+                        anchors.fill: parent
+
+                        StackView {
+                            id: navigator
+                            objectName: "navigator"
+                            anchors.fill: parent
+                            initialItem: root.bootstrap.firstLaunch ? splashPage : mainNavigationPage
+                        }
+
+                        Loader {
+                            objectName: "floatingQuickDownloader"
+                            anchors.fill: parent
+                            active: ShellSlots.floatingQuickDownloader.toString() !== ""
+                            source: ShellSlots.floatingQuickDownloader
+                        }
+
+                        Loader {
+                            objectName: "floatingAssistant"
+                            anchors.fill: parent
+                            active: ShellSlots.floatingAssistant.toString() !== ""
+                            source: ShellSlots.floatingAssistant
+                        }
+                    }
+                }
+            }
+        }
+    }
 }

@@ -1,0 +1,45 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Corvane.Shell
+
+// The window's own caption band: 44 pixels at the top that screens keep clear (Insets.top), with
+// the minimise, maximise-or-restore and close buttons in its top-right corner.
+Item {
+    id: band
+
+    default property alias content: holder.data
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#121214"
+    }
+
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+
+    Row {
+        objectName: "captionControls"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        height: Insets.top
+        z: 100
+
+        CaptionButton {
+            label: "Minimize"
+            symbol: "minimize"
+            onPressed: WindowChrome.minimize()
+        }
+        CaptionButton {
+            label: "Maximize or restore"
+            symbol: "square"
+            onPressed: WindowChrome.toggleMaximize()
+        }
+        CaptionButton {
+            label: "Close"
+            symbol: "close"
+            onPressed: WindowChrome.close()
+        }
+    }
+}

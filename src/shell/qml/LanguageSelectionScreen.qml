@@ -1,0 +1,179 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Shell
+
+// Picks the interface language among the 36 the app is translated into; the page's own texts
+// follow the highlighted language.
+Page {
+    id: screen
+    objectName: "languageSelection"
+
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : true
+    readonly property color accent: ThemeColorService.accent
+    readonly property color textColor: screen.dark ? "white" : "#0A0A0A"
+    readonly property color secondary: OsselColors.textSecondary(screen.dark)
+
+    padding: 0
+    topPadding: Insets.top
+    background: Rectangle { color: screen.dark ? "#0A0A0A" : "#F2F2F7" }
+
+    LanguageSelectionState {
+        id: langState
+        onCloseRequested: {
+            if (screen.StackView.view && screen.StackView.view.depth > 1)
+                screen.StackView.view.pop()
+        }
+    }
+
+    Component.onCompleted: Qt.callLater(() => langState.highlightCurrent(Holders.localeCode))
+
+    CenteredContent {
+        anchors.fill: parent
+        maxWidth: 760
+
+        ListView {
+            id: list
+            objectName: "languageList"
+            anchors.fill: parent
+            model: langState.model
+            clip: true
+            boundsBehavior: Flickable.DragAndOvershootBounds
+
+            header: Column {
+                width: list.width
+                spacing: 8
+
+                RowLayout {
+                    width: parent.width
+                    height: 56
+                    ToolButton {
+                        objectName: "backButton"
+                        text: "‹"
+                        font.pixelSize: 28
+                        enabled: !langState.busy
+                        palette.buttonText: screen.accent
+                        onClicked: if (screen.StackView.view && screen.StackView.view.depth > 1) screen.StackView.view.pop()
+                    }
+                    Text {
+                        objectName: "headerText"
+                        Layout.fillWidth: true
+                        text: langState.headerText
+                        color: screen.textColor
+                        font.pixelSize: 22
+                        font.weight: Font.Bold
+                    }
+                }
+
+                Rectangle {
+                    x: 16
+                    width: parent.width - 32
+                    height: 44
+                    radius: 12
+                    color: screen.dark ? "#1C1C1E" : "white"
+
+                    TextField {
+                        id: search
+                        objectName: "searchField"
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: clear.visible ? 40 : 12
+                        placeholderText: langState.searchHint
+                        background: null
+                        enabled: !langState.busy
+                        onTextChanged: langState.query = search.text
+                    }
+                    ToolButton {
+                        id: clear
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: langState.query !== ""
+                        text: "✕"
+                        onClicked: search.text = ""
+                    }
+                }
+                Item { width: 1; height: 8 }
+            }
+
+            delegate: ItemDelegate {
+                id: row
+                required property int index
+                required property string code
+                required property string name
+                required property string nativeName
+                required property string flag
+                required property bool showNative
+                readonly property bool selected: row.code === langState.selected
+
+                x: 16
+                width: list.width - 32
+                height: 60
+                enabled: !langState.busy
+                onClicked: langState.pick(row.code)
+
+                background: Rectangle {
+                    color: row.selected ? Qt.rgba(screen.accent.r, screen.accent.g, screen.accent.b, screen.dark ? 0.14 : 0.08)
+                                        : (screen.dark ? "#1C1C1E" : "white")
+                    radius: (row.index === 0 || row.index === list.count - 1) ? 14 : 0
+                    Behavior on color { ColorAnimation { duration: 200 } }
+
+                    Rectangle {
+                        // The hairline stays clear of the highlighted row and the last one.
+                        visible: langState.separatorAfter(row.index, langState.selected)
+                        anchors.bottom: parent.bottom
+                        x: 16
+                        width: parent.width - 16
+                        height: 0.5
+                        color: screen.dark ? "#2C2C2E" : "#E5E5EA"
+                    }
+                }
+
+                contentItem: RowLayout {
+                    spacing: 12
+                    Text { text: row.flag; font.pixelSize: 22 }
+                    Column {
+                        Layout.fillWidth: true
+                        Text {
+                            text: row.name
+                            color: row.selected ? screen.accent : screen.textColor
+                            font.pixelSize: 15
+                            font.weight: row.selected ? Font.Bold : Font.Medium
+                        }
+                        Text {
+                            visible: row.showNative
+                            text: row.nativeName
+                            color: screen.secondary
+                            font.pixelSize: 13
+                        }
+                    }
+                    Text {
+                        visible: row.selected
+                        text: "✓"
+                        color: screen.accent
+                        font.pixelSize: 18
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "loadingPill"
+        visible: langState.busy
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: pill.implicitWidth + 32
+        height: 40
+        radius: 20
+        color: screen.accent
+        RowLayout {
+            id: pill
+            anchors.centerIn: parent
+            spacing: 8
+            BusyIndicator { Layout.preferredWidth: 18; Layout.preferredHeight: 18; running: langState.busy }
+            Text { text: langState.loadingText; color: "white"; font.pixelSize: 14 }
+        }
+    }
+}

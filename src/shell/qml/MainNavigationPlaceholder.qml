@@ -1,0 +1,17 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.Shell
+
+// Stands in for the main navigation until it is part of the build (ShellSlots.mainNavigation).
+Page {
+    objectName: "mainNavigation"
+    topPadding: Insets.top
+
+    Label {
+        anchors.centerIn: parent
+        text: "Corvane"
+        font.pixelSize: 28
+        font.weight: Font.Bold
+    }
+}

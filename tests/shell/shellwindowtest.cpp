@@ -1,0 +1,222 @@
+#include "corvane_config.h"
+#include "platform/prefsstore.h"
+#include "shell/accessibilityservice.h"
+#include "shell/applockgate.h"
+#include "shell/appnavigator.h"
+#include "shell/bootstrapstate.h"
+#include "shell/sharedholders.h"
+#include "shell/startupsteps.h"
+#include "shell/themecolorservice.h"
+#include "shell/themenotifier.h"
+
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+
+using namespace corvane::shell;
+using namespace Qt::StringLiterals;
+using corvane::platform::PrefsStore;
+
+namespace {
+
+class FakePins : public PinSource {
+public:
+    std::optional<QString> pin;
+    QCoro::Task<std::optional<QString>> readPin() override { co_return pin; }
+};
+
+// The root element in a window, over a bootstrap state of its own.
+struct App {
+    std::unique_ptr<BootstrapServices> services = makeDefaultBootstrapServices(nullptr);
+    std::unique_ptr<BootstrapState> state;
+    std::unique_ptr<QQuickView> view;
+
+    explicit App(PrefsStore &prefs)
+    {
+        state = std::make_unique<BootstrapState>(prefs, QStringList{}, *services);
+        state->start();
+        view = std::make_unique<QQuickView>();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setInitialProperties({{u"bootstrap"_s, QVariant::fromValue(state.get())}});
+        view->resize(1280, 720);
+        // Files outside the module find its QML types through the qrc root.
+        view->engine()->addImportPath(u"qrc:/"_s);
+        view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
+        view->show();
+    }
+    ~App()
+    {
+        view.reset();
+        state.reset();
+    }
+    // Walks the visual tree: delegates and pushed pages are not QObject children of the root, and
+    // pop-ups live in the window's overlay.
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *find(const QString &name) const { return findIn(view->contentItem(), name); }
+    bool shows(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
+    void click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+};
+
+void typeDigits(QWindow *window, const char *digits)
+{
+    for (const char *c = digits; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+} // namespace
+
+class ShellWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstLaunchShowsEightPagesThenMainNavigation();
+    void nextStartOpensMainNavigation();
+    void themeAndAccessibilityChangeScreenLive();
+    void lockCoversScreensAndTakesFocus();
+
+private:
+    PrefsStore m_prefs;
+    FakePins m_pins;
+};
+
+void ShellWindowTest::init()
+{
+    m_prefs.clear();
+    PrefsStore::setInstance(&m_prefs);
+    ThemeColorService::instance().resetForTest();
+    AccessibilityService::instance().resetForTest();
+    m_pins.pin.reset();
+    AppLockServices::current().pinSource = &m_pins;
+    AppLockServices::current().setting->setEnabled(false);
+}
+
+void ShellWindowTest::cleanup() { PrefsStore::setInstance(nullptr); }
+
+void ShellWindowTest::firstLaunchShowsEightPagesThenMainNavigation()
+{
+    App app(m_prefs);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    QTRY_VERIFY(app.shows(u"splashScreen"_s));
+    QTRY_VERIFY(app.shows(u"ctaButton"_s));
+    for (int i = 0; i < 8; ++i)
+        QVERIFY2(app.find(u"onboardingPage%1"_s.arg(i)), qPrintable(QString::number(i)));
+    QQuickItem *pager = app.find(u"pager"_s);
+    QQuickItem *cta = app.find(u"ctaButton"_s);
+    const QStringList labels{u"Get started"_s, u"Continue"_s, u"Continue"_s, u"Continue"_s,
+                             u"Continue"_s,    u"Continue"_s, u"Set as default"_s, u"Let's go"_s};
+    for (int page = 0; page < 8; ++page) {
+        QTRY_COMPARE(pager->property("currentIndex").toInt(), page);
+        QTRY_COMPARE(cta->property("text").toString(), labels.at(page));
+        if (page < 7)
+            app.click(u"ctaButton"_s);
+    }
+    QVERIFY(!m_prefs.contains(u"corvane_first_launch_v1"_s));
+    app.click(u"ctaButton"_s);
+    QTRY_VERIFY(app.shows(u"mainNavigation"_s));
+    QCOMPARE(m_prefs.getBool(u"corvane_first_launch_v1"_s), false);
+    QTRY_VERIFY(!app.find(u"splashScreen"_s));
+}
+
+void ShellWindowTest::nextStartOpensMainNavigation()
+{
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    App app(m_prefs);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    QTRY_VERIFY(app.shows(u"mainNavigation"_s));
+    QVERIFY(!app.find(u"splashScreen"_s));
+}
+
+void ShellWindowTest::themeAndAccessibilityChangeScreenLive()
+{
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    m_prefs.setInt(u"theme_mode"_s, 1);
+    App app(m_prefs);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    AppNavigator::instance().push(QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml")));
+    QTRY_VERIFY(app.shows(u"testScreen"_s));
+    QTRY_VERIFY(!app.find(u"navigator"_s)->property("busy").toBool());
+    QQuickItem *screen = app.find(u"testScreen"_s);
+    QQuickItem *label = app.find(u"testLabel"_s);
+    QCOMPARE(screen->property("dark").toBool(), false);
+    QCOMPARE(screen->property("scaffold").value<QColor>(), QColor(0xF5, 0xF5, 0xF5));
+
+    ThemeNotifier *theme = app.state->theme();
+    theme->setThemeMode(ThemeMode::Dark);
+    QTRY_COMPARE(screen->property("dark").toBool(), true);
+    QCOMPARE(screen->property("scaffold").value<QColor>(), QColor(0x0A, 0x0A, 0x0A));
+
+    ThemeColorService::instance().selectById(u"ocean"_s);
+    QTRY_COMPARE(screen->property("accent").value<QColor>(), QColor(0x1E, 0x88, 0xE5));
+
+    const int before = label->property("font").value<QFont>().pixelSize();
+    AccessibilityService::instance().setTextScale(TextScalePref::XLarge);
+    QTRY_COMPARE(label->property("font").value<QFont>().pixelSize(), qRound(before * 1.4));
+    AccessibilityService::instance().setBoldText(true);
+    QTRY_VERIFY(label->property("font").value<QFont>().bold());
+
+    // High contrast draws the screens through the colour matrix: grey 128 becomes 138.
+    QQuickItem *swatch = app.find(u"greySwatch"_s);
+    const QPoint at = swatch->mapToScene(QPointF(20, 20)).toPoint();
+    QTRY_COMPARE(qRed(app.view->grabWindow().pixel(at)), 128);
+    AccessibilityService::instance().setHighContrast(true);
+    QTRY_COMPARE(qRed(app.view->grabWindow().pixel(at)), 138);
+
+    theme->setThemeMode(ThemeMode::Light);
+    QTRY_COMPARE(screen->property("dark").toBool(), false);
+    AccessibilityService::instance().setOledBlack(true);
+    QTRY_COMPARE(screen->property("dark").toBool(), true);
+    QCOMPARE(screen->property("scaffold").value<QColor>(), QColor(0, 0, 0));
+}
+
+void ShellWindowTest::lockCoversScreensAndTakesFocus()
+{
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    m_pins.pin = u"2468"_s;
+    AppLockServices::current().setting->setEnabled(true);
+    App app(m_prefs);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    AppNavigator::instance().push(QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml")));
+    QTRY_VERIFY(app.shows(u"testScreen"_s));
+    // Started locked: a PIN and the lock on.
+    QTRY_VERIFY(app.shows(u"lockLayer"_s));
+    QTRY_VERIFY(app.shows(u"pinField"_s));
+    QVERIFY(AppLockStatus::instance().locked());
+    QQuickItem *field = app.find(u"testField"_s);
+    QVERIFY(!field->hasActiveFocus());
+    QVERIFY(!field->isEnabled());
+    // Keys go to the lock's PIN input, never to the screen below.
+    typeDigits(app.view.get(), "1111");
+    QVERIFY(app.shows(u"lockLayer"_s));
+    QCOMPARE(field->property("text").toString(), QString());
+    typeDigits(app.view.get(), "2468");
+    QTRY_VERIFY(!app.shows(u"lockLayer"_s));
+    QVERIFY(!AppLockStatus::instance().locked());
+    QVERIFY(field->isEnabled());
+    AppLockServices::current().setting->setEnabled(false);
+}
+
+QTEST_MAIN(ShellWindowTest)
+#include "shellwindowtest.moc"
