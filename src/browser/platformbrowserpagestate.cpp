@@ -5,6 +5,7 @@
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
 #include "platform/clock.h"
+#include "settings/browserprefs.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/cookiejar.h"
 #include "webview/pagechannels.h"
@@ -67,7 +68,12 @@ void PlatformBrowserPageState::dispose()
 
 webview::SearchEngineRef PlatformBrowserPageState::engine() const
 {
-    return m_engineSource ? m_engineSource() : webview::SearchEngineRef{};
+    if (m_engineSource)
+        return m_engineSource();
+    const settings::SearchEngine chosen = settings::BrowserPrefs::instance().searchEngine();
+    if (chosen.searchUrl.isEmpty())
+        return {};
+    return {chosen.searchUrl, chosen.homeUrl()};
 }
 
 void PlatformBrowserPageState::open(const PageArgs &args)

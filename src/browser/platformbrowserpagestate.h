@@ -69,7 +69,8 @@ public:
     static ControllerFactory webViewFactory(webview::WebViewHost *host);
     ~PlatformBrowserPageState() override;
 
-    // The search engine of submissions and new tabs (the default engine until settings provide one).
+    // The search engine of submissions and new tabs (the chosen engine of the browser preferences
+    // when none is set).
     void setEngineSource(EngineSource source) { m_engineSource = std::move(source); }
 
     TabListModel *tabs() const { return m_tabs; }

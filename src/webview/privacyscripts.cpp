@@ -1,5 +1,6 @@
 #include "webview/privacyscripts.h"
 
+#include "settings/browserprefs.h"
 #include "webview/browsersettingsservice.h"
 
 #include <QStringList>
@@ -15,7 +16,13 @@ PrivacyScriptsService &PrivacyScriptsService::instance()
 QCoro::Task<QString> PrivacyScriptsService::buildEarlyScript()
 {
     const BrowserSettings settings = co_await BrowserSettingsService::load();
-    const PrivacyPrefs prefs = m_source ? m_source() : PrivacyPrefs{};
+    PrivacyPrefs prefs;
+    if (m_source) {
+        prefs = m_source();
+    } else {
+        const auto &record = settings::BrowserPrefs::instance();
+        prefs = {record.doNotTrack(), record.blockNotificationPrompts()};
+    }
     m_fingerprintNoiseIncluded = settings.fingerprintBlock;
     QStringList pieces;
     if (settings.fingerprintBlock)

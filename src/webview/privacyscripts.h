@@ -22,7 +22,7 @@ public:
 
     static PrivacyScriptsService &instance();
 
-    // Where the preferences come from (the browser preferences record, set by the composition root).
+    // Where the preferences come from (the browser preferences record when none is set).
     void setPrefsSource(PrefsSource source) { m_source = std::move(source); }
 
     // The script, or an empty text when no piece is switched on.

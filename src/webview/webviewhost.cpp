@@ -1,5 +1,8 @@
 #include "webview/webviewhost.h"
 
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "webview/browsersettingsservice.h"
 #include "webview/logging.h"
 #include "webview/navigationpolicy.h"
 #include "webview/privacyscripts.h"
@@ -14,6 +17,14 @@ WebViewHost::WebViewHost(WebProfiles *profiles, QObject *parent)
     , m_policy(new NavigationPolicy(this))
 {
     connect(m_policy, &NavigationPolicy::externalLinkRequested, this, &WebViewHost::externalLinkRequested);
+    // The privacy script follows its three switches.
+    auto &prefs = settings::BrowserPrefs::instance();
+    connect(&prefs, &settings::BrowserPrefs::doNotTrackChanged, this, &WebViewHost::refreshPrivacyScripts);
+    connect(&prefs, &settings::BrowserPrefs::blockNotificationPromptsChanged, this, &WebViewHost::refreshPrivacyScripts);
+    connect(&platform::PrefsStore::instance(), &platform::PrefsStore::valueChanged, this, [this](const QString &key) {
+        if (key == BrowserSettingsService::fingerprintKey)
+            refreshPrivacyScripts();
+    });
 }
 
 QuickWebViewController *WebViewHost::createController(const QString &tabId, bool isPrivate, QObject *parent)

@@ -1,3 +1,4 @@
+#include "browser/browsercontainer.h"
 #include "browser/browsinglibrary.h"
 #include "browser/tabgroup.h"
 #include "platform/clock.h"
@@ -24,6 +25,9 @@ private slots:
     void changesByOthersAreAnnounced();
     void unreadableListsReadAsEmpty();
     void tabGroupsRoundTripAndDropStaleIndices();
+    void containerColours_data();
+    void containerColours();
+    void containerDefaults();
 };
 
 void BrowsingLibraryTest::historyShapeAndCap()
@@ -140,6 +144,41 @@ void BrowsingLibraryTest::tabGroupsRoundTripAndDropStaleIndices()
     QCOMPARE(loaded[0].name, QStringLiteral("Work"));
     QCOMPARE(loaded[0].accent.rgba(), 0xFF37ADFFu);
     QCOMPARE(loaded[0].indices, (QList<int>{0, 2}));
+}
+
+void BrowsingLibraryTest::containerColours_data()
+{
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<QString>("code");
+    QTest::addRow("blue") << "blue" << "#37adff";
+    QTest::addRow("turquoise") << "turquoise" << "#00c79a";
+    QTest::addRow("green") << "green" << "#51cd00";
+    QTest::addRow("yellow") << "yellow" << "#ffcb00";
+    QTest::addRow("orange") << "orange" << "#ff9f00";
+    QTest::addRow("red") << "red" << "#ff613d";
+    QTest::addRow("pink") << "pink" << "#ff4bda";
+    QTest::addRow("purple") << "purple" << "#af51f5";
+    QTest::addRow("unknown") << "toolbar" << "#37adff";
+}
+
+void BrowsingLibraryTest::containerColours()
+{
+    QFETCH(QString, color);
+    QFETCH(QString, code);
+    BrowserContainer c;
+    c.color = color;
+    QCOMPARE(c.toJson().value(QStringLiteral("colorCode")).toString(), code);
+}
+
+void BrowsingLibraryTest::containerDefaults()
+{
+    const auto c = BrowserContainer::fromJson(QJsonObject{{QStringLiteral("cookieStoreId"), QStringLiteral("c1")},
+                                                          {QStringLiteral("name"), 5}});
+    QCOMPARE(c.name, QStringLiteral("Container"));
+    QCOMPARE(c.color, QStringLiteral("blue"));
+    const QJsonObject json = c.toJson();
+    QCOMPARE(json.value(QStringLiteral("iconUrl")).toString(), QStringLiteral("resource://usercontext-content/circle.svg"));
+    QCOMPARE(BrowserContainer::fromJson(json).cookieStoreId, QStringLiteral("c1"));
 }
 
 QTEST_GUILESS_MAIN(BrowsingLibraryTest)

@@ -68,6 +68,7 @@ private slots:
     void desktopCommandsCycleTabs();
     void restoredTabsLoadWhenShown();
     void safeRunJSReportsFailures();
+    void navTrailFollowsStarts();
 };
 
 void PlatformBrowserPageStateTest::tabIdFormat()
@@ -334,6 +335,19 @@ void PlatformBrowserPageStateTest::safeRunJSReportsFailures()
     QTRY_VERIFY(gone.isFinished());
     QVERIFY(!gone.result());
     QVERIFY(!f.state.safeRunJS(nullptr, QStringLiteral("1"), QStringLiteral("Zoom")).result());
+}
+
+void PlatformBrowserPageStateTest::navTrailFollowsStarts()
+{
+    Fixture f;
+    BrowserTab *tab = f.state.addNewTab(QStringLiteral("https://t.test/a"));
+    FakeWebViewController *view = f.view(0);
+    view->load(QUrl(QStringLiteral("https://t.test/b")));
+    view->load(QUrl(QStringLiteral("https://t.test/a"))); // back
+    QCOMPARE(tab->trailIndex(), 0);
+    view->load(QUrl(QStringLiteral("https://t.test/c")));
+    QCOMPARE(tab->navTrail(), (QStringList{QStringLiteral("https://t.test/a"), QStringLiteral("https://t.test/c")}));
+    QCOMPARE(tab->trailIndex(), 1);
 }
 
 QTEST_GUILESS_MAIN(PlatformBrowserPageStateTest)
