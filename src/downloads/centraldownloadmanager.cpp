@@ -790,6 +790,9 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
         const HttpResult result = co_await raw->waitForFinished();
         if (isStale(entry, generation))
             co_return;
+        // The type of the bytes in the file, also when the answer that brought them broke off.
+        if (raw->hasHeaders() && raw->response().isSuccess())
+            contentType = optionalHeader(raw->response(), "Content-Type");
 
         // How this attempt ended, when it did not bring the file.
         enum class Next { Retry, RetryQuietly, Restart, Fail, Quit } next = Next::Fail;
@@ -856,7 +859,6 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
                     haveFile = true;
                     maybePromoteFilenameFromResponse(entry, optionalHeader(response, "Content-Disposition"),
                                                      std::nullopt);
-                    contentType = optionalHeader(response, "Content-Type");
                 }
             }
         }

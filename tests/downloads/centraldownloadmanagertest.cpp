@@ -70,12 +70,15 @@ struct Rig {
 };
 
 // HEAD says "no ranges", so the queue takes one connection; GET serves ranges.
-void serveSingle(ScriptedHttpServer &server, const QByteArray &path, const QByteArray &body, int chunkDelayMs = 0)
+void serveSingle(ScriptedHttpServer &server, const QByteArray &path, const QByteArray &body, int chunkDelayMs = 0,
+                 const QByteArray &disposition = {})
 {
-    server.setHandler([path, body, chunkDelayMs](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+    server.setHandler([path, body, chunkDelayMs, disposition](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
         if (!r.path.startsWith(path))
             return std::nullopt;
         auto response = ScriptedResponse::ok(r.method == "HEAD" ? QByteArray() : body, "video/mp4");
+        if (!disposition.isEmpty())
+            response.headers.append(std::pair<QByteArray, QByteArray>("Content-Disposition", disposition));
         if (r.method == "HEAD") {
             response.rangesSupported = false;
             response.sendContentLength = false;
@@ -110,6 +113,8 @@ private slots:
     void resumeAnswered200RestartsOnce();
     void wrongRangeRestarts();
     void sixRangesJoin();
+    void pausedSegmentedStartsOverOnOne();
+    void rangePastTheEndMeansComplete();
     void justBelowTwoMiBTakesOneConnection();
     void serverErrorFourTimes();
     void stallBeyondIdleTimeoutRetries();
@@ -198,8 +203,9 @@ void CentralDownloadManagerTest::pauseAt40ResumesByRange()
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     const QByteArray body = ScriptedHttpServer::makeBody(10 * 1000 * 1000);
-    serveSingle(server, "/big", body, 2);
-    const QString id = rig.manager->startDownload(QStringLiteral("big.mp4"), QStringLiteral("video"),
+    // A generated name that the server's name replaces: the partial file must survive the rename.
+    serveSingle(server, "/big", body, 2, "attachment; filename=\"Holiday.mp4\"");
+    const QString id = rig.manager->startDownload(QStringLiteral("video_1700000000123.mp4"), QStringLiteral("video"),
                                                   server.url("/big/v.mp4").toString());
     QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 40, 20000);
     rig.manager->pauseTask(id);
@@ -219,6 +225,7 @@ void CentralDownloadManagerTest::pauseAt40ResumesByRange()
     QCOMPARE(requests.last().header("Range"), QByteArray("bytes=") + QByteArray::number(held) + "-");
     QCOMPARE(requests.last().header("Accept-Encoding"), QByteArray("identity"));
     QVERIFY(readAll(*rig.task(id).savedPath) == body);
+    QVERIFY(rig.task(id).savedPath->endsWith(QLatin1String("/Holiday.mp4")));
     QCOMPARE(rig.task(id).progress, 100);
     QVERIFY(rig.tempEmpty());
 }
@@ -296,6 +303,58 @@ void CentralDownloadManagerTest::sixRangesJoin()
     QVERIFY(rig.task(id).segmented);
     QCOMPARE(rig.task(id).activeConnections, 6);
     QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::pausedSegmentedStartsOverOnOne()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 14);
+    auto slow = ScriptedResponse::ok(body, "video/mp4");
+    slow.chunkBytes = 32 * 1024;
+    slow.chunkDelayMs = 10;
+    server.serve("/ps/v.mp4", slow);
+    const QString id = rig.manager->startDownload(QStringLiteral("ps.mp4"), QStringLiteral("video"),
+                                                  server.url("/ps/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 10, 20000);
+    QVERIFY(rig.task(id).statusLabel().startsWith(QStringLiteral("⚡ 6x")));
+    rig.manager->pauseTask(id);
+    QTRY_VERIFY(rig.tempEmpty());
+    QTRY_COMPARE(server.openConnections(), 0);
+    server.serve("/ps/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
+    server.clearRequests();
+    rig.manager->resumeTask(id);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    const auto requests = gets(server, "/ps");
+    QCOMPARE(requests.size(), 1);
+    QVERIFY(!requests.first().hasHeader("Range"));
+    QVERIFY(!rig.task(id).segmented);
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+}
+
+void CentralDownloadManagerTest::rangePastTheEndMeansComplete()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(700 * 1000, 15);
+    // Every byte arrives, but the answer promised more; the retry asks past the end and hears 416.
+    auto overpromised = ScriptedResponse::ok(body, "video/mp4");
+    overpromised.sendContentLength = false;
+    overpromised.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", QByteArray::number(body.size() + 1000)));
+    server.enqueue("/end/v.mp4", ScriptedResponse::withStatus(503)); // the probe
+    server.enqueue("/end/v.mp4", overpromised);
+    server.serve("/end/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
+    const QString id = rig.manager->startDownload(QStringLiteral("end.mp4"), QStringLiteral("video"),
+                                                  server.url("/end/v.mp4").toString());
+    QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), QStringLiteral("Retrying… (attempt 1 of 3)"));
+    rig.clock.advance(2000);
+    QTRY_VERIFY2(rig.status(id) == DownloadStatus::Complete, qPrintable(rig.task(id).statusLabel()));
+    const auto requests = gets(server, "/end");
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.last().header("Range"), QByteArray("bytes=") + QByteArray::number(body.size()) + "-");
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
 }
 
 void CentralDownloadManagerTest::justBelowTwoMiBTakesOneConnection()
