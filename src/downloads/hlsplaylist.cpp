@@ -1,0 +1,200 @@
+#include "downloads/hlsplaylist.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::downloads::HlsPlaylist {
+
+namespace {
+
+QStringList linesOf(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+// The attribute list of a tag ("A=1,B="x,y"") by upper-cased name; quotes removed.
+QHash<QString, QString> attributes(QStringView list)
+{
+    QHash<QString, QString> out;
+    qsizetype i = 0;
+    while (i < list.size()) {
+        const qsizetype eq = list.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        const QString name = list.mid(i, eq - i).trimmed().toString().toUpper();
+        qsizetype j = eq + 1;
+        QString value;
+        if (j < list.size() && list.at(j) == u'"') {
+            const qsizetype close = list.indexOf(u'"', j + 1);
+            const qsizetype end = close < 0 ? list.size() : close;
+            value = list.mid(j + 1, end - j - 1).toString();
+            j = end + 1;
+            const qsizetype comma = list.indexOf(u',', j);
+            j = comma < 0 ? list.size() : comma + 1;
+        } else {
+            const qsizetype comma = list.indexOf(u',', j);
+            const qsizetype end = comma < 0 ? list.size() : comma;
+            value = list.mid(j, end - j).trimmed().toString();
+            j = end + 1;
+        }
+        if (!name.isEmpty())
+            out.insert(name, value);
+        i = j;
+    }
+    return out;
+}
+
+QStringView afterColon(const QString &line)
+{
+    const qsizetype colon = line.indexOf(u':');
+    return colon < 0 ? QStringView() : QStringView(line).mid(colon + 1);
+}
+
+} // namespace
+
+bool MediaPlaylist::encrypted() const
+{
+    for (const Segment &s : segments)
+        if (s.keyIndex >= 0)
+            return true;
+    return false;
+}
+
+QUrl resolve(const QString &reference, const QUrl &base)
+{
+    const QUrl ref(reference);
+    if (reference.startsWith("http"_L1) && ref.isValid())
+        return ref;
+    return base.resolved(ref);
+}
+
+bool isMaster(const QString &text)
+{
+    return text.contains("#EXT-X-STREAM-INF"_L1);
+}
+
+QList<Variant> variants(const QString &text, const QUrl &base)
+{
+    static const QRegularExpression bandwidthRe(u"BANDWIDTH=(\\d+)"_s);
+    static const QRegularExpression resolutionRe(u"RESOLUTION=(\\d+x\\d+)"_s);
+    const QStringList lines = linesOf(text);
+    QList<Variant> out;
+    int position = 0; // FFmpeg numbers every variant with a URI line, usable or not
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (!line.startsWith("#EXT-X-STREAM-INF"_L1))
+            continue;
+        if (i + 1 >= lines.size())
+            continue;
+        const QString next = lines.at(i + 1);
+        if (next.isEmpty() || next.startsWith(u'#'))
+            continue;
+        const int index = position++;
+        // The bandwidth attribute itself, not the tail of AVERAGE-BANDWIDTH.
+        const auto attrs = attributes(afterColon(line));
+        bool ok = false;
+        qint64 bandwidth = attrs.value(u"BANDWIDTH"_s).toLongLong(&ok);
+        if (!ok) {
+            const auto m = bandwidthRe.match(line);
+            if (!m.hasMatch())
+                continue;
+            bandwidth = m.captured(1).toLongLong(&ok);
+            if (!ok)
+                continue;
+        }
+        Variant v;
+        v.bandwidth = bandwidth;
+        v.resolution = resolutionRe.match(line).captured(1);
+        v.url = resolve(next, base);
+        v.index = index;
+        out.append(v);
+    }
+    return out;
+}
+
+std::optional<Variant> bestVariant(const QList<Variant> &list)
+{
+    std::optional<Variant> best;
+    for (const Variant &v : list)
+        if (v.bandwidth > (best ? best->bandwidth : 0))
+            best = v;
+    return best;
+}
+
+double sumExtinfDurations(const QString &text)
+{
+    static const QRegularExpression re(u"#EXTINF:([\\d.]+)"_s);
+    double sum = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        bool ok = false;
+        const double d = it.next().captured(1).toDouble(&ok);
+        if (ok)
+            sum += d;
+    }
+    return sum;
+}
+
+MediaPlaylist parseMedia(const QString &text, const QUrl &base)
+{
+    MediaPlaylist out;
+    const QStringList lines = linesOf(text);
+    int keyIndex = -1;
+    int mapIndex = -1;
+    double pendingDuration = 0;
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(u'#')) {
+            if (line.startsWith("#EXTINF:"_L1)) {
+                const QStringView rest = afterColon(line);
+                const qsizetype comma = rest.indexOf(u',');
+                pendingDuration = (comma < 0 ? rest : rest.left(comma)).toDouble();
+            } else if (line.startsWith("#EXT-X-TARGETDURATION:"_L1)) {
+                out.targetDuration = afterColon(line).toDouble();
+            } else if (line.startsWith("#EXT-X-MEDIA-SEQUENCE:"_L1)) {
+                out.mediaSequence = afterColon(line).toLongLong();
+            } else if (line.startsWith("#EXT-X-KEY:"_L1)) {
+                const auto attrs = attributes(afterColon(line));
+                const QString method = attrs.value(u"METHOD"_s).toUpper();
+                if (method.isEmpty() || method == "NONE"_L1) {
+                    keyIndex = -1;
+                } else {
+                    Key key;
+                    key.method = method;
+                    const QString uri = attrs.value(u"URI"_s);
+                    if (!uri.isEmpty())
+                        key.uri = resolve(uri, base);
+                    key.iv = attrs.value(u"IV"_s);
+                    out.keys.append(key);
+                    keyIndex = int(out.keys.size() - 1);
+                }
+            } else if (line.startsWith("#EXT-X-MAP:"_L1)) {
+                const auto attrs = attributes(afterColon(line));
+                if (attrs.contains(u"BYTERANGE"_s))
+                    out.byteRanges = true;
+                out.maps.append(resolve(attrs.value(u"URI"_s), base));
+                mapIndex = int(out.maps.size() - 1);
+            } else if (line.startsWith("#EXT-X-BYTERANGE"_L1)) {
+                out.byteRanges = true;
+            }
+            continue;
+        }
+        Segment s;
+        s.url = resolve(line, base);
+        s.duration = pendingDuration;
+        s.keyIndex = keyIndex;
+        s.mapIndex = mapIndex;
+        pendingDuration = 0;
+        out.segments.append(s);
+    }
+    return out;
+}
+
+} // namespace corvane::downloads::HlsPlaylist
