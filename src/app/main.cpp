@@ -5,9 +5,19 @@
 
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
+#include "platform/jsonfileprefsstore.h"
+#include "platform/paths.h"
+#include "shell/applockgate.h"
+#include "shell/startup.h"
+#include "shell/startupsteps.h"
+#include "shell/windowmanager.h"
 
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 
 using namespace corvane;
 
@@ -23,6 +33,17 @@ int main(int argc, char *argv[])
     host::QtArguments qtArguments(argc, argv);
     QGuiApplication app(qtArguments.argc(), qtArguments.argv());
 
+    // The preferences file in the app-data folder, installed before anything reads a setting.
+    const QString appData = platform::Paths::instance().appDataDir();
+    platform::Paths::ensureDir(appData);
+    platform::JsonFilePrefsStore prefs(appData + QStringLiteral("/prefs.json"));
+    if (const auto loaded = prefs.load(); !loaded)
+        qCWarning(lcHost).noquote() << "preferences:" << loaded.error().message;
+    platform::PrefsStore::setInstance(&prefs);
+    // Declared before the window so that they outlive the root element it holds.
+    shell::QWindowManager windowManager;
+    shell::DefaultStartupSteps startup;
+
     host::HostWindow window(channels::ChannelRegistry::instance());
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
@@ -36,6 +57,25 @@ int main(int argc, char *argv[])
     // commands by setting a handler on the desktop-commands channel, and it starts with
     // entryArguments.
     qCDebug(lcHost) << "entry arguments:" << entryArguments.size();
+
+    // The application module: accelerator commands reach it only while no lock screen shows; its
+    // start-up sequence mounts the root element into the window.
+    shell::DesktopCommandGate::instance().install(channels::ChannelRegistry::instance());
+    windowManager.setWindow(&window);
+    startup.setWindowManager(&windowManager);
+    startup.setFrameHook([&window](std::function<void()> callback) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, callback] {
+            QObject::disconnect(*connection);
+            callback();
+        });
+    });
+    startup.setMounter([&window](shell::BootstrapState &) {
+        window.engine().addImportPath(QStringLiteral("qrc:/"));
+        if (!window.setRootComponent(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml"))))
+            QCoreApplication::exit(1);
+    });
+    shell::runCorvane(entryArguments, startup);
 
     if (selfTest) {
         // A smoke test: the window is built and draws its first frame, then closes the way the caption

@@ -1,6 +1,8 @@
 #include "shell/applockgate.h"
 
 #include "channels/channelnames.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
 #include "shell/logging.h"
 #include "shell/shelltext.h"
 #include "shell/zone.h"
@@ -19,14 +21,26 @@ public:
     QCoro::Task<Outcome> authenticate(QString) override { co_return Outcome::Error; }
 };
 
-// Stand-in for PrivateVaultStore::readPin (the locked folder's secure-store entry) until the
-// storage subsystem lands: no PIN, so the gate never locks.
-class NoPinSource : public PinSource {
-public:
-    QCoro::Task<std::optional<QString>> readPin() override { co_return std::nullopt; }
-};
-
 } // namespace
+
+QCoro::Task<std::optional<QString>> SecureStorePinSource::readPin()
+{
+    auto &secrets = platform::SecureStore::instance();
+    const auto stored = co_await secrets.read(secureKey());
+    if (!stored)
+        throw ShellError(QStringLiteral("the PIN cannot be read: ") + stored.error().message);
+    if (stored.value() && !stored.value()->isEmpty())
+        co_return stored.value();
+    auto &prefs = platform::PrefsStore::instance();
+    const auto legacy = prefs.getString(legacyPrefKey());
+    if (!legacy || legacy->isEmpty())
+        co_return std::nullopt;
+    const auto written = co_await secrets.write(secureKey(), *legacy);
+    if (!written)
+        throw ShellError(QStringLiteral("the PIN cannot be moved: ") + written.error().message);
+    prefs.remove(legacyPrefKey());
+    co_return legacy;
+}
 
 void AppLockSetting::setEnabled(bool enabled)
 {
@@ -59,9 +73,9 @@ void AppLockStatus::setLocked(bool locked)
 AppLockServices &AppLockServices::current()
 {
     static NoLocalAuth noAuth;
-    static NoPinSource noPin;
+    static SecureStorePinSource pins;
     static AppLockSetting setting;
-    static AppLockServices services{&noAuth, &noPin, &setting};
+    static AppLockServices services{&noAuth, &pins, &setting};
     return services;
 }
 
@@ -104,11 +118,15 @@ QCoro::Task<> AppLockGateState::bootstrap()
     }
     if (!self)
         co_return;
+    // The keychain is asked only while the lock is on (asking may make it prompt); a PIN read later
+    // counts from the next focus change.
     std::optional<QString> pin;
-    try {
-        pin = co_await m_pins.readPin();
-    } catch (...) {
-        pin.reset();
+    if (m_setting.enabled()) {
+        try {
+            pin = co_await m_pins.readPin();
+        } catch (...) {
+            pin.reset();
+        }
     }
     if (!self)
         co_return;

@@ -31,6 +31,16 @@ public:
     virtual QCoro::Task<std::optional<QString>> readPin() = 0;
 };
 
+// The locked folder's PIN: the secure-store entry, taking over a PIN still kept in the older
+// preference (moved into the secure store, then removed from the preferences). Store errors reach
+// the caller.
+class SecureStorePinSource : public PinSource {
+public:
+    static QString secureKey() { return QStringLiteral("corvane_locked_folder_pin_v2"); }
+    static QString legacyPrefKey() { return QStringLiteral("locked_folder_pin"); }
+    QCoro::Task<std::optional<QString>> readPin() override;
+};
+
 // The `appLockEnabled` browser preference as the gate sees it.
 class AppLockSetting : public QObject {
     Q_OBJECT

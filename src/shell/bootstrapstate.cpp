@@ -1,5 +1,6 @@
 #include "shell/bootstrapstate.h"
 
+#include "i18n/applocale.h"
 #include "platform/prefsstore.h"
 #include "shell/accessibilityservice.h"
 #include "shell/bootstrapservices.h"
@@ -58,6 +59,7 @@ void BootstrapState::start()
     m_services.installSiteStorePushHook();
 
     auto &holders = SharedHolders::instance();
+    holders.setBootstrap(this);
     holders.setHolder(SharedHolders::Role::Theme, m_theme);
     holders.setHolder(SharedHolders::Role::ThemeColors, &ThemeColorService::instance());
     holders.setHolder(SharedHolders::Role::Accessibility, &AccessibilityService::instance());
@@ -71,6 +73,15 @@ void BootstrapState::start()
     holders.setLocaleCode(m_localeNotifier->code());
     // The code holder is a plain value: it follows the locale through a rebuild.
     connect(m_localeNotifier, &LocaleNotifier::localeChanged, this, &BootstrapState::rebuild);
+    // The text catalogs read the app's own locale value, never QLocale's rewrite of it.
+    auto feedCatalogs = [this] {
+        const AppLocale l = m_localeNotifier->locale();
+        i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(l.language, l.country, l.script));
+    };
+    connect(m_localeNotifier, &LocaleNotifier::localeChanged, this, feedCatalogs);
+    feedCatalogs();
+    if (m_windowManager)
+        m_localeNotifier->setWindowManager(m_windowManager);
 
     QTimer::singleShot(0, this, [this] { Zone::spawn(initBackground()); });
 }
@@ -126,7 +137,7 @@ QCoro::Task<> BootstrapState::startNotifications()
         if (self)
             rebuild();
     } catch (const std::exception &e) {
-        qCInfo(lcShell) << "notifications not started:" << e.what();
+        qCDebug(lcShell) << "notifications not started:" << e.what();
         if (self) {
             m_notifications = nullptr;
             rebuild();

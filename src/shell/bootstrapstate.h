@@ -17,6 +17,7 @@ class PrefsStore;
 namespace corvane::shell {
 
 class BootstrapServices;
+class WindowManager;
 
 // The root of the app tree: creates the theme and locale holders, reads the first-launch flag,
 // starts the services that belong to the running tree and offers the shared holders. Built by the
@@ -34,6 +35,8 @@ public:
                    QObject *parent = nullptr);
     ~BootstrapState() override;
 
+    // The main window, prepared at each locale change; set before start().
+    void setWindowManager(WindowManager *manager) { m_windowManager = manager; }
     // The state's start; schedules the background start.
     void start();
 
@@ -66,6 +69,7 @@ private:
     platform::PrefsStore &m_prefs;
     const QStringList m_launchArgs;
     BootstrapServices &m_services;
+    WindowManager *m_windowManager = nullptr;
     ThemeNotifier *m_theme = nullptr;
     LocaleNotifier *m_localeNotifier = nullptr;
     QPointer<QObject> m_quickDownloader;

@@ -51,10 +51,19 @@ void SharedHolders::setLocaleCode(const QString &code)
     emit holdersChanged();
 }
 
+void SharedHolders::setBootstrap(QObject *state)
+{
+    if (m_bootstrap == state)
+        return;
+    m_bootstrap = state;
+    emit holdersChanged();
+}
+
 void SharedHolders::clear()
 {
     for (auto &h : m_holders)
         h.clear();
+    m_bootstrap.clear();
     m_localeCode = QStringLiteral("en");
     emit holdersChanged();
 }

@@ -38,6 +38,8 @@ class SharedHolders : public QObject {
     Q_PROPERTY(QObject *backend READ backend NOTIFY holdersChanged)
     Q_PROPERTY(QObject *notifications READ notifications NOTIFY holdersChanged)
     Q_PROPERTY(QString localeCode READ localeCode NOTIFY holdersChanged)
+    // The root of the tree, for the root element the host loads.
+    Q_PROPERTY(QObject *bootstrap READ bootstrap NOTIFY holdersChanged)
 public:
     enum class Role {
         Theme, ThemeColors, Accessibility, Assistant, AssistantPageContext, AssistantDiagnostics,
@@ -73,6 +75,8 @@ public:
     QObject *notifications() const { return holder(Role::Notifications); }
     QString localeCode() const { return m_localeCode; }
     void setLocaleCode(const QString &code);
+    QObject *bootstrap() const { return m_bootstrap; }
+    void setBootstrap(QObject *state);
 
     void clear();
 
@@ -84,6 +88,7 @@ private:
 
     std::array<QPointer<QObject>, size_t(Role::Count)> m_holders;
     QString m_localeCode = QStringLiteral("en");
+    QPointer<QObject> m_bootstrap;
 };
 
 } // namespace corvane::shell

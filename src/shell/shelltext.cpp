@@ -1,5 +1,8 @@
 #include "shell/shelltext.h"
 
+#include "i18n/browserwindowstrings.h"
+#include "i18n/applocale.h"
+#include "i18n/settingsstrings.h"
 #include "shell/sharedholders.h"
 
 #include <QHash>
@@ -89,13 +92,21 @@ QString shellText(const QString &key)
             t.insert(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]));
         return t;
     }();
+    // The catalogs that are part of the build answer first; the rest stay English for now.
+    QString text;
+    if (key.startsWith(QLatin1String("theme_color_")))
+        text = i18n::SettingsStrings::get(key);
+    else if (key.startsWith(QLatin1String("app_lock_")))
+        text = i18n::BrowserExtraStrings::get(key);
+    if (!text.isEmpty() && text != key)
+        return text;
     return english.value(key, key);
 }
 
 ShellTextQml::ShellTextQml(QObject *parent)
     : QObject(parent)
 {
-    connect(&SharedHolders::instance(), &SharedHolders::holdersChanged, this, [this] {
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, [this] {
         ++m_revision;
         emit revisionChanged();
     });

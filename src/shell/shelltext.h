@@ -9,8 +9,9 @@ class QJSEngine;
 
 namespace corvane::shell {
 
-// The shell's texts by catalog key, in English until the text catalogs are part of the build; an
-// unknown key gives the key itself, as the catalogs do.
+// The shell's texts by catalog key: from the text catalogs where they are part of the build (palette
+// names, app lock), else in English until their catalog lands (onboarding, "Enter PIN"); an unknown
+// key gives the key itself, as the catalogs do.
 QString shellText(const QString &key);
 
 // QML face: `ShellText.get("ob_skip")`; re-evaluated when the locale changes.

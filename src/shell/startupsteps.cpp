@@ -5,7 +5,9 @@
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
 #include "shell/accessibilityservice.h"
+#include "shell/applockgate.h"
 #include "shell/appnavigator.h"
 #include "shell/bootstrapstate.h"
 #include "shell/logging.h"
@@ -146,7 +148,17 @@ QCoro::Task<> DefaultStartupSteps::initCloudApp() { return standInTask("cloud SD
 
 QCoro::Task<> DefaultStartupSteps::initNavigationPrefs() { return standInTask("NavigationPrefs::initialize"); }
 
-QCoro::Task<> DefaultStartupSteps::initBrowserPrefs() { return standInTask("BrowserPrefs::initialize"); }
+QCoro::Task<> DefaultStartupSteps::initBrowserPrefs()
+{
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    // The app lock follows the browser preference.
+    AppLockSetting *lockSetting = AppLockServices::current().setting;
+    lockSetting->setEnabled(prefs.appLockEnabled());
+    QObject::connect(&prefs, &settings::BrowserPrefs::appLockEnabledChanged, lockSetting,
+                     [lockSetting, &prefs] { lockSetting->setEnabled(prefs.appLockEnabled()); });
+    co_return;
+}
 
 QCoro::Task<> DefaultStartupSteps::initAdFilter() { return standInTask("AdFilterService::initialize"); }
 
@@ -163,6 +175,7 @@ QCoro::Task<> DefaultStartupSteps::initDesktopShortcuts() { return standInTask("
 void DefaultStartupSteps::mountRoot(platform::PrefsStore &prefs, const QStringList &launchArgs)
 {
     m_state = std::make_unique<BootstrapState>(prefs, launchArgs, *m_services);
+    m_state->setWindowManager(m_windowManager);
     m_state->start();
     if (m_mounter)
         m_mounter(*m_state);

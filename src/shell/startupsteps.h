@@ -11,6 +11,7 @@
 namespace corvane::shell {
 
 class BootstrapState;
+class WindowManager;
 
 // The production start-up steps and bootstrap services. Steps of subsystems that are not part of
 // the build yet call a stand-in named after the operation they replace; each is swapped for the
@@ -26,6 +27,9 @@ public:
     // Runs a callback once after the window's next rendered frame.
     using FrameHook = std::function<void(std::function<void()>)>;
     void setFrameHook(FrameHook hook) { m_frameHook = std::move(hook); }
+
+    // The main window, prepared by the locale holder at each change.
+    void setWindowManager(WindowManager *manager) { m_windowManager = manager; }
 
     BootstrapState *bootstrapState() const { return m_state.get(); }
     BootstrapServices &bootstrapServices() { return *m_services; }
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<BootstrapServices> m_services;
     std::unique_ptr<BootstrapState> m_state;
     Mounter m_mounter;
+    WindowManager *m_windowManager = nullptr;
     FrameHook m_frameHook;
 };
 

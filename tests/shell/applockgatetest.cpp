@@ -1,4 +1,6 @@
 #include "channels/channelnames.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
 #include "shell/applockgate.h"
 
 #include <QCoro/QCoroSignal>
@@ -63,6 +65,7 @@ private slots:
     void refusedHelloFallsBackToPin();
     void resumeAsksOnceWhileAuthRuns();
     void desktopCommandsBlockedWhileLocked();
+    void pinMovesFromOlderPreference();
 };
 
 void AppLockGateTest::startState_data()
@@ -122,7 +125,7 @@ void AppLockGateTest::locksOnFocusLossOnlyWhenOnWithPin()
     f.setting.setEnabled(enabled); // turning it on does not lock at once
     QVERIFY(!f.gate->locked());
     f.gate->handleLifecycle(Qt::ApplicationInactive);
-    QTRY_COMPARE(f.pins.reads, enabled ? 2 : 1);
+    QTRY_COMPARE(f.pins.reads, enabled ? 1 : 0);
     QCOMPARE(f.gate->locked(), locks);
     // Losing focus again while locked changes nothing.
     f.gate->handleLifecycle(Qt::ApplicationHidden);
@@ -241,6 +244,23 @@ void AppLockGateTest::desktopCommandsBlockedWhileLocked()
     send(u"reload"_s);
     QCOMPARE(delivered, (QStringList{u"newTab"_s, u"reload"_s}));
     gate.setDownstream({});
+}
+
+void AppLockGateTest::pinMovesFromOlderPreference()
+{
+    corvane::platform::PrefsStore prefs;
+    corvane::platform::PrefsStore::setInstance(&prefs);
+    corvane::platform::FakeSecureStore secrets;
+    corvane::platform::SecureStore::setInstance(&secrets);
+    SecureStorePinSource source;
+    QCOMPARE(QCoro::waitFor(source.readPin()), std::nullopt);
+    prefs.setString(u"locked_folder_pin"_s, u"9876"_s);
+    QCOMPARE(QCoro::waitFor(source.readPin()), std::optional<QString>(u"9876"_s));
+    QVERIFY(!prefs.contains(u"locked_folder_pin"_s));
+    QCOMPARE(QCoro::waitFor(secrets.read(u"corvane_locked_folder_pin_v2"_s)).value(), std::optional<QString>(u"9876"_s));
+    QCOMPARE(QCoro::waitFor(source.readPin()), std::optional<QString>(u"9876"_s));
+    corvane::platform::SecureStore::setInstance(nullptr);
+    corvane::platform::PrefsStore::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(AppLockGateTest)

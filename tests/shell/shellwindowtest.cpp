@@ -41,7 +41,7 @@ struct App {
         state->start();
         view = std::make_unique<QQuickView>();
         view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->setInitialProperties({{u"bootstrap"_s, QVariant::fromValue(state.get())}});
+        // Loaded as the host loads it: without arguments.
         view->resize(1280, 720);
         // Files outside the module find its QML types through the qrc root.
         view->engine()->addImportPath(u"qrc:/"_s);

@@ -11,7 +11,8 @@ Item {
     id: root
     objectName: "myApp"
 
-    required property BootstrapState bootstrap
+    // The host loads this file without arguments: the state comes from the holders.
+    property BootstrapState bootstrap: Holders.bootstrap as BootstrapState
     readonly property ThemeNotifier theme: root.bootstrap.theme
     readonly property bool dark: root.theme.dark
     readonly property var appTheme: root.theme.theme
