@@ -113,7 +113,7 @@ void BackgroundDownloadService::stopDownload(const QString &key, bool success, c
         showCompleteNotif(fileName);
 }
 
-void BackgroundDownloadService::release(const QString &key)
+void BackgroundDownloadService::cancelAll(const QString &key)
 {
     m_active.remove(key);
     if (m_active.isEmpty())

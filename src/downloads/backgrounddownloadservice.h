@@ -39,8 +39,9 @@ public:
     // Releases the key's registration and shows the ending.
     void stopDownload(const QString &key, bool success, const QString &fileName,
                       const std::optional<QString> &errorMessage = std::nullopt);
-    // Releases the key's registration without a notice (pause, cancel).
-    void release(const QString &key);
+    // Releases the key's registration without a notice (pause, cancel). Only that registration:
+    // the name is kept from the days when it released "one" of any.
+    void cancelAll(const QString &key);
 
     int activeCount() const { return int(m_active.size()); }
     bool isRunning() const { return m_running; }

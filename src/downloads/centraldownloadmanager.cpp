@@ -162,6 +162,31 @@ QString CentralDownloadManager::sanitize(const QString &name)
     return FileNames::sanitize(name);
 }
 
+std::optional<QString> CentralDownloadManager::extensionFromContentType(const std::optional<QString> &contentType)
+{
+    return ContentTypes::extensionFromContentType(contentType);
+}
+
+std::optional<QString> CentralDownloadManager::parseContentDispositionFilename(const std::optional<QString> &value)
+{
+    return ContentTypes::parseContentDispositionFilename(value);
+}
+
+bool CentralDownloadManager::looksLikeGeneratedFilename(const QString &name)
+{
+    return FileNames::looksLikeGeneratedFilename(name);
+}
+
+QString CentralDownloadManager::friendlyGenericError(const QString &errorText)
+{
+    return Failures::friendlyGenericError(errorText);
+}
+
+QString CentralDownloadManager::platformLabelFor(const QString &url)
+{
+    return Failures::platformLabelFor(url);
+}
+
 QString CentralDownloadManager::dedupKeyForUrl(const QString &url)
 {
     return FileNames::dedupKeyForUrl(url);
@@ -495,7 +520,7 @@ void CentralDownloadManager::cancelTask(const QString &id)
         entry->token->cancel(QStringLiteral("user_cancelled"));
     notify();
     if (!wasPaused)
-        m_services.notices->release(id);
+        m_services.notices->cancelAll(id);
 }
 
 void CentralDownloadManager::removeTask(const QString &id)
@@ -534,7 +559,7 @@ void CentralDownloadManager::pauseTask(const QString &id)
     if (entry->token)
         entry->token->cancel(QStringLiteral("paused"));
     notify();
-    m_services.notices->release(id);
+    m_services.notices->cancelAll(id);
 }
 
 void CentralDownloadManager::resumeTask(const QString &id)

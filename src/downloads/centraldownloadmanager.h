@@ -98,6 +98,11 @@ public:
     QString recordCompleted(const QString &fileName, const QString &mediaType, const QString &savedPath);
 
     static QString sanitize(const QString &name);
+    static std::optional<QString> extensionFromContentType(const std::optional<QString> &contentType);
+    static std::optional<QString> parseContentDispositionFilename(const std::optional<QString> &value);
+    static bool looksLikeGeneratedFilename(const QString &name);
+    static QString friendlyGenericError(const QString &errorText);
+    static QString platformLabelFor(const QString &url);
     static QMap<QString, QString> defaultHeaders(const QString &url);
     static QString dedupKeyForUrl(const QString &url);
 

@@ -2,7 +2,7 @@
 
 #include "downloads/downloaditem.h"
 #include "downloads/hlsplaylist.h"
-#include "downloads/pagedownloadrequests.h"
+#include "downloads/platformdownloadservice.h"
 
 #include "platform/canceltoken.h"
 #include "platform/result.h"

@@ -1,6 +1,5 @@
 #include "downloads/storagefilesaver.h"
 
-#include "downloads/filenames.h"
 #include "downloads/logging.h"
 
 #include "storage/storageservice.h"
@@ -27,13 +26,6 @@ QCoro::Task<std::optional<QString>> StorageFileSaver::saveFile(QString sourcePat
         co_return std::nullopt;
     }
     co_return QString(saved.value());
-}
-
-QCoro::Task<QString> getUniqueFileName(QString proposed, storage::StorageService &storage)
-{
-    if (!storage.isReady())
-        co_await storage.initialize();
-    co_return FileNames::uniqueFileName(proposed, storage.downloadedFiles());
 }
 
 } // namespace corvane::downloads

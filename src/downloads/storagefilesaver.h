@@ -24,7 +24,4 @@ private:
     storage::StorageService &m_storage;
 };
 
-// A page download's name that no saved file uses yet (the saved-file list of the storage service).
-QCoro::Task<QString> getUniqueFileName(QString proposed, storage::StorageService &storage);
-
 } // namespace corvane::downloads

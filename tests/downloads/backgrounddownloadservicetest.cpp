@@ -98,7 +98,7 @@ void BackgroundDownloadServiceTest::countsByKeyNotName()
     QVERIFY(notifier.visible.contains(900));
     service.stopDownload(QStringLiteral("never-registered"), true, QStringLiteral("x"));
     QCOMPARE(service.activeCount(), 1);
-    service.release(QStringLiteral("t2"));
+    service.cancelAll(QStringLiteral("t2"));
     QCOMPARE(service.activeCount(), 0);
     QVERIFY(!notifier.visible.contains(900));
     QVERIFY(!service.isRunning());

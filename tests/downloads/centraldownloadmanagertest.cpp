@@ -128,6 +128,7 @@ private slots:
     void localFileOnlyFromTempRoot();
     void waitsForWifi();
     void autoOpenSkipsPrograms();
+    void secretsStayOnTheirHost();
 };
 
 void CentralDownloadManagerTest::dedupWindows()
@@ -622,6 +623,33 @@ void CentralDownloadManagerTest::autoOpenSkipsPrograms()
     QVERIFY(rig.opened.isEmpty());
     rig.manager->recordCompleted(QStringLiteral("doc.pdf"), QStringLiteral("document"), QStringLiteral("/x/doc.pdf"));
     QCOMPARE(rig.opened, QStringList{QStringLiteral("/x/doc.pdf")});
+}
+
+void CentralDownloadManagerTest::secretsStayOnTheirHost()
+{
+    Rig rig;
+    ScriptedHttpServer first;
+    ScriptedHttpServer other;
+    QVERIFY(first.listen());
+    QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+    other.serve("/cdn/a.bin", ScriptedResponse::ok(QByteArray(4096, 'c')));
+    first.serve("/a.bin", ScriptedResponse::redirect(other.url("/cdn/a.bin").toEncoded()));
+    const QMap<QString, QString> headers{{QStringLiteral("Cookie"), QStringLiteral("session=secret")},
+                                         {QStringLiteral("Authorization"), QStringLiteral("Bearer t")},
+                                         {QStringLiteral("Accept-Encoding"), QStringLiteral("gzip, br")},
+                                         {QStringLiteral("User-Agent"), QStringLiteral("ua")}};
+    const QString id = rig.manager->startDownload(QStringLiteral("a.bin"), QStringLiteral("file"),
+                                                  first.url("/a.bin").toString(), headers);
+    QTRY_COMPARE(rig.status(id), DownloadStatus::Complete);
+    const auto there = gets(other, "/cdn");
+    QVERIFY(!there.isEmpty());
+    for (const auto &r : there) {
+        QVERIFY(!r.hasHeader("Cookie"));
+        QVERIFY(!r.hasHeader("Authorization"));
+        QCOMPARE(r.header("User-Agent"), QByteArray("ua"));
+        QCOMPARE(r.header("Accept-Encoding"), QByteArray("identity"));
+    }
+    QCOMPARE(gets(first, "/a.bin").first().header("Cookie"), QByteArray("session=secret"));
 }
 
 QTEST_GUILESS_MAIN(CentralDownloadManagerTest)

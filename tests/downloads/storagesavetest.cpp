@@ -1,5 +1,6 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloads/platformdownloadservice.h"
 #include "downloads/storagefilesaver.h"
 
 #include "platform/clock.h"
@@ -96,8 +97,12 @@ void StorageSaveTest::uniqueNamesAgainstSavedFiles()
     storage::StorageService storage(paths, prefs);
     QCoro::waitFor(storage.initialize());
     storage.insertDownloadedFile(paths.videosDir() + QStringLiteral("/clip.mp4"), storage::StorageService::Persist::No);
-    QCOMPARE(QCoro::waitFor(getUniqueFileName(QStringLiteral("clip.mp4"), storage)), QStringLiteral("clip(1).mp4"));
-    QCOMPARE(QCoro::waitFor(getUniqueFileName(QStringLiteral("a:b.mp4"), storage)), QStringLiteral("a_b.mp4"));
+    PlatformDownloadService service(nullptr, &storage);
+    QCOMPARE(QCoro::waitFor(service.getUniqueFileName(QStringLiteral("clip.mp4"))), QStringLiteral("clip(1).mp4"));
+    QCOMPARE(QCoro::waitFor(service.getUniqueFileName(QStringLiteral("a:b.mp4"))), QStringLiteral("a_b.mp4"));
+    bool shown = false;
+    QVERIFY(QCoro::waitFor(service.checkStoragePermission([&shown](const QString &, int) { shown = true; })));
+    QVERIFY(!shown);
 }
 
 QTEST_GUILESS_MAIN(StorageSaveTest)

@@ -1,7 +1,9 @@
-#include "downloads/pagedownloadrequests.h"
+#include "downloads/platformdownloadservice.h"
 
 #include "downloads/logging.h"
+#include "downloads/filenames.h"
 #include "platform/prefsstore.h"
+#include "storage/storageservice.h"
 
 #include <QUrl>
 
@@ -120,19 +122,35 @@ QMap<QString, QString> OrderedHeaders::toMap() const
     return map;
 }
 
-PageDownloadRequests::PageDownloadRequests(ICookieJar *jar, SiteValues values)
-    : m_jar(jar), m_values(std::move(values)), m_sitePatterns(buildSitePatterns())
+PlatformDownloadService::PlatformDownloadService(ICookieJar *jar, storage::StorageService *storage, SiteValues values)
+    : m_jar(jar), m_storage(storage), m_values(std::move(values)), m_sitePatterns(buildSitePatterns())
 {
 }
 
-PageDownloadRequests::SiteValues PageDownloadRequests::siteValuesFromPrefs()
+QCoro::Task<bool> PlatformDownloadService::checkStoragePermission(
+    std::function<void(const QString &message, int ms)> showMessage)
+{
+    const bool allowed = m_storage ? co_await m_storage->requestStoragePermission() : true;
+    if (!allowed && showMessage)
+        showMessage(QStringLiteral("Storage permission is required for downloading."), 4000);
+    co_return allowed;
+}
+
+QCoro::Task<QString> PlatformDownloadService::getUniqueFileName(QString proposed)
+{
+    if (m_storage && !m_storage->isReady())
+        co_await m_storage->initialize();
+    co_return FileNames::uniqueFileName(proposed, m_storage ? m_storage->downloadedFiles() : QStringList());
+}
+
+PlatformDownloadService::SiteValues PlatformDownloadService::siteValuesFromPrefs()
 {
     auto &prefs = platform::PrefsStore::instance();
     return {prefs.getString(QStringLiteral("downloads.photoSiteAppId")).value_or(QString()),
             prefs.getString(QStringLiteral("downloads.shortMessageBearerToken")).value_or(QString())};
 }
 
-bool PageDownloadRequests::hostMatches(const QString &host, const QString &target)
+bool PlatformDownloadService::hostMatches(const QString &host, const QString &target)
 {
     if (host.isEmpty() || target.isEmpty())
         return false;
@@ -141,7 +159,7 @@ bool PageDownloadRequests::hostMatches(const QString &host, const QString &targe
     return h == t || h.endsWith(QLatin1Char('.') + t);
 }
 
-void PageDownloadRequests::mergeCookieHeader(OrderedHeaders &map, const QString &header)
+void PlatformDownloadService::mergeCookieHeader(OrderedHeaders &map, const QString &header)
 {
     if (header.trimmed().isEmpty())
         return;
@@ -157,7 +175,7 @@ void PageDownloadRequests::mergeCookieHeader(OrderedHeaders &map, const QString 
     }
 }
 
-std::optional<QString> PageDownloadRequests::detectPlatformFromUrl(const QString &url) const
+std::optional<QString> PlatformDownloadService::detectPlatformFromUrl(const QString &url) const
 {
     const QUrl parsed(url);
     if (!parsed.isValid() || parsed.host().isEmpty())
@@ -170,7 +188,7 @@ std::optional<QString> PageDownloadRequests::detectPlatformFromUrl(const QString
     return std::nullopt;
 }
 
-QCoro::Task<OrderedHeaders> PageDownloadRequests::getWebViewCookiesAndHeaders(QString downloadUrl,
+QCoro::Task<OrderedHeaders> PlatformDownloadService::getWebViewCookiesAndHeaders(QString downloadUrl,
                                                                             IPageCookieReader *page,
                                                                             bool desktopMode, QString pageUrl)
 {

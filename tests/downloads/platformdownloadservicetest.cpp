@@ -1,4 +1,4 @@
-#include "downloads/pagedownloadrequests.h"
+#include "downloads/platformdownloadservice.h"
 
 #include <QTest>
 
@@ -24,7 +24,7 @@ public:
     }
 };
 
-OrderedHeaders build(PageDownloadRequests &requests, const QString &url, FakePage *page, bool desktop,
+OrderedHeaders build(PlatformDownloadService &requests, const QString &url, FakePage *page, bool desktop,
                      const QString &pageUrl)
 {
     return QCoro::waitFor(requests.getWebViewCookiesAndHeaders(url, page, desktop, pageUrl));
@@ -32,7 +32,7 @@ OrderedHeaders build(PageDownloadRequests &requests, const QString &url, FakePag
 
 } // namespace
 
-class PageDownloadRequestsTest : public QObject {
+class PlatformDownloadServiceTest : public QObject {
     Q_OBJECT
 private slots:
     void baseHeaders();
@@ -46,10 +46,10 @@ private slots:
     void detectPlatform();
 };
 
-void PageDownloadRequestsTest::baseHeaders()
+void PlatformDownloadServiceTest::baseHeaders()
 {
     FakeJar jar;
-    PageDownloadRequests requests(&jar);
+    PlatformDownloadService requests(&jar, nullptr);
     FakePage page;
     page.cookie = QStringLiteral("null");
     const auto headers = build(requests, QStringLiteral("https://cdn.test/v.mp4"), &page, false, QString());
@@ -71,7 +71,7 @@ void PageDownloadRequestsTest::baseHeaders()
     QCOMPARE(desktop.value(QStringLiteral("Referer")), QStringLiteral("http://page.test:8080/a?b"));
 }
 
-void PageDownloadRequestsTest::cookieMerge_data()
+void PlatformDownloadServiceTest::cookieMerge_data()
 {
     QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("page");
@@ -84,14 +84,14 @@ void PageDownloadRequestsTest::cookieMerge_data()
     QTest::addRow("empty page") << QStringLiteral("a=1") << QStringLiteral("") << QStringLiteral("a=1");
 }
 
-void PageDownloadRequestsTest::cookieMerge()
+void PlatformDownloadServiceTest::cookieMerge()
 {
     QFETCH(QString, store);
     QFETCH(QString, page);
     QFETCH(QString, cookie);
     FakeJar jar;
     jar.header = store;
-    PageDownloadRequests requests(&jar);
+    PlatformDownloadService requests(&jar, nullptr);
     FakePage fake;
     fake.cookie = page;
     const auto headers =
@@ -99,10 +99,10 @@ void PageDownloadRequestsTest::cookieMerge()
     QCOMPARE(headers.value(QStringLiteral("Cookie")), cookie);
 }
 
-void PageDownloadRequestsTest::pageCookiesStayOnTheirHost()
+void PlatformDownloadServiceTest::pageCookiesStayOnTheirHost()
 {
     FakeJar jar;
-    PageDownloadRequests requests(&jar);
+    PlatformDownloadService requests(&jar, nullptr);
     FakePage page;
     page.cookie = QStringLiteral("\"session=secret\"");
     const auto other = build(requests, QStringLiteral("https://evil-site.test/v.mp4"), &page, false,
@@ -113,11 +113,11 @@ void PageDownloadRequestsTest::pageCookiesStayOnTheirHost()
     QCOMPARE(own.value(QStringLiteral("Cookie")), QStringLiteral("session=secret"));
 }
 
-void PageDownloadRequestsTest::scriptFailureGivesFallback()
+void PlatformDownloadServiceTest::scriptFailureGivesFallback()
 {
     FakeJar jar;
     jar.header = QStringLiteral("a=1");
-    PageDownloadRequests requests(&jar);
+    PlatformDownloadService requests(&jar, nullptr);
     FakePage page; // no result: the evaluation failed
     QTest::ignoreMessage(QtWarningMsg, "Error getting WebView cookies: the page could not evaluate document.cookie");
     const auto headers = build(requests, QStringLiteral("https://www.instagram.com/v.mp4"), &page, false,
@@ -127,10 +127,10 @@ void PageDownloadRequestsTest::scriptFailureGivesFallback()
     QVERIFY(!headers.contains(QStringLiteral("X-Instagram-AJAX")));
 }
 
-void PageDownloadRequestsTest::siteRules()
+void PlatformDownloadServiceTest::siteRules()
 {
     FakeJar jar;
-    PageDownloadRequests requests(&jar, {QStringLiteral("123456789012345"), QString()});
+    PlatformDownloadService requests(&jar, nullptr, {QStringLiteral("123456789012345"), QString()});
     FakePage page;
     page.cookie = QString();
     const auto ig = build(requests, QStringLiteral("https://scontent.cdninstagram.com/v.mp4"), &page, false, QString());
@@ -147,10 +147,10 @@ void PageDownloadRequestsTest::siteRules()
     QCOMPARE(tiktok.value(QStringLiteral("sec-ch-ua-platform"))->size(), 9);
 }
 
-void PageDownloadRequestsTest::bearerOnlyForOwnHost()
+void PlatformDownloadServiceTest::bearerOnlyForOwnHost()
 {
     FakeJar jar;
-    PageDownloadRequests requests(&jar, {QString(), QStringLiteral("TOKEN")});
+    PlatformDownloadService requests(&jar, nullptr, {QString(), QStringLiteral("TOKEN")});
     FakePage page;
     page.cookie = QString();
     const auto own = build(requests, QStringLiteral("https://video.twitter.com/v.mp4"), &page, false, QString());
@@ -158,11 +158,11 @@ void PageDownloadRequestsTest::bearerOnlyForOwnHost()
     const auto lookalike = build(requests, QStringLiteral("https://notx.com.evil.test/v.mp4"), &page, false, QString());
     QVERIFY(lookalike.contains(QStringLiteral("x-twitter-active-user")));
     QVERIFY(!lookalike.contains(QStringLiteral("Authorization")));
-    PageDownloadRequests unset(&jar);
+    PlatformDownloadService unset(&jar, nullptr);
     QVERIFY(!build(unset, QStringLiteral("https://x.com/v.mp4"), &page, false, QString()).contains(QStringLiteral("Authorization")));
 }
 
-void PageDownloadRequestsTest::detectPlatform_data()
+void PlatformDownloadServiceTest::detectPlatform_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("key");
@@ -173,14 +173,14 @@ void PageDownloadRequestsTest::detectPlatform_data()
     QTest::addRow("no host") << QStringLiteral("notaurl") << QString();
 }
 
-void PageDownloadRequestsTest::detectPlatform()
+void PlatformDownloadServiceTest::detectPlatform()
 {
     QFETCH(QString, url);
     QFETCH(QString, key);
     FakeJar jar;
-    PageDownloadRequests requests(&jar);
+    PlatformDownloadService requests(&jar, nullptr);
     QCOMPARE(requests.detectPlatformFromUrl(url).value_or(QString()), key);
 }
 
-QTEST_GUILESS_MAIN(PageDownloadRequestsTest)
-#include "pagedownloadrequeststest.moc"
+QTEST_GUILESS_MAIN(PlatformDownloadServiceTest)
+#include "platformdownloadservicetest.moc"

@@ -9,7 +9,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
+
+namespace corvane::storage {
+class StorageService;
+}
 
 namespace corvane::downloads {
 
@@ -46,9 +51,10 @@ public:
     virtual QCoro::Task<QString> liveCookieHeaderForUrl(const QString &url) = 0;
 };
 
-// The request side of the browser page's downloads: the headers and cookies a download from a page
-// goes out with, the site a URL belongs to, and unique names for page downloads.
-class PageDownloadRequests {
+// The browser page's download service, request side: the headers and cookies a download from a
+// page goes out with, the storage check before it starts, the site a URL belongs to, and unique
+// names for page downloads. The page makes one when it starts its services and keeps it.
+class PlatformDownloadService {
 public:
     // Values that come with the build rather than from the code; empty values send no header.
     struct SiteValues {
@@ -56,7 +62,7 @@ public:
         QString shortMessageBearerToken;
     };
 
-    explicit PageDownloadRequests(ICookieJar *jar, SiteValues values = {});
+    PlatformDownloadService(ICookieJar *jar, storage::StorageService *storage, SiteValues values = {});
 
     // Reads the two site values from the preferences ("downloads.photoSiteAppId",
     // "downloads.shortMessageBearerToken").
@@ -64,6 +70,12 @@ public:
 
     QCoro::Task<OrderedHeaders> getWebViewCookiesAndHeaders(QString downloadUrl, IPageCookieReader *page,
                                                             bool desktopMode, QString pageUrl);
+
+    // True when downloads may be written; otherwise showMessage gets the text for a 4 s message bar.
+    QCoro::Task<bool> checkStoragePermission(std::function<void(const QString &message, int ms)> showMessage);
+
+    // A safe name that no saved download uses yet: "clip(1).mp4" when clip.mp4 is taken.
+    QCoro::Task<QString> getUniqueFileName(QString proposed);
 
     // The site key of the URL's host ("instagram", "youtube", ...), or none.
     std::optional<QString> detectPlatformFromUrl(const QString &url) const;
@@ -76,6 +88,7 @@ public:
 
 private:
     ICookieJar *m_jar;
+    storage::StorageService *m_storage;
     SiteValues m_values;
     QList<QPair<QString, QRegularExpression>> m_sitePatterns;
 };
