@@ -276,6 +276,9 @@ void CentralDownloadManager::insertFront(const EntryPtr &entry)
 
 void CentralDownloadManager::notify()
 {
+    // The records follow every change at once (they leave out what changes all the time), so a
+    // process that dies between two listener calls has stored its last state.
+    persist();
     Clock &clock = Clock::instance();
     const qint64 now = clock.nowMs();
     if (now - m_lastNotifyMs >= kNotifyIntervalMs) {
@@ -293,7 +296,6 @@ void CentralDownloadManager::notify()
 
 void CentralDownloadManager::emitNow()
 {
-    persist();
     emit tasksChanged();
 }
 
