@@ -143,7 +143,15 @@ CentralDownloadManager::~CentralDownloadManager()
 
 CentralDownloadManager &CentralDownloadManager::instance()
 {
-    Q_ASSERT_X(g_instance, "CentralDownloadManager::instance", "the composition root installs the queue");
+    if (!g_instance) {
+        // Made on first use over the product's services, unless the composition root installed one.
+        static NetworkInformationConnectivity connectivity;
+        Services services;
+        services.records = &platform::PrefsStore::instance();
+        services.connectivity = &connectivity;
+        static CentralDownloadManager queue(services);
+        g_instance = &queue;
+    }
     return *g_instance;
 }
 
