@@ -1,0 +1,88 @@
+#include "platform/notifier.h"
+
+#include <QDBusConnection>
+#include <QSignalSpy>
+#include <QTest>
+
+using corvane::platform::DBusNotifier;
+using corvane::platform::Notice;
+
+// Plays the desktop's notification server on the private session bus of the test run.
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        uint replaces;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int timeout;
+    };
+    QList<Call> calls;
+    QList<uint> closed;
+    uint nextId = 40;
+
+public slots:
+    Q_SCRIPTABLE uint Notify(const QString &, uint replaces, const QString &, const QString &summary,
+                             const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
+    {
+        calls.append({replaces, summary, body, actions, hints, timeout});
+        return replaces ? replaces : ++nextId;
+    }
+    Q_SCRIPTABLE void CloseNotification(uint id) { closed.append(id); }
+
+signals:
+    Q_SCRIPTABLE void ActionInvoked(uint id, const QString &actionKey);
+};
+
+class DBusNotifierTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showReplaceRemoveAndTap();
+};
+
+void DBusNotifierTest::showReplaceRemoveAndTap()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.isConnected(), "runs in a private session bus (dbus-run-session)");
+    FakeNotificationServer server;
+    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                               QDBusConnection::ExportScriptableContents));
+
+    DBusNotifier notifier(QStringLiteral("Corvane"));
+    Notice progress;
+    progress.id = 900;
+    progress.title = QStringLiteral("a.mp4");
+    progress.body = QStringLiteral("Starting download…");
+    progress.payload = QStringLiteral("{\"target\":\"downloads\"}");
+    progress.importance = Notice::Importance::Low;
+    progress.ongoing = true;
+    notifier.show(progress);
+    progress.body = QStringLiteral("Downloading… 50%");
+    notifier.show(progress); // waits for the first answer, then replaces that notice
+    QTRY_COMPARE(server.calls.size(), 2);
+    QCOMPARE(server.calls[0].replaces, 0u);
+    QCOMPARE(server.calls[0].summary, QStringLiteral("a.mp4"));
+    QCOMPARE(server.calls[0].hints.value(QStringLiteral("urgency")).toInt(), 0);
+    QCOMPARE(server.calls[0].timeout, 0);
+    QVERIFY(server.calls[0].actions.contains(QStringLiteral("default")));
+    QCOMPARE(server.calls[1].replaces, 41u);
+    QCOMPARE(server.calls[1].body, QStringLiteral("Downloading… 50%"));
+
+    QSignalSpy tapped(&notifier, &DBusNotifier::activated);
+    emit server.ActionInvoked(99, QStringLiteral("default")); // someone else's notice
+    emit server.ActionInvoked(41, QStringLiteral("default"));
+    QVERIFY(tapped.wait());
+    QCOMPARE(tapped.size(), 1);
+    QCOMPARE(tapped.first().first().toString(), progress.payload);
+
+    notifier.setKeepAwake(true); // no screen saver on this bus: ignored
+    notifier.remove({900, 901});
+    QTRY_COMPARE(server.closed, QList<uint>{41u});
+}
+
+QTEST_GUILESS_MAIN(DBusNotifierTest)
+#include "dbusnotifiertest.moc"
