@@ -1,5 +1,7 @@
 #include "downloads/downloaditem.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 
 #include <cmath>
@@ -80,7 +82,7 @@ bool readDouble(const QJsonObject &json, const char *key, double &out)
 
 QJsonObject DownloadItem::toJson() const
 {
-    // QJsonObject keeps its keys sorted; the order of the stored text is not significant to readers.
+    // A QJsonObject sorts its keys: toJsonText() writes them in their documented order.
     QJsonObject json;
     json.insert(QStringLiteral("name"), name);
     json.insert(QStringLiteral("url"), url);
@@ -96,6 +98,24 @@ QJsonObject DownloadItem::toJson() const
     json.insert(QStringLiteral("downloadSpeed"), downloadSpeed);
     json.insert(QStringLiteral("activeConnections"), activeConnections);
     return json;
+}
+
+QByteArray DownloadItem::toJsonText() const
+{
+    const QJsonObject json = toJson();
+    static const char *const order[] = {"name",     "url",   "progress", "isComplete", "isFailed",
+                                        "isBlob",   "platform", "mediaId", "type",     "isPaused",
+                                        "error",    "downloadSpeed", "activeConnections"};
+    QByteArray out = "{";
+    for (const char *key : order) {
+        if (out.size() > 1)
+            out += ',';
+        // One-element arrays give each value its JSON spelling: "[<value>]".
+        const QByteArray value =
+            QJsonDocument(QJsonArray{json.value(QLatin1String(key))}).toJson(QJsonDocument::Compact);
+        out += '"' + QByteArray(key) + "\":" + value.mid(1, value.size() - 2);
+    }
+    return out + '}';
 }
 
 std::optional<DownloadItem> DownloadItem::fromJson(const QJsonObject &json)

@@ -27,6 +27,10 @@ struct DownloadItem {
     bool isActive() const { return !isComplete && !isFailed; }
 
     QJsonObject toJson() const;
+    // The stored text of the record: the keys of toJson() in their documented order (name, url,
+    // progress, isComplete, isFailed, isBlob, platform, mediaId, type, isPaused, error,
+    // downloadSpeed, activeConnections), which a QJsonObject would sort.
+    QByteArray toJsonText() const;
     // Absent or null keys take their defaults and unknown keys are ignored; a present value of the
     // wrong type (a fractional progress, a flag given as text) gives none.
     static std::optional<DownloadItem> fromJson(const QJsonObject &json);

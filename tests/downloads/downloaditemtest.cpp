@@ -35,6 +35,13 @@ void DownloadItemTest::roundTrip()
     QVERIFY(json.value(QStringLiteral("mediaId")).isNull());
     QCOMPARE(json.size(), 13);
     QCOMPARE(DownloadItem::fromJson(json), item);
+    const QByteArray text = item.toJsonText();
+    const QByteArray head = "{\"name\":\"clip.mp4\",\"url\":\"https://h.test/clip.mp4\",\"progress\":40,"
+                            "\"isComplete\":false,";
+    const QByteArray tail = "\"error\":null,\"downloadSpeed\":12.5,\"activeConnections\":6}";
+    QVERIFY2(text.startsWith(head), text.constData());
+    QVERIFY(text.endsWith(tail));
+    QCOMPARE(DownloadItem::fromJson(QJsonDocument::fromJson(text).object()), item);
 }
 
 void DownloadItemTest::defaults()
