@@ -1,6 +1,7 @@
 #include "downloads/backgrounddownloadservice.h"
 
 #include "downloads/logging.h"
+#include "i18n/downloadstrings.h"
 #include "platform/notifier.h"
 
 #include <QHash>
@@ -14,25 +15,7 @@ namespace corvane::downloads {
 
 using platform::Notice;
 
-namespace NotificationStrings {
-
-QString get(const QString &language, const QString &key, const std::optional<QString> &pct)
-{
-    static const QHash<QString, QString> english = {
-        {QStringLiteral("starting"), QStringLiteral("Starting download…")},
-        {QStringLiteral("progress"), QStringLiteral("Downloading… {pct}%")},
-        {QStringLiteral("complete_title"), QStringLiteral("Download complete")},
-        {QStringLiteral("failed_title"), QStringLiteral("Download failed")},
-        {QStringLiteral("downloading"), QStringLiteral("Downloading…")},
-    };
-    Q_UNUSED(language) // only the English table exists so far; every language falls back to it
-    QString text = english.value(key, key);
-    if (pct)
-        text.replace(QStringLiteral("{pct}"), *pct);
-    return text;
-}
-
-} // namespace NotificationStrings
+using i18n::NotificationStrings;
 
 namespace {
 

@@ -12,11 +12,6 @@ class Notifier;
 
 namespace corvane::downloads {
 
-// The English texts of the download notices; other languages fall back to them.
-namespace NotificationStrings {
-QString get(const QString &language, const QString &key, const std::optional<QString> &pct = std::nullopt);
-}
-
 // Shows the system notices of running downloads (progress 900, completion 901, failure 902) and
 // keeps the display awake while any download is registered. The queue, its transfers and the
 // quick downloader register and release downloads by a key of their own (the queue uses task
