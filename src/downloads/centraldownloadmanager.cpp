@@ -13,6 +13,7 @@
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
 #include "storage/storageservice.h"
 
 #include <QDir>
@@ -91,14 +92,6 @@ bool isSecretHeader(const QString &name)
            || name.compare(QLatin1String("Proxy-Authorization"), Qt::CaseInsensitive) == 0;
 }
 
-bool readPrefsFlag(const char *key)
-{
-    const auto record = platform::PrefsStore::instance().getString(QStringLiteral("browser_prefs_v1"));
-    if (!record)
-        return false;
-    return QJsonDocument::fromJson(record->toUtf8()).object().value(QLatin1String(key)).toBool(false);
-}
-
 } // namespace
 
 struct CentralDownloadManager::Entry {
@@ -128,9 +121,9 @@ CentralDownloadManager::CentralDownloadManager(Services services, QObject *paren
     if (!m_services.http)
         m_services.http = &platform::HttpClient::instance();
     if (!m_services.downloadOnWifiOnly)
-        m_services.downloadOnWifiOnly = [] { return readPrefsFlag("downloadOnWifiOnly"); };
+        m_services.downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); };
     if (!m_services.autoOpenDownloads)
-        m_services.autoOpenDownloads = [] { return readPrefsFlag("autoOpenDownloads"); };
+        m_services.autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); };
     if (m_services.connectivity)
         connect(m_services.connectivity, &IConnectivity::changed, this,
                 &CentralDownloadManager::handleConnectivityChanged);

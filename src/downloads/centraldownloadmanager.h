@@ -45,7 +45,8 @@ public:
         BackgroundDownloadService *notices = nullptr;  // null: BackgroundDownloadService::instance()
         IFailureReporter *reporter = nullptr;          // null: failures are only logged
         IConnectivity *connectivity = nullptr;         // null: never waits for Wi-Fi
-        // Read when needed, never written: the browser settings downloadOnWifiOnly and autoOpenDownloads.
+        // Read when needed, never written (null: the browser preferences downloadOnWifiOnly and
+        // autoOpenDownloads).
         std::function<bool()> downloadOnWifiOnly;
         std::function<bool()> autoOpenDownloads;
         // Opens a saved file with the system's default application.
