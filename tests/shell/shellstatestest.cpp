@@ -4,6 +4,7 @@
 #include "shell/localenotifier.h"
 #include "shell/messagebarhost.h"
 #include "shell/myappstate.h"
+#include "shell/ossellogo.h"
 #include "shell/responsive.h"
 #include "shell/sharedholders.h"
 #include "shell/splashscreenstate.h"
@@ -41,6 +42,7 @@ private slots:
     void languageFilter();
     void languagePick();
     void myAppFirstScreen();
+    void logoHalo();
 
 private:
     PrefsStore m_prefs;
@@ -309,6 +311,17 @@ void ShellStatesTest::myAppFirstScreen()
     shared.setFirstLaunch(true);
     shared.setFirstLaunch(false);
     QVERIFY(!shared.showSplash());
+}
+
+void ShellStatesTest::logoHalo()
+{
+    // The floating button's logo: 56 wide.
+    const double r = OsselLogoGeometry::sphereRadius(56);
+    QVERIFY(qFuzzyCompare(r, 23.52));
+    QVERIFY(qAbs(OsselLogoGeometry::haloScale(true, 0) * r - 27.75) < 0.01);
+    QVERIFY(qAbs(OsselLogoGeometry::haloScale(true, 1) * r - 30.11) < 0.01);
+    QVERIFY(qAbs(OsselLogoGeometry::haloScale(false, 0.7) * r - 24.46) < 0.01);
+    QCOMPARE(OsselLogoGeometry::haloAlpha(false, 0.7), 0.14);
 }
 
 QTEST_GUILESS_MAIN(ShellStatesTest)

@@ -9,7 +9,9 @@
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
@@ -96,6 +98,8 @@ private slots:
     void nextStartOpensMainNavigation();
     void themeAndAccessibilityChangeScreenLive();
     void lockCoversScreensAndTakesFocus();
+    void languageScreenPicksAndCloses();
+    void logoDrawsInAccent();
 
 private:
     PrefsStore m_prefs;
@@ -104,6 +108,8 @@ private:
 
 void ShellWindowTest::init()
 {
+    // Any QML error of the shell's files fails the test.
+    QTest::failOnWarning(QRegularExpression(u"qrc:/Corvane/Shell/"_s));
     m_prefs.clear();
     PrefsStore::setInstance(&m_prefs);
     ThemeColorService::instance().resetForTest();
@@ -216,6 +222,54 @@ void ShellWindowTest::lockCoversScreensAndTakesFocus()
     QVERIFY(!AppLockStatus::instance().locked());
     QVERIFY(field->isEnabled());
     AppLockServices::current().setting->setEnabled(false);
+}
+
+void ShellWindowTest::languageScreenPicksAndCloses()
+{
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    m_prefs.setString(u"languageCode"_s, u"pt_BR"_s);
+    App app(m_prefs);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    QTRY_COMPARE(SharedHolders::instance().localeCode(), u"pt_BR"_s);
+    AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s));
+    QTRY_VERIFY(app.shows(u"languageSelection"_s));
+    // The current language is highlighted and the page speaks it.
+    QTRY_COMPARE(app.find(u"headerText"_s)->property("text").toString(), u"Idioma"_s);
+    QQuickItem *navigator = app.find(u"navigator"_s);
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    app.find(u"searchField"_s)->setProperty("text", u"deu"_s);
+    QTRY_COMPARE(app.find(u"languageList"_s)->property("count").toInt(), 1);
+    QQuickItem *list = app.find(u"languageList"_s);
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+    QVERIFY(row);
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(app.view.get(), Qt::LeftButton, {}, centre.toPoint());
+    QTRY_COMPARE(app.find(u"headerText"_s)->property("text").toString(), u"Sprache"_s);
+    QTRY_COMPARE(app.state->localeNotifier()->code(), u"de"_s);
+    QCOMPARE(m_prefs.getString(u"app_language"_s), u"de"_s);
+    // It closes itself shortly after.
+    QTRY_VERIFY(!app.find(u"languageSelection"_s));
+}
+
+void ShellWindowTest::logoDrawsInAccent()
+{
+    QQuickView view;
+    view.engine()->addImportPath(u"qrc:/"_s);
+    view.setColor(Qt::white);
+    view.resize(80, 80);
+    QQmlComponent component(view.engine());
+    component.setData("import Corvane.Shell\nOsselLogo { x: 12; y: 12; size: 56; glow: true }", QUrl(u"qrc:/logotest.qml"_s));
+    QScopedPointer<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto *logo = qobject_cast<QQuickItem *>(object.get());
+    logo->setParentItem(view.contentItem());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // Crimson by default: the sphere's lower right is clearly red.
+    QTRY_VERIFY(qRed(view.grabWindow().pixel(48, 50)) > 150 && qGreen(view.grabWindow().pixel(48, 50)) < 120);
+    ThemeColorService::instance().selectById(u"ocean"_s);
+    QTRY_VERIFY(qBlue(view.grabWindow().pixel(48, 50)) > 150 && qRed(view.grabWindow().pixel(48, 50)) < 120);
 }
 
 QTEST_MAIN(ShellWindowTest)

@@ -33,68 +33,73 @@ Page {
         anchors.fill: parent
         maxWidth: 760
 
+        Column {
+            id: headerBlock
+            anchors.top: parent.top
+            width: parent.width
+            spacing: 8
+
+            RowLayout {
+                width: parent.width
+                height: 56
+                ToolButton {
+                    objectName: "backButton"
+                    text: "‹"
+                    font.pixelSize: 28
+                    enabled: !langState.busy
+                    palette.buttonText: screen.accent
+                    onClicked: if (screen.StackView.view && screen.StackView.view.depth > 1) screen.StackView.view.pop()
+                }
+                Text {
+                    objectName: "headerText"
+                    Layout.fillWidth: true
+                    text: langState.headerText
+                    color: screen.textColor
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                }
+            }
+
+            Rectangle {
+                x: 16
+                width: parent.width - 32
+                height: 44
+                radius: 12
+                color: screen.dark ? "#1C1C1E" : "white"
+
+                TextField {
+                    id: search
+                    objectName: "searchField"
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: clear.visible ? 40 : 12
+                    placeholderText: langState.searchHint
+                    background: null
+                    enabled: !langState.busy
+                    onTextChanged: langState.query = search.text
+                }
+                ToolButton {
+                    id: clear
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: langState.query !== ""
+                    text: "✕"
+                    onClicked: search.text = ""
+                }
+            }
+            Item { width: 1; height: 8 }
+        }
+
         ListView {
             id: list
             objectName: "languageList"
-            anchors.fill: parent
+            anchors.top: headerBlock.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
             model: langState.model
             clip: true
             boundsBehavior: Flickable.DragAndOvershootBounds
-
-            header: Column {
-                width: list.width
-                spacing: 8
-
-                RowLayout {
-                    width: parent.width
-                    height: 56
-                    ToolButton {
-                        objectName: "backButton"
-                        text: "‹"
-                        font.pixelSize: 28
-                        enabled: !langState.busy
-                        palette.buttonText: screen.accent
-                        onClicked: if (screen.StackView.view && screen.StackView.view.depth > 1) screen.StackView.view.pop()
-                    }
-                    Text {
-                        objectName: "headerText"
-                        Layout.fillWidth: true
-                        text: langState.headerText
-                        color: screen.textColor
-                        font.pixelSize: 22
-                        font.weight: Font.Bold
-                    }
-                }
-
-                Rectangle {
-                    x: 16
-                    width: parent.width - 32
-                    height: 44
-                    radius: 12
-                    color: screen.dark ? "#1C1C1E" : "white"
-
-                    TextField {
-                        id: search
-                        objectName: "searchField"
-                        anchors.fill: parent
-                        anchors.leftMargin: 12
-                        anchors.rightMargin: clear.visible ? 40 : 12
-                        placeholderText: langState.searchHint
-                        background: null
-                        enabled: !langState.busy
-                        onTextChanged: langState.query = search.text
-                    }
-                    ToolButton {
-                        id: clear
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: langState.query !== ""
-                        text: "✕"
-                        onClicked: search.text = ""
-                    }
-                }
-                Item { width: 1; height: 8 }
-            }
 
             delegate: ItemDelegate {
                 id: row
