@@ -194,6 +194,18 @@ void StorageService::replaceDownloadedFile(const QString &oldPath, const QString
     setDownloadedFiles(files, persist);
 }
 
+void StorageService::removeDownloadedFile(const QString &path, Persist persist)
+{
+    QStringList files = m_downloadedFiles;
+    files.removeAll(path);
+    if (persist == Persist::Yes) {
+        QStringList stored = m_prefs.getStringList(kDownloadedFilesCacheKey).value_or(QStringList());
+        if (stored.removeAll(path) > 0)
+            m_prefs.setStringList(kDownloadedFilesCacheKey, stored);
+    }
+    setDownloadedFiles(files, Persist::No);
+}
+
 QStringList StorageService::searchRoots() const
 {
     QStringList roots;

@@ -74,6 +74,8 @@ public:
     void insertDownloadedFile(const QString &path, Persist persist = Persist::Yes);
     // Drops oldPath and puts newPath at the front (a file opened from where it was moved to).
     void replaceDownloadedFile(const QString &oldPath, const QString &newPath, Persist persist = Persist::No);
+    // Drops a path from the list (its file was deleted or moved away from the product's folders).
+    void removeDownloadedFile(const QString &path, Persist persist = Persist::Yes);
 
     // Rescans the four folders and the app storage folder, adds the listed paths that still exist,
     // sorts newest modification first and stores the result as the new list.
