@@ -1,0 +1,194 @@
+#include "storage/gallerymodel.h"
+
+#include "i18n/mediastrings.h"
+#include "storage/logging.h"
+#include "storage/mediatypes.h"
+#include "storage/privatevaultstore.h"
+#include "storage/storageservice.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+namespace corvane::storage {
+
+namespace {
+
+QString kindOf(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix();
+    if (isImageExtension(ext))
+        return QStringLiteral("image");
+    if (isVideoExtension(ext))
+        return QStringLiteral("video");
+    if (isAudioExtension(ext))
+        return QStringLiteral("audio");
+    return QStringLiteral("document");
+}
+
+bool passes(const QString &filter, const QString &kind)
+{
+    if (kind == u"document")
+        return false; // the gallery shows media only
+    if (filter == u"images")
+        return kind == u"image";
+    if (filter == u"videos")
+        return kind == u"video";
+    if (filter == u"audio")
+        return kind == u"audio";
+    return true;
+}
+
+} // namespace
+
+GalleryModel::GalleryModel(QObject *parent)
+    : GalleryModel(StorageService::instance(), PrivateVaultStore::instance(), parent)
+{
+}
+
+GalleryModel::GalleryModel(StorageService &storage, PrivateVaultStore &vault, QObject *parent)
+    : QAbstractListModel(parent), m_storage(storage), m_vault(vault)
+{
+    connect(&m_storage, &StorageService::downloadedFilesChanged, this, [this] {
+        // A path that left the list (deleted, locked) leaves the grid; new files come with a reload.
+        for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
+            if (!QFileInfo::exists(m_rows.at(i).path))
+                dropPath(m_rows.at(i).path);
+    });
+}
+
+GalleryModel::~GalleryModel() = default;
+
+int GalleryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant GalleryModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return QFileInfo(row.path).fileName();
+    case PathRole:
+        return row.path;
+    case KindRole:
+        return row.kind;
+    case UrlRole:
+        return QUrl::fromLocalFile(row.path);
+    case ModifiedRole:
+        return row.modified;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> GalleryModel::roleNames() const
+{
+    return {{PathRole, "path"}, {NameRole, "name"}, {KindRole, "kind"}, {UrlRole, "url"}, {ModifiedRole, "modified"}};
+}
+
+void GalleryModel::setFilter(const QString &filter)
+{
+    const QString value = (filter == u"images" || filter == u"videos" || filter == u"audio") ? filter : QStringLiteral("all");
+    if (value == m_filter)
+        return;
+    m_filter = value;
+    emit filterChanged();
+    refresh();
+}
+
+void GalleryModel::refresh()
+{
+    reload().then([] {});
+}
+
+QCoro::Task<void> GalleryModel::reload()
+{
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    emit loadingChanged();
+    QPointer<GalleryModel> self(this);
+    const QStringList files = co_await m_storage.getDownloadedFiles();
+    if (!self || generation != m_generation)
+        co_return;
+    QList<Row> rows;
+    for (const QString &path : files) {
+        const QString kind = kindOf(path);
+        if (passes(m_filter, kind))
+            rows.append({path, kind, QFileInfo(path).lastModified()});
+    }
+    setRows(std::move(rows));
+    m_loading = false;
+    emit loadingChanged();
+}
+
+void GalleryModel::setRows(QList<Row> rows)
+{
+    const int before = rowCount();
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    if (before != rowCount())
+        emit countChanged();
+}
+
+void GalleryModel::dropPath(const QString &path)
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).path != path)
+            continue;
+        beginRemoveRows({}, int(i), int(i));
+        m_rows.removeAt(i);
+        endRemoveRows();
+        emit countChanged();
+        return;
+    }
+}
+
+bool GalleryModel::remove(const QString &path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        emit message(i18n::MediaPlayerStrings::get(QStringLiteral("delete")) + QStringLiteral(": ") + QFileInfo(path).fileName());
+        return false;
+    }
+    m_storage.removeDownloadedFile(path);
+    dropPath(path);
+    return true;
+}
+
+void GalleryModel::moveToLockedFolder(const QString &path)
+{
+    moveToLocked(path).then([](bool) {});
+}
+
+QCoro::Task<bool> GalleryModel::moveToLocked(QString path)
+{
+    QPointer<GalleryModel> self(this);
+    const platform::Result<QString> result = co_await m_vault.moveToLockedFolder(path);
+    if (!self)
+        co_return result.ok();
+    if (result.ok()) {
+        dropPath(path);
+        emit message(i18n::GalleryStrings::get(QStringLiteral("file_moved_to_locked")));
+    } else {
+        qCWarning(lcStorage) << "move to the locked folder failed:" << result.error().message;
+        emit message(i18n::GalleryStrings::get(QStringLiteral("failed_move_to_locked")));
+    }
+    emit moved(path, result.ok());
+    co_return result.ok();
+}
+
+QStringList GalleryModel::paths() const
+{
+    QStringList out;
+    for (const Row &r : m_rows)
+        out.append(r.path);
+    return out;
+}
+
+} // namespace corvane::storage

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+namespace corvane::storage {
+
+class PrivateVaultStore;
+class StorageService;
+
+// The gallery's grid: the saved media of the product's folders, filtered by the chips (all,
+// images, videos, audio), with the per-file actions. Follows the storage service's list, so a file
+// deleted or moved to the locked folder leaves the grid at once.
+class GalleryModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    // "all", "images", "videos" or "audio".
+    Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+public:
+    enum Role { PathRole = Qt::UserRole + 1, NameRole, KindRole, UrlRole, ModifiedRole };
+
+    explicit GalleryModel(QObject *parent = nullptr);
+    GalleryModel(StorageService &storage, PrivateVaultStore &vault, QObject *parent = nullptr);
+    ~GalleryModel() override;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString filter() const { return m_filter; }
+    void setFilter(const QString &filter);
+    bool loading() const { return m_loading; }
+
+    // Lists the files again (the Refresh button). Done when the grid shows the new list.
+    Q_INVOKABLE void refresh();
+    QCoro::Task<void> reload();
+    // Deletes the file of that full path; false (with message()) when it could not be deleted.
+    Q_INVOKABLE bool remove(const QString &path);
+    // Moves the file into the locked folder; message() tells the outcome.
+    Q_INVOKABLE void moveToLockedFolder(const QString &path);
+    QCoro::Task<bool> moveToLocked(QString path);
+    Q_INVOKABLE QStringList paths() const;
+
+signals:
+    void filterChanged();
+    void countChanged();
+    void loadingChanged();
+    // A text for the message bar.
+    void message(const QString &text);
+    void moved(const QString &path, bool ok);
+
+private:
+    struct Row {
+        QString path;
+        QString kind;
+        QDateTime modified;
+    };
+    void setRows(QList<Row> rows);
+    void dropPath(const QString &path);
+
+    StorageService &m_storage;
+    PrivateVaultStore &m_vault;
+    QString m_filter = QStringLiteral("all");
+    QList<Row> m_rows;
+    bool m_loading = false;
+    quint64 m_generation = 0;
+};
+
+} // namespace corvane::storage

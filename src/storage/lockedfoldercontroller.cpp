@@ -1,0 +1,214 @@
+#include "storage/lockedfoldercontroller.h"
+
+#include "i18n/mediastrings.h"
+#include "storage/logging.h"
+#include "storage/privatevaultstore.h"
+
+#include <QPointer>
+
+namespace corvane::storage {
+
+namespace {
+
+QString text(const char *key)
+{
+    return i18n::LockedFolderStrings::get(QString::fromLatin1(key));
+}
+
+} // namespace
+
+LockedFolderController::LockedFolderController(QObject *parent) : LockedFolderController(PrivateVaultStore::instance(), parent)
+{
+}
+
+LockedFolderController::LockedFolderController(PrivateVaultStore &vault, QObject *parent) : QObject(parent), m_vault(vault)
+{
+    connect(&m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
+}
+
+LockedFolderController::~LockedFolderController() = default;
+
+QStringList LockedFolderController::files() const
+{
+    if (m_stage != Stage::Unlocked)
+        return {};
+    QStringList out;
+    for (const LockedFile &f : m_vault.lockedFiles())
+        out.append(f.lockedPath);
+    return out;
+}
+
+void LockedFolderController::setStage(Stage stage)
+{
+    if (stage == m_stage)
+        return;
+    m_stage = stage;
+    emit stageChanged();
+    emit filesChanged();
+}
+
+void LockedFolderController::setError(const QString &text)
+{
+    if (text == m_errorText)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
+}
+
+void LockedFolderController::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void LockedFolderController::load()
+{
+    loadNow().then([] {});
+}
+
+QCoro::Task<void> LockedFolderController::loadNow()
+{
+    QPointer<LockedFolderController> self(this);
+    const platform::Result<std::optional<QString>> pin = co_await m_vault.readPin();
+    if (!self)
+        co_return;
+    if (!pin.ok()) {
+        qCWarning(lcStorage) << "the locked folder's PIN could not be read:" << pin.error().message;
+        setError(text("locked_error_prefix") + QStringLiteral(": ") + pin.error().message);
+        setStage(Stage::Locked);
+        co_return;
+    }
+    setStage(pin.value() ? Stage::Locked : Stage::NeedsPin);
+}
+
+void LockedFolderController::setUpPin(const QString &pin, const QString &confirmation)
+{
+    setUp(pin, confirmation).then([](bool) {});
+}
+
+QCoro::Task<bool> LockedFolderController::setUp(QString pin, QString confirmation)
+{
+    if (!PrivateVaultStore::isValidPin(pin)) {
+        setError(text("please_enter_pin"));
+        co_return false;
+    }
+    if (pin != confirmation) {
+        setError(text("pins_not_match"));
+        co_return false;
+    }
+    QPointer<LockedFolderController> self(this);
+    setBusy(true);
+    const platform::Status written = co_await m_vault.writePin(pin);
+    if (!self)
+        co_return written.ok();
+    setBusy(false);
+    if (!written.ok()) {
+        setError(text("error_setting_pin") + written.error().message);
+        co_return false;
+    }
+    setError({});
+    emit message(text("pin_set_success"));
+    setStage(Stage::Unlocked);
+    co_return true;
+}
+
+void LockedFolderController::unlock(const QString &pin)
+{
+    unlockWith(pin).then([](bool) {});
+}
+
+QCoro::Task<bool> LockedFolderController::unlockWith(QString pin)
+{
+    if (!PrivateVaultStore::isValidPin(pin)) {
+        setError(text("please_enter_pin"));
+        co_return false;
+    }
+    QPointer<LockedFolderController> self(this);
+    setBusy(true);
+    const platform::Result<PrivateVaultStore::Check> check = co_await m_vault.checkPin(pin);
+    if (!self)
+        co_return false;
+    setBusy(false);
+    if (!check.ok()) {
+        setError(text("locked_error_prefix") + QStringLiteral(": ") + check.error().message);
+        co_return false;
+    }
+    switch (check.value()) {
+    case PrivateVaultStore::Check::Correct:
+        setError({});
+        setStage(Stage::Unlocked);
+        co_return true;
+    case PrivateVaultStore::Check::NoPin:
+        setStage(Stage::NeedsPin);
+        co_return false;
+    case PrivateVaultStore::Check::Wrong:
+    case PrivateVaultStore::Check::Paused:
+        setError(text("incorrect_pin"));
+        co_return false;
+    }
+    co_return false;
+}
+
+void LockedFolderController::changePin(const QString &current, const QString &newPin, const QString &confirmation)
+{
+    change(current, newPin, confirmation).then([](bool) {});
+}
+
+QCoro::Task<bool> LockedFolderController::change(QString current, QString newPin, QString confirmation)
+{
+    QPointer<LockedFolderController> self(this);
+    const platform::Result<PrivateVaultStore::Check> check = co_await m_vault.checkPin(current);
+    if (!self)
+        co_return false;
+    if (!check.ok() || check.value() != PrivateVaultStore::Check::Correct) {
+        setError(text("incorrect_pin"));
+        co_return false;
+    }
+    const bool done = co_await setUp(newPin, confirmation);
+    co_return done;
+}
+
+void LockedFolderController::lock()
+{
+    if (m_stage == Stage::Unlocked)
+        setStage(Stage::Locked);
+}
+
+void LockedFolderController::restore(const QStringList &lockedPaths)
+{
+    restoreFiles(lockedPaths).then([](int) {});
+}
+
+QCoro::Task<int> LockedFolderController::restoreFiles(QStringList lockedPaths)
+{
+    if (m_stage != Stage::Unlocked)
+        co_return 0;
+    QPointer<LockedFolderController> self(this);
+    int restored = 0;
+    for (const QString &path : lockedPaths) {
+        const platform::Result<QString> back = co_await m_vault.restore(path);
+        if (back.ok())
+            ++restored;
+        else
+            qCWarning(lcStorage) << "restoring a locked file failed:" << back.error().message;
+        if (!self)
+            co_return restored;
+    }
+    emit message(QString::number(restored) + u' ' + text("files_restored"));
+    co_return restored;
+}
+
+int LockedFolderController::deletePermanently(const QStringList &lockedPaths)
+{
+    if (m_stage != Stage::Unlocked)
+        return 0;
+    int deleted = 0;
+    for (const QString &path : lockedPaths)
+        deleted += m_vault.deletePermanently(path).ok() ? 1 : 0;
+    emit message(QString::number(deleted) + u' ' + text("files_deleted"));
+    return deleted;
+}
+
+} // namespace corvane::storage

@@ -1,0 +1,157 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Storage
+
+// The gallery: filter chips, the grid of saved media and each file's actions. The opener passes
+// an optional filter ("videos" from the home page) and listens to the requests to open a viewer.
+Page {
+    id: page
+
+    property string initialFilter: "all"
+    // The opener shows the matching viewer (image viewer, video or audio player).
+    signal previewRequested(string path, string kind)
+    signal lockedFolderRequested()
+    signal closeRequested()
+
+    function t(key) { return Catalog.text("media_player", key) }
+
+    GalleryModel {
+        id: gallery
+        filter: page.initialFilter
+        Component.onCompleted: refresh()
+        onMessage: text => toast.show(text)
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
+            Label {
+                text: page.t("media_gallery")
+                font.bold: true
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "lockedFolderButton"
+                text: page.t("locked_folder")
+                onClicked: page.lockedFolderRequested()
+            }
+            ToolButton {
+                text: page.t("refresh")
+                onClicked: gallery.refresh()
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+
+        Row {
+            spacing: 8
+            Repeater {
+                model: [["all", "all_media"], ["images", "images"], ["videos", "videos"], ["audio", "audio"]]
+                delegate: Button {
+                    required property var modelData
+                    objectName: "chip_" + modelData[0]
+                    text: page.t(modelData[1])
+                    checkable: true
+                    checked: gallery.filter === modelData[0]
+                    onClicked: gallery.filter = modelData[0]
+                }
+            }
+        }
+
+        Label {
+            text: gallery.count + " " + page.t("items")
+        }
+
+        GridView {
+            id: grid
+            objectName: "galleryGrid"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            cellWidth: 120
+            cellHeight: 140
+            model: gallery
+            delegate: ItemDelegate {
+                id: tile
+                required property string path
+                required property string name
+                required property string kind
+                required property url url
+                width: grid.cellWidth - 8
+                height: grid.cellHeight - 8
+                onClicked: page.previewRequested(tile.path, tile.kind)
+                onPressAndHold: actions.popup()
+                contentItem: Column {
+                    spacing: 4
+                    Rectangle {
+                        width: tile.width - 16
+                        height: width
+                        radius: 8
+                        color: "#22888888"
+                        Image {
+                            anchors.fill: parent
+                            visible: tile.kind === "image"
+                            source: tile.kind === "image" ? tile.url : ""
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                            sourceSize.width: 240
+                        }
+                        Label {
+                            anchors.centerIn: parent
+                            visible: tile.kind !== "image"
+                            text: tile.kind === "video" ? "\u25B6" : "\u266A"
+                            font.pixelSize: 28
+                        }
+                    }
+                    Label {
+                        width: tile.width - 16
+                        text: tile.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                    }
+                }
+                Menu {
+                    id: actions
+                    MenuItem { text: page.t("preview"); onTriggered: page.previewRequested(tile.path, tile.kind) }
+                    MenuItem { text: page.t("delete"); onTriggered: confirmDelete.ask(tile.path) }
+                    MenuItem { text: page.t("move_to_locked"); onTriggered: gallery.moveToLockedFolder(tile.path) }
+                }
+            }
+        }
+
+        Label {
+            visible: gallery.count === 0 && !gallery.loading
+            Layout.alignment: Qt.AlignHCenter
+            text: page.t("no_media_found") + "\n" + page.t("downloaded_media_appear")
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+
+    Dialog {
+        id: confirmDelete
+        property string path
+        function ask(p) { path = p; open() }
+        anchors.centerIn: parent
+        modal: true
+        title: page.t("delete_media")
+        Label { text: page.t("delete_confirmation") }
+        standardButtons: Dialog.Cancel | Dialog.Ok
+        onAccepted: gallery.remove(path)
+    }
+
+    ToolTip {
+        id: toast
+        function show(text) { toast.text = text; toast.open() }
+        timeout: 3000
+        x: (page.width - width) / 2
+        y: page.height - height - 24
+    }
+}

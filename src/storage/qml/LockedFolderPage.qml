@@ -1,0 +1,150 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Storage
+
+// The locked folder: locked until its PIN is entered (a PIN is made first when there is none);
+// then the locked files with restore and permanent delete, lock now and Change PIN.
+Page {
+    id: page
+
+    signal closeRequested()
+    signal previewRequested(string path)
+
+    function t(key) { return Catalog.text("locked_folder", key) }
+
+    LockedFolderController {
+        id: vault
+        Component.onCompleted: load()
+        onMessage: text => toast.show(text)
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
+            Label { text: page.t("locked_folder"); font.bold: true; Layout.fillWidth: true }
+            ToolButton {
+                visible: vault.stage === LockedFolderController.Unlocked
+                text: page.t("lock_now")
+                onClicked: vault.lock()
+            }
+            ToolButton {
+                visible: vault.stage === LockedFolderController.Unlocked
+                text: page.t("change_pin")
+                onClicked: changeDialog.open()
+            }
+        }
+    }
+
+    // Locked, or no PIN yet.
+    ColumnLayout {
+        anchors.centerIn: parent
+        visible: vault.stage === LockedFolderController.Locked || vault.stage === LockedFolderController.NeedsPin
+        spacing: 12
+        Label { text: page.t("vault_locked"); font.bold: true; font.pixelSize: 20; Layout.alignment: Qt.AlignHCenter }
+        Label {
+            text: vault.stage === LockedFolderController.NeedsPin ? page.t("create_pin_secure") : page.t("enter_pin_access")
+            Layout.alignment: Qt.AlignHCenter
+        }
+        TextField {
+            id: pinField
+            objectName: "pinField"
+            echoMode: TextInput.Password
+            inputMethodHints: Qt.ImhDigitsOnly
+            maximumLength: 4
+            placeholderText: page.t("enter_pin")
+            Layout.alignment: Qt.AlignHCenter
+        }
+        TextField {
+            id: confirmField
+            visible: vault.stage === LockedFolderController.NeedsPin
+            echoMode: TextInput.Password
+            inputMethodHints: Qt.ImhDigitsOnly
+            maximumLength: 4
+            placeholderText: page.t("confirm_pin")
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Label {
+            visible: vault.errorText.length > 0
+            text: vault.errorText
+            textFormat: Text.PlainText
+            color: "#E53935"
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Button {
+            text: vault.stage === LockedFolderController.NeedsPin ? page.t("set_pin") : page.t("unlock")
+            enabled: !vault.busy
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: {
+                if (vault.stage === LockedFolderController.NeedsPin)
+                    vault.setUpPin(pinField.text, confirmField.text)
+                else
+                    vault.unlock(pinField.text)
+                pinField.clear()
+                confirmField.clear()
+            }
+        }
+    }
+
+    // Unlocked: the locked media.
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        visible: vault.stage === LockedFolderController.Unlocked
+        Label { text: vault.files.length + " " + page.t("locked_items") }
+        Label {
+            visible: vault.files.length === 0
+            text: page.t("locked_media_empty_hint") + "\n" + page.t("go_gallery_move_locked")
+        }
+        ListView {
+            id: list
+            objectName: "lockedList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: vault.files
+            delegate: ItemDelegate {
+                id: row
+                required property string modelData
+                width: list.width
+                text: modelData.substring(modelData.lastIndexOf("/") + 1)
+                onClicked: page.previewRequested(row.modelData)
+                onPressAndHold: rowMenu.popup()
+                Menu {
+                    id: rowMenu
+                    MenuItem { text: page.t("preview"); onTriggered: page.previewRequested(row.modelData) }
+                    MenuItem { text: qsTr("Restore"); onTriggered: vault.restore([row.modelData]) }
+                    MenuItem { text: page.t("delete_permanently_title"); onTriggered: vault.deletePermanently([row.modelData]) }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: changeDialog
+        anchors.centerIn: parent
+        modal: true
+        title: page.t("change_pin")
+        standardButtons: Dialog.Cancel | Dialog.Ok
+        ColumnLayout {
+            TextField { id: currentPin; echoMode: TextInput.Password; maximumLength: 4; placeholderText: page.t("enter_current_pin") }
+            TextField { id: newPin; echoMode: TextInput.Password; maximumLength: 4; placeholderText: page.t("enter_new_pin") }
+            TextField { id: newPinAgain; echoMode: TextInput.Password; maximumLength: 4; placeholderText: page.t("confirm_new_pin") }
+        }
+        onAccepted: {
+            vault.changePin(currentPin.text, newPin.text, newPinAgain.text)
+            currentPin.clear(); newPin.clear(); newPinAgain.clear()
+        }
+    }
+
+    ToolTip {
+        id: toast
+        function show(text) { toast.text = text; toast.open() }
+        timeout: 3000
+        x: (page.width - width) / 2
+        y: page.height - height - 24
+    }
+}

@@ -1,0 +1,149 @@
+#include "i18n/applocale.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "storage/gallerymodel.h"
+#include "storage/lockedfoldercontroller.h"
+#include "storage/privatevaultstore.h"
+#include "storage/storageservice.h"
+#include "support/awaittask.h"
+#include "support/testsupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::storage;
+using testsupport::awaitTask;
+
+namespace {
+
+struct Rig {
+    QString root = testsupport::makeScratchDir(QStringLiteral("gallery"));
+    platform::Paths paths{root};
+    platform::PrefsStore prefs;
+    platform::FakeSecureStore secrets;
+    StorageService storage{paths, prefs};
+    PrivateVaultStore vault{paths, prefs, secrets, storage};
+    QString file(const QString &dir, const QString &name, const QByteArray &body = "x")
+    {
+        QDir().mkpath(dir);
+        QFile f(dir + u'/' + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(body);
+        return f.fileName();
+    }
+};
+
+QStringList names(const GalleryModel &m)
+{
+    QStringList out;
+    for (int i = 0; i < m.rowCount(); ++i)
+        out.append(m.data(m.index(i), GalleryModel::NameRole).toString());
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class GalleryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); }
+    void chipsFilter();
+    void deleteRemovesTheFile();
+    void lockedFileLeavesGalleryAndNeedsPin();
+    void pinSetUpAndChange();
+};
+
+void GalleryTest::chipsFilter()
+{
+    Rig rig;
+    rig.file(rig.paths.imagesDir(), QStringLiteral("a.png"));
+    rig.file(rig.paths.videosDir(), QStringLiteral("b.mp4"));
+    rig.file(rig.paths.audioDir(), QStringLiteral("c.mp3"));
+    rig.file(rig.paths.documentsDir(), QStringLiteral("d.pdf"));
+    GalleryModel model(rig.storage, rig.vault);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    awaitTask(model.reload());
+    QCOMPARE(names(model), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.mp4"), QStringLiteral("c.mp3")}));
+    model.setFilter(QStringLiteral("videos"));
+    QTRY_COMPARE(names(model), QStringList{QStringLiteral("b.mp4")});
+    model.setFilter(QStringLiteral("images"));
+    QTRY_COMPARE(names(model), QStringList{QStringLiteral("a.png")});
+}
+
+void GalleryTest::deleteRemovesTheFile()
+{
+    Rig rig;
+    const QString a = rig.file(rig.paths.imagesDir(), QStringLiteral("a.png"));
+    const QString b = rig.file(rig.paths.videosDir(), QStringLiteral("a.mp4"));
+    GalleryModel model(rig.storage, rig.vault);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    awaitTask(model.reload());
+    QVERIFY(model.remove(a));
+    QVERIFY(!QFile::exists(a));
+    QVERIFY(QFile::exists(b));
+    QCOMPARE(names(model), QStringList{QStringLiteral("a.mp4")});
+}
+
+void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
+{
+    Rig rig;
+    const QString photo = rig.file(rig.paths.imagesDir(), QStringLiteral("secret.png"), "pixels");
+    GalleryModel model(rig.storage, rig.vault);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    awaitTask(model.reload());
+    QSignalSpy messages(&model, &GalleryModel::message);
+    QVERIFY(awaitTask(model.moveToLocked(photo)));
+    QCOMPARE(messages.last().at(0).toString(), QStringLiteral("File securely moved to Locked Folder"));
+    QCOMPARE(model.rowCount(), 0);
+    awaitTask(model.reload());
+    QCOMPARE(model.rowCount(), 0);
+
+    QVERIFY(awaitTask(rig.vault.writePin(QStringLiteral("1357"))).ok());
+    LockedFolderController folder(rig.vault);
+    awaitTask(folder.loadNow());
+    QCOMPARE(folder.stage(), LockedFolderController::Stage::Locked);
+    QVERIFY(folder.files().isEmpty());
+    QVERIFY(!awaitTask(folder.unlockWith(QStringLiteral("0000"))));
+    QCOMPARE(folder.errorText(), QStringLiteral("Incorrect PIN"));
+    QVERIFY(folder.files().isEmpty());
+    QVERIFY(awaitTask(folder.unlockWith(QStringLiteral("1357"))));
+    QCOMPARE(folder.files().size(), 1);
+
+    QCOMPARE(awaitTask(folder.restoreFiles(folder.files())), 1);
+    awaitTask(model.reload());
+    QCOMPARE(names(model), QStringList{QStringLiteral("secret.png")});
+    QFile back(rig.paths.imagesDir() + QStringLiteral("/secret.png"));
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), QByteArray("pixels"));
+
+    folder.lock();
+    QVERIFY(folder.files().isEmpty());
+}
+
+void GalleryTest::pinSetUpAndChange()
+{
+    Rig rig;
+    LockedFolderController folder(rig.vault);
+    awaitTask(folder.loadNow());
+    QCOMPARE(folder.stage(), LockedFolderController::Stage::NeedsPin);
+    QVERIFY(!awaitTask(folder.setUp(QStringLiteral("1234"), QStringLiteral("4321"))));
+    QCOMPARE(folder.errorText(), QStringLiteral("PINs do not match. Try again."));
+    QVERIFY(!awaitTask(folder.setUp(QStringLiteral("12"), QStringLiteral("12"))));
+    QVERIFY(awaitTask(folder.setUp(QStringLiteral("1234"), QStringLiteral("1234"))));
+    QCOMPARE(folder.stage(), LockedFolderController::Stage::Unlocked);
+
+    QVERIFY(!awaitTask(folder.change(QStringLiteral("9999"), QStringLiteral("5678"), QStringLiteral("5678"))));
+    QVERIFY(awaitTask(folder.change(QStringLiteral("1234"), QStringLiteral("5678"), QStringLiteral("5678"))));
+    folder.lock();
+    QVERIFY(!awaitTask(folder.unlockWith(QStringLiteral("1234"))));
+    QVERIFY(awaitTask(folder.unlockWith(QStringLiteral("5678"))));
+}
+
+QTEST_GUILESS_MAIN(GalleryTest)
+#include "gallerytest.moc"
