@@ -1,0 +1,111 @@
+#include "downloadsui/downloadlistmodel.h"
+
+#include "downloads/downloadtask.h"
+#include "downloadsui/fileopening.h"
+
+namespace corvane::downloadsui {
+
+int DownloadListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant DownloadListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const DownloadRow &r = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return r.name;
+    case KeyRole:
+        return r.key;
+    case PathRole:
+        return r.path;
+    case TaskIdRole:
+        return r.taskId;
+    case ProgressRole:
+        return r.progress;
+    case IsCompleteRole:
+        return r.isComplete;
+    case IsFailedRole:
+        return r.isFailed;
+    case IsPausedRole:
+        return r.isPaused;
+    case SpeedTextRole:
+        return r.speed > 0 ? (r.speed >= 1024 ? QString::number(r.speed / 1024.0, 'f', 1) + QStringLiteral(" MB/s")
+                                              : QString::number(r.speed, 'f', 1) + QStringLiteral(" KB/s"))
+                           : QString();
+    case SegmentedRole:
+        return r.segmented;
+    case ConnectionsRole:
+        return r.connections;
+    case SegmentsRole: {
+        QVariantList list;
+        for (int v : r.segments)
+            list.append(std::clamp(v, 0, 100));
+        return list;
+    }
+    case StatusLabelRole:
+        return r.statusLabel;
+    case ExtensionRole:
+        return FileOpening::extensionOf(r.name);
+    case QualityRole:
+        return r.quality;
+    case SelectedRole:
+        return r.selected;
+    case HasFileRole:
+        return !r.path.isEmpty();
+    case PlatformRole:
+        return r.platform;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> DownloadListModel::roleNames() const
+{
+    return {{KeyRole, "key"},
+            {NameRole, "name"},
+            {PathRole, "path"},
+            {TaskIdRole, "taskId"},
+            {ProgressRole, "progress"},
+            {IsCompleteRole, "isComplete"},
+            {IsFailedRole, "isFailed"},
+            {IsPausedRole, "isPaused"},
+            {SpeedTextRole, "speedText"},
+            {SegmentedRole, "segmented"},
+            {ConnectionsRole, "connections"},
+            {SegmentsRole, "segments"},
+            {StatusLabelRole, "statusLabel"},
+            {ExtensionRole, "extension"},
+            {QualityRole, "quality"},
+            {SelectedRole, "selected"},
+            {HasFileRole, "hasFile"},
+            {PlatformRole, "platform"}};
+}
+
+void DownloadListModel::setRows(QList<DownloadRow> rows)
+{
+    bool sameKeys = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameKeys && i < rows.size(); ++i)
+        sameKeys = rows.at(i).key == m_rows.at(i).key;
+    if (sameKeys) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i) == m_rows.at(i))
+                continue;
+            m_rows[i] = rows.at(i);
+            emit dataChanged(index(int(i)), index(int(i)));
+        }
+        return;
+    }
+    const int before = int(m_rows.size());
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    if (before != m_rows.size())
+        emit countChanged();
+}
+
+} // namespace corvane::downloadsui

@@ -1,0 +1,969 @@
+#include "downloadsui/downloadspagestate.h"
+
+#include "downloads/centraldownloadmanager.h"
+#include "downloadsui/fileopening.h"
+#include "downloadsui/logging.h"
+#include "i18n/downloadpagestrings.h"
+#include "i18n/downloadstrings.h"
+#include "platform/clock.h"
+#include "platform/ffmpegrunner.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "shell/messagebarhost.h"
+#include "storage/storageservice.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+using corvane::downloads::DownloadStatus;
+using corvane::downloads::DownloadTask;
+using corvane::i18n::Download1Strings;
+using corvane::i18n::DownloadStrings;
+
+namespace corvane::downloadsui {
+
+namespace {
+
+QString fileNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString ds(const char *key, const i18n::Params &params = {})
+{
+    return DownloadStrings::get(QString::fromLatin1(key), params);
+}
+
+QString filesWord(qsizetype count)
+{
+    return ds(count == 1 ? "file_singular" : "file_plural");
+}
+
+OpenResult openWithDesktop(const QString &path, const QString &)
+{
+    if (!QFileInfo(path).isFile())
+        return OpenResult::NotFound;
+    if (!QFileInfo(path).isReadable())
+        return OpenResult::PermissionDenied;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? OpenResult::Opened : OpenResult::NoApplication;
+}
+
+} // namespace
+
+DownloadsPageState::DownloadsPageState(QObject *parent) : DownloadsPageState(Services{}, parent)
+{
+}
+
+DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_storage(m_services.storage ? *m_services.storage : storage::StorageService::instance()),
+      m_queue(m_services.queue ? *m_services.queue : downloads::CentralDownloadManager::instance()),
+      m_prefs(m_services.prefs ? *m_services.prefs : platform::PrefsStore::instance()),
+      m_pathsService(m_services.paths ? *m_services.paths : platform::Paths::instance())
+{
+    if (!m_services.openWithSystem)
+        m_services.openWithSystem = openWithDesktop;
+    m_probe = std::make_unique<MediaInfoProbe>(m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(),
+                                               m_prefs);
+    for (auto &tab : m_tabs)
+        tab = std::make_unique<DownloadListModel>();
+    connect(&m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPageState::handleQueueChanged);
+    connect(m_probe.get(), &MediaInfoProbe::probed, this, &DownloadsPageState::publish);
+
+    // The first frame shows the stored files the service already knows, without touching the disk.
+    for (const QString &path : m_storage.downloadedFiles()) {
+        Entry e;
+        e.path = path;
+        e.item.name = fileNameOf(path);
+        e.item.url = path;
+        e.item.progress = 100;
+        e.item.isComplete = true;
+        m_items.append(e);
+        m_paths.append(path);
+    }
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [](const Entry &a, const Entry &b) { return a.item.name.toLower() < b.item.name.toLower(); });
+    publish();
+}
+
+DownloadsPageState::~DownloadsPageState()
+{
+    if (m_started)
+        saveScrollPosition(m_lastScroll, false);
+}
+
+void DownloadsPageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    loadScrollPosition();
+    initializeServices().then([] {});
+    const qint64 shown = m_prefs.getInt(kTutorialKey).value_or(0);
+    if (shown < 2) {
+        QPointer<DownloadsPageState> self(this);
+        platform::Clock::instance().singleShot(1500, this, [self, shown] {
+            if (self)
+                self->m_prefs.setInt(kTutorialKey, shown + 1);
+        });
+    }
+}
+
+QCoro::Task<void> DownloadsPageState::initializeServices()
+{
+    QPointer<DownloadsPageState> self(this);
+    m_probe->loadPersisted();
+    co_await m_storage.initialize();
+    if (!self)
+        co_return;
+    co_await buildListFromStorage(false);
+    if (!self)
+        co_return;
+    co_await m_storage.rebuildDownloadedFilesList();
+    if (!self)
+        co_return;
+    co_await buildListFromStorage(false);
+}
+
+void DownloadsPageState::loadDownloads()
+{
+    buildListFromStorage(true).then([] {});
+}
+
+QCoro::Task<void> DownloadsPageState::buildListFromStorage(bool fullRescan)
+{
+    QPointer<DownloadsPageState> self(this);
+    if (fullRescan) {
+        co_await m_storage.rebuildDownloadedFilesList();
+        if (!self)
+            co_return;
+    }
+    const QStringList files = co_await m_storage.getDownloadedFiles();
+    if (!self)
+        co_return;
+
+    QStringList paths;
+    QSet<QString> seen;
+    const QStringList listed = m_storage.downloadedFiles();
+    for (const QStringList *source : {&files, &listed})
+        for (const QString &path : *source)
+            if (!m_removedPaths.contains(path) && !seen.contains(path)) {
+                seen.insert(path);
+                paths.append(path);
+            }
+    m_paths = paths;
+    m_items.clear();
+    for (const QString &path : paths) {
+        Entry e;
+        e.path = path;
+        e.item.name = fileNameOf(path);
+        e.item.url = path;
+        e.item.progress = 100;
+        e.item.isComplete = true;
+        m_items.append(e);
+    }
+    for (const DownloadTask &task : m_queue.completedTasks()) {
+        const QString path = task.savedPath.value_or(QString());
+        if (path.isEmpty() || m_removedPaths.contains(path) || m_paths.contains(path))
+            continue;
+        if (!listed.contains(path) && !QFileInfo(path).isFile())
+            continue;
+        m_paths.append(path);
+        Entry e;
+        e.path = path;
+        e.item.name = task.fileName;
+        e.item.url = path;
+        e.item.progress = 100;
+        e.item.isComplete = true;
+        m_items.append(e);
+    }
+    mergeCdmTasks();
+    applySorting();
+    emit listBuilt();
+    emit restoreScrollRequested();
+}
+
+void DownloadsPageState::mergeCdmTasks()
+{
+    m_items.removeIf([](const Entry &e) { return !e.taskId.isEmpty(); });
+    m_tasksById.clear();
+    for (const DownloadTask &task : m_queue.tasks()) {
+        if (task.status == DownloadStatus::Complete)
+            continue;
+        Entry e;
+        e.taskId = task.id;
+        e.item.name = task.fileName;
+        e.item.url = task.url;
+        e.item.progress = task.progress;
+        e.item.isFailed = task.status == DownloadStatus::Failed || task.status == DownloadStatus::Cancelled;
+        e.item.isPaused = task.status == DownloadStatus::Paused;
+        e.item.type = task.mediaType;
+        e.item.downloadSpeed = task.speed;
+        m_items.prepend(e);
+        m_tasksById.insert(task.id, task);
+    }
+}
+
+void DownloadsPageState::handleQueueChanged()
+{
+    QStringList fresh;
+    for (const DownloadTask &task : m_queue.completedTasks()) {
+        const QString path = task.savedPath.value_or(QString());
+        if (!path.isEmpty() && !m_paths.contains(path) && !m_removedPaths.contains(path))
+            fresh.append(path);
+    }
+    if (fresh.isEmpty()) {
+        mergeCdmTasks();
+        publish();
+        return;
+    }
+    for (const QString &path : fresh)
+        m_storage.insertDownloadedFile(path, storage::StorageService::Persist::Yes);
+    buildListFromStorage(false).then([] {});
+}
+
+void DownloadsPageState::applySorting()
+{
+    const auto group = [](const Entry &e) { return e.item.isFailed ? 2 : e.item.isComplete ? 1 : 0; };
+    const QString by = m_sortBy;
+    const auto compare = [by](const Entry &a, const Entry &b) -> int {
+        if (by == u"name")
+            return a.item.name.toLower().compare(b.item.name.toLower());
+        if (by == u"type")
+            return FileOpening::extensionOf(a.item.name).compare(FileOpening::extensionOf(b.item.name));
+        // By date: each entry's own file; entries without one (queue tasks) compare equal.
+        if (a.path.isEmpty() || b.path.isEmpty())
+            return 0;
+        const QFileInfo fa(a.path);
+        const QFileInfo fb(b.path);
+        if (!fa.exists() || !fb.exists())
+            return a.item.name.compare(b.item.name);
+        const qint64 ta = fa.lastModified().toMSecsSinceEpoch();
+        const qint64 tb = fb.lastModified().toMSecsSinceEpoch();
+        return ta < tb ? -1 : ta > tb ? 1 : 0;
+    };
+    const bool ascending = m_sortAscending;
+    std::stable_sort(m_items.begin(), m_items.end(), [&](const Entry &a, const Entry &b) {
+        const int ga = group(a);
+        const int gb = group(b);
+        if (ga != gb)
+            return ga < gb;
+        const int c = compare(a, b);
+        return ascending ? c < 0 : c > 0;
+    });
+    publish();
+}
+
+int DownloadsPageState::tabOf(const Entry &e) const
+{
+    return e.item.isComplete ? 1 : e.item.isFailed ? 2 : 0;
+}
+
+bool DownloadsPageState::matchesSearch(const Entry &e) const
+{
+    return m_searchQuery.isEmpty() || e.item.name.toLower().contains(m_searchQuery.toLower());
+}
+
+QList<DownloadRow> DownloadsPageState::rowsFor(int tab) const
+{
+    QList<DownloadRow> rows;
+    for (const Entry &e : m_items) {
+        if (tabOf(e) != tab || !matchesSearch(e))
+            continue;
+        DownloadRow r;
+        r.key = e.key();
+        r.name = e.item.name;
+        r.path = e.path;
+        r.taskId = e.taskId;
+        r.url = e.item.url;
+        r.progress = e.item.progress;
+        r.isComplete = e.item.isComplete;
+        r.isFailed = e.item.isFailed;
+        r.isPaused = e.item.isPaused;
+        r.speed = e.item.downloadSpeed;
+        r.platform = e.item.platform.value_or(QString());
+        if (const auto it = m_tasksById.constFind(e.taskId); it != m_tasksById.constEnd()) {
+            r.segmented = it->segmented;
+            r.connections = it->activeConnections;
+            r.segments = it->segmented ? it->segmentProgress : QList<int>();
+            r.statusLabel = it->statusLabel();
+        }
+        if (!e.path.isEmpty())
+            if (const std::optional<MediaFacts> facts = m_probe->cached(e.path))
+                r.quality = facts->value(QStringLiteral("quality"));
+        r.selected = m_selected.contains(r.key);
+        rows.append(r);
+    }
+    return rows;
+}
+
+void DownloadsPageState::publish()
+{
+    for (int tab = 0; tab < 3; ++tab)
+        m_tabs[tab]->setRows(rowsFor(tab));
+}
+
+QList<downloads::DownloadItem> DownloadsPageState::downloadItems() const
+{
+    QList<downloads::DownloadItem> out;
+    for (const Entry &e : m_items)
+        out.append(e.item);
+    return out;
+}
+
+QString DownloadsPageState::keyForName(const QString &name) const
+{
+    for (const Entry &e : m_items)
+        if (e.item.name == name)
+            return e.key();
+    return {};
+}
+
+const DownloadsPageState::Entry *DownloadsPageState::entryByKey(const QString &key) const
+{
+    for (const Entry &e : m_items)
+        if (e.key() == key)
+            return &e;
+    return nullptr;
+}
+
+void DownloadsPageState::setCurrentTabIndex(int index)
+{
+    if (index < 0 || index > 2 || index == m_currentTabIndex)
+        return;
+    m_currentTabIndex = index;
+    stopPlayback();
+    collapse();
+    emit currentTabIndexChanged();
+}
+
+void DownloadsPageState::setSearchQuery(const QString &text)
+{
+    const QString query = text.trimmed();
+    if (query == m_searchQuery)
+        return;
+    m_searchQuery = query;
+    publish();
+    emit searchQueryChanged();
+}
+
+void DownloadsPageState::setSearchFocused(bool focused)
+{
+    if (focused == m_searchFocused)
+        return;
+    m_searchFocused = focused;
+    emit searchFocusChanged();
+}
+
+void DownloadsPageState::loadScrollPosition()
+{
+    m_lastScroll = m_prefs.getDouble(kScrollKey).value_or(0);
+    emit lastScrollPositionChanged();
+    m_sortBy = m_prefs.getString(kSortByKey).value_or(QStringLiteral("date"));
+    m_sortAscending = m_prefs.getBool(kSortAscendingKey).value_or(false);
+    emit sortChanged();
+    const qint64 tab = m_prefs.getInt(kTabKey).value_or(1);
+    if (tab >= 0 && tab <= 2)
+        setCurrentTabIndex(int(tab));
+}
+
+void DownloadsPageState::saveScrollPosition(double offset, bool attached)
+{
+    if (attached) {
+        if (offset != m_lastScroll) {
+            m_lastScroll = offset;
+            emit lastScrollPositionChanged();
+        }
+        m_prefs.setDouble(kScrollKey, offset);
+        m_prefs.setInt(kTabKey, m_currentTabIndex);
+    }
+    m_prefs.setString(kSortByKey, m_sortBy);
+    m_prefs.setBool(kSortAscendingKey, m_sortAscending);
+}
+
+void DownloadsPageState::chooseSort(const QString &value)
+{
+    if (value == m_sortBy) {
+        m_sortAscending = !m_sortAscending;
+    } else {
+        m_sortBy = value;
+        m_sortAscending = value == u"name" || value == u"type";
+    }
+    applySorting();
+    m_prefs.setString(kSortByKey, m_sortBy);
+    m_prefs.setBool(kSortAscendingKey, m_sortAscending);
+    emit sortChanged();
+}
+
+void DownloadsPageState::toggleSelectionMode()
+{
+    m_selectionMode = !m_selectionMode;
+    if (!m_selectionMode)
+        m_selected.clear();
+    publish();
+    emit selectionChanged();
+}
+
+void DownloadsPageState::toggleItemSelection(const QString &key)
+{
+    if (m_selected.contains(key))
+        m_selected.removeAll(key);
+    else
+        m_selected.append(key);
+    if (m_selectionMode && m_selected.isEmpty())
+        m_selectionMode = false;
+    else if (!m_selected.isEmpty())
+        m_selectionMode = true;
+    publish();
+    emit selectionChanged();
+}
+
+void DownloadsPageState::selectAllItems()
+{
+    for (const DownloadRow &r : m_tabs[m_currentTabIndex]->rows())
+        if (!m_selected.contains(r.key))
+            m_selected.append(r.key);
+    publish();
+    emit selectionChanged();
+}
+
+void DownloadsPageState::deselectAllItems()
+{
+    m_selected.clear();
+    publish();
+    emit selectionChanged();
+}
+
+bool DownloadsPageState::deleteEntry(const QString &key, bool fromDisk)
+{
+    const Entry *found = entryByKey(key);
+    if (!found)
+        return false;
+    const Entry entry = *found;
+    if (fromDisk && !entry.path.isEmpty()) {
+        if (entry.path == m_playingFilePath)
+            stopPlayback();
+        if (QFileInfo::exists(entry.path)) {
+            QFile file(entry.path);
+            if (!file.remove()) {
+                showMessage(ds("delete_failed", {{QStringLiteral("error"), file.errorString()}}));
+                return false;
+            }
+            m_removedPaths.insert(entry.path);
+            m_paths.removeOne(entry.path);
+            m_storage.removeDownloadedFile(entry.path);
+            m_probe->forget(entry.path);
+        }
+    }
+    m_items.removeIf([&](const Entry &e) { return e.key() == key; });
+    if (!entry.taskId.isEmpty())
+        m_queue.removeTask(entry.taskId);
+    if (m_selectedKey == key)
+        collapse();
+    publish();
+    showMessage(ds("deleted_message", {{QStringLiteral("filename"), entry.item.name}}));
+    return true;
+}
+
+int DownloadsPageState::deleteSelectedItems()
+{
+    int deleted = 0;
+    int failures = 0;
+    const QStringList keys = m_selected;
+    for (const QString &key : keys) {
+        const Entry *found = entryByKey(key);
+        if (!found)
+            continue;
+        const Entry entry = *found;
+        if (!entry.path.isEmpty()) {
+            if (entry.path == m_playingFilePath)
+                stopPlayback();
+            if (QFileInfo::exists(entry.path)) {
+                if (!QFile::remove(entry.path)) {
+                    qCWarning(lcDownloadsUi) << "Failed to delete" << entry.item.name;
+                    ++failures;
+                    continue;
+                }
+                m_removedPaths.insert(entry.path);
+                m_paths.removeOne(entry.path);
+                m_storage.removeDownloadedFile(entry.path);
+                m_probe->forget(entry.path);
+                ++deleted;
+            }
+        }
+        if (!entry.taskId.isEmpty())
+            m_queue.removeTask(entry.taskId);
+        m_items.removeIf([&](const Entry &e) { return e.key() == key; });
+        if (m_selectedKey == key)
+            collapse();
+    }
+    m_selected.clear();
+    m_selectionMode = false;
+    publish();
+    emit selectionChanged();
+    if (failures > 0)
+        showMessage(ds("delete_failed", {{QStringLiteral("error"), QStringLiteral("Deleted %1 files. Failed to delete %2 files.")
+                                                                       .arg(deleted)
+                                                                       .arg(failures)}}));
+    else
+        showMessage(ds("deleted_multiple", {{QStringLiteral("count"), QString::number(deleted)},
+                                            {QStringLiteral("files"), filesWord(deleted)}}));
+    return deleted;
+}
+
+QList<DownloadsPageState::SharedFile> DownloadsPageState::makeShareCopies(const QStringList &paths, bool forSelection,
+                                                                         qint64 keepMs)
+{
+    QList<SharedFile> copies;
+    if (paths.isEmpty())
+        return copies;
+    // A folder of its own under the private temporary root: no fixed names that another user or
+    // program could take over, and one clean-up for the whole share.
+    const QString dir = m_pathsService.tempRoot() + QStringLiteral("/share-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QDir().mkpath(dir))
+        return copies;
+    for (const QString &path : paths) {
+        const QString name = fileNameOf(path);
+        const QString clean = forSelection ? FileOpening::cleanFilenameForSharing(name) : FileOpening::replaceForbidden(name);
+        const QString target = dir + u'/' + clean;
+        QFile::remove(target);
+        if (!QFile::copy(path, target))
+            continue;
+        copies.append({target, forSelection ? FileOpening::mimeType(FileOpening::extensionOf(clean))
+                                            : FileOpening::singleShareMimeType(clean)});
+    }
+    platform::Clock::instance().singleShot(keepMs, QCoreApplication::instance(), [dir] { QDir(dir).removeRecursively(); });
+    return copies;
+}
+
+void DownloadsPageState::shareSelectedItems()
+{
+    QStringList paths;
+    for (const QString &key : std::as_const(m_selected))
+        if (const Entry *e = entryByKey(key); e && !e->path.isEmpty() && QFileInfo(e->path).isFile())
+            paths.append(e->path);
+    const QList<SharedFile> copies = makeShareCopies(paths, true, 10'000);
+    if (copies.isEmpty()) {
+        showMessage(ds("no_files_to_share"));
+        return;
+    }
+    const bool shared = m_services.shareFiles && m_services.shareFiles(copies);
+    if (!shared) {
+        showMessage(QStringLiteral("Could not share these files. Please try again."));
+        return;
+    }
+    m_selectionMode = false;
+    m_selected.clear();
+    publish();
+    emit selectionChanged();
+}
+
+void DownloadsPageState::shareFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        showMessage(QStringLiteral("File not found. It may have been moved or deleted."));
+        return;
+    }
+    const QList<SharedFile> copies = makeShareCopies({path}, false, 15'000);
+    if (copies.isEmpty() || !m_services.shareFiles || !m_services.shareFiles(copies))
+        showMessage(QStringLiteral("Could not share this file. Please try again."));
+}
+
+void DownloadsPageState::clearCompleted()
+{
+    m_queue.clearCompleted();
+    m_items.removeIf([](const Entry &e) { return e.item.isComplete; });
+    m_paths.clear();
+    collapse();
+    stopPlayback();
+    publish();
+    showMessage(ds("completed_downloads_cleared"));
+}
+
+void DownloadsPageState::clearFailed()
+{
+    for (const DownloadTask &task : m_queue.failedTasks())
+        m_queue.removeTask(task.id);
+    m_items.removeIf([](const Entry &e) { return e.item.isFailed; });
+    if (!m_selectedKey.isEmpty() && !entryByKey(m_selectedKey))
+        collapse();
+    publish();
+    showMessage(ds("failed_downloads_cleared"));
+}
+
+QVariantMap DownloadsPageState::selectedDownload() const
+{
+    const Entry *e = entryByKey(m_selectedKey);
+    if (!e)
+        return {};
+    return {{QStringLiteral("key"), e->key()},
+            {QStringLiteral("name"), e->item.name},
+            {QStringLiteral("path"), e->path},
+            {QStringLiteral("taskId"), e->taskId},
+            {QStringLiteral("progress"), e->item.progress},
+            {QStringLiteral("isComplete"), e->item.isComplete},
+            {QStringLiteral("isFailed"), e->item.isFailed}};
+}
+
+void DownloadsPageState::selectDownload(const QString &key)
+{
+    const Entry *e = entryByKey(key);
+    if (!e)
+        return;
+    if (!e->path.isEmpty())
+        m_probe->triggerIfNeeded(e->path);
+    if (m_selectedKey == key) {
+        collapse();
+        stopPlayback();
+        return;
+    }
+    m_selectedKey = key;
+    emit selectedDownloadChanged();
+}
+
+void DownloadsPageState::collapse()
+{
+    if (m_selectedKey.isEmpty())
+        return;
+    m_selectedKey.clear();
+    emit selectedDownloadChanged();
+}
+
+void DownloadsPageState::retryTask(const QString &taskId)
+{
+    if (m_tasksById.contains(taskId))
+        m_queue.retryTask(taskId);
+}
+
+void DownloadsPageState::cancelTask(const QString &taskId)
+{
+    if (m_tasksById.contains(taskId))
+        m_queue.cancelTask(taskId);
+}
+
+void DownloadsPageState::pauseTask(const QString &taskId)
+{
+    if (m_tasksById.contains(taskId))
+        m_queue.pauseTask(taskId);
+}
+
+void DownloadsPageState::resumeTask(const QString &taskId)
+{
+    if (m_tasksById.contains(taskId))
+        m_queue.resumeTask(taskId);
+}
+
+QString DownloadsPageState::validateRename(const QString &text, const QString &initialName)
+{
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return Download1Strings::get(QStringLiteral("rename_empty_error"));
+    if (name == initialName)
+        return Download1Strings::get(QStringLiteral("rename_same_error"));
+    if (FileOpening::hasForbidden(name))
+        return Download1Strings::get(QStringLiteral("rename_invalid_error"));
+    return {};
+}
+
+QString DownloadsPageState::extension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? QString() : name.mid(dot);
+}
+
+QString DownloadsPageState::baseName(const QString &name)
+{
+    return name.left(name.size() - extension(name).size());
+}
+
+void DownloadsPageState::renameFile(const QString &path, const QString &newBase)
+{
+    rename(path, newBase).then([](bool) {});
+}
+
+QCoro::Task<bool> DownloadsPageState::rename(QString path, QString newBase)
+{
+    const Entry *found = entryByKey(path);
+    const QString oldName = found ? found->item.name : fileNameOf(path);
+    if (!validateRename(newBase, baseName(oldName)).isEmpty())
+        co_return false;
+    const QString newName = newBase.trimmed() + extension(oldName);
+    const QString target = QFileInfo(path).absolutePath() + u'/' + newName;
+    if (QFileInfo::exists(target)) {
+        showMessage(Download1Strings::get(QStringLiteral("rename_exists_error")));
+        co_return false;
+    }
+    if (path == m_playingFilePath)
+        stopPlayback();
+    QPointer<DownloadsPageState> self(this);
+    const platform::Result<QString> renamed = co_await m_storage.renameFile(path, newName);
+    if (!self)
+        co_return renamed.ok();
+    const auto failed = [this](const QString &why) {
+        showMessage(Download1Strings::get(QStringLiteral("rename_failed")).replace(QStringLiteral("{error}"), why));
+    };
+    if (!renamed.ok() || renamed.value().isEmpty()) {
+        failed(renamed.ok() ? QStringLiteral("the file could not be renamed") : renamed.error().message);
+        co_return false;
+    }
+    const QString newPath = renamed.value();
+    m_removedPaths.insert(path);
+    m_removedPaths.remove(newPath);
+    m_paths.removeAll(path);
+    if (!m_paths.contains(newPath))
+        m_paths.prepend(newPath);
+    m_items.removeIf([&](const Entry &e) { return e.path == path; });
+    Entry e;
+    e.path = newPath;
+    e.item.name = newName;
+    e.item.url = newPath;
+    e.item.progress = 100;
+    e.item.isComplete = true;
+    m_items.prepend(e);
+    if (m_selectedKey == path) {
+        m_selectedKey = newPath;
+        emit selectedDownloadChanged();
+    }
+    if (const qsizetype i = m_selected.indexOf(path); i >= 0) {
+        m_selected[i] = newPath;
+        emit selectionChanged();
+    }
+    m_probe->forget(path);
+    m_probe->forget(newPath);
+    co_await buildListFromStorage(false);
+    if (!self)
+        co_return true;
+    showMessage(oldName + QStringLiteral(" \u2192 ") + newName);
+    co_return true;
+}
+
+QVariantMap DownloadsPageState::mediaFacts(const QString &path) const
+{
+    QVariantMap out;
+    if (const std::optional<MediaFacts> facts = m_probe->cached(path))
+        for (auto it = facts->cbegin(); it != facts->cend(); ++it)
+            out.insert(it.key(), it.value());
+    return out;
+}
+
+QString DownloadsPageState::factsLine(const QString &path, bool dialog) const
+{
+    const std::optional<MediaFacts> facts = m_probe->cached(path);
+    if (!facts)
+        return dialog ? FileOpening::extensionOf(path).toUpper() : QString();
+    const QStringList keys = dialog ? QStringList{QStringLiteral("format"), QStringLiteral("quality"), QStringLiteral("resolution"),
+                                                  QStringLiteral("duration"), QStringLiteral("bitrate"), QStringLiteral("size")}
+                                    : QStringList{QStringLiteral("format"), QStringLiteral("quality"), QStringLiteral("resolution"),
+                                                  QStringLiteral("duration"), QStringLiteral("size")};
+    QStringList parts;
+    for (const QString &k : keys)
+        if (const QString v = facts->value(k); !v.isEmpty())
+            parts.append(v);
+    if (parts.isEmpty())
+        return dialog ? QFileInfo(path).suffix().prepend(u'.').toUpper() : QString();
+    return parts.join(dialog ? QStringLiteral("  \u00B7  ") : QStringLiteral(" \u00B7 "));
+}
+
+void DownloadsPageState::probeMediaInfo(const QString &path)
+{
+    m_probe->triggerIfNeeded(path);
+}
+
+void DownloadsPageState::setPlaying(const QString &path)
+{
+    if (path == m_playingFilePath)
+        return;
+    m_playingFilePath = path;
+    emit playingFilePathChanged();
+}
+
+void DownloadsPageState::stopPlayback()
+{
+    setPlaying({});
+}
+
+void DownloadsPageState::openFile(const QString &path)
+{
+    using FileOpening::Group;
+    const QString ext = FileOpening::extensionOf(path);
+    switch (FileOpening::groupOf(path)) {
+    case Group::Video:
+    case Group::Audio:
+        emit openChoiceRequested(path, ds("open_file_title", {{QStringLiteral("extension"), ext.mid(1).toUpper()}}));
+        return;
+    case Group::Image:
+        if (QFileInfo(path).isFile())
+            emit imageViewerRequested(path);
+        else
+            showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("Image file not found")}}));
+        stopPlayback();
+        return;
+    case Group::SavedPage:
+    case Group::Text:
+        if (!QFileInfo(path).isFile()) {
+            showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("File not found")}}));
+            return;
+        }
+        emit textOpenChoiceRequested(path, FileOpening::groupOf(path) == Group::SavedPage);
+        return;
+    case Group::Other:
+        openWithSystem(path, false);
+        return;
+    }
+}
+
+void DownloadsPageState::playMedia(const QString &path)
+{
+    stopPlayback();
+    if (!QFileInfo(path).isFile()) {
+        showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("File not found: ") + fileNameOf(path)}}));
+        return;
+    }
+    setPlaying(path);
+    // Until the app has its own players, the system's player takes the file.
+    openWithSystem(path, false);
+}
+
+void DownloadsPageState::openWithSystem(const QString &path, bool confirmedRun)
+{
+    if (FileOpening::canRunCode(path) && !confirmedRun) {
+        emit runConfirmationRequested(path);
+        return;
+    }
+    const QString mime = FileOpening::mimeType(FileOpening::extensionOf(path));
+    finishOpen(path, m_services.openWithSystem(path, mime), false);
+}
+
+void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool retried)
+{
+    switch (result) {
+    case OpenResult::Opened:
+        return;
+    case OpenResult::NoApplication:
+        shareAsFileFallback(path);
+        return;
+    case OpenResult::PermissionDenied:
+        showMessage(ds("permission_denied"));
+        return;
+    case OpenResult::OtherError:
+        showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("Unknown error")}}));
+        return;
+    case OpenResult::NotFound:
+        break;
+    }
+    if (retried) {
+        showMessage(QStringLiteral("File not found. It may have been moved or deleted."));
+        return;
+    }
+    QPointer<DownloadsPageState> self(this);
+    const QString name = fileNameOf(path);
+    [](QPointer<DownloadsPageState> self, QString path, QString name) -> QCoro::Task<void> {
+        const std::optional<QString> found = co_await self->m_storage.getAlternateFilePath(name);
+        if (!self)
+            co_return;
+        if (!found) {
+            self->showMessage(QStringLiteral("File not found. It may have been moved or deleted."));
+            co_return;
+        }
+        // Another file than the one the user chose: one that can run code is asked about anew.
+        if (FileOpening::canRunCode(*found)) {
+            emit self->runConfirmationRequested(*found);
+            co_return;
+        }
+        const OpenResult again = self->m_services.openWithSystem(*found, FileOpening::mimeType(FileOpening::extensionOf(*found)));
+        if (again == OpenResult::Opened)
+            self->m_storage.replaceDownloadedFile(path, *found, storage::StorageService::Persist::No);
+        else if (again == OpenResult::NoApplication)
+            self->shareAsFileFallback(*found);
+        else
+            self->showMessage(QStringLiteral("File not found. It may have been moved or deleted."));
+    }(self, path, name).then([] {});
+}
+
+void DownloadsPageState::shareAsFileFallback(const QString &path)
+{
+    const QList<SharedFile> files{{path, FileOpening::mimeType(FileOpening::extensionOf(path))}};
+    if (!m_services.shareFiles || !m_services.shareFiles(files))
+        showMessage(QStringLiteral("Cannot open this file type on this device."));
+}
+
+QString DownloadsPageState::previewText(const QString &path)
+{
+    const platform::Result<QString> text = FileOpening::readTextPreview(path);
+    if (!text.ok()) {
+        showMessage(ds("open_file_failed", {{QStringLiteral("error"), text.error().message}}));
+        return {};
+    }
+    return FileOpening::groupOf(path) == FileOpening::Group::SavedPage ? FileOpening::cleanSavedPage(text.value())
+                                                                        : text.value();
+}
+
+QString DownloadsPageState::fileTypeColor(const QString &extension)
+{
+    const QString ext = extension.toLower();
+    const auto in = [&](const char *list) { return QString::fromLatin1(list).split(u' ').contains(ext); };
+    if (in(".jpg .jpeg .png .gif .webp .bmp"))
+        return QStringLiteral("#7C3AED");
+    if (in(".mp4 .mov .webm .avi .mkv .flv .3gp .m4v"))
+        return QStringLiteral("accent");
+    if (in(".mp3 .m4a .wav .aac .ogg .flac .opus .weba"))
+        return QStringLiteral("#0891B2");
+    if (ext == u".pdf")
+        return QStringLiteral("#DC2626");
+    if (in(".doc .docx"))
+        return QStringLiteral("#1D4ED8");
+    if (in(".xls .xlsx"))
+        return QStringLiteral("#16A34A");
+    if (in(".ppt .pptx"))
+        return QStringLiteral("#EA580C");
+    if (in(".zip .rar .7z"))
+        return QStringLiteral("#D97706");
+    if (ext == u".apk")
+        return QStringLiteral("#3DDC84");
+    return QStringLiteral("#6B7280");
+}
+
+QString DownloadsPageState::fileTypeIcon(const QString &extension)
+{
+    const QString ext = extension.toLower();
+    const auto in = [&](const char *list) { return QString::fromLatin1(list).split(u' ').contains(ext); };
+    if (in(".jpg .jpeg .png .gif .webp .bmp"))
+        return QStringLiteral("photo");
+    if (in(".mp4 .mov .webm .avi .mkv .flv .3gp .m4v"))
+        return QStringLiteral("movie");
+    if (in(".mp3 .m4a .wav .aac .ogg .flac .opus .weba"))
+        return QStringLiteral("music_note");
+    if (ext == u".pdf")
+        return QStringLiteral("picture_as_pdf");
+    if (in(".doc .docx"))
+        return QStringLiteral("article");
+    if (in(".xls .xlsx"))
+        return QStringLiteral("grid_on");
+    if (in(".ppt .pptx"))
+        return QStringLiteral("present_to_all");
+    if (ext == u".txt")
+        return QStringLiteral("text_snippet");
+    if (in(".zip .rar .7z"))
+        return QStringLiteral("folder_zip");
+    if (ext == u".apk")
+        return QStringLiteral("android");
+    return QStringLiteral("insert_drive_file");
+}
+
+void DownloadsPageState::showMessage(const QString &text)
+{
+    emit messageShown(text);
+    if (m_services.showMessage)
+        m_services.showMessage(text);
+    else
+        shell::MessageBarHost::instance().show(text, 3000);
+}
+
+} // namespace corvane::downloadsui

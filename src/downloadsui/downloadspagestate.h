@@ -1,0 +1,240 @@
+#pragma once
+
+#include "downloads/downloaditem.h"
+#include "downloads/downloadtask.h"
+#include "downloadsui/downloadlistmodel.h"
+#include "downloadsui/mediainfo.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace corvane::platform {
+class FfmpegRunner;
+class Paths;
+class PrefsStore;
+} // namespace corvane::platform
+namespace corvane::storage {
+class StorageService;
+}
+namespace corvane::downloads {
+class CentralDownloadManager;
+}
+
+namespace corvane::downloadsui {
+
+// How the system's default application took a file.
+enum class OpenResult { Opened, NotFound, NoApplication, PermissionDenied, OtherError };
+
+// The downloads screen's state: one list of entries built from the stored files and the queue's
+// unfinished tasks, split over the three tabs (in progress, completed, failed), sorted, searched,
+// with selection, the per-entry actions and opening files. Entries are addressed by their key (the
+// full path of a stored file, "task:" + id of a queue task), never by a file name, so two entries
+// of the same name never stand in for each other.
+class DownloadsPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int currentTabIndex READ currentTabIndex WRITE setCurrentTabIndex NOTIFY currentTabIndexChanged)
+    Q_PROPERTY(QString sortBy READ sortBy NOTIFY sortChanged)
+    Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(bool isSearchFocused READ isSearchFocused WRITE setSearchFocused NOTIFY searchFocusChanged)
+    Q_PROPERTY(bool isSelectionMode READ isSelectionMode NOTIFY selectionChanged)
+    Q_PROPERTY(QStringList selectedItems READ selectedItems NOTIFY selectionChanged)
+    Q_PROPERTY(double lastScrollPosition READ lastScrollPosition NOTIFY lastScrollPositionChanged)
+    Q_PROPERTY(corvane::downloadsui::DownloadListModel *inProgress READ inProgress CONSTANT)
+    Q_PROPERTY(corvane::downloadsui::DownloadListModel *completed READ completed CONSTANT)
+    Q_PROPERTY(corvane::downloadsui::DownloadListModel *failed READ failed CONSTANT)
+    Q_PROPERTY(QVariantMap selectedDownload READ selectedDownload NOTIFY selectedDownloadChanged)
+    Q_PROPERTY(QString playingFilePath READ playingFilePath NOTIFY playingFilePathChanged)
+public:
+    static constexpr QLatin1StringView kTabKey{"downloads_tab_index"};
+    static constexpr QLatin1StringView kScrollKey{"downloads_scroll_position"};
+    static constexpr QLatin1StringView kSortByKey{"downloads_sort_by"};
+    static constexpr QLatin1StringView kSortAscendingKey{"downloads_sort_ascending"};
+    static constexpr QLatin1StringView kTutorialKey{"downloads_tutorial_count"};
+
+    struct SharedFile {
+        QString path;
+        QString mimeType;
+    };
+    struct Services {
+        storage::StorageService *storage = nullptr;      // null: the instance
+        downloads::CentralDownloadManager *queue = nullptr;
+        platform::PrefsStore *prefs = nullptr;
+        const platform::FfmpegRunner *ffmpeg = nullptr;
+        const platform::Paths *paths = nullptr;
+        // The system's default application (null: the desktop's).
+        std::function<OpenResult(const QString &path, const QString &mimeType)> openWithSystem;
+        // The share sheet; false when nothing was shared (null: this desktop has none).
+        std::function<bool(const QList<SharedFile> &files)> shareFiles;
+        // A message for the bar (null: the app's message bars, 3 s).
+        std::function<void(const QString &text)> showMessage;
+    };
+
+    explicit DownloadsPageState(QObject *parent = nullptr);
+    explicit DownloadsPageState(Services services, QObject *parent = nullptr);
+    ~DownloadsPageState() override;
+
+    int currentTabIndex() const { return m_currentTabIndex; }
+    void setCurrentTabIndex(int index);
+    QString sortBy() const { return m_sortBy; }
+    bool sortAscending() const { return m_sortAscending; }
+    QString searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString &text);
+    bool isSearchFocused() const { return m_searchFocused; }
+    void setSearchFocused(bool focused);
+    bool isSelectionMode() const { return m_selectionMode; }
+    QStringList selectedItems() const { return m_selected; }
+    double lastScrollPosition() const { return m_lastScroll; }
+    DownloadListModel *inProgress() const { return m_tabs[0].get(); }
+    DownloadListModel *completed() const { return m_tabs[1].get(); }
+    DownloadListModel *failed() const { return m_tabs[2].get(); }
+    QVariantMap selectedDownload() const;
+    QString playingFilePath() const { return m_playingFilePath; }
+
+    // After the first frame: reads the saved tab, offset and sort, starts the services and
+    // builds the list.
+    Q_INVOKABLE void start();
+    QCoro::Task<void> initializeServices();
+    // The refresh button: a rescan of the folders, then a new list.
+    Q_INVOKABLE void loadDownloads();
+    QCoro::Task<void> buildListFromStorage(bool fullRescan);
+    void loadScrollPosition();
+    // The list's current offset, when a list is attached.
+    Q_INVOKABLE void saveScrollPosition(double offset, bool attached = true);
+
+    // A sort menu entry: the same key flips the direction, another starts in its own default.
+    Q_INVOKABLE void chooseSort(const QString &value);
+    Q_INVOKABLE void toggleSelectionMode();
+    Q_INVOKABLE void toggleItemSelection(const QString &key);
+    // The current tab's entries (after the search) join the selection.
+    Q_INVOKABLE void selectAllItems();
+    Q_INVOKABLE void deselectAllItems();
+    // Deletes the selected entries (the confirmation was given); answers how many files went.
+    Q_INVOKABLE int deleteSelectedItems();
+    Q_INVOKABLE void shareSelectedItems();
+    Q_INVOKABLE void clearCompleted();
+    Q_INVOKABLE void clearFailed();
+
+    // Expands an entry (a second call on it collapses it) and starts its media-facts probe.
+    Q_INVOKABLE void selectDownload(const QString &key);
+    Q_INVOKABLE void collapse();
+
+    // Deletes an entry: its file when fromDisk and it has one, its queue task when it has one.
+    Q_INVOKABLE bool deleteEntry(const QString &key, bool fromDisk);
+    // Queue controls by task id.
+    Q_INVOKABLE void retryTask(const QString &taskId);
+    Q_INVOKABLE void cancelTask(const QString &taskId);
+    Q_INVOKABLE void pauseTask(const QString &taskId);
+    Q_INVOKABLE void resumeTask(const QString &taskId);
+
+    // The rename dialog's check of a new base name: "" when it may be used, else the message.
+    Q_INVOKABLE static QString validateRename(const QString &text, const QString &initialName);
+    Q_INVOKABLE static QString baseName(const QString &name);
+    Q_INVOKABLE static QString extension(const QString &name);
+    // Gives the stored file at path the new base name (its extension kept).
+    Q_INVOKABLE void renameFile(const QString &path, const QString &newBase);
+    QCoro::Task<bool> rename(QString path, QString newBase);
+    Q_INVOKABLE void shareFile(const QString &path);
+
+    // The facts of a stored file ("" until measured) and the file-facts texts.
+    Q_INVOKABLE QVariantMap mediaFacts(const QString &path) const;
+    Q_INVOKABLE QString factsLine(const QString &path, bool dialog) const;
+    Q_INVOKABLE void probeMediaInfo(const QString &path);
+    MediaInfoProbe &mediaInfo() { return *m_probe; }
+
+    // Opens a stored file by its type: see the *Requested signals.
+    Q_INVOKABLE void openFile(const QString &path);
+    // Hands the file to the system. A file that can run code needs confirmedRun.
+    Q_INVOKABLE void openWithSystem(const QString &path, bool confirmedRun = false);
+    // "Play in App": the inline player is not there yet, so the system plays it.
+    Q_INVOKABLE void playMedia(const QString &path);
+    // The text of a .txt or a saved page for the preview sheet (first MiB).
+    Q_INVOKABLE QString previewText(const QString &path);
+    Q_INVOKABLE static QString fileTypeColor(const QString &extension);
+    Q_INVOKABLE static QString fileTypeIcon(const QString &extension);
+
+    // Entries as the tabs see them (for tests and the counts).
+    QList<downloads::DownloadItem> downloadItems() const;
+    QStringList downloadedFilePaths() const { return m_paths; }
+    QString keyForName(const QString &name) const;
+
+signals:
+    void currentTabIndexChanged();
+    void sortChanged();
+    void searchQueryChanged();
+    void searchFocusChanged();
+    void selectionChanged();
+    void lastScrollPositionChanged();
+    void selectedDownloadChanged();
+    void playingFilePathChanged();
+    void listBuilt();
+    // Asks the view to restore the list's offset to lastScrollPosition.
+    void restoreScrollRequested();
+    // Opening a file: the view asks the user and calls back.
+    void openChoiceRequested(const QString &path, const QString &title);
+    void textOpenChoiceRequested(const QString &path, bool savedPage);
+    void runConfirmationRequested(const QString &path);
+    void imageViewerRequested(const QString &path);
+    void browserPageRequested(const QUrl &url);
+    void messageShown(const QString &text);
+
+private:
+    struct Entry {
+        downloads::DownloadItem item;
+        QString path;   // stored file
+        QString taskId; // queue task
+        QString key() const { return taskId.isEmpty() ? path : QStringLiteral("task:") + taskId; }
+    };
+
+    void handleQueueChanged();
+    void mergeCdmTasks();
+    void applySorting();
+    void publish();
+    QList<DownloadRow> rowsFor(int tab) const;
+    bool matchesSearch(const Entry &e) const;
+    int tabOf(const Entry &e) const;
+    const Entry *entryByKey(const QString &key) const;
+    void showMessage(const QString &text);
+    QList<SharedFile> makeShareCopies(const QStringList &paths, bool cleanForSelection, qint64 keepMs);
+    void finishOpen(const QString &path, OpenResult result, bool retried);
+    void shareAsFileFallback(const QString &path);
+    void setPlaying(const QString &path);
+    void stopPlayback();
+
+    Services m_services;
+    storage::StorageService &m_storage;
+    downloads::CentralDownloadManager &m_queue;
+    platform::PrefsStore &m_prefs;
+    const platform::Paths &m_pathsService;
+    std::unique_ptr<MediaInfoProbe> m_probe;
+    std::unique_ptr<DownloadListModel> m_tabs[3];
+
+    QList<Entry> m_items;
+    QStringList m_paths;
+    QHash<QString, downloads::DownloadTask> m_tasksById;
+    QSet<QString> m_removedPaths;
+    QStringList m_selected;
+    QString m_selectedKey;
+    QString m_playingFilePath;
+    QString m_sortBy = QStringLiteral("date");
+    bool m_sortAscending = false;
+    QString m_searchQuery;
+    bool m_searchFocused = false;
+    bool m_selectionMode = false;
+    int m_currentTabIndex = 1;
+    double m_lastScroll = 0;
+    bool m_started = false;
+};
+
+} // namespace corvane::downloadsui

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+#include "downloads/downloadtask.h"
+
+namespace corvane::downloads {
+class CentralDownloadManager;
+}
+
+namespace corvane::downloadsui {
+
+// The desktop downloads popover's list: the six newest tasks of the queue, live, with the buttons
+// each state offers. The buttons act by task id.
+class DownloadsPopoverModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+public:
+    static constexpr int kShown = 6;
+    enum Role {
+        TaskIdRole = Qt::UserRole + 1,
+        FileNameRole,
+        MediaTypeRole,
+        StatusLabelRole,
+        ProgressRole,
+        ShowsProgressRole,
+        CanPauseRole,
+        CanResumeRole,
+        CanRetryRole,
+        CanCancelRole,
+    };
+
+    explicit DownloadsPopoverModel(QObject *parent = nullptr);
+    explicit DownloadsPopoverModel(downloads::CentralDownloadManager &queue, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE void pause(const QString &taskId);
+    Q_INVOKABLE void resume(const QString &taskId);
+    Q_INVOKABLE void retry(const QString &taskId);
+    Q_INVOKABLE void cancel(const QString &taskId);
+    // For the download-complete pop-up: a share button only for a file that is there.
+    Q_INVOKABLE static bool fileExists(const QString &path);
+
+signals:
+    void countChanged();
+
+private:
+    void refresh();
+    downloads::CentralDownloadManager &m_queue;
+    QList<downloads::DownloadTask> m_tasks;
+};
+
+// File checks the download views need without a state object of their own.
+class DownloadFiles : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE bool exists(const QString &path) const { return DownloadsPopoverModel::fileExists(path); }
+};
+
+} // namespace corvane::downloadsui

@@ -1,0 +1,3 @@
+#include "downloadsui/logging.h"
+
+Q_LOGGING_CATEGORY(lcDownloadsUi, "corvane.downloadsui", QtInfoMsg)

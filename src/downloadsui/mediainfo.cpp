@@ -1,0 +1,282 @@
+#include "downloadsui/mediainfo.h"
+
+#include "downloadsui/logging.h"
+#include "platform/ffmpegrunner.h"
+#include "platform/prefsstore.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <cmath>
+
+namespace corvane::downloadsui {
+
+namespace MediaInfoFormat {
+
+namespace {
+
+QString extensionOf(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+} // namespace
+
+Kind kindOf(const QString &path)
+{
+    static const QStringList video = QStringLiteral(".mp4 .mov .webm .mkv .avi .flv .3gp .m4v").split(u' ');
+    static const QStringList audio = QStringLiteral(".mp3 .m4a .wav .aac .ogg .flac .opus .weba").split(u' ');
+    static const QStringList image = QStringLiteral(".jpg .jpeg .png .gif .webp .bmp").split(u' ');
+    const QString ext = extensionOf(path);
+    if (video.contains(ext))
+        return Kind::Video;
+    if (audio.contains(ext))
+        return Kind::Audio;
+    if (image.contains(ext))
+        return Kind::Image;
+    return Kind::Other;
+}
+
+QString size(qint64 bytes)
+{
+    if (bytes >= 1073741824)
+        return QString::number(double(bytes) / 1073741824.0, 'f', 2) + QStringLiteral(" GB");
+    if (bytes >= 1048576)
+        return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+    if (bytes >= 1024)
+        return QString::number(double(bytes) / 1024.0, 'f', 0) + QStringLiteral(" KB");
+    return QString::number(bytes) + QStringLiteral(" B");
+}
+
+QString duration(qint64 seconds)
+{
+    const qint64 h = seconds / 3600;
+    const qint64 m = (seconds % 3600) / 60;
+    const qint64 s = seconds % 60;
+    const QString mm = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+    const QString ss = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
+    return h > 0 ? QString::number(h) + u':' + mm + u':' + ss : mm + u':' + ss;
+}
+
+QString resolution(int width, int height)
+{
+    return QString::number(width) + QChar(0x00D7) + QString::number(height);
+}
+
+QString videoQuality(int width, int height)
+{
+    const int side = std::min(width, height);
+    static const std::pair<int, const char *> table[] = {{4320, "8K"},    {2160, "4K"},    {1440, "2K"},
+                                                         {1080, "1080p"}, {720, "720p"},   {480, "480p"},
+                                                         {360, "360p"},   {240, "240p"}};
+    for (const auto &[least, label] : table)
+        if (side >= least)
+            return QString::fromLatin1(label);
+    return QString::number(side) + u'p';
+}
+
+QString imageQuality(int width, int height)
+{
+    const int side = std::max(width, height);
+    static const std::pair<int, const char *> table[] = {{7680, "8K"}, {3840, "4K"}, {2560, "2K"}, {1920, "FHD"}, {1280, "HD"}};
+    for (const auto &[least, label] : table)
+        if (side >= least)
+            return QString::fromLatin1(label);
+    return {};
+}
+
+QString audioQuality(qint64 kbps)
+{
+    static const std::pair<int, const char *> table[] = {{300, "320k"}, {240, "256k"}, {180, "192k"},
+                                                         {140, "160k"}, {112, "128k"}, {56, "64k"}};
+    for (const auto &[least, label] : table)
+        if (kbps >= least)
+            return QString::fromLatin1(label);
+    return {};
+}
+
+qint64 bitrateKbps(qint64 bytes, qint64 seconds)
+{
+    if (bytes <= 0 || seconds < 1)
+        return 0;
+    return qint64(std::llround(double(bytes) * 8.0 / 1000.0 / double(seconds)));
+}
+
+MediaFacts build(const QString &path, qint64 bytes, int width, int height, qint64 seconds)
+{
+    MediaFacts facts;
+    if (bytes >= 0)
+        facts.insert(QStringLiteral("size"), size(bytes));
+    const QString ext = extensionOf(path);
+    facts.insert(QStringLiteral("format"), ext.isEmpty() ? QString() : ext.mid(1).toUpper());
+    const Kind kind = kindOf(path);
+    if ((kind == Kind::Video || kind == Kind::Image) && width > 0 && height > 0) {
+        facts.insert(QStringLiteral("resolution"), resolution(width, height));
+        const QString quality = kind == Kind::Video ? videoQuality(width, height) : imageQuality(width, height);
+        if (!quality.isEmpty())
+            facts.insert(QStringLiteral("quality"), quality);
+    }
+    if ((kind == Kind::Video || kind == Kind::Audio) && seconds >= 1) {
+        facts.insert(QStringLiteral("duration"), duration(seconds));
+        const qint64 kbps = bitrateKbps(std::max<qint64>(bytes, 0), seconds);
+        if (kbps > 0) {
+            facts.insert(QStringLiteral("bitrate"), QStringLiteral("~%1 kbps").arg(kbps));
+            if (kind == Kind::Audio) {
+                const QString quality = audioQuality(kbps);
+                if (!quality.isEmpty())
+                    facts.insert(QStringLiteral("quality"), quality);
+                if (ext == u".flac" || ext == u".wav")
+                    facts.insert(QStringLiteral("quality"), ext.mid(1).toUpper());
+            }
+        }
+    }
+    return facts;
+}
+
+} // namespace MediaInfoFormat
+
+MediaInfoProbe::MediaInfoProbe(const platform::FfmpegRunner &runner, platform::PrefsStore &prefs, QObject *parent)
+    : QObject(parent), m_runner(runner), m_prefs(prefs)
+{
+}
+
+MediaInfoProbe::~MediaInfoProbe() = default;
+
+QString MediaInfoProbe::stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return QStringLiteral("missing");
+    return QString::number(info.size()) + u':' + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+std::optional<MediaFacts> MediaInfoProbe::cached(const QString &path) const
+{
+    const auto it = m_cache.constFind(path);
+    if (it == m_cache.constEnd() || it->stamp != stampOf(path))
+        return std::nullopt;
+    return it->facts;
+}
+
+void MediaInfoProbe::triggerIfNeeded(const QString &path)
+{
+    if (path.isEmpty() || cached(path) || m_inFlight.contains(path))
+        return;
+    m_inFlight.insert(path);
+    QPointer<MediaInfoProbe> self(this);
+    probe(path).then([self, path](const MediaFacts &) {
+        if (!self)
+            return;
+        self->m_inFlight.remove(path);
+        emit self->probed(path);
+    });
+}
+
+QCoro::Task<MediaFacts> MediaInfoProbe::probe(QString path)
+{
+    if (const std::optional<MediaFacts> hit = cached(path))
+        co_return *hit;
+    const QString stamp = stampOf(path);
+    QPointer<MediaInfoProbe> self(this);
+    const MediaFacts facts = co_await measure(path);
+    if (!self)
+        co_return facts;
+    m_cache.insert(path, {facts, stamp});
+    persist();
+    co_return facts;
+}
+
+QCoro::Task<MediaFacts> MediaInfoProbe::measure(QString path)
+{
+    using namespace MediaInfoFormat;
+    const QFileInfo info(path);
+    const qint64 bytes = info.isFile() ? info.size() : -1;
+    int width = 0;
+    int height = 0;
+    qint64 seconds = 0;
+    const Kind kind = kindOf(path);
+    if (bytes >= 0 && (kind == Kind::Video || kind == Kind::Audio)) {
+        const auto limit = kind == Kind::Video ? std::chrono::seconds(10) : std::chrono::seconds(8);
+        const platform::FfprobeResult probed = co_await m_runner.probe(info.absoluteFilePath(), limit);
+        if (probed.ok()) {
+            seconds = qint64(std::floor(probed.durationSeconds().value_or(0)));
+            for (const QJsonValue &s : probed.json.value(u"streams").toArray()) {
+                const QJsonObject stream = s.toObject();
+                if (kind == Kind::Video && stream.value(u"codec_type").toString() == u"video") {
+                    width = stream.value(u"width").toInt();
+                    height = stream.value(u"height").toInt();
+                    break;
+                }
+            }
+        } else {
+            qCDebug(lcDownloadsUi) << "media facts: ffprobe gave nothing:" << probed.run.errorText;
+        }
+    } else if (bytes >= 0 && kind == Kind::Image) {
+        // The header is enough for the size; the picture itself is never decoded here.
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (size.isValid()) {
+            width = size.width();
+            height = size.height();
+        }
+    }
+    co_return build(path, bytes, width, height, seconds);
+}
+
+void MediaInfoProbe::forget(const QString &path)
+{
+    if (m_cache.remove(path) > 0)
+        persist();
+}
+
+void MediaInfoProbe::loadPersisted()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    const QString text = m_prefs.getString(kCacheKey).value_or(QString());
+    if (text.isEmpty())
+        return;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (!doc.isObject()) {
+        qCWarning(lcDownloadsUi) << "Error loading persisted media info cache:" << error.errorString();
+        return;
+    }
+    const QJsonObject all = doc.object();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (!it.value().isObject())
+            continue;
+        const QJsonObject o = it.value().toObject();
+        Entry entry;
+        for (auto f = o.begin(); f != o.end(); ++f) {
+            const QString value = f.value().isString() ? f.value().toString() : f.value().toVariant().toString();
+            if (f.key() == u"stamp")
+                entry.stamp = value;
+            else
+                entry.facts.insert(f.key(), value);
+        }
+        m_cache.insert(it.key(), entry);
+    }
+}
+
+void MediaInfoProbe::persist()
+{
+    QJsonObject all;
+    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
+        QJsonObject o;
+        for (auto f = it->facts.cbegin(); f != it->facts.cend(); ++f)
+            o.insert(f.key(), f.value());
+        o.insert(QStringLiteral("stamp"), it->stamp);
+        all.insert(it.key(), o);
+    }
+    m_prefs.setString(kCacheKey, QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace corvane::downloadsui

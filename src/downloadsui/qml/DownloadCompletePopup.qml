@@ -1,0 +1,55 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Downloadsui
+
+// The bar shown when a download has finished: its message, Share when the file is there, and the
+// downloads-folder button. show() replaces a bar already shown.
+Popup {
+    id: popup
+
+    property string filePath
+    property string message
+    property color foreground: "white"
+    property color backgroundColor: "#323232"
+    readonly property bool hasFile: DownloadFiles.exists(filePath)
+    signal shareRequested(string path)
+    signal folderRequested()
+
+    function show(path, text) {
+        close()
+        filePath = path
+        message = text
+        open()
+        timer.restart()
+    }
+
+    padding: 10
+    background: Rectangle { color: popup.backgroundColor; radius: 8 }
+    Timer { id: timer; interval: 5000; onTriggered: popup.close() }
+
+    contentItem: RowLayout {
+        Label { text: "\u2714"; color: popup.foreground }
+        Label {
+            Layout.fillWidth: true
+            text: popup.message
+            textFormat: Text.PlainText
+            color: popup.foreground
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            wrapMode: Text.Wrap
+        }
+        ToolButton {
+            objectName: "shareButton"
+            visible: popup.hasFile
+            text: Catalog.text("browser_ui", "share")
+            onClicked: { popup.close(); popup.shareRequested(popup.filePath) }
+        }
+        ToolButton {
+            text: Catalog.text("browser_ui", "open_downloads_folder")
+            onClicked: { popup.close(); popup.folderRequested() }
+        }
+    }
+}

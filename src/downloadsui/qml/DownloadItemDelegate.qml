@@ -1,0 +1,149 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+
+// One row of a downloads tab. Every action names the row by its key, task id or full path.
+ItemDelegate {
+    id: row
+
+    required property string key
+    required property string name
+    required property string path
+    required property string taskId
+    required property int progress
+    required property bool isComplete
+    required property bool isFailed
+    required property bool isPaused
+    required property string speedText
+    required property bool segmented
+    required property int connections
+    required property var segments
+    required property string statusLabel
+    required property string extension
+    required property string quality
+    required property bool selected
+    required property bool hasFile
+    required property int tab
+    required property bool selectionMode
+
+    signal toggled()
+    signal expandRequested()
+    signal actionsRequested()
+    signal pauseRequested()
+    signal resumeRequested()
+    signal cancelRequested()
+    signal retryRequested()
+    signal longPressed()
+
+    readonly property bool unfinished: tab === 0 && !isComplete && !isFailed
+    readonly property color barColor: isPaused ? "orange" : (segmented ? "#FFB300" : "#1565C0")
+
+    function t(key, params) { return Catalog.text("downloads", key, params) }
+
+    width: ListView.view ? ListView.view.width : 400
+    highlighted: selected
+    onClicked: selectionMode ? toggled() : expandRequested()
+    onPressAndHold: if (!selectionMode) longPressed()
+
+    contentItem: RowLayout {
+        spacing: 12
+        CheckBox {
+            visible: row.selectionMode
+            checked: row.selected
+            onToggled: row.toggled()
+        }
+        Rectangle {
+            Layout.preferredWidth: 56
+            Layout.preferredHeight: 56
+            radius: 12
+            color: "#246B7280"
+            Label { anchors.centerIn: parent; text: row.extension.length > 1 ? row.extension.substring(1).toUpperCase() : "?" }
+            Label {
+                visible: row.quality.length > 0
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                text: row.quality
+                font.pixelSize: 8
+                font.bold: true
+                color: "white"
+                background: Rectangle { color: "#DB0A0A0A"; radius: 6 }
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Label {
+                Layout.fillWidth: true
+                text: row.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+            }
+            ProgressBar {
+                visible: row.unfinished
+                objectName: "progressBar"
+                Layout.fillWidth: true
+                from: 0
+                to: 100
+                value: row.progress
+                indeterminate: !row.isPaused && row.progress <= 0
+            }
+            Label {
+                visible: row.unfinished
+                text: (row.isPaused ? "Paused · " + row.progress + "%" : row.progress + "%")
+                      + (row.segmented && !row.isPaused ? "  \u26A1 " + row.connections + "x" : "")
+                      + (row.speedText.length > 0 && !row.isPaused ? "  " + row.speedText : "")
+                color: row.barColor
+                font.pixelSize: 12
+                font.bold: true
+            }
+            SegmentBars {
+                objectName: "segmentBars"
+                visible: row.unfinished && row.segmented && !row.isPaused && row.segments.length > 0
+                Layout.fillWidth: true
+                segments: row.segments
+            }
+            Label {
+                visible: !row.unfinished && row.tab !== 0
+                text: row.tab === 1 ? row.t("completed_status") : row.t("failed_status")
+                font.pixelSize: 12
+            }
+        }
+        Row {
+            visible: !row.selectionMode
+            ToolButton {
+                visible: row.unfinished && !row.isPaused
+                text: "\u23F8"
+                ToolTip.text: "Pause"
+                onClicked: row.pauseRequested()
+            }
+            ToolButton {
+                visible: row.unfinished && row.isPaused
+                text: "\u25B6"
+                ToolTip.text: "Resume"
+                onClicked: row.resumeRequested()
+            }
+            ToolButton {
+                visible: row.unfinished
+                text: "\u2715"
+                ToolTip.text: row.t("cancel_action")
+                onClicked: row.cancelRequested()
+            }
+            ToolButton {
+                visible: row.tab === 2
+                text: "\u21BB"
+                ToolTip.text: row.t("retry_action")
+                onClicked: row.retryRequested()
+            }
+            ToolButton {
+                visible: row.tab === 1 && row.hasFile
+                text: "\u22EE"
+                ToolTip.text: row.t("options_tooltip")
+                onClicked: row.actionsRequested()
+            }
+        }
+    }
+}

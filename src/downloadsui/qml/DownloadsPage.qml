@@ -1,0 +1,357 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Downloadsui
+
+// The downloads screen. The main navigation pushes it; it asks its opener for the screens it
+// leads to (gallery, image viewer, browser page) through the *Requested signals.
+Page {
+    id: page
+
+    signal closeRequested()
+    signal galleryRequested()
+    signal imageViewerRequested(string path)
+    signal browserPageRequested(url url)
+
+    function t(key, params) { return Catalog.text("downloads", key, params) }
+    function listAt(index) { return index === 0 ? list0 : index === 1 ? list1 : list2 }
+
+    DownloadsPageState {
+        id: pageState
+        onRestoreScrollRequested: {
+            const list = page.listAt(pageState.currentTabIndex)
+            if (list && pageState.lastScrollPosition > 0)
+                list.contentY = pageState.lastScrollPosition
+        }
+        onOpenChoiceRequested: (path, title) => openChoice.ask(path, title)
+        onTextOpenChoiceRequested: (path, savedPage) => textChoice.ask(path, savedPage)
+        onRunConfirmationRequested: path => runConfirm.ask(path)
+        onImageViewerRequested: path => page.imageViewerRequested(path)
+        onBrowserPageRequested: url => page.browserPageRequested(url)
+    }
+    Component.onCompleted: pageState.start()
+    Component.onDestruction: {
+        const list = page.listAt(pageState.currentTabIndex)
+        pageState.saveScrollPosition(list ? list.contentY : 0, list !== null)
+    }
+
+    header: ToolBar {
+        ColumnLayout {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                ToolButton {
+                    text: pageState.isSelectionMode ? "\u2715" : "\u2190"
+                    onClicked: pageState.isSelectionMode ? pageState.toggleSelectionMode() : page.closeRequested()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    font.bold: true
+                    text: pageState.isSelectionMode ? page.t("items_selected", {count: pageState.selectedItems.length})
+                                                : page.t("downloads_title")
+                }
+                ToolButton {
+                    visible: !pageState.isSelectionMode
+                    text: Catalog.text("media_detection_toggle", "sort_by_tooltip")
+                    onClicked: sortMenu.popup()
+                    Menu {
+                        id: sortMenu
+                        Repeater {
+                            model: [["date", "sort_date"], ["name", "sort_name"], ["type", "sort_type"]]
+                            delegate: MenuItem {
+                                required property var modelData
+                                text: Catalog.text("media_detection_toggle", modelData[1])
+                                      + (pageState.sortBy === modelData[0] ? (pageState.sortAscending ? " \u2191" : " \u2193") : "")
+                                onTriggered: pageState.chooseSort(modelData[0])
+                            }
+                        }
+                    }
+                }
+                ToolButton { visible: !pageState.isSelectionMode; text: "Gallery"; onClicked: page.galleryRequested() }
+                ToolButton {
+                    visible: !pageState.isSelectionMode
+                    text: page.t("select_multiple_tooltip")
+                    onClicked: pageState.toggleSelectionMode()
+                }
+                ToolButton { visible: !pageState.isSelectionMode; text: page.t("refresh_tooltip"); onClicked: pageState.loadDownloads() }
+                ToolButton {
+                    visible: !pageState.isSelectionMode
+                    text: "\u22EE"
+                    ToolTip.text: page.t("options_tooltip")
+                    onClicked: optionsMenu.popup()
+                    Menu {
+                        id: optionsMenu
+                        MenuItem { text: page.t("clear_completed"); onTriggered: pageState.clearCompleted() }
+                        MenuItem { text: page.t("clear_failed"); onTriggered: pageState.clearFailed() }
+                    }
+                }
+                ToolButton { visible: pageState.isSelectionMode; text: page.t("select_all_tooltip"); onClicked: pageState.selectAllItems() }
+                ToolButton { visible: pageState.isSelectionMode; text: page.t("deselect_all_tooltip"); onClicked: pageState.deselectAllItems() }
+            }
+            TabBar {
+                id: tabBar
+                Layout.fillWidth: true
+                currentIndex: pageState.currentTabIndex
+                onCurrentIndexChanged: pageState.currentTabIndex = currentIndex
+                TabButton { text: page.t("active_count", {count: pageState.inProgress.count}) }
+                TabButton { text: page.t("complete_count", {count: pageState.completed.count}) }
+                TabButton { text: page.t("failed_count", {count: pageState.failed.count}) }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 8
+
+        TextField {
+            id: search
+            objectName: "searchField"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            placeholderText: Catalog.text("downloads_search", "search_hint")
+            onTextChanged: pageState.searchQuery = text
+            onActiveFocusChanged: pageState.isSearchFocused = activeFocus
+            ToolButton {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: pageState.searchQuery.length > 0
+                text: "\u2715"
+                ToolTip.text: Catalog.text("downloads_search", "search_clear")
+                onClicked: { search.clear(); search.focus = false }
+            }
+        }
+
+        // The expanded entry.
+        Frame {
+            id: details
+            Layout.fillWidth: true
+            visible: pageState.selectedDownload.key !== undefined
+            ColumnLayout {
+                anchors.fill: parent
+                RowLayout {
+                    Label {
+                        Layout.fillWidth: true
+                        text: pageState.selectedDownload.name || ""
+                        textFormat: Text.PlainText
+                        font.bold: true
+                        elide: Text.ElideRight
+                    }
+                    ToolButton { text: "\u2715"; ToolTip.text: page.t("close_tooltip"); onClicked: pageState.collapse() }
+                }
+                Label {
+                    text: pageState.selectedDownload.isComplete ? page.t("completed_status")
+                          : pageState.selectedDownload.isFailed ? page.t("failed_status")
+                          : page.t("download_progress", {progress: pageState.selectedDownload.progress})
+                }
+                Label {
+                    visible: text.length > 0
+                    text: pageState.selectedDownload.path ? pageState.factsLine(pageState.selectedDownload.path, false) : ""
+                    textFormat: Text.PlainText
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Button {
+                        visible: !!pageState.selectedDownload.isComplete && !!pageState.selectedDownload.path
+                        text: page.t("open_action")
+                        onClicked: pageState.openFile(pageState.selectedDownload.path)
+                    }
+                    Button {
+                        visible: !!pageState.selectedDownload.isComplete && !!pageState.selectedDownload.path
+                        text: page.t("share_action")
+                        onClicked: pageState.shareFile(pageState.selectedDownload.path)
+                    }
+                    Button {
+                        visible: !!pageState.selectedDownload.isFailed
+                        text: page.t("retry_action")
+                        onClicked: { pageState.retryTask(pageState.selectedDownload.taskId); pageState.collapse() }
+                    }
+                    Button {
+                        text: page.t("delete_action")
+                        onClicked: confirmDelete.ask(pageState.selectedDownload.key, pageState.selectedDownload.name,
+                                                     !!pageState.selectedDownload.isComplete)
+                    }
+                }
+            }
+        }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: pageState.currentTabIndex
+            DownloadsTabList { id: list0; objectName: "downloadsList0"; tab: 0; pageState: pageState; model: pageState.inProgress
+                onActionsRequested: (key, name, path) => actionSheet.openFor(key, name, path) }
+            DownloadsTabList { id: list1; objectName: "downloadsList1"; tab: 1; pageState: pageState; model: pageState.completed
+                onActionsRequested: (key, name, path) => actionSheet.openFor(key, name, path) }
+            DownloadsTabList { id: list2; objectName: "downloadsList2"; tab: 2; pageState: pageState; model: pageState.failed
+                onActionsRequested: (key, name, path) => actionSheet.openFor(key, name, path) }
+        }
+    }
+
+    // Selection mode's buttons.
+    Column {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        spacing: 8
+        visible: pageState.isSelectionMode && pageState.selectedItems.length > 0
+        RoundButton { visible: pageState.currentTabIndex === 1; text: page.t("share_action"); onClicked: pageState.shareSelectedItems() }
+        RoundButton { text: page.t("delete_action"); onClicked: confirmDeleteMany.open() }
+    }
+
+    Menu {
+        id: actionSheet
+        property string key
+        property string name
+        property string path
+        function openFor(k, n, p) {
+            key = k; name = n; path = p
+            pageState.probeMediaInfo(p)
+            popup()
+        }
+        MenuItem { text: page.t("open_action"); onTriggered: pageState.openFile(actionSheet.path) }
+        MenuItem { text: page.t("share_action"); onTriggered: pageState.shareFile(actionSheet.path) }
+        MenuItem { text: Catalog.text("download1", "rename_action"); onTriggered: renameDialog.forPath(actionSheet.path, actionSheet.name) }
+        MenuItem { text: page.t("options_tooltip"); onTriggered: factsDialog.show(actionSheet.path) }
+        MenuItem { text: page.t("delete_action"); onTriggered: confirmDelete.ask(actionSheet.key, actionSheet.name, true) }
+    }
+
+    RenameDialog {
+        id: renameDialog
+        pageState: pageState
+        property string path
+        function forPath(p, name) { path = p; openFor(name) }
+        onRenamed: name => pageState.renameFile(path, name)
+    }
+
+    Dialog {
+        id: confirmDelete
+        property string key
+        property bool fromDisk
+        function ask(k, name, disk) {
+            key = k; fromDisk = disk
+            body.text = page.t("delete_file_message", {filename: name})
+            open()
+        }
+        anchors.centerIn: parent
+        modal: true
+        title: page.t("delete_file_title")
+        Label { id: body; textFormat: Text.PlainText }
+        footer: DialogButtonBox {
+            Button { text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: pageState.deleteEntry(key, fromDisk)
+    }
+
+    Dialog {
+        id: confirmDeleteMany
+        readonly property string files: pageState.selectedItems.length === 1 ? page.t("file_singular") : page.t("file_plural")
+        anchors.centerIn: parent
+        modal: true
+        title: page.t("delete_multiple_title", {count: pageState.selectedItems.length, files: files})
+        Label { text: page.t("delete_multiple_message", {files: confirmDeleteMany.files}) }
+        footer: DialogButtonBox {
+            Button { text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: pageState.deleteSelectedItems()
+    }
+
+    Dialog {
+        id: factsDialog
+        function show(p) { title = p.substring(p.lastIndexOf("/") + 1); factsText.text = pageState.factsLine(p, true); open() }
+        anchors.centerIn: parent
+        modal: true
+        Label { id: factsText; textFormat: Text.PlainText }
+        standardButtons: Dialog.Close
+    }
+
+    Dialog {
+        id: openChoice
+        property string path
+        function ask(p, heading) { path = p; title = heading; open() }
+        anchors.centerIn: parent
+        modal: true
+        Label { text: page.t("open_file_message") }
+        footer: DialogButtonBox {
+            Button { text: page.t("play_in_app"); onClicked: { openChoice.close(); pageState.playMedia(openChoice.path) } }
+            Button { text: page.t("open_external_app"); onClicked: { openChoice.close(); pageState.openWithSystem(openChoice.path, false) } }
+        }
+    }
+
+    // A file that can run code: nothing runs without a yes.
+    Dialog {
+        id: runConfirm
+        objectName: "runConfirmation"
+        property string path
+        function ask(p) { path = p; runText.text = p.substring(p.lastIndexOf("/") + 1); open() }
+        anchors.centerIn: parent
+        modal: true
+        title: page.t("open_file_message")
+        Label { id: runText; textFormat: Text.PlainText }
+        standardButtons: Dialog.Cancel | Dialog.Open
+        onAccepted: pageState.openWithSystem(path, true)
+    }
+
+    Dialog {
+        id: textChoice
+        property string path
+        property bool savedPage
+        function ask(p, saved) {
+            path = p; savedPage = saved
+            title = saved ? "Open Saved Page" : "Open Text File"
+            open()
+        }
+        anchors.centerIn: parent
+        modal: true
+        Label { text: textChoice.savedPage ? "How would you like to open this saved page?" : "How would you like to open this file?" }
+        footer: DialogButtonBox {
+            Button {
+                visible: textChoice.savedPage
+                text: "Open in Browser"
+                onClicked: { textChoice.close(); page.browserPageRequested("file://" + encodeURI(textChoice.path)) }
+            }
+            Button {
+                text: textChoice.savedPage ? "Preview Text" : "Preview"
+                onClicked: { textChoice.close(); preview.show(textChoice.path) }
+            }
+            Button { text: "External App"; onClicked: { textChoice.close(); pageState.openWithSystem(textChoice.path, false) } }
+        }
+    }
+
+    Drawer {
+        id: preview
+        edge: Qt.BottomEdge
+        height: page.height * 0.85
+        width: page.width
+        function show(p) { previewTitle.text = p.substring(p.lastIndexOf("/") + 1); previewBody.text = pageState.previewText(p); open() }
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 16
+            RowLayout {
+                Label { id: previewTitle; Layout.fillWidth: true; elide: Text.ElideRight; textFormat: Text.PlainText }
+                ToolButton { text: "\u2715"; onClicked: preview.close() }
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                TextArea {
+                    id: previewBody
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    font.family: "monospace"
+                    font.pixelSize: 13
+                    wrapMode: TextEdit.Wrap
+                }
+            }
+        }
+    }
+}

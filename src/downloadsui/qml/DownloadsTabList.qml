@@ -1,0 +1,40 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.I18n
+import Corvane.Downloadsui
+
+// The list of one downloads tab, with its empty and no-results texts.
+ListView {
+    id: list
+
+    required property int tab
+    required property DownloadsPageState pageState
+    signal actionsRequested(string key, string name, string path)
+
+    clip: true
+    spacing: 12
+    // Room below the last row, so it can scroll clear of floating buttons.
+    bottomMargin: 80
+    delegate: DownloadItemDelegate {
+        tab: list.tab
+        selectionMode: list.pageState.isSelectionMode
+        onToggled: list.pageState.toggleItemSelection(key)
+        onLongPressed: list.pageState.toggleItemSelection(key)
+        onExpandRequested: if (tab !== 0) list.pageState.selectDownload(key)
+        onActionsRequested: list.actionsRequested(key, name, path)
+        onPauseRequested: list.pageState.pauseTask(taskId)
+        onResumeRequested: list.pageState.resumeTask(taskId)
+        onCancelRequested: list.pageState.cancelTask(taskId)
+        onRetryRequested: list.pageState.retryTask(taskId)
+    }
+    Label {
+        anchors.centerIn: parent
+        visible: list.count === 0
+        text: list.pageState.searchQuery.length > 0
+              ? Catalog.text("downloads_search", "search_no_results", {query: list.pageState.searchQuery})
+              : Catalog.text("downloads", list.tab === 0 ? "no_active_downloads" : list.tab === 1 ? "no_completed_downloads"
+                                                                                              : "no_failed_downloads")
+        textFormat: Text.PlainText
+    }
+}

@@ -1,0 +1,59 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Downloadsui
+
+// Asks for a new base name; the extension stays as a fixed suffix. Closes with renamed(name).
+Dialog {
+    id: dialog
+
+    required property DownloadsPageState pageState
+    property string initialName
+    property string extension
+    property string errorText
+    signal renamed(string name)
+
+    function openFor(fileName) {
+        initialName = pageState.baseName(fileName)
+        extension = pageState.extension(fileName)
+        errorText = ""
+        field.text = initialName
+        open()
+        field.forceActiveFocus()
+    }
+    function validate() {
+        errorText = pageState.validateRename(field.text, initialName)
+        if (errorText.length === 0) {
+            renamed(field.text.trim())
+            close()
+        }
+    }
+
+    modal: true
+    anchors.centerIn: parent
+    title: Catalog.text("download1", "rename_title")
+
+    ColumnLayout {
+        RowLayout {
+            TextField {
+                id: field
+                objectName: "renameField"
+                Layout.preferredWidth: 280
+                placeholderText: Catalog.text("download1", "rename_hint")
+                onAccepted: dialog.validate()
+            }
+            Label { text: dialog.extension; textFormat: Text.PlainText }
+        }
+        Label {
+            visible: dialog.errorText.length > 0
+            text: dialog.errorText
+            color: "#E53935"
+        }
+    }
+    footer: DialogButtonBox {
+        Button { text: Catalog.text("download1", "rename_cancel"); onClicked: dialog.close() }
+        Button { text: Catalog.text("download1", "rename_button"); onClicked: dialog.validate() }
+    }
+}

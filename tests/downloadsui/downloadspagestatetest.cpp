@@ -1,0 +1,368 @@
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloadsui/downloadspagestate.h"
+#include "i18n/applocale.h"
+#include "platform/ffmpegrunner.h"
+#include "platform/httpclient.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "storage/storageservice.h"
+#include "support/awaittask.h"
+#include "support/testsupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::downloadsui;
+using corvane::downloads::DownloadStatus;
+using testsupport::awaitTask;
+
+namespace {
+
+// A screen over a scratch product folder and a queue of mirrored tasks.
+struct Rig {
+    QString root = testsupport::makeScratchDir(QStringLiteral("dlpage"));
+    platform::Paths paths{root};
+    platform::PrefsStore prefs;
+    storage::StorageService storage{paths, prefs};
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices{&notifier};
+    platform::HttpClient http;
+    std::unique_ptr<downloads::CentralDownloadManager> queue;
+    platform::FfmpegRunner ffmpeg;
+    QStringList opened;
+    QStringList messages;
+    QList<DownloadsPageState::SharedFile> shared;
+    OpenResult openResult = OpenResult::Opened;
+
+    Rig()
+    {
+        downloads::CentralDownloadManager::Services s;
+        s.http = &http;
+        s.notices = &notices;
+        s.tempDir = paths.tempRoot();
+        queue = std::make_unique<downloads::CentralDownloadManager>(s);
+        awaitTask(storage.initialize());
+    }
+    std::unique_ptr<DownloadsPageState> page()
+    {
+        DownloadsPageState::Services s;
+        s.storage = &storage;
+        s.queue = queue.get();
+        s.prefs = &prefs;
+        s.ffmpeg = &ffmpeg;
+        s.paths = &paths;
+        s.openWithSystem = [this](const QString &path, const QString &) {
+            opened.append(path);
+            return openResult;
+        };
+        s.shareFiles = [this](const QList<DownloadsPageState::SharedFile> &files) {
+            shared = files;
+            return true;
+        };
+        s.showMessage = [this](const QString &text) { messages.append(text); };
+        return std::make_unique<DownloadsPageState>(s);
+    }
+    QString file(const QString &folder, const QString &name, const QByteArray &body = "data")
+    {
+        const QString dir = paths.productDir() + u'/' + folder;
+        QDir().mkpath(dir);
+        QFile f(dir + u'/' + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(body);
+        return f.fileName();
+    }
+    void build(DownloadsPageState &page) { awaitTask(page.buildListFromStorage(false)); }
+};
+
+QStringList names(const DownloadListModel *model)
+{
+    QStringList out;
+    for (const DownloadRow &r : model->rows())
+        out.append(r.name);
+    return out;
+}
+
+} // namespace
+
+class DownloadsPageStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); }
+    void tabsFollowTheQueueLive();
+    void completedTaskListedOnce();
+    void sortAndSearch();
+    void tabScrollAndSortComeBack();
+    void deleteRemovesExactlyThatFile();
+    void retryAndCancelReachTheRightTask();
+    void renameKeepsExtensionAndRefusesForbidden_data();
+    void renameKeepsExtensionAndRefusesForbidden();
+    void renameOntoExistingFileRefused();
+    void deleteSelected();
+    void shareCopiesGoToThePrivateTempRoot();
+    void codeRunningFileAsksFirst();
+};
+
+void DownloadsPageStateTest::tabsFollowTheQueueLive()
+{
+    Rig rig;
+    rig.file(QStringLiteral("Videos"), QStringLiteral("done.mp4"));
+    auto page = rig.page();
+    QAbstractItemModelTester t0(page->inProgress(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester t1(page->completed(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester t2(page->failed(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    rig.build(*page);
+    QCOMPARE(names(page->completed()), QStringList{QStringLiteral("done.mp4")});
+
+    const QString running = rig.queue->trackExternalDownload(QStringLiteral("running.mp4"), QStringLiteral("video"));
+    const QString failing = rig.queue->trackExternalDownload(QStringLiteral("broken.mp4"), QStringLiteral("video"));
+    QTRY_COMPARE(page->inProgress()->rowCount(), 2);
+    rig.queue->updateTrackedTask(running, 40);
+    QTRY_COMPARE(page->inProgress()->rows().at(0).progress + page->inProgress()->rows().at(1).progress, 40);
+
+    rig.queue->updateTrackedTask(failing, std::nullopt, DownloadStatus::Failed, std::nullopt, QStringLiteral("reset"));
+    QTRY_COMPARE(names(page->failed()), QStringList{QStringLiteral("broken.mp4")});
+    QCOMPARE(names(page->inProgress()), QStringList{QStringLiteral("running.mp4")});
+
+    const QString saved = rig.file(QStringLiteral("Videos"), QStringLiteral("running.mp4"));
+    rig.queue->updateTrackedTask(running, 100, DownloadStatus::Complete, saved);
+    QTRY_COMPARE(page->completed()->rowCount(), 2);
+    QCOMPARE(page->inProgress()->rowCount(), 0);
+    QCOMPARE(rig.storage.downloadedFiles().value(0), saved);
+    QCOMPARE(rig.prefs.getStringList(storage::StorageService::kDownloadedFilesCacheKey).value_or(QStringList()).value(0), saved);
+}
+
+void DownloadsPageStateTest::completedTaskListedOnce()
+{
+    Rig rig;
+    auto page = rig.page();
+    rig.build(*page);
+    const QString id = rig.queue->trackExternalDownload(QStringLiteral("a.mp3"), QStringLiteral("audio"));
+    const QString saved = rig.file(QStringLiteral("Audio"), QStringLiteral("a.mp3"));
+    QSignalSpy built(page.get(), &DownloadsPageState::listBuilt);
+    rig.queue->updateTrackedTask(id, 100, DownloadStatus::Complete, saved);
+    QVERIFY(built.wait());
+    QCOMPARE(page->completed()->rowCount(), 1);
+    // A later notification does not add it again.
+    rig.queue->trackExternalDownload(QStringLiteral("b.mp3"), QStringLiteral("audio"));
+    QTRY_COMPARE(page->inProgress()->rowCount(), 1);
+    QCOMPARE(page->completed()->rowCount(), 1);
+
+    // A completed task without a saved path stays out of every tab.
+    const QString empty = rig.queue->trackExternalDownload(QStringLiteral("c.mp3"), QStringLiteral("audio"));
+    rig.queue->updateTrackedTask(empty, 100, DownloadStatus::Complete);
+    QTRY_COMPARE(page->inProgress()->rowCount(), 1);
+    rig.build(*page);
+    QCOMPARE(page->completed()->rowCount(), 1);
+}
+
+void DownloadsPageStateTest::sortAndSearch()
+{
+    Rig rig;
+    const QString older = rig.file(QStringLiteral("Videos"), QStringLiteral("Beta.mp4"));
+    const QString newer = rig.file(QStringLiteral("Images"), QStringLiteral("alpha.png"));
+    const QString middle = rig.file(QStringLiteral("Audio"), QStringLiteral("gamma.mp3"));
+    for (const auto &[path, days] : {std::pair{older, -2}, std::pair{middle, -1}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(days), QFileDevice::FileModificationTime));
+    }
+    auto page = rig.page();
+    rig.build(*page);
+    QCOMPARE(names(page->completed()), (QStringList{QStringLiteral("alpha.png"), QStringLiteral("gamma.mp3"), QStringLiteral("Beta.mp4")}));
+
+    page->chooseSort(QStringLiteral("name"));
+    QCOMPARE(names(page->completed()), (QStringList{QStringLiteral("alpha.png"), QStringLiteral("Beta.mp4"), QStringLiteral("gamma.mp3")}));
+    page->chooseSort(QStringLiteral("name"));
+    QCOMPARE(names(page->completed()), (QStringList{QStringLiteral("gamma.mp3"), QStringLiteral("Beta.mp4"), QStringLiteral("alpha.png")}));
+    page->chooseSort(QStringLiteral("type"));
+    QCOMPARE(names(page->completed()), (QStringList{QStringLiteral("gamma.mp3"), QStringLiteral("Beta.mp4"), QStringLiteral("alpha.png")}));
+    page->chooseSort(QStringLiteral("date"));
+    QVERIFY(!page->sortAscending());
+    page->chooseSort(QStringLiteral("date"));
+    QCOMPARE(names(page->completed()).value(0), QStringLiteral("Beta.mp4"));
+
+    page->setSearchQuery(QStringLiteral("  BET "));
+    QCOMPARE(page->searchQuery(), QStringLiteral("BET"));
+    QCOMPARE(names(page->completed()), QStringList{QStringLiteral("Beta.mp4")});
+    page->setSearchQuery(QStringLiteral("   "));
+    QCOMPARE(page->completed()->rowCount(), 3);
+}
+
+void DownloadsPageStateTest::tabScrollAndSortComeBack()
+{
+    Rig rig;
+    {
+        auto page = rig.page();
+        page->start();
+        page->setCurrentTabIndex(2);
+        page->chooseSort(QStringLiteral("name"));
+        page->saveScrollPosition(420.5);
+    }
+    auto page = rig.page();
+    page->start();
+    QCOMPARE(page->currentTabIndex(), 2);
+    QCOMPARE(page->lastScrollPosition(), 420.5);
+    QCOMPARE(page->sortBy(), QStringLiteral("name"));
+    QVERIFY(page->sortAscending());
+
+    rig.prefs.setInt(DownloadsPageState::kTabKey, 7);
+    auto third = rig.page();
+    third->start();
+    QCOMPARE(third->currentTabIndex(), 1);
+}
+
+void DownloadsPageStateTest::deleteRemovesExactlyThatFile()
+{
+    Rig rig;
+    const QString video = rig.file(QStringLiteral("Videos"), QStringLiteral("same.mp4"), "one");
+    const QString other = rig.file(QStringLiteral("Documents"), QStringLiteral("same.mp4"), "two");
+    auto page = rig.page();
+    rig.build(*page);
+    QCOMPARE(page->completed()->rowCount(), 2);
+
+    QVERIFY(page->deleteEntry(other, true));
+    QVERIFY(!QFile::exists(other));
+    QVERIFY(QFile::exists(video));
+    QCOMPARE(page->completed()->rowCount(), 1);
+    QCOMPARE(page->completed()->rows().at(0).path, video);
+    // It does not come back with the next build.
+    awaitTask(page->buildListFromStorage(true));
+    QCOMPARE(page->completed()->rowCount(), 1);
+}
+
+void DownloadsPageStateTest::retryAndCancelReachTheRightTask()
+{
+    Rig rig;
+    auto page = rig.page();
+    rig.build(*page);
+    const QString first = rig.queue->trackExternalDownload(QStringLiteral("twin.mp4"), QStringLiteral("video"));
+    const QString second = rig.queue->trackExternalDownload(QStringLiteral("twin.mp4"), QStringLiteral("video"));
+    QTRY_COMPARE(page->inProgress()->rowCount(), 2);
+    page->cancelTask(second);
+    QTRY_COMPARE(page->failed()->rowCount(), 1);
+    QCOMPARE(page->failed()->rows().at(0).taskId, second);
+    QCOMPARE(rig.queue->taskById(first)->status, DownloadStatus::Downloading);
+
+    rig.queue->updateTrackedTask(first, std::nullopt, DownloadStatus::Failed);
+    QTRY_COMPARE(page->failed()->rowCount(), 2);
+    page->retryTask(first);
+    QTRY_VERIFY(rig.queue->taskById(first)->status != DownloadStatus::Failed);
+    QCOMPARE(rig.queue->taskById(second)->status, DownloadStatus::Cancelled);
+
+    // Deleting the cancelled row removes its task, not its twin.
+    QVERIFY(page->deleteEntry(QStringLiteral("task:") + second, false));
+    QVERIFY(!rig.queue->taskById(second));
+    QVERIFY(rig.queue->taskById(first));
+}
+
+void DownloadsPageStateTest::renameKeepsExtensionAndRefusesForbidden_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("colon") << "a:b" << "File name contains invalid characters.";
+    QTest::addRow("question mark") << "what?" << "File name contains invalid characters.";
+    QTest::addRow("control character") << QStringLiteral("a\u0001b") << "File name contains invalid characters.";
+    QTest::addRow("only spaces") << "   " << "File name cannot be empty.";
+    QTest::addRow("unchanged") << " Holiday " << "New name is the same as the current name.";
+    QTest::addRow("other case passes") << "holiday" << "";
+}
+
+void DownloadsPageStateTest::renameKeepsExtensionAndRefusesForbidden()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    QCOMPARE(DownloadsPageState::validateRename(typed, QStringLiteral("Holiday")), error);
+    if (!error.isEmpty())
+        return;
+    Rig rig;
+    const QString path = rig.file(QStringLiteral("Videos"), QStringLiteral("Holiday.MP4"));
+    auto page = rig.page();
+    rig.build(*page);
+    QVERIFY(awaitTask(page->rename(path, QStringLiteral(" Trip "))));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(names(page->completed()).value(0).toLower(), QStringLiteral("trip.mp4"));
+    QVERIFY(QFile::exists(rig.paths.videosDir() + QStringLiteral("/Trip.mp4")));
+    QCOMPARE(rig.messages.last(), QStringLiteral("Holiday.MP4 \u2192 Trip.MP4"));
+}
+
+void DownloadsPageStateTest::renameOntoExistingFileRefused()
+{
+    Rig rig;
+    const QString path = rig.file(QStringLiteral("Videos"), QStringLiteral("a.mp4"), "a");
+    const QString other = rig.file(QStringLiteral("Videos"), QStringLiteral("b.mp4"), "b");
+    auto page = rig.page();
+    rig.build(*page);
+    QVERIFY(!awaitTask(page->rename(path, QStringLiteral("b"))));
+    QCOMPARE(rig.messages.last(), QStringLiteral("A file with this name already exists."));
+    QVERIFY(QFile::exists(path));
+    QFile f(other);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("b"));
+}
+
+void DownloadsPageStateTest::deleteSelected()
+{
+    Rig rig;
+    const QString a = rig.file(QStringLiteral("Videos"), QStringLiteral("a.mp4"));
+    const QString b = rig.file(QStringLiteral("Audio"), QStringLiteral("b.mp3"));
+    const QString keep = rig.file(QStringLiteral("Audio"), QStringLiteral("keep.mp3"));
+    auto page = rig.page();
+    rig.build(*page);
+    page->toggleItemSelection(a);
+    page->toggleItemSelection(b);
+    QVERIFY(page->isSelectionMode());
+    QCOMPARE(page->deleteSelectedItems(), 2);
+    QVERIFY(!QFile::exists(a) && !QFile::exists(b) && QFile::exists(keep));
+    QCOMPARE(rig.messages.last(), QStringLiteral("Deleted 2 Files"));
+    QVERIFY(!page->isSelectionMode());
+    rig.build(*page);
+    QCOMPARE(names(page->completed()), QStringList{QStringLiteral("keep.mp3")});
+}
+
+void DownloadsPageStateTest::shareCopiesGoToThePrivateTempRoot()
+{
+    Rig rig;
+    platform::FakeClock clock;
+    const QString path = rig.file(QStringLiteral("Videos"), QStringLiteral("clip.MKV"), "video");
+    auto page = rig.page();
+    rig.build(*page);
+    page->shareFile(path);
+    QCOMPARE(rig.shared.size(), 1);
+    const QString copy = rig.shared.at(0).path;
+    QVERIFY(copy.startsWith(rig.paths.tempRoot() + u'/'));
+    QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("clip.MKV"));
+    QCOMPARE(rig.shared.at(0).mimeType, QStringLiteral("video/mp4"));
+    QVERIFY(QFile::exists(copy));
+    clock.advance(15'000);
+    QVERIFY(!QFile::exists(copy));
+    QVERIFY(QFile::exists(path));
+}
+
+void DownloadsPageStateTest::codeRunningFileAsksFirst()
+{
+    Rig rig;
+    const QString script = rig.file(QStringLiteral("Documents"), QStringLiteral("install.sh"), "#!/bin/sh\n");
+    const QString entry = rig.file(QStringLiteral("Documents"), QStringLiteral("app.desktop"), "[Desktop Entry]\n");
+    const QString program = rig.file(QStringLiteral("Documents"), QStringLiteral("setup.exe"), "MZ");
+    const QString pdf = rig.file(QStringLiteral("Documents"), QStringLiteral("paper.pdf"), "%PDF");
+    auto page = rig.page();
+    QSignalSpy asked(page.get(), &DownloadsPageState::runConfirmationRequested);
+    for (const QString &path : {script, entry, program})
+        page->openFile(path);
+    QCOMPARE(asked.count(), 3);
+    QVERIFY(rig.opened.isEmpty());
+    page->openWithSystem(script, true);
+    QCOMPARE(rig.opened, QStringList{script});
+    page->openFile(pdf);
+    QCOMPARE(rig.opened.last(), pdf);
+    QCOMPARE(asked.count(), 3);
+}
+
+QTEST_GUILESS_MAIN(DownloadsPageStateTest)
+#include "downloadspagestatetest.moc"

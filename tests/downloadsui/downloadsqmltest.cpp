@@ -1,0 +1,142 @@
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "i18n/applocale.h"
+#include "platform/httpclient.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "storage/privatevaultstore.h"
+#include "storage/storageservice.h"
+#include "support/testsupport.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+
+using namespace corvane;
+
+// The views load under the test display over a scratch product folder and show what is there.
+class DownloadsQmlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("."))); }
+    void cleanupTestCase();
+    void downloadsPageShowsFilesAndTasks();
+    void otherViewsLoad_data();
+    void otherViewsLoad();
+
+private:
+    std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml);
+    QString m_root;
+    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<platform::FakeSecureStore> m_secrets;
+    std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<storage::PrivateVaultStore> m_vault;
+    std::unique_ptr<platform::FakeNotifier> m_notifier;
+    std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
+    std::unique_ptr<platform::HttpClient> m_http;
+    std::unique_ptr<downloads::CentralDownloadManager> m_queue;
+};
+
+void DownloadsQmlTest::initTestCase()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+    m_root = testsupport::makeScratchDir(QStringLiteral("dlqml"));
+    m_paths = std::make_unique<platform::Paths>(m_root);
+    platform::Paths::setInstance(m_paths.get());
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    m_secrets = std::make_unique<platform::FakeSecureStore>();
+    m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
+    storage::StorageService::setInstance(m_storage.get());
+    m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, *m_secrets, *m_storage);
+    storage::PrivateVaultStore::setInstance(m_vault.get());
+    m_notifier = std::make_unique<platform::FakeNotifier>();
+    m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
+    m_http = std::make_unique<platform::HttpClient>();
+    downloads::CentralDownloadManager::Services s;
+    s.http = m_http.get();
+    s.notices = m_notices.get();
+    s.tempDir = m_paths->tempRoot();
+    m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
+    downloads::CentralDownloadManager::setInstance(m_queue.get());
+
+    QDir().mkpath(m_paths->videosDir());
+    QFile f(m_paths->videosDir() + QStringLiteral("/shown.mp4"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("video");
+}
+
+void DownloadsQmlTest::cleanupTestCase()
+{
+    downloads::CentralDownloadManager::setInstance(nullptr);
+    storage::PrivateVaultStore::setInstance(nullptr);
+    storage::StorageService::setInstance(nullptr);
+}
+
+std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteArray &qml)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object)
+        qWarning() << component.errors();
+    return object;
+}
+
+void DownloadsQmlTest::downloadsPageShowsFilesAndTasks()
+{
+    QQmlEngine engine;
+    const QString id = m_queue->trackExternalDownload(QStringLiteral("coming.mp4"), QStringLiteral("video"));
+    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
+                               "ApplicationWindow { width: 800; height: 600; visible: true\n"
+                               "  DownloadsPage { objectName: 'page'; anchors.fill: parent } }\n");
+    QVERIFY(window);
+    auto *completed = window->findChild<QQuickItem *>(QStringLiteral("downloadsList1"));
+    auto *active = window->findChild<QQuickItem *>(QStringLiteral("downloadsList0"));
+    QVERIFY(completed && active);
+    QTRY_COMPARE(completed->property("count").toInt(), 1);
+    QTRY_COMPARE(active->property("count").toInt(), 1);
+    m_queue->updateTrackedTask(id, std::nullopt, downloads::DownloadStatus::Failed);
+    auto *failed = window->findChild<QQuickItem *>(QStringLiteral("downloadsList2"));
+    QTRY_COMPARE(failed->property("count").toInt(), 1);
+    QTRY_COMPARE(active->property("count").toInt(), 0);
+    m_queue->removeTask(id);
+}
+
+void DownloadsQmlTest::otherViewsLoad_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addRow("gallery") << QByteArray("import Corvane.Storage\nGalleryPage { anchors.fill: parent }");
+    QTest::addRow("image viewer") << QByteArray("import Corvane.Storage\nFullScreenImagePage { anchors.fill: parent; filePath: '' }");
+    QTest::addRow("locked folder") << QByteArray("import Corvane.Storage\nLockedFolderPage { anchors.fill: parent }");
+    QTest::addRow("popover") << QByteArray("import Corvane.Downloadsui\nDesktopDownloadsPopover { }");
+    QTest::addRow("complete pop-up") << QByteArray("import Corvane.Downloadsui\nItem { DownloadCompletePopup { } }");
+}
+
+void DownloadsQmlTest::otherViewsLoad()
+{
+    QFETCH(QByteArray, body);
+    QQmlEngine engine;
+    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\n" + body.left(body.indexOf('\n') + 1)
+                                   + "ApplicationWindow { width: 800; height: 600; visible: true\n"
+                                   + body.mid(body.indexOf('\n') + 1) + "\n}\n");
+    QVERIFY(window);
+}
+
+QTEST_MAIN(DownloadsQmlTest)
+#include "downloadsqmltest.moc"

@@ -1,0 +1,198 @@
+#include "downloadsui/mediainfo.h"
+#include "platform/ffmpegrunner.h"
+#include "platform/prefsstore.h"
+#include "support/awaittask.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::downloadsui;
+using testsupport::awaitTask;
+
+namespace {
+
+bool ffmpeg(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                  QStringLiteral("error"), QStringLiteral("-y")} + args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+QJsonObject ffprobe(const QString &path)
+{
+    platform::FfmpegRunner runner;
+    return awaitTask(runner.probe(path)).json;
+}
+
+} // namespace
+
+class MediaInfoTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_dir = testsupport::makeScratchDir(QStringLiteral("mediainfo")); }
+    void format_data();
+    void format();
+    void sizeTexts_data();
+    void sizeTexts();
+    void durationTexts();
+    void generatedFilesMatchFfprobe();
+    void cacheFollowsTheFileNotTheName();
+    void persistedCacheSurvivesAndToleratesJunk();
+
+private:
+    QString m_dir;
+};
+
+void MediaInfoTest::format_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("portrait video by shorter side") << "/a/v.mp4" << qint64(1000) << 1080 << 1920 << qint64(5) << "quality" << "1080p";
+    QTest::addRow("small video") << "/a/v.webm" << qint64(1000) << 256 << 144 << qint64(5) << "quality" << "144p";
+    QTest::addRow("image by longer side") << "/a/p.jpg" << qint64(1000) << 1920 << 1080 << qint64(0) << "quality" << "FHD";
+    QTest::addRow("small image has none") << "/a/p.png" << qint64(1000) << 1000 << 800 << qint64(0) << "quality" << "";
+    QTest::addRow("audio 300 kbps") << "/a/s.mp3" << qint64(3375000) << 0 << 0 << qint64(90) << "quality" << "320k";
+    QTest::addRow("flac by format") << "/a/s.flac" << qint64(3375000) << 0 << 0 << qint64(90) << "quality" << "FLAC";
+    QTest::addRow("bitrate") << "/a/s.mp3" << qint64(3375000) << 0 << 0 << qint64(90) << "bitrate" << "~300 kbps";
+    QTest::addRow("short audio no duration") << "/a/s.mp3" << qint64(3000) << 0 << 0 << qint64(0) << "duration" << "";
+    QTest::addRow("no extension") << "/a/README" << qint64(10) << 0 << 0 << qint64(0) << "format" << "";
+    QTest::addRow("missing file no size") << "/a/x.mp4" << qint64(-1) << 0 << 0 << qint64(0) << "size" << "";
+    QTest::addRow("resolution") << "/a/v.mkv" << qint64(10) << 1920 << 1080 << qint64(0) << "resolution" << "1920\u00D71080";
+}
+
+void MediaInfoTest::format()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, bytes);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(qint64, seconds);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    const MediaFacts facts = MediaInfoFormat::build(path, bytes, w, h, seconds);
+    QCOMPARE(facts.value(key), expected);
+    QCOMPARE(facts.contains(key), !expected.isEmpty() || key == u"format");
+}
+
+void MediaInfoTest::sizeTexts_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("1023") << qint64(1023) << "1023 B";
+    QTest::addRow("1024") << qint64(1024) << "1 KB";
+    QTest::addRow("1 MiB") << qint64(1048576) << "1.0 MB";
+    QTest::addRow("1.25 GiB") << qint64(1342177280) << "1.25 GB";
+}
+
+void MediaInfoTest::sizeTexts()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(MediaInfoFormat::size(bytes), text);
+}
+
+void MediaInfoTest::durationTexts()
+{
+    QCOMPARE(MediaInfoFormat::duration(59), QStringLiteral("00:59"));
+    QCOMPARE(MediaInfoFormat::duration(65 * 60), QStringLiteral("1:05:00"));
+    QCOMPARE(MediaInfoFormat::duration(3 * 60 + 25), QStringLiteral("03:25"));
+}
+
+void MediaInfoTest::generatedFilesMatchFfprobe()
+{
+    const QString video = m_dir + QStringLiteral("/clip.mp4");
+    const QString audio = m_dir + QStringLiteral("/tone.mp3");
+    const QString image = m_dir + QStringLiteral("/pic.png");
+    QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=1280x720:rate=10:duration=3"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), video}));
+    QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:duration=4"), QStringLiteral("-b:a"), QStringLiteral("128k"), audio}));
+    QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("color=c=red:size=640x480"), QStringLiteral("-frames:v"), QStringLiteral("1"), image}));
+
+    platform::FfmpegRunner runner;
+    platform::PrefsStore prefs;
+    MediaInfoProbe probe(runner, prefs);
+
+    const QJsonObject vj = ffprobe(video);
+    const QJsonObject vs = vj.value(u"streams").toArray().at(0).toObject();
+    const MediaFacts vf = awaitTask(probe.probe(video));
+    QCOMPARE(vf.value(QStringLiteral("resolution")),
+             QString::number(vs.value(u"width").toInt()) + QChar(0x00D7) + QString::number(vs.value(u"height").toInt()));
+    QCOMPARE(vf.value(QStringLiteral("quality")), QStringLiteral("720p"));
+    const qint64 vsec = qint64(vj.value(u"format").toObject().value(u"duration").toString().toDouble());
+    QCOMPARE(vf.value(QStringLiteral("duration")), MediaInfoFormat::duration(vsec));
+    QCOMPARE(vf.value(QStringLiteral("format")), QStringLiteral("MP4"));
+    QCOMPARE(vf.value(QStringLiteral("size")), MediaInfoFormat::size(QFileInfo(video).size()));
+
+    const QJsonObject aj = ffprobe(audio);
+    const qint64 asec = qint64(aj.value(u"format").toObject().value(u"duration").toString().toDouble());
+    const MediaFacts af = awaitTask(probe.probe(audio));
+    QCOMPARE(af.value(QStringLiteral("duration")), MediaInfoFormat::duration(asec));
+    QCOMPARE(af.value(QStringLiteral("bitrate")),
+             QStringLiteral("~%1 kbps").arg(MediaInfoFormat::bitrateKbps(QFileInfo(audio).size(), asec)));
+    QVERIFY(!af.contains(QStringLiteral("resolution")));
+
+    const MediaFacts imf = awaitTask(probe.probe(image));
+    QCOMPARE(imf.value(QStringLiteral("resolution")), QStringLiteral("640\u00D7480"));
+    QVERIFY(!imf.contains(QStringLiteral("quality")));
+}
+
+void MediaInfoTest::cacheFollowsTheFileNotTheName()
+{
+    const QString path = m_dir + QStringLiteral("/same.png");
+    QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=blue:size=320x240"),
+                    QStringLiteral("-frames:v"), QStringLiteral("1"), path}));
+    platform::FfmpegRunner runner;
+    platform::PrefsStore prefs;
+    MediaInfoProbe probe(runner, prefs);
+    QCOMPARE(awaitTask(probe.probe(path)).value(QStringLiteral("resolution")), QStringLiteral("320\u00D7240"));
+    QVERIFY(probe.cached(path));
+
+    // A different file under the same name: the old facts are not shown for it.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=blue:size=2000x1500"),
+                    QStringLiteral("-frames:v"), QStringLiteral("1"), path}));
+    QVERIFY(!probe.cached(path));
+    QCOMPARE(awaitTask(probe.probe(path)).value(QStringLiteral("resolution")), QStringLiteral("2000\u00D71500"));
+}
+
+void MediaInfoTest::persistedCacheSurvivesAndToleratesJunk()
+{
+    const QString path = m_dir + QStringLiteral("/keep.png");
+    QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=green:size=64x48"),
+                    QStringLiteral("-frames:v"), QStringLiteral("1"), path}));
+    platform::FfmpegRunner runner;
+    platform::PrefsStore prefs;
+    {
+        MediaInfoProbe probe(runner, prefs);
+        awaitTask(probe.probe(path));
+    }
+    MediaInfoProbe again(runner, prefs);
+    again.loadPersisted();
+    QVERIFY(again.cached(path));
+    QCOMPARE(again.cached(path)->value(QStringLiteral("resolution")), QStringLiteral("64\u00D748"));
+
+    for (const char *junk : {"not json", "[1,2]"}) {
+        platform::PrefsStore bad;
+        bad.setString(MediaInfoProbe::kCacheKey, QString::fromLatin1(junk));
+        MediaInfoProbe probe(runner, bad);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("media info cache")));
+        probe.loadPersisted();
+        QVERIFY(!probe.cached(path));
+    }
+}
+
+QTEST_GUILESS_MAIN(MediaInfoTest)
+#include "mediainfotest.moc"
