@@ -1,0 +1,98 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Media
+
+// The direct-download sheet, the HLS quality sheet and the strict-download dialog of one page.
+Item {
+    id: root
+    required property PageDownloadCoordinator coordinator
+    anchors.fill: parent
+
+    Popup {
+        id: sheet
+        modal: true
+        visible: root.coordinator.sheetStatus !== PageDownloadCoordinator.Closed
+        x: (root.width - width) / 2
+        y: root.height - height - 24
+        width: Math.min(root.width - 32, 480)
+        onClosed: root.coordinator.closeSheet()
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 12
+            Label {
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: root.coordinator.sheetText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.bold: root.coordinator.sheetStatus === PageDownloadCoordinator.ChoosingVariant
+            }
+            BusyIndicator {
+                visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Detecting
+                running: visible
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Ready
+                text: root.coordinator.sheetFileName
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+            }
+            Button {
+                objectName: "confirmButton"
+                visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Ready
+                text: qsTr("Download")
+                highlighted: true
+                onClicked: root.coordinator.confirmDirectDownload()
+            }
+            Repeater {
+                model: root.coordinator.sheetStatus === PageDownloadCoordinator.ChoosingVariant
+                       ? root.coordinator.variantLabels : []
+                delegate: ItemDelegate {
+                    required property int index
+                    required property string modelData
+                    Layout.fillWidth: true
+                    text: modelData + (index === 0 ? "   BEST" : "")
+                    onClicked: root.coordinator.chooseVariant(index)
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: strict
+        modal: true
+        visible: root.coordinator.strictHost !== ""
+        anchors.centerIn: parent
+        title: qsTr("Download blocked")
+        ColumnLayout {
+            Label {
+                text: qsTr("%1 wants to download:").arg(root.coordinator.strictHost)
+                textFormat: Text.PlainText
+            }
+            Label {
+                text: root.coordinator.strictFileName
+                textFormat: Text.PlainText
+                font.bold: true
+            }
+            CheckBox {
+                id: remember
+                text: qsTr("Remember for this site")
+            }
+            RowLayout {
+                Button {
+                    text: qsTr("Block")
+                    highlighted: true
+                    onClicked: root.coordinator.answerStrictPrompt(false, remember.checked)
+                }
+                Button {
+                    text: qsTr("Allow")
+                    onClicked: root.coordinator.answerStrictPrompt(true, remember.checked)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,267 @@
+#include "media/mediadetectionservice.h"
+#include "media/mediapill.h"
+#include "media/pagedownloadcoordinator.h"
+
+#include "platform/prefsstore.h"
+#include "webview/webviewtypes.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::media;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(corvane::media::MediaKind)
+Q_DECLARE_METATYPE(corvane::media::GateDecision)
+
+namespace {
+webview::ChannelMessage message(const QString &page, const QString &json)
+{
+    return webview::ChannelMessage{u"CorvaneMedia"_s, u"tab_1"_s, QUrl(page), json};
+}
+const QString kPage = u"http://site.test/watch"_s;
+// JSON written with single quotes, which keeps the tables readable.
+QString j(const char *text)
+{
+    return QString::fromUtf8(text).replace(u'\'', u'"');
+}
+} // namespace
+
+class MediaDetectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void classify_data();
+    void classify();
+    void higherPriorityWins();
+    void pageDataIsCheckedAndAttributedByTheView();
+    void navigationClearsDetections();
+    void pillVisibilityAndDismissal();
+    void pillGlyphAndPlaylist_data();
+    void pillGlyphAndPlaylist();
+    void bannerPlaceIsClampedAndKept();
+    void routeAndStrictGate_data();
+    void routeAndStrictGate();
+    void proposedNames_data();
+    void proposedNames();
+};
+
+void MediaDetectionTest::classify_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<MediaKind>("kind");
+    QTest::addRow("hls by suffix") << u"http://a.test/x/master.m3u8?t=1"_s << QString() << MediaKind::Hls;
+    QTest::addRow("hls by type") << u"http://a.test/pl"_s << u"application/vnd.apple.mpegurl"_s << MediaKind::Hls;
+    QTest::addRow("dash") << u"http://a.test/m.mpd"_s << QString() << MediaKind::Dash;
+    QTest::addRow("mp4") << u"http://a.test/clip.MP4"_s << QString() << MediaKind::Video;
+    QTest::addRow("audio by type") << u"http://a.test/s"_s << u"audio/mpeg; x=1"_s << MediaKind::Audio;
+    QTest::addRow("ts segment is not media") << u"http://a.test/seg1.ts"_s << QString() << MediaKind::None;
+    QTest::addRow("segment by type") << u"http://a.test/seg"_s << u"video/mp2t"_s << MediaKind::None;
+    QTest::addRow("script") << u"http://a.test/app.js"_s << u"text/javascript"_s << MediaKind::None;
+    QTest::addRow("blob") << u"blob:http://a.test/1234"_s << QString() << MediaKind::Blob;
+}
+
+void MediaDetectionTest::classify()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, contentType);
+    QFETCH(MediaKind, kind);
+    QCOMPARE(MediaDetectionService::classify(QUrl(url), contentType), kind);
+}
+
+void MediaDetectionTest::higherPriorityWins()
+{
+    MediaDetectionService s;
+    s.handlePageStarted(QUrl(kPage));
+    QVERIFY(s.handleChannelMessage(message(kPage, j("{'event':'mediaDetected','url':'blob:http://site.test/1','type':'video'}"))));
+    QVERIFY(s.currentMedia()->isBlob);
+    QVERIFY(s.handleChannelMessage(message(kPage, j("{'event':'request','url':'/v/master.m3u8','contentType':'application/x-mpegURL','method':'get'}"))));
+    QCOMPARE(s.currentMedia()->url, QUrl(u"http://site.test/v/master.m3u8"_s));
+    QCOMPARE(s.currentMedia()->kind, MediaKind::Hls);
+    // The variant playlists that follow do not push the master aside, nor does a file.
+    QVERIFY(!s.handleChannelMessage(message(kPage, j("{'event':'request','url':'/v/v0.m3u8'}"))));
+    QVERIFY(!s.handleChannelMessage(message(kPage, j("{'event':'mediaDetected','url':'/a.mp4','type':'video'}"))));
+    QCOMPARE(s.currentMedia()->url, QUrl(u"http://site.test/v/master.m3u8"_s));
+    QCOMPARE(s.interceptedRequests().size(), 2);
+    QCOMPARE(s.interceptedRequests()[0].method, u"GET"_s);
+    s.handleInterceptedRequest(QUrl(u"http://cdn.test/seg.ts"_s), u"GET"_s);
+    QCOMPARE(s.interceptedRequests().size(), 2);
+    s.resetDetection();
+    QVERIFY(!s.currentMedia());
+    QCOMPARE(s.interceptedRequests().size(), 2);
+}
+
+void MediaDetectionTest::pageDataIsCheckedAndAttributedByTheView()
+{
+    MediaDetectionService s;
+    s.handlePageStarted(QUrl(kPage));
+    const QStringList refused{
+        j("{'event':'mediaDetected','url':'file:///etc/passwd','type':'video'}"),
+        j("{'event':'mediaDetected','url':'data:video/mp4;base64,AAAA','type':'video'}"),
+        j("{'event':'mediaDetected','url':'','type':'video'}"),
+        j("{'event':'request','url':'/app.js','contentType':'text/javascript'}"),
+        j("not json"),
+        u"{\"event\":\"mediaDetected\",\"type\":\"video\",\"url\":\"http://a.test/"_s + QString(9000, u'a') + u"\"}"_s,
+    };
+    for (const QString &json : refused)
+        QVERIFY2(!s.handleChannelMessage(message(kPage, json)), qPrintable(json.left(80)));
+    QVERIFY(!s.currentMedia());
+    // A late message of the page the tab left counts for nothing.
+    QVERIFY(!s.handleChannelMessage(message(u"http://old.test/"_s, j("{'event':'mediaDetected','url':'http://old.test/a.mp4','type':'video'}"))));
+    // An element without a telling suffix is media because the element says so.
+    QVERIFY(s.handleChannelMessage(message(kPage + u"#t=3"_s, j("{'event':'mediaDetected','url':'/stream?id=4','type':'audio','mediaId':'player'}"))));
+    QCOMPARE(s.currentMedia()->kind, MediaKind::Audio);
+    QCOMPARE(s.currentMedia()->mediaId, u"player"_s);
+}
+
+void MediaDetectionTest::navigationClearsDetections()
+{
+    MediaDetectionService s;
+    QSignalSpy changed(&s, &MediaDetectionService::currentMediaChanged);
+    s.handlePageStarted(QUrl(kPage));
+    QVERIFY(s.handleChannelMessage(message(kPage, j("{'event':'request','url':'/a.mp4'}"))));
+    s.handlePageStarted(QUrl(u"http://site.test/next"_s));
+    QVERIFY(!s.currentMedia());
+    QVERIFY(s.interceptedRequests().isEmpty());
+    QCOMPARE(changed.count(), 2);
+    // The history API moves the page without a navigation: the view's address says where to.
+    QVERIFY(s.handleChannelMessage(message(u"http://site.test/next"_s, j("{'event':'request','url':'/b.mp4'}"))));
+    QSignalSpy moved(&s, &MediaDetectionService::pageUrlChanged);
+    QVERIFY(s.handleChannelMessage(message(u"http://site.test/other"_s, j("{'event':'urlChanged','url':'http://evil.test/'}"))));
+    QCOMPARE(moved.first().first().toUrl(), QUrl(u"http://site.test/other"_s));
+    QVERIFY(!s.currentMedia());
+}
+
+void MediaDetectionTest::pillVisibilityAndDismissal()
+{
+    MediaDetectionService s;
+    MediaPillController pill;
+    pill.setService(&s);
+    pill.setPageUrl(QUrl(kPage));
+    s.handlePageStarted(QUrl(kPage));
+    QVERIFY(!pill.isVisible());
+    s.handleChannelMessage(message(kPage, j("{'event':'mediaDetected','url':'/a.mp4','type':'video/mp4'}")));
+    QVERIFY(pill.isVisible());
+    QVERIFY(pill.mediaFlagged());
+    QCOMPARE(pill.mediaType(), u"video/mp4"_s);
+    pill.setFloatingButtonEnabled(false);
+    QVERIFY(!pill.isVisible());
+    pill.setFloatingButtonEnabled(true);
+    pill.dismiss();
+    QVERIFY(!pill.isVisible());
+    QVERIFY(!pill.mediaFlagged());
+    // New media on the same address stays hidden; another address shows it again.
+    s.resetDetection();
+    s.handleChannelMessage(message(kPage, j("{'event':'mediaDetected','url':'/b.mp4','type':'video'}")));
+    QVERIFY(!pill.isVisible());
+    pill.setPageUrl(QUrl(kPage + u"#later"_s));
+    QVERIFY(!pill.isVisible());
+    pill.setPageUrl(QUrl(u"http://site.test/other"_s));
+    QVERIFY(pill.isVisible());
+    // Nothing detected: an always-video page still names its type.
+    s.resetDetection();
+    pill.setAlwaysVideoPage(true);
+    QCOMPARE(pill.mediaType(), u"video"_s);
+}
+
+void MediaDetectionTest::pillGlyphAndPlaylist_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<bool>("playlist");
+    QTest::addRow("audio/mpeg") << u"audio/mpeg"_s << true << false;
+    QTest::addRow("video/mp4") << u"video/mp4"_s << false << true;
+    QTest::addRow("Audio capital") << u"Audio"_s << false << false;
+    QTest::addRow("absent") << QString() << false << true;
+    QTest::addRow("audio and video") << u"video+audio"_s << true << true;
+}
+
+void MediaDetectionTest::pillGlyphAndPlaylist()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, note);
+    QFETCH(bool, playlist);
+    QCOMPARE(MediaPillController::audioGlyphFor(type), note);
+    QCOMPARE(MediaPillController::addToPlaylistFor(type), playlist);
+}
+
+void MediaDetectionTest::bannerPlaceIsClampedAndKept()
+{
+    platform::PrefsStore prefs;
+    MediaDetectionBannerState a;
+    a.setPrefs(&prefs);
+    a.loadPosition();
+    QCOMPARE(a.rightOffset(), 16.0);
+    a.setBottomInset(6);
+    QCOMPARE(a.base(), 90.0);
+    a.setOptionalButtons(2);
+    QCOMPARE(a.estimatedWidth(), 144.0);
+    a.beginDrag();
+    a.dragBy(-5000, 0, 1000, 800);
+    QCOMPARE(a.rightOffset(), 844.0);
+    a.dragBy(5000, 5000, 1000, 800);
+    QCOMPARE(a.rightOffset(), 12.0);
+    QCOMPARE(a.lift(), 0.0);
+    a.dragBy(0, -5000, 1000, 800);
+    QCOMPARE(a.lift(), 800.0 - 90 - 48 - 12);
+    a.endDrag();
+    QVERIFY(!a.dragging());
+    // The next pill, on any page, appears where this one was left.
+    MediaDetectionBannerState b;
+    b.setPrefs(&prefs);
+    b.loadPosition();
+    QCOMPARE(b.rightOffset(), 12.0);
+    QCOMPARE(b.lift(), 650.0);
+}
+
+void MediaDetectionTest::routeAndStrictGate_data()
+{
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<QString>("policy");
+    QTest::addColumn<bool>("gesture");
+    QTest::addColumn<GateDecision>("decision");
+    QTest::addRow("strict, no gesture asks") << true << QString() << false << GateDecision::Ask;
+    QTest::addRow("a tap lets it through") << true << QString() << true << GateDecision::Allow;
+    QTest::addRow("remembered allow") << true << u"allow"_s << false << GateDecision::Allow;
+    QTest::addRow("remembered block wins over a tap") << true << u"block"_s << true << GateDecision::Block;
+    QTest::addRow("switch off") << false << QString() << false << GateDecision::Allow;
+}
+
+void MediaDetectionTest::routeAndStrictGate()
+{
+    QFETCH(bool, strict);
+    QFETCH(QString, policy);
+    QFETCH(bool, gesture);
+    QFETCH(GateDecision, decision);
+    QCOMPARE(PageDownloadCoordinator::strictGate(strict, policy, gesture), decision);
+
+    const QUrl page(u"https://video.test/w/1"_s);
+    QCOMPARE(PageDownloadCoordinator::routeFor(page, true, {}), PillRoute::QuickDownloader);
+    QCOMPARE(PageDownloadCoordinator::routeFor(page, true, {page}), PillRoute::DirectSheet);
+    QCOMPARE(PageDownloadCoordinator::routeFor(page, false, {}), PillRoute::DirectSheet);
+}
+
+void MediaDetectionTest::proposedNames_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<MediaKind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("file name") << u"http://a.test/x/My%20Clip.webm?x=1"_s << MediaKind::Video << u"My Clip.webm"_s;
+    QTest::addRow("playlist") << u"http://a.test/x/master.m3u8"_s << MediaKind::Hls << u"master.mp4"_s;
+    QTest::addRow("no name, audio") << u"http://a.test/"_s << MediaKind::Audio << u"audio.mp3"_s;
+    QTest::addRow("no extension") << u"http://a.test/stream"_s << MediaKind::Video << u"stream.mp4"_s;
+}
+
+void MediaDetectionTest::proposedNames()
+{
+    QFETCH(QString, url);
+    QFETCH(MediaKind, kind);
+    QFETCH(QString, name);
+    QCOMPARE(PageDownloadCoordinator::proposedName(QUrl(url), kind), name);
+}
+
+QTEST_GUILESS_MAIN(MediaDetectionTest)
+#include "mediadetectiontest.moc"
