@@ -36,11 +36,18 @@ StreamError failure(const QString &message)
     return StreamError{message};
 }
 
+// The page's Accept-Encoding promises codings (br) that neither FFmpeg nor our client undo; each
+// asks for what it can decode itself.
+bool isAcceptEncoding(const QString &name)
+{
+    return name.compare("accept-encoding"_L1, Qt::CaseInsensitive) == 0;
+}
+
 platform::HttpHeaders toHttpHeaders(const OrderedHeaders &headers)
 {
     platform::HttpHeaders out;
     for (const auto &[name, value] : headers.entries())
-        if (!name.isEmpty() && !value.isEmpty())
+        if (!name.isEmpty() && !value.isEmpty() && !isAcceptEncoding(name))
             out.append({name.toUtf8(), value.toUtf8()});
     return out;
 }
@@ -138,7 +145,7 @@ QString PageStreamDownloads::headerBlock(const OrderedHeaders &headers)
     QStringList lines;
     bool hasAgent = false;
     for (const auto &[name, value] : headers.entries()) {
-        if (name.isEmpty() || value.isEmpty())
+        if (name.isEmpty() || value.isEmpty() || isAcceptEncoding(name))
             continue;
         // A header value with a line break would smuggle another header into FFmpeg's request.
         if (name.contains(u'\r') || name.contains(u'\n') || value.contains(u'\r') || value.contains(u'\n'))

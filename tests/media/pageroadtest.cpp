@@ -1,0 +1,311 @@
+#include "webview/webenginetestmain.h"
+
+#include "media/mediadetectionservice.h"
+#include "media/mediapill.h"
+#include "media/pagedownloadcoordinator.h"
+
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/pagestreamdownloads.h"
+#include "downloads/storagefilesaver.h"
+#include "platform/ffmpegrunner.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "storage/storageservice.h"
+#include "webview/quickwebviewcontroller.h"
+#include "webview/webprofiles.h"
+
+#include "support/awaittask.h"
+#include "support/scriptedhttpserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
+
+using namespace corvane;
+using namespace corvane::testsupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+bool runFfmpeg(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(u"ffmpeg"_s, QStringList{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s} + args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+// The road of one download, end to end: a page in a real web view, the detector script, the pill,
+// the sheet, the queue and the product folder, with every server on loopback.
+class PageRoadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void mp4PagePillToVideosFolder();
+    void fetchedHlsOffersBothVariantsAndSavesThePick();
+
+private:
+    QQuickItem *makeItem(const QByteArray &qml, const QVariantMap &properties);
+    bool loadAndWait(const QUrl &url);
+    void makeCoordinator();
+
+    QTemporaryDir m_tmp;
+    QString m_fixtures;
+    std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<downloads::StorageFileSaver> m_saver;
+    std::unique_ptr<downloads::CentralDownloadManager> m_queue;
+    std::unique_ptr<downloads::PageStreamDownloads> m_streams;
+    platform::FakeNotifier m_notifier;
+    QList<QObject *> m_made;
+    webview::QuickWebViewController *m_controller = nullptr;
+    media::PageDownloadCoordinator *m_coordinator = nullptr;
+};
+
+void PageRoadTest::initTestCase()
+{
+    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
+        QSKIP("ffmpeg is not installed");
+    m_fixtures = m_tmp.filePath(u"fixtures"_s);
+    QDir().mkpath(m_fixtures);
+    QVERIFY(runFfmpeg(m_fixtures, {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10:duration=2"_s,
+                                   u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s,
+                                   u"yuv420p"_s, u"-movflags"_s, u"+faststart"_s, u"clip.mp4"_s}));
+    QVERIFY(runFfmpeg(m_fixtures,
+                      {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=320x240:rate=25:duration=3"_s, u"-f"_s, u"lavfi"_s,
+                       u"-i"_s, u"sine=frequency=440:duration=3"_s, u"-filter_complex"_s,
+                       u"[0:v]split=2[a][b];[b]scale=160:120[c]"_s, u"-map"_s, u"[a]"_s, u"-map"_s, u"[c]"_s,
+                       u"-map"_s, u"1:a"_s, u"-map"_s, u"1:a"_s, u"-b:v:0"_s, u"600k"_s, u"-b:v:1"_s, u"150k"_s,
+                       u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-g"_s, u"25"_s, u"-c:a"_s, u"aac"_s,
+                       u"-f"_s, u"hls"_s, u"-hls_time"_s, u"1"_s, u"-hls_playlist_type"_s, u"vod"_s,
+                       u"-master_pl_name"_s, u"master.m3u8"_s, u"-var_stream_map"_s, u"v:0,a:0 v:1,a:1"_s,
+                       u"-hls_segment_filename"_s, u"v%v_seg%d.ts"_s, u"v%v.m3u8"_s}));
+
+    m_profiles = std::make_unique<webview::WebProfiles>(m_tmp.filePath(u"profiles"_s));
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(u"qrc:/"_s);
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    m_paths = std::make_unique<platform::Paths>(m_tmp.filePath(u"root"_s));
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
+    m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
+    downloads::CentralDownloadManager::Services queueServices;
+    queueServices.saver = m_saver.get();
+    queueServices.notices = nullptr;
+    queueServices.tempDir = m_tmp.filePath(u"queue-temp"_s);
+    QDir().mkpath(queueServices.tempDir);
+    m_queue = std::make_unique<downloads::CentralDownloadManager>(queueServices);
+    downloads::PageStreamDownloads::Services streamServices;
+    streamServices.saver = m_saver.get();
+    streamServices.notifier = &m_notifier;
+    streamServices.tempDir = m_tmp.filePath(u"stream-temp"_s);
+    m_streams = std::make_unique<downloads::PageStreamDownloads>(streamServices);
+}
+
+void PageRoadTest::cleanup()
+{
+    for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+        delete *it;
+    m_made.clear();
+    m_controller = nullptr;
+    m_coordinator = nullptr;
+}
+
+QQuickItem *PageRoadTest::makeItem(const QByteArray &qml, const QVariantMap &properties)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(u"qrc:/test/Item.qml"_s));
+    QObject *object = component.createWithInitialProperties(properties);
+    if (!object)
+        qWarning() << component.errors();
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (item) {
+        item->setParentItem(m_window->contentItem());
+        m_made.append(item);
+    }
+    return item;
+}
+
+void PageRoadTest::makeCoordinator()
+{
+    m_controller = new webview::QuickWebViewController(u"tab_1"_s, m_profiles->ordinary());
+    m_made.prepend(m_controller);
+    media::PageDownloadCoordinator::Services services;
+    services.queue = m_queue.get();
+    services.streams = m_streams.get();
+    services.savedFiles = [this] { return m_storage->downloadedFiles(); };
+    m_coordinator = new media::PageDownloadCoordinator(services);
+    m_made.prepend(m_coordinator);
+    m_coordinator->attach(m_controller);
+    makeItem("import QtQuick\nimport Corvane.Webview\nTabWebView { width: 800; height: 600 }\n",
+             {{u"controller"_s, QVariant::fromValue<QObject *>(m_controller)}});
+}
+
+bool PageRoadTest::loadAndWait(const QUrl &url)
+{
+    QSignalSpy finished(m_controller, &webview::IWebViewController::pageFinished);
+    m_controller->load(url);
+    return finished.wait(20000);
+}
+
+void PageRoadTest::mp4PagePillToVideosFolder()
+{
+    const QByteArray clip = readAll(m_fixtures + u"/clip.mp4"_s);
+    QVERIFY(clip.size() > 1000);
+    ScriptedHttpServer mediaHost;
+    QVERIFY(mediaHost.listen());
+    ScriptedHttpServer pageHost;
+    QVERIFY(pageHost.listen(QHostAddress(u"127.0.0.2"_s)));
+    auto login = ScriptedResponse::ok("<html>signed in</html>", "text/html");
+    login.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "media_sid=m1; Path=/"));
+    mediaHost.serve("/login", login);
+    mediaHost.serve("/media/clip.mp4", ScriptedResponse::ok(clip, "video/mp4"));
+    auto page = ScriptedResponse::ok("<html><body><video id='player' muted autoplay src='"
+                                         + mediaHost.url("/media/clip.mp4").toEncoded() + "'></video></body></html>",
+                                     "text/html");
+    page.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "page_sid=p1; Path=/"));
+    pageHost.serve("/watch", page);
+    pageHost.serve("/elsewhere", ScriptedResponse::ok("<html><body>nothing here</body></html>", "text/html"));
+
+    makeCoordinator();
+    QVERIFY(loadAndWait(mediaHost.url("/login")));
+    QVERIFY(loadAndWait(pageHost.url("/watch")));
+
+    media::MediaPillController *pill = m_coordinator->pill();
+    QTRY_VERIFY_WITH_TIMEOUT(pill->isVisible(), 15000);
+    QCOMPARE(m_coordinator->detection()->currentMedia()->url, mediaHost.url("/media/clip.mp4"));
+    QQuickItem *pillItem = makeItem("import QtQuick\nimport Corvane.Media\nMediaDetectionPill {}\n",
+                                    {{u"controller"_s, QVariant::fromValue<QObject *>(pill)}});
+    QVERIFY(pillItem);
+    auto *button = pillItem->property("downloadButton").value<QQuickItem *>();
+    QVERIFY(button);
+    QTRY_VERIFY(button->isVisible() && pillItem->property("pill").value<QQuickItem *>()->opacity() > 0.99);
+
+    // A tap on the pill opens the direct-download sheet; confirming queues the download.
+    QSignalSpy sheet(m_coordinator, &media::PageDownloadCoordinator::sheetChanged);
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(m_coordinator->sheetStatus(), media::PageDownloadCoordinator::SheetStatus::Ready, 5000);
+    QCOMPARE(m_coordinator->sheetFileName(), u"clip.mp4"_s);
+    QVERIFY(!pill->isVisible()); // the tap dismissed it for this address
+    QSignalSpy started(m_coordinator, &media::PageDownloadCoordinator::taskStarted);
+    m_coordinator->confirmDirectDownload();
+    QVERIFY(started.wait(10000));
+    const QString id = started.first().first().toString();
+    const auto queued = m_queue->taskById(id);
+    QVERIFY(queued);
+    QCOMPARE(queued->headers.value(u"Referer"_s), pageHost.url("/watch").toString());
+    QCOMPARE(queued->headers.value(u"Cookie"_s), u"media_sid=m1"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_queue->taskById(id)->isActive(), 20000);
+    QVERIFY2(m_queue->taskById(id)->status == downloads::DownloadStatus::Complete,
+             qPrintable(m_queue->taskById(id)->errorMessage.value_or(QString())));
+    const QString saved = m_queue->taskById(id)->savedPath.value_or(QString());
+    QCOMPARE(QFileInfo(saved).absolutePath(), QFileInfo(m_paths->videosDir()).absoluteFilePath());
+    QVERIFY(saved.contains(u"/Corvane/Videos/"_s));
+    QCOMPARE(readAll(saved), clip);
+    const auto fetched = mediaHost.requests("/media/clip.mp4").last();
+    QCOMPARE(fetched.header("Cookie"), QByteArray("media_sid=m1"));
+    QCOMPARE(fetched.header("Referer"), pageHost.url("/watch").toEncoded());
+
+    // The dismissed pill stays hidden for this address, also after a reload.
+    QVERIFY(loadAndWait(pageHost.url("/watch")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_coordinator->detection()->currentMedia().has_value(), 15000);
+    QVERIFY(!pill->isVisible());
+    // Navigating away clears the detections.
+    QVERIFY(loadAndWait(pageHost.url("/elsewhere")));
+    QVERIFY(!m_coordinator->detection()->currentMedia());
+    QVERIFY(m_coordinator->detection()->interceptedRequests().isEmpty());
+}
+
+void PageRoadTest::fetchedHlsOffersBothVariantsAndSavesThePick()
+{
+    ScriptedHttpServer host;
+    QVERIFY(host.listen());
+    const QString dir = m_fixtures;
+    host.setHandler([dir](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
+        const QString name = QString::fromUtf8(request.path).section(u'?', 0, 0).mid(1);
+        if (name.contains(u'/') || name.contains(".."_L1))
+            return ScriptedResponse::withStatus(404);
+        const QByteArray body = readAll(dir + u"/"_s + name);
+        if (body.isEmpty())
+            return ScriptedResponse::withStatus(404);
+        return ScriptedResponse::ok(body, name.endsWith(".m3u8"_L1) ? "application/vnd.apple.mpegurl" : "video/mp2t");
+    });
+    host.serve("/player", ScriptedResponse::ok("<html><body><script>"
+                                                "fetch('/master.m3u8').then(function (r) { return r.text(); });"
+                                                "</script></body></html>",
+                                                "text/html"));
+    makeCoordinator();
+    QVERIFY(loadAndWait(host.url("/player")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_coordinator->pill()->isVisible(), 15000);
+    QCOMPARE(m_coordinator->detection()->currentMedia()->kind, media::MediaKind::Hls);
+    QCOMPARE(m_coordinator->detection()->interceptedRequests().first().contentType,
+             u"application/vnd.apple.mpegurl"_s);
+
+    m_coordinator->onFloatingButtonPressed();
+    QCOMPARE(m_coordinator->sheetStatus(), media::PageDownloadCoordinator::SheetStatus::Ready);
+    m_coordinator->confirmDirectDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(m_coordinator->sheetStatus(), media::PageDownloadCoordinator::SheetStatus::ChoosingVariant,
+                              10000);
+    const QStringList labels = m_coordinator->variantLabels();
+    QCOMPARE(labels.size(), 2);
+    QVERIFY(labels[0].startsWith(u"320x240"_s));
+    QVERIFY(labels[1].startsWith(u"160x120"_s));
+
+    QSignalSpy started(m_coordinator, &media::PageDownloadCoordinator::taskStarted);
+    QList<int> progress;
+    connect(m_queue.get(), &downloads::CentralDownloadManager::tasksChanged, this, [&] {
+        if (!started.isEmpty())
+            if (const auto t = m_queue->taskById(started.first().first().toString()))
+                progress << t->progress;
+    });
+    m_coordinator->chooseVariant(1);
+    QVERIFY(started.wait(10000));
+    const QString id = started.first().first().toString();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_queue->taskById(id)->isActive(), 60000);
+    QCOMPARE(m_queue->taskById(id)->status, downloads::DownloadStatus::Complete);
+    QVERIFY(!progress.isEmpty());
+    QVERIFY(progress.first() < 100);
+    QCOMPARE(m_queue->taskById(id)->progress, 100);
+
+    const QStringList files = QDir(m_paths->videosDir()).entryList({u"master*.mp4"_s}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    platform::FfmpegRunner runner;
+    const auto probe = awaitTask(runner.probe(m_paths->videosDir() + u"/"_s + files[0]));
+    QVERIFY(probe.ok());
+    QVERIFY(probe.durationSeconds().value_or(0) > 2.0);
+    for (const auto &s : probe.json.value(u"streams"_s).toArray())
+        if (s[u"codec_type"_s].toString() == "video"_L1)
+            QCOMPARE(s[u"width"_s].toInt(), 160);
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(PageRoadTest)
+#include "pageroadtest.moc"
