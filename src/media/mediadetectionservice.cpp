@@ -2,7 +2,7 @@
 
 #include "media/logging.h"
 
-#include "downloads/pagedownloadrequests.h"
+#include "downloads/platformdownloadservice.h"
 #include "webview/webviewtypes.h"
 
 #include <QJsonDocument>
@@ -43,7 +43,7 @@ MediaDetectionService::MediaDetectionService(QObject *parent) : QObject(parent) 
 std::optional<QString> MediaDetectionService::detectPlatformFromUrl(const QString &url)
 {
     // The site table of page downloads; the cookie jar is not needed to read it.
-    static const downloads::PageDownloadRequests table(nullptr);
+    static const downloads::PlatformDownloadService table(nullptr, nullptr);
     return table.detectPlatformFromUrl(url);
 }
 

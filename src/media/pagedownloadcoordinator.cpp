@@ -287,7 +287,7 @@ QCoro::Task<downloads::OrderedHeaders> PageDownloadCoordinator::headersFor(QUrl 
     const QString pageUrl = m_controller ? m_controller->url().toString() : m_pill->pageUrl().toString();
     if (!m_services.requests) {
         MirrorCookieJar jar(m_controller ? m_controller->cookieMirror() : nullptr);
-        downloads::PageDownloadRequests requests(&jar);
+        downloads::PlatformDownloadService requests(&jar, nullptr);
         ControllerCookieReader reader(m_controller);
         auto building = requests.getWebViewCookiesAndHeaders(url.toString(), &reader, m_services.desktopMode, pageUrl);
         co_return co_await building;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "downloads/hlsplaylist.h"
-#include "downloads/pagedownloadrequests.h"
+#include "downloads/platformdownloadservice.h"
 #include "media/mediadetectionservice.h"
 
 #include <QObject>
@@ -61,7 +61,7 @@ public:
     struct Services {
         downloads::CentralDownloadManager *queue = nullptr; // null: CentralDownloadManager::instance()
         downloads::PageStreamDownloads *streams = nullptr;
-        downloads::PageDownloadRequests *requests = nullptr;
+        downloads::PlatformDownloadService *requests = nullptr;
         // The quick downloader's sites (none until it exists).
         std::function<bool(const QUrl &)> isQuickDownloaderSite;
         // The strict gate's settings: the switch, and the per-host answer ("allow", "block", "").
