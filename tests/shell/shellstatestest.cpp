@@ -4,6 +4,7 @@
 #include "shell/localenotifier.h"
 #include "shell/messagebarhost.h"
 #include "shell/myappstate.h"
+#include "shell/onboardingart.h"
 #include "shell/ossellogo.h"
 #include "shell/responsive.h"
 #include "shell/sharedholders.h"
@@ -43,6 +44,7 @@ private slots:
     void languagePick();
     void myAppFirstScreen();
     void logoHalo();
+    void onboardingArtMotion();
 
 private:
     PrefsStore m_prefs;
@@ -322,6 +324,22 @@ void ShellStatesTest::logoHalo()
     QVERIFY(qAbs(OsselLogoGeometry::haloScale(true, 1) * r - 30.11) < 0.01);
     QVERIFY(qAbs(OsselLogoGeometry::haloScale(false, 0.7) * r - 24.46) < 0.01);
     QCOMPARE(OsselLogoGeometry::haloAlpha(false, 0.7), 0.14);
+}
+
+void ShellStatesTest::onboardingArtMotion()
+{
+    using namespace OnboardingArtMotion;
+    QCOMPARE(controlSwatch(0), 0);
+    QCOMPARE(controlSwatch(0.3), 1);
+    QCOMPARE(controlSwatch(1.0), 0); // floor(4) = 4 selects swatch 0 again
+    QCOMPARE(smileProgress(0), 0.0);
+    QVERIFY(qFuzzyCompare(smileProgress(0.22), 0.4));
+    QCOMPARE(smileEyes(smileProgress(0.22)), 0.0);
+    QCOMPARE(smileProgress(0.55), 1.0);
+    QCOMPARE(smileEyes(smileProgress(0.8)), 1.0);
+    QCOMPARE(ringDiameter(1), 136.0);
+    QCOMPARE(ringAlpha(1), 0.0);
+    QVERIFY(qFuzzyCompare(playerProgress(0), 57.0));
 }
 
 QTEST_GUILESS_MAIN(ShellStatesTest)

@@ -100,6 +100,7 @@ private slots:
     void lockCoversScreensAndTakesFocus();
     void languageScreenPicksAndCloses();
     void logoDrawsInAccent();
+    void toolPageAsDialogThenFullPage();
 
 private:
     PrefsStore m_prefs;
@@ -270,6 +271,35 @@ void ShellWindowTest::logoDrawsInAccent()
     QTRY_VERIFY(qRed(view.grabWindow().pixel(48, 50)) > 150 && qGreen(view.grabWindow().pixel(48, 50)) < 120);
     ThemeColorService::instance().selectById(u"ocean"_s);
     QTRY_VERIFY(qBlue(view.grabWindow().pixel(48, 50)) > 150 && qRed(view.grabWindow().pixel(48, 50)) < 120);
+}
+
+void ShellWindowTest::toolPageAsDialogThenFullPage()
+{
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    App app(m_prefs);
+    app.view->resize(1000, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    QTRY_COMPARE(app.view->contentItem()->width(), 1000.0);
+    QQmlComponent component(app.view->engine());
+    component.setData("import QtQuick\nimport Corvane.Shell\nDesktopToolPage {\n"
+                      "  maxWidth: 720; maxHeight: 760\n"
+                      "  page: Component { Rectangle { objectName: \"toolContent\"; color: \"red\" } }\n}",
+                      QUrl(u"qrc:/tooltest.qml"_s));
+    QScopedPointer<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    qobject_cast<QQuickItem *>(object.get())->setParentItem(app.find(u"myApp"_s));
+    QMetaObject::invokeMethod(object.get(), "open");
+    QTRY_VERIFY(app.shows(u"toolContent"_s));
+    QQuickItem *panel = app.find(u"toolPanel"_s);
+    QTRY_COMPARE(QSizeF(panel->width(), panel->height()), QSizeF(720, 652));
+    app.click(u"openFullPage"_s);
+    // The same page again, now as a full page on the navigator.
+    QQuickItem *navigator = app.find(u"navigator"_s);
+    QTRY_COMPARE(navigator->property("depth").toInt(), 2);
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    QQuickItem *content = app.find(u"toolContent"_s);
+    QVERIFY(content);
+    QTRY_COMPARE(content->width(), 1000.0);
 }
 
 QTEST_MAIN(ShellWindowTest)

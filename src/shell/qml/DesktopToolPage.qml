@@ -43,10 +43,12 @@ Item {
             clip: true
             Loader {
                 id: pageLoader
+                objectName: "toolPanel"
                 anchors.fill: parent
                 sourceComponent: dialog.visible ? tool.page : null
             }
             RoundButton {
+                objectName: "openFullPage"
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 16

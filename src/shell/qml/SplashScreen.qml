@@ -37,22 +37,28 @@ Page {
             accent: splash.accent
         }
 
-        // Accent glow from the top right.
-        Rectangle {
+        // Accent glow from the top right (centre at alignment (0.7, -0.9), radius 1.1).
+        Canvas {
+            id: glow
             anchors.fill: parent
-            gradient: null
-            color: "transparent"
-            Rectangle {
-                x: parent.width * 0.85 - width / 2
-                y: -height * 0.45
-                width: Math.max(parent.width, parent.height) * 1.1
-                height: width
-                radius: width / 2
-                opacity: 1
-                gradient: Gradient {
-                    GradientStop { position: 0.0; color: Qt.rgba(splash.accent.r, splash.accent.g, splash.accent.b, splash.dark ? 0.16 : 0.14) }
-                    GradientStop { position: 1.0; color: "transparent" }
-                }
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            Connections {
+                target: splash
+                function onAccentChanged() { glow.requestPaint() }
+                function onDarkChanged() { glow.requestPaint() }
+            }
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const cx = width * 0.85, cy = height * 0.05
+                const r = 1.1 * Math.max(width, height) / 2
+                const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, r)
+                const a = splash.accent
+                g.addColorStop(0, Qt.rgba(a.r, a.g, a.b, splash.dark ? 0.16 : 0.14))
+                g.addColorStop(1, Qt.rgba(a.r, a.g, a.b, 0))
+                ctx.fillStyle = g
+                ctx.fillRect(0, 0, width, height)
             }
         }
 
