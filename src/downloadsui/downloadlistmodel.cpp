@@ -59,6 +59,8 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         return !r.path.isEmpty();
     case PlatformRole:
         return r.platform;
+    case ThumbnailRole:
+        return r.thumbnail;
     default:
         return {};
     }
@@ -83,7 +85,8 @@ QHash<int, QByteArray> DownloadListModel::roleNames() const
             {QualityRole, "quality"},
             {SelectedRole, "selected"},
             {HasFileRole, "hasFile"},
-            {PlatformRole, "platform"}};
+            {PlatformRole, "platform"},
+            {ThumbnailRole, "thumbnail"}};
 }
 
 void DownloadListModel::setRows(QList<DownloadRow> rows)

@@ -26,6 +26,7 @@ struct DownloadRow {
     QString statusLabel;
     QString platform;
     QString quality;
+    QString thumbnail; // file URL of a video's thumbnail, once made
     bool selected = false;
     bool operator==(const DownloadRow &) const = default;
 };
@@ -57,6 +58,7 @@ public:
         SelectedRole,
         HasFileRole,
         PlatformRole,
+        ThumbnailRole,
     };
 
     using QAbstractListModel::QAbstractListModel;

@@ -11,6 +11,9 @@
 #include "platform/prefsstore.h"
 #include "shell/messagebarhost.h"
 #include "storage/storageservice.h"
+#include "storage/thumbnailservice.h"
+
+#include <QCryptographicHash>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -74,8 +77,15 @@ DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
                                                m_prefs);
     for (auto &tab : m_tabs)
         tab = std::make_unique<DownloadListModel>();
+    m_thumbnails = std::make_unique<storage::ThumbnailService>(
+        m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(), m_pathsService.cacheDir() + QStringLiteral("/thumbnails"));
     connect(&m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPageState::handleQueueChanged);
     connect(m_probe.get(), &MediaInfoProbe::probed, this, &DownloadsPageState::publish);
+    // Files saved without a queue task (page downloads, the quick downloader) appear live too.
+    connect(&m_storage, &storage::StorageService::fileSaved, this, [this](const QString &path) {
+        if (!m_paths.contains(path) && !m_removedPaths.contains(path))
+            buildListFromStorage(false).then([] {});
+    });
 
     // The first frame shows the stored files the service already knows, without touching the disk.
     for (const QString &path : m_storage.downloadedFiles()) {
@@ -186,8 +196,41 @@ QCoro::Task<void> DownloadsPageState::buildListFromStorage(bool fullRescan)
     }
     mergeCdmTasks();
     applySorting();
+    warmThumbnailQueue();
     emit listBuilt();
     emit restoreScrollRequested();
+}
+
+void DownloadsPageState::warmThumbnailQueue()
+{
+    for (const QString &path : std::as_const(m_paths)) {
+        if (!storage::ThumbnailService::isVideoFile(path) || m_thumbnailRequested.contains(path))
+            continue;
+        m_thumbnailRequested.insert(path);
+        const QFileInfo info(path);
+        const QString stamp = path + u'|' + QString::number(info.size()) + u'|'
+                              + QString::number(info.lastModified().toMSecsSinceEpoch());
+        const QString target = m_pathsService.cacheDir() + QStringLiteral("/downloads-thumbs/")
+                               + QString::fromLatin1(QCryptographicHash::hash(stamp.toUtf8(), QCryptographicHash::Sha1).toHex())
+                               + QStringLiteral(".jpg");
+        QPointer<DownloadsPageState> self(this);
+        m_thumbnails->getVideoThumbnail(path).then([self, path, target](const std::optional<QByteArray> &jpeg) {
+            if (!self)
+                return;
+            if (!jpeg || jpeg->isEmpty()) {
+                self->m_thumbnailRequested.remove(path); // asked again with the next list build
+                return;
+            }
+            if (!QFileInfo::exists(target)) {
+                QDir().mkpath(QFileInfo(target).absolutePath());
+                QFile out(target);
+                if (!out.open(QIODevice::WriteOnly) || out.write(*jpeg) != jpeg->size())
+                    return;
+            }
+            self->m_thumbnailFiles.insert(path, QUrl::fromLocalFile(target).toString());
+            self->publish();
+        });
+    }
 }
 
 void DownloadsPageState::mergeCdmTasks()
@@ -299,6 +342,9 @@ QList<DownloadRow> DownloadsPageState::rowsFor(int tab) const
             if (const std::optional<MediaFacts> facts = m_probe->cached(e.path))
                 r.quality = facts->value(QStringLiteral("quality"));
         r.selected = m_selected.contains(r.key);
+        r.thumbnail = FileOpening::groupOf(e.path) == FileOpening::Group::Image && !e.path.isEmpty()
+                          ? QUrl::fromLocalFile(e.path).toString()
+                          : m_thumbnailFiles.value(e.path);
         rows.append(r);
     }
     return rows;
@@ -624,8 +670,14 @@ void DownloadsPageState::selectDownload(const QString &key)
         stopPlayback();
         return;
     }
+    const QString path = e->path;
+    const bool finished = e->item.isComplete;
     m_selectedKey = key;
     emit selectedDownloadChanged();
+    // A finished audio or video file plays at once; until the app has its own players, the
+    // system's player takes it.
+    if (finished && !path.isEmpty() && FileOpening::isMedia(path))
+        playMedia(path);
 }
 
 void DownloadsPageState::collapse()
@@ -903,6 +955,11 @@ QString DownloadsPageState::previewText(const QString &path)
     }
     return FileOpening::groupOf(path) == FileOpening::Group::SavedPage ? FileOpening::cleanSavedPage(text.value())
                                                                         : text.value();
+}
+
+QUrl DownloadsPageState::fileUrl(const QString &path)
+{
+    return QUrl::fromLocalFile(path);
 }
 
 QString DownloadsPageState::fileTypeColor(const QString &extension)

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,7 +26,8 @@ class PrefsStore;
 } // namespace corvane::platform
 namespace corvane::storage {
 class StorageService;
-}
+class ThumbnailService;
+} // namespace corvane::storage
 namespace corvane::downloads {
 class CentralDownloadManager;
 }
@@ -161,6 +163,7 @@ public:
     Q_INVOKABLE void playMedia(const QString &path);
     // The text of a .txt or a saved page for the preview sheet (first MiB).
     Q_INVOKABLE QString previewText(const QString &path);
+    Q_INVOKABLE static QUrl fileUrl(const QString &path);
     Q_INVOKABLE static QString fileTypeColor(const QString &extension);
     Q_INVOKABLE static QString fileTypeIcon(const QString &extension);
 
@@ -199,6 +202,8 @@ private:
 
     void handleQueueChanged();
     void mergeCdmTasks();
+    // Asks once per file for the thumbnails of the listed videos; rows show them when done.
+    void warmThumbnailQueue();
     void applySorting();
     void publish();
     QList<DownloadRow> rowsFor(int tab) const;
@@ -219,6 +224,9 @@ private:
     const platform::Paths &m_pathsService;
     std::unique_ptr<MediaInfoProbe> m_probe;
     std::unique_ptr<DownloadListModel> m_tabs[3];
+    std::unique_ptr<storage::ThumbnailService> m_thumbnails;
+    QSet<QString> m_thumbnailRequested;
+    QHash<QString, QString> m_thumbnailFiles;
 
     QList<Entry> m_items;
     QStringList m_paths;

@@ -1,5 +1,7 @@
 #include "downloadsui/fileopening.h"
 
+#include "downloads/services.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -57,7 +59,8 @@ bool canRunCode(const QString &path)
         ".sh .bash .zsh .csh .ksh .fish .command .desktop .run .bin .appimage .exe .com .scr .msi .msix .msp .bat .cmd "
         ".ps1 .psm1 .vbs .vbe .js .jse .wsf .wsh .hta .cpl .lnk .jar .py .pyw .pl .rb .php .deb .rpm .apk .dmg .pkg "
         ".reg .scpt .action .workflow .elf .out .so .dll");
-    if (risky.contains(extensionOf(path)))
+    // The download engine's own rule (auto-open) and ours must never disagree about a file.
+    if (risky.contains(extensionOf(path)) || downloads::canExecuteCode(path))
         return true;
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();

@@ -183,6 +183,12 @@ QCoro::Task<bool> GalleryModel::moveToLocked(QString path)
     co_return result.ok();
 }
 
+void GalleryModel::share(const QString &path)
+{
+    Q_UNUSED(path);
+    emit message(i18n::MediaPlayerStrings::get(QStringLiteral("share_failed")));
+}
+
 QStringList GalleryModel::paths() const
 {
     QStringList out;

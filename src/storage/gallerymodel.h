@@ -47,6 +47,8 @@ public:
     Q_INVOKABLE void moveToLockedFolder(const QString &path);
     QCoro::Task<bool> moveToLocked(QString path);
     Q_INVOKABLE QStringList paths() const;
+    // This desktop has no share sheet: sharing says so.
+    Q_INVOKABLE void share(const QString &path);
 
 signals:
     void filterChanged();

@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -106,6 +107,9 @@ private slots:
     void deleteSelected();
     void shareCopiesGoToThePrivateTempRoot();
     void codeRunningFileAsksFirst();
+    void videoRowsGetThumbnails();
+    void selectingFinishedMediaOpensIt();
+    void savedFileAppearsLive();
 };
 
 void DownloadsPageStateTest::tabsFollowTheQueueLive()
@@ -362,6 +366,72 @@ void DownloadsPageStateTest::codeRunningFileAsksFirst()
     page->openFile(pdf);
     QCOMPARE(rig.opened.last(), pdf);
     QCOMPARE(asked.count(), 3);
+}
+
+void DownloadsPageStateTest::videoRowsGetThumbnails()
+{
+    Rig rig;
+    QDir().mkpath(rig.paths.videosDir());
+    const QString video = rig.paths.videosDir() + QStringLiteral("/clip #1.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=320x240:rate=10:duration=2"), QStringLiteral("-pix_fmt"),
+                                            QStringLiteral("yuv420p"), video});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QString image = rig.file(QStringLiteral("Images"), QStringLiteral("p?.png"));
+    auto page = rig.page();
+    rig.build(*page);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->completed()->rows().isEmpty()
+                                 && [&] {
+                                        for (const DownloadRow &r : page->completed()->rows())
+                                            if (r.path == video)
+                                                return !r.thumbnail.isEmpty();
+                                        return false;
+                                    }(),
+                             30000);
+    for (const DownloadRow &r : page->completed()->rows()) {
+        const QString file = QUrl(r.thumbnail).toLocalFile();
+        QVERIFY(QFileInfo(file).isFile());
+        if (r.path == image)
+            QCOMPARE(file, image);
+        else
+            QVERIFY(file.startsWith(rig.paths.cacheDir()));
+    }
+}
+
+void DownloadsPageStateTest::selectingFinishedMediaOpensIt()
+{
+    Rig rig;
+    const QString song = rig.file(QStringLiteral("Audio"), QStringLiteral("song.mp3"));
+    const QString doc = rig.file(QStringLiteral("Documents"), QStringLiteral("doc.pdf"));
+    auto page = rig.page();
+    rig.build(*page);
+    page->selectDownload(doc);
+    QCOMPARE(page->selectedDownload().value(QStringLiteral("path")).toString(), doc);
+    QVERIFY(rig.opened.isEmpty());
+    page->selectDownload(song);
+    QCOMPARE(rig.opened, QStringList{song});
+    QCOMPARE(page->playingFilePath(), song);
+    // A second tap collapses it.
+    page->selectDownload(song);
+    QVERIFY(page->selectedDownload().isEmpty());
+    QVERIFY(page->playingFilePath().isEmpty());
+}
+
+void DownloadsPageStateTest::savedFileAppearsLive()
+{
+    Rig rig;
+    auto page = rig.page();
+    rig.build(*page);
+    const QString source = rig.root + QStringLiteral("/incoming.bin");
+    QFile f(source);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 body");
+    f.close();
+    const auto saved = awaitTask(rig.storage.saveFile(source, QStringLiteral("paper.pdf")));
+    QVERIFY(saved.ok());
+    QTRY_COMPARE(names(page->completed()), QStringList{QStringLiteral("paper.pdf")});
 }
 
 QTEST_GUILESS_MAIN(DownloadsPageStateTest)

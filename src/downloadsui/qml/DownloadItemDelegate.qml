@@ -25,6 +25,7 @@ ItemDelegate {
     required property string quality
     required property bool selected
     required property bool hasFile
+    required property string thumbnail
     required property int tab
     required property bool selectionMode
 
@@ -59,7 +60,20 @@ ItemDelegate {
             Layout.preferredHeight: 56
             radius: 12
             color: "#246B7280"
-            Label { anchors.centerIn: parent; text: row.extension.length > 1 ? row.extension.substring(1).toUpperCase() : "?" }
+            Label {
+                anchors.centerIn: parent
+                visible: preview.status !== Image.Ready
+                text: row.extension.length > 1 ? row.extension.substring(1).toUpperCase() : "?"
+            }
+            Image {
+                id: preview
+                objectName: "rowPreview"
+                anchors.fill: parent
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                sourceSize.width: 112
+                source: row.thumbnail
+            }
             Label {
                 visible: row.quality.length > 0
                 anchors.right: parent.right

@@ -316,7 +316,7 @@ Page {
             Button {
                 visible: textChoice.savedPage
                 text: "Open in Browser"
-                onClicked: { textChoice.close(); page.browserPageRequested("file://" + encodeURI(textChoice.path)) }
+                onClicked: { textChoice.close(); page.browserPageRequested(pageState.fileUrl(textChoice.path)) }
             }
             Button {
                 text: textChoice.savedPage ? "Preview Text" : "Preview"

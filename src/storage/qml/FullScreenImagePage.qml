@@ -25,7 +25,7 @@ Page {
             height: flick.height
             anchors.centerIn: parent
             fillMode: Image.PreserveAspectFit
-            source: page.filePath.length > 0 ? "file://" + encodeURI(page.filePath) : ""
+            source: page.filePath.length > 0 ? "file://" + page.filePath.split("/").map(encodeURIComponent).join("/") : ""
             asynchronous: true
             transformOrigin: Item.Center
         }

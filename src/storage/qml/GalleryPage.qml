@@ -121,6 +121,7 @@ Page {
                 Menu {
                     id: actions
                     MenuItem { text: page.t("preview"); onTriggered: page.previewRequested(tile.path, tile.kind) }
+                    MenuItem { text: page.t("share"); onTriggered: gallery.share(tile.path) }
                     MenuItem { text: page.t("delete"); onTriggered: confirmDelete.ask(tile.path) }
                     MenuItem { text: page.t("move_to_locked"); onTriggered: gallery.moveToLockedFolder(tile.path) }
                 }
