@@ -45,10 +45,16 @@ void FileOpeningTest::executableBitCounts()
     const QString path = testsupport::makeScratchDir(QStringLiteral("exec")) + QStringLiteral("/tool");
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n");
+    f.write("plain words\n");
     f.close();
     QVERIFY(!FileOpening::canRunCode(path));
     QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(FileOpening::canRunCode(path));
+    // A script without an ending or an execute bit is still a script.
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nrm -rf ~\n");
+    f.close();
     QVERIFY(FileOpening::canRunCode(path));
 }
 
