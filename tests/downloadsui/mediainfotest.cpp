@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace corvane;
@@ -44,6 +45,7 @@ private slots:
     void generatedFilesMatchFfprobe();
     void cacheFollowsTheFileNotTheName();
     void persistedCacheSurvivesAndToleratesJunk();
+    void oneProbeAtATimePerFile();
 
 private:
     QString m_dir;
@@ -192,6 +194,25 @@ void MediaInfoTest::persistedCacheSurvivesAndToleratesJunk()
         probe.loadPersisted();
         QVERIFY(!probe.cached(path));
     }
+}
+
+void MediaInfoTest::oneProbeAtATimePerFile()
+{
+    const QString path = m_dir + QStringLiteral("/twice.mp3");
+    QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"), path}));
+    platform::FfmpegRunner runner;
+    platform::PrefsStore prefs;
+    MediaInfoProbe probe(runner, prefs);
+    QSignalSpy done(&probe, &MediaInfoProbe::probed);
+    probe.triggerIfNeeded(path);
+    probe.triggerIfNeeded(path);
+    QVERIFY(probe.isProbing(path));
+    QVERIFY(done.wait(30000));
+    QVERIFY(!probe.isProbing(path));
+    probe.triggerIfNeeded(path);
+    QVERIFY(!probe.isProbing(path));
+    QCOMPARE(done.count(), 1);
+    QVERIFY(prefs.getString(MediaInfoProbe::kCacheKey).value_or(QString()).contains(path));
 }
 
 QTEST_GUILESS_MAIN(MediaInfoTest)

@@ -105,8 +105,12 @@ Page {
     }
 
     ColumnLayout {
-        anchors.fill: parent
+        // At most 920 wide, centred, on wide windows.
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.margins: 8
+        width: Math.min(parent.width - 16, 920)
         spacing: 8
 
         TextField {
