@@ -4,7 +4,6 @@
 
 #include <QStringList>
 
-#include <cstdio>
 #include <execinfo.h>
 
 namespace corvane::shell {
@@ -67,9 +66,7 @@ void Zone::report(std::exception_ptr error)
         sink()(line);
         return;
     }
-    // The debug console, as the zone's contract says; no category so the line starts as written.
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    qCCritical(lcShellZone).noquote() << line;
 }
 
 void Zone::spawn(QCoro::Task<> task)

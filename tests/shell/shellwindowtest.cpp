@@ -5,6 +5,7 @@
 #include "shell/appnavigator.h"
 #include "shell/bootstrapstate.h"
 #include "shell/sharedholders.h"
+#include "shell/shellslots.h"
 #include "shell/startupsteps.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
@@ -203,6 +204,8 @@ void ShellWindowTest::lockCoversScreensAndTakesFocus()
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     m_pins.pin = u"2468"_s;
     AppLockServices::current().setting->setEnabled(true);
+    ShellSlots::instance().setShortcutHost(
+        QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestShortcuts.qml")));
     App app(m_prefs);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     AppNavigator::instance().push(QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml")));
@@ -214,6 +217,7 @@ void ShellWindowTest::lockCoversScreensAndTakesFocus()
     QQuickItem *field = app.find(u"testField"_s);
     QVERIFY(!field->hasActiveFocus());
     QVERIFY(!field->isEnabled());
+    QVERIFY(!app.find(u"testShortcuts"_s)); // no shortcut host while locked
     // Keys go to the lock's PIN input, never to the screen below.
     typeDigits(app.view.get(), "1111");
     QVERIFY(app.shows(u"lockLayer"_s));
@@ -222,7 +226,9 @@ void ShellWindowTest::lockCoversScreensAndTakesFocus()
     QTRY_VERIFY(!app.shows(u"lockLayer"_s));
     QVERIFY(!AppLockStatus::instance().locked());
     QVERIFY(field->isEnabled());
+    QTRY_VERIFY(app.find(u"testShortcuts"_s));
     AppLockServices::current().setting->setEnabled(false);
+    ShellSlots::instance().setShortcutHost({});
 }
 
 void ShellWindowTest::languageScreenPicksAndCloses()

@@ -70,12 +70,12 @@ Item {
             CaptionBand {
                 anchors.fill: parent
 
-                // The app-wide keyboard shortcuts; never while the lock shows.
+                // The app-wide keyboard shortcuts; not there at all while the lock shows, so no
+                // shortcut can act on the screens below it.
                 Loader {
                     objectName: "shortcutHost"
-                    active: ShellSlots.shortcutHost.toString() !== ""
+                    active: ShellSlots.shortcutHost.toString() !== "" && !AppLockStatus.locked
                     source: ShellSlots.shortcutHost
-                    enabled: !AppLockStatus.locked
                 }
 
                 AccessibilityMediaQuery {
