@@ -1,5 +1,7 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloadsui/downloadspagestate.h"
+#include "downloadsui/pages.h"
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
@@ -34,6 +36,8 @@ private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("."))); }
     void cleanupTestCase();
     void downloadsPageShowsFilesAndTasks();
+    void pagesLoadByTheirUrls();
+    void codeRunningFileAsksInTheView();
     void otherViewsLoad_data();
     void otherViewsLoad();
 
@@ -116,6 +120,52 @@ void DownloadsQmlTest::downloadsPageShowsFilesAndTasks()
     QTRY_COMPARE(failed->property("count").toInt(), 1);
     QTRY_COMPARE(active->property("count").toInt(), 0);
     m_queue->removeTask(id);
+}
+
+void DownloadsQmlTest::pagesLoadByTheirUrls()
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    for (const QUrl &url : {downloadsui::Pages::downloadsPage(), downloadsui::Pages::downloadsPopover(),
+                            downloadsui::Pages::downloadCompletePopup(), downloadsui::Pages::galleryPage(),
+                            downloadsui::Pages::lockedFolderPage()}) {
+        QQmlComponent component(&engine, url);
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    }
+}
+
+void DownloadsQmlTest::codeRunningFileAsksInTheView()
+{
+    QDir().mkpath(m_paths->documentsDir());
+    const QString script = m_paths->documentsDir() + QStringLiteral("/install.sh");
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho hi\n");
+    f.close();
+    QQmlEngine engine;
+    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
+                               "ApplicationWindow { width: 800; height: 600; visible: true\n"
+                               "  DownloadsPage { anchors.fill: parent } }\n");
+    QVERIFY(window);
+    auto *state = window->findChild<downloadsui::DownloadsPageState *>();
+    QVERIFY(state);
+    auto *dialog = window->findChild<QObject *>(QStringLiteral("runConfirmation"));
+    QVERIFY(dialog);
+    QVERIFY(!dialog->property("visible").toBool());
+    state->openFile(script);
+    QTRY_VERIFY(dialog->property("visible").toBool());
+
+    // The rename dialog keeps the extension and refuses forbidden characters.
+    auto *rename = window->findChild<QObject *>(QStringLiteral("renameDialog"));
+    QVERIFY(rename);
+    QMetaObject::invokeMethod(rename, "openFor", Q_ARG(QVariant, QStringLiteral("Holiday.MP4")));
+    QCOMPARE(rename->property("extension").toString(), QStringLiteral(".MP4"));
+    auto *field = window->findChild<QObject *>(QStringLiteral("renameField"));
+    QVERIFY(field);
+    field->setProperty("text", QStringLiteral("a:b"));
+    QMetaObject::invokeMethod(rename, "validate");
+    QCOMPARE(rename->property("errorText").toString(), QStringLiteral("File name contains invalid characters."));
+    QVERIFY(rename->property("visible").toBool());
 }
 
 void DownloadsQmlTest::otherViewsLoad_data()

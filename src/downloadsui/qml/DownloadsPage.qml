@@ -228,6 +228,7 @@ Page {
 
     RenameDialog {
         id: renameDialog
+        objectName: "renameDialog"
         pageState: pageState
         property string path
         function forPath(p, name) { path = p; openFor(name) }
@@ -244,6 +245,7 @@ Page {
             open()
         }
         anchors.centerIn: parent
+        width: Math.min(page.width - 32, 420)
         modal: true
         title: page.t("delete_file_title")
         Label { id: body; textFormat: Text.PlainText }
@@ -258,6 +260,7 @@ Page {
         id: confirmDeleteMany
         readonly property string files: pageState.selectedItems.length === 1 ? page.t("file_singular") : page.t("file_plural")
         anchors.centerIn: parent
+        width: Math.min(page.width - 32, 420)
         modal: true
         title: page.t("delete_multiple_title", {count: pageState.selectedItems.length, files: files})
         Label { text: page.t("delete_multiple_message", {files: confirmDeleteMany.files}) }
@@ -272,6 +275,7 @@ Page {
         id: factsDialog
         function show(p) { title = p.substring(p.lastIndexOf("/") + 1); factsText.text = pageState.factsLine(p, true); open() }
         anchors.centerIn: parent
+        width: Math.min(page.width - 32, 420)
         modal: true
         Label { id: factsText; textFormat: Text.PlainText }
         standardButtons: Dialog.Close
@@ -282,6 +286,7 @@ Page {
         property string path
         function ask(p, heading) { path = p; title = heading; open() }
         anchors.centerIn: parent
+        width: Math.min(page.width - 32, 420)
         modal: true
         Label { text: page.t("open_file_message") }
         footer: DialogButtonBox {
@@ -297,6 +302,7 @@ Page {
         property string path
         function ask(p) { path = p; runText.text = p.substring(p.lastIndexOf("/") + 1); open() }
         anchors.centerIn: parent
+        width: Math.min(page.width - 32, 420)
         modal: true
         title: page.t("open_file_message")
         Label { id: runText; textFormat: Text.PlainText }
@@ -314,6 +320,7 @@ Page {
             open()
         }
         anchors.centerIn: parent
+        width: Math.min(page.width - 32, 420)
         modal: true
         Label { text: textChoice.savedPage ? "How would you like to open this saved page?" : "How would you like to open this file?" }
         footer: DialogButtonBox {

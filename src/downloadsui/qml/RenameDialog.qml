@@ -33,6 +33,7 @@ Dialog {
 
     modal: true
     anchors.centerIn: parent
+    width: Math.min((parent ? parent.width : 420) - 32, 420)
     title: Catalog.text("download1", "rename_title")
 
     ColumnLayout {

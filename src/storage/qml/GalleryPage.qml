@@ -142,6 +142,7 @@ Page {
         function ask(p) { path = p; open() }
         anchors.centerIn: parent
         modal: true
+        width: Math.min((parent ? parent.width : 420) - 32, 420)
         title: page.t("delete_media")
         Label { text: page.t("delete_confirmation") }
         standardButtons: Dialog.Cancel | Dialog.Ok

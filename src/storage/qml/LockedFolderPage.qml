@@ -127,6 +127,7 @@ Page {
         id: changeDialog
         anchors.centerIn: parent
         modal: true
+        width: Math.min((parent ? parent.width : 420) - 32, 420)
         title: page.t("change_pin")
         standardButtons: Dialog.Cancel | Dialog.Ok
         ColumnLayout {
