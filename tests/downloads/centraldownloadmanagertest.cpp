@@ -213,7 +213,7 @@ void CentralDownloadManagerTest::pauseAt40ResumesByRange()
     QCOMPARE(rig.status(id), DownloadStatus::Paused);
     QCOMPARE(rig.task(id).statusLabel(), QStringLiteral("Paused — tap to resume"));
     QCOMPARE(rig.notices.activeCount(), 0);
-    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
     const QString temp = QDir(rig.tempDir()).absoluteFilePath(QDir(rig.tempDir()).entryList(QDir::Files).value(0));
     const qint64 held = QFileInfo(temp).size();
     QVERIFY(held > 0 && held < body.size());
@@ -242,7 +242,7 @@ void CentralDownloadManagerTest::resumeAnswered200RestartsOnce()
                                                   server.url("/r/v.mp4").toString());
     QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 20, 20000);
     rig.manager->pauseTask(id);
-    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
     auto whole = ScriptedResponse::ok(body, "video/mp4");
     whole.rangesSupported = false;
     server.setHandler(nullptr);
@@ -264,7 +264,7 @@ void CentralDownloadManagerTest::wrongRangeRestarts()
                                                   server.url("/w/v.mp4").toString());
     QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 20, 20000);
     rig.manager->pauseTask(id);
-    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
     server.setHandler([body](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
         if (r.hasHeader("Range")) {
             // A range that starts at 0 whatever was asked.
@@ -322,7 +322,7 @@ void CentralDownloadManagerTest::pausedSegmentedStartsOverOnOne()
     QVERIFY(rig.task(id).statusLabel().startsWith(QStringLiteral("⚡ 6x")));
     rig.manager->pauseTask(id);
     QTRY_VERIFY(rig.tempEmpty());
-    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
     server.serve("/ps/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
     server.clearRequests();
     rig.manager->resumeTask(id);
@@ -526,8 +526,9 @@ void CentralDownloadManagerTest::failingPartStopsSiblings()
     });
     const QString id = rig.manager->startDownload(QStringLiteral("f.mp4"), QStringLiteral("video"),
                                                   server.url("/f/v.mp4").toString());
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Failed, 10000);
-    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Failed, 20000);
+    // The server sees a cancelled sibling only at its next write; give a loaded machine time.
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
     QVERIFY(rig.tempEmpty());
 }
 

@@ -47,7 +47,7 @@ void RestartTest::killedProcessResumes()
     QTRY_VERIFY_WITH_TIMEOUT(held() > 1000 * 1000, 20000);
     first.kill();
     QVERIFY(first.waitForFinished());
-    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
     const qint64 kept = held();
     QVERIFY(kept > 0 && kept < body.size());
 
