@@ -8,6 +8,7 @@
 #include "platform/jsonfileprefsstore.h"
 #include "platform/paths.h"
 #include "shell/applockgate.h"
+#include "shell/bootstrapstate.h"
 #include "shell/startup.h"
 #include "shell/startupsteps.h"
 #include "shell/windowmanager.h"
@@ -70,7 +71,12 @@ int main(int argc, char *argv[])
             callback();
         });
     });
-    startup.setMounter([&window](shell::BootstrapState &) {
+    startup.setMounter([&window](shell::BootstrapState &state) {
+        // "Follow the system" follows the app mode the window's frame already follows.
+        shell::ThemeNotifier *theme = state.theme();
+        theme->setSystemDark(window.darkFrame());
+        QObject::connect(&window, &host::FramelessWindow::darkFrameChanged, theme,
+                         [theme, &window] { theme->setSystemDark(window.darkFrame()); });
         window.engine().addImportPath(QStringLiteral("qrc:/"));
         if (!window.setRootComponent(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml"))))
             QCoreApplication::exit(1);
