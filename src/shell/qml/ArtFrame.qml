@@ -1,0 +1,72 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Corvane.Shell
+
+// The illustrations' mock browser window: a rounded window with a soft shadow below, an address pill
+// across its top and the page's feature filling the rest.
+Item {
+    id: frame
+
+    property bool dark: true
+    property color accent: "red"
+    property real renderScale: 1
+    default property alias content: contentArea.data
+
+    readonly property color fg: frame.dark ? "white" : "#17131A"
+
+    RectangularGlow {
+        anchors.fill: window
+        anchors.topMargin: 10
+        anchors.bottomMargin: -6
+        glowRadius: 14
+        spread: 0.1
+        cornerRadius: window.radius + glowRadius
+        color: Qt.rgba(0, 0, 0, frame.dark ? 0.55 : 0.14)
+    }
+
+    Rectangle {
+        id: window
+        anchors.fill: parent
+        radius: 20
+        color: frame.dark ? "#121118" : "white"
+        border.width: 1
+        border.color: Qt.rgba(frame.fg.r, frame.fg.g, frame.fg.b, frame.dark ? 0.12 : 0.08)
+    }
+
+    Rectangle {
+        id: address
+        x: 11
+        y: 11
+        width: parent.width - 22
+        height: 22
+        radius: 11
+        color: Qt.rgba(frame.fg.r, frame.fg.g, frame.fg.b, frame.dark ? 0.07 : 0.05)
+
+        ArtGlyph {
+            x: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: 11
+            height: 11
+            textureSize: Qt.size(width * frame.renderScale, height * frame.renderScale)
+            glyph: ArtGlyph.Lock
+            color: frame.accent
+        }
+        Text {
+            x: 23
+            anchors.verticalCenter: parent.verticalCenter
+            text: "corvane"
+            textFormat: Text.PlainText
+            font.pixelSize: 10
+            color: Qt.rgba(frame.fg.r, frame.fg.g, frame.fg.b, frame.dark ? 0.45 : 0.4)
+        }
+    }
+
+    Item {
+        id: contentArea
+        x: 11
+        y: address.y + address.height + 10
+        width: parent.width - 22
+        height: parent.height - y - 11
+    }
+}

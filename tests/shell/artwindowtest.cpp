@@ -1,0 +1,281 @@
+#include "platform/prefsstore.h"
+#include "shell/themecolorservice.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+
+using namespace corvane::shell;
+using namespace Qt::StringLiterals;
+using corvane::platform::PrefsStore;
+
+namespace {
+
+constexpr QRgb kAccent = 0xFFFF2D95;
+constexpr QRgb kOtherAccent = 0xFF18C0E0;
+
+// One QML snippet shown in a window of its own.
+struct Scene {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+
+    explicit Scene(const QString &qml)
+    {
+        engine.addImportPath(u"qrc:/"_s);
+        QQmlComponent component(&engine);
+        component.setData(qml.toUtf8(), QUrl(u"qrc:/artwindowtest.qml"_s));
+        root.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!root) {
+            qWarning() << component.errors();
+            return;
+        }
+        root->setParentItem(window.contentItem());
+        window.resize(int(root->width()), int(root->height()));
+        window.show();
+    }
+    ~Scene() { root.reset(); }
+
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *find(const QString &name) const { return name.isEmpty() ? root.get() : findIn(root.get(), name); }
+
+    QImage grab() const
+    {
+        const QSharedPointer<QQuickItemGrabResult> result = root->grabToImage();
+        if (!result)
+            return {};
+        QSignalSpy ready(result.data(), &QQuickItemGrabResult::ready);
+        if (!ready.wait())
+            return {};
+        return result->image();
+    }
+};
+
+// Pixels whose colour lies within a small distance of the given one.
+int pixelsNear(const QImage &image, QRgb colour, int tolerance = 24)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128 && std::abs(c.red() - qRed(colour)) <= tolerance
+                && std::abs(c.green() - qGreen(colour)) <= tolerance
+                && std::abs(c.blue() - qBlue(colour)) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Renders go to this folder when it is set, for a look at them by eye.
+void keep(const QImage &image, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("CORVANE_ART_SNAPSHOTS");
+    if (!dir.isEmpty())
+        image.save(dir + u'/' + name + u".png"_s);
+}
+
+QString logoQml(bool animate, bool glow)
+{
+    return uR"(import QtQuick
+import Corvane.Shell
+OsselLogo { size: 56; animate: %1; glow: %2 })"_s.arg(animate ? u"true"_s : u"false"_s, glow ? u"true"_s : u"false"_s);
+}
+
+QString illustrationQml(const QString &name, bool dark, const QString &extra = {})
+{
+    return uR"(import QtQuick
+import Corvane.Shell
+OnboardingIllustration {
+    width: 480
+    height: 320
+    name: "%1"
+    accent: "%2"
+    dark: %3
+    %4
+    Rectangle { z: -1; anchors.fill: parent; color: %3 ? "#08080C" : "#FCFBFC" }
+    NumberAnimation on t { from: 0; to: 1; duration: name === "SmileArt" ? 2600 : 1150; loops: Animation.Infinite }
+})"_s.arg(name, QColor::fromRgba(kAccent).name(), dark ? u"true"_s : u"false"_s, extra);
+}
+
+} // namespace
+
+// The logo and the onboarding illustrations in a window: drawn in the accent, and moving.
+class ArtWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void logoFollowsAccent();
+    void logoAnimatesAndRestsWhenStopped();
+    void illustrationsDrawAndMove_data();
+    void illustrationsDrawAndMove();
+    void logoImageOrGlobe_data();
+    void logoImageOrGlobe();
+
+private:
+    PrefsStore m_prefs;
+};
+
+void ArtWindowTest::init()
+{
+    // Any QML error of the shell's files fails the test.
+    QTest::failOnWarning(QRegularExpression(u"qrc:/Corvane/Shell/"_s));
+    m_prefs.clear();
+    PrefsStore::setInstance(&m_prefs);
+    ThemeColorService::instance().resetForTest();
+}
+
+void ArtWindowTest::cleanup()
+{
+    ThemeColorService::instance().resetForTest();
+    PrefsStore::setInstance(nullptr);
+}
+
+void ArtWindowTest::logoFollowsAccent()
+{
+    ThemeColorService::instance().selectCustom(QColor::fromRgba(kAccent));
+    Scene scene(logoQml(false, true));
+    QVERIFY(scene.root);
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    const QImage first = scene.grab();
+    keep(first, u"OsselLogo"_s);
+    QCOMPARE(first.size(), QSize(56, 56));
+    QVERIFY(pixelsNear(first, kAccent) > 20);
+
+    ThemeColorService::instance().selectCustom(QColor::fromRgba(kOtherAccent));
+    const QImage second = scene.grab();
+    QVERIFY(pixelsNear(second, kOtherAccent) > 20);
+    QCOMPARE(pixelsNear(second, kAccent), 0);
+}
+
+void ArtWindowTest::logoAnimatesAndRestsWhenStopped()
+{
+    Scene scene(logoQml(true, true));
+    QVERIFY(scene.root);
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    QQuickItem *painter = scene.find(u"osselWavePainter"_s);
+    QVERIFY(painter);
+    QTRY_VERIFY(painter->property("phaseA").toDouble() > 0);
+    QTRY_VERIFY(painter->property("halo").toDouble() > 0);
+    const double seen = painter->property("phaseB").toDouble();
+    QTRY_VERIFY(painter->property("phaseB").toDouble() != seen);
+    keep(scene.grab(), u"OsselLogo-animated"_s);
+
+    scene.root->setProperty("animate", false);
+    QCOMPARE(scene.root->property("waveA").toDouble(), 0.0);
+    QCOMPARE(scene.root->property("halo").toDouble(), 0.0);
+    QCOMPARE(painter->property("phaseA").toDouble(), 0.0);
+    QCOMPARE(painter->property("phaseB").toDouble(), 0.0);
+    QTest::qWait(50); // frames pass; a stopped logo must stay at rest
+    QCOMPARE(painter->property("phaseA").toDouble(), 0.0);
+
+    scene.root->setProperty("animate", true);
+    QTRY_VERIFY(painter->property("phaseA").toDouble() > 0);
+}
+
+void ArtWindowTest::illustrationsDrawAndMove_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<QByteArray>("property");
+    const struct {
+        const char *name;
+        const char *probe;
+        const char *property;
+    } arts[] = {
+        {"HeroArt", "heroLogo", "scale"},
+        {"ControlArt", "toggle0", "fraction"},
+        {"ExtensionsArt", "extensionTile0", "y"},
+        {"PlayerArt", "videoProgress", "width"},
+        {"PrivacyArt", "privacyRing", "width"},
+        {"MusicArt", "equaliserBar0", "height"},
+        {"DefaultArt", "confirmPill", "scale"},
+        {"SmileArt", "smilePainter", "progress"},
+    };
+    for (const auto &art : arts) {
+        for (const bool dark : {true, false}) {
+            QTest::addRow("%s %s", art.name, dark ? "dark" : "light")
+                << QString::fromLatin1(art.name) << dark << QString::fromLatin1(art.probe) << QByteArray(art.property);
+        }
+    }
+}
+
+void ArtWindowTest::illustrationsDrawAndMove()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dark);
+    QFETCH(QString, probe);
+    QFETCH(QByteArray, property);
+    Scene scene(illustrationQml(name, dark));
+    QVERIFY(scene.root);
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    QQuickItem *probed = scene.find(probe);
+    QVERIFY2(probed, qPrintable(probe));
+
+    const QVariant before = probed->property(property.constData());
+    QVERIFY(before.isValid());
+    QTRY_VERIFY(probed->property(property.constData()) != before);
+
+    const QImage image = scene.grab();
+    keep(image, name + (dark ? u"-dark"_s : u"-light"_s));
+    QCOMPARE(image.size(), QSize(480, 320));
+    QVERIFY2(pixelsNear(image, kAccent) > 30, qPrintable(QString::number(pixelsNear(image, kAccent))));
+}
+
+void ArtWindowTest::logoImageOrGlobe_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("missing");
+    for (const char *name : {"HeroArt", "DefaultArt"}) {
+        QTest::addRow("%s, dark", name) << QString::fromLatin1(name) << true << false;
+        QTest::addRow("%s, light", name) << QString::fromLatin1(name) << false << false;
+        QTest::addRow("%s, image missing", name) << QString::fromLatin1(name) << true << true;
+    }
+}
+
+void ArtWindowTest::logoImageOrGlobe()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dark);
+    QFETCH(bool, missing);
+    Scene scene(illustrationQml(name, dark));
+    QVERIFY(scene.root);
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    QQuickItem *art = scene.root->property("art").value<QQuickItem *>();
+    QVERIFY(art);
+    if (missing) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Cannot open"_s));
+        art->setProperty("logoSource", QUrl::fromLocalFile(dir.filePath(u"missing.png"_s)));
+    }
+    QQuickItem *globe = scene.find(u"logoFallback"_s);
+    QVERIFY(globe);
+    QTRY_COMPARE(globe->isVisible(), missing);
+}
+
+QTEST_MAIN(ArtWindowTest)
+#include "artwindowtest.moc"
