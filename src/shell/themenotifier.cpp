@@ -136,6 +136,26 @@ AppTheme ThemeNotifier::buildTheme(bool dark)
     t.text = c(dark ? 0xFFFFFFFF : 0xFF0A0A0A);
     t.textSecondary = c(OsselColors::textSecondary(dark));
     t.textHint = c(OsselColors::textHint(dark));
+
+    auto style = [&](double size, int weight, double spacing = 0, QColor colour = {}) {
+        return TextStyle{size, weight, spacing, colour.isValid() ? colour : t.text};
+    };
+    t.displayLarge = style(34, 700, -0.5);
+    t.displayMedium = style(28, 700, -0.3);
+    t.displaySmall = style(22, 600);
+    t.headlineLarge = style(20, 600);
+    t.headlineMedium = style(18, 600);
+    t.headlineSmall = style(16, 600);
+    t.titleLarge = style(17, 600);
+    t.titleMedium = style(15, 500);
+    t.titleSmall = style(13, 500);
+    t.bodyLarge = style(15, 500);
+    t.bodyMedium = style(13, 500);
+    t.bodySmall = style(12, 500, 0, t.textSecondary);
+    t.labelLarge = style(15, 600);
+    t.labelMedium = style(12, 500, 0, t.textSecondary);
+    t.labelSmall = style(11, 400, 0, t.textHint);
+    t.topBarTitle = style(17, 600, -0.3, t.onTopBar);
     return t;
 }
 

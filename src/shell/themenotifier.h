@@ -19,6 +19,22 @@ Q_ENUM_NS(Mode)
 } // namespace ThemeModes
 using ThemeMode = ThemeModes::Mode;
 
+// One text style of the app themes.
+struct TextStyle {
+    Q_GADGET
+    Q_PROPERTY(double size MEMBER size)
+    Q_PROPERTY(int weight MEMBER weight)
+    Q_PROPERTY(double letterSpacing MEMBER letterSpacing)
+    Q_PROPERTY(QColor color MEMBER color)
+public:
+    double size = 15;
+    int weight = 400;  // CSS-style weight: 400 regular, 600 semibold, 700 bold
+    double letterSpacing = 0;
+    QColor color;
+
+    friend bool operator==(const TextStyle &, const TextStyle &) = default;
+};
+
 // One of the two app themes, built from the accent and the accessibility settings at the time it
 // was asked for. Screens bind to the current one through ThemeNotifier::theme.
 struct AppTheme {
@@ -56,6 +72,23 @@ struct AppTheme {
     Q_PROPERTY(QColor text MEMBER text)
     Q_PROPERTY(QColor textSecondary MEMBER textSecondary)
     Q_PROPERTY(QColor textHint MEMBER textHint)
+    Q_PROPERTY(corvane::shell::TextStyle displayLarge MEMBER displayLarge)
+    Q_PROPERTY(corvane::shell::TextStyle displayMedium MEMBER displayMedium)
+    Q_PROPERTY(corvane::shell::TextStyle displaySmall MEMBER displaySmall)
+    Q_PROPERTY(corvane::shell::TextStyle headlineLarge MEMBER headlineLarge)
+    Q_PROPERTY(corvane::shell::TextStyle headlineMedium MEMBER headlineMedium)
+    Q_PROPERTY(corvane::shell::TextStyle headlineSmall MEMBER headlineSmall)
+    Q_PROPERTY(corvane::shell::TextStyle titleLarge MEMBER titleLarge)
+    Q_PROPERTY(corvane::shell::TextStyle titleMedium MEMBER titleMedium)
+    Q_PROPERTY(corvane::shell::TextStyle titleSmall MEMBER titleSmall)
+    Q_PROPERTY(corvane::shell::TextStyle bodyLarge MEMBER bodyLarge)
+    Q_PROPERTY(corvane::shell::TextStyle bodyMedium MEMBER bodyMedium)
+    Q_PROPERTY(corvane::shell::TextStyle bodySmall MEMBER bodySmall)
+    Q_PROPERTY(corvane::shell::TextStyle labelLarge MEMBER labelLarge)
+    Q_PROPERTY(corvane::shell::TextStyle labelMedium MEMBER labelMedium)
+    Q_PROPERTY(corvane::shell::TextStyle labelSmall MEMBER labelSmall)
+    // The top bar's centred title.
+    Q_PROPERTY(corvane::shell::TextStyle topBarTitle MEMBER topBarTitle)
 public:
     bool dark = false;
     QString fontFamily;
@@ -65,6 +98,9 @@ public:
         sliderOverlay, text, textSecondary, textHint;
     double strokeWidth = 0.5;
     double dividerThickness = 0.5;
+    TextStyle displayLarge, displayMedium, displaySmall, headlineLarge, headlineMedium, headlineSmall,
+        titleLarge, titleMedium, titleSmall, bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium,
+        labelSmall, topBarTitle;
 };
 
 // The shared colours every screen uses; each reads the current accent and accessibility settings
@@ -173,4 +209,5 @@ signals:
 
 } // namespace corvane::shell
 
+Q_DECLARE_METATYPE(corvane::shell::TextStyle)
 Q_DECLARE_METATYPE(corvane::shell::AppTheme)

@@ -260,6 +260,11 @@ void ThemeTest::highContrastChangesBothThemes()
     QCOMPARE(theme.darkTheme().textSecondary, QColor::fromRgba(0xFFF2F2F2));
     QCOMPARE(theme.lightTheme().textHint, QColor::fromRgba(0xFF3A3A3A));
     QCOMPARE(theme.lightTheme().cardStroke, QColor::fromRgba(0xFF4E4E52));
+    // Secondary and hint text styles follow too.
+    QCOMPARE(theme.darkTheme().bodySmall.color, QColor::fromRgba(0xFFF2F2F2));
+    QCOMPARE(theme.lightTheme().labelSmall.color, QColor::fromRgba(0xFF3A3A3A));
+    QCOMPARE(theme.lightTheme().displayLarge.size, 34.0);
+    QCOMPARE(theme.lightTheme().displayLarge.color, QColor::fromRgba(0xFF0A0A0A));
 }
 
 void ThemeTest::notifierRepeatsAccentChanges()
