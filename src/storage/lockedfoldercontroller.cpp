@@ -4,6 +4,8 @@
 #include "storage/logging.h"
 #include "storage/privatevaultstore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace corvane::storage {
@@ -26,7 +28,56 @@ LockedFolderController::LockedFolderController(PrivateVaultStore &vault, QObject
     connect(&m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
 }
 
-LockedFolderController::~LockedFolderController() = default;
+LockedFolderController::~LockedFolderController()
+{
+    dropPreviews();
+}
+
+QVariantList LockedFolderController::entries() const
+{
+    QVariantList out;
+    if (m_stage != Stage::Unlocked)
+        return out;
+    for (const LockedFile &f : m_vault.lockedFiles())
+        out.append(QVariantMap{{QStringLiteral("path"), f.lockedPath}, {QStringLiteral("name"), f.originalName}});
+    return out;
+}
+
+void LockedFolderController::dropPreviews()
+{
+    for (const QString &path : std::as_const(m_previews))
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+    m_previews.clear();
+}
+
+void LockedFolderController::preview(const QString &lockedPath)
+{
+    QPointer<LockedFolderController> self(this);
+    previewCopy(lockedPath).then([self](const QString &path) {
+        if (self && !path.isEmpty())
+            emit self->previewReady(path);
+    });
+}
+
+QCoro::Task<QString> LockedFolderController::previewCopy(QString lockedPath)
+{
+    if (m_stage != Stage::Unlocked)
+        co_return QString();
+    QPointer<LockedFolderController> self(this);
+    const platform::Result<QString> copy = co_await m_vault.openCopy(lockedPath);
+    if (!self)
+        co_return QString();
+    if (!copy.ok()) {
+        setError(text("locked_error_prefix") + QStringLiteral(": ") + copy.error().message);
+        co_return QString();
+    }
+    if (m_stage != Stage::Unlocked) {
+        QDir(QFileInfo(copy.value()).absolutePath()).removeRecursively();
+        co_return QString();
+    }
+    m_previews.append(copy.value());
+    co_return copy.value();
+}
 
 QStringList LockedFolderController::files() const
 {
@@ -172,6 +223,7 @@ QCoro::Task<bool> LockedFolderController::change(QString current, QString newPin
 
 void LockedFolderController::lock()
 {
+    dropPreviews();
     if (m_stage == Stage::Unlocked)
         setStage(Stage::Locked);
 }

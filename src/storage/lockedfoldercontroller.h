@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -18,7 +19,8 @@ class LockedFolderController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
-    Q_PROPERTY(QStringList files READ files NOTIFY filesChanged)
+    // Each locked file as {path, name} while unlocked.
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY filesChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
@@ -31,6 +33,7 @@ public:
 
     Stage stage() const { return m_stage; }
     QStringList files() const;
+    QVariantList entries() const;
     QString errorText() const { return m_errorText; }
     bool busy() const { return m_busy; }
 
@@ -49,6 +52,10 @@ public:
     Q_INVOKABLE void restore(const QStringList &lockedPaths);
     QCoro::Task<int> restoreFiles(QStringList lockedPaths);
     Q_INVOKABLE int deletePermanently(const QStringList &lockedPaths);
+    // Decrypts a copy for viewing; previewReady(path) hands it to the view. Copies are deleted
+    // when the folder locks again.
+    Q_INVOKABLE void preview(const QString &lockedPath);
+    QCoro::Task<QString> previewCopy(QString lockedPath);
 
 signals:
     void stageChanged();
@@ -57,16 +64,19 @@ signals:
     void busyChanged();
     // A text for the message bar.
     void message(const QString &text);
+    void previewReady(const QString &path);
 
 private:
     void setStage(Stage stage);
     void setError(const QString &text);
     void setBusy(bool busy);
+    void dropPreviews();
 
     PrivateVaultStore &m_vault;
     Stage m_stage = Stage::Loading;
     QString m_errorText;
     bool m_busy = false;
+    QStringList m_previews;
 };
 
 } // namespace corvane::storage

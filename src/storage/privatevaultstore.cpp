@@ -7,6 +7,11 @@
 #include "storage/filenaming.h"
 #include "storage/logging.h"
 #include "storage/storageservice.h"
+#include "storage/vaultcipher.h"
+
+#include <QCoro/QCoroFuture>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -176,6 +181,24 @@ std::optional<LockedFile> PrivateVaultStore::find(const QString &lockedPath) con
     return std::nullopt;
 }
 
+QCoro::Task<Result<QByteArray>> PrivateVaultStore::key(bool create)
+{
+    const QString name = kKeyKey;
+    const Result<std::optional<QString>> stored = co_await m_secrets.read(name);
+    if (!stored.ok())
+        co_return stored.error();
+    if (stored.value() && !stored.value()->isEmpty())
+        co_return QByteArray::fromBase64(stored.value()->toLatin1());
+    if (!create)
+        co_return Error{Error::Code::NotFound, QStringLiteral("the locked folder has no key")};
+    const QByteArray fresh = VaultCipher::newKey();
+    const QString encoded = QString::fromLatin1(fresh.toBase64());
+    const Status written = co_await m_secrets.write(name, encoded);
+    if (!written.ok())
+        co_return written.error();
+    co_return fresh;
+}
+
 QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
 {
     const QFileInfo source(path);
@@ -185,13 +208,19 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     const Status made = Paths::ensureDir(dir, true);
     if (!made.ok())
         co_return made.error();
-    const QString extension = FileNaming::split(source.fileName()).extension;
+    const Result<QByteArray> secret = co_await key(true);
+    if (!secret.ok())
+        co_return secret.error();
     QString target;
     do {
-        target = dir + u'/' + randomName(extension);
+        target = dir + u'/' + randomName(QStringLiteral("cvlt"));
     } while (QFileInfo::exists(target));
-    if (!QFile::copy(path, target))
-        co_return Error{Error::Code::Io, QStringLiteral("could not copy %1 into the locked folder").arg(source.fileName())};
+    const QByteArray k = secret.value();
+    const QString from = source.absoluteFilePath();
+    QFuture<Status> encrypting = QtConcurrent::run(&VaultCipher::encryptFile, from, target, k);
+    const Status encrypted = co_await encrypting;
+    if (!encrypted.ok())
+        co_return encrypted.error();
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     const bool removed = m_remove ? m_remove(path) : QFile::remove(path);
     if (!removed) {
@@ -207,13 +236,61 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     co_return target;
 }
 
+QCoro::Task<Status> PrivateVaultStore::decryptTo(QString lockedPath, QString target)
+{
+    if (!VaultCipher::isEncrypted(lockedPath)) {
+        if (!QFile::copy(lockedPath, target))
+            co_return Error{Error::Code::Io, QStringLiteral("could not read the locked file")};
+        co_return Status();
+    }
+    const Result<QByteArray> secret = co_await key(false);
+    if (!secret.ok())
+        co_return secret.error();
+    const QByteArray k = secret.value();
+    QFuture<Status> decrypting = QtConcurrent::run(&VaultCipher::decryptFile, lockedPath, target, k);
+    const Status plain = co_await decrypting;
+    co_return plain;
+}
+
+QString PrivateVaultStore::originalName(const QString &lockedPath) const
+{
+    const std::optional<LockedFile> f = find(lockedPath);
+    return f ? f->originalName : QString();
+}
+
+QCoro::Task<Result<QString>> PrivateVaultStore::openCopy(QString lockedPath)
+{
+    const std::optional<LockedFile> entry = find(lockedPath);
+    if (!entry)
+        co_return Error{Error::Code::NotFound, QStringLiteral("not a locked file")};
+    const QString dir = m_paths.tempRoot() + QStringLiteral("/locked-view-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const Status made = Paths::ensureDir(dir, true);
+    if (!made.ok())
+        co_return made.error();
+    const QString target = dir + u'/' + FileNaming::clean(entry->originalName).fileName();
+    const Status plain = co_await decryptTo(lockedPath, target);
+    if (!plain.ok()) {
+        QDir(dir).removeRecursively();
+        co_return plain.error();
+    }
+    co_return target;
+}
+
 QCoro::Task<Result<QString>> PrivateVaultStore::restore(QString lockedPath)
 {
     const std::optional<LockedFile> entry = find(lockedPath);
     if (!entry)
         co_return Error{Error::Code::NotFound, QStringLiteral("not a locked file")};
+    const Status made = Paths::ensureDir(m_paths.tempRoot(), true);
+    if (!made.ok())
+        co_return made.error();
+    const QString plain = m_paths.tempRoot() + QStringLiteral("/restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const Status decrypted = co_await decryptTo(lockedPath, plain);
+    if (!decrypted.ok())
+        co_return decrypted.error();
     const QString name = entry->originalName;
-    const Result<QString> saved = co_await m_storage.saveFile(lockedPath, name);
+    const Result<QString> saved = co_await m_storage.saveFile(plain, name);
+    QFile::remove(plain);
     if (!saved.ok())
         co_return saved.error();
     if (!QFile::remove(lockedPath))

@@ -41,6 +41,8 @@ public:
     // Where older versions kept the PIN in the clear; moved into the secure store when read.
     static constexpr QLatin1StringView kLegacyPinPref{"locked_folder_pin"};
     static constexpr QLatin1StringView kLockedFilesPref{"corvane_locked_files_v1"};
+    // The locked files' encryption key, in the secure store.
+    static constexpr QLatin1StringView kKeyKey{"corvane_locked_folder_key_v1"};
     static constexpr int kPinLength = 4;
     // Wrong PINs in a row before unlocking pauses; each further wrong PIN doubles the pause.
     static constexpr int kFreeAttempts = 5;
@@ -71,14 +73,19 @@ public:
 
     QList<LockedFile> lockedFiles() const;
 
-    // Copies the file under a new random name with the same extension into the locked folder
-    // (mode 0600), then deletes the original and drops it from the storage service's list. When
-    // the original cannot be deleted, the copy is removed again and the move fails: a file that
-    // is still in the gallery was not moved. Answers the locked path.
+    // Writes an encrypted copy of the file under a new random name into the locked folder (mode
+    // 0600), then deletes the original and drops it from the storage service's list. When the
+    // original cannot be deleted, the copy is removed again and the move fails: a file that is
+    // still in the gallery was not moved. Answers the locked path.
     QCoro::Task<platform::Result<QString>> moveToLockedFolder(QString path);
     // Saves the locked file back into the product's folders under its original name, then
     // deletes the locked copy. Answers the restored path.
     QCoro::Task<platform::Result<QString>> restore(QString lockedPath);
+    // A readable copy for viewing, in the private temporary root under the original name; the
+    // caller deletes it when the folder locks again.
+    QCoro::Task<platform::Result<QString>> openCopy(QString lockedPath);
+    // The original name of a locked file ("" when it is not one).
+    QString originalName(const QString &lockedPath) const;
     // Deletes the locked copy for good.
     platform::Status deletePermanently(const QString &lockedPath);
 
@@ -90,6 +97,8 @@ signals:
 
 private:
     void saveList(const QList<LockedFile> &files);
+    QCoro::Task<platform::Result<QByteArray>> key(bool create);
+    QCoro::Task<platform::Status> decryptTo(QString lockedPath, QString target);
     std::optional<LockedFile> find(const QString &lockedPath) const;
 
     const platform::Paths &m_paths;

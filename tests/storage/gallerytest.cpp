@@ -114,6 +114,12 @@ void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
     QVERIFY(folder.files().isEmpty());
     QVERIFY(awaitTask(folder.unlockWith(QStringLiteral("1357"))));
     QCOMPARE(folder.files().size(), 1);
+    QCOMPARE(folder.entries().at(0).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("secret.png"));
+    const QString view = awaitTask(folder.previewCopy(folder.files().at(0)));
+    QVERIFY(QFile::exists(view));
+    folder.lock();
+    QVERIFY(!QFile::exists(view));
+    QVERIFY(awaitTask(folder.unlockWith(QStringLiteral("1357"))));
 
     QCOMPARE(awaitTask(folder.restoreFiles(folder.files())), 1);
     awaitTask(model.reload());

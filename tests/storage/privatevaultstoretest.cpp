@@ -4,6 +4,7 @@
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
+#include "storage/vaultcipher.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 
@@ -54,6 +55,10 @@ private slots:
     void wrongPinsPause();
     void moveAndRestoreRoundTrip();
     void failedDeleteOfOriginalIsAFailure();
+    void changedLockedFileIsNotRestored();
+    void noKeyNoMove();
+    void viewingCopyLeavesWhenLocked();
+    void cipherStreamsLargeFiles();
 };
 
 void PrivateVaultStoreTest::legacyPinMovesIntoSecureStore()
@@ -103,7 +108,9 @@ void PrivateVaultStoreTest::moveAndRestoreRoundTrip()
     QVERIFY(!QFile::exists(original));
     QVERIFY(moved.value().startsWith(rig.paths.lockedMediaDir() + u'/'));
     QVERIFY(!moved.value().contains(QStringLiteral("holiday")));
-    QVERIFY(moved.value().endsWith(QStringLiteral(".png")));
+    // Encrypted: neither the name nor the bytes give the picture away.
+    QVERIFY(!contents(moved.value()).contains("pixels"));
+    QVERIFY(!contents(moved.value()).contains("PNG"));
     QCOMPARE(QFile(moved.value()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     QVERIFY(!rig.storage.downloadedFiles().contains(original));
     QVERIFY(!awaitTask(rig.storage.getDownloadedFiles()).contains(original));
@@ -129,6 +136,63 @@ void PrivateVaultStoreTest::failedDeleteOfOriginalIsAFailure()
     QVERIFY(rig.vault.lockedFiles().isEmpty());
     QVERIFY(QDir(rig.paths.lockedMediaDir()).entryList(QDir::Files).isEmpty());
     QVERIFY(rig.storage.downloadedFiles().contains(original));
+}
+
+void PrivateVaultStoreTest::changedLockedFileIsNotRestored()
+{
+    Rig rig;
+    const QString original = rig.saved(QStringLiteral("doc.png"), QByteArray(5000, 'z'));
+    const QString locked = awaitTask(rig.vault.moveToLockedFolder(original)).value();
+    QFile f(locked);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.seek(100);
+    f.write("X");
+    f.close();
+    QVERIFY(!awaitTask(rig.vault.restore(locked)).ok());
+    QVERIFY(QFile::exists(locked));
+    QCOMPARE(rig.vault.lockedFiles().size(), 1);
+    QVERIFY(!QFile::exists(rig.paths.imagesDir() + QStringLiteral("/doc.png")));
+}
+
+void PrivateVaultStoreTest::noKeyNoMove()
+{
+    Rig rig;
+    const QString original = rig.saved(QStringLiteral("kept.png"), "img");
+    rig.secrets.setFailure(platform::Error{platform::Error::Code::Unavailable, QStringLiteral("locked keyring")});
+    QVERIFY(!awaitTask(rig.vault.moveToLockedFolder(original)).ok());
+    QVERIFY(QFile::exists(original));
+    QVERIFY(rig.vault.lockedFiles().isEmpty());
+}
+
+void PrivateVaultStoreTest::viewingCopyLeavesWhenLocked()
+{
+    Rig rig;
+    const QString original = rig.saved(QStringLiteral("view me.png"), "picture bytes");
+    const QString locked = awaitTask(rig.vault.moveToLockedFolder(original)).value();
+    const auto copy = awaitTask(rig.vault.openCopy(locked));
+    QVERIFY(copy.ok());
+    QVERIFY(copy.value().startsWith(rig.paths.tempRoot() + u'/'));
+    QCOMPARE(QFileInfo(copy.value()).fileName(), QStringLiteral("view me.png"));
+    QCOMPARE(contents(copy.value()), QByteArray("picture bytes"));
+}
+
+void PrivateVaultStoreTest::cipherStreamsLargeFiles()
+{
+    const QString dir = testsupport::makeScratchDir(QStringLiteral("cipher"));
+    QByteArray body(int(2.5 * 1024 * 1024) + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char((i * 131) % 251);
+    QFile f(dir + QStringLiteral("/plain"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(body);
+    f.close();
+    const QByteArray key = VaultCipher::newKey();
+    QVERIFY(VaultCipher::encryptFile(f.fileName(), dir + QStringLiteral("/locked"), key).ok());
+    QVERIFY(VaultCipher::isEncrypted(dir + QStringLiteral("/locked")));
+    QVERIFY(VaultCipher::decryptFile(dir + QStringLiteral("/locked"), dir + QStringLiteral("/back"), key).ok());
+    QCOMPARE(contents(dir + QStringLiteral("/back")), body);
+    QVERIFY(!VaultCipher::decryptFile(dir + QStringLiteral("/locked"), dir + QStringLiteral("/wrong"), VaultCipher::newKey()).ok());
+    QVERIFY(!QFile::exists(dir + QStringLiteral("/wrong")));
 }
 
 QTEST_GUILESS_MAIN(PrivateVaultStoreTest)

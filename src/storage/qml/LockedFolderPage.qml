@@ -11,6 +11,7 @@ Page {
     id: page
 
     signal closeRequested()
+    // A decrypted copy to show; it is deleted when the folder locks again.
     signal previewRequested(string path)
 
     function t(key) { return Catalog.text("locked_folder", key) }
@@ -19,6 +20,7 @@ Page {
         id: vault
         Component.onCompleted: load()
         onMessage: text => toast.show(text)
+        onPreviewReady: path => page.previewRequested(path)
     }
 
     header: ToolBar {
@@ -94,9 +96,9 @@ Page {
         anchors.fill: parent
         anchors.margins: 12
         visible: vault.stage === LockedFolderController.Unlocked
-        Label { text: vault.files.length + " " + page.t("locked_items") }
+        Label { text: vault.entries.length + " " + page.t("locked_items") }
         Label {
-            visible: vault.files.length === 0
+            visible: vault.entries.length === 0
             text: page.t("locked_media_empty_hint") + "\n" + page.t("go_gallery_move_locked")
         }
         ListView {
@@ -105,19 +107,19 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: vault.files
+            model: vault.entries
             delegate: ItemDelegate {
                 id: row
-                required property string modelData
+                required property var modelData
                 width: list.width
-                text: modelData.substring(modelData.lastIndexOf("/") + 1)
-                onClicked: page.previewRequested(row.modelData)
+                text: modelData.name
+                onClicked: vault.preview(row.modelData.path)
                 onPressAndHold: rowMenu.popup()
                 Menu {
                     id: rowMenu
-                    MenuItem { text: page.t("preview"); onTriggered: page.previewRequested(row.modelData) }
-                    MenuItem { text: qsTr("Restore"); onTriggered: vault.restore([row.modelData]) }
-                    MenuItem { text: page.t("delete_permanently_title"); onTriggered: vault.deletePermanently([row.modelData]) }
+                    MenuItem { text: page.t("preview"); onTriggered: vault.preview(row.modelData.path) }
+                    MenuItem { text: qsTr("Restore"); onTriggered: vault.restore([row.modelData.path]) }
+                    MenuItem { text: page.t("delete_permanently_title"); onTriggered: vault.deletePermanently([row.modelData.path]) }
                 }
             }
         }
