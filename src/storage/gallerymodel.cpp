@@ -1,10 +1,16 @@
 #include "storage/gallerymodel.h"
 
 #include "i18n/mediastrings.h"
+#include "platform/ffmpegrunner.h"
+#include "platform/paths.h"
 #include "storage/logging.h"
 #include "storage/mediatypes.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
+#include "storage/thumbnailservice.h"
+
+#include <QCryptographicHash>
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,12 +49,17 @@ bool passes(const QString &filter, const QString &kind)
 } // namespace
 
 GalleryModel::GalleryModel(QObject *parent)
-    : GalleryModel(StorageService::instance(), PrivateVaultStore::instance(), parent)
+    : GalleryModel(StorageService::instance(), PrivateVaultStore::instance(), platform::Paths::instance(), parent)
 {
 }
 
-GalleryModel::GalleryModel(StorageService &storage, PrivateVaultStore &vault, QObject *parent)
-    : QAbstractListModel(parent), m_storage(storage), m_vault(vault)
+GalleryModel::GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, QObject *parent)
+    : QAbstractListModel(parent),
+      m_storage(storage),
+      m_vault(vault),
+      m_paths(paths),
+      m_thumbnails(std::make_unique<ThumbnailService>(platform::FfmpegRunner::instance(),
+                                                      paths.cacheDir() + QStringLiteral("/thumbnails")))
 {
     connect(&m_storage, &StorageService::downloadedFilesChanged, this, [this] {
         // A path that left the list (deleted, locked) leaves the grid; new files come with a reload.
@@ -82,6 +93,8 @@ QVariant GalleryModel::data(const QModelIndex &index, int role) const
         return QUrl::fromLocalFile(row.path);
     case ModifiedRole:
         return row.modified;
+    case PreviewRole:
+        return row.kind == u"image" ? QUrl::fromLocalFile(row.path).toString() : m_previews.value(row.path);
     default:
         return {};
     }
@@ -89,7 +102,7 @@ QVariant GalleryModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> GalleryModel::roleNames() const
 {
-    return {{PathRole, "path"}, {NameRole, "name"}, {KindRole, "kind"}, {UrlRole, "url"}, {ModifiedRole, "modified"}};
+    return {{PathRole, "path"}, {NameRole, "name"}, {KindRole, "kind"}, {UrlRole, "url"}, {ModifiedRole, "modified"}, {PreviewRole, "preview"}};
 }
 
 void GalleryModel::setFilter(const QString &filter)
@@ -123,6 +136,7 @@ QCoro::Task<void> GalleryModel::reload()
             rows.append({path, kind, QFileInfo(path).lastModified()});
     }
     setRows(std::move(rows));
+    requestThumbnails();
     m_loading = false;
     emit loadingChanged();
 }
@@ -135,6 +149,37 @@ void GalleryModel::setRows(QList<Row> rows)
     endResetModel();
     if (before != rowCount())
         emit countChanged();
+}
+
+void GalleryModel::requestThumbnails()
+{
+    for (const Row &row : std::as_const(m_rows)) {
+        if (row.kind != u"video" || m_asked.contains(row.path))
+            continue;
+        m_asked.insert(row.path);
+        const QFileInfo info(row.path);
+        const QString stamp = row.path + u'|' + QString::number(info.size()) + u'|'
+                              + QString::number(info.lastModified().toMSecsSinceEpoch());
+        const QString target = m_paths.cacheDir() + QStringLiteral("/gallery-thumbs/")
+                               + QString::fromLatin1(QCryptographicHash::hash(stamp.toUtf8(), QCryptographicHash::Sha1).toHex())
+                               + QStringLiteral(".jpg");
+        QPointer<GalleryModel> self(this);
+        const QString path = row.path;
+        m_thumbnails->getVideoThumbnail(path).then([self, path, target](const std::optional<QByteArray> &jpeg) {
+            if (!self || !jpeg || jpeg->isEmpty())
+                return;
+            if (!QFileInfo::exists(target)) {
+                QDir().mkpath(QFileInfo(target).absolutePath());
+                QFile out(target);
+                if (!out.open(QIODevice::WriteOnly) || out.write(*jpeg) != jpeg->size())
+                    return;
+            }
+            self->m_previews.insert(path, QUrl::fromLocalFile(target).toString());
+            for (qsizetype i = 0; i < self->m_rows.size(); ++i)
+                if (self->m_rows.at(i).path == path)
+                    emit self->dataChanged(self->index(int(i)), self->index(int(i)), {PreviewRole});
+        });
+    }
 }
 
 void GalleryModel::dropPath(const QString &path)

@@ -5,13 +5,22 @@
 #include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <QHash>
+#include <QSet>
+
+#include <memory>
 
 #include <QCoro/QCoroTask>
+
+namespace corvane::platform {
+class Paths;
+}
 
 namespace corvane::storage {
 
 class PrivateVaultStore;
 class StorageService;
+class ThumbnailService;
 
 // The gallery's grid: the saved media of the product's folders, filtered by the chips (all,
 // images, videos, audio), with the per-file actions. Follows the storage service's list, so a file
@@ -24,10 +33,11 @@ class GalleryModel : public QAbstractListModel {
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 public:
-    enum Role { PathRole = Qt::UserRole + 1, NameRole, KindRole, UrlRole, ModifiedRole };
+    // PreviewRole: a picture for the tile (the image itself, a video's thumbnail once made), or "".
+    enum Role { PathRole = Qt::UserRole + 1, NameRole, KindRole, UrlRole, ModifiedRole, PreviewRole };
 
     explicit GalleryModel(QObject *parent = nullptr);
-    GalleryModel(StorageService &storage, PrivateVaultStore &vault, QObject *parent = nullptr);
+    GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, QObject *parent = nullptr);
     ~GalleryModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -66,9 +76,14 @@ private:
     };
     void setRows(QList<Row> rows);
     void dropPath(const QString &path);
+    void requestThumbnails();
 
     StorageService &m_storage;
     PrivateVaultStore &m_vault;
+    const platform::Paths &m_paths;
+    std::unique_ptr<ThumbnailService> m_thumbnails;
+    QHash<QString, QString> m_previews;
+    QSet<QString> m_asked;
     QString m_filter = QStringLiteral("all");
     QList<Row> m_rows;
     bool m_loading = false;

@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,6 +58,7 @@ private slots:
     void deleteRemovesTheFile();
     void lockedFileLeavesGalleryAndNeedsPin();
     void pinSetUpAndChange();
+    void tilesGetPreviews();
 };
 
 void GalleryTest::chipsFilter()
@@ -66,7 +68,7 @@ void GalleryTest::chipsFilter()
     rig.file(rig.paths.videosDir(), QStringLiteral("b.mp4"));
     rig.file(rig.paths.audioDir(), QStringLiteral("c.mp3"));
     rig.file(rig.paths.documentsDir(), QStringLiteral("d.pdf"));
-    GalleryModel model(rig.storage, rig.vault);
+    GalleryModel model(rig.storage, rig.vault, rig.paths);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QCOMPARE(names(model), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.mp4"), QStringLiteral("c.mp3")}));
@@ -81,7 +83,7 @@ void GalleryTest::deleteRemovesTheFile()
     Rig rig;
     const QString a = rig.file(rig.paths.imagesDir(), QStringLiteral("a.png"));
     const QString b = rig.file(rig.paths.videosDir(), QStringLiteral("a.mp4"));
-    GalleryModel model(rig.storage, rig.vault);
+    GalleryModel model(rig.storage, rig.vault, rig.paths);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QVERIFY(model.remove(a));
@@ -94,7 +96,7 @@ void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
 {
     Rig rig;
     const QString photo = rig.file(rig.paths.imagesDir(), QStringLiteral("secret.png"), "pixels");
-    GalleryModel model(rig.storage, rig.vault);
+    GalleryModel model(rig.storage, rig.vault, rig.paths);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QSignalSpy messages(&model, &GalleryModel::message);
@@ -149,6 +151,35 @@ void GalleryTest::pinSetUpAndChange()
     folder.lock();
     QVERIFY(!awaitTask(folder.unlockWith(QStringLiteral("1234"))));
     QVERIFY(awaitTask(folder.unlockWith(QStringLiteral("5678"))));
+}
+
+void GalleryTest::tilesGetPreviews()
+{
+    Rig rig;
+    QDir().mkpath(rig.paths.videosDir());
+    const QString video = rig.paths.videosDir() + QStringLiteral("/clip.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=160x120:rate=5:duration=2"), QStringLiteral("-pix_fmt"),
+                                            QStringLiteral("yuv420p"), video});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QString image = rig.file(rig.paths.imagesDir(), QStringLiteral("a b#.png"));
+    GalleryModel model(rig.storage, rig.vault, rig.paths);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    awaitTask(model.reload());
+    const auto previewOf = [&](const QString &path) {
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (model.data(model.index(i), GalleryModel::PathRole).toString() == path)
+                return QUrl(model.data(model.index(i), GalleryModel::PreviewRole).toString()).toLocalFile();
+        return QString();
+    };
+    QCOMPARE(previewOf(image), image);
+    QTRY_VERIFY_WITH_TIMEOUT(!previewOf(video).isEmpty(), 30000);
+    QVERIFY(previewOf(video).startsWith(rig.paths.cacheDir()));
+    QFile jpeg(previewOf(video));
+    QVERIFY(jpeg.open(QIODevice::ReadOnly));
+    QVERIFY(jpeg.read(2) == QByteArray("\xFF\xD8"));
 }
 
 QTEST_GUILESS_MAIN(GalleryTest)

@@ -85,6 +85,7 @@ Page {
                 required property string name
                 required property string kind
                 required property url url
+                required property string preview
                 width: grid.cellWidth - 8
                 height: grid.cellHeight - 8
                 onClicked: page.previewRequested(tile.path, tile.kind)
@@ -97,17 +98,17 @@ Page {
                         radius: 8
                         color: "#22888888"
                         Image {
+                            id: picture
                             anchors.fill: parent
-                            visible: tile.kind === "image"
-                            source: tile.kind === "image" ? tile.url : ""
+                            source: tile.preview
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
                             sourceSize.width: 240
                         }
                         Label {
                             anchors.centerIn: parent
-                            visible: tile.kind !== "image"
-                            text: tile.kind === "video" ? "\u25B6" : "\u266A"
+                            visible: picture.status !== Image.Ready || tile.kind === "video"
+                            text: tile.kind === "video" ? "\u25B6" : tile.kind === "audio" ? "\u266A" : ""
                             font.pixelSize: 28
                         }
                     }
