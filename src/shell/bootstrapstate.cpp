@@ -9,6 +9,7 @@
 #include "shell/sharedholders.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
+#include "shell/toolkittranslations.h"
 #include "shell/zone.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,7 @@ void BootstrapState::start()
     auto feedCatalogs = [this] {
         const AppLocale l = m_localeNotifier->locale();
         i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(l.language, l.country, l.script));
+        ToolkitTranslations::instance().apply(l);
     };
     connect(m_localeNotifier, &LocaleNotifier::localeChanged, this, feedCatalogs);
     feedCatalogs();

@@ -1,8 +1,11 @@
 #include "platform/prefsstore.h"
 #include "shell/applocale.h"
 #include "shell/localenotifier.h"
+#include "shell/toolkittranslations.h"
 #include "shell/windowmanager.h"
 
+#include <QFile>
+#include <QLibraryInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +51,8 @@ private slots:
     void setLocaleReportsAndStores();
     void firstSetLocaleSizesWindowOnce();
     void windowFailureKeepsLocaleUnstored();
+    void toolkitTextsFollowLocale_data();
+    void toolkitTextsFollowLocale();
 };
 
 void AppLocaleTest::code_data()
@@ -202,6 +207,31 @@ void AppLocaleTest::windowFailureKeepsLocaleUnstored()
     QVERIFY(!prefs.contains(QStringLiteral("languageCode")));
     QCOMPARE(wm.calls.size(), 2);
     PrefsStore::setInstance(nullptr);
+}
+
+void AppLocaleTest::toolkitTextsFollowLocale_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("cancel");
+    QTest::addRow("German") << u"de"_s << u"qt_de"_s << u"Abbrechen"_s;
+    QTest::addRow("Brazilian Portuguese") << u"pt_BR"_s << u"qt_pt_BR"_s << u"Cancelar"_s;
+    QTest::addRow("unsupported falls back to English") << u"sw"_s << QString() << u"Cancel"_s;
+    QTest::addRow("English") << u"en"_s << QString() << u"Cancel"_s;
+}
+
+void AppLocaleTest::toolkitTextsFollowLocale()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, catalog);
+    QFETCH(QString, cancel);
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qt_de.qm"_s))
+        QSKIP("the toolkit's translations are not installed");
+    auto &translations = ToolkitTranslations::instance();
+    translations.apply(appLocaleFromCode(code));
+    QCOMPARE(translations.loaded(), catalog);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    translations.apply(AppLocale::of(u"en"_s));
 }
 
 QTEST_GUILESS_MAIN(AppLocaleTest)
