@@ -9,16 +9,21 @@
 #include "downloads/services.h"
 #include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "storage/mediatypes.h"
 #include "platform/paths.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/pagechannels.h"
 #include "webview/cookiemirror.h"
+#include "webview/webprofiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QQuickWebEngineProfile>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineUrlRequestInfo>
 
 #include <qcoro/qcorofuture.h>
 
@@ -60,9 +65,60 @@ private:
     QPointer<webview::CookieMirror> m_mirror;
 };
 
+} // namespace
+
+// Hands the engine's download requests of one profile to the page that should take them.
+class EngineDownloadTap : public QObject {
+    Q_OBJECT
+public:
+    EngineDownloadTap(std::function<PageDownloadCoordinator *()> target, QObject *parent)
+        : QObject(parent), m_target(std::move(target))
+    {
+    }
+    Q_INVOKABLE void take(QObject *object)
+    {
+        auto *request = qobject_cast<QWebEngineDownloadRequest *>(object);
+        if (!request)
+            return;
+        PageDownloadCoordinator *page = m_target ? m_target() : nullptr;
+        if (!page) {
+            request->cancel();
+            return;
+        }
+        page->handleEngineDownload(request);
+    }
+
+private:
+    std::function<PageDownloadCoordinator *()> m_target;
+};
+
+namespace {
+
+// Every live page, for the interceptor's sightings.
+QList<QPointer<PageDownloadCoordinator>> &livePages()
+{
+    static QList<QPointer<PageDownloadCoordinator>> pages;
+    return pages;
+}
+
 QString mediaTypeWord(MediaKind kind)
 {
     return kind == MediaKind::Audio ? u"audio"_s : u"video"_s;
+}
+
+// The queue's type of a file a site handed over, by its name: the queue checks media types' bytes.
+QString queueTypeForName(const QString &name)
+{
+    const QString ext = downloads::FileNames::extensionOf(name).mid(1).toLower();
+    if (storage::isVideoExtension(ext))
+        return u"video"_s;
+    if (storage::isAudioExtension(ext))
+        return u"audio"_s;
+    if (storage::isImageExtension(ext))
+        return u"image"_s;
+    if (storage::isDocumentExtension(ext))
+        return u"document"_s;
+    return u"file"_s;
 }
 
 } // namespace
@@ -72,11 +128,64 @@ PageDownloadCoordinator::PageDownloadCoordinator(Services services, QObject *par
       m_pill(new MediaPillController(this))
 {
     m_pill->setService(m_detection);
+    livePages().removeAll(nullptr);
+    livePages().append(this);
     connect(m_pill, &MediaPillController::downloadRequested, this, &PageDownloadCoordinator::onFloatingButtonPressed);
     connect(m_detection, &MediaDetectionService::pageUrlChanged, m_pill, &MediaPillController::setPageUrl);
 }
 
-PageDownloadCoordinator::~PageDownloadCoordinator() = default;
+PageDownloadCoordinator::~PageDownloadCoordinator()
+{
+    livePages().removeAll(this);
+}
+
+void PageDownloadCoordinator::watchRequests(webview::RequestInterceptor *interceptor)
+{
+    if (!interceptor)
+        return;
+    // Quick and never blocking: a look at the address, then a queued hand-over to the page.
+    interceptor->addHook([](QWebEngineUrlRequestInfo &info) {
+        const auto type = info.resourceType();
+        if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+            || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+            return;
+        const QUrl url = info.requestUrl();
+        if (MediaDetectionService::classify(url, QString()) == MediaKind::None)
+            return;
+        const QUrl page = info.firstPartyUrl().adjusted(QUrl::RemoveFragment);
+        const QString method = QString::fromLatin1(info.requestMethod());
+        for (const auto &coordinator : std::as_const(livePages())) {
+            if (!coordinator)
+                continue;
+            if (coordinator->m_detection->pageUrl().adjusted(QUrl::RemoveFragment) != page)
+                continue;
+            QPointer<MediaDetectionService> detection = coordinator->m_detection;
+            QMetaObject::invokeMethod(
+                detection,
+                [detection, url, method] {
+                    if (detection)
+                        detection->handleInterceptedRequest(url, method);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void PageDownloadCoordinator::routeProfileDownloads(QQuickWebEngineProfile *profile,
+                                                    std::function<PageDownloadCoordinator *()> target)
+{
+    if (!profile)
+        return;
+    // The signal's argument class is private to the engine's Quick module, so it cannot be named
+    // in a typed connection. It derives from the public QWebEngineDownloadRequest alone, so the
+    // argument is that object's address and the tap takes it as a QObject.
+    auto *tap = new EngineDownloadTap(std::move(target), profile);
+    const QMetaObject *meta = profile->metaObject();
+    const int signal = meta->indexOfSignal("downloadRequested(QQuickWebEngineDownloadRequest*)");
+    const int slot = tap->metaObject()->indexOfMethod("take(QObject*)");
+    if (signal < 0 || slot < 0 || !QMetaObject::connect(profile, signal, tap, slot, Qt::DirectConnection))
+        qCWarning(lcMedia) << "the engine's downloads cannot be routed to the queue";
+}
 
 downloads::CentralDownloadManager &PageDownloadCoordinator::queue() const
 {
@@ -305,6 +414,13 @@ QCoro::Task<void> PageDownloadCoordinator::runDirectDownload(MediaInfo media, QS
     queueDownload(media.url, name, mediaTypeWord(media.kind), headers);
 }
 
+QCoro::Task<void> PageDownloadCoordinator::runSiteDownload(QUrl url, QString name)
+{
+    auto building = headersFor(url);
+    const downloads::OrderedHeaders headers = co_await building;
+    queueDownload(url, name, queueTypeForName(name), headers);
+}
+
 void PageDownloadCoordinator::queueDownload(const QUrl &url, const QString &name, const QString &type,
                                             const std::optional<downloads::OrderedHeaders> &headers)
 {
@@ -354,6 +470,71 @@ QCoro::Task<void> PageDownloadCoordinator::runStreamDownload(QUrl url, QString n
     co_await running;
 }
 
+QString PageDownloadCoordinator::imageExtensionFor(const QString &contentType, const QUrl &url)
+{
+    const QString type = contentType.section(u';', 0, 0).trimmed().toLower();
+    const QString path = url.path().toLower();
+    const std::pair<const char *, const char *> table[] = {
+        {"png", ".png"}, {"gif", ".gif"}, {"webp", ".webp"}, {"svg", ".svg"}, {"bmp", ".bmp"}};
+    for (const auto &[word, ext] : table)
+        if (type.contains(QLatin1StringView(word)))
+            return QString::fromLatin1(ext);
+    for (const auto &[word, ext] : table)
+        if (path.endsWith(QLatin1StringView(ext)))
+            return QString::fromLatin1(ext);
+    return u".jpg"_s;
+}
+
+void PageDownloadCoordinator::directDownloadImage(const QString &address, const QString &title)
+{
+    QString text = address.trimmed();
+    if (text.startsWith("//"_L1))
+        text.prepend(u"https:"_s);
+    const QUrl url(text);
+    if (!url.isValid() || !(url.scheme() == "http"_L1 || url.scheme() == "https"_L1)) {
+        emit noticeRequested(i18n::BrowserUIStrings::get(u"image_download_failed"_s));
+        return;
+    }
+    auto task = runImageDownload(url, title);
+    Q_UNUSED(task);
+}
+
+QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString title)
+{
+    platform::HttpRequest head;
+    head.url = url;
+    head.method = "HEAD";
+    head.headers = {{"User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                                   "Chrome/136.0.7103.49 Safari/537.36"},
+                    {"Accept", "image/avif,image/webp,image/apng,image/svg+xml,image/*,*/*;q=0.8"}};
+    if (m_controller)
+        head.headers.append({"Referer", m_controller->url().toEncoded()});
+    head.connectTimeoutMs = 10000;
+    platform::HttpClient &client = m_services.http ? *m_services.http : platform::HttpClient::instance();
+    auto asking = client.fetch(head);
+    const platform::HttpResult answer = co_await asking;
+    const QString type = answer ? QString::fromLatin1(answer->header("Content-Type")) : QString();
+    const QString base = downloads::FileNames::sanitize(title.trimmed().isEmpty() ? u"image"_s : title.left(80));
+    const QString name = uniqueName((base == "download"_L1 ? u"image"_s : base) + imageExtensionFor(type, url));
+    emit noticeRequested(i18n::BrowserUIStrings::get(u"downloading_image"_s));
+    auto building = headersFor(url);
+    const downloads::OrderedHeaders all = co_await building;
+    // An image goes with the page's cookies only.
+    downloads::OrderedHeaders headers;
+    if (const auto cookie = all.value(u"Cookie"_s))
+        headers.set(u"Cookie"_s, *cookie);
+    const QString id = queue().startDownload(name, u"image"_s, url.toString(),
+                                             headers.entries().isEmpty()
+                                                 ? std::nullopt
+                                                 : std::optional<QMap<QString, QString>>(headers.toMap()));
+    if (id.isEmpty()) {
+        emit noticeRequested(i18n::BrowserUIStrings::get(u"image_download_failed"_s));
+        co_return;
+    }
+    m_startedTasks << id;
+    emit taskStarted(id);
+}
+
 void PageDownloadCoordinator::reinjectMediaDetection()
 {
     if (!m_controller)
@@ -371,12 +552,13 @@ void PageDownloadCoordinator::requestSiteDownload(const QUrl &url, const QString
     const bool strict = m_services.strictDownloadsEnabled ? m_services.strictDownloadsEnabled() : true;
     const QString policy = m_services.hostPolicy ? m_services.hostPolicy(host) : QString();
     const QString name = uniqueName(suggestedName.isEmpty() ? proposedName(url, MediaKind::None) : suggestedName);
+    qCDebug(lcMedia) << "site download" << strict << policy << userGesture;
     switch (strictGate(strict, policy, userGesture)) {
     case GateDecision::Block:
         qCInfo(lcMedia) << "a download was blocked by the site's policy";
         return;
     case GateDecision::Allow: {
-        auto task = runDirectDownload(MediaInfo{url, QString(), false, QString(), 0, MediaKind::None}, name);
+        auto task = runSiteDownload(url, name);
         Q_UNUSED(task);
         return;
     }
@@ -403,7 +585,7 @@ void PageDownloadCoordinator::answerStrictPrompt(bool allow, bool remember)
     m_strictName.clear();
     emit strictPromptChanged();
     if (allow) {
-        auto task = runDirectDownload(MediaInfo{url, QString(), false, QString(), 0, MediaKind::None}, name);
+        auto task = runSiteDownload(url, name);
         Q_UNUSED(task);
     }
 }
@@ -413,6 +595,7 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
     if (!request)
         return;
     const QUrl url = request->url();
+    qCDebug(lcMedia) << "engine download" << url.scheme() << request->state();
     const bool gesture = m_controller && m_controller->lastUserInputMs() >= 0
                          && platform::Clock::instance().nowMs() - m_controller->lastUserInputMs() <= 5000;
     if (url.scheme() == "http"_L1 || url.scheme() == "https"_L1) {
@@ -433,7 +616,7 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
     const QString tempName = u"blob_%1_%2"_s.arg(platform::Clock::instance().nowMs()).arg(name);
     request->setDownloadDirectory(root);
     request->setDownloadFileName(tempName);
-    const QString taskId = queue().trackExternalDownload(name, u"file"_s);
+    const QString taskId = queue().trackExternalDownload(name, queueTypeForName(name));
     m_startedTasks << taskId;
     emit taskStarted(taskId);
     QPointer<downloads::CentralDownloadManager> manager = &queue();
@@ -472,3 +655,5 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
 }
 
 } // namespace corvane::media
+
+#include "pagedownloadcoordinator.moc"

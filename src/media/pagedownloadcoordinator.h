@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QQuickWebEngineProfile;
 class QWebEngineDownloadRequest;
 
 namespace corvane::downloads {
@@ -25,9 +26,14 @@ class IFileSaver;
 class PageStreamDownloads;
 } // namespace corvane::downloads
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 namespace corvane::webview {
 class IWebViewController;
-}
+class RequestInterceptor;
+} // namespace corvane::webview
 
 namespace corvane::media {
 
@@ -75,6 +81,7 @@ public:
         // Folder for the engine's own temporary files (empty: Paths::instance().tempRoot()).
         QString tempDir;
         bool desktopMode = true;
+        platform::HttpClient *http = nullptr; // null: HttpClient::instance()
     };
 
     explicit PageDownloadCoordinator(Services services, QObject *parent = nullptr);
@@ -90,6 +97,8 @@ public:
     static QString detectorScript();
     static PillRoute routeFor(const QUrl &pageUrl, bool quickDownloaderSite, const QSet<QUrl> &failedLinks);
     static GateDecision strictGate(bool strictEnabled, const QString &hostPolicy, bool recentUserGesture);
+    // The extension of an image download: by the HEAD answer's type, else the address's ending, else ".jpg".
+    static QString imageExtensionFor(const QString &contentType, const QUrl &url);
     // A file name for the media at url: its last path segment, else "video"/"audio" by kind.
     static QString proposedName(const QUrl &url, MediaKind kind);
 
@@ -107,6 +116,8 @@ public:
     Q_INVOKABLE void chooseVariant(int index);
     Q_INVOKABLE void closeSheet();
     Q_INVOKABLE void reinjectMediaDetection();
+    // Queues an image of the page (a long press, a context menu) with the page's cookies.
+    Q_INVOKABLE void directDownloadImage(const QString &address, const QString &title);
     // The strict dialog's answer for the download waiting on it.
     Q_INVOKABLE void answerStrictPrompt(bool allow, bool remember);
 
@@ -115,6 +126,13 @@ public:
     void handleEngineDownload(QWebEngineDownloadRequest *request);
     // A download the site started, by address: the strict gate, then the queue.
     void requestSiteDownload(const QUrl &url, const QString &suggestedName, bool userGesture);
+
+    // Once per profile, by the composition root: media requests the interceptor sees go to the
+    // page they belong to (by the request's top-level address), and the engine's own downloads go
+    // to the page target() names (the active one).
+    static void watchRequests(webview::RequestInterceptor *interceptor);
+    static void routeProfileDownloads(QQuickWebEngineProfile *profile,
+                                      std::function<PageDownloadCoordinator *()> target);
 
     // The queue tasks this page started, newest last (for tests and the downloads pop-over).
     QStringList startedTaskIds() const { return m_startedTasks; }
@@ -132,6 +150,8 @@ private:
     QCoro::Task<void> openVariants(MediaInfo media, QString name);
     QCoro::Task<void> runStreamDownload(QUrl url, QString name, std::optional<int> variant);
     QCoro::Task<downloads::OrderedHeaders> headersFor(QUrl url);
+    QCoro::Task<void> runImageDownload(QUrl url, QString title);
+    QCoro::Task<void> runSiteDownload(QUrl url, QString name);
     void queueDownload(const QUrl &url, const QString &name, const QString &type,
                        const std::optional<downloads::OrderedHeaders> &headers);
     void setSheet(SheetStatus status);

@@ -1,6 +1,7 @@
 #include "media/mediadetectionservice.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
+#include "media/pagedownloadrecords.h"
 
 #include "platform/prefsstore.h"
 #include "webview/webviewtypes.h"
@@ -46,6 +47,9 @@ private slots:
     void routeAndStrictGate();
     void proposedNames_data();
     void proposedNames();
+    void imageExtensions_data();
+    void imageExtensions();
+    void recordsComeBackFailedWhenStillActive();
 };
 
 void MediaDetectionTest::classify_data()
@@ -261,6 +265,47 @@ void MediaDetectionTest::proposedNames()
     QFETCH(MediaKind, kind);
     QFETCH(QString, name);
     QCOMPARE(PageDownloadCoordinator::proposedName(QUrl(url), kind), name);
+}
+
+void MediaDetectionTest::imageExtensions_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("ext");
+    QTest::addRow("by type") << u"image/webp"_s << u"https://a.test/p.jpg"_s << u".webp"_s;
+    QTest::addRow("svg type") << u"image/svg+xml; charset=utf-8"_s << u"https://a.test/p"_s << u".svg"_s;
+    QTest::addRow("by ending") << QString() << u"https://a.test/p.GIF?x=1"_s << u".gif"_s;
+    QTest::addRow("default") << u"application/octet-stream"_s << u"https://a.test/p"_s << u".jpg"_s;
+}
+
+void MediaDetectionTest::imageExtensions()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, url);
+    QFETCH(QString, ext);
+    QCOMPARE(PageDownloadCoordinator::imageExtensionFor(type, QUrl(url)), ext);
+}
+
+void MediaDetectionTest::recordsComeBackFailedWhenStillActive()
+{
+    platform::PrefsStore prefs;
+    downloads::DownloadItem running;
+    running.name = u"a.mp4"_s;
+    running.progress = 40;
+    downloads::DownloadItem done;
+    done.name = u"b.mp3"_s;
+    done.progress = 100;
+    done.isComplete = true;
+    QVERIFY(PageDownloadRecords::save(prefs, {running, done}));
+    // A record written by another version with a wrong type is dropped alone.
+    const QString stored = prefs.getString(u"activeDownloads"_s).value();
+    prefs.setString(u"activeDownloads"_s, stored.left(stored.size() - 1) + u",{\"name\":\"c\",\"progress\":1.5}]"_s);
+    const auto loaded = PageDownloadRecords::load(prefs);
+    QCOMPARE(loaded.size(), 2);
+    QVERIFY(loaded[0].isFailed);
+    QCOMPARE(loaded[0].progress, 40);
+    QVERIFY(loaded[1].isComplete);
+    QVERIFY(!loaded[1].isFailed);
 }
 
 QTEST_GUILESS_MAIN(MediaDetectionTest)

@@ -62,6 +62,7 @@ private slots:
     void cleanup();
     void mp4PagePillToVideosFolder();
     void fetchedHlsOffersBothVariantsAndSavesThePick();
+    void siteDownloadsPassTheStrictGateIntoTheQueue();
 
 private:
     QQuickItem *makeItem(const QByteArray &qml, const QVariantMap &properties);
@@ -83,6 +84,7 @@ private:
     QList<QObject *> m_made;
     webview::QuickWebViewController *m_controller = nullptr;
     media::PageDownloadCoordinator *m_coordinator = nullptr;
+    QHash<QString, QString> m_policies;
 };
 
 void PageRoadTest::initTestCase()
@@ -105,6 +107,9 @@ void PageRoadTest::initTestCase()
                        u"-hls_segment_filename"_s, u"v%v_seg%d.ts"_s, u"v%v.m3u8"_s}));
 
     m_profiles = std::make_unique<webview::WebProfiles>(m_tmp.filePath(u"profiles"_s));
+    media::PageDownloadCoordinator::watchRequests(m_profiles->ordinary()->interceptor());
+    media::PageDownloadCoordinator::routeProfileDownloads(m_profiles->ordinary()->engineProfile(),
+                                                          [this] { return m_coordinator; });
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     m_window = std::make_unique<QQuickWindow>();
@@ -162,6 +167,11 @@ void PageRoadTest::makeCoordinator()
     services.queue = m_queue.get();
     services.streams = m_streams.get();
     services.savedFiles = [this] { return m_storage->downloadedFiles(); };
+    services.saver = m_saver.get();
+    services.tempDir = m_tmp.filePath(u"engine-temp"_s);
+    services.strictDownloadsEnabled = [] { return true; };
+    services.hostPolicy = [this](const QString &host) { return m_policies.value(host); };
+    services.setHostPolicy = [this](const QString &host, const QString &policy) { m_policies.insert(host, policy); };
     m_coordinator = new media::PageDownloadCoordinator(services);
     m_made.prepend(m_coordinator);
     m_coordinator->attach(m_controller);
@@ -202,6 +212,9 @@ void PageRoadTest::mp4PagePillToVideosFolder()
     media::MediaPillController *pill = m_coordinator->pill();
     QTRY_VERIFY_WITH_TIMEOUT(pill->isVisible(), 15000);
     QCOMPARE(m_coordinator->detection()->currentMedia()->url, mediaHost.url("/media/clip.mp4"));
+    // The profile's interceptor saw the element's own request for the file.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_coordinator->detection()->interceptedRequests().isEmpty(), 10000);
+    QCOMPARE(m_coordinator->detection()->interceptedRequests().first().url, mediaHost.url("/media/clip.mp4"));
     QQuickItem *pillItem = makeItem("import QtQuick\nimport Corvane.Media\nMediaDetectionPill {}\n",
                                     {{u"controller"_s, QVariant::fromValue<QObject *>(pill)}});
     QVERIFY(pillItem);
@@ -218,7 +231,7 @@ void PageRoadTest::mp4PagePillToVideosFolder()
     QVERIFY(!pill->isVisible()); // the tap dismissed it for this address
     QSignalSpy started(m_coordinator, &media::PageDownloadCoordinator::taskStarted);
     m_coordinator->confirmDirectDownload();
-    QVERIFY(started.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
     const QString id = started.first().first().toString();
     const auto queued = m_queue->taskById(id);
     QVERIFY(queued);
@@ -267,8 +280,14 @@ void PageRoadTest::fetchedHlsOffersBothVariantsAndSavesThePick()
     QVERIFY(loadAndWait(host.url("/player")));
     QTRY_VERIFY_WITH_TIMEOUT(m_coordinator->pill()->isVisible(), 15000);
     QCOMPARE(m_coordinator->detection()->currentMedia()->kind, media::MediaKind::Hls);
-    QCOMPARE(m_coordinator->detection()->interceptedRequests().first().contentType,
-             u"application/vnd.apple.mpegurl"_s);
+    // The interceptor names the address first; the page's observer adds the type it was served with.
+    const auto typeOf = [this](const QUrl &url) {
+        for (const auto &r : m_coordinator->detection()->interceptedRequests())
+            if (r.url == url)
+                return r.contentType;
+        return QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(typeOf(host.url("/master.m3u8")), u"application/vnd.apple.mpegurl"_s, 10000);
 
     m_coordinator->onFloatingButtonPressed();
     QCOMPARE(m_coordinator->sheetStatus(), media::PageDownloadCoordinator::SheetStatus::Ready);
@@ -282,13 +301,14 @@ void PageRoadTest::fetchedHlsOffersBothVariantsAndSavesThePick()
 
     QSignalSpy started(m_coordinator, &media::PageDownloadCoordinator::taskStarted);
     QList<int> progress;
-    connect(m_queue.get(), &downloads::CentralDownloadManager::tasksChanged, this, [&] {
+    QObject watching; // the watch ends with this test
+    connect(m_queue.get(), &downloads::CentralDownloadManager::tasksChanged, &watching, [&] {
         if (!started.isEmpty())
             if (const auto t = m_queue->taskById(started.first().first().toString()))
                 progress << t->progress;
     });
     m_coordinator->chooseVariant(1);
-    QVERIFY(started.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
     const QString id = started.first().first().toString();
     QTRY_VERIFY_WITH_TIMEOUT(!m_queue->taskById(id)->isActive(), 60000);
     QCOMPARE(m_queue->taskById(id)->status, downloads::DownloadStatus::Complete);
@@ -305,6 +325,61 @@ void PageRoadTest::fetchedHlsOffersBothVariantsAndSavesThePick()
     for (const auto &s : probe.json.value(u"streams"_s).toArray())
         if (s[u"codec_type"_s].toString() == "video"_L1)
             QCOMPARE(s[u"width"_s].toInt(), 160);
+}
+
+void PageRoadTest::siteDownloadsPassTheStrictGateIntoTheQueue()
+{
+    ScriptedHttpServer host;
+    QVERIFY(host.listen());
+    const QByteArray report = ScriptedHttpServer::makeBody(30000, 7);
+    host.serve("/files/report.pdf", ScriptedResponse::ok("%PDF-1.4\n" + report, "application/pdf"));
+    host.serve("/files/second.pdf", ScriptedResponse::ok("%PDF-1.4\n" + report + "2", "application/pdf"));
+    const QByteArray clicker = "<script>window.onload = function () { document.getElementById('f').click(); };</script>";
+    host.serve("/auto1", ScriptedResponse::ok("<html><body><a id='f' href='/files/report.pdf' download>r</a>" + clicker
+                                                  + "</body></html>", "text/html"));
+    host.serve("/auto2", ScriptedResponse::ok("<html><body><a id='f' href='/files/second.pdf' download>r</a>" + clicker
+                                                  + "</body></html>", "text/html"));
+    host.serve("/blob", ScriptedResponse::ok("<html><body><a id='f' download='note.txt'>b</a><script>"
+                                             "var a = document.getElementById('f');"
+                                             "a.href = URL.createObjectURL(new Blob(['hello blob'], {type: 'text/plain'}));"
+                                             "window.onload = function () { a.click(); };</script></body></html>",
+                                             "text/html"));
+    makeCoordinator();
+    m_policies.clear();
+
+    // No tap of the user: the site's own download waits for the strict dialog.
+    QSignalSpy asked(m_coordinator, &media::PageDownloadCoordinator::strictPromptRequested);
+    QVERIFY(loadAndWait(host.url("/auto1")));
+    // The download may arrive before or after the page reports it finished.
+    QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, 10000);
+    QCOMPARE(asked.first().at(0).toString(), u"127.0.0.1"_s);
+    QCOMPARE(asked.first().at(1).toString(), u"report.pdf"_s);
+    // The engine only looked at the answer's head; nothing was saved before the answer.
+    const int engineRequests = host.requestCount("/files/report.pdf");
+    QVERIFY(m_queue->tasks().isEmpty() || m_queue->tasks().first().fileName != u"report.pdf"_s);
+    QSignalSpy started(m_coordinator, &media::PageDownloadCoordinator::taskStarted);
+    m_coordinator->answerStrictPrompt(true, true);
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
+    QCOMPARE(m_policies.value(u"127.0.0.1"_s), u"allow"_s);
+    QString id = started.takeFirst().first().toString();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_queue->taskById(id)->isActive(), 20000);
+    QCOMPARE(readAll(m_queue->taskById(id)->savedPath.value_or(QString())), "%PDF-1.4\n" + report);
+    QVERIFY(host.requestCount("/files/report.pdf") > engineRequests);
+
+    // Remembered: the next one goes straight to the queue.
+    QVERIFY(loadAndWait(host.url("/auto2")));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
+    QCOMPARE(asked.count(), 1);
+
+    // A blob exists only in the page: the engine writes it, the storage service files it.
+    QVERIFY(loadAndWait(host.url("/blob")));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 10000);
+    id = started.takeLast().first().toString();
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(id)->status, downloads::DownloadStatus::Complete, 20000);
+    const QString saved = m_queue->taskById(id)->savedPath.value_or(QString());
+    QVERIFY2(saved.endsWith(u"note.txt"_s), qPrintable(saved));
+    QCOMPARE(readAll(saved), QByteArray("hello blob"));
+    QCOMPARE(QDir(m_tmp.filePath(u"engine-temp"_s)).entryList(QDir::Files), QStringList());
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageRoadTest)
