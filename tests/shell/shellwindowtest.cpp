@@ -102,6 +102,7 @@ private slots:
     void languageScreenPicksAndCloses();
     void logoDrawsInAccent();
     void toolPageAsDialogThenFullPage();
+    void bottomSheetLimits();
 
 private:
     PrefsStore m_prefs;
@@ -306,6 +307,30 @@ void ShellWindowTest::toolPageAsDialogThenFullPage()
     QQuickItem *content = app.find(u"toolContent"_s);
     QVERIFY(content);
     QTRY_COMPARE(content->width(), 1000.0);
+}
+
+void ShellWindowTest::bottomSheetLimits()
+{
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    App app(m_prefs);
+    app.view->resize(1600, 1000);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    QTRY_COMPARE(app.view->contentItem()->width(), 1600.0);
+    QQmlComponent component(app.view->engine());
+    component.setData("import QtQuick\nimport Corvane.Shell\nResponsiveBottomSheet {\n"
+                      "  Rectangle { objectName: \"sheetContent\"; width: 300; height: 2000; color: \"blue\" }\n}",
+                      QUrl(u"qrc:/sheettest.qml"_s));
+    QScopedPointer<QObject> sheet(component.create());
+    QVERIFY2(sheet, qPrintable(component.errorString()));
+    sheet->setParent(app.find(u"myApp"_s));
+    sheet->setProperty("parent", QVariant::fromValue(app.find(u"myApp"_s)));
+    QMetaObject::invokeMethod(sheet.get(), "open");
+    QTRY_VERIFY(app.shows(u"sheetContent"_s));
+    QTRY_COMPARE(sheet->property("width").toReal(), 920.0);
+    QCOMPARE(sheet->property("height").toReal(), 920.0);
+    // With the caller's maximum height.
+    sheet->setProperty("constraintMaxHeight", 500);
+    QTRY_COMPARE(sheet->property("height").toReal(), 500.0);
 }
 
 QTEST_MAIN(ShellWindowTest)
