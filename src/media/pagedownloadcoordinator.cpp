@@ -552,7 +552,6 @@ void PageDownloadCoordinator::requestSiteDownload(const QUrl &url, const QString
     const bool strict = m_services.strictDownloadsEnabled ? m_services.strictDownloadsEnabled() : true;
     const QString policy = m_services.hostPolicy ? m_services.hostPolicy(host) : QString();
     const QString name = uniqueName(suggestedName.isEmpty() ? proposedName(url, MediaKind::None) : suggestedName);
-    qCDebug(lcMedia) << "site download" << strict << policy << userGesture;
     switch (strictGate(strict, policy, userGesture)) {
     case GateDecision::Block:
         qCInfo(lcMedia) << "a download was blocked by the site's policy";
@@ -595,7 +594,6 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
     if (!request)
         return;
     const QUrl url = request->url();
-    qCDebug(lcMedia) << "engine download" << url.scheme() << request->state();
     const bool gesture = m_controller && m_controller->lastUserInputMs() >= 0
                          && platform::Clock::instance().nowMs() - m_controller->lastUserInputMs() <= 5000;
     if (url.scheme() == "http"_L1 || url.scheme() == "https"_L1) {
@@ -605,6 +603,13 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
         return;
     }
     if (!(url.scheme() == "blob"_L1 || url.scheme() == "data"_L1) || !m_services.saver) {
+        request->cancel();
+        return;
+    }
+    // The engine will not hold a request while a dialog waits, so a page-made file meets only the
+    // site's remembered answer: a blocked site gets nothing.
+    const QString host = (m_controller ? m_controller->url() : m_pill->pageUrl()).host().toLower();
+    if (m_services.hostPolicy && m_services.hostPolicy(host) == "block"_L1) {
         request->cancel();
         return;
     }

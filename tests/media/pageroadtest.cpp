@@ -218,6 +218,8 @@ void PageRoadTest::mp4PagePillToVideosFolder()
     QQuickItem *pillItem = makeItem("import QtQuick\nimport Corvane.Media\nMediaDetectionPill {}\n",
                                     {{u"controller"_s, QVariant::fromValue<QObject *>(pill)}});
     QVERIFY(pillItem);
+    QVERIFY(makeItem("import QtQuick\nimport Corvane.Media\nDirectDownloadSheet {}\n",
+                     {{u"coordinator"_s, QVariant::fromValue<QObject *>(m_coordinator)}}));
     auto *button = pillItem->property("downloadButton").value<QQuickItem *>();
     QVERIFY(button);
     QTRY_VERIFY(button->isVisible() && pillItem->property("pill").value<QQuickItem *>()->opacity() > 0.99);
@@ -380,6 +382,15 @@ void PageRoadTest::siteDownloadsPassTheStrictGateIntoTheQueue()
     QVERIFY2(saved.endsWith(u"note.txt"_s), qPrintable(saved));
     QCOMPARE(readAll(saved), QByteArray("hello blob"));
     QCOMPARE(QDir(m_tmp.filePath(u"engine-temp"_s)).entryList(QDir::Files), QStringList());
+
+    // A site the user blocked gets nothing, not even a page-made file.
+    m_policies.insert(u"127.0.0.1"_s, u"block"_s);
+    const int before = int(m_queue->tasks().size());
+    QVERIFY(loadAndWait(host.url("/auto1?again")));
+    QVERIFY(loadAndWait(host.url("/blob?again")));
+    QVERIFY(loadAndWait(host.url("/elsewhere")));
+    QCOMPARE(int(m_queue->tasks().size()), before);
+    QCOMPARE(asked.count(), 1);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageRoadTest)
