@@ -45,6 +45,12 @@ QStringList codecs()
             u"-b:a"_s, u"64k"_s, u"-f"_s, u"hls"_s, u"-hls_time"_s, u"1"_s, u"-hls_playlist_type"_s, u"vod"_s};
 }
 
+QByteArray readAllOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class PageStreamDownloadsTest : public QObject {
@@ -60,6 +66,7 @@ private slots:
     void segmentDownloaderTakesOverAndItsResultPlays_data();
     void segmentDownloaderTakesOverAndItsResultPlays();
     void encryptedStreamWithoutFfmpegIsNeverComplete();
+    void tooManyLostSegmentsFailTheRun();
 
 private:
     struct Run {
@@ -322,6 +329,29 @@ void PageStreamDownloadsTest::encryptedStreamWithoutFfmpegIsNeverComplete()
     const QStringList files = QDir(savedDir).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     QVERIFY(probe(savedDir + u"/"_s + files[0]));
+}
+
+void PageStreamDownloadsTest::tooManyLostSegmentsFailTheRun()
+{
+    // Three segments, one of which never comes: a third lost is more than the run may lose.
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray segment = readAllOf(m_fixtures + u"/ts/v1_seg0.ts"_s);
+    server.serve("/lossy/media.m3u8", ScriptedResponse::ok("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ns0.ts\n"
+                                                           "#EXTINF:1,\ns1.ts\n#EXTINF:1,\ns2.ts\n#EXT-X-ENDLIST\n",
+                                                           "application/vnd.apple.mpegurl"));
+    server.serve("/lossy/s0.ts", ScriptedResponse::ok(segment, "video/mp2t"));
+    server.serve("/lossy/s1.ts", ScriptedResponse::withStatus(404));
+    server.serve("/lossy/s2.ts", ScriptedResponse::ok(segment, "video/mp2t"));
+    platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
+    const QString savedDir = m_tmp.filePath(u"saved"_s);
+    QDir(savedDir).removeRecursively();
+    QDir().mkpath(savedDir);
+    const Run run = download(server.url("/lossy/media.m3u8").toString(), &offline);
+    QCOMPARE(run.errors, QStringList{u"Exception: Too many segments failed to download"_s});
+    QCOMPARE(run.completed, 0);
+    QCOMPARE(server.requestCount("/lossy/s1.ts"), 3);
+    QCOMPARE(QDir(savedDir).entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(PageStreamDownloadsTest)
