@@ -213,6 +213,9 @@ void PageDownloadCoordinator::attach(webview::IWebViewController *controller)
     }
     m_controller = controller;
     m_scriptId.clear();
+    closeSheet();
+    // Another tab's page: what was seen on the last one is not this one's.
+    m_detection->handlePageStarted(controller ? controller->url() : QUrl());
     if (!controller)
         return;
     m_scriptId = controller->addDocumentCreationScript(detectorScript(), webview::ScriptWorld::Main);

@@ -4,6 +4,8 @@
 #include "media/pagedownloadrecords.h"
 
 #include "platform/prefsstore.h"
+#include "webview/fakewebviewcontroller.h"
+#include "webview/pagechannels.h"
 #include "webview/webviewtypes.h"
 
 #include <QSignalSpy>
@@ -50,6 +52,7 @@ private slots:
     void imageExtensions_data();
     void imageExtensions();
     void recordsComeBackFailedWhenStillActive();
+    void tapRoutesByTheSiteAndFollowsTheTab();
 };
 
 void MediaDetectionTest::classify_data()
@@ -306,6 +309,48 @@ void MediaDetectionTest::recordsComeBackFailedWhenStillActive()
     QCOMPARE(loaded[0].progress, 40);
     QVERIFY(loaded[1].isComplete);
     QVERIFY(!loaded[1].isFailed);
+}
+
+void MediaDetectionTest::tapRoutesByTheSiteAndFollowsTheTab()
+{
+    webview::FakeWebViewController a(u"tab_a"_s);
+    webview::FakeWebViewController b(u"tab_b"_s);
+    PageDownloadCoordinator::Services services;
+    services.isQuickDownloaderSite = [](const QUrl &url) { return url.host() == "video.test"_L1; };
+    PageDownloadCoordinator page(services);
+    QSignalSpy quick(&page, &PageDownloadCoordinator::quickDownloaderRequested);
+    QSignalSpy notices(&page, &PageDownloadCoordinator::noticeRequested);
+
+    page.attach(&a);
+    QCOMPARE(a.documentScripts.size(), 1);
+    a.finishLoad(QUrl(u"http://site.test/watch"_s));
+    a.post(webview::PageChannels::Media, j("{'event':'mediaDetected','url':'/a.mp4','type':'video'}"));
+    QVERIFY(page.pill()->isVisible());
+
+    // The pill's tap on an ordinary site opens the sheet with a name for the file.
+    page.pill()->download();
+    QCOMPARE(page.sheetStatus(), PageDownloadCoordinator::SheetStatus::Ready);
+    QCOMPARE(page.sheetFileName(), u"a.mp4"_s);
+    QCOMPARE(quick.count(), 0);
+
+    // Another tab: its page starts clean, and the old tab's script is gone.
+    page.attach(&b);
+    QCOMPARE(page.sheetStatus(), PageDownloadCoordinator::SheetStatus::Closed);
+    QVERIFY(a.documentScripts.isEmpty());
+    QVERIFY(!page.detection()->currentMedia());
+    a.post(webview::PageChannels::Media, j("{'event':'mediaDetected','url':'/late.mp4','type':'video'}"));
+    QVERIFY(!page.detection()->currentMedia());
+
+    // A site of the quick downloader goes there; nothing detected on another page says so.
+    b.finishLoad(QUrl(u"https://video.test/w/1"_s));
+    page.onFloatingButtonPressed();
+    QCOMPARE(quick.count(), 1);
+    QCOMPARE(quick.first().first().toUrl(), QUrl(u"https://video.test/w/1"_s));
+    page.setFailedLinks({QUrl(u"https://video.test/w/1"_s)});
+    page.onFloatingButtonPressed();
+    QCOMPARE(quick.count(), 1);
+    QCOMPARE(page.sheetStatus(), PageDownloadCoordinator::SheetStatus::NotFound);
+    QCOMPARE(notices.last().first().toString(), u"Could not detect downloadable media on this page."_s);
 }
 
 QTEST_GUILESS_MAIN(MediaDetectionTest)
