@@ -395,6 +395,7 @@ void PlatformBrowserPageState::followActiveTab()
         disconnect(c);
     m_followConnections.clear();
     m_followed = activeTab();
+    followMediaTab();
     if (!m_followed) {
         setLoading(false);
         setLoadingProgress(0);

@@ -4,6 +4,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/tablistmodel.h"
 #include "webview/iwebviewcontroller.h"
+#include "media/pagedownloadcoordinator.h"
 #include "webview/urlrules.h"
 
 #include <QFuture>
@@ -41,6 +42,7 @@ class PlatformBrowserPageState : public QObject {
     Q_PROPERTY(bool currentBookmarked READ currentBookmarked NOTIFY currentBookmarkedChanged)
     Q_PROPERTY(bool mounted READ isMounted NOTIFY mountedChanged)
     Q_PROPERTY(corvane::browser::BrowsingLibrary *library READ library CONSTANT)
+    Q_PROPERTY(corvane::media::PageDownloadCoordinator *mediaDownloads READ mediaDownloads NOTIFY mediaDownloadsChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
     using EngineSource = std::function<webview::SearchEngineRef()>;
@@ -143,10 +145,16 @@ public:
     // Opens stored tabs (before any other tab) and makes currentIndex current, clamped.
     void restoreTabs(const QList<StoredTab> &tabs, int currentIndex);
 
+    // Media detection and page downloads (the pill, the sheets), following the active tab. The
+    // composition root hands one in; none leaves the page without them.
+    void setMediaDownloads(media::PageDownloadCoordinator *coordinator);
+    media::PageDownloadCoordinator *mediaDownloads() const { return m_media; }
+
     // Start of destruction: nothing the page started may touch it from here on.
     void dispose();
 
 signals:
+    void mediaDownloadsChanged();
     void currentIndexChanged();
     void loadingChanged();
     void progressChanged();
@@ -177,6 +185,7 @@ private:
     void loadInTab(BrowserTab *tab, const QString &url);
     void setCurrent(int index);
     void followActiveTab();
+    void followMediaTab();
     void setLoading(bool loading);
     webview::SearchEngineRef engine() const;
 
@@ -193,6 +202,8 @@ private:
 
     void captureAttempt(int attempt);
 
+    QPointer<media::PageDownloadCoordinator> m_media;
+    QMetaObject::Connection m_mediaTabConnection;
     PageArgs m_args;
     BrowsingLibrary *m_library;
     ControllerFactory m_factory;

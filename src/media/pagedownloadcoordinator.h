@@ -3,6 +3,7 @@
 #include "downloads/hlsplaylist.h"
 #include "downloads/platformdownloadservice.h"
 #include "media/mediadetectionservice.h"
+#include "media/mediapill.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,8 +38,6 @@ class RequestInterceptor;
 
 namespace corvane::media {
 
-class MediaPillController;
-
 // What the pill's download button does on a page.
 enum class PillRoute { QuickDownloader, DirectSheet };
 // The strict-download gate's answer for a download the site started.
@@ -53,6 +52,7 @@ class PageDownloadCoordinator : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the browser page")
+    Q_PROPERTY(corvane::media::MediaPillController *pill READ pill CONSTANT)
     Q_PROPERTY(SheetStatus sheetStatus READ sheetStatus NOTIFY sheetChanged)
     Q_PROPERTY(QString sheetFileName READ sheetFileName NOTIFY sheetChanged)
     Q_PROPERTY(QString sheetMediaType READ sheetMediaType NOTIFY sheetChanged)

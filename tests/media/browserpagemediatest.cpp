@@ -1,0 +1,62 @@
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "browser/tablistmodel.h"
+#include "media/pagedownloadcoordinator.h"
+
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+#include "webview/fakewebviewcontroller.h"
+#include "webview/pagechannels.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+// The browser page hands its active tab's view to media detection, and a tab switch moves it.
+class BrowserPageMediaTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void followsTheActiveTab();
+};
+
+void BrowserPageMediaTest::followsTheActiveTab()
+{
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    browser::BrowsingLibrary library{prefs};
+    browser::PlatformBrowserPageState state{&library, [](browser::BrowserTab *tab) {
+                                                return new webview::FakeWebViewController(tab->id());
+                                            }};
+    state.setEngineSource([] {
+        return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s};
+    });
+    media::PageDownloadCoordinator page({});
+    state.setMediaDownloads(&page);
+    QCOMPARE(state.mediaDownloads(), &page);
+
+    state.addNewTab(u"http://one.test/"_s);
+    auto *first = qobject_cast<webview::FakeWebViewController *>(state.activeTab()->controller());
+    QVERIFY(first);
+    QCOMPARE(first->documentScripts.size(), 1);
+    first->finishLoad(QUrl(u"http://one.test/"_s));
+    first->post(webview::PageChannels::Media, u"{\"event\":\"mediaDetected\",\"url\":\"/a.mp4\",\"type\":\"video\"}"_s);
+    QVERIFY(page.pill()->isVisible());
+
+    state.addNewTab(u"http://two.test/"_s);
+    auto *second = qobject_cast<webview::FakeWebViewController *>(state.activeTab()->controller());
+    QVERIFY(second && second != first);
+    QCOMPARE(second->documentScripts.size(), 1);
+    QVERIFY(first->documentScripts.isEmpty());
+    QVERIFY(!page.pill()->isVisible());
+
+    state.switchTab(0);
+    QCOMPARE(first->documentScripts.size(), 1);
+    QVERIFY(second->documentScripts.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(BrowserPageMediaTest)
+#include "browserpagemediatest.moc"
