@@ -5,7 +5,13 @@
 
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/services.h"
+#include "platform/httpclient.h"
 #include "platform/jsonfileprefsstore.h"
+#include "platform/logging.h"
+#include "platform/notifier.h"
+#include "platform/securestore.h"
 #include "platform/paths.h"
 #include "shell/applockgate.h"
 #include "shell/bootstrapstate.h"
@@ -13,6 +19,7 @@
 #include "shell/startupsteps.h"
 #include "shell/windowmanager.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QTimer>
@@ -27,6 +34,7 @@ int main(int argc, char *argv[])
     // The launch arguments belong to the application module. Qt (and through it the web engine) is
     // built with the program name alone, so an argument such as a URL starting with "--" can never
     // act as a Qt or Chromium switch.
+    platform::installMessagePattern();
     QStringList entryArguments = host::collectEntryArguments(argc, argv);
     const bool selfTest = entryArguments == QStringList{QStringLiteral("--self-test")};
     if (selfTest)
@@ -41,6 +49,22 @@ int main(int argc, char *argv[])
     if (const auto loaded = prefs.load(); !loaded)
         qCWarning(lcHost).noquote() << "preferences:" << loaded.error().message;
     platform::PrefsStore::setInstance(&prefs);
+    // Secrets go to the system keychain only; the HTTP client and notices serve every subsystem.
+    platform::KeychainSecureStore secureStore;
+    platform::SecureStore::setInstance(&secureStore);
+    platform::HttpClient http;
+    platform::HttpClient::setInstance(&http);
+    platform::DBusNotifier notifier(QStringLiteral("Corvane"));
+    platform::Notifier::setInstance(&notifier);
+    // The download queue keeps its task records in the preferences so that downloads outlive the
+    // process; the start-up sequence restores them. Auto-open refuses files that can run code.
+    downloads::NetworkInformationConnectivity connectivity;
+    downloads::CentralDownloadManager::Services downloadServices;
+    downloadServices.records = &prefs;
+    downloadServices.connectivity = &connectivity;
+    downloadServices.openFile = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    downloads::CentralDownloadManager downloadQueue(downloadServices);
+    downloads::CentralDownloadManager::setInstance(&downloadQueue);
     // Declared before the window so that they outlive the root element it holds.
     shell::QWindowManager windowManager;
     shell::DefaultStartupSteps startup;

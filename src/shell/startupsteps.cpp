@@ -4,6 +4,8 @@
 
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "shell/accessibilityservice.h"
@@ -37,12 +39,17 @@ public:
     QObject *assistant() override { return nullptr; }             // OsselAssistantService::instance
     QObject *assistantPageContext() override { return nullptr; }  // OsselPageContext::instance
     QObject *assistantDiagnostics() override { return nullptr; }  // OsselDiagnosticsService::instance
-    QObject *downloadManager() override { return nullptr; }       // CentralDownloadManager::instance
+    QObject *downloadManager() override { return &downloads::CentralDownloadManager::instance(); }
     QObject *createQuickDownloader() override { return nullptr; } // new QuickDownloaderService
     QObject *createHomeBackground() override { return nullptr; }  // new HomeBackgroundNotifier
     void installSiteStorePushHook() override { standIn("SiteStoreService push hook = BrowserSyncService::pushSiteStore"); }
     QCoro::Task<> initQuickDownloader(QObject *) override { return standInTask("QuickDownloaderService::initialize"); }
-    QCoro::Task<> initBackgroundDownloads() override { return standInTask("BackgroundDownloadService::initialize"); }
+    QCoro::Task<> initBackgroundDownloads() override
+    {
+        downloads::BackgroundDownloadService::instance().initialize();
+        downloads::CentralDownloadManager::instance().restore();
+        co_return;
+    }
     QObject *createShareCoordinator(QObject *, std::function<void()>) override
     {
         standIn("new ShareIntentCoordinator");
