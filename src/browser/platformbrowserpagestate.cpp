@@ -626,7 +626,7 @@ QList<PlatformBrowserPageState::StoredTab> PlatformBrowserPageState::ordinaryTab
     QList<StoredTab> out;
     for (const BrowserTab *tab : m_tabs->tabs()) {
         if (!tab->isIncognito() && !tab->isAuthPopup())
-            out.append({tab->url(), tab->title()});
+            out.append({tab->url(), tab->title(), tab->id(), tab->isPinned()});
     }
     return out;
 }
@@ -652,7 +652,12 @@ void PlatformBrowserPageState::restoreTabs(const QList<StoredTab> &stored, int c
         return;
     const int before = m_tabs->count();
     for (int i = 0; i < stored.size(); ++i) {
-        auto *tab = new BrowserTab(stored[i].title.isEmpty() ? kNewTabTitle : stored[i].title, stored[i].url, {});
+        BrowserTab::Options options;
+        // A stored id is kept unless a tab of this page already has it.
+        if (m_tabs->indexOfId(stored[i].id) < 0)
+            options.id = stored[i].id;
+        options.isPinned = stored[i].isPinned;
+        auto *tab = new BrowserTab(stored[i].title.isEmpty() ? kNewTabTitle : stored[i].title, stored[i].url, options);
         tab->setParent(this);
         m_tabs->insert(i, tab);
     }

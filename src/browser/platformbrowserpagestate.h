@@ -60,6 +60,8 @@ public:
     struct StoredTab {
         QString url;
         QString title;
+        QString id; // empty: a fresh one
+        bool isPinned = false;
     };
 
     static constexpr int recentlyClosedCap = 25;

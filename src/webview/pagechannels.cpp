@@ -9,7 +9,7 @@ namespace PageChannels {
 QStringList all()
 {
     return {Media, ImageLongPress, LinkLongPress, Popup, OAuth, UserGesture, Payment,
-            UserScriptBridge, ExtInstall, Credentials, Clipboard, SitePermission, ExtBridge};
+            UserScriptBridge, ExtInstall, Credentials, Clipboard, SitePermission, FindInPage, ExtBridge};
 }
 
 bool isKnown(const QString &name)

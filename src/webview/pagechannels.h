@@ -21,6 +21,9 @@ inline const QString ExtInstall = QStringLiteral("ExtInstallChannel");
 inline const QString Credentials = QStringLiteral("CorvaneCredentials");
 inline const QString Clipboard = QStringLiteral("CorvaneClipboard");
 inline const QString SitePermission = QStringLiteral("SitePermChannel");
+// The find bar's answers; registered with the others so a page that loaded before the bar opened
+// can still answer it.
+inline const QString FindInPage = QStringLiteral("FindInPageChannel");
 inline const QString ExtBridge = QStringLiteral("CorvaneExtBridge");
 
 QStringList all();

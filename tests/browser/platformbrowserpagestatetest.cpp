@@ -69,6 +69,7 @@ private slots:
     void restoredTabsLoadWhenShown();
     void safeRunJSReportsFailures();
     void navTrailFollowsStarts();
+    void restoredTabsKeepTheirIds();
 };
 
 void PlatformBrowserPageStateTest::tabIdFormat()
@@ -348,6 +349,21 @@ void PlatformBrowserPageStateTest::navTrailFollowsStarts()
     view->load(QUrl(QStringLiteral("https://t.test/c")));
     QCOMPARE(tab->navTrail(), (QStringList{QStringLiteral("https://t.test/a"), QStringLiteral("https://t.test/c")}));
     QCOMPARE(tab->trailIndex(), 1);
+}
+
+void PlatformBrowserPageStateTest::restoredTabsKeepTheirIds()
+{
+    Fixture f;
+    f.state.restoreTabs({{QStringLiteral("https://a.test/"), QStringLiteral("A"), QStringLiteral("tab_1_a"), true},
+                         {QStringLiteral("https://b.test/"), QStringLiteral("B"), QStringLiteral("tab_1_a"), false},
+                         {QStringLiteral("https://c.test/"), QStringLiteral("C")}},
+                        0);
+    QCOMPARE(f.state.tabs()->at(0)->id(), QStringLiteral("tab_1_a"));
+    QVERIFY(f.state.tabs()->at(0)->isPinned());
+    // A repeated id would make two tabs one; the second gets a fresh id.
+    QVERIFY(f.state.tabs()->at(1)->id() != QStringLiteral("tab_1_a"));
+    QVERIFY(f.state.tabs()->at(2)->id().startsWith(QStringLiteral("tab_")));
+    QCOMPARE(f.state.ordinaryTabs().at(0).id, QStringLiteral("tab_1_a"));
 }
 
 QTEST_GUILESS_MAIN(PlatformBrowserPageStateTest)

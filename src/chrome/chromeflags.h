@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::chrome {
+
+// The chrome's process-wide flags: whether the active tab is private (no web suggestions then),
+// whether an address field is being edited, and the focus requests of the "focus address" command.
+class ChromeFlags : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool privateTabActive READ privateTabActive WRITE setPrivateTabActive NOTIFY privateTabActiveChanged)
+    Q_PROPERTY(bool isUrlBarEditing READ isUrlBarEditing WRITE setUrlBarEditing NOTIFY isUrlBarEditingChanged)
+    Q_PROPERTY(int focusRequestToken READ focusRequestToken NOTIFY focusRequestTokenChanged)
+public:
+    static ChromeFlags &instance();
+    static ChromeFlags *create(QQmlEngine *, QJSEngine *);
+
+    bool privateTabActive() const { return m_private; }
+    void setPrivateTabActive(bool active);
+    bool isUrlBarEditing() const { return m_editing; }
+    void setUrlBarEditing(bool editing);
+    int focusRequestToken() const { return m_focusToken; }
+    // Every address bar that is on screen and not covered takes the focus.
+    Q_INVOKABLE void requestDesktopFocus();
+
+signals:
+    void privateTabActiveChanged();
+    void isUrlBarEditingChanged();
+    void focusRequestTokenChanged();
+
+private:
+    using QObject::QObject;
+    bool m_private = false;
+    bool m_editing = false;
+    int m_focusToken = 0;
+};
+
+} // namespace corvane::chrome

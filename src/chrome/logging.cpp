@@ -1,0 +1,2 @@
+#include "chrome/logging.h"
+Q_LOGGING_CATEGORY(lcChrome, "corvane.chrome", QtInfoMsg)

@@ -1,0 +1,64 @@
+#include "chrome/modernsearchbarstate.h"
+
+#include "settings/browserprefs.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace corvane::chrome {
+
+ModernSearchBarState::ModernSearchBarState(QObject *parent)
+    : QObject(parent)
+{
+    connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::showFullUrlChanged, this,
+            &ModernSearchBarState::showFullUrlChanged);
+}
+
+bool ModernSearchBarState::showFullUrl() const
+{
+    return settings::BrowserPrefs::instance().showFullUrl();
+}
+
+bool ModernSearchBarState::looksLikeExtensionPath(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    static const QRegularExpression id(QStringLiteral("^[a-p]{32}$"));
+    const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &segment : segments) {
+        if (id.match(segment).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+bool ModernSearchBarState::isSecure(const QString &address)
+{
+    return address.startsWith(QLatin1StringView("https://"));
+}
+
+QString ModernSearchBarState::formatUrl(const QString &address, bool showFullAddress)
+{
+    if (address.isEmpty() || address == QLatin1StringView("about:blank"))
+        return {};
+    if (address.startsWith(QLatin1StringView("chrome-extension://"))
+        || (address.startsWith(QLatin1StringView("file://")) && looksLikeExtensionPath(address))) {
+        // No extension runtime is installed to name the page yet.
+        return QStringLiteral("Extension");
+    }
+    if (showFullAddress)
+        return address;
+    const QUrl url(address);
+    if (!url.isValid())
+        return address;
+    QString host = url.host();
+    if (host.isEmpty())
+        return address;
+    const qsizetype www = host.indexOf(QLatin1StringView("www."));
+    if (www >= 0)
+        host.remove(www, 4);
+    return host;
+}
+
+} // namespace corvane::chrome

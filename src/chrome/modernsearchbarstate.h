@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace corvane::chrome {
+
+// The address bar's rules: what it shows at rest for an address. The bar's QML keeps the editing,
+// voice and focus states; the text it shows and submits comes from here and from the page.
+class ModernSearchBarState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool showFullUrl READ showFullUrl NOTIFY showFullUrlChanged)
+public:
+    explicit ModernSearchBarState(QObject *parent = nullptr);
+
+    bool showFullUrl() const;
+
+    // At rest: "" for nothing or about:blank, an extension page's name ("Extension" while no
+    // extension is installed to name it), the whole address, or its host without "www.".
+    Q_INVOKABLE static QString formatUrl(const QString &address, bool showFullAddress);
+    // Some path segment is an extension id (32 letters a to p).
+    Q_INVOKABLE static bool looksLikeExtensionPath(const QString &address);
+    // The shield is closed for https only.
+    Q_INVOKABLE static bool isSecure(const QString &address);
+
+signals:
+    void showFullUrlChanged();
+};
+
+} // namespace corvane::chrome

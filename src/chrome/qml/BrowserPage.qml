@@ -1,0 +1,165 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Browser
+import Corvane.Chrome
+import Corvane.Navigation
+import Corvane.Shell
+import Corvane.Webview
+
+// The browser page: the desktop chrome on top, the web area below it with the active tab's view and
+// the overlays above it (find bar, error overlay, loading line). Pushed by the main navigation; its
+// state comes from the browser session, over the stored tabs.
+Page {
+    id: root
+    objectName: "browserPage"
+
+    property string initialUrl
+    property bool isPrivate: false
+    property bool asNewTab: false
+    signal leaveRequested()
+
+    property PlatformBrowserPageState page: null
+    readonly property alias chromeState: chromeState
+    readonly property alias chrome: chrome
+    readonly property bool dark: palette.window.hslLightness < 0.5
+    readonly property var activeController: root.page && root.page.activeTab ? root.page.activeTab.controller : null
+
+    background: Rectangle { color: root.dark ? "#0A0A0A" : "#F2F2F7" }
+
+    BrowserPageChromeState {
+        id: chromeState
+        page: root.page
+        onLeaveRequested: root.leaveRequested()
+        onMessageRequested: function(text, durationMs, isError) { messageBar.show(text, durationMs, isError) }
+    }
+
+    Binding {
+        target: ChromeFlags
+        property: "privateTabActive"
+        value: root.page !== null && root.page.privateTabActive
+        when: root.page !== null
+        restoreMode: Binding.RestoreValue
+    }
+
+    Connections {
+        target: root.page
+        // The page never shows without a tab: a new one comes after the frame.
+        function onLastTabClosed() {
+            Qt.callLater(function() {
+                if (root.page && root.page.mounted && root.page.tabs.count === 0)
+                    root.page.addNewTab("", false)
+            })
+        }
+        function onFocusAddressRequested() { ChromeFlags.requestDesktopFocus() }
+        function onLeaveRequested() { root.leaveRequested() }
+        function onMessageRequested(key, fallback, durationMs) {
+            messageBar.show(BrowserPageChromeState.browserChromeLabel(key, fallback), durationMs, false)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        DesktopBrowserChrome {
+            id: chrome
+            Layout.fillWidth: true
+            page: root.page
+            chromeState: chromeState
+            dark: root.dark
+            onHomeRequested: root.leaveRequested()
+        }
+
+        Item {
+            id: webArea
+            objectName: "webArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            Repeater {
+                model: root.page ? root.page.tabs : null
+                delegate: Loader {
+                    id: pane
+                    required property var tab
+                    required property int index
+                    anchors.fill: parent
+                    visible: root.page !== null && pane.index === root.page.currentIndex
+                    active: pane.tab !== null && pane.tab.controller !== null
+                    sourceComponent: TabWebView {
+                        controller: pane.tab.controller
+                    }
+                }
+            }
+
+            PageErrorOverlay {
+                objectName: "pageErrorOverlay"
+                anchors.fill: parent
+                controller: root.activeController
+            }
+
+            Loader {
+                id: findBar
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                active: root.page !== null && root.page.findBarVisible && root.activeController !== null
+                sourceComponent: FindInPageBar {
+                    controller: root.activeController
+                    dark: root.dark
+                    onCloseRequested: root.page.findBarVisible = false
+                }
+            }
+
+            BrowserLoadingIndicator {
+                objectName: "loadingIndicator"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                visible: root.page !== null && root.page.loading
+                progress: root.page ? root.page.progress : 0
+                dark: root.dark
+            }
+        }
+    }
+
+    // The page's message bar: one message at a time, gone after its time.
+    Rectangle {
+        id: messageBar
+        objectName: "browserMessageBar"
+        property bool isError: false
+        function show(text, durationMs, isError) {
+            messageText.text = text
+            messageBar.isError = isError
+            messageBar.visible = true
+            hideTimer.interval = Math.min(durationMs > 0 ? durationMs : 4000, 5000)
+            hideTimer.restart()
+        }
+        visible: false
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(parent.width - 32, messageText.implicitWidth + 32)
+        height: messageText.implicitHeight + 20
+        radius: 10
+        color: messageBar.isError ? "#C62828" : "#323232"
+        Label {
+            id: messageText
+            anchors.centerIn: parent
+            width: parent.width - 32
+            color: "white"
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Timer {
+            id: hideTimer
+            onTriggered: messageBar.visible = false
+        }
+    }
+
+    Component.onCompleted: root.page = BrowserSession.openPage(root, root.initialUrl, root.isPrivate, root.asNewTab)
+    Component.onDestruction: BrowserSession.closePage(root.page)
+}

@@ -1,0 +1,124 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Chrome
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Webview
+
+// Searches the text of the active tab's page: highlights every match, steps through them and
+// shows "current of total". Slides down from the top of the web area.
+Rectangle {
+    id: root
+    objectName: "findInPageBar"
+    property WebViewController controller
+    property bool dark: true
+    signal closeRequested()
+
+    readonly property alias barState: findState
+
+    implicitHeight: row.implicitHeight + 16
+    color: root.dark ? "#141414" : "#2B2B2E"
+    clip: false
+
+    FindInPageBarState {
+        id: findState
+        controller: root.controller
+    }
+
+    transform: Translate { id: slide; y: -root.height }
+    NumberAnimation {
+        id: slideIn
+        target: slide; property: "y"; to: 0; duration: 280; easing.type: Easing.OutCubic
+    }
+    NumberAnimation {
+        id: slideOut
+        target: slide; property: "y"; to: -root.height; duration: 280; easing.type: Easing.InCubic
+        onFinished: root.closeRequested()
+    }
+
+    function close() {
+        findState.close()
+        slideOut.start()
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 10
+        anchors.rightMargin: 10
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        spacing: 4
+
+        TextField {
+            id: field
+            objectName: "findField"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 38
+            color: "white"
+            placeholderText: Catalog.text("browser_extra", "find_in_page_hint")
+            placeholderTextColor: Qt.rgba(1, 1, 1, 0.55)
+            font.pixelSize: 14
+            rightPadding: counter.visible ? counter.width + 16 : 10
+            background: Rectangle { radius: 10; color: Qt.rgba(1, 1, 1, 0.15) }
+            inputMethodHints: Qt.ImhNoPredictiveText
+            onTextChanged: findState.search(field.text)
+            onAccepted: findState.next()
+            Keys.onEscapePressed: root.close()
+
+            Label {
+                id: counter
+                objectName: "findCounter"
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                visible: findState.query !== ""
+                text: findState.counterText
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                font.weight: 600
+                color: findState.total === 0 ? "#EF9A9A" : Qt.rgba(1, 1, 1, 0.8)
+            }
+        }
+        ToolButton {
+            objectName: "findPrevious"
+            Layout.preferredWidth: 36
+            Layout.preferredHeight: 36
+            enabled: findState.total > 0
+            ToolTip.text: Catalog.text("browser_extra", "prev_match")
+            ToolTip.visible: hovered
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("expand_less"); size: 22; color: parent.enabled ? "white" : Qt.rgba(1, 1, 1, 0.38) }
+            onClicked: findState.prev()
+        }
+        ToolButton {
+            objectName: "findNext"
+            Layout.preferredWidth: 36
+            Layout.preferredHeight: 36
+            enabled: findState.total > 0
+            ToolTip.text: Catalog.text("browser_extra", "next_match")
+            ToolTip.visible: hovered
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("expand_more"); size: 22; color: parent.enabled ? "white" : Qt.rgba(1, 1, 1, 0.38) }
+            onClicked: findState.next()
+        }
+        ToolButton {
+            objectName: "findClose"
+            Layout.preferredWidth: 36
+            Layout.preferredHeight: 36
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: "white" }
+            onClicked: root.close()
+        }
+    }
+
+    Timer {
+        interval: 300
+        running: true
+        onTriggered: field.forceActiveFocus()
+    }
+
+    Component.onCompleted: {
+        findState.open()
+        slideIn.start()
+    }
+}

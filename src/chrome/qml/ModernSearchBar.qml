@@ -1,0 +1,188 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Chrome
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// The address and search bar of the toolbar. At rest it shows where the page is behind a security
+// shield; a click turns it into a text field whose submission goes to the page's address submission.
+Rectangle {
+    id: root
+    objectName: "modernSearchBar"
+
+    property string address
+    property bool secure: address.startsWith("https://")
+    property bool bookmarked: false
+    property bool dark: false
+    signal submitted(string text)
+    signal reloadRequested()
+    signal toggleBookmarkRequested()
+
+    property bool editing: false
+    property bool dismissing: false
+    readonly property alias field: field
+
+    implicitHeight: 38
+    radius: height / 2
+    color: root.dark ? Qt.rgba(1, 1, 1, root.editing ? 0.14 : 0.09) : Qt.rgba(0, 0, 0, root.editing ? 0.07 : 0.05)
+    border.width: root.editing ? 1 : 0
+    border.color: ThemeColorService.accent
+    scale: root.editing ? 1.02 : 1.0
+    Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+
+    readonly property color textColor: root.dark ? "white" : (root.address !== "" ? "#1A1A1A" : "white")
+    readonly property color glyphTint: root.dark ? "white" : "#1A1A1A"
+
+    ModernSearchBarState { id: bar }
+
+    function beginEditing() {
+        if (root.editing)
+            return
+        root.editing = true
+        field.text = root.address
+        field.selectAll()
+        focusLater.restart()
+    }
+    function finishEditing() {
+        root.editing = false
+        ChromeFlags.isUrlBarEditing = false
+    }
+    function submit(text) {
+        const t = text.trim()
+        if (t === "")
+            return
+        field.focus = false
+        root.submitted(t)
+        root.finishEditing()
+    }
+    function dismissSearch() {
+        if (root.dismissing)
+            return
+        root.dismissing = true
+        field.focus = false
+        field.text = root.address
+        root.finishEditing()
+        Qt.callLater(function() { root.dismissing = false })
+    }
+
+    onAddressChanged: if (!root.editing) field.text = root.address
+
+    Timer {
+        id: focusLater
+        interval: 50
+        onTriggered: if (root.editing) field.forceActiveFocus()
+    }
+
+    Connections {
+        target: ChromeFlags
+        function onFocusRequestTokenChanged() {
+            if (!root.visible || root.width <= 0)
+                return
+            root.editing = true
+            field.text = root.address
+            field.forceActiveFocus()
+            field.selectAll()
+        }
+    }
+
+    // A click anywhere on the capsule at rest begins editing.
+    MouseArea {
+        anchors.fill: parent
+        enabled: !root.editing
+        cursorShape: Qt.IBeamCursor
+        onClicked: root.beginEditing()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 6
+        spacing: 6
+
+        ShieldLock {
+            objectName: "addressShield"
+            visible: !root.editing
+            size: 17
+            secure: root.secure
+            shieldColor: root.secure ? (root.dark ? "#69F0AE" : "#34C759")
+                                     : Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, 0.55)
+            glyphColor: root.dark ? "black" : "white"
+        }
+        // The engine's logo: its picture is not fetched, so the search glyph stands for it.
+        GlyphIcon {
+            visible: root.editing
+            glyph: PlatformGlyphs.search
+            size: 17
+            color: ThemeColorService.accent
+        }
+
+        Label {
+            objectName: "addressText"
+            visible: !root.editing
+            Layout.fillWidth: true
+            text: ModernSearchBarState.formatUrl(root.address, bar.showFullUrl)
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            color: root.glyphTint
+        }
+
+        TextField {
+            id: field
+            objectName: "addressField"
+            visible: root.editing
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            font.pixelSize: 14
+            background: null
+            leftPadding: 0
+            placeholderText: Catalog.text("browser_ui", "search_or_type_url")
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhUrlCharactersOnly
+            selectByMouse: true
+            onAccepted: root.submit(field.text)
+            Keys.onEscapePressed: root.dismissSearch()
+            onActiveFocusChanged: {
+                if (field.activeFocus && root.editing)
+                    ChromeFlags.isUrlBarEditing = true
+                else if (!field.activeFocus && root.editing && !root.dismissing)
+                    root.finishEditing()
+            }
+        }
+
+        ToolButton {
+            objectName: "addressClose"
+            visible: root.editing
+            Layout.preferredWidth: 30
+            Layout.preferredHeight: 30
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 15; color: "grey" }
+            onClicked: root.dismissSearch()
+        }
+        ToolButton {
+            objectName: "addressReload"
+            visible: !root.editing
+            Layout.preferredWidth: 30
+            Layout.preferredHeight: 30
+            ToolTip.text: "Reload"
+            ToolTip.visible: hovered
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.refresh; size: 17; color: root.glyphTint }
+            onClicked: root.reloadRequested()
+        }
+        ToolButton {
+            objectName: "addressStar"
+            Layout.preferredWidth: 30
+            Layout.preferredHeight: 30
+            ToolTip.text: Catalog.text("browser_ui", "add_bookmark")
+            ToolTip.visible: hovered
+            contentItem: GlyphIcon {
+                glyph: PlatformGlyphs.stock(root.bookmarked ? "star" : "star_border")
+                size: 17
+                color: root.bookmarked ? "#FFB300" : (root.editing ? "grey" : root.glyphTint)
+            }
+            onClicked: root.toggleBookmarkRequested()
+        }
+    }
+}

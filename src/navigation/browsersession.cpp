@@ -1,0 +1,147 @@
+#include "navigation/browsersession.h"
+
+#include "browser/browsertab.h"
+#include "browser/tablistmodel.h"
+#include "navigation/logging.h"
+#include "navigation/tabmanagementservice.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace corvane::navigation {
+
+using browser::BrowserTab;
+using browser::PlatformBrowserPageState;
+
+BrowserSession::BrowserSession(TabManagementService *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{
+}
+
+BrowserSession &BrowserSession::instance()
+{
+    static BrowserSession session;
+    return session;
+}
+
+BrowserSession *BrowserSession::create(QQmlEngine *, QJSEngine *)
+{
+    BrowserSession *session = &instance();
+    QQmlEngine::setObjectOwnership(session, QQmlEngine::CppOwnership);
+    return session;
+}
+
+TabManagementService &BrowserSession::store() const
+{
+    return m_store ? *m_store : TabManagementService::instance();
+}
+
+void BrowserSession::setPageView(const QUrl &url)
+{
+    if (m_pageView == url)
+        return;
+    m_pageView = url;
+    emit pageViewChanged();
+}
+
+PlatformBrowserPageState *BrowserSession::openPage(QObject *owner, const QString &initialUrl, bool isPrivate,
+                                                   bool asNewTab)
+{
+    if (!m_factory) {
+        qCWarning(lcNavigation) << "no browser page can be made: the page factory is missing";
+        return nullptr;
+    }
+    PlatformBrowserPageState *page = m_factory(owner);
+    if (!page)
+        return nullptr;
+    QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
+    // Gestures come from the real input events of the window the page shows in.
+    if (auto *item = qobject_cast<QQuickItem *>(owner)) {
+        if (item->window())
+            page->installInputFilter(item->window());
+        connect(item, &QQuickItem::windowChanged, page, [page](QQuickWindow *window) { page->installInputFilter(window); });
+    }
+
+    QList<PlatformBrowserPageState::StoredTab> stored;
+    for (const TabRecord &tab : store().tabs())
+        stored.append({tab.url, tab.title, tab.id, tab.isPinned});
+    page->restoreTabs(stored, store().currentIndex());
+
+    const QString url = initialUrl.trimmed();
+    const BrowserTab *current = page->activeTab();
+    if (isPrivate)
+        page->addNewTab(url, true);
+    else if (asNewTab || !current || (!url.isEmpty() && url != current->url()))
+        page->addNewTab(url);
+
+    connect(page, &PlatformBrowserPageState::ordinaryTabsChanged, this, [this, page] { storeTabsOf(page); });
+    m_pages.removeAll(nullptr);
+    m_pages.append(page);
+    m_active = page;
+    emit activePageChanged();
+    storeTabsOf(page);
+    return page;
+}
+
+void BrowserSession::closePage(PlatformBrowserPageState *page)
+{
+    if (!page)
+        return;
+    if (page->isMounted())
+        storeTabsOf(page);
+    disconnect(page, nullptr, this, nullptr);
+    page->dispose();
+    m_pages.removeAll(page);
+    m_pages.removeAll(nullptr);
+    PlatformBrowserPageState *top = m_pages.isEmpty() ? nullptr : m_pages.last().data();
+    if (m_active != top) {
+        m_active = top;
+        emit activePageChanged();
+    }
+}
+
+void BrowserSession::storeTabsOf(PlatformBrowserPageState *page)
+{
+    if (!page || !page->isMounted())
+        return;
+    QList<TabRecord> records;
+    for (const BrowserTab *tab : page->tabs()->tabs()) {
+        TabRecord r;
+        r.id = tab->id();
+        r.url = tab->url();
+        r.title = tab->title();
+        r.isPinned = tab->isPinned();
+        r.isIncognito = tab->isIncognito();
+        r.isAuthPopup = tab->isAuthPopup();
+        r.openerTabId = tab->openerTabId();
+        r.groupId = tab->groupId();
+        r.groupLabel = tab->groupLabel();
+        r.cookieStoreId = tab->cookieStoreId();
+        records.append(r);
+    }
+    store().importTabsFromPlatformBrowser(records, page->currentIndex());
+}
+
+void BrowserSession::handleDesktopCommand(const QString &id)
+{
+    if (m_active && m_active->isMounted()) {
+        m_active->handleDesktopCommand(id);
+        return;
+    }
+    if (id == QLatin1StringView("new_tab"))
+        emit browserRequested(QStringLiteral("about:blank"), false, true);
+    else if (id == QLatin1StringView("new_incognito_tab"))
+        emit browserRequested(QString(), true, true);
+}
+
+void BrowserSession::openInNewTab(const QString &url)
+{
+    if (m_active && m_active->isMounted())
+        m_active->addNewTab(url);
+    else
+        emit browserRequested(url, false, true);
+}
+
+} // namespace corvane::navigation

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "browser/platformbrowserpagestate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::navigation {
+
+class TabManagementService;
+
+// The browser pages the main navigation opens: builds each page's state over the tab store (the
+// stored tabs come back, the page's ordinary tabs go back after every change), knows the page on
+// top, and hands it the desktop commands. The composition root gives it the page-state factory and
+// the view the page is drawn with.
+class BrowserSession : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(corvane::browser::PlatformBrowserPageState *activePage READ activePage NOTIFY activePageChanged)
+    // The QML file of the browser page (the chrome draws it).
+    Q_PROPERTY(QUrl pageView READ pageView NOTIFY pageViewChanged)
+public:
+    using PageFactory = std::function<browser::PlatformBrowserPageState *(QObject *parent)>;
+
+    explicit BrowserSession(TabManagementService *store = nullptr, QObject *parent = nullptr);
+
+    static BrowserSession &instance();
+    static BrowserSession *create(QQmlEngine *, QJSEngine *);
+
+    void setPageFactory(PageFactory factory) { m_factory = std::move(factory); }
+    QUrl pageView() const { return m_pageView; }
+    void setPageView(const QUrl &url);
+    browser::PlatformBrowserPageState *activePage() const { return m_active; }
+
+    // A page on the stored tabs. initialUrl shows in a new tab when asNewTab is set, when it is
+    // private, or when it is not the stored current tab's address; an empty one with no stored tab
+    // gives the engine's home page. The page belongs to `owner` (its view).
+    Q_INVOKABLE corvane::browser::PlatformBrowserPageState *openPage(QObject *owner, const QString &initialUrl,
+                                                                     bool isPrivate, bool asNewTab);
+    // The page's view is going: its ordinary tabs are stored and nothing of it runs any more.
+    Q_INVOKABLE void closePage(corvane::browser::PlatformBrowserPageState *page);
+
+    // A command of the host's desktop-commands channel. The page on top serves it; with no page,
+    // the new-tab commands open one.
+    void handleDesktopCommand(const QString &id);
+    // Opens an address in a new tab: in the page on top, else in a browser page opened for it.
+    Q_INVOKABLE void openInNewTab(const QString &url);
+
+signals:
+    void activePageChanged();
+    void pageViewChanged();
+    // The main navigation is asked to open a browser page.
+    void browserRequested(const QString &url, bool isPrivate, bool asNewTab);
+
+private:
+    TabManagementService &store() const;
+    void storeTabsOf(browser::PlatformBrowserPageState *page);
+
+    TabManagementService *m_store;
+    PageFactory m_factory;
+    QUrl m_pageView;
+    QList<QPointer<browser::PlatformBrowserPageState>> m_pages; // oldest first; the last is on top
+    QPointer<browser::PlatformBrowserPageState> m_active;
+};
+
+} // namespace corvane::navigation

@@ -1,0 +1,183 @@
+#include "navigation/mainnavcontrollerstate.h"
+
+#include "navigation/browsersession.h"
+#include "navigation/navigationprefs.h"
+#include "navigation/tabmanagementservice.h"
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+
+namespace corvane::navigation {
+
+namespace {
+
+std::optional<QVariantList> readList(const platform::PrefsStore &store, const QString &key)
+{
+    const QString text = store.getString(key).value_or(QStringLiteral("[]"));
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isArray())
+        return std::nullopt;
+    return doc.array().toVariantList();
+}
+
+} // namespace
+
+MainNavControllerState::MainNavControllerState(QObject *parent)
+    : MainNavControllerState(nullptr, nullptr, nullptr, parent)
+{
+}
+
+MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs,
+                                               BrowserSession *session, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_tabs(tabs)
+    , m_session(session)
+{
+}
+
+MainNavControllerState::~MainNavControllerState()
+{
+    dispose();
+}
+
+platform::PrefsStore &MainNavControllerState::store() const
+{
+    return m_store ? *m_store : platform::PrefsStore::instance();
+}
+
+TabManagementService &MainNavControllerState::tabStore() const
+{
+    return m_tabs ? *m_tabs : TabManagementService::instance();
+}
+
+void MainNavControllerState::initState()
+{
+    NavigationPrefs &prefs = NavigationPrefs::instance();
+    prefs.initialize();
+    connect(&prefs, &NavigationPrefs::bottomNavEnabledChanged, this, [this] {
+        if (!m_mounted)
+            return;
+        m_bottomLayout = NavigationPrefs::instance().bottomNavEnabled();
+        emit storedStateChanged();
+    });
+    tabStore().initialize();
+    updateTabCount();
+    connect(&tabStore(), &TabManagementService::tabUpdated, this, [this] {
+        if (m_mounted)
+            updateTabCount();
+    });
+    BrowserSession &session = m_session ? *m_session : BrowserSession::instance();
+    connect(&session, &BrowserSession::browserRequested, this, [this](const QString &url, bool isPrivate, bool asNewTab) {
+        if (m_mounted)
+            emit browserRequested(url, isPrivate, asNewTab);
+    });
+    loadPrefs();
+}
+
+void MainNavControllerState::dispose()
+{
+    if (!m_mounted)
+        return;
+    m_mounted = false;
+    disconnect(&NavigationPrefs::instance(), nullptr, this, nullptr);
+    emit mountedChanged();
+}
+
+void MainNavControllerState::updateTabCount()
+{
+    const int count = tabStore().count();
+    if (m_tabCount == count)
+        return;
+    m_tabCount = count;
+    emit tabCountChanged();
+}
+
+void MainNavControllerState::loadPrefs()
+{
+    // The shortcut block belongs to the start page and comes with it.
+    const platform::PrefsStore &s = store();
+    const auto bottom = s.contains(NavigationPrefs::bottomNavKey()) ? s.getBool(NavigationPrefs::bottomNavKey())
+                                                                    : std::optional<bool>(false);
+    const auto history = readList(s, QStringLiteral("history"));
+    const auto bookmarks = readList(s, QStringLiteral("bookmarks"));
+    // Nothing of this block applies when one part is damaged.
+    if (!bottom || !history || !bookmarks || !m_mounted)
+        return;
+    m_bottomLayout = *bottom;
+    m_history = history->mid(0, historyShown);
+    m_bookmarks = *bookmarks;
+    emit storedStateChanged();
+}
+
+void MainNavControllerState::openBrowser(const QString &url)
+{
+    if (!m_mounted)
+        return;
+    if (url == QLatin1StringView("corvane://extension-store")) {
+        emit extensionStoreRequested();
+        return;
+    }
+    emit browserRequested(url, false, false);
+}
+
+void MainNavControllerState::handleNavUrl(const QString &url)
+{
+    if (url == QLatin1StringView("corvane://extension-store"))
+        emit extensionStoreRequested();
+    else if (url == QLatin1StringView("corvane://history"))
+        emit historySheetRequested();
+    else if (url == QLatin1StringView("corvane://bookmarks"))
+        emit bookmarksSheetRequested();
+    else if (url == QLatin1StringView("corvane://account"))
+        emit accountSheetRequested();
+    else
+        openBrowser(url);
+}
+
+void MainNavControllerState::setLaunching(bool launching)
+{
+    if (m_launching == launching)
+        return;
+    m_launching = launching;
+    emit launchingBrowserChanged();
+}
+
+void MainNavControllerState::pagePositionChanged(double position, bool settling)
+{
+    if (m_launching || !m_mounted)
+        return;
+    if (position >= 1.92 || (settling && position >= 1.5))
+        launchBrowserFromSwipe();
+}
+
+void MainNavControllerState::launchBrowserFromSwipe()
+{
+    if (m_launching || !m_mounted)
+        return;
+    setLaunching(true);
+    // After the frame in which the swipe ended, so the view can settle back on the start page.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_mounted) {
+            setLaunching(false);
+            return;
+        }
+        emit startPageRequested();
+        const TabManagementService &tabs = tabStore();
+        const QString url = tabs.count() == 0 ? settings::BrowserPrefs::instance().searchEngine().homeUrl()
+                                              : tabs.currentUrl();
+        emit browserRequested(url, false, false);
+    });
+}
+
+void MainNavControllerState::browserClosed()
+{
+    loadPrefs();
+    if (m_mounted)
+        setLaunching(false);
+}
+
+} // namespace corvane::navigation

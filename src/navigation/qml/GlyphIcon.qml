@@ -1,0 +1,17 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+
+// One glyph of the shared set (PlatformGlyphs.back, PlatformGlyphs.stock("star_border"), …).
+Text {
+    id: root
+    property var glyph
+    property real size: 20
+
+    text: root.glyph ? root.glyph.text : ""
+    font.family: root.glyph ? root.glyph.family : ""
+    font.pixelSize: root.size
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    textFormat: Text.PlainText
+    renderType: Text.QtRendering
+}

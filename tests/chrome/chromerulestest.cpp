@@ -1,0 +1,98 @@
+#include "chrome/browserloadingindicatorstate.h"
+#include "chrome/findinpagebarstate.h"
+#include "chrome/modernsearchbarstate.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <limits>
+
+using namespace corvane::chrome;
+
+// The address bar's text at rest, the loading line's width and the find bar's scripts and counter.
+class ChromeRulesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void formatUrl_data();
+    void formatUrl();
+    void loadingLineWidth_data();
+    void loadingLineWidth();
+    void findScriptsCarryTheQueryAsJson();
+    void findCounterFollowsThePage();
+};
+
+void ChromeRulesTest::formatUrl_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("blank") << "about:blank" << false << "";
+    QTest::addRow("empty") << "" << true << "";
+    QTest::addRow("host without www") << "https://www.example.com/a?b" << false << "example.com";
+    QTest::addRow("full address") << "https://www.example.com/a?b" << true << "https://www.example.com/a?b";
+    QTest::addRow("extension page") << "chrome-extension://abcdefghijklmnopabcdefghijklmnop/popup.html" << false << "Extension";
+    QTest::addRow("file in an extension folder") << "file:///x/abcdefghijklmnopabcdefghijklmnop/a.html" << false << "Extension";
+    QTest::addRow("plain file") << "file:///home/u/page.html" << false << "file:///home/u/page.html";
+}
+
+void ChromeRulesTest::formatUrl()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, full);
+    QFETCH(QString, shown);
+    QCOMPARE(ModernSearchBarState::formatUrl(address, full), shown);
+}
+
+void ChromeRulesTest::loadingLineWidth_data()
+{
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<QString>("spoken");
+    QTest::addRow("nothing yet") << 0.0 << 0.08 << "0%";
+    QTest::addRow("under the floor") << 0.05 << 0.08 << "5%";
+    QTest::addRow("half") << 0.5 << 0.5 << "50%";
+    QTest::addRow("done") << 1.0 << 1.0 << "100%";
+    QTest::addRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0.08 << "0%";
+    QTest::addRow("over") << 3.0 << 1.0 << "100%";
+}
+
+void ChromeRulesTest::loadingLineWidth()
+{
+    QFETCH(double, progress);
+    QFETCH(double, fraction);
+    QFETCH(QString, spoken);
+    QCOMPARE(BrowserLoadingIndicatorState::shownFractionFor(progress), fraction);
+    QCOMPARE(BrowserLoadingIndicatorState::accessibleValueFor(progress), spoken);
+    BrowserLoadingIndicatorState state;
+    state.setLargeScreen(true);
+    QVERIFY(state.sheenOn());
+    state.setReduceMotion(true);
+    QVERIFY(!state.sheenOn());
+}
+
+void ChromeRulesTest::findScriptsCarryTheQueryAsJson()
+{
+    QCOMPARE(FindInPageBarState::searchScript(QStringLiteral("a\"b\\c</script>")),
+             QStringLiteral("window._fipSearch&&window._fipSearch(\"a\\\"b\\\\c</script>\");"));
+    QVERIFY(FindInPageBarState::helperScript().contains(QStringLiteral("window._fipSearch")));
+}
+
+void ChromeRulesTest::findCounterFollowsThePage()
+{
+    FindInPageBarState bar;
+    QSignalSpy spy(&bar, &FindInPageBarState::countsChanged);
+    bar.handleMessage(QStringLiteral("{\"current\":2,\"total\":3}"));
+    QCOMPARE(bar.current(), 2);
+    QCOMPARE(bar.total(), 3);
+    QCOMPARE(bar.counterText(), QStringLiteral("2/3"));
+    bar.handleMessage(QStringLiteral("not json"));
+    bar.handleMessage(QStringLiteral("[1,2]"));
+    QCOMPARE(spy.size(), 1);
+    bar.handleMessage(QStringLiteral("{\"total\":0}"));
+    QCOMPARE(bar.current(), 0);
+    QVERIFY(!bar.counterText().isEmpty());
+    QVERIFY(bar.counterText() != QStringLiteral("0/0"));
+}
+
+QTEST_GUILESS_MAIN(ChromeRulesTest)
+#include "chromerulestest.moc"
