@@ -6,7 +6,7 @@ namespace corvane::chrome {
 
 ChromeFlags &ChromeFlags::instance()
 {
-    static ChromeFlags flags;
+    static ChromeFlags flags(nullptr);
     return flags;
 }
 

@@ -35,7 +35,7 @@ signals:
     void focusRequestTokenChanged();
 
 private:
-    using QObject::QObject;
+    explicit ChromeFlags(QObject *parent) : QObject(parent) {}
     bool m_private = false;
     bool m_editing = false;
     int m_focusToken = 0;

@@ -29,6 +29,9 @@ void FindInPageBarState::setController(webview::IWebViewController *controller)
         return;
     m_controller = controller;
     emit controllerChanged();
+    // The bar may ask to open before its view is bound; the helper then goes in as soon as it is.
+    if (m_openPending && m_controller)
+        open();
 }
 
 QString FindInPageBarState::counterText() const
@@ -61,6 +64,7 @@ void FindInPageBarState::run(const QString &script)
 
 void FindInPageBarState::open()
 {
+    m_openPending = !m_controller;
     if (!m_controller)
         return;
     m_controller->registerChannel(webview::PageChannels::FindInPage,

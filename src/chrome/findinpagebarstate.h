@@ -57,6 +57,7 @@ private:
     int m_current = 0;
     int m_total = 0;
     QString m_query;
+    bool m_openPending = false;
 };
 
 } // namespace corvane::chrome

@@ -22,7 +22,7 @@ BrowserSession::BrowserSession(TabManagementService *store, QObject *parent)
 
 BrowserSession &BrowserSession::instance()
 {
-    static BrowserSession session;
+    static BrowserSession session(nullptr);
     return session;
 }
 

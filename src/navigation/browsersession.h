@@ -30,7 +30,7 @@ class BrowserSession : public QObject {
 public:
     using PageFactory = std::function<browser::PlatformBrowserPageState *(QObject *parent)>;
 
-    explicit BrowserSession(TabManagementService *store = nullptr, QObject *parent = nullptr);
+    explicit BrowserSession(TabManagementService *store, QObject *parent = nullptr);
 
     static BrowserSession &instance();
     static BrowserSession *create(QQmlEngine *, QJSEngine *);

@@ -14,7 +14,7 @@ NavigationPrefs::NavigationPrefs(platform::PrefsStore *store, QObject *parent)
 
 NavigationPrefs &NavigationPrefs::instance()
 {
-    static NavigationPrefs prefs;
+    static NavigationPrefs prefs(nullptr);
     return prefs;
 }
 

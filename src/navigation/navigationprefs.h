@@ -25,8 +25,9 @@ public:
     static QString bottomNavKey() { return QStringLiteral("bottom_navigation_enabled"); }
     static QString adBlockKey() { return QStringLiteral("ad_block_enabled"); }
 
+    // QML takes the one instance (create()), so there is no default constructor.
     // On `store`, or on whatever PrefsStore::instance() is at each access when null.
-    explicit NavigationPrefs(platform::PrefsStore *store = nullptr, QObject *parent = nullptr);
+    explicit NavigationPrefs(platform::PrefsStore *store, QObject *parent = nullptr);
 
     static NavigationPrefs &instance();
     static NavigationPrefs *create(QQmlEngine *, QJSEngine *);

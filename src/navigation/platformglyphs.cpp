@@ -27,7 +27,7 @@ Glyph make(const char *icon, char32_t code, PlatformGlyphs::Style style)
 
 PlatformGlyphs *PlatformGlyphs::create(QQmlEngine *, QJSEngine *)
 {
-    static PlatformGlyphs glyphs;
+    static PlatformGlyphs glyphs(nullptr);
     QQmlEngine::setObjectOwnership(&glyphs, QQmlEngine::CppOwnership);
     return &glyphs;
 }

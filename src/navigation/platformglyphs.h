@@ -176,7 +176,7 @@ public:
     Q_INVOKABLE static corvane::navigation::Glyph stock(const QString &iconName);
 
 private:
-    using QObject::QObject;
+    explicit PlatformGlyphs(QObject *parent) : QObject(parent) {}
 };
 
 } // namespace corvane::navigation

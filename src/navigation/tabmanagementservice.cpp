@@ -63,7 +63,7 @@ TabManagementService::TabManagementService(platform::PrefsStore *store, const QS
 
 TabManagementService &TabManagementService::instance()
 {
-    static TabManagementService service;
+    static TabManagementService service(nullptr);
     return service;
 }
 

@@ -60,7 +60,7 @@ public:
     static QString thumbVersionKey() { return QStringLiteral("browser_thumb_cache_version"); }
 
     // store null: PrefsStore::instance() at each access; cacheDir empty: the app's cache folder.
-    explicit TabManagementService(platform::PrefsStore *store = nullptr, const QString &cacheDir = {},
+    explicit TabManagementService(platform::PrefsStore *store, const QString &cacheDir = {},
                                   QObject *parent = nullptr);
 
     static TabManagementService &instance();

@@ -1,4 +1,5 @@
-pragma ComponentBehavior: Bound
+// Not bound: Qt 6.4 refuses to let a Loader make a bound inline component ("outside its creation
+// context"), and the panes and the find bar are made that way.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -55,7 +56,7 @@ Page {
         function onFocusAddressRequested() { ChromeFlags.requestDesktopFocus() }
         function onLeaveRequested() { root.leaveRequested() }
         function onMessageRequested(key, fallback, durationMs) {
-            messageBar.show(BrowserPageChromeState.browserChromeLabel(key, fallback), durationMs, false)
+            messageBar.show(chromeState.browserChromeLabel(key, fallback), durationMs, false)
         }
     }
 

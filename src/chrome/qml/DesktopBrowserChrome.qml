@@ -105,7 +105,7 @@ Rectangle {
                             text: tabItem.title
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font.pixelSize: 12.5
+                            font.pixelSize: 13
                             color: root.dark ? "white" : "#1A1A1A"
                         }
                         ToolButton {

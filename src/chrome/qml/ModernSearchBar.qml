@@ -123,7 +123,7 @@ Rectangle {
             objectName: "addressText"
             visible: !root.editing
             Layout.fillWidth: true
-            text: ModernSearchBarState.formatUrl(root.address, bar.showFullUrl)
+            text: bar.formatUrl(root.address, bar.showFullUrl)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 14

@@ -16,7 +16,8 @@ Item {
 
     Shape {
         anchors.fill: parent
-        preferredRendererType: Shape.CurveRenderer
+        layer.enabled: true
+        layer.samples: 4
         ShapePath {
             fillColor: root.shieldColor
             strokeWidth: -1

@@ -1,0 +1,327 @@
+#include "pageserver.h"
+#include "webenginetestmain.h"
+
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "browser/tablistmodel.h"
+#include "chrome/findinpagebarstate.h"
+#include "navigation/browsersession.h"
+#include "navigation/platformglyphs.h"
+#include "navigation/tabmanagementservice.h"
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "webview/iwebviewcontroller.h"
+#include "webview/quickwebviewcontroller.h"
+#include "webview/webprofiles.h"
+#include "webview/webviewhost.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEngineUrlRequestInfo>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+
+using namespace corvane;
+using browser::BrowserTab;
+
+namespace {
+
+// Types text into the focused item of the window, one key at a time.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+} // namespace
+using browser::PlatformBrowserPageState;
+
+// The browser page under the real engine, with pages from a loopback server: typing an address,
+// the error overlay, progress, the tab operations with the tab store, and find in page.
+class BrowserPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void typingAnAddressLoadsIt();
+    void refusedConnectionShowsTheOverlayWithReload();
+    void tabsOpenCloseSwitchAndReopen();
+    void privateTabsAreNeverStored();
+    void findInPageCountsAndWraps();
+
+private:
+    QQuickItem *openPage(const QString &url);
+    PlatformBrowserPageState *page() const;
+    webview::IWebViewController *activeView() const;
+    bool waitForLoad(const QString &url);
+    QJsonArray storedTabs() const;
+
+    platform::PrefsStore m_store;
+    std::unique_ptr<QTemporaryDir> m_storage;
+    std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<webview::WebViewHost> m_host;
+    std::unique_ptr<browser::BrowsingLibrary> m_library;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_page = nullptr;
+    PageServer m_server;
+};
+
+void BrowserPageTest::initTestCase()
+{
+    platform::PrefsStore::setInstance(&m_store);
+    settings::BrowserPrefs::instance().initialize();
+    navigation::PlatformGlyphs::loadFonts();
+    m_storage = std::make_unique<QTemporaryDir>();
+    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
+    // Nothing leaves the machine: every request to another host is refused.
+    for (webview::WebProfile *profile : {m_profiles->ordinary(), m_profiles->offTheRecord()}) {
+        profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
+            const QString host = info.requestUrl().host();
+            if (!info.requestUrl().scheme().startsWith(QLatin1StringView("http")))
+                return;
+            if (host != QLatin1StringView("127.0.0.1"))
+                info.block(true);
+        });
+    }
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
+    navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
+        auto *state = new PlatformBrowserPageState(
+            m_library.get(), [this](BrowserTab *tab) { return m_host->createController(tab->id(), tab->isIncognito()); },
+            parent);
+        return state;
+    });
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(1100, 760);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    QVERIFY(m_server.start());
+    m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
+    m_server.setPage("/two", "<html><head><title>Two</title></head><body>second page</body></html>");
+    m_server.setPage("/secret", "<html><head><title>Secret</title></head><body>private</body></html>");
+    m_server.setPage("/find", "<html><head><title>Find</title></head><body><p>foo Foo</p><p>FOO</p>"
+                              "<p>a.b axb</p><script>var foo = 1;</script></body></html>");
+}
+
+void BrowserPageTest::init()
+{
+    navigation::TabManagementService::instance().closeAllTabs();
+}
+
+void BrowserPageTest::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+}
+
+QQuickItem *BrowserPageTest::openPage(const QString &url)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(QStringLiteral("qrc:/test/BrowserPageHost.qml")));
+    if (component.isError()) {
+        qWarning() << component.errors();
+        return nullptr;
+    }
+    QObject *object = component.createWithInitialProperties({{QStringLiteral("initialUrl"), url}});
+    if (!object)
+        qWarning() << component.errors();
+    m_page = qobject_cast<QQuickItem *>(object);
+    if (m_page) {
+        m_page->setParentItem(m_window->contentItem());
+        m_page->setSize(m_window->size());
+    }
+    return m_page;
+}
+
+PlatformBrowserPageState *BrowserPageTest::page() const
+{
+    return m_page ? m_page->property("page").value<PlatformBrowserPageState *>() : nullptr;
+}
+
+webview::IWebViewController *BrowserPageTest::activeView() const
+{
+    BrowserTab *tab = page() ? page()->activeTab() : nullptr;
+    return tab ? tab->controller() : nullptr;
+}
+
+bool BrowserPageTest::waitForLoad(const QString &url)
+{
+    // Until the view has really shown the page: a view that is not up yet reports the requested
+    // address and no loading.
+    return QTest::qWaitFor([&] {
+        webview::IWebViewController *view = activeView();
+        return view && view->url() == QUrl(url) && !view->isLoading() && view->progress() == 1.0 && !view->title().isEmpty()
+            && !url.endsWith(view->title());
+    }, 20000);
+}
+
+QJsonArray BrowserPageTest::storedTabs() const
+{
+    return QJsonDocument::fromJson(m_store.getString(navigation::TabManagementService::tabsKey()).value_or(QString()).toUtf8())
+        .array();
+}
+
+void BrowserPageTest::typingAnAddressLoadsIt()
+{
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(page());
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QTRY_COMPARE(page()->progress(), 1.0);
+
+    auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->findChild<QObject *>(QStringLiteral("addressText"))->property("text").toString().contains(
+        QStringLiteral("127.0.0.1")));
+    // Click the capsule, type, press Enter.
+    const QPointF centre = bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    auto *field = bar->findChild<QQuickItem *>(QStringLiteral("addressField"));
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTest::keySequence(m_window.get(), QKeySequence::SelectAll);
+    typeText(m_window.get(), m_server.url("/two").toString());
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QVERIFY(waitForLoad(m_server.url("/two").toString()));
+    QTRY_COMPARE(page()->activeTab()->title(), QStringLiteral("Two"));
+    QTRY_COMPARE(page()->progress(), 1.0);
+    QVERIFY(!field->hasActiveFocus());
+    // The language header went with the typed load.
+    QVERIFY(m_server.seenHeaders.value("/two").contains("accept-language"));
+}
+
+void BrowserPageTest::refusedConnectionShowsTheOverlayWithReload()
+{
+    PageServer probe;
+    QVERIFY(probe.start());
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+
+    QMetaObject::invokeMethod(m_page->property("chromeState").value<QObject *>(), "onTitleSubmitted",
+                              Q_ARG(QString, QStringLiteral("http://127.0.0.1:%1/gone").arg(port)));
+    QTRY_VERIFY_WITH_TIMEOUT(activeView()->hasPageError(), 20000);
+    auto *overlay = m_page->findChild<QQuickItem *>(QStringLiteral("pageErrorOverlay"));
+    QVERIFY(overlay);
+    QTRY_VERIFY(overlay->isVisible());
+    auto *reload = overlay->findChild<QQuickItem *>(QStringLiteral("pageErrorReload"));
+    QVERIFY(reload && reload->isVisible());
+    QTRY_COMPARE(page()->progress(), 1.0);
+    QVERIFY(!page()->isLoading());
+}
+
+void BrowserPageTest::tabsOpenCloseSwitchAndReopen()
+{
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QCOMPARE(page()->tabs()->count(), 1);
+
+    auto *newTab = m_page->findChild<QQuickItem *>(QStringLiteral("newTabButton"));
+    QVERIFY(newTab);
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, newTab->mapToScene(QPointF(16, 16)).toPoint());
+    QTRY_COMPARE(page()->tabs()->count(), 2);
+    QCOMPARE(page()->currentIndex(), 1);
+    QCOMPARE(page()->activeTab()->url(), QStringLiteral("about:blank"));
+
+    page()->switchTab(0);
+    QCOMPARE(page()->activeTab()->url(), m_server.url("/one").toString());
+    QTRY_COMPARE(navigation::TabManagementService::instance().currentIndex(), 0);
+    QCOMPARE(storedTabs().size(), 2);
+
+    page()->handleDesktopCommand(QStringLiteral("close_tab"));
+    QCOMPARE(page()->tabs()->count(), 1);
+    QCOMPARE(storedTabs().size(), 1);
+    page()->handleDesktopCommand(QStringLiteral("reopen_closed_tab"));
+    QCOMPARE(page()->tabs()->count(), 2);
+    QCOMPARE(page()->activeTab()->url(), m_server.url("/one").toString());
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+
+    // The last tab closed: a new one comes after the frame, the page never stands empty.
+    page()->closeTab(1);
+    page()->closeTab(0);
+    QTRY_COMPARE(page()->tabs()->count(), 1);
+}
+
+void BrowserPageTest::privateTabsAreNeverStored()
+{
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    auto *privateTab = m_page->findChild<QQuickItem *>(QStringLiteral("newPrivateTabButton"));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, privateTab->mapToScene(QPointF(16, 16)).toPoint());
+    QTRY_COMPARE(page()->tabs()->count(), 2);
+    QVERIFY(page()->activeTab()->isIncognito());
+    QCOMPARE(page()->activeTab()->url(), QStringLiteral("about:blank"));
+    QMetaObject::invokeMethod(m_page->property("chromeState").value<QObject *>(), "onTitleSubmitted",
+                              Q_ARG(QString, m_server.url("/secret").toString()));
+    QVERIFY(waitForLoad(m_server.url("/secret").toString()));
+    const QJsonArray stored = storedTabs();
+    QCOMPARE(stored.size(), 1);
+    QVERIFY(!m_store.getString(navigation::TabManagementService::tabsKey())->contains(QStringLiteral("/secret")));
+    QVERIFY(!m_library->isBookmarked(m_server.url("/secret").toString()));
+    for (const QJsonValue &entry : m_library->history())
+        QVERIFY(!entry.toObject().value(QStringLiteral("url")).toString().endsWith(QStringLiteral("/secret")));
+}
+
+void BrowserPageTest::findInPageCountsAndWraps()
+{
+    QVERIFY(openPage(m_server.url("/find").toString()));
+    QVERIFY(waitForLoad(m_server.url("/find").toString()));
+    page()->handleDesktopCommand(QStringLiteral("find_in_page"));
+    QQuickItem *bar = nullptr;
+    QTRY_VERIFY((bar = m_page->findChild<QQuickItem *>(QStringLiteral("findInPageBar"))) != nullptr);
+    auto *state = bar->property("barState").value<chrome::FindInPageBarState *>();
+    QVERIFY(state);
+
+    auto *field = bar->findChild<QQuickItem *>(QStringLiteral("findField"));
+    QTRY_VERIFY(field->hasActiveFocus());
+    typeText(m_window.get(), QStringLiteral("foo"));
+    QTRY_COMPARE_WITH_TIMEOUT(state->total(), 3, 10000);
+    QCOMPARE(state->current(), 1);
+    state->next();
+    QTRY_COMPARE(state->current(), 2);
+    state->next();
+    QTRY_COMPARE(state->current(), 3);
+    QTest::keyClick(m_window.get(), Qt::Key_Return); // Enter steps on as well, past the end
+    QTRY_COMPARE(state->current(), 1);
+    state->prev();
+    QTRY_COMPARE(state->current(), 3);
+
+    // Literal matching: the dot is no wildcard.
+    state->search(QStringLiteral("a.b"));
+    QTRY_COMPARE(state->total(), 1);
+    state->search(QStringLiteral("zzz"));
+    QTRY_COMPARE(state->total(), 0);
+    QCOMPARE(state->current(), 0);
+
+    // Closing takes the highlights away.
+    state->search(QStringLiteral("foo"));
+    QTRY_COMPARE(state->total(), 3);
+    QMetaObject::invokeMethod(bar, "close");
+    QTRY_VERIFY(!page()->findBarVisible());
+    auto marks = activeView()->runScript(QStringLiteral("document.querySelectorAll('mark.fip-mark').length"));
+    QTRY_VERIFY_WITH_TIMEOUT(marks.isFinished(), 10000);
+    QCOMPARE(marks.result().json, QStringLiteral("0"));
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)
+#include "browserpagetest.moc"
