@@ -71,10 +71,12 @@ PlatformBrowserPageState *BrowserSession::openPage(QObject *owner, const QString
 
     const QString url = initialUrl.trimmed();
     const BrowserTab *current = page->activeTab();
-    if (isPrivate)
-        page->addNewTab(url, true);
-    else if (asNewTab || !current || (!url.isEmpty() && url != current->url()))
-        page->addNewTab(url);
+    if (isPrivate || asNewTab || !current || (!url.isEmpty() && url != current->url())) {
+        PlatformBrowserPageState::PageArgs args;
+        args.initialUrl = url;
+        args.openAsPrivate = isPrivate;
+        page->open(args);
+    }
 
     connect(page, &PlatformBrowserPageState::ordinaryTabsChanged, this, [this, page] { storeTabsOf(page); });
     m_pages.removeAll(nullptr);

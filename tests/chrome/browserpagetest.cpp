@@ -104,10 +104,7 @@ void BrowserPageTest::initTestCase()
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
     navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
-        auto *state = new PlatformBrowserPageState(
-            m_library.get(), [this](BrowserTab *tab) { return m_host->createController(tab->id(), tab->isIncognito()); },
-            parent);
-        return state;
+        return new PlatformBrowserPageState(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), parent);
     });
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -80,25 +80,13 @@ Page {
             Layout.fillHeight: true
             clip: true
 
-            Repeater {
-                model: root.page ? root.page.tabs : null
-                delegate: Loader {
-                    id: pane
-                    required property var tab
-                    required property int index
-                    anchors.fill: parent
-                    visible: root.page !== null && pane.index === root.page.currentIndex
-                    active: pane.tab !== null && pane.tab.controller !== null
-                    sourceComponent: TabWebView {
-                        controller: pane.tab.controller
-                    }
-                }
-            }
-
-            PageErrorOverlay {
-                objectName: "pageErrorOverlay"
+            // The tabs' views and the error overlay over them.
+            Loader {
                 anchors.fill: parent
-                controller: root.activeController
+                active: root.page !== null
+                sourceComponent: PlatformBrowserPage {
+                    state: root.page
+                }
             }
 
             Loader {
