@@ -18,6 +18,14 @@
 #include "shell/startup.h"
 #include "shell/startupsteps.h"
 #include "shell/windowmanager.h"
+#include "shell/shellslots.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "navigation/browsersession.h"
+#include "navigation/platformglyphs.h"
+#include "webview/urlrules.h"
+#include "webview/webprofiles.h"
+#include "webview/webviewhost.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -26,6 +34,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 
 using namespace corvane;
 
@@ -40,6 +52,9 @@ int main(int argc, char *argv[])
     if (selfTest)
         entryArguments.clear();
     host::QtArguments qtArguments(argc, argv);
+    // The web engine's scheme and start-up come before the application object.
+    webview::WebProfiles::registerSchemes();
+    webview::WebProfiles::prepareEngine();
     QGuiApplication app(qtArguments.argc(), qtArguments.argv());
 
     // The preferences file in the app-data folder, installed before anything reads a setting.
@@ -65,6 +80,19 @@ int main(int argc, char *argv[])
     downloadServices.openFile = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     downloads::CentralDownloadManager downloadQueue(downloadServices);
     downloads::CentralDownloadManager::setInstance(&downloadQueue);
+    // Browsing: the two profiles, each tab's view made by the web view host, the library over the
+    // preferences; the main navigation opens browser pages drawn by the chrome.
+    navigation::PlatformGlyphs::loadFonts();
+    webview::WebProfiles webProfiles(appData + QStringLiteral("/web"));
+    webview::WebViewHost webViewHost(&webProfiles);
+    browser::BrowsingLibrary browsingLibrary(prefs);
+    navigation::BrowserSession &browserSession = navigation::BrowserSession::instance();
+    browserSession.setPageFactory([&](QObject *parent) {
+        return new browser::PlatformBrowserPageState(
+            &browsingLibrary, browser::PlatformBrowserPageState::webViewFactory(&webViewHost), parent);
+    });
+    browserSession.setPageView(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")));
+    shell::ShellSlots::instance().setMainNavigation(QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")));
     // Declared before the window so that they outlive the root element it holds.
     shell::QWindowManager windowManager;
     shell::DefaultStartupSteps startup;
@@ -86,6 +114,15 @@ int main(int argc, char *argv[])
     // The application module: accelerator commands reach it only while no lock screen shows; its
     // start-up sequence mounts the root element into the window.
     shell::DesktopCommandGate::instance().install(channels::ChannelRegistry::instance());
+    shell::DesktopCommandGate::instance().setDownstream(
+        [&browserSession](const channels::MethodCall &call, const channels::Responder &responder) {
+            if (call.method != QLatin1StringView("command") || !call.arguments.canConvert<QString>()) {
+                responder.notImplemented();
+                return;
+            }
+            browserSession.handleDesktopCommand(call.arguments.toString());
+            responder.success();
+        });
     windowManager.setWindow(&window);
     startup.setWindowManager(&windowManager);
     startup.setFrameHook([&window](std::function<void()> callback) {
@@ -106,6 +143,16 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(1);
     });
     shell::runCorvane(entryArguments, startup);
+    // An address given at launch opens in a new tab once the window has drawn; only web addresses.
+    QObject::connect(&window, &host::HostWindow::firstFrameShown, &app, [entryArguments, &browserSession] {
+        for (const QString &argument : entryArguments) {
+            const QUrl url(argument, QUrl::StrictMode);
+            if (url.isValid() && !url.host().isEmpty() && webview::UrlRules::isWebScheme(url)) {
+                browserSession.openInNewTab(url.toString());
+                break;
+            }
+        }
+    }, Qt::SingleShotConnection);
 
     if (selfTest) {
         // A smoke test: the window is built and draws its first frame, then closes the way the caption

@@ -6,6 +6,7 @@
 #include "navigation/tabmanagementservice.h"
 
 #include <QQmlEngine>
+#include <utility>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -133,9 +134,28 @@ void BrowserSession::handleDesktopCommand(const QString &id)
         return;
     }
     if (id == QLatin1StringView("new_tab"))
-        emit browserRequested(QStringLiteral("about:blank"), false, true);
+        requestBrowser(QStringLiteral("about:blank"), false, true);
     else if (id == QLatin1StringView("new_incognito_tab"))
-        emit browserRequested(QString(), true, true);
+        requestBrowser(QString(), true, true);
+}
+
+void BrowserSession::requestBrowser(const QString &url, bool isPrivate, bool asNewTab)
+{
+    if (m_navigators > 0)
+        emit browserRequested(url, isPrivate, asNewTab);
+    else
+        m_pending.append({url, isPrivate, asNewTab});
+}
+
+QList<BrowserSession::PageRequest> BrowserSession::attachNavigator()
+{
+    ++m_navigators;
+    return std::exchange(m_pending, {});
+}
+
+void BrowserSession::detachNavigator()
+{
+    m_navigators = std::max(0, m_navigators - 1);
 }
 
 void BrowserSession::openInNewTab(const QString &url)
@@ -143,7 +163,7 @@ void BrowserSession::openInNewTab(const QString &url)
     if (m_active && m_active->isMounted())
         m_active->addNewTab(url);
     else
-        emit browserRequested(url, false, true);
+        requestBrowser(url, false, true);
 }
 
 } // namespace corvane::navigation

@@ -54,6 +54,16 @@ public:
     // Opens an address in a new tab: in the page on top, else in a browser page opened for it.
     Q_INVOKABLE void openInNewTab(const QString &url);
 
+    // A main navigation that opens the requested pages. Requests made while none is there (during
+    // the first-launch screens) wait for it and come back from attachNavigator().
+    struct PageRequest {
+        QString url;
+        bool isPrivate = false;
+        bool asNewTab = false;
+    };
+    QList<PageRequest> attachNavigator();
+    void detachNavigator();
+
 signals:
     void activePageChanged();
     void pageViewChanged();
@@ -63,12 +73,15 @@ signals:
 private:
     TabManagementService &store() const;
     void storeTabsOf(browser::PlatformBrowserPageState *page);
+    void requestBrowser(const QString &url, bool isPrivate, bool asNewTab);
 
     TabManagementService *m_store;
     PageFactory m_factory;
     QUrl m_pageView;
     QList<QPointer<browser::PlatformBrowserPageState>> m_pages; // oldest first; the last is on top
     QPointer<browser::PlatformBrowserPageState> m_active;
+    int m_navigators = 0;
+    QList<PageRequest> m_pending;
 };
 
 } // namespace corvane::navigation

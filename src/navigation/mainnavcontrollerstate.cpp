@@ -54,6 +54,11 @@ TabManagementService &MainNavControllerState::tabStore() const
     return m_tabs ? *m_tabs : TabManagementService::instance();
 }
 
+BrowserSession &MainNavControllerState::session() const
+{
+    return m_session ? *m_session : BrowserSession::instance();
+}
+
 void MainNavControllerState::initState()
 {
     NavigationPrefs &prefs = NavigationPrefs::instance();
@@ -70,12 +75,17 @@ void MainNavControllerState::initState()
         if (m_mounted)
             updateTabCount();
     });
-    BrowserSession &session = m_session ? *m_session : BrowserSession::instance();
+    BrowserSession &session = this->session();
     connect(&session, &BrowserSession::browserRequested, this, [this](const QString &url, bool isPrivate, bool asNewTab) {
         if (m_mounted)
             emit browserRequested(url, isPrivate, asNewTab);
     });
     loadPrefs();
+    m_attached = true;
+    // What was asked before the start screen existed (an address given at launch) opens now.
+    const auto pending = session.attachNavigator();
+    for (const BrowserSession::PageRequest &request : pending)
+        emit browserRequested(request.url, request.isPrivate, request.asNewTab);
 }
 
 void MainNavControllerState::dispose()
@@ -84,6 +94,8 @@ void MainNavControllerState::dispose()
         return;
     m_mounted = false;
     disconnect(&NavigationPrefs::instance(), nullptr, this, nullptr);
+    if (m_attached)
+        session().detachNavigator();
     emit mountedChanged();
 }
 

@@ -72,6 +72,7 @@ signals:
 private:
     platform::PrefsStore &store() const;
     TabManagementService &tabStore() const;
+    BrowserSession &session() const;
     void updateTabCount();
     void setLaunching(bool launching);
 
@@ -84,6 +85,7 @@ private:
     QVariantList m_bookmarks;
     bool m_launching = false;
     bool m_mounted = true;
+    bool m_attached = false;
 };
 
 } // namespace corvane::navigation

@@ -7,6 +7,7 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "platform/prefsstore.h"
+#include "navigation/navigationprefs.h"
 #include "settings/browserprefs.h"
 #include "shell/accessibilityservice.h"
 #include "shell/applockgate.h"
@@ -153,7 +154,11 @@ bool DefaultStartupSteps::cloudAppInitialized()
 
 QCoro::Task<> DefaultStartupSteps::initCloudApp() { return standInTask("cloud SDK: initialise the default app"); }
 
-QCoro::Task<> DefaultStartupSteps::initNavigationPrefs() { return standInTask("NavigationPrefs::initialize"); }
+QCoro::Task<> DefaultStartupSteps::initNavigationPrefs()
+{
+    navigation::NavigationPrefs::instance().initialize();
+    co_return;
+}
 
 QCoro::Task<> DefaultStartupSteps::initBrowserPrefs()
 {

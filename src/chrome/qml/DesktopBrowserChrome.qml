@@ -44,6 +44,8 @@ Rectangle {
                 id: strip
                 objectName: "tabStrip"
                 Layout.fillWidth: true
+                // The new-tab buttons follow the last tab.
+                Layout.maximumWidth: Math.max(strip.contentWidth, 1)
                 Layout.fillHeight: true
                 orientation: ListView.Horizontal
                 clip: true
@@ -137,6 +139,7 @@ Rectangle {
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.visibilityOff; size: 18; color: root.iconColor }
                 onClicked: root.page.addNewTab("", true)
             }
+            Item { Layout.fillWidth: true }
         }
 
         // Toolbar row.

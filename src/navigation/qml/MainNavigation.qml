@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
+import Corvane.Shell
 
 // The start screen: three pages side by side (home, start page, the browser launch placeholder),
 // with every browser page it opens pushed above them.
@@ -34,6 +35,8 @@ Item {
     StackView {
         id: stack
         anchors.fill: parent
+        // The window's caption band stays clear.
+        anchors.topMargin: Insets.top
         initialItem: shell
         onDepthChanged: if (stack.depth === 1) nav.browserClosed()
     }
