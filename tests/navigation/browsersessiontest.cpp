@@ -1,0 +1,150 @@
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "browser/tablistmodel.h"
+#include "navigation/browsersession.h"
+#include "navigation/tabmanagementservice.h"
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "support/testsupport.h"
+#include "webview/fakewebviewcontroller.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using browser::PlatformBrowserPageState;
+using navigation::BrowserSession;
+using navigation::TabManagementService;
+using navigation::TabRecord;
+
+namespace {
+
+struct Fixture {
+    Fixture()
+    {
+        session.setPageFactory([this](QObject *parent) {
+            return new PlatformBrowserPageState(
+                &library, [](browser::BrowserTab *tab) { return new webview::FakeWebViewController(tab->id()); }, parent);
+        });
+    }
+    platform::PrefsStore store;
+    TabManagementService tabs{&store, testsupport::makeScratchDir(QStringLiteral("session"))};
+    browser::BrowsingLibrary library{store};
+    BrowserSession session{&tabs};
+    QObject owner;
+};
+
+TabRecord record(int n)
+{
+    TabRecord t;
+    t.id = QStringLiteral("tab_%1").arg(n);
+    t.url = QStringLiteral("https://s%1.test/").arg(n);
+    t.title = QStringLiteral("S%1").arg(n);
+    return t;
+}
+
+} // namespace
+
+// Browser pages over the tab store, and the requests that reach them.
+class BrowserSessionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void aPageShowsTheStoredCurrentTab();
+    void anAddressOfItsOwnOpensANewTab();
+    void privateTabsStayOutOfTheStore();
+    void commandsGoToThePageOnTop();
+    void requestsWaitForTheNavigation();
+};
+
+void BrowserSessionTest::initTestCase()
+{
+    static platform::PrefsStore global;
+    platform::PrefsStore::setInstance(&global);
+    settings::BrowserPrefs::instance().initialize();
+}
+
+void BrowserSessionTest::aPageShowsTheStoredCurrentTab()
+{
+    Fixture f;
+    f.tabs.importTabsFromPlatformBrowser({record(0), record(1), record(2)}, 1);
+    PlatformBrowserPageState *page = f.session.openPage(&f.owner, QStringLiteral("https://s1.test/"), false, false);
+    QVERIFY(page);
+    QCOMPARE(page->tabs()->count(), 3);
+    QCOMPARE(page->currentIndex(), 1);
+    QCOMPARE(page->activeTab()->id(), QStringLiteral("tab_1"));
+    QCOMPARE(f.session.activePage(), page);
+    f.session.closePage(page);
+    QCOMPARE(f.session.activePage(), nullptr);
+    QCOMPARE(f.tabs.count(), 3);
+    QCOMPARE(f.tabs.currentIndex(), 1);
+}
+
+void BrowserSessionTest::anAddressOfItsOwnOpensANewTab()
+{
+    Fixture f;
+    f.tabs.importTabsFromPlatformBrowser({record(0)}, 0);
+    PlatformBrowserPageState *page = f.session.openPage(&f.owner, QStringLiteral("https://other.test/"), false, false);
+    QCOMPARE(page->tabs()->count(), 2);
+    QCOMPARE(page->activeTab()->url(), QStringLiteral("https://other.test/"));
+    QCOMPARE(f.tabs.count(), 2);
+    QCOMPARE(f.tabs.currentIndex(), 1);
+}
+
+void BrowserSessionTest::privateTabsStayOutOfTheStore()
+{
+    Fixture f;
+    PlatformBrowserPageState *page = f.session.openPage(&f.owner, QString(), true, true);
+    QVERIFY(page->activeTab()->isIncognito());
+    QCOMPARE(page->activeTab()->url(), QStringLiteral("about:blank"));
+    page->addNewTab(QStringLiteral("https://open.test/"));
+    page->switchTab(0);
+    QCOMPARE(f.tabs.count(), 1);
+    QCOMPARE(f.tabs.tabs().first().url, QStringLiteral("https://open.test/"));
+    QVERIFY(!f.store.getString(TabManagementService::tabsKey())->contains(QStringLiteral("about:blank")));
+}
+
+void BrowserSessionTest::commandsGoToThePageOnTop()
+{
+    Fixture f;
+    PlatformBrowserPageState *page = f.session.openPage(&f.owner, QStringLiteral("https://a.test/"), false, true);
+    f.session.handleDesktopCommand(QStringLiteral("new_tab"));
+    QCOMPARE(page->tabs()->count(), 2);
+    f.session.handleDesktopCommand(QStringLiteral("previous_tab"));
+    QCOMPARE(page->currentIndex(), 0);
+    f.session.handleDesktopCommand(QStringLiteral("close_tab"));
+    QCOMPARE(page->tabs()->count(), 1);
+    f.session.handleDesktopCommand(QStringLiteral("reopen_closed_tab"));
+    QCOMPARE(page->activeTab()->url(), QStringLiteral("https://a.test/"));
+    f.session.handleDesktopCommand(QStringLiteral("find_in_page"));
+    QVERIFY(page->findBarVisible());
+    QSignalSpy focus(page, &PlatformBrowserPageState::focusAddressRequested);
+    f.session.handleDesktopCommand(QStringLiteral("focus_address"));
+    QCOMPARE(focus.size(), 1);
+    f.session.closePage(page);
+
+    // Without a page only the new-tab commands do something: they ask for one.
+    QSignalSpy requests(&f.session, &BrowserSession::browserRequested);
+    f.session.attachNavigator();
+    f.session.handleDesktopCommand(QStringLiteral("reload_page"));
+    f.session.handleDesktopCommand(QStringLiteral("new_incognito_tab"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().at(1).toBool(), true);
+}
+
+void BrowserSessionTest::requestsWaitForTheNavigation()
+{
+    Fixture f;
+    QSignalSpy requests(&f.session, &BrowserSession::browserRequested);
+    f.session.openInNewTab(QStringLiteral("http://127.0.0.1:9/launch"));
+    QCOMPARE(requests.size(), 0);
+    const auto pending = f.session.attachNavigator();
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.first().url, QStringLiteral("http://127.0.0.1:9/launch"));
+    QVERIFY(pending.first().asNewTab);
+    QVERIFY(f.session.attachNavigator().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(BrowserSessionTest)
+#include "browsersessiontest.moc"
