@@ -1,0 +1,115 @@
+#include "navigation/browsersession.h"
+#include "navigation/mainnavcontrollerstate.h"
+#include "navigation/tabmanagementservice.h"
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "support/testsupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using navigation::MainNavControllerState;
+using navigation::TabManagementService;
+
+// The start screen's page movement and stored values.
+class MainNavControllerStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void swipeOpensTheCurrentStoredTabOnce();
+    void swipeWithoutTabsOpensTheEngineHome();
+    void storedStateLoadsTogetherOrNotAtAll();
+    void internalPagesAreRouted();
+
+private:
+    platform::PrefsStore m_global;
+};
+
+void MainNavControllerStateTest::initTestCase()
+{
+    platform::PrefsStore::setInstance(&m_global);
+    settings::BrowserPrefs::instance().initialize();
+}
+
+void MainNavControllerStateTest::swipeOpensTheCurrentStoredTabOnce()
+{
+    platform::PrefsStore store;
+    TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("mainnav")));
+    navigation::BrowserSession session(&tabs);
+    for (int i = 0; i < 3; ++i)
+        tabs.openUrl(QStringLiteral("https://t%1.test/").arg(i));
+    MainNavControllerState nav(&store, &tabs, &session);
+    nav.initState();
+    QCOMPARE(nav.tabCount(), 3);
+
+    QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
+    QSignalSpy back(&nav, &MainNavControllerState::startPageRequested);
+    nav.pagePositionChanged(1.4, true);
+    nav.pagePositionChanged(1.8, false); // under the finger, not yet at 1.92
+    QVERIFY(!nav.launchingBrowser());
+    nav.pagePositionChanged(1.6, true);
+    nav.pagePositionChanged(1.95, false); // the same swipe: one page only
+    QVERIFY(opened.wait());
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(opened.first().at(0).toString(), QStringLiteral("https://t2.test/"));
+    QCOMPARE(opened.first().at(1).toBool(), false);
+    nav.browserClosed();
+    QVERIFY(!nav.launchingBrowser());
+}
+
+void MainNavControllerStateTest::swipeWithoutTabsOpensTheEngineHome()
+{
+    platform::PrefsStore store;
+    TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("mainnav2")));
+    navigation::BrowserSession session(&tabs);
+    MainNavControllerState nav(&store, &tabs, &session);
+    nav.initState();
+    QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
+    nav.launchBrowserFromSwipe();
+    QVERIFY(opened.wait());
+    QCOMPARE(opened.first().at(0).toString(), settings::BrowserPrefs::instance().searchEngine().homeUrl());
+}
+
+void MainNavControllerStateTest::storedStateLoadsTogetherOrNotAtAll()
+{
+    platform::PrefsStore store;
+    TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("mainnav3")));
+    navigation::BrowserSession session(&tabs);
+    QStringList entries;
+    for (int i = 0; i < 45; ++i)
+        entries.append(QStringLiteral("{\"url\":\"https://h%1.test/\",\"title\":\"H\"}").arg(i));
+    store.setString(QStringLiteral("history"), QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']'));
+    store.setBool(QStringLiteral("bottom_navigation_enabled"), true);
+    MainNavControllerState nav(&store, &tabs, &session);
+    nav.initState();
+    QCOMPARE(nav.history().size(), 30);
+    QVERIFY(nav.bottomLayout());
+
+    store.setString(QStringLiteral("bookmarks"), QStringLiteral("not a list"));
+    store.setString(QStringLiteral("history"), QStringLiteral("[]"));
+    nav.loadPrefs();
+    QCOMPARE(nav.history().size(), 30);
+}
+
+void MainNavControllerStateTest::internalPagesAreRouted()
+{
+    platform::PrefsStore store;
+    TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("mainnav4")));
+    navigation::BrowserSession session(&tabs);
+    MainNavControllerState nav(&store, &tabs, &session);
+    QSignalSpy history(&nav, &MainNavControllerState::historySheetRequested);
+    QSignalSpy store_(&nav, &MainNavControllerState::extensionStoreRequested);
+    QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
+    nav.handleNavUrl(QStringLiteral("corvane://history"));
+    nav.openBrowser(QStringLiteral("corvane://extension-store"));
+    nav.openBrowser(QStringLiteral("corvane://history"));
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(store_.size(), 1);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().at(0).toString(), QStringLiteral("corvane://history"));
+}
+
+QTEST_GUILESS_MAIN(MainNavControllerStateTest)
+#include "mainnavcontrollerstatetest.moc"
