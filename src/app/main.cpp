@@ -37,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 
 using namespace corvane;

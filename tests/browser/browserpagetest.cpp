@@ -4,6 +4,8 @@
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "media/mediapill.h"
+#include "media/pagedownloadcoordinator.h"
 #include "platform/prefsstore.h"
 #include "webview/cookiemirror.h"
 #include "webview/quickwebviewcontroller.h"
@@ -23,6 +25,7 @@
 
 Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
 
 using namespace corvane;
 using namespace corvane::browser;
@@ -38,6 +41,7 @@ private slots:
     void newCloseAndReopen();
     void refusedConnectionShowsTheOverlay();
     void privateTabsKeepNothing();
+    void mediaLayerFollowsTheCoordinator();
 
 private:
     QQuickItem *overlay() const { return m_page->findChild<QQuickItem *>(QStringLiteral("pageErrorOverlay")); }
@@ -156,6 +160,42 @@ void BrowserPageTest::privateTabsKeepNothing()
     m_state->closeTab(0);
     QCOMPARE(m_state->recentlyClosedCount(), 0);
     QVERIFY(m_state->ordinaryTabs().isEmpty());
+}
+
+namespace {
+
+// Items a repeater made are in the item tree only, not among the page's object children.
+QQuickItem *visualChild(QQuickItem *item, const QString &name)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = visualChild(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The pill and the download sheet are placed over the web area only while the page has media
+// downloads, and they act on the page's own coordinator.
+void BrowserPageTest::mediaLayerFollowsTheCoordinator()
+{
+    auto *layer = visualChild(m_page, QStringLiteral("mediaLayer"));
+    QVERIFY(layer);
+    QVERIFY(!visualChild(m_page, QStringLiteral("mediaPill")));
+    media::PageDownloadCoordinator coordinator({});
+    m_state->setMediaDownloads(&coordinator);
+    QTRY_VERIFY(visualChild(m_page, QStringLiteral("mediaPill")));
+    auto *pill = visualChild(m_page, QStringLiteral("mediaPill"));
+    QCOMPARE(pill->property("controller").value<media::MediaPillController *>(), coordinator.pill());
+    QCOMPARE(pill->width(), m_page->width());
+    auto *sheet = visualChild(m_page, QStringLiteral("directDownloadSheet"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->property("coordinator").value<media::PageDownloadCoordinator *>(), &coordinator);
+    m_state->setMediaDownloads(nullptr);
+    QTRY_VERIFY(!visualChild(m_page, QStringLiteral("mediaPill")));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)
