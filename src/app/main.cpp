@@ -6,6 +6,8 @@
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloads/pagestreamdownloads.h"
+#include "downloads/storagefilesaver.h"
 #include "downloads/services.h"
 #include "platform/httpclient.h"
 #include "platform/jsonfileprefsstore.h"
@@ -13,6 +15,7 @@
 #include "platform/notifier.h"
 #include "platform/securestore.h"
 #include "platform/paths.h"
+#include "settings/browserprefs.h"
 #include "shell/applockgate.h"
 #include "shell/bootstrapstate.h"
 #include "shell/startup.h"
@@ -21,8 +24,10 @@
 #include "shell/shellslots.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "media/pagedownloadcoordinator.h"
 #include "navigation/browsersession.h"
 #include "navigation/platformglyphs.h"
+#include "storage/storageservice.h"
 #include "webview/urlrules.h"
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
@@ -88,9 +93,37 @@ int main(int argc, char *argv[])
     webview::WebViewHost webViewHost(&webProfiles);
     browser::BrowsingLibrary browsingLibrary(prefs);
     navigation::BrowserSession &browserSession = navigation::BrowserSession::instance();
+    // Media on pages: every browser page has its own pill and download sheet over the shared queue,
+    // page streams and storage; the strict gate answers from the browser preferences. The media the
+    // interceptors see reach their page, and the engine's own downloads in either profile go to the
+    // page on top.
+    downloads::StorageFileSaver pageFileSaver(storage::StorageService::instance());
+    downloads::PageStreamDownloads::Services streamServices;
+    streamServices.saver = &pageFileSaver;
+    downloads::PageStreamDownloads pageStreams(streamServices);
+    media::PageDownloadCoordinator::Services pageDownloadServices;
+    pageDownloadServices.streams = &pageStreams;
+    pageDownloadServices.saver = &pageFileSaver;
+    pageDownloadServices.savedFiles = [] { return storage::StorageService::instance().downloadedFiles(); };
+    pageDownloadServices.strictDownloadsEnabled = [] { return settings::BrowserPrefs::instance().strictDownloadsEnabled(); };
+    pageDownloadServices.hostPolicy = [](const QString &host) {
+        return settings::BrowserPrefs::instance().getDownloadHostPolicy(host);
+    };
+    pageDownloadServices.setHostPolicy = [](const QString &host, const QString &policy) {
+        settings::BrowserPrefs::instance().setDownloadHostPolicy(host, policy);
+    };
+    for (webview::WebProfile *profile : {webProfiles.ordinary(), webProfiles.offTheRecord()}) {
+        media::PageDownloadCoordinator::watchRequests(profile->interceptor());
+        media::PageDownloadCoordinator::routeProfileDownloads(profile->engineProfile(), [&browserSession] {
+            browser::PlatformBrowserPageState *page = browserSession.activePage();
+            return page ? page->mediaDownloads() : nullptr;
+        });
+    }
     browserSession.setPageFactory([&](QObject *parent) {
-        return new browser::PlatformBrowserPageState(
+        auto *page = new browser::PlatformBrowserPageState(
             &browsingLibrary, browser::PlatformBrowserPageState::webViewFactory(&webViewHost), parent);
+        page->setMediaDownloads(new media::PageDownloadCoordinator(pageDownloadServices, page));
+        return page;
     });
     browserSession.setPageView(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")));
     shell::ShellSlots::instance().setMainNavigation(QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")));
