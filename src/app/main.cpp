@@ -43,6 +43,9 @@ Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 
 using namespace corvane;

@@ -21,6 +21,26 @@ Item {
         if (page)
             page.leaveRequested.connect(function() { root.popBrowser(page) })
     }
+    // The downloads screen opens above the start screen; the screens it leads to open on the root
+    // navigator, and a download's page opens as a new tab in place of the downloads screen.
+    function openDownloads() {
+        const page = stack.push("qrc:/Corvane/Downloadsui/qml/DownloadsPage.qml", {})
+        if (!page)
+            return
+        page.closeRequested.connect(function() { root.popPage(page) })
+        page.galleryRequested.connect(function() { AppNavigator.push("qrc:/Corvane/Storage/qml/GalleryPage.qml", {}) })
+        page.imageViewerRequested.connect(function(path) {
+            AppNavigator.push("qrc:/Corvane/Storage/qml/FullScreenImagePage.qml", {filePath: path})
+        })
+        page.browserPageRequested.connect(function(url) {
+            root.popPage(page)
+            root.pushBrowser(url.toString(), false, true)
+        })
+    }
+    function popPage(page) {
+        if (stack.depth > 1 && stack.currentItem === page)
+            stack.pop()
+    }
     function popBrowser(page) {
         if (stack.depth > 1 && stack.currentItem === page)
             stack.pop()
@@ -62,6 +82,17 @@ Item {
                 if (list.width > 0)
                     nav.pagePositionChanged(list.contentX / list.width, !list.dragging)
             }
+        }
+
+        RoundButton {
+            objectName: "downloadsButton"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 12
+            flat: true
+            Accessible.name: qsTr("Downloads")
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.download; size: 22 }
+            onClicked: root.openDownloads()
         }
 
         PageIndicator {
