@@ -91,7 +91,8 @@ Item {
             anchors.margins: 12
             flat: true
             Accessible.name: qsTr("Downloads")
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.download; size: 22 }
+            // A mid grey reads on the light and the dark start screen alike.
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.download; size: 22; color: "#8e8e93" }
             onClicked: root.openDownloads()
         }
 
