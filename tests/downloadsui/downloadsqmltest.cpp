@@ -40,6 +40,7 @@ private slots:
     void codeRunningFileAsksInTheView();
     void otherViewsLoad_data();
     void otherViewsLoad();
+    void storagePagesLeaveTheirStack();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml);
@@ -186,6 +187,34 @@ void DownloadsQmlTest::otherViewsLoad()
                                    + "ApplicationWindow { width: 800; height: 600; visible: true\n"
                                    + body.mid(body.indexOf('\n') + 1) + "\n}\n");
     QVERIFY(window);
+}
+
+void DownloadsQmlTest::storagePagesLeaveTheirStack()
+{
+    // The gallery and the locked folder open on the app's root stack without anyone holding them, so
+    // they must open the locked folder and close by themselves.
+    QQmlEngine engine;
+    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\n"
+                               "ApplicationWindow { width: 800; height: 600; visible: true\n"
+                               "  property var depths: []\n"
+                               "  StackView { id: stack; anchors.fill: parent; initialItem: Item {} }\n"
+                               "  function run() {\n"
+                               "    const gallery = stack.push('qrc:/Corvane/Storage/qml/GalleryPage.qml', {})\n"
+                               "    gallery.lockedFolderRequested(); const d = [stack.depth, stack.currentItem.objectName]\n"
+                               "    stack.currentItem.closeRequested(); d.push(stack.depth)\n"
+                               "    gallery.closeRequested(); d.push(stack.depth)\n"
+                               "    gallery.closeRequested(); d.push(stack.depth)\n"
+                               "    depths = d\n"
+                               "  }\n"
+                               "}\n");
+    QVERIFY(window);
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "run"));
+    const QVariantList depths = window->property("depths").toList();
+    QCOMPARE(depths.size(), 5);
+    QCOMPARE(depths.at(0).toInt(), 3);
+    QCOMPARE(depths.at(2).toInt(), 2);
+    QCOMPARE(depths.at(3).toInt(), 1);
+    QCOMPARE(depths.at(4).toInt(), 1); // a second close never pops the page below
 }
 
 QTEST_MAIN(DownloadsQmlTest)

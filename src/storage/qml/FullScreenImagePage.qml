@@ -5,6 +5,8 @@ import QtQuick.Controls
 // One image file full screen: fitted at first, zoomed with the wheel or a pinch, panned by dragging.
 Page {
     id: page
+    // Opened on a stack view, the page leaves it by itself when asked to close.
+    onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
 
     required property string filePath
     signal closeRequested()

@@ -9,6 +9,13 @@ import Corvane.Storage
 // an optional filter ("videos" from the home page) and listens to the requests to open a viewer.
 Page {
     id: page
+    // Opened on a stack view, the page leaves it by itself when asked to close.
+    onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
+    onLockedFolderRequested: if (page.StackView.view) page.StackView.view.push("qrc:/Corvane/Storage/qml/LockedFolderPage.qml", {})
+    onPreviewRequested: function(path, kind) {
+        if (kind === "image" && page.StackView.view)
+            page.StackView.view.push("qrc:/Corvane/Storage/qml/FullScreenImagePage.qml", {filePath: path})
+    }
 
     property string initialFilter: "all"
     // The opener shows the matching viewer (image viewer, video or audio player).

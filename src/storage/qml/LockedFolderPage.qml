@@ -9,6 +9,8 @@ import Corvane.Storage
 // then the locked files with restore and permanent delete, lock now and Change PIN.
 Page {
     id: page
+    // Opened on a stack view, the page leaves it by itself when asked to close.
+    onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
 
     signal closeRequested()
     // A decrypted copy to show; it is deleted when the folder locks again.
