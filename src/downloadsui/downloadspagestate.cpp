@@ -962,56 +962,48 @@ QUrl DownloadsPageState::fileUrl(const QString &path)
     return QUrl::fromLocalFile(path);
 }
 
+namespace {
+
+// How a file's type shows in the list: its colour and its glyph, by extension group.
+struct FileTypeLook {
+    const char *extensions;
+    const char *color;
+    const char *icon;
+};
+
+const FileTypeLook &fileTypeLook(const QString &extension)
+{
+    static const FileTypeLook looks[] = {
+        {".jpg .jpeg .png .gif .webp .bmp", "#7C3AED", "photo"},
+        {".mp4 .mov .webm .avi .mkv .flv .3gp .m4v", "accent", "movie"},
+        {".mp3 .m4a .wav .aac .ogg .flac .opus .weba", "#0891B2", "music_note"},
+        {".pdf", "#DC2626", "picture_as_pdf"},
+        {".doc .docx", "#1D4ED8", "article"},
+        {".xls .xlsx", "#16A34A", "grid_on"},
+        {".ppt .pptx", "#EA580C", "present_to_all"},
+        {".txt", "#6B7280", "text_snippet"},
+        {".zip .rar .7z", "#D97706", "folder_zip"},
+        {".apk", "#3DDC84", "android"},
+    };
+    static const FileTypeLook other{"", "#6B7280", "insert_drive_file"};
+    const QString ext = extension.toLower();
+    for (const FileTypeLook &look : looks) {
+        if (QString::fromLatin1(look.extensions).split(u' ').contains(ext))
+            return look;
+    }
+    return other;
+}
+
+} // namespace
+
 QString DownloadsPageState::fileTypeColor(const QString &extension)
 {
-    const QString ext = extension.toLower();
-    const auto in = [&](const char *list) { return QString::fromLatin1(list).split(u' ').contains(ext); };
-    if (in(".jpg .jpeg .png .gif .webp .bmp"))
-        return QStringLiteral("#7C3AED");
-    if (in(".mp4 .mov .webm .avi .mkv .flv .3gp .m4v"))
-        return QStringLiteral("accent");
-    if (in(".mp3 .m4a .wav .aac .ogg .flac .opus .weba"))
-        return QStringLiteral("#0891B2");
-    if (ext == u".pdf")
-        return QStringLiteral("#DC2626");
-    if (in(".doc .docx"))
-        return QStringLiteral("#1D4ED8");
-    if (in(".xls .xlsx"))
-        return QStringLiteral("#16A34A");
-    if (in(".ppt .pptx"))
-        return QStringLiteral("#EA580C");
-    if (in(".zip .rar .7z"))
-        return QStringLiteral("#D97706");
-    if (ext == u".apk")
-        return QStringLiteral("#3DDC84");
-    return QStringLiteral("#6B7280");
+    return QString::fromLatin1(fileTypeLook(extension).color);
 }
 
 QString DownloadsPageState::fileTypeIcon(const QString &extension)
 {
-    const QString ext = extension.toLower();
-    const auto in = [&](const char *list) { return QString::fromLatin1(list).split(u' ').contains(ext); };
-    if (in(".jpg .jpeg .png .gif .webp .bmp"))
-        return QStringLiteral("photo");
-    if (in(".mp4 .mov .webm .avi .mkv .flv .3gp .m4v"))
-        return QStringLiteral("movie");
-    if (in(".mp3 .m4a .wav .aac .ogg .flac .opus .weba"))
-        return QStringLiteral("music_note");
-    if (ext == u".pdf")
-        return QStringLiteral("picture_as_pdf");
-    if (in(".doc .docx"))
-        return QStringLiteral("article");
-    if (in(".xls .xlsx"))
-        return QStringLiteral("grid_on");
-    if (in(".ppt .pptx"))
-        return QStringLiteral("present_to_all");
-    if (ext == u".txt")
-        return QStringLiteral("text_snippet");
-    if (in(".zip .rar .7z"))
-        return QStringLiteral("folder_zip");
-    if (ext == u".apk")
-        return QStringLiteral("android");
-    return QStringLiteral("insert_drive_file");
+    return QString::fromLatin1(fileTypeLook(extension).icon);
 }
 
 void DownloadsPageState::showMessage(const QString &text)

@@ -94,6 +94,8 @@ QStringList names(const DownloadListModel *model)
 class DownloadsPageStateTest : public QObject {
     Q_OBJECT
 private slots:
+    void fileTypeLooks_data();
+    void fileTypeLooks();
     void initTestCase() { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); }
     void tabsFollowTheQueueLive();
     void completedTaskListedOnce();
@@ -432,6 +434,30 @@ void DownloadsPageStateTest::savedFileAppearsLive()
     const auto saved = awaitTask(rig.storage.saveFile(source, QStringLiteral("paper.pdf")));
     QVERIFY(saved.ok());
     QTRY_COMPARE(names(page->completed()), QStringList{QStringLiteral("paper.pdf")});
+}
+
+void DownloadsPageStateTest::fileTypeLooks_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<QString>("icon");
+    QTest::addRow("image, any case") << ".JPG" << "#7C3AED" << "photo";
+    QTest::addRow("video") << ".mkv" << "accent" << "movie";
+    QTest::addRow("audio") << ".opus" << "#0891B2" << "music_note";
+    QTest::addRow("pdf") << ".pdf" << "#DC2626" << "picture_as_pdf";
+    QTest::addRow("text keeps the plain colour") << ".txt" << "#6B7280" << "text_snippet";
+    QTest::addRow("archive") << ".7z" << "#D97706" << "folder_zip";
+    QTest::addRow("unknown") << ".xyz" << "#6B7280" << "insert_drive_file";
+    QTest::addRow("no extension") << "" << "#6B7280" << "insert_drive_file";
+}
+
+void DownloadsPageStateTest::fileTypeLooks()
+{
+    QFETCH(QString, extension);
+    QFETCH(QString, color);
+    QFETCH(QString, icon);
+    QCOMPARE(DownloadsPageState::fileTypeColor(extension), color);
+    QCOMPARE(DownloadsPageState::fileTypeIcon(extension), icon);
 }
 
 QTEST_GUILESS_MAIN(DownloadsPageStateTest)
