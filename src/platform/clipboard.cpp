@@ -1,0 +1,84 @@
+#include "platform/clipboard.h"
+
+#include "platform/logging.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace corvane::platform {
+
+namespace {
+
+QPointer<Clipboard> g_installed;
+
+QClipboard *systemClipboard()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+} // namespace
+
+Clipboard::~Clipboard() = default;
+
+Clipboard &Clipboard::instance()
+{
+    if (!g_installed) {
+        static FakeClipboard memory;
+        return memory;
+    }
+    return *g_installed;
+}
+
+void Clipboard::setInstance(Clipboard *clipboard)
+{
+    g_installed = clipboard;
+}
+
+SystemClipboard::SystemClipboard(QObject *parent) : Clipboard(parent)
+{
+    if (QClipboard *clipboard = systemClipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &Clipboard::changed);
+    else
+        qCWarning(lcPlatform) << "no windowing system: the clipboard stays empty";
+}
+
+QString SystemClipboard::text() const
+{
+    const QClipboard *clipboard = systemClipboard();
+    return clipboard ? clipboard->text(QClipboard::Clipboard) : QString();
+}
+
+void SystemClipboard::setText(const QString &text)
+{
+    if (QClipboard *clipboard = systemClipboard())
+        clipboard->setText(text, QClipboard::Clipboard);
+}
+
+QImage SystemClipboard::image() const
+{
+    const QClipboard *clipboard = systemClipboard();
+    return clipboard ? clipboard->image(QClipboard::Clipboard) : QImage();
+}
+
+void SystemClipboard::setImage(const QImage &image)
+{
+    if (QClipboard *clipboard = systemClipboard())
+        clipboard->setImage(image, QClipboard::Clipboard);
+}
+
+void FakeClipboard::setText(const QString &text)
+{
+    m_text = text;
+    m_image = QImage();
+    emit changed();
+}
+
+void FakeClipboard::setImage(const QImage &image)
+{
+    m_image = image;
+    m_text.clear();
+    emit changed();
+}
+
+} // namespace corvane::platform

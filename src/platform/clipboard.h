@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+namespace corvane::platform {
+
+// The system clipboard: text and images. Subsystems that copy or read it (copy link, copy image,
+// the quick downloader's link detection) go through the installed clipboard; the composition root
+// installs SystemClipboard, tests FakeClipboard.
+class Clipboard : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Clipboard() override;
+
+    // The clipboard the composition root installed (a FakeClipboard until then).
+    static Clipboard &instance();
+    static void setInstance(Clipboard *clipboard);
+
+    // Empty when it holds no text.
+    virtual QString text() const = 0;
+    virtual void setText(const QString &text) = 0;
+    // Null when it holds no image.
+    virtual QImage image() const = 0;
+    virtual void setImage(const QImage &image) = 0;
+
+signals:
+    // Something new is on the clipboard, from this program or another.
+    void changed();
+};
+
+// QGuiApplication's clipboard (the X11 or Wayland clipboard, not the primary selection).
+class SystemClipboard : public Clipboard {
+    Q_OBJECT
+public:
+    explicit SystemClipboard(QObject *parent = nullptr);
+
+    QString text() const override;
+    void setText(const QString &text) override;
+    QImage image() const override;
+    void setImage(const QImage &image) override;
+};
+
+// In memory, for tests. Setting one kind of content clears the other, as on the real clipboard.
+class FakeClipboard : public Clipboard {
+    Q_OBJECT
+public:
+    using Clipboard::Clipboard;
+
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override;
+    QImage image() const override { return m_image; }
+    void setImage(const QImage &image) override;
+
+private:
+    QString m_text;
+    QImage m_image;
+};
+
+} // namespace corvane::platform

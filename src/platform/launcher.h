@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+namespace corvane::platform {
+
+// Hands a file, a folder or an address to the system, which opens it with the program the user
+// chose for it. Every subsystem that opens something outside the app goes through the installed
+// launcher; the composition root installs DesktopLauncher, tests FakeLauncher. Each call answers
+// whether the system took it: false for a file or folder that is not there, an address that is not
+// absolute, or nothing to open it with.
+class Launcher : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Launcher() override;
+
+    // The launcher the composition root installed (one that opens nothing until then).
+    static Launcher &instance();
+    static void setInstance(Launcher *launcher);
+
+    // An existing regular file, with its default application.
+    bool openFile(const QString &path);
+    // An existing folder, in the file manager.
+    bool openFolder(const QString &path);
+    // A web, mail or other address. Local files take openFile or openFolder, which check them first.
+    bool openUrl(const QUrl &url);
+
+protected:
+    // The checked request; true when the system took it.
+    virtual bool launch(const QUrl &url) = 0;
+};
+
+// The desktop's opener (xdg-open and the desktop environment's handlers) through QDesktopServices.
+class DesktopLauncher : public Launcher {
+    Q_OBJECT
+public:
+    using Launcher::Launcher;
+
+protected:
+    bool launch(const QUrl &url) override;
+};
+
+// Records what would be opened, for tests; accepts says whether the "system" takes it.
+class FakeLauncher : public Launcher {
+    Q_OBJECT
+public:
+    using Launcher::Launcher;
+
+    QList<QUrl> launched;
+    bool accepts = true;
+
+protected:
+    bool launch(const QUrl &url) override;
+};
+
+} // namespace corvane::platform
