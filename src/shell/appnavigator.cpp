@@ -20,4 +20,6 @@ void AppNavigator::push(const QVariant &page, const QVariantMap &properties) { e
 
 void AppNavigator::pop() { emit popRequested(); }
 
+void AppNavigator::replace(const QVariant &page, const QVariantMap &properties) { emit replaceRequested(page, properties); }
+
 } // namespace corvane::shell

@@ -22,10 +22,13 @@ public:
     // A page by its QML URL or component, with initial properties.
     Q_INVOKABLE void push(const QVariant &page, const QVariantMap &properties = {});
     Q_INVOKABLE void pop();
+    // The page takes the top page's place: going back from it returns to the page below.
+    Q_INVOKABLE void replace(const QVariant &page, const QVariantMap &properties = {});
 
 signals:
     void pushRequested(const QVariant &page, const QVariantMap &properties);
     void popRequested();
+    void replaceRequested(const QVariant &page, const QVariantMap &properties);
 
 private:
     // Private so QML takes the process-wide instance from create().

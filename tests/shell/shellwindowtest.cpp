@@ -97,6 +97,7 @@ private slots:
     void cleanup();
     void firstLaunchShowsEightPagesThenMainNavigation();
     void nextStartOpensMainNavigation();
+    void navigatorReplacesTheTopPage();
     void themeAndAccessibilityChangeScreenLive();
     void lockCoversScreensAndTakesFocus();
     void languageScreenPicksAndCloses();
@@ -156,6 +157,28 @@ void ShellWindowTest::nextStartOpensMainNavigation()
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_VERIFY(app.shows(u"mainNavigation"_s));
     QVERIFY(!app.find(u"splashScreen"_s));
+}
+
+void ShellWindowTest::navigatorReplacesTheTopPage()
+{
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    App app(m_prefs);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    QQuickItem *navigator = app.find(u"navigator"_s);
+    const QUrl screen = QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml"));
+    AppNavigator::instance().push(screen);
+    QTRY_VERIFY(app.shows(u"testScreen"_s));
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    AppNavigator::instance().replace(screen, {{u"objectName"_s, u"replacementScreen"_s}});
+    QTRY_VERIFY(app.shows(u"replacementScreen"_s));
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    QTRY_VERIFY(!app.find(u"testScreen"_s));
+    QCOMPARE(navigator->property("depth").toInt(), 2);
+    // Back from the replacement is the page that was below the replaced one.
+    AppNavigator::instance().pop();
+    QTRY_VERIFY(!app.find(u"replacementScreen"_s));
+    QCOMPARE(navigator->property("depth").toInt(), 1);
+    QVERIFY(app.shows(u"mainNavigationSlot"_s));
 }
 
 void ShellWindowTest::themeAndAccessibilityChangeScreenLive()

@@ -38,6 +38,7 @@ Item {
         target: AppNavigator
         function onPushRequested(page, properties) { navigator.push(page, properties) }
         function onPopRequested() { if (navigator.depth > 1) navigator.pop() }
+        function onReplaceRequested(page, properties) { navigator.replace(page, properties) }
     }
 
     Component {
