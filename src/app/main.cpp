@@ -9,7 +9,12 @@
 #include "downloads/pagestreamdownloads.h"
 #include "downloads/storagefilesaver.h"
 #include "downloads/services.h"
+#include "platform/clipboard.h"
 #include "platform/httpclient.h"
+#include "platform/launcher.h"
+#include "platform/lifecycle.h"
+#include "platform/quickfilepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/logging.h"
 #include "platform/notifier.h"
@@ -32,7 +37,6 @@
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QTimer>
@@ -80,13 +84,25 @@ int main(int argc, char *argv[])
     platform::HttpClient::setInstance(&http);
     platform::DBusNotifier notifier(QStringLiteral("Corvane"));
     platform::Notifier::setInstance(&notifier);
+    // The desktop layers: opening with the system, the clipboard, the app's focus and background,
+    // file dialogs in the main window, and the share sheet this platform does not have.
+    platform::DesktopLauncher launcher;
+    platform::Launcher::setInstance(&launcher);
+    platform::SystemClipboard clipboard;
+    platform::Clipboard::setInstance(&clipboard);
+    platform::GuiLifecycle lifecycle;
+    platform::Lifecycle::setInstance(&lifecycle);
+    platform::QuickFilePicker filePicker;
+    platform::FilePicker::setInstance(&filePicker);
+    platform::UnavailableShareSheet shareSheet;
+    platform::ShareSheet::setInstance(&shareSheet);
     // The download queue keeps its task records in the preferences so that downloads outlive the
     // process; the start-up sequence restores them. Auto-open refuses files that can run code.
     downloads::NetworkInformationConnectivity connectivity;
     downloads::CentralDownloadManager::Services downloadServices;
     downloadServices.records = &prefs;
     downloadServices.connectivity = &connectivity;
-    downloadServices.openFile = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    downloadServices.openFile = [&launcher](const QString &path) { return launcher.openFile(path); };
     downloads::CentralDownloadManager downloadQueue(downloadServices);
     downloads::CentralDownloadManager::setInstance(&downloadQueue);
     // Browsing: the two profiles, each tab's view made by the web view host, the library over the
@@ -141,6 +157,8 @@ int main(int argc, char *argv[])
     });
     if (!window.initialize())
         return 1;
+    lifecycle.watch(&window);
+    filePicker.attach(&window.engine(), &window);
 
     // The application module plugs in here: its root QML goes into the window with
     // window.setRootComponent(url) (exit with 1 when that fails), it receives the accelerator

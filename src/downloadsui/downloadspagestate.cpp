@@ -7,6 +7,7 @@
 #include "i18n/downloadstrings.h"
 #include "platform/clock.h"
 #include "platform/ffmpegrunner.h"
+#include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "shell/messagebarhost.h"
@@ -16,7 +17,6 @@
 #include <QCryptographicHash>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,15 +48,6 @@ QString filesWord(qsizetype count)
     return ds(count == 1 ? "file_singular" : "file_plural");
 }
 
-OpenResult openWithDesktop(const QString &path, const QString &)
-{
-    if (!QFileInfo(path).isFile())
-        return OpenResult::NotFound;
-    if (!QFileInfo(path).isReadable())
-        return OpenResult::PermissionDenied;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? OpenResult::Opened : OpenResult::NoApplication;
-}
-
 } // namespace
 
 DownloadsPageState::DownloadsPageState(QObject *parent) : DownloadsPageState(Services{}, parent)
@@ -69,10 +60,10 @@ DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
       m_storage(m_services.storage ? *m_services.storage : storage::StorageService::instance()),
       m_queue(m_services.queue ? *m_services.queue : downloads::CentralDownloadManager::instance()),
       m_prefs(m_services.prefs ? *m_services.prefs : platform::PrefsStore::instance()),
-      m_pathsService(m_services.paths ? *m_services.paths : platform::Paths::instance())
+      m_pathsService(m_services.paths ? *m_services.paths : platform::Paths::instance()),
+      m_launcher(m_services.launcher ? *m_services.launcher : platform::Launcher::instance()),
+      m_shareSheet(m_services.shareSheet ? *m_services.shareSheet : platform::ShareSheet::instance())
 {
-    if (!m_services.openWithSystem)
-        m_services.openWithSystem = openWithDesktop;
     m_probe = std::make_unique<MediaInfoProbe>(m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(),
                                                m_prefs);
     for (auto &tab : m_tabs)
@@ -600,15 +591,18 @@ void DownloadsPageState::shareSelectedItems()
         showMessage(ds("no_files_to_share"));
         return;
     }
-    const bool shared = m_services.shareFiles && m_services.shareFiles(copies);
-    if (!shared) {
-        showMessage(QStringLiteral("Could not share these files. Please try again."));
-        return;
-    }
-    m_selectionMode = false;
-    m_selected.clear();
-    publish();
-    emit selectionChanged();
+    share(copies, [this](platform::ShareOutcome outcome) {
+        if (outcome == platform::ShareOutcome::Unavailable) {
+            showMessage(QStringLiteral("Could not share these files. Please try again."));
+            return;
+        }
+        if (outcome != platform::ShareOutcome::Shared)
+            return;
+        m_selectionMode = false;
+        m_selected.clear();
+        publish();
+        emit selectionChanged();
+    });
 }
 
 void DownloadsPageState::shareFile(const QString &path)
@@ -618,8 +612,25 @@ void DownloadsPageState::shareFile(const QString &path)
         return;
     }
     const QList<SharedFile> copies = makeShareCopies({path}, false, 15'000);
-    if (copies.isEmpty() || !m_services.shareFiles || !m_services.shareFiles(copies))
+    if (copies.isEmpty()) {
         showMessage(QStringLiteral("Could not share this file. Please try again."));
+        return;
+    }
+    share(copies, [this](platform::ShareOutcome outcome) {
+        if (outcome == platform::ShareOutcome::Unavailable)
+            showMessage(QStringLiteral("Could not share this file. Please try again."));
+    });
+}
+
+void DownloadsPageState::share(QList<SharedFile> files, std::function<void(platform::ShareOutcome)> done)
+{
+    platform::ShareRequest request;
+    request.files = std::move(files);
+    QPointer<DownloadsPageState> self(this);
+    m_shareSheet.share(std::move(request)).then([self, done = std::move(done)](platform::ShareOutcome outcome) {
+        if (self)
+            done(outcome);
+    });
 }
 
 void DownloadsPageState::clearCompleted()
@@ -889,8 +900,7 @@ void DownloadsPageState::openWithSystem(const QString &path, bool confirmedRun)
         emit runConfirmationRequested(path);
         return;
     }
-    const QString mime = FileOpening::mimeType(FileOpening::extensionOf(path));
-    finishOpen(path, m_services.openWithSystem(path, mime), false);
+    finishOpen(path, openWithDesktop(path), false);
 }
 
 void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool retried)
@@ -929,7 +939,7 @@ void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool
             emit self->runConfirmationRequested(*found);
             co_return;
         }
-        const OpenResult again = self->m_services.openWithSystem(*found, FileOpening::mimeType(FileOpening::extensionOf(*found)));
+        const OpenResult again = self->openWithDesktop(*found);
         if (again == OpenResult::Opened)
             self->m_storage.replaceDownloadedFile(path, *found, storage::StorageService::Persist::No);
         else if (again == OpenResult::NoApplication)
@@ -941,9 +951,20 @@ void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool
 
 void DownloadsPageState::shareAsFileFallback(const QString &path)
 {
-    const QList<SharedFile> files{{path, FileOpening::mimeType(FileOpening::extensionOf(path))}};
-    if (!m_services.shareFiles || !m_services.shareFiles(files))
-        showMessage(QStringLiteral("Cannot open this file type on this device."));
+    share({{path, FileOpening::mimeType(FileOpening::extensionOf(path))}}, [this](platform::ShareOutcome outcome) {
+        if (outcome == platform::ShareOutcome::Unavailable)
+            showMessage(QStringLiteral("Cannot open this file type on this device."));
+    });
+}
+
+OpenResult DownloadsPageState::openWithDesktop(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return OpenResult::NotFound;
+    if (!info.isReadable())
+        return OpenResult::PermissionDenied;
+    return m_launcher.openFile(path) ? OpenResult::Opened : OpenResult::NoApplication;
 }
 
 QString DownloadsPageState::previewText(const QString &path)

@@ -4,6 +4,7 @@
 #include "downloads/downloadtask.h"
 #include "downloadsui/downloadlistmodel.h"
 #include "downloadsui/mediainfo.h"
+#include "platform/sharesheet.h"
 
 #include <QHash>
 #include <QObject>
@@ -21,6 +22,7 @@
 
 namespace corvane::platform {
 class FfmpegRunner;
+class Launcher;
 class Paths;
 class PrefsStore;
 } // namespace corvane::platform
@@ -65,20 +67,17 @@ public:
     static constexpr QLatin1StringView kSortAscendingKey{"downloads_sort_ascending"};
     static constexpr QLatin1StringView kTutorialKey{"downloads_tutorial_count"};
 
-    struct SharedFile {
-        QString path;
-        QString mimeType;
-    };
+    using SharedFile = platform::SharedFile;
     struct Services {
         storage::StorageService *storage = nullptr;      // null: the instance
         downloads::CentralDownloadManager *queue = nullptr;
         platform::PrefsStore *prefs = nullptr;
         const platform::FfmpegRunner *ffmpeg = nullptr;
         const platform::Paths *paths = nullptr;
-        // The system's default application (null: the desktop's).
-        std::function<OpenResult(const QString &path, const QString &mimeType)> openWithSystem;
-        // The share sheet; false when nothing was shared (null: this desktop has none).
-        std::function<bool(const QList<SharedFile> &files)> shareFiles;
+        // Opens files with the system's default application (null: the installed launcher).
+        platform::Launcher *launcher = nullptr;
+        // The system share sheet (null: the installed one).
+        platform::ShareSheet *shareSheet = nullptr;
         // A message for the bar (null: the app's message bars, 3 s).
         std::function<void(const QString &text)> showMessage;
     };
@@ -211,6 +210,9 @@ private:
     int tabOf(const Entry &e) const;
     const Entry *entryByKey(const QString &key) const;
     void showMessage(const QString &text);
+    OpenResult openWithDesktop(const QString &path);
+    // Hands the files to the share sheet; done runs with its outcome while this state lives.
+    void share(QList<SharedFile> files, std::function<void(platform::ShareOutcome)> done);
     QList<SharedFile> makeShareCopies(const QStringList &paths, bool cleanForSelection, qint64 keepMs);
     void finishOpen(const QString &path, OpenResult result, bool retried);
     void shareAsFileFallback(const QString &path);
@@ -222,6 +224,8 @@ private:
     downloads::CentralDownloadManager &m_queue;
     platform::PrefsStore &m_prefs;
     const platform::Paths &m_pathsService;
+    platform::Launcher &m_launcher;
+    platform::ShareSheet &m_shareSheet;
     std::unique_ptr<MediaInfoProbe> m_probe;
     std::unique_ptr<DownloadListModel> m_tabs[3];
     std::unique_ptr<storage::ThumbnailService> m_thumbnails;

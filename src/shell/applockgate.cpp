@@ -1,13 +1,13 @@
 #include "shell/applockgate.h"
 
 #include "channels/channelnames.h"
+#include "platform/lifecycle.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "shell/logging.h"
 #include "shell/shelltext.h"
 #include "shell/zone.h"
 
-#include <QGuiApplication>
 #include <QJSEngine>
 
 namespace corvane::shell {
@@ -81,17 +81,19 @@ AppLockServices &AppLockServices::current()
 
 AppLockGateState::AppLockGateState(QObject *parent)
     : AppLockGateState(*AppLockServices::current().localAuth, *AppLockServices::current().pinSource,
-                       *AppLockServices::current().setting, parent)
+                       *AppLockServices::current().setting, platform::Lifecycle::instance(), parent)
 {
 }
 
-AppLockGateState::AppLockGateState(LocalAuth &auth, PinSource &pins, AppLockSetting &setting, QObject *parent)
+AppLockGateState::AppLockGateState(LocalAuth &auth, PinSource &pins, AppLockSetting &setting,
+                                   platform::Lifecycle &lifecycle, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
     , m_pins(pins)
     , m_setting(setting)
 {
     connect(&m_setting, &AppLockSetting::enabledChanged, this, &AppLockGateState::handleEnabledChanged);
+    connect(&lifecycle, &platform::Lifecycle::focusChanged, this, &AppLockGateState::handleFocusChanged);
 }
 
 AppLockGateState::~AppLockGateState()
@@ -102,8 +104,6 @@ AppLockGateState::~AppLockGateState()
 
 void AppLockGateState::componentComplete()
 {
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::applicationStateChanged, this, &AppLockGateState::handleLifecycle);
     Zone::spawn(bootstrap());
 }
 
@@ -141,9 +141,9 @@ QCoro::Task<> AppLockGateState::bootstrap()
 
 bool AppLockGateState::canLock() const { return m_setting.enabled() && (m_biometricSupported || m_hasPin); }
 
-void AppLockGateState::handleLifecycle(Qt::ApplicationState state)
+void AppLockGateState::handleFocusChanged(bool focused)
 {
-    m_appActive = state == Qt::ApplicationActive;
+    m_appActive = focused;
     if (!m_appActive) {
         if (canLock() && !m_locked)
             setState(true, false);

@@ -13,6 +13,10 @@
 class QQmlEngine;
 class QJSEngine;
 
+namespace corvane::platform {
+class Lifecycle;
+}
+
 namespace corvane::shell {
 
 // The platform's local authentication (Windows Hello there; not offered here).
@@ -98,7 +102,9 @@ class AppLockGateState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool authInProgress READ authInProgress NOTIFY changed)
 public:
     explicit AppLockGateState(QObject *parent = nullptr);
-    AppLockGateState(LocalAuth &auth, PinSource &pins, AppLockSetting &setting, QObject *parent = nullptr);
+    // Follows the focus that lifecycle reports (the installed one for gates built by QML).
+    AppLockGateState(LocalAuth &auth, PinSource &pins, AppLockSetting &setting, platform::Lifecycle &lifecycle,
+                     QObject *parent = nullptr);
     ~AppLockGateState() override;
 
     void classBegin() override {}
@@ -106,7 +112,8 @@ public:
 
     // Reads the device support and the PIN, then locks when the lock is on; follows the app state.
     QCoro::Task<> bootstrap();
-    void handleLifecycle(Qt::ApplicationState state);
+    // Losing focus locks (a minimised or hidden window has none); regaining it asks to unlock.
+    void handleFocusChanged(bool focused);
 
     bool locked() const { return m_locked; }
     bool showPinEntry() const { return m_showPinEntry; }

@@ -3,6 +3,7 @@
 #include "i18n/mediastrings.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/paths.h"
+#include "platform/sharesheet.h"
 #include "storage/logging.h"
 #include "storage/mediatypes.h"
 #include "storage/privatevaultstore.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QUrl>
 
@@ -230,8 +232,13 @@ QCoro::Task<bool> GalleryModel::moveToLocked(QString path)
 
 void GalleryModel::share(const QString &path)
 {
-    Q_UNUSED(path);
-    emit message(i18n::MediaPlayerStrings::get(QStringLiteral("share_failed")));
+    platform::ShareRequest request;
+    request.files.append({path, QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name()});
+    QPointer<GalleryModel> self(this);
+    platform::ShareSheet::instance().share(std::move(request)).then([self](platform::ShareOutcome outcome) {
+        if (self && outcome == platform::ShareOutcome::Unavailable)
+            emit self->message(i18n::MediaPlayerStrings::get(QStringLiteral("share_failed")));
+    });
 }
 
 QStringList GalleryModel::paths() const

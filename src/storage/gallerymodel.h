@@ -57,7 +57,7 @@ public:
     Q_INVOKABLE void moveToLockedFolder(const QString &path);
     QCoro::Task<bool> moveToLocked(QString path);
     Q_INVOKABLE QStringList paths() const;
-    // This desktop has no share sheet: sharing says so.
+    // Through the system share sheet; message() says so when there is none (as on Linux).
     Q_INVOKABLE void share(const QString &path);
 
 signals:

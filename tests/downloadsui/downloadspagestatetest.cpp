@@ -4,6 +4,7 @@
 #include "i18n/applocale.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
+#include "platform/launcher.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+Q_DECLARE_METATYPE(corvane::platform::ShareOutcome)
 
 using namespace corvane;
 using namespace corvane::downloadsui;
@@ -36,10 +39,9 @@ struct Rig {
     platform::HttpClient http;
     std::unique_ptr<downloads::CentralDownloadManager> queue;
     platform::FfmpegRunner ffmpeg;
-    QStringList opened;
+    platform::FakeLauncher launcher;
+    platform::FakeShareSheet shareSheet;
     QStringList messages;
-    QList<DownloadsPageState::SharedFile> shared;
-    OpenResult openResult = OpenResult::Opened;
 
     Rig()
     {
@@ -58,14 +60,8 @@ struct Rig {
         s.prefs = &prefs;
         s.ffmpeg = &ffmpeg;
         s.paths = &paths;
-        s.openWithSystem = [this](const QString &path, const QString &) {
-            opened.append(path);
-            return openResult;
-        };
-        s.shareFiles = [this](const QList<DownloadsPageState::SharedFile> &files) {
-            shared = files;
-            return true;
-        };
+        s.launcher = &launcher;
+        s.shareSheet = &shareSheet;
         s.showMessage = [this](const QString &text) { messages.append(text); };
         return std::make_unique<DownloadsPageState>(s);
     }
@@ -79,6 +75,14 @@ struct Rig {
         return f.fileName();
     }
     void build(DownloadsPageState &page) { awaitTask(page.buildListFromStorage(false)); }
+    // The files handed to the system's default application.
+    QStringList opened() const
+    {
+        QStringList out;
+        for (const QUrl &url : launcher.launched)
+            out.append(url.toLocalFile());
+        return out;
+    }
 };
 
 QStringList names(const DownloadListModel *model)
@@ -108,6 +112,8 @@ private slots:
     void renameOntoExistingFileRefused();
     void deleteSelected();
     void shareCopiesGoToThePrivateTempRoot();
+    void openAndShareFallbacks_data();
+    void openAndShareFallbacks();
     void codeRunningFileAsksFirst();
     void videoRowsGetThumbnails();
     void selectingFinishedMediaOpensIt();
@@ -339,15 +345,55 @@ void DownloadsPageStateTest::shareCopiesGoToThePrivateTempRoot()
     auto page = rig.page();
     rig.build(*page);
     page->shareFile(path);
-    QCOMPARE(rig.shared.size(), 1);
-    const QString copy = rig.shared.at(0).path;
+    QCOMPARE(rig.shareSheet.requests.size(), 1);
+    const QList<platform::SharedFile> shared = rig.shareSheet.requests.at(0).files;
+    QCOMPARE(shared.size(), 1);
+    const QString copy = shared.at(0).path;
     QVERIFY(copy.startsWith(rig.paths.tempRoot() + u'/'));
     QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("clip.MKV"));
-    QCOMPARE(rig.shared.at(0).mimeType, QStringLiteral("video/mp4"));
+    QCOMPARE(shared.at(0).mimeType, QStringLiteral("video/mp4"));
     QVERIFY(QFile::exists(copy));
     clock.advance(15'000);
     QVERIFY(!QFile::exists(copy));
     QVERIFY(QFile::exists(path));
+}
+
+void DownloadsPageStateTest::openAndShareFallbacks_data()
+{
+    QTest::addColumn<bool>("share");       // false: open
+    QTest::addColumn<bool>("launcherTakes");
+    QTest::addColumn<platform::ShareOutcome>("outcome");
+    QTest::addColumn<QString>("message"); // empty: none
+    const QString cannotOpen = QStringLiteral("Cannot open this file type on this device.");
+    const QString cannotShare = QStringLiteral("Could not share this file. Please try again.");
+    QTest::addRow("opened") << false << true << platform::ShareOutcome::Unavailable << QString();
+    QTest::addRow("no application, no share sheet") << false << false << platform::ShareOutcome::Unavailable << cannotOpen;
+    QTest::addRow("no application, shared instead") << false << false << platform::ShareOutcome::Shared << QString();
+    QTest::addRow("share unavailable") << true << true << platform::ShareOutcome::Unavailable << cannotShare;
+    QTest::addRow("share dismissed") << true << true << platform::ShareOutcome::Dismissed << QString();
+}
+
+void DownloadsPageStateTest::openAndShareFallbacks()
+{
+    QFETCH(bool, share);
+    QFETCH(bool, launcherTakes);
+    QFETCH(platform::ShareOutcome, outcome);
+    QFETCH(QString, message);
+    Rig rig;
+    rig.launcher.accepts = launcherTakes;
+    rig.shareSheet.outcome = outcome;
+    const QString pdf = rig.file(QStringLiteral("Documents"), QStringLiteral("paper.pdf"), "%PDF");
+    auto page = rig.page();
+    if (share)
+        page->shareFile(pdf);
+    else
+        page->openFile(pdf);
+    QCOMPARE(rig.opened(), share ? QStringList{} : QStringList{pdf});
+    // The share sheet is asked exactly when sharing, or when nothing opens the file.
+    QCOMPARE(rig.shareSheet.requests.size(), share || !launcherTakes ? 1 : 0);
+    if (!share && !launcherTakes)
+        QCOMPARE(rig.shareSheet.requests.at(0).files.at(0).path, pdf);
+    QCOMPARE(rig.messages, message.isEmpty() ? QStringList{} : QStringList{message});
 }
 
 void DownloadsPageStateTest::codeRunningFileAsksFirst()
@@ -362,11 +408,11 @@ void DownloadsPageStateTest::codeRunningFileAsksFirst()
     for (const QString &path : {script, entry, program})
         page->openFile(path);
     QCOMPARE(asked.count(), 3);
-    QVERIFY(rig.opened.isEmpty());
+    QVERIFY(rig.opened().isEmpty());
     page->openWithSystem(script, true);
-    QCOMPARE(rig.opened, QStringList{script});
+    QCOMPARE(rig.opened(), QStringList{script});
     page->openFile(pdf);
-    QCOMPARE(rig.opened.last(), pdf);
+    QCOMPARE(rig.opened().last(), pdf);
     QCOMPARE(asked.count(), 3);
 }
 
@@ -411,9 +457,9 @@ void DownloadsPageStateTest::selectingFinishedMediaOpensIt()
     rig.build(*page);
     page->selectDownload(doc);
     QCOMPARE(page->selectedDownload().value(QStringLiteral("path")).toString(), doc);
-    QVERIFY(rig.opened.isEmpty());
+    QVERIFY(rig.opened().isEmpty());
     page->selectDownload(song);
-    QCOMPARE(rig.opened, QStringList{song});
+    QCOMPARE(rig.opened(), QStringList{song});
     QCOMPARE(page->playingFilePath(), song);
     // A second tap collapses it.
     page->selectDownload(song);

@@ -1,4 +1,5 @@
 #include "channels/channelnames.h"
+#include "platform/lifecycle.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "shell/applockgate.h"
@@ -42,10 +43,11 @@ struct Fixture {
     FakeAuth auth;
     FakePins pins;
     AppLockSetting setting;
+    corvane::platform::FakeLifecycle lifecycle;
     std::unique_ptr<AppLockGateState> gate;
     void start()
     {
-        gate = std::make_unique<AppLockGateState>(auth, pins, setting);
+        gate = std::make_unique<AppLockGateState>(auth, pins, setting, lifecycle);
         QCoro::waitFor(gate->bootstrap());
     }
 };
@@ -124,12 +126,13 @@ void AppLockGateTest::locksOnFocusLossOnlyWhenOnWithPin()
     f.start();
     f.setting.setEnabled(enabled); // turning it on does not lock at once
     QVERIFY(!f.gate->locked());
-    f.gate->handleLifecycle(Qt::ApplicationInactive);
+    f.lifecycle.setState(false, false);
     QTRY_COMPARE(f.pins.reads, enabled ? 1 : 0);
     QCOMPARE(f.gate->locked(), locks);
-    // Losing focus again while locked changes nothing.
-    f.gate->handleLifecycle(Qt::ApplicationHidden);
+    // Minimising after the focus went changes nothing.
+    f.lifecycle.setState(false, true);
     QCOMPARE(f.gate->locked(), locks);
+    QCOMPARE(f.pins.reads, enabled ? 1 : 0);
 }
 
 void AppLockGateTest::unlocksWithRightPinOnly()
@@ -156,10 +159,10 @@ void AppLockGateTest::picksUpPinCreatedAfterStart()
     QVERIFY(!f.gate->hasPin());
     // The PIN is created in the locked folder while the app runs.
     f.pins.pin = u"1470"_s;
-    f.gate->handleLifecycle(Qt::ApplicationInactive);
+    f.lifecycle.setState(false, true); // minimised at once
     QTRY_VERIFY(f.gate->locked());
     QVERIFY(f.gate->hasPin());
-    f.gate->handleLifecycle(Qt::ApplicationActive);
+    f.lifecycle.setState(true, false);
     QTRY_VERIFY(f.gate->showPinEntry());
     f.gate->onPinCompleted(u"1470"_s);
     QVERIFY(!f.gate->locked());
@@ -213,11 +216,12 @@ void AppLockGateTest::resumeAsksOnceWhileAuthRuns()
     FakePins pins;
     AppLockSetting setting;
     setting.setEnabled(true);
-    AppLockGateState gate(auth, pins, setting);
+    corvane::platform::FakeLifecycle lifecycle;
+    AppLockGateState gate(auth, pins, setting, lifecycle);
     auto boot = gate.bootstrap();
     QVERIFY(gate.authInProgress());
-    gate.handleLifecycle(Qt::ApplicationInactive);
-    gate.handleLifecycle(Qt::ApplicationActive);
+    lifecycle.setState(false, false);
+    lifecycle.setState(true, false);
     QCOMPARE(auth.requests, 1);
     auth.trigger.setObjectName(u"answer"_s);
     QTRY_VERIFY(!gate.locked());

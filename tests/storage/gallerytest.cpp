@@ -1,7 +1,9 @@
 #include "i18n/applocale.h"
+#include "i18n/mediastrings.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/sharesheet.h"
 #include "storage/gallerymodel.h"
 #include "storage/lockedfoldercontroller.h"
 #include "storage/privatevaultstore.h"
@@ -56,6 +58,7 @@ private slots:
     void initTestCase() { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); }
     void chipsFilter();
     void deleteRemovesTheFile();
+    void shareGoesToTheShareSheet();
     void lockedFileLeavesGalleryAndNeedsPin();
     void pinSetUpAndChange();
     void tilesGetPreviews();
@@ -76,6 +79,27 @@ void GalleryTest::chipsFilter()
     QTRY_COMPARE(names(model), QStringList{QStringLiteral("b.mp4")});
     model.setFilter(QStringLiteral("images"));
     QTRY_COMPARE(names(model), QStringList{QStringLiteral("a.png")});
+}
+
+void GalleryTest::shareGoesToTheShareSheet()
+{
+    Rig rig;
+    const QString image = rig.file(rig.paths.imagesDir(), QStringLiteral("a b.png"));
+    GalleryModel model(rig.storage, rig.vault, rig.paths);
+    QSignalSpy messages(&model, &GalleryModel::message);
+    // No share sheet on this desktop: the gallery says so.
+    model.share(image);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), i18n::MediaPlayerStrings::get(QStringLiteral("share_failed")));
+    {
+        platform::FakeShareSheet sheet;
+        platform::ShareSheet::setInstance(&sheet);
+        model.share(image);
+        QCOMPARE(sheet.requests.size(), 1);
+        QCOMPARE(sheet.requests.at(0).files.at(0).path, image);
+        QCOMPARE(sheet.requests.at(0).files.at(0).mimeType, QStringLiteral("image/png"));
+        QCOMPARE(messages.count(), 1);
+    }
 }
 
 void GalleryTest::deleteRemovesTheFile()
