@@ -1,41 +1,28 @@
-// The composition root: builds the host window and plugs the application module into it.
+// The composition root: builds the host window and installs every subsystem of the application
+// module into it.
+//
+// A subsystem joins with one call to its own install function (src/<subsystem>/install.h), made
+// below in the order of what it needs: it takes the services it uses as parameters and answers what
+// it owns, which main() keeps alive. What must outlive the root element the window holds is
+// declared before the window.
 #include "host/entryarguments.h"
 #include "host/hostwindow.h"
 #include "host/logging.h"
 
+#include "browser/install.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
-#include "downloads/centraldownloadmanager.h"
-#include "downloads/pagestreamdownloads.h"
-#include "downloads/storagefilesaver.h"
-#include "downloads/services.h"
-#include "platform/clipboard.h"
-#include "platform/httpclient.h"
-#include "platform/launcher.h"
-#include "platform/lifecycle.h"
-#include "platform/quickfilepicker.h"
-#include "platform/sharesheet.h"
-#include "platform/jsonfileprefsstore.h"
-#include "platform/logging.h"
-#include "platform/notifier.h"
-#include "platform/securestore.h"
-#include "platform/paths.h"
-#include "settings/browserprefs.h"
-#include "shell/applockgate.h"
-#include "shell/bootstrapstate.h"
-#include "shell/startup.h"
-#include "shell/startupsteps.h"
-#include "shell/windowmanager.h"
-#include "shell/shellslots.h"
-#include "browser/browsinglibrary.h"
-#include "browser/platformbrowserpagestate.h"
-#include "media/pagedownloadcoordinator.h"
+#include "downloads/install.h"
+#include "media/install.h"
 #include "navigation/browsersession.h"
-#include "navigation/platformglyphs.h"
+#include "navigation/install.h"
+#include "platform/install.h"
+#include "platform/logging.h"
+#include "platform/paths.h"
+#include "shell/install.h"
 #include "storage/storageservice.h"
-#include "webview/urlrules.h"
+#include "webview/install.h"
 #include "webview/webprofiles.h"
-#include "webview/webviewhost.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -70,85 +57,19 @@ int main(int argc, char *argv[])
     webview::WebProfiles::prepareEngine();
     QGuiApplication app(qtArguments.argc(), qtArguments.argv());
 
-    // The preferences file in the app-data folder, installed before anything reads a setting.
     const QString appData = platform::Paths::instance().appDataDir();
-    platform::Paths::ensureDir(appData);
-    platform::JsonFilePrefsStore prefs(appData + QStringLiteral("/prefs.json"));
-    if (const auto loaded = prefs.load(); !loaded)
-        qCWarning(lcHost).noquote() << "preferences:" << loaded.error().message;
-    platform::PrefsStore::setInstance(&prefs);
-    // Secrets go to the system keychain only; the HTTP client and notices serve every subsystem.
-    platform::KeychainSecureStore secureStore;
-    platform::SecureStore::setInstance(&secureStore);
-    platform::HttpClient http;
-    platform::HttpClient::setInstance(&http);
-    platform::DBusNotifier notifier(QStringLiteral("Corvane"));
-    platform::Notifier::setInstance(&notifier);
-    // The desktop layers: opening with the system, the clipboard, the app's focus and background,
-    // file dialogs in the main window, and the share sheet this platform does not have.
-    platform::DesktopLauncher launcher;
-    platform::Launcher::setInstance(&launcher);
-    platform::SystemClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
-    platform::GuiLifecycle lifecycle;
-    platform::Lifecycle::setInstance(&lifecycle);
-    platform::QuickFilePicker filePicker;
-    platform::FilePicker::setInstance(&filePicker);
-    platform::UnavailableShareSheet shareSheet;
-    platform::ShareSheet::setInstance(&shareSheet);
-    // The download queue keeps its task records in the preferences so that downloads outlive the
-    // process; the start-up sequence restores them. Auto-open refuses files that can run code.
-    downloads::NetworkInformationConnectivity connectivity;
-    downloads::CentralDownloadManager::Services downloadServices;
-    downloadServices.records = &prefs;
-    downloadServices.connectivity = &connectivity;
-    downloadServices.openFile = [&launcher](const QString &path) { return launcher.openFile(path); };
-    downloads::CentralDownloadManager downloadQueue(downloadServices);
-    downloads::CentralDownloadManager::setInstance(&downloadQueue);
-    // Browsing: the two profiles, each tab's view made by the web view host, the library over the
-    // preferences; the main navigation opens browser pages drawn by the chrome.
-    navigation::PlatformGlyphs::loadFonts();
-    webview::WebProfiles webProfiles(appData + QStringLiteral("/web"));
-    webview::WebViewHost webViewHost(&webProfiles);
-    browser::BrowsingLibrary browsingLibrary(prefs);
-    navigation::BrowserSession &browserSession = navigation::BrowserSession::instance();
-    // Media on pages: every browser page has its own pill and download sheet over the shared queue,
-    // page streams and storage; the strict gate answers from the browser preferences. The media the
-    // interceptors see reach their page, and the engine's own downloads in either profile go to the
-    // page on top.
-    downloads::StorageFileSaver pageFileSaver(storage::StorageService::instance());
-    downloads::PageStreamDownloads::Services streamServices;
-    streamServices.saver = &pageFileSaver;
-    downloads::PageStreamDownloads pageStreams(streamServices);
-    media::PageDownloadCoordinator::Services pageDownloadServices;
-    pageDownloadServices.streams = &pageStreams;
-    pageDownloadServices.saver = &pageFileSaver;
-    pageDownloadServices.savedFiles = [] { return storage::StorageService::instance().downloadedFiles(); };
-    pageDownloadServices.strictDownloadsEnabled = [] { return settings::BrowserPrefs::instance().strictDownloadsEnabled(); };
-    pageDownloadServices.hostPolicy = [](const QString &host) {
-        return settings::BrowserPrefs::instance().getDownloadHostPolicy(host);
-    };
-    pageDownloadServices.setHostPolicy = [](const QString &host, const QString &policy) {
-        settings::BrowserPrefs::instance().setDownloadHostPolicy(host, policy);
-    };
-    for (webview::WebProfile *profile : {webProfiles.ordinary(), webProfiles.offTheRecord()}) {
-        media::PageDownloadCoordinator::watchRequests(profile->interceptor());
-        media::PageDownloadCoordinator::routeProfileDownloads(profile->engineProfile(), [&browserSession] {
-            browser::PlatformBrowserPageState *page = browserSession.activePage();
-            return page ? page->mediaDownloads() : nullptr;
-        });
-    }
-    browserSession.setPageFactory([&](QObject *parent) {
-        auto *page = new browser::PlatformBrowserPageState(
-            &browsingLibrary, browser::PlatformBrowserPageState::webViewFactory(&webViewHost), parent);
-        page->setMediaDownloads(new media::PageDownloadCoordinator(pageDownloadServices, page));
-        return page;
-    });
-    browserSession.setPageView(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")));
-    shell::ShellSlots::instance().setMainNavigation(QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")));
-    // Declared before the window so that they outlive the root element it holds.
-    shell::QWindowManager windowManager;
-    shell::DefaultStartupSteps startup;
+    const auto platformLayers = platform::install(appData);
+    const auto downloadQueue = downloads::install(platformLayers->prefs, platformLayers->launcher);
+    const auto web = webview::install(appData);
+    const auto browsing = browser::install(platformLayers->prefs);
+    const auto pageMedia = media::install(storage::StorageService::instance(), web->profiles);
+    navigation::install({.library = &browsing->library,
+                         .profiles = &web->profiles,
+                         .webViews = &web->views,
+                         .pageDownloads = &pageMedia->pageServices,
+                         .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml"))});
+    // Installed once the window exists, declared before it so that it outlives the root element.
+    std::unique_ptr<shell::Installed> shellParts;
 
     host::HostWindow window(channels::ChannelRegistry::instance());
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
@@ -157,57 +78,23 @@ int main(int argc, char *argv[])
     });
     if (!window.initialize())
         return 1;
-    lifecycle.watch(&window);
-    filePicker.attach(&window.engine(), &window);
-
-    // The application module plugs in here: its root QML goes into the window with
-    // window.setRootComponent(url) (exit with 1 when that fails), it receives the accelerator
-    // commands by setting a handler on the desktop-commands channel, and it starts with
-    // entryArguments.
+    platformLayers->attachWindow(window.engine(), window);
     qCDebug(lcHost) << "entry arguments:" << entryArguments.size();
 
-    // The application module: accelerator commands reach it only while no lock screen shows; its
-    // start-up sequence mounts the root element into the window.
-    shell::DesktopCommandGate::instance().install(channels::ChannelRegistry::instance());
-    shell::DesktopCommandGate::instance().setDownstream(
-        [&browserSession](const channels::MethodCall &call, const channels::Responder &responder) {
-            if (call.method != QLatin1StringView("command") || !call.arguments.canConvert<QString>()) {
-                responder.notImplemented();
-                return;
-            }
-            browserSession.handleDesktopCommand(call.arguments.toString());
-            responder.success();
-        });
-    windowManager.setWindow(&window);
-    startup.setWindowManager(&windowManager);
-    startup.setFrameHook([&window](std::function<void()> callback) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, callback] {
-            QObject::disconnect(*connection);
-            callback();
-        });
+    shellParts = shell::install({
+        .window = &window,
+        .engine = &window.engine(),
+        .channels = &channels::ChannelRegistry::instance(),
+        .mountRoot = [&window](const QUrl &url) { return window.setRootComponent(url); },
+        .darkFrame = [&window] { return window.darkFrame(); },
+        .mainNavigation = QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")),
+        .desktopCommand = [](const QString &command) { navigation::BrowserSession::instance().handleDesktopCommand(command); },
+        .entryArguments = entryArguments,
     });
-    startup.setMounter([&window](shell::BootstrapState &state) {
-        // "Follow the system" follows the app mode the window's frame already follows.
-        shell::ThemeNotifier *theme = state.theme();
-        theme->setSystemDark(window.darkFrame());
-        QObject::connect(&window, &host::FramelessWindow::darkFrameChanged, theme,
-                         [theme, &window] { theme->setSystemDark(window.darkFrame()); });
-        window.engine().addImportPath(QStringLiteral("qrc:/"));
-        if (!window.setRootComponent(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml"))))
-            QCoreApplication::exit(1);
-    });
-    shell::runCorvane(entryArguments, startup);
+    QObject::connect(&window, &host::FramelessWindow::darkFrameChanged, shellParts.get(), &shell::Installed::followFrameMode);
     // An address given at launch opens in a new tab once the window has drawn; only web addresses.
-    QObject::connect(&window, &host::HostWindow::firstFrameShown, &app, [entryArguments, &browserSession] {
-        for (const QString &argument : entryArguments) {
-            const QUrl url(argument, QUrl::StrictMode);
-            if (url.isValid() && !url.host().isEmpty() && webview::UrlRules::isWebScheme(url)) {
-                browserSession.openInNewTab(url.toString());
-                break;
-            }
-        }
-    }, Qt::SingleShotConnection);
+    QObject::connect(&window, &host::HostWindow::firstFrameShown, &app,
+                     [entryArguments] { navigation::openLaunchAddress(entryArguments); }, Qt::SingleShotConnection);
 
     if (selfTest) {
         // A smoke test: the window is built and draws its first frame, then closes the way the caption

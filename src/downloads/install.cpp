@@ -1,0 +1,20 @@
+#include "downloads/install.h"
+
+#include "platform/launcher.h"
+#include "platform/prefsstore.h"
+
+namespace corvane::downloads {
+
+std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher)
+{
+    auto installed = std::make_unique<Installed>();
+    CentralDownloadManager::Services services;
+    services.records = &records;
+    services.connectivity = &installed->connectivity;
+    services.openFile = [&launcher](const QString &path) { return launcher.openFile(path); };
+    installed->queue = std::make_unique<CentralDownloadManager>(services);
+    CentralDownloadManager::setInstance(installed->queue.get());
+    return installed;
+}
+
+} // namespace corvane::downloads

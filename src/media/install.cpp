@@ -1,0 +1,42 @@
+#include "media/install.h"
+
+#include "settings/browserprefs.h"
+#include "storage/storageservice.h"
+#include "webview/webprofiles.h"
+
+namespace corvane::media {
+
+namespace {
+
+downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *saver)
+{
+    downloads::PageStreamDownloads::Services services;
+    services.saver = saver;
+    return services;
+}
+
+} // namespace
+
+Installed::Installed(storage::StorageService &storage) : saver(storage), streams(streamServices(&saver))
+{
+    pageServices.streams = &streams;
+    pageServices.saver = &saver;
+    pageServices.savedFiles = [&storage] { return storage.downloadedFiles(); };
+    pageServices.strictDownloadsEnabled = [] { return settings::BrowserPrefs::instance().strictDownloadsEnabled(); };
+    pageServices.hostPolicy = [](const QString &host) {
+        return settings::BrowserPrefs::instance().getDownloadHostPolicy(host);
+    };
+    pageServices.setHostPolicy = [](const QString &host, const QString &policy) {
+        settings::BrowserPrefs::instance().setDownloadHostPolicy(host, policy);
+    };
+}
+
+std::unique_ptr<Installed> install(storage::StorageService &storage, webview::WebProfiles &profiles)
+{
+    auto installed = std::make_unique<Installed>(storage);
+    for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()})
+        PageDownloadCoordinator::watchRequests(profile->interceptor());
+    return installed;
+}
+
+} // namespace corvane::media

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "downloads/pagestreamdownloads.h"
+#include "downloads/storagefilesaver.h"
+#include "media/pagedownloadcoordinator.h"
+
+#include <memory>
+
+namespace corvane::storage {
+class StorageService;
+}
+namespace corvane::webview {
+class WebProfiles;
+}
+
+namespace corvane::media {
+
+// What every browser page's media pill and download sheet share: the saver into storage, the page
+// streams, and the services each page's PageDownloadCoordinator is built with.
+struct Installed {
+    explicit Installed(storage::StorageService &storage);
+
+    downloads::StorageFileSaver saver;
+    downloads::PageStreamDownloads streams;
+    PageDownloadCoordinator::Services pageServices;
+};
+
+// Media on pages over the shared queue, page streams and storage; the strict gate answers from the
+// browser preferences; the media that both profiles' interceptors see reach their page. The
+// engine's own downloads go to the page on top, which the main navigation knows (navigation::install).
+std::unique_ptr<Installed> install(storage::StorageService &storage, webview::WebProfiles &profiles);
+
+} // namespace corvane::media

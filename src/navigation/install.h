@@ -1,0 +1,36 @@
+#pragma once
+
+#include "media/pagedownloadcoordinator.h"
+
+#include <QStringList>
+#include <QUrl>
+
+namespace corvane::browser {
+class BrowsingLibrary;
+}
+namespace corvane::webview {
+class WebProfiles;
+class WebViewHost;
+} // namespace corvane::webview
+
+namespace corvane::navigation {
+
+struct InstallServices {
+    browser::BrowsingLibrary *library = nullptr;
+    webview::WebProfiles *profiles = nullptr;
+    webview::WebViewHost *webViews = nullptr;
+    // What each page's media coordinator is built with (kept alive by the caller).
+    const media::PageDownloadCoordinator::Services *pageDownloads = nullptr;
+    // The view that draws a browser page (the chrome's).
+    QUrl pageView;
+};
+
+// The browser session of the main navigation: the icon fonts, each tab's page with its view from
+// the web view host, the library and its own media coordinator, and the engine's own downloads in
+// either profile routed to the page on top.
+void install(const InstallServices &services);
+
+// The first web address among the launch arguments opens in a new tab; other arguments are ignored.
+void openLaunchAddress(const QStringList &arguments);
+
+} // namespace corvane::navigation

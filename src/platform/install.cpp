@@ -1,0 +1,35 @@
+#include "platform/install.h"
+
+#include "platform/logging.h"
+#include "platform/paths.h"
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace corvane::platform {
+
+std::unique_ptr<Installed> install(const QString &appDataDir)
+{
+    Paths::ensureDir(appDataDir);
+    auto layers = std::make_unique<Installed>(appDataDir + QStringLiteral("/prefs.json"));
+    if (const auto loaded = layers->prefs.load(); !loaded)
+        qCWarning(lcPlatform).noquote() << "preferences:" << loaded.error().message;
+    PrefsStore::setInstance(&layers->prefs);
+    SecureStore::setInstance(&layers->secureStore);
+    HttpClient::setInstance(&layers->http);
+    Notifier::setInstance(&layers->notifier);
+    Launcher::setInstance(&layers->launcher);
+    Clipboard::setInstance(&layers->clipboard);
+    Lifecycle::setInstance(&layers->lifecycle);
+    FilePicker::setInstance(&layers->filePicker);
+    ShareSheet::setInstance(&layers->shareSheet);
+    return layers;
+}
+
+void Installed::attachWindow(QQmlEngine &engine, QQuickWindow &window)
+{
+    lifecycle.watch(&window);
+    filePicker.attach(&engine, &window);
+}
+
+} // namespace corvane::platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/clipboard.h"
+#include "platform/httpclient.h"
+#include "platform/jsonfileprefsstore.h"
+#include "platform/launcher.h"
+#include "platform/lifecycle.h"
+#include "platform/notifier.h"
+#include "platform/quickfilepicker.h"
+#include "platform/securestore.h"
+#include "platform/sharesheet.h"
+
+#include <QString>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace corvane::platform {
+
+// The layers the program runs on, each installed as its layer's instance. The composition root
+// keeps this alive longer than everything built on it.
+struct Installed {
+    explicit Installed(const QString &prefsPath) : prefs(prefsPath) {}
+
+    // The main window: the lifecycle watches it and file dialogs open over it.
+    void attachWindow(QQmlEngine &engine, QQuickWindow &window);
+
+    JsonFilePrefsStore prefs;
+    KeychainSecureStore secureStore;
+    HttpClient http;
+    DBusNotifier notifier{QStringLiteral("Corvane")};
+    DesktopLauncher launcher;
+    SystemClipboard clipboard;
+    GuiLifecycle lifecycle;
+    QuickFilePicker filePicker;
+    UnavailableShareSheet shareSheet;
+};
+
+// The preferences file in appDataDir, loaded before anything reads a setting; secrets in the system
+// keychain only; one HTTP client and one notifier for every subsystem; the desktop's opener,
+// clipboard, focus and background, file dialogs, and the share sheet this platform does not have.
+std::unique_ptr<Installed> install(const QString &appDataDir);
+
+} // namespace corvane::platform

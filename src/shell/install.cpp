@@ -1,0 +1,62 @@
+#include "shell/install.h"
+
+#include "channels/methodchannel.h"
+#include "shell/applockgate.h"
+#include "shell/bootstrapstate.h"
+#include "shell/shellslots.h"
+#include "shell/startup.h"
+#include "shell/themenotifier.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace corvane::shell {
+
+void Installed::followFrameMode()
+{
+    if (m_theme && m_darkFrame)
+        m_theme->setSystemDark(m_darkFrame());
+}
+
+std::unique_ptr<Installed> install(InstallServices services)
+{
+    auto installed = std::make_unique<Installed>();
+    Installed *shell = installed.get();
+    shell->m_darkFrame = services.darkFrame;
+    ShellSlots::instance().setMainNavigation(services.mainNavigation);
+
+    DesktopCommandGate::instance().install(*services.channels);
+    DesktopCommandGate::instance().setDownstream(
+        [command = services.desktopCommand](const channels::MethodCall &call, const channels::Responder &responder) {
+            if (call.method != QLatin1StringView("command") || !call.arguments.canConvert<QString>()) {
+                responder.notImplemented();
+                return;
+            }
+            command(call.arguments.toString());
+            responder.success();
+        });
+
+    QQuickWindow *window = services.window;
+    shell->windowManager.setWindow(window);
+    shell->startup.setWindowManager(&shell->windowManager);
+    shell->startup.setFrameHook([window](std::function<void()> callback) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection, callback] {
+            QObject::disconnect(*connection);
+            callback();
+        });
+    });
+    shell->startup.setMounter([shell, engine = services.engine, mountRoot = services.mountRoot](BootstrapState &state) {
+        // "Follow the system" follows the app mode the window's frame already follows.
+        shell->m_theme = state.theme();
+        shell->followFrameMode();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        if (!mountRoot(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml"))))
+            QCoreApplication::exit(1);
+    });
+    runCorvane(services.entryArguments, shell->startup);
+    return installed;
+}
+
+} // namespace corvane::shell

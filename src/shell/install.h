@@ -1,0 +1,62 @@
+#pragma once
+
+#include "shell/startupsteps.h"
+#include "shell/windowmanager.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace corvane::channels {
+class ChannelRegistry;
+}
+
+namespace corvane::shell {
+
+class ThemeNotifier;
+
+// What the shell needs of the host: its window, the engine inside it, and the channels.
+struct InstallServices {
+    QQuickWindow *window = nullptr;
+    QQmlEngine *engine = nullptr;
+    channels::ChannelRegistry *channels = nullptr;
+    // Puts the root QML into the window; false when it does not load.
+    std::function<bool(const QUrl &)> mountRoot;
+    // Whether the window's frame follows the dark app mode.
+    std::function<bool()> darkFrame;
+    // The main navigation's view, shown once the onboarding is done or skipped.
+    QUrl mainNavigation;
+    // An accelerator command the lock screen let through.
+    std::function<void(const QString &command)> desktopCommand;
+    QStringList entryArguments;
+};
+
+// The application shell over the host window: its start-up sequence and window manager. Both must
+// outlive the root element the window holds, so the composition root keeps this longer than the
+// window.
+class Installed : public QObject {
+public:
+    QWindowManager windowManager;
+    DefaultStartupSteps startup;
+
+    // The window's frame changed between light and dark: "follow the system" follows it.
+    void followFrameMode();
+
+private:
+    friend std::unique_ptr<Installed> install(InstallServices services);
+    QPointer<ThemeNotifier> m_theme;
+    std::function<bool()> m_darkFrame;
+};
+
+// Accelerator commands reach desktopCommand only while no lock screen shows; the start-up sequence
+// runs with the entry arguments and mounts the root element into the window.
+std::unique_ptr<Installed> install(InstallServices services);
+
+} // namespace corvane::shell
