@@ -235,8 +235,12 @@ QCoro::Task<> AdFilterService::initialize()
             &AdFilterService::onCustomRulesChanged);
     connect(&prefs(), &settings::BrowserPrefs::adBlockEnabledChanged, this, &AdFilterService::blockingEnabledChanged);
     co_await rebuild();
-    fetchMissingLists().then([] {});
-    maybeAutoUpdate().then([] {});
+    // One after the other: a list the missing-list fetch just stored is no longer stale, so a first
+    // start fetches each list once.
+    [](AdFilterService *self) -> QCoro::Task<> {
+        co_await self->fetchMissingLists();
+        co_await self->maybeAutoUpdate();
+    }(this).then([] {});
 }
 
 void AdFilterService::onCustomRulesChanged()
