@@ -1,4 +1,5 @@
 // The composition root: builds the host window and plugs the application module into it.
+#include "app/filteringinstall.h"
 #include "host/entryarguments.h"
 #include "host/hostwindow.h"
 #include "host/logging.h"
@@ -94,6 +95,7 @@ int main(int argc, char *argv[])
     navigation::PlatformGlyphs::loadFonts();
     webview::WebProfiles webProfiles(appData + QStringLiteral("/web"));
     webview::WebViewHost webViewHost(&webProfiles);
+    app::installFiltering(webProfiles);
     browser::BrowsingLibrary browsingLibrary(prefs);
     navigation::BrowserSession &browserSession = navigation::BrowserSession::instance();
     // Media on pages: every browser page has its own pill and download sheet over the shared queue,
