@@ -79,6 +79,13 @@ public:
     // The navigation preference's switch (the other of the two); none reads as off, so the browser
     // preference decides. Set by the composition root.
     void setNavigationSwitch(std::function<bool()> read) { m_navigationSwitch = std::move(read); }
+    // How the settings page sets that switch (NavigationPrefs::setAdBlock in the program).
+    void setNavigationSwitchWriter(std::function<void(bool)> write) { m_navigationWriter = std::move(write); }
+    void writeNavigationSwitch(bool value)
+    {
+        if (m_navigationWriter)
+            m_navigationWriter(value);
+    }
 
     // First call: loads, seeds the presets once, rebuilds, then fetches missing lists and runs the
     // weekly update without waiting. Later calls: a rebuild.
@@ -162,6 +169,7 @@ private:
     platform::PrefsStore *m_store;
     settings::BrowserPrefs *m_prefs;
     std::function<bool()> m_navigationSwitch;
+    std::function<void(bool)> m_navigationWriter;
     int m_revision = 0;
     QList<DnrRule> m_networkRules;
     QList<CosmeticRule> m_cosmeticRules;
