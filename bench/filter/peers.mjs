@@ -25,16 +25,16 @@ function ourContext(host) {
 // Compile.
 const ours = [], ubo = [], ghostery = [];
 const mem = { ours: [], ubo: [], ghostery: [] };
-let uboEngine, ghosteryEngine;
+let ghosteryEngine;
+// ubo-core allows one engine per process: each run loads the lists into it anew.
+const uboEngine = await StaticNetFilteringEngine.create();
 for (let run = 0; run < 5; run++) {
   let before = heap(); let t = performance.now();
   const c = ourContext('news0.example.org');
   ours.push(performance.now() - t); mem.ours.push(heap() - before);
   before = heap(); t = performance.now();
-  const snfe = await StaticNetFilteringEngine.create();
-  await snfe.useLists(texts.map((raw, i) => ({ name: `list${i}`, raw })));
+  await uboEngine.useLists(texts.map((raw, i) => ({ name: `list${i}`, raw })));
   ubo.push(performance.now() - t); mem.ubo.push(heap() - before);
-  uboEngine = snfe;
   before = heap(); t = performance.now();
   ghosteryEngine = FiltersEngine.parse(texts.join('\n'));
   ghostery.push(performance.now() - t); mem.ghostery.push(heap() - before);
