@@ -57,6 +57,7 @@ void installFiltering(webview::WebProfiles &profiles)
     filtering::AdFilterService &filters = filtering::AdFilterService::instance();
     navigation::NavigationPrefs &navigation = navigation::NavigationPrefs::instance();
     filters.setNavigationSwitch([&navigation] { return navigation.adBlockEnabled(); });
+    filters.setNavigationSwitchWriter([&navigation](bool value) { navigation.setAdBlock(value); });
     QObject::connect(&navigation, &navigation::NavigationPrefs::adBlockEnabledChanged, &filters,
                      &filtering::AdFilterService::noteNavigationSwitchChanged);
 
