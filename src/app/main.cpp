@@ -13,6 +13,7 @@
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "downloads/install.h"
+#include "filtering/install.h"
 #include "media/install.h"
 #include "navigation/browsersession.h"
 #include "navigation/install.h"
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
     const auto platformLayers = platform::install(appData);
     const auto downloadQueue = downloads::install(platformLayers->prefs, platformLayers->launcher);
     const auto web = webview::install(appData);
+    filtering::install(web->profiles);
     const auto browsing = browser::install(platformLayers->prefs);
     const auto pageMedia = media::install(storage::StorageService::instance(), web->profiles);
     navigation::install({.library = &browsing->library,

@@ -42,6 +42,7 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     , m_tabs(new TabListModel(this))
 {
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
+    connectContentFiltering();
 }
 
 PlatformBrowserPageState::ControllerFactory PlatformBrowserPageState::webViewFactory(webview::WebViewHost *host)
@@ -189,6 +190,12 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
                     openChildTab(url.toString(), tab, true);
                 else
                     countBlockedPopup();
+            });
+    // The page rules and the hiding style follow every finished load.
+    connect(controller, &IWebViewController::pageFinished, this,
+            [this, view = QPointer<IWebViewController>(controller)](const QUrl &, bool) {
+                if (view)
+                    applyAdBlocking(view);
             });
     connect(tab, &BrowserTab::pageFinished, this, [this, tab](const QString &url, const QString &title, bool ok) {
         if (ok)

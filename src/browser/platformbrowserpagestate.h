@@ -3,6 +3,7 @@
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/tablistmodel.h"
+#include "filtering/userscript.h"
 #include "webview/iwebviewcontroller.h"
 #include "media/pagedownloadcoordinator.h"
 #include "webview/urlrules.h"
@@ -43,6 +44,7 @@ class PlatformBrowserPageState : public QObject {
     Q_PROPERTY(bool mounted READ isMounted NOTIFY mountedChanged)
     Q_PROPERTY(corvane::browser::BrowsingLibrary *library READ library CONSTANT)
     Q_PROPERTY(corvane::media::PageDownloadCoordinator *mediaDownloads READ mediaDownloads NOTIFY mediaDownloadsChanged)
+    Q_PROPERTY(bool adBlockEnabled READ adBlockEnabled NOTIFY adBlockEnabledChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
     using EngineSource = std::function<webview::SearchEngineRef()>;
@@ -155,8 +157,27 @@ public:
     // Start of destruction: nothing the page started may touch it from here on.
     void dispose();
 
+    // Content filtering. The page's ad-blocking flag: either switch on.
+    bool adBlockEnabled() const { return m_adBlockEnabled; }
+    // The installed entries whose request rules the page emulates (none until the extension runtime
+    // hands its list in).
+    using EmulatedEntriesSource = std::function<QList<filtering::UserScript>()>;
+    void setEmulatedNetworkRuleScripts(EmulatedEntriesSource source) { m_emulatedEntries = std::move(source); }
+    QList<filtering::UserScript> emulatedNetworkRuleScripts() const;
+    // Runs the page rules and the host's hiding style in the page, after each load and whenever the
+    // filters or a switch change; nothing for a page not shown, a challenge page or the video site.
+    // An allowlisted host (or blocking switched off) has its rules and style taken away again.
+    Q_INVOKABLE void applyAdBlocking(corvane::webview::IWebViewController *controller);
+    // Follows both ad-blocking switches: the flag, and the open tabs brought in line.
+    void onAdBlockChanged();
+    // A challenge page; nothing starts a tab's verification safe mode yet.
+    bool isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const;
+    // Asks the extension early bundle to rebuild with the new rules.
+    void invalidateExtensionEarlyBundle();
+
 signals:
     void mediaDownloadsChanged();
+    void adBlockEnabledChanged();
     void currentIndexChanged();
     void loadingChanged();
     void progressChanged();
@@ -203,6 +224,9 @@ private:
     };
 
     void captureAttempt(int attempt);
+    void connectContentFiltering();
+    void handleFilterRevision();
+    void handleBlockedRequest(const QUrl &pageUrl);
 
     QPointer<media::PageDownloadCoordinator> m_media;
     QMetaObject::Connection m_mediaTabConnection;
@@ -224,6 +248,8 @@ private:
     QList<ClosedTab> m_recentlyClosed;
     QList<ChildOpen> m_childOpens;
     QHash<QString, qint64> m_gestures; // tab id → monotonic ms
+    bool m_adBlockEnabled = true;
+    EmulatedEntriesSource m_emulatedEntries;
 };
 
 } // namespace corvane::browser

@@ -1,6 +1,8 @@
 #include "navigation/install.h"
 
 #include "browser/platformbrowserpagestate.h"
+#include "filtering/adfilterservice.h"
+#include "navigation/navigationprefs.h"
 #include "navigation/browsersession.h"
 #include "navigation/platformglyphs.h"
 #include "webview/urlrules.h"
@@ -12,6 +14,7 @@ namespace corvane::navigation {
 void install(const InstallServices &services)
 {
     PlatformGlyphs::loadFonts();
+    installAdBlockSwitch();
     BrowserSession &session = BrowserSession::instance();
     for (webview::WebProfile *profile : {services.profiles->ordinary(), services.profiles->offTheRecord()}) {
         media::PageDownloadCoordinator::routeProfileDownloads(profile->engineProfile(), [&session] {
@@ -27,6 +30,16 @@ void install(const InstallServices &services)
         return page;
     });
     session.setPageView(services.pageView);
+}
+
+void installAdBlockSwitch()
+{
+    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+    NavigationPrefs &prefs = NavigationPrefs::instance();
+    filters.setNavigationSwitch([&prefs] { return prefs.adBlockEnabled(); });
+    filters.setNavigationSwitchWriter([&prefs](bool value) { prefs.setAdBlock(value); });
+    QObject::connect(&prefs, &NavigationPrefs::adBlockEnabledChanged, &filters,
+                     &filtering::AdFilterService::noteNavigationSwitchChanged);
 }
 
 void openLaunchAddress(const QStringList &arguments)

@@ -6,6 +6,7 @@
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
+#include "filtering/adfilterservice.h"
 #include "platform/prefsstore.h"
 #include "navigation/navigationprefs.h"
 #include "settings/browserprefs.h"
@@ -172,7 +173,7 @@ QCoro::Task<> DefaultStartupSteps::initBrowserPrefs()
     co_return;
 }
 
-QCoro::Task<> DefaultStartupSteps::initAdFilter() { return standInTask("AdFilterService::initialize"); }
+QCoro::Task<> DefaultStartupSteps::initAdFilter() { return filtering::AdFilterService::instance().initialize(); }
 
 QCoro::Task<> DefaultStartupSteps::initAudioService() { return standInTask("initAudioService"); }
 

@@ -1,0 +1,191 @@
+// Filtering benchmark, our half: parse and index of the real lists, the page script build, and the
+// request interceptor's matcher over a fixed request file. Writes the page script and the request
+// file for bench/filter/peers.mjs, which measures the page script in node against two public
+// engines. Run through bench/filter/run.sh.
+#include "filtering/adfilterservice.h"
+#include "filtering/dnrcompiler.h"
+#include "filtering/dnrmatcher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+using namespace corvane::filtering;
+
+namespace {
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct Request {
+    QString page;
+    QString url;
+    QString type;
+};
+
+// About 100,000 requests from a fixed seed: the lists' own hosts and paths, mixed with ordinary
+// first-party and CDN addresses.
+QList<Request> makeRequests(const QStringList &texts)
+{
+    QStringList hosts;
+    QStringList paths;
+    for (const QString &text : texts) {
+        for (const QString &raw : splitListLines(text)) {
+            const QString line = raw.trimmed();
+            if (line.startsWith(QLatin1StringView("||")) && !line.contains(QLatin1Char('$'))) {
+                const QString rest = line.mid(2);
+                const qsizetype end = rest.indexOf(QLatin1Char('^'));
+                const QString host = end > 0 ? rest.left(end) : QString();
+                if (!host.isEmpty() && !host.contains(QLatin1Char('*')) && !host.contains(QLatin1Char('/')))
+                    hosts.append(host);
+            } else if (line.startsWith(QLatin1Char('/')) && !line.endsWith(QLatin1Char('/')) && !line.contains(QLatin1Char('$'))
+                       && !line.contains(QLatin1Char('*')) && !line.contains(QLatin1Char('^')) && !line.contains(QLatin1StringView("##"))) {
+                paths.append(line);
+            }
+        }
+    }
+    std::mt19937 rng(20201029);
+    auto pick = [&](const QStringList &list) { return list.at(int(rng() % list.size())); };
+    const QStringList types = {QStringLiteral("script"), QStringLiteral("image"), QStringLiteral("xmlhttprequest"),
+                               QStringLiteral("stylesheet"), QStringLiteral("sub_frame"), QStringLiteral("font")};
+    const QStringList ext = {QStringLiteral(".js"), QStringLiteral(".png"), QStringLiteral(""), QStringLiteral(".css"),
+                             QStringLiteral(".html"), QStringLiteral(".woff2")};
+    const QStringList cdns = {QStringLiteral("cdn.jsdelivr.net"), QStringLiteral("cdnjs.cloudflare.com"),
+                              QStringLiteral("fonts.gstatic.com"), QStringLiteral("static.sitecdn.net"),
+                              QStringLiteral("img.mediacdn.org")};
+    QList<Request> out;
+    out.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        const QString page = QStringLiteral("news%1.example.org").arg(int(rng() % 20));
+        const int t = int(rng() % types.size());
+        const int kind = int(rng() % 100);
+        QString url;
+        if (kind < 35 && !hosts.isEmpty())
+            url = QStringLiteral("https://%1/x/%2%3").arg(pick(hosts)).arg(rng() % 1000).arg(ext[t]);
+        else if (kind < 50 && !paths.isEmpty())
+            url = QStringLiteral("https://%1%2%3").arg(pick(cdns), pick(paths)).arg(rng() % 100);
+        else if (kind < 75)
+            url = QStringLiteral("https://%1/assets/%2/main%3%4").arg(page).arg(rng() % 50).arg(rng() % 9).arg(ext[t]);
+        else
+            url = QStringLiteral("https://%1/lib/v%2/file%3%4").arg(pick(cdns)).arg(rng() % 5).arg(rng() % 300).arg(ext[t]);
+        out.append({page, url, types[t]});
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: filter <out dir> <list file>...\n");
+        return 2;
+    }
+    const QString outDir = args.at(1);
+    QDir().mkpath(outDir);
+    QStringList texts;
+    for (const QString &path : args.mid(2)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+            return 1;
+        }
+        texts.append(QString::fromUtf8(file.readAll()));
+    }
+
+    QList<double> parseMs, buildMs;
+    IndexedFilters filters;
+    QString script;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        filters = parseFilterTextsIndexed(texts);
+        parseMs.append(timer.nsecsElapsed() / 1e6);
+        DnrCompiler::invalidate();
+        timer.restart();
+        script = DnrCompiler::buildInterceptorJs({}, filters.parsed.network);
+        buildMs.append(timer.nsecsElapsed() / 1e6);
+    }
+    QFile js(outDir + QStringLiteral("/interceptor.js"));
+    if (!js.open(QIODevice::WriteOnly))
+        return 1;
+    js.write(script.toUtf8());
+    js.close();
+
+    const QList<Request> requests = makeRequests(texts);
+    QJsonArray list;
+    for (const Request &r : requests)
+        list.append(QJsonArray{r.page, r.url, r.type});
+    QFile requestFile(outDir + QStringLiteral("/requests.json"));
+    if (!requestFile.open(QIODevice::WriteOnly))
+        return 1;
+    requestFile.write(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    requestFile.close();
+
+    // The request interceptor's matcher over the same requests.
+    const DnrMatcher matcher(DnrCompiler::compile({}, filters.parsed.network));
+    QList<double> rates;
+    QList<int> verdicts(requests.size());
+    QList<double> perRequestUs;
+    for (int run = 0; run < 5; ++run) {
+        perRequestUs.clear();
+        QElapsedTimer all;
+        all.start();
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            QElapsedTimer one;
+            one.start();
+            const QUrl url(requests[i].url);
+            verdicts[i] = matcher.match(url, requests[i].type, QStringLiteral("GET"), requests[i].page) != DnrMatcher::Verdict::Allow;
+            perRequestUs.append(one.nsecsElapsed() / 1e3);
+        }
+        rates.append(requests.size() / (all.nsecsElapsed() / 1e9));
+    }
+    QFile verdictFile(outDir + QStringLiteral("/network-verdicts.txt"));
+    if (!verdictFile.open(QIODevice::WriteOnly))
+        return 1;
+    QByteArray bits;
+    for (int v : verdicts)
+        bits.append(v ? '1' : '0');
+    verdictFile.write(bits);
+    verdictFile.close();
+    std::sort(perRequestUs.begin(), perRequestUs.end());
+    const auto blocked = std::count(verdicts.cbegin(), verdicts.cend(), 1);
+
+    QTextStream out(stdout);
+    out << "ours (C++): " << filters.parsed.network.size() << " network rules, " << filters.parsed.cosmetic.size()
+        << " cosmetic rules\n";
+    out << "  parse and index: median " << QString::number(median(parseMs), 'f', 1) << " ms\n";
+    out << "  page script build: median " << QString::number(median(buildMs), 'f', 1) << " ms, "
+        << script.size() / 1024 << " KiB\n";
+    out << "  peak memory (process): " << peakRssKb() / 1024 << " MiB\n";
+    out << "  request interceptor matcher: median " << QString::number(median(rates), 'f', 0) << " requests/s, p50 "
+        << QString::number(perRequestUs.at(perRequestUs.size() / 2), 'f', 1) << " us, p99 "
+        << QString::number(perRequestUs.at(perRequestUs.size() * 99 / 100), 'f', 1) << " us, blocked "
+        << QString::number(100.0 * blocked / requests.size(), 'f', 1) << " %\n";
+    out << "COMPILE_MS " << QString::number(median(parseMs) + median(buildMs), 'f', 2) << "\n";
+    out.flush();
+    return 0;
+}

@@ -1,0 +1,131 @@
+// The browser page's share of content filtering: the page rules and the hiding style in each loaded
+// page, kept in line with the filters and both switches, and the blocked-ad counter.
+#include "browser/platformbrowserpagestate.h"
+
+#include "browser/browsertab.h"
+#include "browser/logging.h"
+#include "filtering/adfilterservice.h"
+#include "filtering/adrequestfilter.h"
+#include "filtering/dnrcompiler.h"
+#include "filtering/dnrmatcher.h"
+
+namespace corvane::browser {
+
+namespace {
+
+// Takes the rules of an earlier injection away (the page keeps its hooks, which then let all through).
+const QString kClearRules = QStringLiteral(
+    "(function(){var s=window.__cvDnrV1;if(s&&typeof s==='object'){var e={grams:Object.create(null),rest:[],size:0};"
+    "s.rules=e;s.allow={grams:Object.create(null),rest:[],size:0};s.hosts=Object.create(null);}"
+    "window.__cvHeaderRules=[];})();");
+
+QString styleScript(const QString &cssJson)
+{
+    if (cssJson.isEmpty())
+        return QStringLiteral("(function(){var el=document.getElementById('__cvAdblockCss');if(el)el.remove();})();");
+    return QStringLiteral("(function(css){var el=document.getElementById('__cvAdblockCss');if(!el){"
+                          "el=document.createElement('style');el.id='__cvAdblockCss';"
+                          "(document.head||document.documentElement).appendChild(el);}el.textContent=css;})(")
+        + cssJson + QStringLiteral(");");
+}
+
+} // namespace
+
+void PlatformBrowserPageState::connectContentFiltering()
+{
+    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+    m_adBlockEnabled = filters.blockingEnabled();
+    connect(&filters, &filtering::AdFilterService::revisionChanged, this, &PlatformBrowserPageState::handleFilterRevision);
+    connect(&filters, &filtering::AdFilterService::blockingEnabledChanged, this, &PlatformBrowserPageState::onAdBlockChanged);
+    connect(&filtering::AdRequestFilter::instance(), &filtering::AdRequestFilter::requestBlocked, this,
+            [this](const QUrl &, const QUrl &pageUrl, bool) { handleBlockedRequest(pageUrl); });
+}
+
+QList<filtering::UserScript> PlatformBrowserPageState::emulatedNetworkRuleScripts() const
+{
+    return m_emulatedEntries ? m_emulatedEntries() : QList<filtering::UserScript>();
+}
+
+bool PlatformBrowserPageState::isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const
+{
+    Q_UNUSED(tab)
+    return filtering::isChallengeUrl(url);
+}
+
+void PlatformBrowserPageState::applyAdBlocking(webview::IWebViewController *controller)
+{
+    if (!m_mounted || !controller)
+        return;
+    const QUrl url = controller->url();
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))
+        return;
+    BrowserTab *owner = nullptr;
+    for (BrowserTab *tab : m_tabs->tabs()) {
+        if (tab->controller() == controller)
+            owner = tab;
+    }
+    if (isVerificationSafeForTab(owner, url) || filtering::isVideoSiteHost(url.host()))
+        return;
+    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+    const QString host = url.host();
+    QString script;
+    if (filters.isAllowlisted(host)) {
+        script = kClearRules + styleScript({});
+    } else {
+        static const QList<filtering::DnrRule> none;
+        const bool on = filters.blockingEnabled();
+        const QString rules =
+            filtering::DnrCompiler::buildInterceptorJs(emulatedNetworkRuleScripts(), on ? filters.networkRules() : none);
+        script = (rules.isEmpty() ? kClearRules : rules) + QLatin1Char('\n')
+            + styleScript(on ? filters.cosmeticCssJsonFor(host) : QString());
+    }
+    // The rules wrap the page's own fetch, XMLHttpRequest and WebSocket: the page's world, no channel.
+    safeRunJS(controller, script + QStringLiteral("\ntrue;"), QStringLiteral("AdBlock"));
+}
+
+void PlatformBrowserPageState::onAdBlockChanged()
+{
+    if (!m_mounted)
+        return;
+    const bool on = filtering::AdFilterService::instance().blockingEnabled();
+    if (on != m_adBlockEnabled) {
+        m_adBlockEnabled = on;
+        emit adBlockEnabledChanged();
+    }
+    handleFilterRevision();
+}
+
+void PlatformBrowserPageState::handleFilterRevision()
+{
+    if (!m_mounted)
+        return;
+    filtering::DnrCompiler::invalidate();
+    invalidateExtensionEarlyBundle();
+    for (BrowserTab *tab : m_tabs->tabs()) {
+        if (webview::IWebViewController *c = tab->controller(); c && !c->isLoading())
+            applyAdBlocking(c);
+    }
+}
+
+void PlatformBrowserPageState::invalidateExtensionEarlyBundle()
+{
+    // The extension runtime's early bundle registers the same rules at document creation; until it
+    // is part of the build there is nothing to rebuild.
+    qCDebug(lcBrowser) << "stand-in: PlatformBrowserPageState::invalidateExtensionEarlyBundle";
+}
+
+void PlatformBrowserPageState::handleBlockedRequest(const QUrl &pageUrl)
+{
+    if (!m_mounted)
+        return;
+    const QString host = pageUrl.host();
+    for (const BrowserTab *tab : m_tabs->tabs()) {
+        if (QUrl(tab->url()).host() == host) {
+            countBlockedAd();
+            return;
+        }
+    }
+}
+
+} // namespace corvane::browser

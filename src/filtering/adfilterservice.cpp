@@ -1,0 +1,541 @@
+#include "filtering/adfilterservice.h"
+
+#include "filtering/logging.h"
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
+#include "settings/orderedjson.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane::filtering {
+
+namespace {
+
+qint64 numberAsInt(const QJsonValue &value)
+{
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return 0;
+    return qint64(std::trunc(value.toDouble()));
+}
+
+QString valueAsText(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return {};
+    return settings::jsonValueAsText(value);
+}
+
+struct PresetRow {
+    const char *name;
+    const char *description;
+    QString (*service)();
+    const char *path;
+    AdFilterCategory category;
+    bool defaultOn;
+};
+
+} // namespace
+
+QByteArray FilterSubscription::toJson() const
+{
+    settings::OrderedJsonObject o;
+    o.insert(QStringLiteral("url"), url);
+    o.insert(QStringLiteral("enabled"), enabled);
+    o.insert(QStringLiteral("title"), title);
+    o.insert(QStringLiteral("ruleCount"), double(ruleCount));
+    o.insert(QStringLiteral("lastUpdatedMs"), double(lastUpdatedMs));
+    return o.toJson();
+}
+
+FilterSubscription FilterSubscription::fromJson(const QJsonObject &object)
+{
+    FilterSubscription s;
+    s.url = valueAsText(object.value(QLatin1StringView("url")));
+    s.enabled = object.value(QLatin1StringView("enabled")) == QJsonValue(true);
+    s.title = valueAsText(object.value(QLatin1StringView("title")));
+    s.ruleCount = numberAsInt(object.value(QLatin1StringView("ruleCount")));
+    s.lastUpdatedMs = numberAsInt(object.value(QLatin1StringView("lastUpdatedMs")));
+    return s;
+}
+
+void AdFilterService::registerHosts()
+{
+    auto &hosts = platform::ServiceHosts::instance();
+    hosts.setDefault(easyListService(), QUrl(QStringLiteral("https://easylist.to")));
+    hosts.setDefault(adServersService(), QUrl(QStringLiteral("https://pgl.yoyo.org")));
+    hosts.setDefault(uBlockService(), QUrl(QStringLiteral("https://ublockorigin.github.io")));
+    hosts.setDefault(adGuardService(), QUrl(QStringLiteral("https://filters.adtidy.org")));
+    hosts.setDefault(fanboyService(), QUrl(QStringLiteral("https://secure.fanboy.co.nz")));
+}
+
+QList<AdFilterPreset> AdFilterService::presets()
+{
+    registerHosts();
+    static const PresetRow rows[] = {
+        {"EasyList", "The core ad-blocking list", &easyListService, "/easylist/easylist.txt", AdFilterCategory::Ads, true},
+        {"EasyPrivacy", "Blocks trackers and analytics", &easyListService, "/easylist/easyprivacy.txt",
+         AdFilterCategory::Privacy, true},
+        {"Peter Lowe's Ad/tracking", "Ad and tracking server host list", &adServersService,
+         "/adservers/serverlist.php?hostformat=adblockplus&mimetype=plaintext", AdFilterCategory::Ads, true},
+        {"uBlock filters", "uBlock Origin house rules", &uBlockService, "/uAssets/filters/filters.txt",
+         AdFilterCategory::Ads, false},
+        {"uBlock \u2014 Badware risks", "Known malware / scam hosts", &uBlockService, "/uAssets/filters/badware.txt",
+         AdFilterCategory::Security, false},
+        {"AdGuard Base", "AdGuard's main ad filter", &adGuardService, "/extension/ublock/filters/2.txt",
+         AdFilterCategory::Ads, false},
+        {"EasyList Cookie", "Hide cookie-consent banners", &fanboyService, "/fanboy-cookiemonster.txt",
+         AdFilterCategory::Annoyances, false},
+        {"Fanboy Annoyances", "Overlays, newsletters, widgets", &fanboyService, "/fanboy-annoyance.txt",
+         AdFilterCategory::Annoyances, false},
+        {"AdGuard Social", "Hide social-media widgets", &adGuardService, "/extension/ublock/filters/4.txt",
+         AdFilterCategory::Annoyances, false},
+        {"AdGuard Mobile Ads", "Ads specific to mobile pages", &adGuardService, "/extension/ublock/filters/11.txt",
+         AdFilterCategory::Ads, false},
+    };
+    QList<AdFilterPreset> out;
+    for (const PresetRow &row : rows) {
+        // The base's own path is kept; the fixed path and its query follow it as written.
+        QString base = platform::ServiceHosts::instance().baseUrl(row.service()).toString();
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+        out.append({QString::fromUtf8(row.name), QString::fromUtf8(row.description),
+                    base + QString::fromUtf8(row.path), row.category, row.defaultOn});
+    }
+    return out;
+}
+
+QStringList AdFilterService::defaultSeedUrls()
+{
+    QStringList out;
+    for (const AdFilterPreset &preset : presets()) {
+        if (preset.defaultOn)
+            out.append(preset.url);
+    }
+    return out;
+}
+
+AdFilterService::AdFilterService(platform::PrefsStore *store, settings::BrowserPrefs *prefs, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_prefs(prefs)
+{
+}
+
+AdFilterService::~AdFilterService() = default;
+
+AdFilterService &AdFilterService::instance()
+{
+    static AdFilterService service;
+    return service;
+}
+
+platform::PrefsStore &AdFilterService::store() const
+{
+    return m_store ? *m_store : platform::PrefsStore::instance();
+}
+
+settings::BrowserPrefs &AdFilterService::prefs() const
+{
+    return m_prefs ? *m_prefs : settings::BrowserPrefs::instance();
+}
+
+qint64 AdFilterService::wallNowMs() const
+{
+    return platform::Clock::instance().now().toMSecsSinceEpoch();
+}
+
+bool AdFilterService::blockingEnabled() const
+{
+    if (m_navigationSwitch && m_navigationSwitch())
+        return true;
+    return prefs().adBlockEnabled();
+}
+
+void AdFilterService::bump()
+{
+    ++m_revision;
+    emit revisionChanged();
+}
+
+void AdFilterService::loadState()
+{
+    platform::PrefsStore &s = store();
+    m_allowlist.clear();
+    for (const QString &entry : s.getStringList(allowlistKey()).value_or(QStringList())) {
+        const QString host = normHost(entry);
+        if (!host.isEmpty() && !m_allowlist.contains(host))
+            m_allowlist.append(host);
+    }
+
+    const QString stored = s.getString(subscriptionsKey()).value_or(QString());
+    if (!stored.isEmpty()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError) {
+            qCWarning(lcFiltering).noquote() << "[AdFilter] init load failed:" << error.errorString();
+            return;
+        }
+        if (doc.isArray()) {
+            m_subscriptions.clear();
+            for (const QJsonValue &item : doc.array()) {
+                if (!item.isObject())
+                    continue;
+                FilterSubscription sub = FilterSubscription::fromJson(item.toObject());
+                if (!sub.url.isEmpty())
+                    m_subscriptions.append(sub);
+            }
+        }
+    }
+
+    auto known = [this](const QString &url) {
+        return std::any_of(m_subscriptions.cbegin(), m_subscriptions.cend(),
+                           [&](const FilterSubscription &s) { return s.url == url; });
+    };
+    for (const QString &raw : prefs().adBlockFilterSubscriptions()) {
+        const QString url = raw.trimmed();
+        if (url.isEmpty() || known(url))
+            continue;
+        m_subscriptions.append({url, true, QString(), 0, 0});
+    }
+
+    if (!s.getBool(seededKey()).value_or(false)) {
+        s.setBool(seededKey(), true);
+        for (const QString &url : defaultSeedUrls()) {
+            if (!known(url))
+                m_subscriptions.append({url, true, titleFromUrl(url), 0, 0});
+        }
+        persistSubs();
+    }
+}
+
+QCoro::Task<> AdFilterService::initialize()
+{
+    if (m_initialized) {
+        co_await rebuild();
+        co_return;
+    }
+    m_initialized = true;
+    registerHosts();
+    loadState();
+    connect(&prefs(), &settings::BrowserPrefs::customAdBlockFiltersChanged, this,
+            &AdFilterService::onCustomRulesChanged);
+    connect(&prefs(), &settings::BrowserPrefs::adBlockEnabledChanged, this, &AdFilterService::blockingEnabledChanged);
+    co_await rebuild();
+    // One after the other: a list the missing-list fetch just stored is no longer stale, so a first
+    // start fetches each list once.
+    [](AdFilterService *self) -> QCoro::Task<> {
+        co_await self->fetchMissingLists();
+        co_await self->maybeAutoUpdate();
+    }(this).then([] {});
+}
+
+void AdFilterService::onCustomRulesChanged()
+{
+    rebuild().then([] {}, [](const std::exception &e) {
+        qCWarning(lcFiltering).noquote() << "[AdFilter] rebuild failed:" << e.what();
+    });
+}
+
+void AdFilterService::persistSubs()
+{
+    QList<QByteArray> items;
+    QStringList urls;
+    for (const FilterSubscription &s : std::as_const(m_subscriptions)) {
+        items.append(s.toJson());
+        urls.append(s.url);
+    }
+    store().setString(subscriptionsKey(), QString::fromUtf8(settings::encodeJsonArray(items)));
+    // Written at once (set() saves the record): a stored list that lags behind would bring removed
+    // lists back at the next start.
+    prefs().set(settings::BrowserPrefs::Setting::AdBlockFilterSubscriptions, QVariant::fromValue(urls));
+}
+
+void AdFilterService::persistAllowlist()
+{
+    store().setStringList(allowlistKey(), m_allowlist);
+}
+
+QStringList AdFilterService::allowlistedHosts() const
+{
+    QStringList out = m_allowlist;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool AdFilterService::isAllowlisted(const QString &rawHost) const
+{
+    if (rawHost.isEmpty())
+        return false;
+    const QString host = normHost(rawHost);
+    if (host.isEmpty())
+        return false;
+    for (const QString &entry : m_allowlist) {
+        if (host == entry
+            || (host.size() > entry.size() && host.endsWith(entry) && host.at(host.size() - entry.size() - 1) == QLatin1Char('.')))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<> AdFilterService::setAllowlisted(QString rawHost, bool allowed)
+{
+    const QString host = normHost(rawHost);
+    if (host.isEmpty())
+        co_return;
+    if (allowed) {
+        if (!m_allowlist.contains(host))
+            m_allowlist.append(host);
+    } else {
+        m_allowlist.removeAll(host);
+    }
+    persistAllowlist();
+    bump();
+}
+
+QString AdFilterService::cacheFileFor(const QString &url)
+{
+    const QString dir = platform::Paths::instance().appDataDir() + QStringLiteral("/adblock_lists");
+    platform::Paths::ensureDir(dir);
+    return dir + QStringLiteral("/list_") + stableHash(url) + QStringLiteral(".txt");
+}
+
+QString AdFilterService::stableHash(const QString &url)
+{
+    quint64 hash = 0xcbf29ce484222325ULL;
+    for (const char byte : url.toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 0x100000001b3ULL;
+    }
+    const qint64 value = qint64(hash);
+    QString text;
+    if (value < 0)
+        text = QLatin1Char('-') + QString::number(quint64(0) - quint64(value), 16);
+    else
+        text = QString::number(quint64(value), 16);
+    return text.rightJustified(16, QLatin1Char('0'));
+}
+
+std::optional<QString> AdFilterService::titleFromText(const QString &text)
+{
+    static const QRegularExpression title(QStringLiteral("^!\\s*Title:\\s*(.+)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QStringList lines = splitListLines(text.left(64 * 1024));
+    for (qsizetype i = 0; i < lines.size() && i < 30; ++i) {
+        const QRegularExpressionMatch m = title.match(lines.at(i).trimmed());
+        if (m.hasMatch())
+            return m.captured(1).trimmed();
+    }
+    return std::nullopt;
+}
+
+QString AdFilterService::titleFromUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid())
+        return url;
+    const QString path = parsed.path();
+    QString part;
+    if (path.isEmpty() || path == QLatin1StringView("/")) {
+        part = path.isEmpty() ? parsed.host() : QString();
+    } else {
+        part = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    part.remove(QStringLiteral(".txt"));
+    part.replace(QLatin1Char('-'), QLatin1Char(' '));
+    return part;
+}
+
+QCoro::Task<bool> AdFilterService::updateSubscription(QString url)
+{
+    platform::HttpRequest request;
+    request.url = QUrl(url);
+    // The whole fetch has 25 s; the client's own time-outs stay for a dead connection.
+    request.connectTimeoutMs = int(kFetchTimeoutMs);
+    request.idleTimeoutMs = int(kFetchTimeoutMs);
+    platform::CancelToken token;
+    request.cancel = token;
+    QObject guard;
+    platform::TimerHandle deadline = platform::Clock::instance().singleShot(
+        kFetchTimeoutMs, &guard, [token]() mutable { token.cancel(QStringLiteral("timed out after 25 s")); });
+    const platform::HttpResult result = co_await platform::HttpClient::instance().fetch(request);
+    deadline.cancel();
+    if (!result) {
+        qCWarning(lcFiltering).noquote() << "[AdFilter] fetch" << QUrl(url).toDisplayString(QUrl::RemoveQuery)
+                                         << "failed:" << result.error().message;
+        co_return false;
+    }
+    const platform::HttpResponse &response = result.value();
+    if (response.status != 200 || response.body.isEmpty())
+        co_return false;
+
+    const QString text = QString::fromUtf8(response.body);
+    QSaveFile file(cacheFileFor(url));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        qCWarning(lcFiltering).noquote() << "[AdFilter] fetch" << QUrl(url).toDisplayString(QUrl::RemoveQuery)
+                                         << "failed:" << file.errorString();
+        co_return false;
+    }
+    qint64 count = 0;
+    for (const QString &line : splitListLines(text)) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith(QLatin1Char('!')))
+            ++count;
+    }
+    const qint64 now = wallNowMs();
+    for (FilterSubscription &s : m_subscriptions) {
+        if (s.url != url)
+            continue;
+        s.ruleCount = count;
+        s.lastUpdatedMs = now;
+        if (s.title.isEmpty())
+            s.title = titleFromText(text).value_or(titleFromUrl(url));
+    }
+    persistSubs();
+    try {
+        co_await rebuild();
+    } catch (const std::exception &e) {
+        qCWarning(lcFiltering).noquote() << "[AdFilter] fetch" << QUrl(url).toDisplayString(QUrl::RemoveQuery)
+                                         << "failed:" << e.what();
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> AdFilterService::updateAll()
+{
+    if (m_updating)
+        co_return;
+    m_updating = true;
+    bump();
+    const QList<FilterSubscription> snapshot = m_subscriptions;
+    for (const FilterSubscription &s : snapshot) {
+        if (s.enabled)
+            co_await updateSubscription(s.url);
+    }
+    m_updating = false;
+    bump();
+}
+
+QCoro::Task<> AdFilterService::addSubscription(QString raw)
+{
+    const QString url = raw.trimmed();
+    if (url.isEmpty() || !url.startsWith(QLatin1StringView("http")))
+        co_return;
+    for (const FilterSubscription &s : std::as_const(m_subscriptions)) {
+        if (s.url == url)
+            co_return;
+    }
+    m_subscriptions.append({url, true, titleFromUrl(url), 0, 0});
+    persistSubs();
+    co_await updateSubscription(url);
+}
+
+QCoro::Task<> AdFilterService::removeSubscription(QString url)
+{
+    m_subscriptions.removeIf([&](const FilterSubscription &s) { return s.url == url; });
+    QFile::remove(cacheFileFor(url));
+    persistSubs();
+    co_await rebuild();
+}
+
+QCoro::Task<> AdFilterService::setSubscriptionEnabled(QString url, bool enabled)
+{
+    for (FilterSubscription &s : m_subscriptions) {
+        if (s.url == url)
+            s.enabled = enabled;
+    }
+    persistSubs();
+    co_await rebuild();
+}
+
+QCoro::Task<> AdFilterService::fetchMissingLists()
+{
+    const QList<FilterSubscription> snapshot = m_subscriptions;
+    for (const FilterSubscription &s : snapshot) {
+        if (s.enabled && !QFile::exists(cacheFileFor(s.url)))
+            co_await updateSubscription(s.url);
+    }
+}
+
+QCoro::Task<> AdFilterService::maybeAutoUpdate()
+{
+    const qint64 last = store().getInt(lastAutoUpdateKey()).value_or(0);
+    const qint64 now = wallNowMs();
+    if (now - last < kAutoUpdateMs)
+        co_return;
+    store().setInt(lastAutoUpdateKey(), now);
+    QStringList stale;
+    for (const FilterSubscription &s : std::as_const(m_subscriptions)) {
+        if (s.enabled && now - s.lastUpdatedMs >= kAutoUpdateMs)
+            stale.append(s.url);
+    }
+    if (stale.isEmpty())
+        co_return;
+    qCInfo(lcFiltering).noquote() << "[AdFilter] auto-updating" << stale.size() << "stale list(s)";
+    for (const QString &url : stale)
+        co_await updateSubscription(url);
+}
+
+QCoro::Task<> AdFilterService::rebuild()
+{
+    if (m_rebuilding) {
+        m_rebuildPending = true;
+        co_return;
+    }
+    m_rebuilding = true;
+    try {
+        do {
+            m_rebuildPending = false;
+            co_await rebuildOnce();
+        } while (m_rebuildPending);
+    } catch (...) {
+        m_rebuilding = false;
+        throw;
+    }
+    m_rebuilding = false;
+}
+
+QCoro::Task<> AdFilterService::rebuildOnce()
+{
+    ++m_passes;
+    QStringList texts;
+    const QStringList custom = prefs().customAdBlockFilters();
+    if (!custom.isEmpty())
+        texts.append(custom.join(QLatin1Char('\n')));
+    const QList<FilterSubscription> snapshot = m_subscriptions;
+    for (const FilterSubscription &s : snapshot) {
+        if (!s.enabled)
+            continue;
+        QFile file(cacheFileFor(s.url));
+        if (!file.exists())
+            continue;
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(lcFiltering).noquote() << "[AdFilter] rebuild sub" << QUrl(s.url).toDisplayString(QUrl::RemoveQuery)
+                                             << "failed:" << file.errorString();
+            continue;
+        }
+        texts.append(QString::fromUtf8(file.readAll()));
+    }
+    // Parsing and indexing whole lists stay off the UI thread; the worker gets copies only.
+    IndexedFilters result = co_await QtConcurrent::run(&parseFilterTextsIndexed, texts);
+    m_networkRules = std::move(result.parsed.network);
+    m_cosmeticRules = std::move(result.parsed.cosmetic);
+    applyCosmeticIndex(result.index);
+    bump();
+}
+
+} // namespace corvane::filtering

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "filtering/filterlists.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace corvane::platform {
+class PrefsStore;
+}
+namespace corvane::settings {
+class BrowserPrefs;
+}
+
+namespace corvane::filtering {
+
+// One subscribed filter list.
+struct FilterSubscription {
+    QString url;
+    bool enabled = false;
+    QString title;
+    qint64 ruleCount = 0;
+    qint64 lastUpdatedMs = 0; // wall-clock ms since the epoch of the last good fetch; 0: never
+
+    QByteArray toJson() const;
+    static FilterSubscription fromJson(const QJsonObject &object);
+};
+
+enum class AdFilterCategory { Ads, Privacy, Annoyances, Security };
+
+// A built-in list the settings page offers. The list's server is a ServiceHosts entry, its path fixed.
+struct AdFilterPreset {
+    QString name;
+    QString description;
+    QString url;
+    AdFilterCategory category = AdFilterCategory::Ads;
+    bool defaultOn = false;
+};
+
+// The filter-list engine: keeps the subscriptions and the allowlist, fetches each list into a cache
+// file, merges the lists with the user's custom lines and turns them (on a worker) into network rules
+// and an element-hiding index. It blocks nothing itself: the browser page compiles its network rules
+// into page rules and asks it per host for the allowlist and the hiding style sheet; the ad-block
+// settings page lists and changes what it keeps. One per process (instance()); tests build their own
+// over their own stores.
+class AdFilterService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+public:
+    static QString allowlistKey() { return QStringLiteral("corvane_adblock_allowlist_v1"); }
+    static QString subscriptionsKey() { return QStringLiteral("corvane_adblock_subs_v1"); }
+    static QString seededKey() { return QStringLiteral("corvane_adblock_defaults_seeded_v1"); }
+    static QString lastAutoUpdateKey() { return QStringLiteral("corvane_adblock_last_autoupdate_ms"); }
+    static constexpr qint64 kFetchTimeoutMs = 25000;
+    static constexpr qint64 kAutoUpdateMs = 604800000; // 7 days
+    static constexpr int kCssCacheSize = 64;
+
+    // The ServiceHosts names of the list publishers, registered with their defaults by registerHosts().
+    static QString easyListService() { return QStringLiteral("filterlists.easylist"); }
+    static QString adServersService() { return QStringLiteral("filterlists.adservers"); }
+    static QString uBlockService() { return QStringLiteral("filterlists.ublock"); }
+    static QString adGuardService() { return QStringLiteral("filterlists.adguard"); }
+    static QString fanboyService() { return QStringLiteral("filterlists.fanboy"); }
+    static void registerHosts();
+
+    // Over `store` and `prefs`, or the process-wide ones at each access when null.
+    explicit AdFilterService(platform::PrefsStore *store = nullptr, settings::BrowserPrefs *prefs = nullptr,
+                             QObject *parent = nullptr);
+    ~AdFilterService() override;
+
+    static AdFilterService &instance();
+
+    // The navigation preference's switch (the other of the two); none reads as off, so the browser
+    // preference decides. Set by the composition root.
+    void setNavigationSwitch(std::function<bool()> read) { m_navigationSwitch = std::move(read); }
+    // How the settings page sets that switch (NavigationPrefs::setAdBlock in the program).
+    void setNavigationSwitchWriter(std::function<void(bool)> write) { m_navigationWriter = std::move(write); }
+    void writeNavigationSwitch(bool value)
+    {
+        if (m_navigationWriter)
+            m_navigationWriter(value);
+    }
+
+    // First call: loads, seeds the presets once, rebuilds, then fetches missing lists and runs the
+    // weekly update without waiting. Later calls: a rebuild.
+    QCoro::Task<> initialize();
+
+    int revision() const { return m_revision; }
+    bool isInitialized() const { return m_initialized; }
+    const QList<DnrRule> &networkRules() const { return m_networkRules; }
+    const QList<CosmeticRule> &cosmeticRules() const { return m_cosmeticRules; }
+    bool isUpdating() const { return m_updating; }
+    QList<FilterSubscription> subscriptions() const { return m_subscriptions; }
+    QStringList allowlistedHosts() const;
+    bool isAllowlisted(const QString &host) const;
+    QCoro::Task<> setAllowlisted(QString host, bool allowed);
+    QCoro::Task<> addSubscription(QString url);
+    QCoro::Task<> removeSubscription(QString url);
+    QCoro::Task<> setSubscriptionEnabled(QString url, bool enabled);
+    QCoro::Task<bool> updateSubscription(QString url);
+    QCoro::Task<> updateAll();
+    // Either switch on turns blocking on.
+    bool blockingEnabled() const;
+
+    QString cosmeticCssFor(const QString &host);
+    QString cosmeticCssJsonFor(const QString &host);
+
+    static QList<AdFilterPreset> presets();
+    static QStringList defaultSeedUrls();
+
+    // Rebuilds the rules from the cache files and the custom rules; a request during a pass leads to
+    // exactly one more pass.
+    QCoro::Task<> rebuild();
+    int rebuildPasses() const { return m_passes; }
+
+    // The cache file of a list (its folder made when missing).
+    static QString cacheFileFor(const QString &url);
+    static QString stableHash(const QString &url);
+    static std::optional<QString> titleFromText(const QString &text);
+    static QString titleFromUrl(const QString &url);
+
+    // Parsing (pure, used on the rebuild's worker).
+    static ParsedFilters parseLines(const QStringList &lines, int startingNumber);
+    static std::optional<DnrRule> tryParseNetwork(const QString &line, int id);
+    static std::optional<CosmeticRule> tryParseCosmetic(const QString &line);
+    static bool hasCosmeticMarker(const QString &line);
+    static bool isSpecificEnough(const QString &pattern);
+    static std::optional<QString> resourceTypeFor(const QString &option);
+    static QString normHost(const QString &host);
+
+    // Cosmetic answers over the installed index.
+    void applyCosmeticIndex(const CosmeticIndex &index);
+    QList<int> domainRulesFor(const QString &normalisedHost) const;
+    static bool domainApplies(const CosmeticRule &rule, const QString &normalisedHost);
+    static QString cssBlock(const QStringList &selectors);
+    int cssCacheCount() const { return int(m_cssCacheOrder.size()); }
+    int cssJsonCacheCount() const { return int(m_cssJsonCacheOrder.size()); }
+    bool cssCacheHolds(const QString &normalisedHost) const { return m_cssCache.contains(normalisedHost); }
+    bool cssJsonCacheHolds(const QString &normalisedHost) const { return m_cssJsonCache.contains(normalisedHost); }
+
+signals:
+    void revisionChanged();
+    // Either ad-blocking switch changed (the browser preference directly, the navigation one
+    // through noteNavigationSwitchChanged()).
+    void blockingEnabledChanged();
+
+public slots:
+    void noteNavigationSwitchChanged() { emit blockingEnabledChanged(); }
+
+private:
+    platform::PrefsStore &store() const;
+    settings::BrowserPrefs &prefs() const;
+    QCoro::Task<> rebuildOnce();
+    void bump();
+    void persistSubs();
+    void persistAllowlist();
+    QCoro::Task<> fetchMissingLists();
+    QCoro::Task<> maybeAutoUpdate();
+    void onCustomRulesChanged();
+    void loadState();
+    qint64 wallNowMs() const;
+
+    platform::PrefsStore *m_store;
+    settings::BrowserPrefs *m_prefs;
+    std::function<bool()> m_navigationSwitch;
+    std::function<void(bool)> m_navigationWriter;
+    int m_revision = 0;
+    QList<DnrRule> m_networkRules;
+    QList<CosmeticRule> m_cosmeticRules;
+    QList<FilterSubscription> m_subscriptions;
+    QStringList m_allowlist; // insertion order, unique
+    bool m_initialized = false;
+    bool m_updating = false;
+    bool m_rebuilding = false;
+    bool m_rebuildPending = false;
+    int m_passes = 0;
+    CosmeticIndex m_index;
+    QHash<QString, QString> m_cssCache;
+    QList<QString> m_cssCacheOrder;
+    QHash<QString, QString> m_cssJsonCache;
+    QList<QString> m_cssJsonCacheOrder;
+};
+
+} // namespace corvane::filtering

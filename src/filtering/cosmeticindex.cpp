@@ -1,0 +1,236 @@
+// Element hiding: the index of a rebuild and the per-host style sheet answers.
+#include "filtering/adfilterservice.h"
+
+#include "settings/orderedjson.h"
+
+#include <QSet>
+
+namespace corvane::filtering {
+
+namespace {
+
+// An insertion-ordered set of selectors.
+class SelectorSet {
+public:
+    void add(const QString &selector)
+    {
+        if (!m_seen.contains(selector)) {
+            m_seen.insert(selector);
+            m_order.append(selector);
+        }
+    }
+    void removeAll(const QSet<QString> &gone)
+    {
+        if (gone.isEmpty())
+            return;
+        m_order.removeIf([&](const QString &s) { return gone.contains(s); });
+        for (const QString &s : gone)
+            m_seen.remove(s);
+    }
+    bool isEmpty() const { return m_order.isEmpty(); }
+    const QStringList &list() const { return m_order; }
+
+private:
+    QSet<QString> m_seen;
+    QStringList m_order;
+};
+
+template <typename Map, typename Order>
+void putBounded(Map &map, Order &order, const QString &key, const QString &value, int bound)
+{
+    if (map.contains(key))
+        return;
+    while (order.size() >= bound)
+        map.remove(order.takeFirst());
+    map.insert(key, value);
+    order.append(key);
+}
+
+} // namespace
+
+CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules)
+{
+    CosmeticIndex index;
+    index.ruleCount = int(rules.size());
+    SelectorSet hiding;
+    QSet<QString> exceptions;
+    for (const CosmeticRule &rule : rules) {
+        if (!rule.domains.isEmpty()) {
+            const int at = int(index.domainRuleList.size());
+            index.domainRuleList.append(rule);
+            for (const QString &domain : rule.domains) {
+                QList<int> &list = index.domainRules[domain];
+                if (list.isEmpty() || list.last() != at)
+                    list.append(at);
+            }
+        } else if (rule.isException) {
+            if (!rule.excludedDomains.isEmpty())
+                index.genericExceptionsWithExclusions.append(rule);
+            else
+                exceptions.insert(rule.selector);
+        } else if (!rule.excludedDomains.isEmpty()) {
+            index.genericWithExclusions.append(rule);
+        } else {
+            hiding.add(rule.selector);
+        }
+    }
+    hiding.removeAll(exceptions);
+    index.genericSelectors = hiding.list();
+    if (!index.genericSelectors.isEmpty())
+        index.genericCss = AdFilterService::cssBlock(index.genericSelectors);
+    return index;
+}
+
+// One rule per selector: the engine drops a whole rule for one selector it does not know (Chromium
+// 102 has no ":has()"), so each selector stands on its own and only a bad one is lost.
+QString AdFilterService::cssBlock(const QStringList &selectors)
+{
+    static const QString tail = QStringLiteral(" { display: none !important; }");
+    QString out;
+    qsizetype size = 0;
+    for (const QString &s : selectors)
+        size += s.size() + tail.size() + 1;
+    out.reserve(size);
+    for (qsizetype i = 0; i < selectors.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char('\n');
+        out += selectors.at(i);
+        out += tail;
+    }
+    return out;
+}
+
+bool AdFilterService::domainApplies(const CosmeticRule &rule, const QString &host)
+{
+    auto covers = [&host](const QString &domain) {
+        return host == domain
+            || (host.size() > domain.size() && host.endsWith(domain) && host.at(host.size() - domain.size() - 1) == QLatin1Char('.'));
+    };
+    for (const QString &excluded : rule.excludedDomains) {
+        if (covers(excluded))
+            return false;
+    }
+    if (rule.domains.isEmpty())
+        return true;
+    for (const QString &domain : rule.domains) {
+        if (covers(domain))
+            return true;
+    }
+    return false;
+}
+
+QList<int> AdFilterService::domainRulesFor(const QString &host) const
+{
+    QList<int> out;
+    if (m_index.domainRules.isEmpty() || host.isEmpty())
+        return out;
+    QSet<int> seen;
+    QStringView rest(host);
+    while (true) {
+        const auto it = m_index.domainRules.constFind(rest.toString());
+        if (it != m_index.domainRules.constEnd()) {
+            for (int at : *it) {
+                if (!seen.contains(at)) {
+                    seen.insert(at);
+                    out.append(at);
+                }
+            }
+        }
+        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+        if (dot < 0)
+            break;
+        rest = rest.mid(dot + 1);
+    }
+    return out;
+}
+
+void AdFilterService::applyCosmeticIndex(const CosmeticIndex &index)
+{
+    m_index = index;
+    m_cssCache.clear();
+    m_cssCacheOrder.clear();
+    m_cssJsonCache.clear();
+    m_cssJsonCacheOrder.clear();
+}
+
+QString AdFilterService::cosmeticCssFor(const QString &rawHost)
+{
+    if (m_index.ruleCount == 0)
+        return {};
+    const QString host = normHost(rawHost);
+    if (const auto it = m_cssCache.constFind(host); it != m_cssCache.constEnd())
+        return *it;
+
+    const QList<int> domainRules = domainRulesFor(host);
+    bool excludedHere = false;
+    for (const CosmeticRule &rule : std::as_const(m_index.genericWithExclusions)) {
+        if (!domainApplies(rule, host)) {
+            excludedHere = true;
+            break;
+        }
+    }
+    bool exceptionHere = false;
+    if (!excludedHere) {
+        for (const CosmeticRule &rule : std::as_const(m_index.genericExceptionsWithExclusions)) {
+            if (domainApplies(rule, host)) {
+                exceptionHere = true;
+                break;
+            }
+        }
+    }
+
+    QString answer;
+    if (!domainRules.isEmpty() || excludedHere || exceptionHere) {
+        QSet<QString> exceptions;
+        for (int at : domainRules) {
+            const CosmeticRule &rule = m_index.domainRuleList.at(at);
+            if (rule.isException && domainApplies(rule, host))
+                exceptions.insert(rule.selector);
+        }
+        for (const CosmeticRule &rule : std::as_const(m_index.genericExceptionsWithExclusions)) {
+            if (domainApplies(rule, host))
+                exceptions.insert(rule.selector);
+        }
+        SelectorSet hidden;
+        for (const QString &s : std::as_const(m_index.genericSelectors))
+            hidden.add(s);
+        for (const CosmeticRule &rule : std::as_const(m_index.genericWithExclusions)) {
+            if (domainApplies(rule, host))
+                hidden.add(rule.selector);
+        }
+        for (int at : domainRules) {
+            const CosmeticRule &rule = m_index.domainRuleList.at(at);
+            if (!rule.isException && domainApplies(rule, host))
+                hidden.add(rule.selector);
+        }
+        hidden.removeAll(exceptions);
+        if (!hidden.isEmpty())
+            answer = cssBlock(hidden.list());
+    } else if (!m_index.genericWithExclusions.isEmpty()) {
+        SelectorSet hidden;
+        for (const QString &s : std::as_const(m_index.genericSelectors))
+            hidden.add(s);
+        for (const CosmeticRule &rule : std::as_const(m_index.genericWithExclusions))
+            hidden.add(rule.selector);
+        answer = cssBlock(hidden.list());
+    } else {
+        answer = m_index.genericCss;
+    }
+    putBounded(m_cssCache, m_cssCacheOrder, host, answer, kCssCacheSize);
+    return answer;
+}
+
+QString AdFilterService::cosmeticCssJsonFor(const QString &rawHost)
+{
+    const QString host = normHost(rawHost);
+    if (const auto it = m_cssJsonCache.constFind(host); it != m_cssJsonCache.constEnd())
+        return *it;
+    const QString css = cosmeticCssFor(host);
+    if (css.isEmpty())
+        return {};
+    const QString json = QString::fromUtf8(settings::encodeJsonValue(css));
+    putBounded(m_cssJsonCache, m_cssJsonCacheOrder, host, json, kCssCacheSize);
+    return json;
+}
+
+} // namespace corvane::filtering

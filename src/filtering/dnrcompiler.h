@@ -1,0 +1,78 @@
+#pragma once
+
+#include "filtering/dnrrule.h"
+#include "filtering/userscript.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace corvane::filtering {
+
+// One compiled allow or block rule of the page rules.
+struct CompiledRule {
+    QString pattern; // "r"
+    QStringList types;          // "t"
+    QStringList excludedTypes;  // "xt"
+    QStringList initiators;     // "i"
+    QStringList excludedInitiators; // "xi"
+    QStringList methods;        // "m"
+    int priority = 1;
+    QString gram;               // "k": a three-letter piece every match contains (lower case), or empty
+};
+
+struct HeaderRule {
+    QString regex;
+    QList<DnrHeaderOperation> operations;
+};
+
+// The page rules of one build: what the page script enforces and the request interceptor consults.
+struct CompiledDnr {
+    QList<CompiledRule> block;
+    QList<CompiledRule> allow;
+    QStringList hosts;
+    QList<HeaderRule> headers;
+    bool isEmpty() const { return block.isEmpty() && allow.isEmpty() && hosts.isEmpty() && headers.isEmpty(); }
+};
+
+struct DnrMainFrameRule {
+    std::optional<QString> entryName;
+    QRegularExpression pattern;
+};
+
+// Compiles declarative request rules (those of the installed entries whose rules are emulated, and
+// extra rules: the ad filter's network rules while blocking is on) into the page script that
+// enforces them, and into the main-frame rules. Static, with a cache per build that invalidate()
+// drops; the browser page invalidates on every filter change.
+class DnrCompiler {
+public:
+    static constexpr int kBlockCap = 6000;
+    static constexpr int kAllowCap = 2000;
+    static constexpr int kHeaderCap = 1000;
+    static constexpr int kMainFrameCap = 4000;
+
+    static QString buildInterceptorJs(const QList<UserScript> &entries, const QList<DnrRule> &extraRules);
+    static QList<DnrMainFrameRule> buildMainFrameRules(const QList<UserScript> &entries,
+                                                       const QList<DnrRule> &extraRules);
+    // The compiled lists behind the script (cached with it).
+    static std::shared_ptr<const CompiledDnr> compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules);
+    static void invalidate();
+    static int generation();
+
+    static QString urlFilterToRegex(const DnrRule &condition);
+    static std::optional<QString> pureHostAnchor(const std::optional<QString> &filter);
+    // The lower-case three-letter pieces that every text the expression matches contains
+    // (conservative: none when the expression has alternatives or is not understood).
+    static QStringList requiredGrams(const QString &regex);
+
+    // The page script with the lists filled in, in one pass over the template.
+    static QString fillTemplate(const QString &templ, const QHash<QString, QString> &values);
+    static QString interceptorTemplate();
+    static QString headerTemplate();
+};
+
+} // namespace corvane::filtering

@@ -1,0 +1,193 @@
+#include "filtering/dnrmatcher.h"
+
+#include <QElapsedTimer>
+
+namespace corvane::filtering {
+
+namespace {
+
+bool covers(const QString &host, const QString &entry)
+{
+    return host == entry
+        || (host.size() > entry.size() && host.endsWith(entry) && host.at(host.size() - entry.size() - 1) == QLatin1Char('.'));
+}
+
+const QStringList &controlAddresses()
+{
+    static const QStringList addresses = {
+        QStringLiteral("https://example.com/"),
+        QStringLiteral("https://www.google.com/"),
+        QStringLiteral("https://m.youtube.com/"),
+        QStringLiteral("https://en.wikipedia.org/"),
+        QStringLiteral("https://example.com/assets/css/main.min.css"),
+        QStringLiteral("https://example.com/static/js/app.bundle.js"),
+        QStringLiteral("https://example.com/images/logo.png"),
+        QStringLiteral("https://example.com/lib/fonts/font.woff2"),
+        QStringLiteral("https://cdn.example.com/code/player/index.html"),
+    };
+    return addresses;
+}
+
+bool videoSiteAllows(const QUrl &url)
+{
+    const QString host = url.host().toLower();
+    const QString path = url.path(QUrl::FullyEncoded).toLower();
+    const QString query = url.query(QUrl::FullyEncoded).toLower();
+    if (covers(host, QStringLiteral("youtube.com")) || covers(host, QStringLiteral("youtube-nocookie.com"))) {
+        static const QStringList ads = {QStringLiteral("/pagead/"), QStringLiteral("/api/stats/ads"),
+                                        QStringLiteral("/api/stats/qoe"), QStringLiteral("/api/stats/atr"),
+                                        QStringLiteral("/ptracking"), QStringLiteral("/pcs/activeview"),
+                                        QStringLiteral("/error_204")};
+        for (const QString &prefix : ads) {
+            if (path.startsWith(prefix))
+                return false;
+        }
+        return true;
+    }
+    if (host == QLatin1StringView("youtubei.googleapis.com") || covers(host, QStringLiteral("ytimg.com"))
+        || covers(host, QStringLiteral("ggpht.com")))
+        return true;
+    if (covers(host, QStringLiteral("googlevideo.com")))
+        return !(query.contains(QLatin1StringView("oad=")) || query.contains(QLatin1StringView("ctier=l"))
+                 || path.startsWith(QLatin1StringView("/initplayback")) || path.contains(QLatin1StringView("/videogoodput")));
+    return false;
+}
+
+} // namespace
+
+bool isVideoSiteHost(const QString &rawHost)
+{
+    const QString host = rawHost.toLower();
+    return covers(host, QStringLiteral("youtube.com")) || covers(host, QStringLiteral("youtu.be"))
+        || covers(host, QStringLiteral("youtube-nocookie.com"));
+}
+
+bool isChallengeUrl(const QUrl &url)
+{
+    if (covers(url.host().toLower(), QStringLiteral("challenges.cloudflare.com")))
+        return true;
+    const QString path = url.path(QUrl::FullyEncoded);
+    return path.startsWith(QLatin1StringView("/cdn-cgi/challenge-platform/"))
+        || path.startsWith(QLatin1StringView("/cdn-cgi/challenge/"));
+}
+
+DnrMatcher::DnrMatcher(std::shared_ptr<const CompiledDnr> compiled)
+    : m_compiled(std::move(compiled))
+{
+    if (!m_compiled)
+        m_compiled = std::make_shared<CompiledDnr>();
+    m_block = buildIndex(m_compiled->block, false);
+    m_allow = buildIndex(m_compiled->allow, true);
+    for (const QString &host : m_compiled->hosts)
+        m_hostSet.insert(host);
+}
+
+DnrMatcher::Index DnrMatcher::buildIndex(const QList<CompiledRule> &rules, bool isAllow)
+{
+    Index index;
+    for (const CompiledRule &rule : rules) {
+        QRegularExpression re(rule.pattern, QRegularExpression::CaseInsensitiveOption);
+        if (!re.isValid())
+            continue;
+        if (!isAllow) {
+            bool broad = false;
+            for (const QString &control : controlAddresses()) {
+                if (re.match(control).hasMatch()) {
+                    broad = true;
+                    break;
+                }
+            }
+            if (broad)
+                continue;
+        }
+        re.optimize();
+        const int at = int(index.records.size());
+        index.records.append({&rule, re});
+        if (rule.gram.isEmpty())
+            index.rest.append(at);
+        else
+            index.grams[rule.gram].append(at);
+        ++index.size;
+    }
+    return index;
+}
+
+bool DnrMatcher::matches(const Index &index, const QString &url, const QString &type, const QString &method,
+                         const QString &pageHost)
+{
+    if (index.size == 0)
+        return false;
+    QElapsedTimer started;
+    started.start();
+    int visited = 0;
+    const QString upper = method.toUpper();
+    auto test = [&](const Record &record) {
+        const CompiledRule &rule = *record.rule;
+        if (!rule.types.isEmpty() && !rule.types.contains(type))
+            return false;
+        if (rule.excludedTypes.contains(type))
+            return false;
+        if (!upper.isEmpty() && !rule.methods.isEmpty() && !rule.methods.contains(upper))
+            return false;
+        if (!rule.initiators.isEmpty()
+            && std::none_of(rule.initiators.cbegin(), rule.initiators.cend(),
+                            [&](const QString &d) { return covers(pageHost, d); }))
+            return false;
+        if (std::any_of(rule.excludedInitiators.cbegin(), rule.excludedInitiators.cend(),
+                        [&](const QString &d) { return covers(pageHost, d); }))
+            return false;
+        return record.re.match(url).hasMatch();
+    };
+    // The same give-up as the page: no answer past 4 ms.
+    auto outOfTime = [&] { return (++visited & 63) == 0 && started.elapsed() >= 4; };
+    const QString lower = url.toLower();
+    QSet<QStringView> seen;
+    for (qsizetype p = 0; p + 3 <= lower.size(); ++p) {
+        const QStringView gram = QStringView(lower).mid(p, 3);
+        const auto it = index.grams.constFind(gram.toString());
+        if (it == index.grams.constEnd() || seen.contains(gram))
+            continue;
+        seen.insert(gram);
+        for (int at : *it) {
+            if (outOfTime())
+                return false;
+            if (test(index.records.at(at)))
+                return true;
+        }
+    }
+    for (int at : index.rest) {
+        if (outOfTime())
+            return false;
+        if (test(index.records.at(at)))
+            return true;
+    }
+    return false;
+}
+
+DnrMatcher::Verdict DnrMatcher::match(const QUrl &url, const QString &type, const QString &method,
+                                      const QString &rawPageHost) const
+{
+    if (!url.isValid() || url.isEmpty())
+        return Verdict::Allow;
+    if (isChallengeUrl(url))
+        return Verdict::Allow;
+    const QString pageHost = rawPageHost.toLower();
+    if (isVideoSiteHost(pageHost) && videoSiteAllows(url))
+        return Verdict::Allow;
+    const QString address = QString::fromUtf8(url.toEncoded());
+    if (matches(m_allow, address, type, method, pageHost))
+        return Verdict::Allow;
+    const QString host = url.host().toLower();
+    if (!host.isEmpty() && !m_hostSet.isEmpty()) {
+        const QStringList labels = host.split(QLatin1Char('.'));
+        for (qsizetype i = 0; i + 2 <= labels.size(); ++i) {
+            if (m_hostSet.contains(labels.mid(i).join(QLatin1Char('.'))))
+                return Verdict::BlockedByHost;
+        }
+    }
+    if (matches(m_block, address, type, method, pageHost))
+        return Verdict::BlockedByRule;
+    return Verdict::Allow;
+}
+
+} // namespace corvane::filtering

@@ -1,0 +1,300 @@
+// Filter-list parsing: the Adblock Plus syntax with the uBlock Origin and AdGuard additions that
+// public lists use, reduced to what the page rules and the hiding style sheet can honour.
+#include "filtering/adfilterservice.h"
+
+namespace corvane::filtering {
+
+namespace {
+
+inline bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+inline bool isAsciiDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= '0' && u <= '9';
+}
+
+// "^~?[a-z][a-z0-9_-]*(=.*)?(,~?[a-z][a-z0-9_-]*(=.*)?)*$" without regard to case: a list of
+// option names split by commas, where the first "=" takes the rest of the text.
+bool isOptionList(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (true) {
+        if (i < n && text[i] == QLatin1Char('~'))
+            ++i;
+        if (i >= n || !isAsciiLetter(text[i]))
+            return false;
+        ++i;
+        while (i < n && (isAsciiLetter(text[i]) || isAsciiDigit(text[i]) || text[i] == QLatin1Char('_')
+                         || text[i] == QLatin1Char('-')))
+            ++i;
+        if (i == n || text[i] == QLatin1Char('='))
+            return true;
+        if (text[i] != QLatin1Char(','))
+            return false;
+        ++i;
+    }
+}
+
+bool hasRegexMeta(QStringView text)
+{
+    static const QString meta = QStringLiteral("\\^$.|?*+()[]{}");
+    for (QChar c : text) {
+        if (meta.contains(c))
+            return true;
+    }
+    return false;
+}
+
+void appendOnce(QStringList &list, const QString &value)
+{
+    if (!list.contains(value))
+        list.append(value);
+}
+
+} // namespace
+
+QString AdFilterService::normHost(const QString &host)
+{
+    QString h = host.trimmed().toLower();
+    if (h.startsWith(QLatin1StringView("www.")))
+        h.remove(0, 4);
+    return h;
+}
+
+std::optional<QString> AdFilterService::resourceTypeFor(const QString &option)
+{
+    static const QHash<QString, QString> types = {
+        {QStringLiteral("script"), QStringLiteral("script")},
+        {QStringLiteral("image"), QStringLiteral("image")},
+        {QStringLiteral("img"), QStringLiteral("image")},
+        {QStringLiteral("stylesheet"), QStringLiteral("stylesheet")},
+        {QStringLiteral("css"), QStringLiteral("stylesheet")},
+        {QStringLiteral("object"), QStringLiteral("object")},
+        {QStringLiteral("object-subrequest"), QStringLiteral("object")},
+        {QStringLiteral("xmlhttprequest"), QStringLiteral("xmlhttprequest")},
+        {QStringLiteral("xhr"), QStringLiteral("xmlhttprequest")},
+        {QStringLiteral("subdocument"), QStringLiteral("sub_frame")},
+        {QStringLiteral("frame"), QStringLiteral("sub_frame")},
+        {QStringLiteral("media"), QStringLiteral("media")},
+        {QStringLiteral("font"), QStringLiteral("font")},
+        {QStringLiteral("websocket"), QStringLiteral("websocket")},
+        {QStringLiteral("ping"), QStringLiteral("ping")},
+        {QStringLiteral("beacon"), QStringLiteral("ping")},
+        {QStringLiteral("other"), QStringLiteral("other")},
+        {QStringLiteral("xhr-other"), QStringLiteral("other")},
+        {QStringLiteral("document"), QStringLiteral("main_frame")},
+        {QStringLiteral("doc"), QStringLiteral("main_frame")},
+    };
+    const auto it = types.constFind(option);
+    if (it == types.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool AdFilterService::hasCosmeticMarker(const QString &line)
+{
+    return line.contains(QLatin1StringView("##")) || line.contains(QLatin1StringView("#@#"))
+        || line.contains(QLatin1StringView("#?#")) || line.contains(QLatin1StringView("#$#"))
+        || line.contains(QLatin1StringView("#%#"));
+}
+
+bool AdFilterService::isSpecificEnough(const QString &pattern)
+{
+    if (pattern.startsWith(QLatin1Char('|')))
+        return true; // "||" and "|" alike
+    qsizetype length = 0;
+    bool separator = false;
+    for (QChar c : pattern) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('^') || c == QLatin1Char('|'))
+            continue;
+        ++length;
+        switch (c.unicode()) {
+        case '/': case '.': case '-': case '_': case '=': case '?': case '&':
+            separator = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return separator ? length >= 3 : length >= 6;
+}
+
+std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int id)
+{
+    QStringView text(line);
+    bool exception = false;
+    if (text.startsWith(QLatin1StringView("@@"))) {
+        text = text.mid(2);
+        exception = true;
+    }
+    QStringView pattern = text;
+    QStringView options;
+    bool hasOptions = false;
+    const qsizetype dollar = text.lastIndexOf(QLatin1Char('$'));
+    if (dollar >= 1 && isOptionList(text.mid(dollar + 1))) {
+        options = text.mid(dollar + 1);
+        pattern = text.left(dollar);
+        hasOptions = true;
+    }
+    if (pattern.isEmpty())
+        return std::nullopt;
+
+    DnrRule rule;
+    rule.id = id;
+    rule.priority = exception ? 1000 : 1;
+    rule.actionType = exception ? QStringLiteral("allow") : QStringLiteral("block");
+    if (pattern.size() > 2 && pattern.startsWith(QLatin1Char('/')) && pattern.endsWith(QLatin1Char('/'))) {
+        const QStringView expression = pattern.mid(1, pattern.size() - 2);
+        if (!exception && !hasRegexMeta(expression) && !isSpecificEnough(expression.toString()))
+            return std::nullopt;
+        rule.regexFilter = expression.toString();
+    } else {
+        if (!exception && !isSpecificEnough(pattern.toString()))
+            return std::nullopt;
+        rule.urlFilter = pattern.toString();
+        rule.hasUrlFilter = true;
+    }
+
+    if (hasOptions) {
+        static const QLatin1StringView dropped[] = {
+            QLatin1StringView("redirect"), QLatin1StringView("removeparam"), QLatin1StringView("rewrite"),
+            QLatin1StringView("csp"), QLatin1StringView("replace"), QLatin1StringView("inline-script"),
+            QLatin1StringView("inline-font")};
+        for (QStringView option : options.split(QLatin1Char(','))) {
+            if (option.isEmpty())
+                continue;
+            if (option.startsWith(QLatin1StringView("domain="))) {
+                for (QStringView entry : option.mid(7).split(QLatin1Char('|'))) {
+                    if (entry.isEmpty())
+                        continue;
+                    if (entry.startsWith(QLatin1Char('~')))
+                        rule.excludedInitiatorDomains.append(normHost(entry.mid(1).toString()));
+                    else
+                        rule.initiatorDomains.append(normHost(entry.toString()));
+                }
+                continue;
+            }
+            for (const QLatin1StringView &prefix : dropped) {
+                if (option.startsWith(prefix))
+                    return std::nullopt;
+            }
+            if (option == QLatin1StringView("popup") || option == QLatin1StringView("~popup"))
+                return std::nullopt;
+            const bool negated = option.startsWith(QLatin1Char('~'));
+            const std::optional<QString> type = resourceTypeFor((negated ? option.mid(1) : option).toString());
+            if (!type)
+                continue; // party options, important, match-case and the rest
+            appendOnce(negated ? rule.excludedResourceTypes : rule.resourceTypes, *type);
+        }
+    }
+    if (!exception && rule.resourceTypes.isEmpty())
+        appendOnce(rule.excludedResourceTypes, QStringLiteral("main_frame"));
+    rule.hasResourceTypes = !rule.resourceTypes.isEmpty();
+    return rule;
+}
+
+std::optional<CosmeticRule> AdFilterService::tryParseCosmetic(const QString &line)
+{
+    if (line.contains(QLatin1StringView("#$#")) || line.contains(QLatin1StringView("#?#"))
+        || line.contains(QLatin1StringView("##^")) || line.contains(QLatin1StringView("#@#^")))
+        return std::nullopt;
+    const qsizetype exceptionAt = line.indexOf(QLatin1StringView("#@#"));
+    const qsizetype hideAt = line.indexOf(QLatin1StringView("##"));
+    qsizetype at = -1;
+    bool exception = false;
+    if (exceptionAt >= 0 && (hideAt < 0 || exceptionAt < hideAt)) {
+        at = exceptionAt;
+        exception = true;
+    } else if (hideAt >= 0) {
+        at = hideAt;
+    } else {
+        return std::nullopt;
+    }
+    const qsizetype separatorLength = exception ? 3 : 2;
+    const QString selector = line.mid(at + separatorLength).trimmed();
+    if (selector.isEmpty())
+        return std::nullopt;
+    static const QLatin1StringView rejected[] = {QLatin1StringView(":style("), QLatin1StringView(":remove("),
+                                                 QLatin1StringView(":matches-path("), QLatin1StringView(":has-text("),
+                                                 QLatin1StringView(":-abp-")};
+    for (const QLatin1StringView &marker : rejected) {
+        if (selector.contains(marker))
+            return std::nullopt;
+    }
+    CosmeticRule rule;
+    rule.selector = selector;
+    rule.isException = exception;
+    const QStringView domainPart = QStringView(line).left(at);
+    if (!domainPart.isEmpty()) {
+        for (QStringView entry : domainPart.split(QLatin1Char(','))) {
+            entry = entry.trimmed();
+            if (entry.isEmpty())
+                continue;
+            if (entry.startsWith(QLatin1Char('~')))
+                rule.excludedDomains.append(normHost(entry.mid(1).toString()));
+            else
+                rule.domains.append(normHost(entry.toString()));
+        }
+    }
+    return rule;
+}
+
+ParsedFilters AdFilterService::parseLines(const QStringList &lines, int startingNumber)
+{
+    ParsedFilters out;
+    int next = startingNumber + 1;
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('!')) || line.startsWith(QLatin1Char('[')))
+            continue;
+        if (hasCosmeticMarker(line)) {
+            if (std::optional<CosmeticRule> rule = tryParseCosmetic(line))
+                out.cosmetic.append(std::move(*rule));
+            continue;
+        }
+        if (std::optional<DnrRule> rule = tryParseNetwork(line, next)) {
+            out.network.append(std::move(*rule));
+            ++next;
+        }
+    }
+    return out;
+}
+
+QStringList splitListLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+IndexedFilters parseFilterTextsIndexed(const QStringList &texts)
+{
+    IndexedFilters out;
+    for (const QString &text : texts) {
+        ParsedFilters parsed = AdFilterService::parseLines(splitListLines(text), int(out.parsed.network.size()));
+        out.parsed.network.append(std::move(parsed.network));
+        out.parsed.cosmetic.append(std::move(parsed.cosmetic));
+    }
+    out.index = buildCosmeticIndex(out.parsed.cosmetic);
+    return out;
+}
+
+} // namespace corvane::filtering

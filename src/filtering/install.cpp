@@ -1,0 +1,77 @@
+#include "filtering/install.h"
+
+#include "filtering/adfilterservice.h"
+#include "filtering/adrequestfilter.h"
+#include "settings/safetyauditservice.h"
+#include "webview/webprofiles.h"
+
+#include <QWebEngineUrlRequestInfo>
+
+namespace corvane::filtering {
+
+namespace {
+
+// The engine's resource types in the request rules' vocabulary.
+QString ruleTypeFor(QWebEngineUrlRequestInfo::ResourceType type)
+{
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+        return QStringLiteral("main_frame");
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+        return QStringLiteral("sub_frame");
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        return QStringLiteral("stylesheet");
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+    case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
+        return QStringLiteral("script");
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+        return QStringLiteral("image");
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        return QStringLiteral("font");
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+        return QStringLiteral("media");
+    case QWebEngineUrlRequestInfo::ResourceTypeObject:
+    case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
+        return QStringLiteral("object");
+    case QWebEngineUrlRequestInfo::ResourceTypeXhr:
+        return QStringLiteral("xmlhttprequest");
+    case QWebEngineUrlRequestInfo::ResourceTypePing:
+    case QWebEngineUrlRequestInfo::ResourceTypeCspReport:
+        return QStringLiteral("ping");
+    case QWebEngineUrlRequestInfo::ResourceTypeWebSocket:
+        return QStringLiteral("websocket");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+} // namespace
+
+void install(webview::WebProfiles &profiles)
+{
+    AdFilterService::registerHosts();
+
+    for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()}) {
+        profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
+            // Top-level navigations are the navigation policy's; the page rules cover what pages load.
+            if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+                return;
+            if (AdRequestFilter::instance().shouldBlock(info.requestUrl(), ruleTypeFor(info.resourceType()),
+                                                                   QString::fromLatin1(info.requestMethod()),
+                                                                   info.firstPartyUrl()))
+                info.block(true);
+        });
+    }
+    // A host on a list of ad servers counts as an ad, a matching pattern as a tracker.
+    QObject::connect(&AdRequestFilter::instance(), &AdRequestFilter::requestBlocked,
+                     &settings::SafetyAuditService::instance(), [](const QUrl &url, const QUrl &, bool byHost) {
+                         settings::SafetyAuditService::instance().recordBlock(
+                             byHost ? settings::SafetyAuditCategory::Ads : settings::SafetyAuditCategory::Trackers,
+                             url.host());
+                     });
+}
+
+} // namespace corvane::filtering

@@ -1,0 +1,2 @@
+#include "filtering/logging.h"
+Q_LOGGING_CATEGORY(lcFiltering, "corvane.filtering", QtInfoMsg)

@@ -1,0 +1,222 @@
+#include "support/awaittask.h"
+#include "support/testsupport.h"
+
+#include "filtering/adblocksettingspagestate.h"
+#include "filtering/adfilterservice.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+
+using namespace corvane;
+using namespace corvane::filtering;
+using testsupport::awaitTask;
+
+// The ad-block settings page's state over its own filter service, and the page itself loading.
+class AdBlockSettingsPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init();
+    void cleanup();
+    void emptyAndCountedStats();
+    void metadataLines_data();
+    void metadataLines();
+    void siteSwitchUnderAParentDomainEntry();
+    void dialogsAndRules();
+    void rowTitlesAndPresets();
+    void pageLoads();
+
+private:
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<platform::PrefsStore> m_store;
+    std::unique_ptr<settings::BrowserPrefs> m_prefs;
+    std::unique_ptr<AdFilterService> m_service;
+};
+
+void AdBlockSettingsPageTest::init()
+{
+    m_clock = std::make_unique<platform::FakeClock>();
+    m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("adblockpage")));
+    platform::Paths::setInstance(m_paths.get());
+    m_store = std::make_unique<platform::PrefsStore>();
+    m_store->setBool(AdFilterService::seededKey(), true);
+    // No weekly update: nothing here may reach a list server.
+    m_store->setInt(AdFilterService::lastAutoUpdateKey(), m_clock->now().toMSecsSinceEpoch());
+    m_prefs = std::make_unique<settings::BrowserPrefs>(m_store.get());
+    m_service = std::make_unique<AdFilterService>(m_store.get(), m_prefs.get());
+}
+
+void AdBlockSettingsPageTest::cleanup()
+{
+    m_service.reset();
+    m_prefs.reset();
+    m_store.reset();
+    platform::Paths::setInstance(nullptr);
+    m_paths.reset();
+    m_clock.reset();
+}
+
+void AdBlockSettingsPageTest::emptyAndCountedStats()
+{
+    awaitTask(m_service->initialize());
+    AdBlockSettingsPageState state(m_service.get(), m_prefs.get());
+    QCOMPARE(state.listStat(), QStringLiteral("0/0"));
+    QVERIFY(state.subscriptions().isEmpty());
+
+    // Two lists, one disabled: 1/2, and only the enabled one's rules (with the custom ones) count.
+    const QString a = QStringLiteral("https://a.example/a.txt");
+    const QString b = QStringLiteral("https://b.example/b.txt");
+    for (const auto &[url, text] : {std::pair{a, QByteArray("||one.test^\n##.x\n")}, std::pair{b, QByteArray("||two.test^\n||three.test^\n")}}) {
+        QFile file(AdFilterService::cacheFileFor(url));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    m_store->setString(AdFilterService::subscriptionsKey(),
+                       QStringLiteral("[{\"url\":\"%1\",\"enabled\":true},{\"url\":\"%2\",\"enabled\":false}]").arg(a, b));
+    m_prefs->setCustomAdBlockFilters({QStringLiteral("||custom.test^")});
+    AdFilterService second(m_store.get(), m_prefs.get());
+    AdBlockSettingsPageState counted(&second, m_prefs.get());
+    QSignalSpy changed(&counted, &AdBlockSettingsPageState::changed);
+    awaitTask(second.initialize());
+    QVERIFY(changed.size() >= 1);
+    QCOMPARE(counted.listStat(), QStringLiteral("1/2"));
+    QCOMPARE(counted.networkRuleCount(), 2);
+    QCOMPARE(counted.cosmeticRuleCount(), 1);
+}
+
+void AdBlockSettingsPageTest::metadataLines_data()
+{
+    QTest::addColumn<qint64>("ruleCount");
+    QTest::addColumn<qint64>("ageMs"); // -1: never fetched
+    QTest::addColumn<QString>("line");
+    QTest::addRow("never fetched") << qint64(0) << qint64(-1) << "Not fetched";
+    QTest::addRow("3 days") << qint64(52000) << qint64(3 * 86400000LL) << "52000 rules \u00b7 Updated 3d";
+    QTest::addRow("20 minutes") << qint64(0) << qint64(20 * 60000LL) << "Updated just now";
+    QTest::addRow("5 hours") << qint64(7) << qint64(5 * 3600000LL + 1) << "7 rules \u00b7 Updated 5h";
+    QTest::addRow("clock set back") << qint64(0) << qint64(-3600000LL * 5) << "Updated just now";
+}
+
+void AdBlockSettingsPageTest::metadataLines()
+{
+    QFETCH(qint64, ruleCount);
+    QFETCH(qint64, ageMs);
+    const qint64 now = 1'700'000'000'000LL;
+    FilterSubscription s;
+    s.url = QStringLiteral("https://a.example/l.txt");
+    s.ruleCount = ruleCount;
+    s.lastUpdatedMs = ageMs == -1 ? 0 : now - ageMs;
+    QTEST(AdBlockSettingsPageState::meta(s, now), "line");
+}
+
+void AdBlockSettingsPageTest::siteSwitchUnderAParentDomainEntry()
+{
+    AdBlockSettingsPageState state(m_service.get(), m_prefs.get());
+    state.setHost(QStringLiteral("News.Shop.Example"));
+    QCOMPARE(state.host(), QStringLiteral("news.shop.example"));
+    QVERIFY(state.siteBlocked());
+    awaitTask(m_service->setAllowlisted(QStringLiteral("shop.example"), true));
+    QVERIFY(!state.siteBlocked());
+    // Switching it on removes only the host's own entry: the parent's keeps it off.
+    state.setSiteBlocked(true);
+    QTRY_COMPARE(m_service->allowlistedHosts(), QStringList{QStringLiteral("shop.example")});
+    QVERIFY(!state.siteBlocked());
+    state.setSiteBlocked(false);
+    QTRY_COMPARE(m_service->allowlistedHosts().size(), 2);
+    QCOMPARE(state.allowlist(), (QStringList{QStringLiteral("news.shop.example"), QStringLiteral("shop.example")}));
+}
+
+void AdBlockSettingsPageTest::dialogsAndRules()
+{
+    AdBlockSettingsPageState state(m_service.get(), m_prefs.get());
+    QSignalSpy messages(&state, &AdBlockSettingsPageState::messageRequested);
+    state.addList(QStringLiteral("   "));
+    QCOMPARE(messages.size(), 0);
+    state.addList(QStringLiteral("HTTPS://a.example/l.txt"));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.takeFirst().at(0).toString(), QStringLiteral("Enter a valid http(s) URL"));
+    QVERIFY(m_service->subscriptions().isEmpty());
+
+    state.addCustomRule(QStringLiteral("  ||ads.example^  "));
+    state.addCustomRule(QStringLiteral("||ads.example^"));
+    state.addCustomRule(QStringLiteral("##.b"));
+    QCOMPARE(state.customRules(), (QStringList{QStringLiteral("||ads.example^"), QStringLiteral("##.b")}));
+    state.deleteRule(5);
+    state.deleteRule(0);
+    QCOMPARE(m_prefs->customAdBlockFilters(), QStringList{QStringLiteral("##.b")});
+
+    bool navigation = true;
+    m_service->setNavigationSwitch([&] { return navigation; });
+    m_service->setNavigationSwitchWriter([&](bool v) { navigation = v; });
+    state.setEnabled(false);
+    QVERIFY(!navigation);
+    QVERIFY(!m_prefs->adBlockEnabled());
+    QVERIFY(!state.enabled());
+    state.setEnabled(true);
+    QVERIFY(navigation && m_prefs->adBlockEnabled());
+
+    state.addAllowlisted(QStringLiteral(" WWW.Zeta.example "));
+    QTRY_COMPARE(messages.size(), 1);
+    QCOMPARE(messages.takeFirst().at(0).toString(), QStringLiteral("Site allowed \u2014 blocking off"));
+    QCOMPARE(state.allowlist(), QStringList{QStringLiteral("zeta.example")});
+    state.dispose();
+    state.addList(QStringLiteral("ftp://x"));
+    QCOMPARE(messages.size(), 0);
+}
+
+void AdBlockSettingsPageTest::rowTitlesAndPresets()
+{
+    FilterSubscription s;
+    s.url = QStringLiteral("https://lists.example/a.txt");
+    QCOMPARE(AdBlockSettingsPageState::rowTitle(s), QStringLiteral("lists.example"));
+    s.url = QStringLiteral("file:///only/path");
+    QCOMPARE(AdBlockSettingsPageState::rowTitle(s), QString());
+    s.url = QStringLiteral("http://[bad");
+    QCOMPARE(AdBlockSettingsPageState::rowTitle(s), QStringLiteral("http://[bad"));
+    s.title = QStringLiteral("Mine");
+    QCOMPARE(AdBlockSettingsPageState::rowTitle(s), QStringLiteral("Mine"));
+
+    // A preset subscribed under another spelling is not shown as added.
+    const QString easyList = AdFilterService::presets().first().url;
+    m_store->setString(AdFilterService::subscriptionsKey(),
+                       QStringLiteral("[{\"url\":\"%1/\",\"enabled\":false}]").arg(easyList));
+    AdFilterService service(m_store.get(), m_prefs.get());
+    awaitTask(service.initialize());
+    AdBlockSettingsPageState state(&service, m_prefs.get());
+    const QVariantList groups = state.presetGroups();
+    QCOMPARE(groups.size(), 4);
+    QCOMPARE(groups[0].toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Ads"));
+    QCOMPARE(groups[0].toMap().value(QStringLiteral("color")).value<QColor>(), QColor::fromRgba(0xFF1976D2));
+    const QVariantMap first = groups[0].toMap().value(QStringLiteral("rows")).toList().first().toMap();
+    QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("EasyList"));
+    QCOMPARE(first.value(QStringLiteral("added")).toBool(), false);
+    QCOMPARE(groups[3].toMap().value(QStringLiteral("rows")).toList().size(), 1);
+}
+
+void AdBlockSettingsPageTest::pageLoads()
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Corvane.Filtering\nAdBlockSettingsPage { width: 760; height: 720; host: \"a.example\" }\n",
+                      QUrl(QStringLiteral("qrc:/test/AdBlock.qml")));
+    std::unique_ptr<QObject> page(component.create());
+    QVERIFY2(page, qPrintable(component.errorString()));
+    QVERIFY(page->findChild<QObject *>(QStringLiteral("siteSwitch")));
+}
+
+QTEST_MAIN(AdBlockSettingsPageTest)
+#include "adblocksettingspagetest.moc"

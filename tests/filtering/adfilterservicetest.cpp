@@ -1,0 +1,469 @@
+#include "support/awaittask.h"
+#include "support/scriptedhttpserver.h"
+#include "support/testsupport.h"
+
+#include "filtering/adfilterservice.h"
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
+#include "shell/startupsteps.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::filtering;
+using corvane::testsupport::awaitTask;
+using corvane::testsupport::ScriptedHttpServer;
+using corvane::testsupport::ScriptedResponse;
+
+namespace {
+
+const QByteArray kEasyList = "[Adblock Plus 2.0]\n! Title: EasyList\n||ads.test^\n##.banner\n";
+const QByteArray kPrivacy = "! Title: EasyPrivacy\n||track.test^\n";
+const QByteArray kHosts = "||served.test^\n||other.test^\n";
+
+const char *kPresetPaths[] = {"/easylist/easylist.txt", "/easylist/easyprivacy.txt", "/adservers/serverlist.php"};
+
+} // namespace
+
+// The filter service against a loopback list publisher, in virtual time.
+class AdFilterServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstStartSeedsAndFetchesThroughTheStartupStep();
+    void failedFetchesChangeNothing_data();
+    void failedFetchesChangeNothing();
+    void wholeFetchIsCutAt25Seconds();
+    void removedPresetStaysRemovedAfterARestart();
+    void titleFromTheFirst30Lines_data();
+    void titleFromTheFirst30Lines();
+    void stableHash_data();
+    void stableHash();
+    void weeklyUpdate();
+    void requestsDuringAPassLeadToOneMore();
+    void storedSubscriptionsReadLeniently();
+    void addSubscriptionIgnores_data();
+    void addSubscriptionIgnores();
+    void allowlistNormalisesAndCoversSubdomains();
+    void blockingSwitches();
+    void customRulesComeFirstAndRebuild();
+
+private:
+    std::unique_ptr<AdFilterService> makeService();
+    void servePresets();
+
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<platform::PrefsStore> m_store;
+    std::unique_ptr<settings::BrowserPrefs> m_prefs;
+    std::unique_ptr<ScriptedHttpServer> m_server;
+};
+
+void AdFilterServiceTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void AdFilterServiceTest::init()
+{
+    m_clock = std::make_unique<platform::FakeClock>();
+    m_clock->setWallTime(QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC));
+    m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("adfilter")));
+    platform::Paths::setInstance(m_paths.get());
+    m_store = std::make_unique<platform::PrefsStore>();
+    m_prefs = std::make_unique<settings::BrowserPrefs>(m_store.get());
+    m_server = std::make_unique<ScriptedHttpServer>();
+    QVERIFY(m_server->listen());
+    auto &hosts = platform::ServiceHosts::instance();
+    for (const QString &service : {AdFilterService::easyListService(), AdFilterService::adServersService(),
+                                   AdFilterService::uBlockService(), AdFilterService::adGuardService(),
+                                   AdFilterService::fanboyService()})
+        hosts.setBaseUrl(service, m_server->url("/"));
+}
+
+void AdFilterServiceTest::cleanup()
+{
+    m_server.reset();
+    m_prefs.reset();
+    m_store.reset();
+    platform::Paths::setInstance(nullptr);
+    m_paths.reset();
+    m_clock.reset();
+}
+
+std::unique_ptr<AdFilterService> AdFilterServiceTest::makeService()
+{
+    return std::make_unique<AdFilterService>(m_store.get(), m_prefs.get());
+}
+
+void AdFilterServiceTest::servePresets()
+{
+    m_server->serve(kPresetPaths[0], ScriptedResponse::ok(kEasyList, "text/plain"));
+    m_server->serve(kPresetPaths[1], ScriptedResponse::ok(kPrivacy, "text/plain"));
+    m_server->serve(kPresetPaths[2], ScriptedResponse::ok(kHosts, "text/plain"));
+}
+
+void AdFilterServiceTest::firstStartSeedsAndFetchesThroughTheStartupStep()
+{
+    // The program's own service and step, over this test's stores.
+    platform::PrefsStore::setInstance(m_store.get());
+    servePresets();
+    bool seededFirst = false;
+    connect(m_store.get(), &platform::PrefsStore::valueChanged, this, [&](const QString &key) {
+        if (key == AdFilterService::subscriptionsKey() && m_store->getBool(AdFilterService::seededKey()).value_or(false))
+            seededFirst = true;
+    });
+    shell::DefaultStartupSteps steps;
+    awaitTask(steps.initAdFilter());
+    AdFilterService &service = AdFilterService::instance();
+    QVERIFY(seededFirst);
+    QCOMPARE(m_store->getBool(AdFilterService::seededKey()), std::optional<bool>(true));
+    const QList<FilterSubscription> subs = service.subscriptions();
+    QCOMPARE(subs.size(), 3);
+    QCOMPARE(subs[0].url, m_server->url(kPresetPaths[0]).toString());
+    // The missing lists are fetched at once; each fetch stores its title and counts.
+    QTRY_COMPARE(m_server->requests().size(), 3);
+    QTRY_VERIFY(std::all_of(service.subscriptions().cbegin(), service.subscriptions().cend(),
+                            [](const FilterSubscription &s) { return s.lastUpdatedMs > 0; }));
+    QTRY_COMPARE(service.networkRules().size(), 4);
+    QTRY_COMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()).value_or(0), m_clock->now().toMSecsSinceEpoch());
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), 3);
+    const QList<FilterSubscription> fetched = service.subscriptions();
+    QCOMPARE(fetched[0].title, QStringLiteral("easylist")); // set from the address before the fetch
+    QCOMPARE(fetched[2].ruleCount, 2);
+    QVERIFY(QFile::exists(AdFilterService::cacheFileFor(subs[1].url)));
+    QCOMPARE(service.cosmeticCssFor(QStringLiteral("any.test")), AdFilterService::cssBlock({QStringLiteral(".banner")}));
+    QCOMPARE(settings::BrowserPrefs::instance().adBlockFilterSubscriptions().size(), 3);
+    platform::PrefsStore::setInstance(nullptr);
+}
+
+void AdFilterServiceTest::failedFetchesChangeNothing_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addRow("304") << 304 << QByteArray();
+    QTest::addRow("404") << 404 << QByteArray("! Title: not found\n||x.test^\n");
+    QTest::addRow("500") << 500 << QByteArray("||x.test^\n");
+    QTest::addRow("empty 200") << 200 << QByteArray();
+}
+
+void AdFilterServiceTest::failedFetchesChangeNothing()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    m_store->setBool(AdFilterService::seededKey(), true);
+    auto service = makeService();
+    awaitTask(service->initialize());
+    const QString url = m_server->url("/list.txt").toString();
+    m_server->enqueue("/list.txt", ScriptedResponse::ok(kEasyList, "text/plain"));
+    awaitTask(service->addSubscription(url));
+    const FilterSubscription before = service->subscriptions().first();
+    QVERIFY(before.lastUpdatedMs > 0);
+    QFile cache(AdFilterService::cacheFileFor(url));
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    const QByteArray cached = cache.readAll();
+    cache.close();
+    const QString stored = m_store->getString(AdFilterService::subscriptionsKey()).value_or(QString());
+
+    m_clock->advance(3600000);
+    auto answer = ScriptedResponse::withStatus(status, body);
+    m_server->enqueue("/list.txt", answer);
+    QVERIFY(!awaitTask(service->updateSubscription(url)));
+    const FilterSubscription after = service->subscriptions().first();
+    QCOMPARE(after.lastUpdatedMs, before.lastUpdatedMs);
+    QCOMPARE(after.ruleCount, before.ruleCount);
+    QCOMPARE(after.title, before.title);
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    QCOMPARE(cache.readAll(), cached);
+    QCOMPARE(m_store->getString(AdFilterService::subscriptionsKey()).value_or(QString()), stored);
+}
+
+void AdFilterServiceTest::wholeFetchIsCutAt25Seconds()
+{
+    m_store->setBool(AdFilterService::seededKey(), true);
+    auto service = makeService();
+    awaitTask(service->initialize());
+    auto slow = ScriptedResponse::ok(kEasyList, "text/plain");
+    slow.chunkBytes = 4;
+    slow.chunkDelayMs = 50; // keeps moving, so only the whole-fetch cap ends it
+    m_server->serve("/slow.txt", slow);
+    bool done = false;
+    bool result = true;
+    auto task = service->updateSubscription(m_server->url("/slow.txt").toString());
+    auto continuation = task.then([&](bool ok) {
+        done = true;
+        result = ok;
+    });
+    QTRY_COMPARE(m_server->requests("/slow.txt").size(), 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[AdFilter\\] fetch .* failed")));
+    m_clock->advance(AdFilterService::kFetchTimeoutMs - 1);
+    QTest::qWait(20);
+    QVERIFY(!done);
+    m_clock->advance(1);
+    QTRY_VERIFY(done);
+    QVERIFY(!result);
+}
+
+void AdFilterServiceTest::removedPresetStaysRemovedAfterARestart()
+{
+    servePresets();
+    QString removed;
+    {
+        auto service = makeService();
+        awaitTask(service->initialize());
+        QTRY_COMPARE(m_server->requests().size(), 3);
+        removed = service->subscriptions().at(1).url;
+        awaitTask(service->removeSubscription(removed));
+        QCOMPARE(service->subscriptions().size(), 2);
+        QVERIFY(!QFile::exists(AdFilterService::cacheFileFor(removed)));
+        // The browser preference is current at once, so the next start cannot bring the list back.
+        QVERIFY(!m_prefs->adBlockFilterSubscriptions().contains(removed));
+    }
+    settings::BrowserPrefs reloaded(m_store.get());
+    reloaded.initialize();
+    QVERIFY(!reloaded.adBlockFilterSubscriptions().contains(removed));
+    auto restarted = std::make_unique<AdFilterService>(m_store.get(), &reloaded);
+    awaitTask(restarted->initialize());
+    QCOMPARE(restarted->subscriptions().size(), 2);
+    for (const FilterSubscription &s : restarted->subscriptions())
+        QVERIFY(s.url != removed);
+}
+
+void AdFilterServiceTest::titleFromTheFirst30Lines_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("line 20") << 20 << "Named List";
+    QTest::addRow("line 30") << 30 << "Named List";
+    QTest::addRow("line 31") << 31 << "";
+}
+
+void AdFilterServiceTest::titleFromTheFirst30Lines()
+{
+    QFETCH(int, line);
+    QFETCH(QString, title);
+    QStringList lines;
+    for (int i = 1; i < line; ++i)
+        lines.append(QStringLiteral("! line %1").arg(i));
+    lines.append(QStringLiteral("  ! title:   Named List  "));
+    QCOMPARE(AdFilterService::titleFromText(lines.join(QLatin1Char('\n'))).value_or(QString()), title);
+
+    // Through a fetch: a subscription without a title takes the list's, else the address's.
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_store->setString(AdFilterService::subscriptionsKey(),
+                       QStringLiteral("[{\"url\":\"%1\",\"enabled\":true,\"title\":\"\"}]").arg(m_server->url("/my-list.txt").toString()));
+    m_server->serve("/my-list.txt", ScriptedResponse::ok(lines.join(QLatin1Char('\n')).toUtf8() + "\n||a.test^\n", "text/plain"));
+    auto service = makeService();
+    awaitTask(service->initialize());
+    QTRY_VERIFY(service->subscriptions().first().lastUpdatedMs > 0);
+    QCOMPARE(service->subscriptions().first().title, title.isEmpty() ? QStringLiteral("my list") : title);
+}
+
+void AdFilterServiceTest::stableHash_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hash");
+    QTest::addRow("ab") << "ab" << "089c4407b545986a";
+    QTest::addRow("abc") << "abc" << "-18e05de6fabea8b5";
+    QTest::addRow("abcd") << "abcd" << "-3e8607c11f8db23";
+}
+
+void AdFilterServiceTest::stableHash()
+{
+    QFETCH(QString, text);
+    QTEST(AdFilterService::stableHash(text), "hash");
+    QVERIFY(AdFilterService::cacheFileFor(text).endsWith(QStringLiteral("/adblock_lists/list_") + AdFilterService::stableHash(text)
+                                                         + QStringLiteral(".txt")));
+}
+
+void AdFilterServiceTest::weeklyUpdate()
+{
+    const qint64 now = m_clock->now().toMSecsSinceEpoch();
+    const qint64 week = AdFilterService::kAutoUpdateMs;
+    auto sub = [&](const char *path, bool enabled, qint64 updated) {
+        FilterSubscription s{m_server->url(path).toString(), enabled, QStringLiteral("t"), 1, updated};
+        return s.toJson();
+    };
+    auto write = [&](qint64 lastRun) {
+        m_store->setBool(AdFilterService::seededKey(), true);
+        m_store->setInt(AdFilterService::lastAutoUpdateKey(), lastRun);
+        m_store->setString(AdFilterService::subscriptionsKey(),
+                           QString::fromUtf8("[" + sub("/stale.txt", true, now - week) + "," + sub("/fresh.txt", true, now - week + 1)
+                                             + "," + sub("/off.txt", false, now - 2 * week) + "]"));
+    };
+    for (const char *path : {"/stale.txt", "/fresh.txt", "/off.txt"}) {
+        QFile::remove(AdFilterService::cacheFileFor(m_server->url(path).toString()));
+        m_server->serve(path, ScriptedResponse::ok("||x.test^\n", "text/plain"));
+    }
+    // Cache files present, so nothing is fetched as missing.
+    for (const char *path : {"/stale.txt", "/fresh.txt", "/off.txt"}) {
+        QFile f(AdFilterService::cacheFileFor(m_server->url(path).toString()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("||cached.test^\n");
+    }
+
+    write(now - week + 60000); // 6 days and 23 hours (and 59 minutes) ago
+    {
+        auto service = makeService();
+        awaitTask(service->initialize());
+        QTest::qWait(50);
+        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()), std::optional<qint64>(now - week + 60000));
+    }
+    write(now - week);
+    auto service = makeService();
+    awaitTask(service->initialize());
+    QCOMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()), std::optional<qint64>(now));
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_server->requests().first().path, QByteArray("/stale.txt"));
+}
+
+void AdFilterServiceTest::requestsDuringAPassLeadToOneMore()
+{
+    m_store->setBool(AdFilterService::seededKey(), true);
+    auto service = makeService();
+    awaitTask(service->initialize());
+    // Enough lines that the worker is still busy when the next requests come.
+    QStringList lines;
+    for (int i = 0; i < 50000; ++i)
+        lines.append(QStringLiteral("||host%1.test^$script,domain=a%1.test").arg(i));
+    m_prefs->setCustomAdBlockFilters(lines);
+    QTRY_COMPARE(service->networkRules().size(), 50000);
+    QTest::qWait(20);
+    const int before = service->rebuildPasses();
+    QSignalSpy revisions(service.get(), &AdFilterService::revisionChanged);
+    service->rebuild().then([] {});
+    QCOMPARE(service->rebuildPasses(), before + 1);
+    for (int i = 0; i < 3; ++i)
+        service->rebuild().then([] {}); // each returns at once
+    QTRY_COMPARE(revisions.size(), 2);
+    QTest::qWait(50);
+    QCOMPARE(service->rebuildPasses(), before + 2);
+    QCOMPARE(revisions.size(), 2);
+}
+
+void AdFilterServiceTest::storedSubscriptionsReadLeniently()
+{
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_store->setString(AdFilterService::subscriptionsKey(),
+                       QStringLiteral("[{\"url\":\"https://a.test/l.txt\",\"title\":7,\"ruleCount\":12.7,\"lastUpdatedMs\":\"x\"},"
+                                      "{\"url\":\"\",\"enabled\":true},{\"enabled\":true},\"text\","
+                                      "{\"url\":\"https://b.test/l.txt\",\"enabled\":1}]"));
+    const QString added = m_server->url("/c.txt").toString();
+    m_prefs->setAdBlockFilterSubscriptions({QStringLiteral("  ") + added + QStringLiteral(" "), QStringLiteral("https://a.test/l.txt"),
+                                            QStringLiteral("")});
+    auto service = makeService();
+    awaitTask(service->initialize());
+    const QList<FilterSubscription> subs = service->subscriptions();
+    QCOMPARE(subs.size(), 3);
+    QCOMPARE(subs[0].enabled, false);
+    QCOMPARE(subs[0].ruleCount, 12);
+    QCOMPARE(subs[0].lastUpdatedMs, 0);
+    QCOMPARE(subs[0].title, QStringLiteral("7"));
+    QCOMPARE(subs[1].enabled, false); // "enabled": 1 is not true
+    QCOMPARE(subs[2].url, added);
+    QCOMPARE(subs[2].enabled, true);
+    QCOMPARE(QString::fromUtf8(subs[0].toJson()),
+             QStringLiteral("{\"url\":\"https://a.test/l.txt\",\"enabled\":false,\"title\":\"7\",\"ruleCount\":12,\"lastUpdatedMs\":0}"));
+    // The new one is fetched as missing (a 404 here) and, never fetched, as stale; the disabled ones never.
+    QTRY_COMPARE(m_server->requests().size(), 2);
+    QCOMPARE(m_server->requests("/c.txt").size(), 2);
+}
+
+void AdFilterServiceTest::addSubscriptionIgnores_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addRow("empty") << "";
+    QTest::addRow("blank") << "   ";
+    QTest::addRow("other scheme") << "ftp://a.test/l.txt";
+    QTest::addRow("capital scheme") << "HTTPS://a.test/l.txt";
+    QTest::addRow("already there") << "__existing__";
+}
+
+void AdFilterServiceTest::addSubscriptionIgnores()
+{
+    QFETCH(QString, url);
+    m_store->setBool(AdFilterService::seededKey(), true);
+    auto service = makeService();
+    awaitTask(service->initialize());
+    const QString existing = m_server->url("/e.txt").toString();
+    m_server->serve("/e.txt", ScriptedResponse::ok("||e.test^\n", "text/plain"));
+    awaitTask(service->addSubscription(existing));
+    QCOMPARE(m_server->requests().size(), 1);
+    awaitTask(service->addSubscription(url == QLatin1StringView("__existing__") ? QStringLiteral(" ") + existing : url));
+    QCOMPARE(service->subscriptions().size(), 1);
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void AdFilterServiceTest::allowlistNormalisesAndCoversSubdomains()
+{
+    auto service = makeService();
+    QSignalSpy revisions(service.get(), &AdFilterService::revisionChanged);
+    awaitTask(service->setAllowlisted(QStringLiteral("  WWW.Shop.Test "), true));
+    awaitTask(service->setAllowlisted(QStringLiteral("a.test"), true));
+    awaitTask(service->setAllowlisted(QStringLiteral("   "), true));
+    QCOMPARE(revisions.size(), 2);
+    QCOMPARE(service->allowlistedHosts(), (QStringList{QStringLiteral("a.test"), QStringLiteral("shop.test")}));
+    QCOMPARE(m_store->getStringList(AdFilterService::allowlistKey()),
+             std::optional<QStringList>({QStringLiteral("shop.test"), QStringLiteral("a.test")}));
+    QVERIFY(service->isAllowlisted(QStringLiteral("shop.test")));
+    QVERIFY(service->isAllowlisted(QStringLiteral("x.y.shop.test")));
+    QVERIFY(service->isAllowlisted(QStringLiteral("WWW.SHOP.TEST")));
+    QVERIFY(!service->isAllowlisted(QStringLiteral("myshop.test")));
+    QVERIFY(!service->isAllowlisted(QString()));
+    awaitTask(service->setAllowlisted(QStringLiteral("www.shop.test"), false));
+    QVERIFY(!service->isAllowlisted(QStringLiteral("shop.test")));
+}
+
+void AdFilterServiceTest::blockingSwitches()
+{
+    auto service = makeService();
+    bool navigation = false;
+    service->setNavigationSwitch([&] { return navigation; });
+    m_prefs->setAdBlockEnabled(true);
+    QVERIFY(service->blockingEnabled());
+    m_prefs->setAdBlockEnabled(false);
+    QVERIFY(!service->blockingEnabled());
+    navigation = true;
+    QVERIFY(service->blockingEnabled());
+}
+
+void AdFilterServiceTest::customRulesComeFirstAndRebuild()
+{
+    m_store->setBool(AdFilterService::seededKey(), true);
+    const QString url = m_server->url("/l.txt").toString();
+    m_server->serve("/l.txt", ScriptedResponse::ok("||list.test^\n", "text/plain"));
+    auto service = makeService();
+    awaitTask(service->initialize());
+    awaitTask(service->addSubscription(url));
+    QCOMPARE(service->networkRules().size(), 1);
+    m_prefs->setCustomAdBlockFilters({QStringLiteral("||custom.test^"), QStringLiteral("##.mine")});
+    QTRY_COMPARE(service->networkRules().size(), 2);
+    QCOMPARE(service->networkRules().first().urlFilter, QStringLiteral("||custom.test^"));
+    QCOMPARE(service->networkRules().first().id, 1);
+    QCOMPARE(service->cosmeticRules().size(), 1);
+    // A disabled list takes no part; its file stays.
+    awaitTask(service->setSubscriptionEnabled(url, false));
+    QCOMPARE(service->networkRules().size(), 1);
+    QVERIFY(QFile::exists(AdFilterService::cacheFileFor(url)));
+}
+
+QTEST_GUILESS_MAIN(AdFilterServiceTest)
+#include "adfilterservicetest.moc"

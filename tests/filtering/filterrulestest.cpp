@@ -1,0 +1,521 @@
+#include "corvane_config.h"
+
+#include "filtering/adfilterservice.h"
+#include "filtering/dnrcompiler.h"
+#include "filtering/dnrmatcher.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace corvane::filtering;
+
+static QStringList sl(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
+// Filter-list parsing, element hiding and the request rule compiler over the rules they produce.
+class FilterRulesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void networkRuleMaps_data();
+    void networkRuleMaps();
+    void commentsAndHeadersUseNoId();
+    void cosmeticLines_data();
+    void cosmeticLines();
+    void realListsParse_data();
+    void realListsParse();
+    void cssPerHost_data();
+    void cssPerHost();
+    void cssCachesAreBoundedFifo();
+    void unsupportedSelectorVoidsOnlyItself();
+    void urlFilterToRegex_data();
+    void urlFilterToRegex();
+    void pureHostAnchor_data();
+    void pureHostAnchor();
+    void compilerClassifiesAndCaps();
+    void compilerCacheAndInvalidate();
+    void placeholdersInListTextStayData();
+    void mainFrameRules();
+    void matcherAgreesWithTheRules_data();
+    void matcherAgreesWithTheRules();
+    void requiredGrams_data();
+    void requiredGrams();
+};
+
+void FilterRulesTest::networkRuleMaps_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("json"); // empty: dropped
+    const auto block = [](const QString &condition) {
+        return QStringLiteral("{\"id\":1,\"priority\":1,\"action\":{\"type\":\"block\"},\"condition\":%1}").arg(condition);
+    };
+    QTest::addRow("party option ignored, type named") << "||ads.test^$script,third-party"
+        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"resourceTypes\":[\"script\"]}"));
+    QTest::addRow("plain host") << "||ads.test^"
+        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("exception with domains") << "@@||cdn.test^$script,domain=shop.test|~blog.test"
+        << QStringLiteral("{\"id\":1,\"priority\":1000,\"action\":{\"type\":\"allow\"},\"condition\":{\"urlFilter\":"
+                          "\"||cdn.test^\",\"resourceTypes\":[\"script\"],\"initiatorDomains\":[\"shop.test\"],"
+                          "\"excludedInitiatorDomains\":[\"blog.test\"]}}");
+    QTest::addRow("negated type") << "||ads.test^$~script"
+        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"script\",\"main_frame\"]}"));
+    QTest::addRow("types once, first seen order") << "||ads.test^$img,script,image,xhr"
+        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"resourceTypes\":[\"image\",\"script\",\"xmlhttprequest\"]}"));
+    for (const char *options : {"redirect=noop.js", "removeparam=x", "popup", "~popup", "csp=script-src 'none'"})
+        QTest::addRow("dropped $%s", options) << QStringLiteral("||ads.test^$") + QString::fromLatin1(options) << QString();
+    QTest::addRow("option list must start with a letter") << "||ads.test^$3p"
+        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^$3p\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("two characters") << "ad" << QString();
+    QTest::addRow("/ad/ too short") << "/ad/" << QString();
+    QTest::addRow("/banner/ as expression") << "/banner/"
+        << block(QStringLiteral("{\"regexFilter\":\"banner\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("/ad.js/ has a metacharacter") << "/ad.js/"
+        << block(QStringLiteral("{\"regexFilter\":\"ad.js\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("ad.js") << "ad.js" << block(QStringLiteral("{\"urlFilter\":\"ad.js\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("-ad-") << "-ad-" << block(QStringLiteral("{\"urlFilter\":\"-ad-\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("adserver") << "adserver" << block(QStringLiteral("{\"urlFilter\":\"adserver\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("adserv too short") << "adserv_" << block(QStringLiteral("{\"urlFilter\":\"adserv_\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("adsrv without separator") << "adsrv" << QString();
+    QTest::addRow("exception skips the test") << "@@ad"
+        << QStringLiteral("{\"id\":1,\"priority\":1000,\"action\":{\"type\":\"allow\"},\"condition\":{\"urlFilter\":\"ad\"}}");
+    QTest::addRow("bare @@") << "@@" << QString();
+    QTest::addRow("options only") << "$script"
+        << block(QStringLiteral("{\"urlFilter\":\"$script\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("hosts file line") << "0.0.0.0 ads.test"
+        << block(QStringLiteral("{\"urlFilter\":\"0.0.0.0 ads.test\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("domains normalised") << "||ads.test^$domain= WWW.Shop.TEST |~www.Blog.test"
+        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"],"
+                                "\"initiatorDomains\":[\"shop.test\"],\"excludedInitiatorDomains\":[\"blog.test\"]}"));
+    QTest::addRow("capital option names ignored") << "||ads.test^$SCRIPT"
+        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+}
+
+void FilterRulesTest::networkRuleMaps()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, json);
+    const ParsedFilters parsed = AdFilterService::parseLines({line}, 0);
+    QVERIFY(parsed.cosmetic.isEmpty());
+    if (json.isEmpty()) {
+        QVERIFY(parsed.network.isEmpty());
+        return;
+    }
+    QCOMPARE(parsed.network.size(), 1);
+    QCOMPARE(QString::fromUtf8(parsed.network.first().toJson()), json);
+}
+
+void FilterRulesTest::commentsAndHeadersUseNoId()
+{
+    const ParsedFilters parsed = AdFilterService::parseLines(
+        {QStringLiteral("[Adblock Plus 2.0]"), QStringLiteral("! comment"), QString(), QStringLiteral("   "),
+         QStringLiteral("||one.test^"), QStringLiteral("ad"), QStringLiteral("##.x"), QStringLiteral("||two.test^")},
+        10);
+    QCOMPARE(parsed.network.size(), 2);
+    QCOMPARE(parsed.network[0].id, 11);
+    QCOMPARE(parsed.network[1].id, 12);
+    QCOMPARE(parsed.cosmetic.size(), 1);
+    // Across texts the ids run on, custom rules first.
+    const IndexedFilters all = parseFilterTextsIndexed({QStringLiteral("||c.test^"), QStringLiteral("||l1.test^\r\n||l2.test^")});
+    QCOMPARE(all.parsed.network.size(), 3);
+    QCOMPARE(all.parsed.network[0].urlFilter, QStringLiteral("||c.test^"));
+    QCOMPARE(all.parsed.network[2].id, 3);
+}
+
+void FilterRulesTest::cosmeticLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QStringList>("domains");
+    QTest::addColumn<QStringList>("excluded");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<bool>("exception");
+    QTest::addRow("domain rule") << "shop.test##.banner" << true << sl({"shop.test"}) << QStringList{} << ".banner" << false;
+    QTest::addRow("excluded domain") << "~shop.test##.banner" << true << QStringList{} << sl({"shop.test"}) << ".banner" << false;
+    QTest::addRow("exception") << "shop.test#@#.banner" << true << sl({"shop.test"}) << QStringList{} << ".banner" << true;
+    QTest::addRow("generic") << "##.banner" << true << QStringList{} << QStringList{} << ".banner" << false;
+    QTest::addRow("normalised") << " WWW.Shop.Test , ~www.M.Test ##  .ad  " << true << sl({"shop.test"})
+                                << sl({"m.test"}) << ".ad" << false;
+    QTest::addRow("scriptlet-looking selector kept") << "shop.test##+js(noop)" << true << sl({"shop.test"})
+                                                     << QStringList{} << "+js(noop)" << false;
+    for (const char *dropped : {"shop.test##.x:has-text(Ad)", "shop.test#?#.x", "shop.test#$#.x { color: red }",
+                                "shop.test##^script", "shop.test#%#//scriptlet(abort)", "shop.test##.x:style(a:b)",
+                                "shop.test##.x:-abp-has(.y)", "shop.test##   "})
+        QTest::addRow("dropped %s", dropped) << QString::fromLatin1(dropped) << false << QStringList{} << QStringList{} << QString() << false;
+}
+
+void FilterRulesTest::cosmeticLines()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, kept);
+    const ParsedFilters parsed = AdFilterService::parseLines({line}, 0);
+    // A line with a marker is never read as a network rule.
+    QVERIFY(parsed.network.isEmpty());
+    QCOMPARE(parsed.cosmetic.size(), kept ? 1 : 0);
+    if (!kept)
+        return;
+    const CosmeticRule &rule = parsed.cosmetic.first();
+    QTEST(rule.domains, "domains");
+    QTEST(rule.excludedDomains, "excluded");
+    QTEST(rule.selector, "selector");
+    QTEST(rule.isException, "exception");
+}
+
+void FilterRulesTest::realListsParse_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addRow("easylist") << QStringList{QStringLiteral("easylist.txt")};
+    QTest::addRow("easylist and easyprivacy") << QStringList{QStringLiteral("easylist.txt"), QStringLiteral("easyprivacy.txt")};
+}
+
+void FilterRulesTest::realListsParse()
+{
+    QFETCH(QStringList, files);
+    QStringList texts;
+    for (const QString &name : files) {
+        QFile file(QStringLiteral(CORVANE_SHARED_DATA_DIR "/filter-lists/") + name);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        texts.append(QString::fromUtf8(file.readAll()));
+    }
+    const IndexedFilters result = parseFilterTextsIndexed(texts);
+    QVERIFY(result.parsed.network.size() > 10000);
+    QVERIFY(result.parsed.cosmetic.size() > 10000);
+    for (qsizetype i = 0; i < result.parsed.network.size(); ++i)
+        QCOMPARE(result.parsed.network[i].id, int(i + 1));
+    const std::shared_ptr<const CompiledDnr> compiled = DnrCompiler::compile({}, result.parsed.network);
+    QVERIFY(compiled->hosts.size() > 1000);
+    QCOMPARE(compiled->block.size(), DnrCompiler::kBlockCap);
+    const QString js = DnrCompiler::buildInterceptorJs({}, result.parsed.network);
+    QVERIFY(js.contains(QStringLiteral("__cvDnrMatch")));
+    QVERIFY(!js.contains(QStringLiteral("__RULES__")));
+}
+
+void FilterRulesTest::cssPerHost_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QStringList>("hidden"); // selectors in order; empty: no CSS
+    const QStringList generic = sl({"##.a", "##.b"});
+    QTest::addRow("no rules") << QStringList{} << "shop.test" << QStringList{};
+    QTest::addRow("only generic") << generic << "any.test" << sl({".a", ".b"});
+    const QStringList withException = sl({"##.ad", "#@#.ad", "shop.test##.ad", "##.x"});
+    QTest::addRow("generic exception, other host") << withException << "other.test" << sl({".x"});
+    QTest::addRow("generic exception, domain rule still hides") << withException << "m.shop.test" << sl({".x", ".ad"});
+    const QStringList domainException = sl({"##.ad", "~blog.test##.g", "shop.test##.s", "shop.test#@#.ad",
+                                             "shop.test#@#.g", "shop.test#@#.s"});
+    QTest::addRow("domain exception covers every source") << domainException << "www.shop.test" << QStringList{};
+    QTest::addRow("domain exception, other host") << domainException << "other.test" << sl({".ad", ".g"});
+    QTest::addRow("excluded host") << sl({"~shop.test##.ad", "##.x"}) << "a.shop.test" << sl({".x"});
+    QTest::addRow("excluded elsewhere") << sl({"~shop.test##.ad", "##.x"}) << "blog.test" << sl({".x", ".ad"});
+    QTest::addRow("subdomain, not suffix") << sl({"shop.test##.s"}) << "myshop.test" << QStringList{};
+    QTest::addRow("single label") << sl({"test##.t"}) << "a.b.test" << sl({".t"});
+    QTest::addRow("capitals and www") << sl({"shop.test##.s"}) << "WWW.SHOP.TEST" << sl({".s"});
+    QTest::addRow("custom rules come first")
+        << sl({"##.custom", "shop.test##.late", "##.list"}) << "shop.test" << sl({".custom", ".list", ".late"});
+}
+
+void FilterRulesTest::cssPerHost()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, host);
+    QFETCH(QStringList, hidden);
+    AdFilterService service;
+    service.applyCosmeticIndex(buildCosmeticIndex(AdFilterService::parseLines(lines, 0).cosmetic));
+    const QString css = service.cosmeticCssFor(host);
+    QCOMPARE(css, hidden.isEmpty() ? QString() : AdFilterService::cssBlock(hidden));
+    const QString json = service.cosmeticCssJsonFor(host);
+    if (hidden.isEmpty()) {
+        QVERIFY(json.isEmpty());
+        return;
+    }
+    QCOMPARE(QJsonDocument::fromJson("[" + json.toUtf8() + "]").array().at(0).toString(), css);
+}
+
+void FilterRulesTest::cssCachesAreBoundedFifo()
+{
+    AdFilterService service;
+    service.applyCosmeticIndex(buildCosmeticIndex(AdFilterService::parseLines(sl({"##.a", "shop.test#@#.a"}), 0).cosmetic));
+    service.cosmeticCssFor(QStringLiteral("h0.test"));
+    for (int i = 1; i < 64; ++i) {
+        service.cosmeticCssFor(QStringLiteral("h%1.test").arg(i));
+        service.cosmeticCssFor(QStringLiteral("h0.test")); // reading does not refresh
+    }
+    QCOMPARE(service.cssCacheCount(), 64);
+    QVERIFY(service.cssCacheHolds(QStringLiteral("h0.test")));
+    service.cosmeticCssFor(QStringLiteral("h64.test"));
+    QVERIFY(!service.cssCacheHolds(QStringLiteral("h0.test")));
+    QCOMPARE(service.cssCacheCount(), 64);
+    // An empty answer is cached as CSS, never as JSON.
+    QVERIFY(service.cosmeticCssJsonFor(QStringLiteral("shop.test")).isEmpty());
+    QVERIFY(service.cssCacheHolds(QStringLiteral("shop.test")));
+    QVERIFY(!service.cssJsonCacheHolds(QStringLiteral("shop.test")));
+    QVERIFY(!service.cosmeticCssJsonFor(QStringLiteral("www.Other.test")).isEmpty());
+    QVERIFY(service.cssJsonCacheHolds(QStringLiteral("other.test")));
+    // A new index empties both caches.
+    service.applyCosmeticIndex(buildCosmeticIndex({}));
+    QCOMPARE(service.cssCacheCount(), 0);
+    QCOMPARE(service.cssJsonCacheCount(), 0);
+}
+
+void FilterRulesTest::unsupportedSelectorVoidsOnlyItself()
+{
+    // The real list's line: Chromium 102 rejects ":has()", which must not take the host's other rules with it.
+    const QString line = QStringLiteral(
+        "ebay.co.uk,ebay.com,ebay.com.au##li.s-item:has(span[class^=\"s-item__title--tagblock__SPONSORED\"])");
+    AdFilterService service;
+    service.applyCosmeticIndex(
+        buildCosmeticIndex(AdFilterService::parseLines({line, QStringLiteral("ebay.com##.promo"), QStringLiteral("##.ad")}, 0).cosmetic));
+    const QString css = service.cosmeticCssFor(QStringLiteral("ebay.com"));
+    const QStringList rules = css.split(QLatin1Char('\n'));
+    QCOMPARE(rules.size(), 3);
+    for (const QString &rule : rules)
+        QVERIFY2(rule.endsWith(QStringLiteral(" { display: none !important; }")) && rule.count(QLatin1Char('{')) == 1,
+                 qPrintable(rule));
+    QVERIFY(rules.contains(QStringLiteral(".promo { display: none !important; }")));
+}
+
+void FilterRulesTest::urlFilterToRegex_data()
+{
+    QTest::addColumn<QString>("urlFilter");
+    QTest::addColumn<QString>("regex");
+    QTest::addRow("host anchor") << "||ads.test^" << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]";
+    QTest::addRow("start and end anchors") << "|a.b/c*d|" << "^a\\.b/c.*d$";
+    QTest::addRow("inner bar") << "a|b" << "a\\|b";
+    QTest::addRow("empty") << "" << ".*";
+    QTest::addRow("specials") << "a+b?(c)[d]{e}$" << "a\\+b\\?\\(c\\)\\[d\\]\\{e\\}\\$";
+}
+
+void FilterRulesTest::urlFilterToRegex()
+{
+    QFETCH(QString, urlFilter);
+    DnrRule rule;
+    rule.urlFilter = urlFilter;
+    rule.hasUrlFilter = true;
+    QTEST(DnrCompiler::urlFilterToRegex(rule), "regex");
+    rule.regexFilter = QStringLiteral("raw[0-9]+");
+    QCOMPARE(DnrCompiler::urlFilterToRegex(rule), QStringLiteral("raw[0-9]+"));
+}
+
+void FilterRulesTest::pureHostAnchor_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("host");
+    QTest::addRow("plain") << "||Ads.Test^" << "ads.test";
+    QTest::addRow("no caret") << "||a_b-c.test" << "a_b-c.test";
+    QTest::addRow("no dot") << "||localhost^" << "";
+    QTest::addRow("path") << "||ads.test/x" << "";
+    QTest::addRow("single bar") << "|ads.test^" << "";
+    QTest::addRow("empty") << "||^" << "";
+}
+
+void FilterRulesTest::pureHostAnchor()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, host);
+    QCOMPARE(DnrCompiler::pureHostAnchor(filter).value_or(QString()), host);
+    QVERIFY(!DnrCompiler::pureHostAnchor(std::nullopt));
+}
+
+static QJsonObject ruleJson(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+void FilterRulesTest::compilerClassifiesAndCaps()
+{
+    DnrCompiler::invalidate();
+    QVERIFY(DnrCompiler::buildInterceptorJs({}, {}).isEmpty());
+    UserScript ext{QStringLiteral("crx_a"), QStringLiteral("Ext"), true, {}};
+    ext.dnrRules = {
+        ruleJson(R"({"id":1,"action":{"type":"redirect"},"condition":{"urlFilter":"||r.test^","resourceTypes":["script"]}})"),
+        ruleJson(R"({"id":2,"action":{"type":"upgradeScheme"},"condition":{"urlFilter":"||u.test^"}})"),
+        ruleJson(R"({"id":3,"action":{"type":"allowAllRequests"},"condition":{"urlFilter":"||a.test^"}})"),
+        ruleJson(R"({"id":4,"action":"nonsense","condition":{"urlFilter":"||h.test^"}})"),
+        ruleJson(R"({"id":5,"action":{"type":"block"},"condition":"not a map"})"),
+        ruleJson(R"({"id":6,"action":{"type":"modifyHeaders","requestHeaders":[{"header":"X-A","value":"1"}]},"condition":{"urlFilter":"a"}})"),
+        ruleJson(R"({"id":7,"action":{"type":"modifyHeaders","requestHeaders":[]},"condition":{"urlFilter":"a"}})"),
+    };
+    UserScript disabled{QStringLiteral("crx_b"), QStringLiteral("Off"), false,
+                        {ruleJson(R"({"action":{"type":"block"},"condition":{"urlFilter":"||off.test^"}})")}};
+    const auto compiled = DnrCompiler::compile({ext, disabled}, {});
+    QCOMPARE(compiled->block.size(), 1);
+    QCOMPARE(compiled->block[0].types, QStringList{QStringLiteral("script")});
+    QCOMPARE(compiled->allow.size(), 1);
+    QCOMPARE(compiled->hosts, QStringList{QStringLiteral("h.test")});
+    QCOMPARE(compiled->headers.size(), 1);
+    QCOMPARE(compiled->headers[0].operations[0].operation, QStringLiteral("set"));
+
+    // 6500 block rules: the 6000 with the highest priority stay, with one line about it.
+    QList<DnrRule> many;
+    for (int i = 0; i < 6500; ++i) {
+        DnrRule r;
+        r.priority = i < 1000 ? 1 : 5;
+        r.urlFilter = QStringLiteral("/b%1/").arg(i);
+        r.hasUrlFilter = true;
+        r.excludedResourceTypes = {QStringLiteral("main_frame")};
+        many.append(r);
+    }
+    for (int i = 0; i < 2500; ++i) {
+        DnrRule r;
+        r.actionType = QStringLiteral("allow");
+        r.priority = 1000;
+        r.urlFilter = QStringLiteral("/a%1/").arg(i);
+        r.hasUrlFilter = true;
+        many.append(r);
+    }
+    DnrCompiler::invalidate();
+    QTest::ignoreMessage(QtInfoMsg, "[DNR] regex-rule cap hit: keeping 6000 of 6500 (host rules unaffected: 0)");
+    const auto capped = DnrCompiler::compile({}, many);
+    QCOMPARE(capped->block.size(), 6000);
+    QCOMPARE(capped->allow.size(), 2000);
+    QVERIFY(std::all_of(capped->block.cbegin(), capped->block.cbegin() + 6000,
+                        [](const CompiledRule &r) { return r.priority == 5 || r.priority == 1; }));
+    QCOMPARE(capped->block.first().priority, 5);
+    QCOMPARE(capped->block[5999].priority, 1);
+    QCOMPARE(capped->block[5999].pattern, QStringLiteral("/b499/"));
+}
+
+void FilterRulesTest::compilerCacheAndInvalidate()
+{
+    DnrCompiler::invalidate();
+    DnrRule rule;
+    rule.urlFilter = QStringLiteral("||ads.test^");
+    rule.hasUrlFilter = true;
+    const QString first = DnrCompiler::buildInterceptorJs({}, {rule});
+    // The key looks at counts only: a changed rule shows after invalidate().
+    DnrRule other = rule;
+    other.urlFilter = QStringLiteral("||other.test^");
+    QCOMPARE(DnrCompiler::buildInterceptorJs({}, {other}), first);
+    const int generation = DnrCompiler::generation();
+    DnrCompiler::invalidate();
+    QCOMPARE(DnrCompiler::generation(), generation + 1);
+    const QString rebuilt = DnrCompiler::buildInterceptorJs({}, {other});
+    QVERIFY(rebuilt != first);
+    QVERIFY(rebuilt.contains(QStringLiteral("other.test")));
+    // The empty result is cached like any other.
+    DnrCompiler::invalidate();
+    QVERIFY(DnrCompiler::buildInterceptorJs({}, {}).isEmpty());
+    UserScript entry{QStringLiteral("e"), QStringLiteral("E"), true, {}};
+    QVERIFY(DnrCompiler::buildInterceptorJs({entry}, {}).isEmpty());
+}
+
+void FilterRulesTest::placeholdersInListTextStayData()
+{
+    DnrCompiler::invalidate();
+    DnrRule rule;
+    rule.urlFilter = QStringLiteral("/x__ALLOW__y/");
+    rule.hasUrlFilter = true;
+    rule.resourceTypes = {QStringLiteral("script")};
+    DnrRule host;
+    host.urlFilter = QStringLiteral("||__HOSTS__.test^");
+    host.hasUrlFilter = true;
+    const QString js = DnrCompiler::buildInterceptorJs({}, {rule, host});
+    QVERIFY(js.contains(QStringLiteral("\"r\":\"/x__ALLOW__y/\"")));
+    QVERIFY(js.contains(QStringLiteral("var ALLOW = [];")));
+    QCOMPARE(DnrCompiler::fillTemplate(QStringLiteral("a __A__ b __B__ __C__"),
+                                       {{QStringLiteral("__A__"), QStringLiteral("__B__")}, {QStringLiteral("__B__"), QStringLiteral("2")}}),
+             QStringLiteral("a __B__ b 2 __C__"));
+}
+
+void FilterRulesTest::mainFrameRules()
+{
+    DnrCompiler::invalidate();
+    auto make = [](const char *json) { return DnrRule::fromJson(ruleJson(json)); };
+    const QList<DnrRule> rules = {
+        make(R"({"action":{"type":"block"},"condition":{"urlFilter":"||ads.test^","resourceTypes":["main_frame"]}})"),
+        make(R"({"action":{"type":"block"},"condition":{"urlFilter":"||host.test^"}})"),
+        make(R"({"action":{"type":"block"},"condition":{"urlFilter":"/x/","excludedResourceTypes":["main_frame"]}})"),
+        make(R"({"action":{"type":"block"},"condition":{"urlFilter":"/y/","domainType":"thirdParty"}})"),
+        make(R"({"action":{"type":"block"},"condition":{"urlFilter":"/z/","initiatorDomains":["a.test"]}})"),
+        make(R"({"action":{"type":"allow"},"condition":{"urlFilter":"/w/"}})"),
+        make(R"({"condition":{"urlFilter":"/v/"}})"),
+    };
+    UserScript entry{QStringLiteral("crx_m"), QStringLiteral("Named"), true,
+                     {ruleJson(R"({"action":{"type":"redirect"},"condition":{"regexFilter":"^https://r\\.test/"}})")}};
+    const QList<DnrMainFrameRule> built = DnrCompiler::buildMainFrameRules({entry}, rules);
+    QCOMPARE(built.size(), 3);
+    QCOMPARE(built[0].entryName.value_or(QString()), QStringLiteral("Named"));
+    QVERIFY(built[1].pattern.match(QStringLiteral("https://x.ADS.test/")).hasMatch());
+    QVERIFY(!built[2].entryName);
+    QList<DnrRule> lots;
+    for (int i = 0; i < 4100; ++i)
+        lots.append(make(R"({"condition":{"urlFilter":"/p/"}})"));
+    DnrCompiler::invalidate();
+    QCOMPARE(DnrCompiler::buildMainFrameRules({}, lots).size(), 4000);
+}
+
+void FilterRulesTest::matcherAgreesWithTheRules_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("pageHost");
+    QTest::addColumn<int>("verdict");
+    const int allow = int(DnrMatcher::Verdict::Allow);
+    const int byHost = int(DnrMatcher::Verdict::BlockedByHost);
+    const int byRule = int(DnrMatcher::Verdict::BlockedByRule);
+    const QStringList hostRule = sl({"||ads.test^"});
+    QTest::addRow("host") << hostRule << "https://ads.test/x.js" << "script" << "page.test" << byHost;
+    QTest::addRow("subdomain") << hostRule << "https://a.ads.test/" << "image" << "page.test" << byHost;
+    QTest::addRow("suffix only") << hostRule << "https://myads.test/" << "image" << "page.test" << allow;
+    QTest::addRow("last label") << hostRule << "https://test/" << "image" << "page.test" << allow;
+    const QStringList typed = sl({"||ads.test^$script"});
+    QTest::addRow("typed, bare host") << typed << "https://ads.test" << "script" << "page.test" << allow;
+    QTest::addRow("typed, other type") << typed << "https://ads.test/a.png" << "image" << "page.test" << allow;
+    QTest::addRow("typed") << typed << "https://ads.test/a.js" << "script" << "page.test" << byRule;
+    QTest::addRow("allow wins") << sl({"||ads.test^", "@@||ads.test/ok^"}) << "https://ads.test/ok/1" << "image"
+                                << "page.test" << allow;
+    QTest::addRow("initiator") << sl({"/banner/$domain=shop.test"}) << "https://cdn.test/banner/1.png" << "image"
+                               << "m.shop.test" << byRule;
+    QTest::addRow("other initiator") << sl({"/banner/$domain=shop.test"}) << "https://cdn.test/banner/1.png"
+                                     << "image" << "blog.test" << allow;
+    QTest::addRow("over-broad dropped") << sl({"*$image"}) << "https://x.test/a.png" << "image" << "p.test" << allow;
+    QTest::addRow("empty allow allows all") << sl({"||ads.test^", "@@*"}) << "https://ads.test/" << "image" << "p.test" << allow;
+    QTest::addRow("challenge") << sl({"||cloudflare.com^"}) << "https://challenges.cloudflare.com/x" << "script"
+                               << "p.test" << allow;
+    QTest::addRow("video site media") << sl({"||googlevideo.com^"}) << "https://r1.googlevideo.com/videoplayback"
+                                      << "media" << "www.youtube.com" << allow;
+    QTest::addRow("video site ad ping") << sl({"||youtube.com^"}) << "https://www.youtube.com/pagead/x" << "image"
+                                        << "www.youtube.com" << byHost;
+    QTest::addRow("main frame allow never matches sub requests")
+        << sl({"||x.test/track/", "@@||x.test/track/$document"}) << "https://x.test/track/1" << "image" << "p.test" << byRule;
+}
+
+void FilterRulesTest::matcherAgreesWithTheRules()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, url);
+    QFETCH(QString, type);
+    QFETCH(QString, pageHost);
+    DnrCompiler::invalidate();
+    const DnrMatcher matcher(DnrCompiler::compile({}, AdFilterService::parseLines(lines, 0).network));
+    QFETCH(int, verdict);
+    QCOMPARE(int(matcher.match(QUrl(url), type, QStringLiteral("GET"), pageHost)), verdict);
+}
+
+void FilterRulesTest::requiredGrams_data()
+{
+    QTest::addColumn<QString>("regex");
+    QTest::addColumn<QStringList>("grams");
+    QTest::addRow("host anchor") << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]"
+                                 << sl({"htt", "ttp", "://", "ads", "ds.", "s.t", ".te", "tes", "est"});
+    QTest::addRow("optional char") << "banners?x" << sl({"ban", "ann", "nne", "ner"});
+    QTest::addRow("alternatives") << "abc|def" << QStringList{};
+    QTest::addRow("class escape") << "ab\\dcde" << sl({"cde"});
+    QTest::addRow("capitals") << "ADS" << sl({"ads"});
+}
+
+void FilterRulesTest::requiredGrams()
+{
+    QFETCH(QString, regex);
+    QTEST(DnrCompiler::requiredGrams(regex), "grams");
+}
+
+QTEST_GUILESS_MAIN(FilterRulesTest)
+#include "filterrulestest.moc"

@@ -1,0 +1,259 @@
+#include "support/awaittask.h"
+#include "webview/pageserver.h"
+#include "webview/webenginetestmain.h"
+
+#include "filtering/install.h"
+#include "navigation/install.h"
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "filtering/adfilterservice.h"
+#include "navigation/navigationprefs.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "support/testsupport.h"
+#include "webview/quickwebviewcontroller.h"
+#include "webview/webprofiles.h"
+#include "webview/webviewhost.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
+
+using namespace corvane;
+using namespace corvane::browser;
+using filtering::AdFilterService;
+
+namespace {
+
+const QByteArray kPage =
+    "<html><head><title>p</title></head><body>"
+    "<div class='ad-box' id='ad'>ad</div><div class='keep' id='keep'>keep</div>"
+    "<img id='first' src='/adx/first.png'>"
+    "<script>window.__r = {};"
+    "function probeFetch(path){ fetch(path).then(function(r){ return r.text(); })"
+    "  .then(function(t){ window.__r[path] = 'ok'; }, function(e){ window.__r[path] = String(e && e.message); }); }"
+    "</script></body></html>";
+
+} // namespace
+
+// The page rules in real pages on loopback: after load through the page script, before it through
+// the request interceptor, kept in line with the filters, the allowlist and both switches.
+class PageRulesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void rulesActInTheLoadedPage();
+    void ownHtmlRequestsAreBlockedAtTheNetwork();
+    void allowlistedHostAndSubdomainGetNothing();
+    void eitherSwitchBringsOpenTabsInLine();
+
+private:
+    BrowserTab *openTab(const QUrl &url);
+    QString eval(webview::IWebViewController *c, const QString &js);
+    void waitForRules(webview::IWebViewController *c);
+
+    std::unique_ptr<platform::Paths> m_paths;
+    platform::PrefsStore m_store;
+    std::unique_ptr<QTemporaryDir> m_storage;
+    std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<webview::WebViewHost> m_host;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<BrowsingLibrary> m_library;
+    std::unique_ptr<PlatformBrowserPageState> m_state;
+    QQuickItem *m_page = nullptr;
+    PageServer m_server;
+};
+
+void PageRulesTest::initTestCase()
+{
+    m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("pagerules")));
+    platform::Paths::setInstance(m_paths.get());
+    platform::PrefsStore::setInstance(&m_store);
+    m_store.setBool(AdFilterService::seededKey(), true);
+    m_storage = std::make_unique<QTemporaryDir>();
+    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    filtering::install(*m_profiles);
+    navigation::installAdBlockSwitch();
+    navigation::NavigationPrefs::instance().setAdBlock(false); // the browser switch decides below
+    settings::BrowserPrefs::instance().setAdBlockEnabled(true);
+    testsupport::awaitTask(AdFilterService::instance().initialize());
+    settings::BrowserPrefs::instance().setCustomAdBlockFilters(
+        {QStringLiteral("/adx/*"), QStringLiteral("@@/adx/ok*"), QStringLiteral("##.ad-box")});
+    QTRY_COMPARE(AdFilterService::instance().networkRules().size(), 2);
+
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_server.start());
+    m_server.setPage("/p.html", kPage);
+    for (const char *path : {"/adx/a.js", "/adx/xhr", "/adx/ok.js", "/adx/first.png", "/plain.js", "/hdr"})
+        m_server.setPage(path, "x");
+
+    m_library = std::make_unique<BrowsingLibrary>(m_store);
+    m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    // An emulated extension with a header rule: set on the page's own fetch.
+    filtering::UserScript extension{QStringLiteral("crx_h"), QStringLiteral("Headers"), true, {}};
+    extension.dnrRules = {QJsonDocument::fromJson(R"({"id":1,"priority":1,"action":{"type":"modifyHeaders",
+        "requestHeaders":[{"header":"X-Cv-Test","operation":"set","value":"yes"}]},"condition":{"urlFilter":"/hdr"}})")
+                              .object()};
+    m_state->setEmulatedNetworkRuleScripts([extension] { return QList<filtering::UserScript>{extension}; });
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
+                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    m_page = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
+    QVERIFY2(m_page, qPrintable(component.errorString()));
+    m_page->setParentItem(m_window->contentItem());
+}
+
+void PageRulesTest::cleanup()
+{
+    while (m_state->tabs()->count() > 0)
+        m_state->closeTab(0);
+    m_server.seenHeaders.clear();
+    testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), false));
+    settings::BrowserPrefs::instance().setAdBlockEnabled(true);
+}
+
+BrowserTab *PageRulesTest::openTab(const QUrl &url)
+{
+    BrowserTab *tab = m_state->addNewTab(url.toString());
+    if (!tab || !tab->controller())
+        return nullptr;
+    QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
+    if (!finished.wait(20000))
+        return nullptr;
+    return tab;
+}
+
+QString PageRulesTest::eval(webview::IWebViewController *c, const QString &js)
+{
+    auto future = c->runScript(js);
+    QDeadlineTimer deadline(10000);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
+}
+
+void PageRulesTest::waitForRules(webview::IWebViewController *c)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__cvDnrV1")), QStringLiteral("\"object\""), 10000);
+}
+
+void PageRulesTest::rulesActInTheLoadedPage()
+{
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    waitForRules(c);
+    const QString blockedUrl = QStringLiteral("/adx/a.js");
+    eval(c, QStringLiteral("probeFetch('/adx/a.js'); probeFetch('/adx/ok.js'); probeFetch('/hdr'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")),
+                              QStringLiteral("\"Blocked by Corvane DNR: /adx/a.js\""), 10000);
+    // The allow rule wins over the block rule; the header rule reaches the server on the page's fetch.
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/ok.js'] || ''")), QStringLiteral("\"ok\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/hdr'] || ''")), QStringLiteral("\"ok\""), 10000);
+    QCOMPARE(m_server.seenHeaders.value("/hdr").value("x-cv-test"), QByteArray("yes"));
+    QVERIFY(!m_server.seenHeaders.contains("/adx/a.js"));
+
+    // A blocked XHR never sends; a blocked WebSocket throws.
+    eval(c, QStringLiteral("var x = new XMLHttpRequest(); x.open('GET', '/adx/xhr'); x.send(); true"));
+    QCOMPARE(eval(c, QStringLiteral("(function(){try{new WebSocket('ws://127.0.0.1:1/adx/ws');return 'open';}"
+                                    "catch(e){return e.message;}})()")),
+             QStringLiteral("\"Blocked by Corvane DNR: ws://127.0.0.1:1/adx/ws\""));
+    // An image the page adds later is taken out of the page.
+    eval(c, QStringLiteral("var i = document.createElement('img'); i.className = 'late'; i.src = '/adx/late.png';"
+                           "document.body.appendChild(i); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.querySelectorAll('img.late').length")), QStringLiteral("0"), 10000);
+    // Hiding rules hide; other elements stay.
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")),
+                              QStringLiteral("\"none\""), 10000);
+    QCOMPARE(eval(c, QStringLiteral("getComputedStyle(document.getElementById('keep')).display")), QStringLiteral("\"block\""));
+    QTest::qWait(300);
+    QVERIFY(!m_server.seenHeaders.contains("/adx/xhr"));
+
+    // A second injection only swaps the rules: one fetch hook.
+    const QString hook = eval(c, QStringLiteral("String(window.fetch)"));
+    m_state->applyAdBlocking(c);
+    QTest::qWait(200);
+    QCOMPARE(eval(c, QStringLiteral("String(window.fetch)")), hook);
+}
+
+void PageRulesTest::ownHtmlRequestsAreBlockedAtTheNetwork()
+{
+    const int before = m_state->blockedAdCount();
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    // The page's own <img> asked before any page script ran: refused by the request interceptor.
+    QVERIFY(!m_server.seenHeaders.contains("/adx/first.png"));
+    QVERIFY(m_server.seenHeaders.contains("/p.html"));
+    QTRY_VERIFY(m_state->blockedAdCount() > before);
+}
+
+void PageRulesTest::allowlistedHostAndSubdomainGetNothing()
+{
+    testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), true));
+    for (const QString &host : {QStringLiteral("localhost"), QStringLiteral("sub.localhost")}) {
+        m_server.seenHeaders.clear();
+        QUrl url = m_server.url("/p.html");
+        url.setHost(host);
+        BrowserTab *tab = openTab(url);
+        QVERIFY2(tab, qPrintable(host));
+        webview::IWebViewController *c = tab->controller();
+        QTest::qWait(500);
+        QCOMPARE(eval(c, QStringLiteral("typeof window.__cvDnrV1")), QStringLiteral("\"undefined\""));
+        QCOMPARE(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")), QStringLiteral("\"block\""));
+        QVERIFY(m_server.seenHeaders.contains("/adx/first.png"));
+        m_state->closeTab(0);
+    }
+}
+
+void PageRulesTest::eitherSwitchBringsOpenTabsInLine()
+{
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    waitForRules(c);
+    QSignalSpy flag(m_state.get(), &PlatformBrowserPageState::adBlockEnabledChanged);
+    settings::BrowserPrefs::instance().setAdBlockEnabled(false); // both switches off now
+    QCOMPARE(flag.size(), 1);
+    QVERIFY(!m_state->adBlockEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")),
+                              QStringLiteral("\"block\""), 10000);
+    eval(c, QStringLiteral("probeFetch('/adx/a.js'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")), QStringLiteral("\"ok\""), 10000);
+
+    // The navigation switch alone turns it back on.
+    navigation::NavigationPrefs::instance().setAdBlock(true);
+    QTRY_VERIFY(m_state->adBlockEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")),
+                              QStringLiteral("\"none\""), 10000);
+    eval(c, QStringLiteral("window.__r = {}; probeFetch('/adx/a.js'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")),
+                              QStringLiteral("\"Blocked by Corvane DNR: /adx/a.js\""), 10000);
+    navigation::NavigationPrefs::instance().setAdBlock(false);
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(PageRulesTest)
+#include "pagerulestest.moc"
