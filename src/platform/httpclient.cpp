@@ -3,6 +3,8 @@
 #include "platform/logging.h"
 
 #include <QFile>
+#include <QHash>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -36,6 +38,21 @@ std::optional<HttpContentRange> parseContentRange(const QByteArray &value)
     if (match.captured(3) != QLatin1String("*"))
         range.total = match.captured(3).toLongLong();
     return range;
+}
+
+// Test host map: host (lower case) to a loopback port, or 0 for a lookup that fails.
+QHash<QString, quint16> &testHosts()
+{
+    static QHash<QString, quint16> hosts;
+    return hosts;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 bool isHttp(const QUrl &url)
@@ -79,6 +96,12 @@ HttpClient &HttpClient::instance()
 }
 
 void HttpClient::setInstance(HttpClient *client) { g_client = client; }
+
+void HttpClient::mapTestHost(const QString &host, quint16 port) { testHosts().insert(host.toLower(), port); }
+
+void HttpClient::failTestHostLookup(const QString &host) { testHosts().insert(host.toLower(), 0); }
+
+void HttpClient::clearTestHostMap() { testHosts().clear(); }
 
 HttpTransfer *HttpClient::start(HttpRequest request, QObject *parent)
 {
@@ -173,17 +196,39 @@ void HttpTransfer::begin()
 void HttpTransfer::send(const QUrl &url, const QByteArray &method, const QByteArray &body, const HttpHeaders &headers)
 {
     releaseReply();
+    m_currentUrl = url;
     m_currentHeaders = headers;
     m_currentMethod = method;
     m_currentBody = body;
-    QNetworkRequest request(url);
+    m_response.url = url;
+
+    QUrl wireUrl = url;
+    HttpHeaders wireHeaders = headers;
+    if (!testHosts().isEmpty()) {
+        const QString host = url.host().toLower();
+        const auto route = testHosts().constFind(host);
+        if (route != testHosts().constEnd() && route.value() != 0) {
+            wireUrl.setScheme(QStringLiteral("http"));
+            wireUrl.setHost(QStringLiteral("127.0.0.1"));
+            wireUrl.setPort(route.value());
+            wireHeaders.emplaceBack(HttpClient::kOriginalHostHeader, url.host().toUtf8());
+        } else if (route != testHosts().constEnd() || !isLoopbackHost(host)) {
+            // From the event loop, as a real lookup failure would come, after the caller connected.
+            QTimer::singleShot(0, this, [this, host] {
+                fail(HttpError::Code::Network, QStringLiteral("Host %1 not found").arg(host));
+            });
+            return;
+        }
+    }
+
+    QNetworkRequest request(wireUrl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, m_request.http2Allowed);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    for (const auto &[name, value] : headers)
+    for (const auto &[name, value] : std::as_const(wireHeaders))
         request.setRawHeader(name, value);
 
     if (method == "GET" && body.isEmpty())
@@ -192,7 +237,6 @@ void HttpTransfer::send(const QUrl &url, const QByteArray &method, const QByteAr
         m_reply = m_manager->head(request);
     else
         m_reply = m_manager->sendCustomRequest(request, method, body);
-    m_response.url = url;
     if (!m_request.saveToFile.isEmpty())
         m_reply->setReadBufferSize(kStreamReadBuffer);
 
@@ -248,7 +292,7 @@ void HttpTransfer::handleMetaData()
                  QStringLiteral("More than %1 redirects").arg(m_request.maxRedirects));
             return;
         }
-        const QUrl from = m_reply->url();
+        const QUrl from = m_currentUrl;
         const QUrl to = from.resolved(QUrl::fromEncoded(location));
         if (!isHttp(to) || (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))) {
             fail(HttpError::Code::InsecureRedirect, QStringLiteral("Refused redirect to another scheme"));
@@ -282,7 +326,7 @@ void HttpTransfer::handleMetaData()
     m_hasHeaders = true;
     m_response.status = status;
     m_response.reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    m_response.url = m_reply->url();
+    m_response.url = m_currentUrl;
     m_response.headers = m_reply->rawHeaderPairs();
     m_response.http2 = m_reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
     bool lengthOk = false;

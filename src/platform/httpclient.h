@@ -164,6 +164,7 @@ private:
     std::optional<HttpError> m_error;
     QPointer<QNetworkReply> m_reply;
     HttpHeaders m_currentHeaders;
+    QUrl m_currentUrl;
     QByteArray m_currentMethod;
     QByteArray m_currentBody;
     std::unique_ptr<QFile> m_file;
@@ -196,6 +197,16 @@ public:
     QCoro::Task<HttpResult> fetch(HttpRequest request);
 
     QNetworkAccessManager *networkAccessManager() const { return m_manager; }
+
+    // The test host map, for every client in the process (a service's own client included). While
+    // any entry is set, a request to a mapped host goes over plain http to that port on 127.0.0.1,
+    // with the host it was meant for in kOriginalHostHeader; one to a host mapped to fail, or to any
+    // other host but a loopback one, fails as a lookup would. The URL, its scheme and the redirect
+    // rules stay those of the request as made. Off unless a test sets it.
+    static constexpr const char *kOriginalHostHeader = "X-Corvane-Original-Host";
+    static void mapTestHost(const QString &host, quint16 port);
+    static void failTestHostLookup(const QString &host);
+    static void clearTestHostMap();
 
 private:
     QNetworkAccessManager *m_manager;
