@@ -4,6 +4,7 @@
 
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
+#include "platform/clockdelay.h"
 #include "platform/httpclient.h"
 
 #include <QList>
@@ -23,31 +24,7 @@
 // Pieces both six-part transfers and the single-connection transfer share. Internal to the engine.
 namespace corvane::downloads {
 
-// Resumes the awaiting coroutine after ms on the installed Clock (virtual time in tests), or
-// as soon as the token, when given, is cancelled.
-struct ClockDelay {
-    qint64 ms;
-    QObject *context;
-    std::optional<platform::CancelToken> token = std::nullopt;
-
-    bool await_ready() const noexcept { return ms <= 0 || (token && token->isCancelled()); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto resumed = std::make_shared<bool>(false);
-        auto once = [handle, resumed] {
-            if (std::exchange(*resumed, true))
-                return;
-            handle.resume();
-        };
-        auto timer = platform::Clock::instance().singleShot(ms, context, once);
-        if (token)
-            token->onCancelled(context, [once, timer](const QString &) mutable {
-                timer.cancel();
-                once();
-            });
-    }
-    void await_resume() const noexcept {}
-};
+using platform::ClockDelay;
 
 struct DeleteLater {
     void operator()(QObject *object) const
