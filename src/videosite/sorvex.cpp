@@ -1,0 +1,17 @@
+#include "videosite/sorvex.h"
+
+namespace corvane::videosite {
+
+Sorvex::Sorvex()
+    : httpClient(std::make_unique<YoutubeHttpClient>(std::make_unique<platform::HttpClient>()))
+    , videos(httpClient.get())
+    , playlists(httpClient.get())
+    , search(httpClient.get())
+{
+}
+
+Sorvex::~Sorvex() { close(); }
+
+void Sorvex::close() { httpClient->close(); }
+
+} // namespace corvane::videosite

@@ -1,0 +1,701 @@
+#include "videosite/videoclient.h"
+
+#include "videosite/errors.h"
+#include "videosite/youtubehttpclient.h"
+
+#include "platform/logging.h"
+
+#include <pugixml.hpp>
+
+namespace corvane::videosite {
+
+// ---- Profiles ----
+
+namespace {
+YoutubeApiClient profile(Json client, const QString &query, Json extra = Json::object(),
+                         QList<std::pair<QString, QString>> headers = {})
+{
+    Json context = Json::object();
+    context["client"] = std::move(client);
+    Json payload = Json::object();
+    payload["context"] = std::move(context);
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        if (it.key() == "context") {
+            for (auto inner = it.value().begin(); inner != it.value().end(); ++inner)
+                payload["context"][inner.key()] = inner.value();
+        } else {
+            payload[it.key()] = it.value();
+        }
+    }
+    return YoutubeApiClient{payload, site::webUrl(QStringLiteral("/youtubei/v1/player"), query).toString(QUrl::FullyEncoded), headers};
+}
+
+Json orderedObject(std::initializer_list<std::pair<const char *, Json>> members)
+{
+    Json object = Json::object();
+    for (const auto &[key, value] : members)
+        object[key] = value;
+    return object;
+}
+} // namespace
+
+Json YoutubeApiClient::toJson() const
+{
+    Json headerObject = Json::object();
+    for (const auto &[name, value] : headers)
+        headerObject[toStd(name)] = toStd(value);
+    return orderedObject({{"payload", payload}, {"apiUrl", toStd(apiUrl)}, {"headers", headerObject}});
+}
+
+QString YoutubeApiClient::clientName() const
+{
+    const Json *name = GetOrNullMap::getJson(payload, QStringLiteral("context/client/clientName"));
+    return name && name->is_string() ? fromStd(name->get<std::string>()) : QString();
+}
+
+YoutubeApiClient YoutubeApiClient::ios()
+{
+    return profile(orderedObject({{"clientName", "IOS"}, {"clientVersion", "20.10.4"}, {"deviceMake", "Apple"},
+                                  {"deviceModel", "iPhone16,2"},
+                                  {"userAgent", "com.google.ios.youtube/20.10.4 (iPhone16,2; U; CPU iOS 18_3_2 like Mac OS X;)"},
+                                  {"hl", "en"}, {"platform", "MOBILE"}, {"osName", "IOS"}, {"osVersion", "18.1.0.22B83"},
+                                  {"timeZone", "UTC"}, {"gl", "US"}, {"utcOffsetMinutes", 0}}),
+                   QStringLiteral("key=%1&prettyPrint=false").arg(site::playerKey()));
+}
+
+YoutubeApiClient YoutubeApiClient::android()
+{
+    return profile(orderedObject({{"clientName", "ANDROID"}, {"clientVersion", "20.10.38"},
+                                  {"userAgent", "com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip"},
+                                  {"hl", "en"}, {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}, {"osName", "Android"}, {"osVersion", "11"}}),
+                   QStringLiteral("prettyPrint=false"));
+}
+
+YoutubeApiClient YoutubeApiClient::androidVr()
+{
+    return profile(orderedObject({{"clientName", "ANDROID_VR"}, {"clientVersion", "1.56.21"}, {"deviceModel", "Quest 3"},
+                                  {"osVersion", "12"}, {"osName", "Android"}, {"androidSdkVersion", "32"}, {"hl", "en"},
+                                  {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}}),
+                   QStringLiteral("prettyPrint=false"));
+}
+
+YoutubeApiClient YoutubeApiClient::web()
+{
+    return profile(orderedObject({{"clientName", "WEB"}, {"clientVersion", "2.20250312.04.00"},
+                                  {"userAgent", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/15.5 Safari/605.1.15,gzip(gfe)"},
+                                  {"hl", "en"}, {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}}),
+                   QStringLiteral("prettyPrint=false"));
+}
+
+YoutubeApiClient YoutubeApiClient::tv()
+{
+    Json client = orderedObject({{"deviceMake", ""}, {"deviceModel", ""},
+                                 {"userAgent", "Mozilla/5.0 (ChromiumStylePlatform) Cobalt/Version,gzip(gfe)"},
+                                 {"clientName", "TVHTML5"}, {"clientVersion", "7.20251105.10.00"}, {"hl", "en"},
+                                 {"timeZone", "UTC"}, {"gl", "US"}, {"utcOffsetMinutes", 0},
+                                 {"originalUrl", toStd(site::webUrl(QStringLiteral("/tv")).toString())}, {"theme", "CLASSIC"},
+                                 {"platform", "DESKTOP"}, {"clientFormFactor", "UNKNOWN_FORM_FACTOR"}, {"webpSupport", false},
+                                 {"configInfo", Json::object()}, {"tvAppInfo", orderedObject({{"appQuality", "TV_APP_QUALITY_FULL_ANIMATION"}})},
+                                 {"acceptHeader", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"}});
+    Json extra = orderedObject({{"context", orderedObject({{"user", orderedObject({{"lockedSafetyMode", false}})},
+                                                           {"request", orderedObject({{"useSsl", true}})}})},
+                                {"contentCheckOk", true}, {"racyCheckOk", true}});
+    return profile(client, QStringLiteral("prettyPrint=false"), extra,
+                   {{QStringLiteral("Sec-Fetch-Mode"), QStringLiteral("navigate")},
+                    {QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                    {QStringLiteral("Origin"), site::webOrigin()}});
+}
+
+// ---- Player requests ----
+
+namespace {
+void setHeader(platform::HttpHeaders &headers, const QString &name, const QString &value)
+{
+    for (auto &header : headers) {
+        if (QString::fromLatin1(header.first).compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value.toUtf8();
+            return;
+        }
+    }
+    headers.emplaceBack(name.toLatin1(), value.toUtf8());
+}
+
+QString requiredClientText(const YoutubeApiClient &profile, const char *key)
+{
+    const Json *value = GetOrNullMap::getJson(profile.payload, QStringLiteral("context/client/") + QLatin1String(key));
+    if (!value || !value->is_string())
+        throw StateError(QStringLiteral("The profile's %1 is not a text").arg(QLatin1String(key)));
+    return fromStd(value->get<std::string>());
+}
+} // namespace
+
+QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &videoId, const YoutubeApiClient &profile,
+                                                               std::shared_ptr<const WatchPage> page)
+{
+    const Json *agentValue = GetOrNullMap::getJson(profile.payload, QStringLiteral("context/client/userAgent"));
+    const std::optional<QString> userAgent = agentValue && agentValue->is_string()
+        ? std::optional<QString>(fromStd(agentValue->get<std::string>()))
+        : std::nullopt;
+    const Json *config = page ? &page->ytCfg() : nullptr;
+
+    Json body = profile.payload;
+    body["videoId"] = toStd(videoId.value());
+    if (config && config->contains("STS")) {
+        const Json &sts = (*config)["STS"];
+        const std::string stsText = sts.is_string() ? sts.get<std::string>() : sts.dump();
+        body["playbackContext"] = orderedObject({{"contentPlaybackContext",
+                                                  orderedObject({{"html5Preference", "HTML5_PREF_WANTS"}, {"signatureTimestamp", stsText}})}});
+    }
+    const QString clientName = requiredClientText(profile, "clientName");
+    const QString clientVersion = requiredClientText(profile, "clientVersion");
+    if (clientName == QLatin1String("IOS"))
+        body["context"]["client"]["visitorData"] = toStd(co_await extractVisitorData(profile));
+
+    platform::HttpHeaders headers;
+    if (userAgent)
+        headers.emplaceBack("User-Agent", userAgent->toUtf8());
+    headers.emplaceBack("X-Youtube-Client-Name", clientName.toUtf8());
+    headers.emplaceBack("X-Youtube-Client-Version", clientVersion.toUtf8());
+    if (config) {
+        const auto visitor = GetOrNullMap::getJsonString(*config, QStringLiteral("INNERTUBE_CONTEXT/client/visitorData"));
+        if (!visitor)
+            throw StateError(QStringLiteral("The configuration object has no visitor data"));
+        headers.emplaceBack("X-Goog-Visitor-Id", visitor->toUtf8());
+    }
+    headers.emplaceBack("Origin", site::webOrigin().toUtf8());
+    headers.emplaceBack("Sec-Fetch-Mode", "navigate");
+    headers.emplaceBack("Content-Type", "application/json");
+    if (page)
+        headers.emplaceBack("Cookie", page->cookieString().toUtf8());
+    for (const auto &[name, value] : profile.headers)
+        setHeader(headers, name, value);
+
+    const QString text = co_await m_client->postString(QUrl(profile.apiUrl), body, headers);
+    co_return PlayerResponse::parse(text);
+}
+
+QCoro::Task<QString> VideoController::extractVisitorData(const YoutubeApiClient &profile)
+{
+    if (m_visitorData)
+        co_return *m_visitorData;
+    const QString userAgent = requiredClientText(profile, "userAgent");
+    platform::HttpHeaders headers;
+    headers.emplaceBack(QByteArray("User-Agent"), userAgent.toUtf8());
+    headers.emplaceBack(QByteArray("Content-Type"), QByteArray("application/json"));
+    QString text = co_await m_client->getString(site::webUrl(QStringLiteral("/sw.js_data")), headers);
+    if (text.startsWith(QLatin1String(")]}'")))
+        text = text.mid(4);
+    const Json data = decodeJson(text);
+    const Json *value = &data;
+    static constexpr size_t kPath[] = {0, 2, 0, 0, 13};
+    for (const size_t index : kPath) {
+        if (!value->is_array() || index >= value->size())
+            throw StateError(QStringLiteral("The visitor-data document has another shape"));
+        value = &(*value)[index];
+    }
+    if (!value->is_string())
+        throw StateError(QStringLiteral("The visitor data is not a text"));
+    m_visitorData = fromStd(value->get<std::string>());
+    co_return *m_visitorData;
+}
+
+QCoro::Task<DashManifest> ManifestController::getDashManifest(const QString &url)
+{
+    co_return DashManifest::parse(co_await m_client->getString(QUrl(url)));
+}
+
+QCoro::Task<HlsManifest> ManifestController::getHlsManifest(const QString &url)
+{
+    co_return HlsManifest::parse(co_await m_client->getString(QUrl(url)));
+}
+
+// ---- Stream manifests ----
+
+namespace {
+void logManifestAttempt(const VideoId &videoId, const QString &clientName)
+{
+    qCDebug(lcVideoSiteStreams).noquote() << "Getting stream manifest for video" << videoId.value() << "with client:" << clientName;
+}
+
+void logManifestFailure(const VideoId &videoId, const QString &clientName, const std::exception_ptr &failure)
+{
+    qCWarning(lcVideoSiteStreams).noquote() << "Failed to get stream manifest for video" << videoId.value() << "with client:"
+                                            << clientName << ". Reason:" << platform::redactUrlsInText(failureText(failure));
+}
+} // namespace
+
+QCoro::Task<StreamManifest> StreamClient::getManifest(std::variant<VideoId, QString> videoIdOrUrl,
+                                                      std::optional<QList<YoutubeApiClient>> ytClients)
+{
+    const VideoId videoId = VideoId::fromString(videoIdOrUrl);
+    QList<YoutubeApiClient> profiles;
+    if (ytClients)
+        profiles = *ytClients;
+    else
+        profiles.append(YoutubeApiClient::android());
+    QList<StreamInfo> found;
+    std::exception_ptr lastFailure;
+    for (const YoutubeApiClient &profile : profiles) {
+        const QString clientName = profile.clientName();
+        logManifestAttempt(videoId, clientName);
+        std::exception_ptr failure;
+        try {
+            const QList<StreamInfo> streams = co_await retry<QList<StreamInfo>>(m_client, [this, videoId, profile]() -> QCoro::Task<QList<StreamInfo>> {
+                const QList<StreamInfo> list = co_await getStreams(videoId, profile);
+                if (list.isEmpty())
+                    throw VideoUnavailableException(QStringLiteral("Video \"%1\" does not contain any playable streams.").arg(videoId.value()));
+                const platform::HttpResponse probe = co_await m_client->head(list.first().url);
+                if (probe.status == 403)
+                    throw SorvexException(QStringLiteral("Video %1 returned 403 (stream: %2)").arg(videoId.value()).arg(list.first().tag));
+                co_return list;
+            });
+            for (const StreamInfo &stream : streams) {
+                const bool known = std::any_of(found.cbegin(), found.cend(), [&](const StreamInfo &other) { return other.sameStream(stream); });
+                if (!known)
+                    found.append(stream);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            logManifestFailure(videoId, clientName, failure);
+            lastFailure = failure;
+        }
+    }
+    if (found.isEmpty()) {
+        if (!ytClients) {
+            QList<YoutubeApiClient> fallback;
+            fallback.append(YoutubeApiClient::tv());
+            co_return co_await getManifest(videoId, fallback);
+        }
+        if (lastFailure)
+            std::rethrow_exception(lastFailure);
+        throw VideoUnavailableException(QStringLiteral("Video \"%1\" has no available streams").arg(videoId.value()));
+    }
+    co_return StreamManifest(found);
+}
+
+QCoro::Task<QList<StreamInfo>> StreamClient::getStreams(VideoId videoId, YoutubeApiClient profile)
+{
+    const std::shared_ptr<const WatchPage> page = co_await WatchPage::get(m_client, videoId.value());
+    const PlayerResponse player = co_await m_controller.getPlayerResponse(videoId, profile, page);
+    const auto preview = player.previewVideoId();
+    if (preview && !preview->trimmed().isEmpty())
+        throw VideoRequiresPurchaseException::preview(videoId.value(), VideoId(*preview).value());
+    const auto error = player.videoPlayabilityError();
+    if (error && error->contains(QLatin1String("payment")))
+        throw VideoRequiresPurchaseException(videoId.value());
+    if (!player.isVideoPlayable())
+        throw VideoUnplayableException::unplayable(videoId.value(), error.value_or(QString()));
+
+    QList<StreamInfo> streams = co_await parseStreamInfo(videoId, player.streams());
+    const auto dash = player.dashManifestUrl();
+    if (dash && !dash->trimmed().isEmpty()) {
+        const DashManifest manifest = co_await m_controller.getDashManifest(*dash);
+        streams += co_await parseStreamInfo(videoId, manifest.streams());
+    }
+    const auto hls = player.hlsManifestUrl();
+    if (hls && !hls->trimmed().isEmpty()) {
+        const HlsManifest manifest = co_await m_controller.getHlsManifest(*hls);
+        streams += co_await parseStreamInfo(videoId, manifest.streams());
+    }
+    co_return streams;
+}
+
+QCoro::Task<QList<StreamInfo>> StreamClient::parseStreamInfo(VideoId videoId, QList<std::shared_ptr<StreamInfoProvider>> providers)
+{
+    QList<StreamInfo> out;
+    for (const auto &provider : providers) {
+        const qint64 tag = provider->tag();
+        QUrl url;
+        try {
+            url = QUrl(provider->url(), QUrl::StrictMode);
+        } catch (const StateError &) {
+            continue;
+        }
+        if (!url.isValid() || url.scheme().isEmpty())
+            continue;
+        std::optional<qint64> length = provider->contentLength();
+        if (!length)
+            length = co_await m_client->getContentLength(url);
+        if (length.value_or(0) < 1)
+            continue;
+
+        StreamInfo stream;
+        stream.videoId = videoId;
+        stream.tag = tag;
+        stream.url = url;
+        stream.container = StreamContainer::parse(provider->container());
+        stream.size = FileSize{*length};
+        // A description without a bit rate (every DASH one) gets 0 rather than failing the attempt.
+        stream.bitrate = Bitrate{provider->bitrate().value_or(0)};
+        stream.codec = provider->codec();
+
+        const auto fillVideo = [&] {
+            stream.framerate = Framerate{provider->framerate().value_or(24)};
+            stream.videoQuality = VideoQualityUtil::fromLabel(provider->qualityLabel());
+            const auto width = provider->videoWidth();
+            const auto height = provider->videoHeight();
+            stream.videoResolution = width && height ? VideoResolution{*width, *height}
+                                                     : VideoQualityUtil::standardResolution(stream.videoQuality);
+            stream.qualityLabel = VideoQualityUtil::labelText(stream.videoQuality);
+        };
+        const auto audioCodec = provider->audioCodec();
+        const auto videoCodec = provider->videoCodec();
+        const bool usableVideo = videoCodec && !videoCodec->trimmed().isEmpty();
+        const bool usableAudio = audioCodec && !audioCodec->trimmed().isEmpty();
+        const StreamSource source = provider->source();
+        if (source == StreamSource::hls && !provider->audioOnly()) {
+            fillVideo();
+            // A variant that names no codec keeps the empty text rather than failing the attempt.
+            stream.videoCodec = videoCodec.value_or(QString());
+            if (!provider->videoOnly()) {
+                stream.kind = StreamInfo::Kind::HlsMuxed;
+                stream.audioCodec = audioCodec.value_or(QString());
+            } else {
+                stream.kind = StreamInfo::Kind::HlsVideo;
+                stream.audioItag = provider->audioItag();
+            }
+        } else if (source == StreamSource::hls) {
+            stream.kind = StreamInfo::Kind::HlsAudio;
+            stream.audioCodec = QString();
+            stream.qualityLabel = QString();
+        } else if (usableVideo && usableAudio && source != StreamSource::adaptive) {
+            stream.kind = StreamInfo::Kind::Muxed;
+            stream.audioCodec = *audioCodec;
+            stream.videoCodec = *videoCodec;
+            fillVideo();
+        } else if (usableVideo) {
+            stream.kind = StreamInfo::Kind::VideoOnly;
+            stream.videoCodec = *videoCodec;
+            fillVideo();
+            stream.fragments = provider->fragments().value_or(QList<Fragment>());
+        } else if (!usableAudio) {
+            throw SorvexException(QStringLiteral("Could not extract stream codec"));
+        } else {
+            stream.kind = StreamInfo::Kind::AudioOnly;
+            stream.audioCodec = *audioCodec;
+            stream.fragments = provider->fragments().value_or(QList<Fragment>());
+            stream.qualityLabel = provider->qualityLabel();
+            stream.audioTrack = provider->audioTrack();
+        }
+        out.append(stream);
+    }
+    co_return out;
+}
+
+// ---- Videos ----
+
+QString Video::url() const { return site::webUrl(QStringLiteral("/watch"), QStringLiteral("v=") + id.value()).toString(); }
+
+QString Video::toString() const
+{
+    const auto date = [](const std::optional<QDateTime> &value) { return value ? value->toString(Qt::ISODate) : QStringLiteral("null"); };
+    return QStringLiteral("Video(id: %1, title: %2, author: %3, channelId: %4, uploadDate: %5, uploadDateRaw: %6, publishDate: %7, "
+                          "description: %8, duration: %9, thumbnails: %10, keywords: [%11], engagement: %12, isLive: %13, "
+                          "musicData: %14 entries, watchPage: %15)")
+        .arg(id.value(), title, author, channelId.value(), date(uploadDate), uploadDateRaw.value_or(QStringLiteral("null")),
+             date(publishDate), description, duration ? QString::number(duration->count()) + u's' : QStringLiteral("null"))
+        .arg(thumbnails.toString(), keywords.join(QStringLiteral(", ")), engagement.toString(),
+             isLive ? QStringLiteral("true") : QStringLiteral("false"), QString::number(musicData.size()),
+             watchPage ? QStringLiteral("WatchPage") : QStringLiteral("null"));
+}
+
+QCoro::Task<Video> VideoClient::get(std::variant<VideoId, QString> videoIdOrUrl)
+{
+    const VideoId videoId = VideoId::fromString(videoIdOrUrl);
+    const std::shared_ptr<const WatchPage> page = co_await WatchPage::get(m_client, videoId.value());
+    const PlayerResponse &player = page->playerResponse();
+    const auto metaDate = [&](const char *selector) -> std::optional<QDateTime> {
+        const auto element = page->root()->selectFirst(QString::fromLatin1(selector));
+        return element ? StringUtility2::tryParseDateTime(element->attribute(QStringLiteral("content"))) : std::nullopt;
+    };
+    std::optional<QDateTime> uploadDate = player.videoUploadDate();
+    if (!uploadDate)
+        uploadDate = metaDate("meta[itemprop=uploadDate]");
+    std::optional<QDateTime> publishDate = player.videoPublishDate();
+    if (!publishDate)
+        publishDate = metaDate("meta[itemprop=datePublished]");
+    std::optional<QList<MusicRecord>> music;
+    music = page->initialData().getMusicData();
+    co_return Video{
+        .id = videoId,
+        .title = player.videoTitle(),
+        .author = player.videoAuthor(),
+        .channelId = ChannelId(player.videoChannelId()),
+        .uploadDate = uploadDate,
+        .uploadDateRaw = player.videoUploadDateRaw(),
+        .publishDate = publishDate,
+        .description = player.videoDescription(),
+        .duration = player.videoDuration(),
+        .thumbnails = ThumbnailSet(videoId.value()),
+        .keywords = player.videoKeywords(),
+        .engagement = Engagement{player.videoViewCount(), page->videoLikeCount(), page->videoDislikeCount()},
+        .isLive = player.isLive(),
+        .musicData = music.value_or(QList<MusicRecord>()),
+        .watchPage = page,
+    };
+}
+
+// ---- Related videos ----
+
+QCoro::Task<std::optional<RelatedVideosList>> VideoClient::getRelatedVideos(Video video)
+{
+    for (int run = 0; run < 3; ++run) {
+        const std::optional<RelatedVideosClient> related = co_await RelatedVideosClient::get(m_client, video);
+        if (related)
+            co_return related->relatedVideos();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<RelatedVideosClient>> RelatedVideosClient::get(YoutubeHttpClient *client, Video video)
+{
+    std::shared_ptr<const WatchPage> page = video.watchPage;
+    if (!page) {
+        const QString id = video.id.value();
+        page = co_await retry<std::shared_ptr<const WatchPage>>(client, [client, id] { return WatchPage::get(client, id); });
+    }
+    const auto items = getRelatedVideosContent(page->initialDataJson());
+    if (!items)
+        co_return std::nullopt;
+    co_return RelatedVideosClient(*items);
+}
+
+std::optional<Json> RelatedVideosClient::getRelatedVideosContent(const Json &initialData)
+{
+    const Json *step = &initialData;
+    for (const char *key : {"contents", "twoColumnWatchNextResults", "secondaryResults", "secondaryResults"}) {
+        if (!step->is_object() || !step->contains(key) || !(*step)[key].is_object())
+            return std::nullopt;
+        step = &(*step)[key];
+    }
+    if (!step->contains("results"))
+        return std::nullopt;
+    const Json &results = (*step)["results"];
+    if (results.is_array() && results.size() == 2) {
+        const Json *inner = GetOrNullMap::getJson(results[1], QStringLiteral("itemSectionRenderer/contents"));
+        if (results[1].is_object() && results[1].contains("itemSectionRenderer") && results[1]["itemSectionRenderer"].is_object()
+            && inner && inner->is_array())
+            return *inner;
+    }
+    if (results.is_array())
+        return results;
+    return std::nullopt;
+}
+
+QList<Video> RelatedVideosClient::relatedVideos() const
+{
+    QList<Video> videos;
+    for (const Json &item : m_items) {
+        std::optional<Video> video;
+        if (item.is_object() && item.contains("compactVideoRenderer"))
+            video = parseCompactVideo(item["compactVideoRenderer"]);
+        else if (item.is_object() && item.contains("lockupViewModel"))
+            video = parseLockupView(item["lockupViewModel"]);
+        if (video)
+            videos.append(*video);
+    }
+    return videos;
+}
+
+namespace {
+std::optional<QString> textAt(const Json &object, const QString &path)
+{
+    const Json *value = GetOrNullMap::getJson(object, path);
+    return value && value->is_string() ? std::optional<QString>(fromStd(value->get<std::string>())) : std::nullopt;
+}
+
+qint64 digitsAsInteger(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = StringUtility::stripNonDigits(text).toLongLong(&ok);
+    if (!ok)
+        throw FormatError(QStringLiteral("Invalid number: %1").arg(text));
+    return value;
+}
+} // namespace
+
+std::optional<Video> RelatedVideosClient::parseCompactVideo(const Json &renderer)
+{
+    const auto id = textAt(renderer, QStringLiteral("videoId"));
+    const auto title = textAt(renderer, QStringLiteral("title/simpleText"));
+    const Json *runs = GetOrNullMap::getJson(renderer, QStringLiteral("longBylineText/runs"));
+    if (!id || !title || !runs || !runs->is_array() || runs->size() != 1)
+        return std::nullopt;
+    const auto author = textAt(*runs, QStringLiteral("0/text"));
+    const auto channel = textAt(*runs, QStringLiteral("0/navigationEndpoint/browseEndpoint/browseId"));
+    const auto published = textAt(renderer, QStringLiteral("publishedTimeText/simpleText"));
+    const auto length = textAt(renderer, QStringLiteral("lengthText/simpleText"));
+    const auto views = textAt(renderer, QStringLiteral("viewCountText/simpleText"));
+    if (!author || !channel || !published || !length || !views)
+        return std::nullopt;
+    const VideoId videoId(*id);
+    const auto date = StringUtility2::toDateTime(published);
+    return Video{.id = videoId, .title = *title, .author = *author, .channelId = ChannelId(*channel), .uploadDate = date,
+                 .uploadDateRaw = published, .publishDate = date, .description = {}, .duration = StringUtility::toDuration(*length),
+                 .thumbnails = ThumbnailSet(videoId.value()), .keywords = {}, .engagement = Engagement{digitsAsInteger(*views), {}, {}},
+                 .isLive = false, .musicData = {}, .watchPage = nullptr};
+}
+
+std::optional<Video> RelatedVideosClient::parseLockupView(const Json &lockup)
+{
+    const auto text = [&](const char *path) { return GetOrNullMap::getJsonString(lockup, QString::fromLatin1(path)); };
+    const auto id = text("rendererContext/commandContext/onTap/innertubeCommand/watchEndpoint/videoId");
+    const auto title = text("metadata/lockupMetadataViewModel/title/content");
+    const auto channel = text("metadata/lockupMetadataViewModel/image/decoratedAvatarViewModel/rendererContext/commandContext/onTap/innertubeCommand/browseEndpoint/browseId");
+    const auto badge = text("contentImage/thumbnailViewModel/overlays/0/thumbnailOverlayBadgeViewModel/thumbnailBadges/0/thumbnailBadgeViewModel/text");
+    const auto published = text("metadata/lockupMetadataViewModel/metadata/contentMetadataViewModel/metadataRows/1/metadataParts/1/text/content");
+    const auto views = text("metadata/lockupMetadataViewModel/metadata/contentMetadataViewModel/metadataRows/1/metadataParts/0/text/content");
+    const auto author = text("metadata/lockupMetadataViewModel/metadata/contentMetadataViewModel/metadataRows/0/metadataParts/0/text/content");
+    if (!id || !title || !channel)
+        return std::nullopt;
+    const VideoId videoId(*id);
+    const auto date = StringUtility2::toDateTime(published);
+    const bool live = badge == QStringLiteral("LIVE");
+    return Video{.id = videoId, .title = *title, .author = author.value_or(QString()), .channelId = ChannelId(*channel),
+                 .uploadDate = date, .uploadDateRaw = published, .publishDate = date, .description = {},
+                 .duration = badge && !live ? StringUtility::toDuration(*badge) : std::nullopt,
+                 .thumbnails = ThumbnailSet(videoId.value()), .keywords = {},
+                 .engagement = Engagement{digitsAsInteger(views.value_or(QStringLiteral("0"))), {}, {}}, .isLive = live,
+                 .musicData = {}, .watchPage = nullptr};
+}
+
+// ---- Captions ----
+
+const QList<ClosedCaptionFormat> &ClosedCaptionFormat::all()
+{
+    static const QList<ClosedCaptionFormat> formats{{QStringLiteral("srv1")}, {QStringLiteral("srv2")}, {QStringLiteral("srv3")},
+                                                    {QStringLiteral("ttml")}, {QStringLiteral("vtt")}};
+    return formats;
+}
+
+Json ClosedCaptionTrackInfo::toJson() const
+{
+    return orderedObject({{"url", toStd(url.toString(QUrl::FullyEncoded))},
+                          {"language", orderedObject({{"code", toStd(language.code)}, {"name", toStd(language.name)}})},
+                          {"isAutoGenerated", isAutoGenerated},
+                          {"format", orderedObject({{"formatCode", toStd(format.formatCode)}})}});
+}
+
+QList<ClosedCaptionTrackInfo> ClosedCaptionManifest::getByLanguage(const QString &language) const
+{
+    const QString wanted = language.toLower();
+    QList<ClosedCaptionTrackInfo> out;
+    for (const ClosedCaptionTrackInfo &track : tracks) {
+        if (!track.isAutoGenerated && (track.language.code.toLower() == wanted || track.language.name.toLower() == wanted))
+            out.append(track);
+    }
+    return out;
+}
+
+QString ClosedCaption::toString() const
+{
+    const qint64 us = offset.count();
+    const qint64 hours = us / 3600000000LL;
+    const qint64 minutes = (us / 60000000LL) % 60;
+    const double seconds = double(us % 60000000LL) / 1e6;
+    return QStringLiteral("Text(%1:%2:%3): %4")
+        .arg(hours)
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 9, 'f', 6, QLatin1Char('0'))
+        .arg(text);
+}
+
+Json ClosedCaption::toJson() const
+{
+    Json list = Json::array();
+    for (const ClosedCaptionPart &part : parts)
+        list.push_back(part.toJson());
+    return orderedObject({{"text", toStd(text)}, {"offset", offset.count()}, {"duration", duration.count()}, {"parts", list}});
+}
+
+Json ClosedCaptionTrack::toJson() const
+{
+    Json list = Json::array();
+    for (const ClosedCaption &caption : captions)
+        list.push_back(caption.toJson());
+    return orderedObject({{"captions", list}});
+}
+
+QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant<VideoId, QString> videoIdOrUrl)
+{
+    const VideoId videoId = VideoId::fromString(videoIdOrUrl);
+    Json client = orderedObject({{"clientName", "ANDROID"}, {"clientVersion", "20.10.38"}, {"androidSdkVersion", 30},
+                                 {"userAgent", "com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip"}, {"hl", "en"},
+                                 {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}, {"osName", "Android"}, {"osVersion", "11"}});
+    const Json body = orderedObject({{"context", orderedObject({{"client", client}})}, {"videoId", toStd(videoId.value())}});
+    const platform::HttpResponse response = co_await m_client->post(site::webUrl(QStringLiteral("/youtubei/v1/player"), QStringLiteral("prettyPrint=false")),
+                                                                    encodeJson(body).toUtf8());
+    if (response.status != 200)
+        throw TransientFailureException(QStringLiteral("Failed to get caption tracks for video %1: HTTP %2").arg(videoId.value()).arg(response.status));
+    const Json root = decodeJson(YoutubeHttpClient::decodeBody(response));
+    if (!root.is_object())
+        throw FormatError(QStringLiteral("The caption answer is not a JSON object"));
+    ClosedCaptionManifest manifest;
+    const Json *tracks = GetOrNullMap::getJson(root, QStringLiteral("captions/playerCaptionsTracklistRenderer/captionTracks"));
+    if (!tracks || !tracks->is_array())
+        co_return manifest;
+    for (const Json &track : *tracks) {
+        const auto baseUrl = textAt(track, QStringLiteral("baseUrl"));
+        const auto code = textAt(track, QStringLiteral("languageCode"));
+        if (!baseUrl || !code)
+            continue;
+        const QString name = textAt(track, QStringLiteral("name/runs/0/text")).value_or(QString());
+        const auto vssId = textAt(track, QStringLiteral("vssId"));
+        const bool automatic = vssId && vssId->toLower().startsWith(QLatin1String("a."));
+        for (const ClosedCaptionFormat &format : ClosedCaptionFormat::all()) {
+            const ClosedCaptionTrackInfo info{UriUtils::replaceQueryParameters(QUrl(*baseUrl), {{QStringLiteral("fmt"), format.formatCode}}),
+                                              Language{*code, name}, automatic, format};
+            if (!manifest.tracks.contains(info))
+                manifest.tracks.append(info);
+        }
+    }
+    co_return manifest;
+}
+
+ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml)
+{
+    pugi::xml_document document;
+    const QByteArray utf8 = xml.toUtf8();
+    if (!document.load_buffer(utf8.constData(), size_t(utf8.size())))
+        throw FormatError(QStringLiteral("The caption track is not XML"));
+    const auto millis = [](const pugi::xml_node &node, const char *name) {
+        const pugi::xml_attribute attribute = node.attribute(name);
+        if (!attribute)
+            return std::chrono::microseconds(0);
+        bool ok = false;
+        const qint64 value = QString::fromUtf8(attribute.value()).toLongLong(&ok);
+        if (!ok)
+            throw FormatError(QStringLiteral("Invalid caption time: %1").arg(QString::fromUtf8(attribute.value())));
+        return std::chrono::microseconds(value * 1000);
+    };
+    const auto innerText = [](const pugi::xml_node &node) {
+        QString text;
+        for (const pugi::xpath_node &piece : node.select_nodes(".//text()"))
+            text += QString::fromUtf8(piece.node().value());
+        return text;
+    };
+    ClosedCaptionTrack track;
+    for (const pugi::xpath_node &found : document.select_nodes("//p")) {
+        const pugi::xml_node p = found.node();
+        const QString text = innerText(p);
+        if (text.trimmed().isEmpty())
+            continue;
+        ClosedCaption caption{text, millis(p, "t"), millis(p, "d"), {}};
+        for (const pugi::xpath_node &s : p.select_nodes(".//s"))
+            caption.parts.append(ClosedCaptionPart{innerText(s.node()), millis(s.node(), "t")});
+        track.captions.append(caption);
+    }
+    return track;
+}
+
+QCoro::Task<ClosedCaptionTrack> ClosedCaptionClient::get(ClosedCaptionTrackInfo trackInfo)
+{
+    const QUrl url = UriUtils::replaceQueryParameters(trackInfo.url, {{QStringLiteral("fmt"), QStringLiteral("srv3")}});
+    co_return co_await retry<ClosedCaptionTrack>(m_client, [this, url]() -> QCoro::Task<ClosedCaptionTrack> {
+        co_return parseTrack(co_await m_client->getString(url));
+    });
+}
+
+} // namespace corvane::videosite

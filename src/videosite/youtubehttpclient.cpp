@@ -1,0 +1,246 @@
+#include "videosite/youtubehttpclient.h"
+
+#include "platform/logging.h"
+
+#include <QStringDecoder>
+
+namespace corvane::videosite {
+
+namespace {
+const std::pair<QByteArray, QByteArray> kDefaultHeaders[] = {
+    {"user-agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/96.0.4664.18 Safari/537.36"},
+    {"cookie", "CONSENT=YES+cb"},
+    {"accept", "text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,image/apng,*/*;q=0.8,application/signed-exchange;v=b3;q=0.9"},
+    {"accept-language", "en-US,en;q=0.5"},
+};
+
+bool hasHeader(const platform::HttpHeaders &headers, const QByteArray &name)
+{
+    for (const auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString headersForLog(const platform::HttpHeaders &headers)
+{
+    QStringList parts;
+    for (const auto &[name, value] : headers) {
+        const bool secret = name.compare("cookie", Qt::CaseInsensitive) == 0;
+        parts << QString::fromLatin1(name) + QStringLiteral(": ") + (secret ? QStringLiteral("<hidden>") : QString::fromLatin1(value));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+} // namespace
+
+void logRetry(const std::exception_ptr &failure)
+{
+    qCWarning(lcVideoSiteRetry).noquote() << "Retrying after exception:" << platform::redactUrlsInText(failureText(failure));
+}
+
+void logRequest(const platform::HttpRequest &request)
+{
+    qCDebug(lcVideoSiteHttp).noquote() << "Sending request:" << requestText(request);
+    qCDebug(lcVideoSiteHttp).noquote() << "Request headers:" << headersForLog(request.headers);
+}
+
+YoutubeHttpClient::YoutubeHttpClient(std::unique_ptr<platform::HttpClient> inner, QObject *parent)
+    : QObject(parent)
+    , m_inner(std::move(inner))
+{
+    if (m_inner)
+        m_inner->setParent(nullptr);
+    else
+        m_inner = std::make_unique<platform::HttpClient>();
+}
+
+YoutubeHttpClient::~YoutubeHttpClient() { close(); }
+
+void YoutubeHttpClient::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_closeToken.cancel(QStringLiteral("The video-site client was closed"));
+}
+
+void YoutubeHttpClient::checkOpen() const
+{
+    if (m_closed)
+        throw HttpClientClosedException();
+}
+
+QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpRequest request)
+{
+    checkOpen();
+    for (const auto &[name, value] : kDefaultHeaders) {
+        if (!hasHeader(request.headers, name))
+            request.headers.emplaceBack(name, value);
+    }
+    request.cancel = m_closeToken;
+    // The site's own redirects (consent, anti-abuse pages) are part of the answer.
+    request.maxRedirects = 5;
+    logRequest(request);
+    const platform::HttpResult result = co_await m_inner->fetch(request);
+    if (m_closed)
+        throw HttpClientClosedException();
+    if (!result)
+        throw NetworkError(result.error());
+    if (result->bodyBytes > kBodyLimit)
+        throw FormatError(QStringLiteral("Response body of %1 bytes is too large").arg(result->bodyBytes));
+    platform::HttpResponse response = *result;
+    // Failure messages name the request as it was made.
+    co_return response;
+}
+
+void YoutubeHttpClient::validateResponse(const platform::HttpRequest &request, const platform::HttpResponse &response) const
+{
+    if (m_closed)
+        return;
+    // The answer of a redirected request says where it ended: the anti-abuse page is a redirect target.
+    const QUrl where = response.url.isEmpty() ? request.url : response.url;
+    const QString domain = site::antiAbuseDomain();
+    const QString host = where.host().toLower();
+    if (!domain.isEmpty() && host.endsWith(u'.' + domain.toLower()) && where.path().startsWith(QLatin1String("/sorry/")))
+        throw RequestLimitExceededException(request, response);
+    if (response.status >= 500)
+        throw TransientFailureException(request, response);
+    if (response.status == 429)
+        throw RequestLimitExceededException(request, response);
+    if (response.status >= 400)
+        throw FatalFailureException(request, response);
+}
+
+QCoro::Task<platform::HttpResponse> YoutubeHttpClient::get(const QUrl &url, const platform::HttpHeaders &headers, bool validate)
+{
+    platform::HttpRequest request;
+    request.url = url;
+    request.headers = headers;
+    const platform::HttpResponse response = co_await send(request);
+    if (m_closed)
+        throw HttpClientClosedException();
+    if (validate)
+        validateResponse(request, response);
+    co_return response;
+}
+
+QCoro::Task<platform::HttpResponse> YoutubeHttpClient::head(const QUrl &url, const platform::HttpHeaders &headers)
+{
+    platform::HttpRequest request;
+    request.url = url;
+    request.method = "HEAD";
+    request.headers = headers;
+    const platform::HttpResponse response = co_await send(request);
+    if (m_closed)
+        throw HttpClientClosedException();
+    co_return response;
+}
+
+QCoro::Task<platform::HttpResponse> YoutubeHttpClient::post(const QUrl &url, const QByteArray &body, const platform::HttpHeaders &headers)
+{
+    platform::HttpRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.body = body;
+    request.headers = headers;
+    const platform::HttpResponse response = co_await send(request);
+    if (m_closed)
+        throw HttpClientClosedException();
+    co_return response;
+}
+
+QString YoutubeHttpClient::decodeBody(const platform::HttpResponse &response)
+{
+    const QByteArray type = response.header("Content-Type");
+    QByteArray charset = "UTF-8";
+    const qsizetype at = type.toLower().indexOf("charset=");
+    if (at >= 0) {
+        charset = type.mid(at + 8).trimmed();
+        const qsizetype end = charset.indexOf(';');
+        if (end >= 0)
+            charset = charset.left(end);
+        charset = charset.trimmed();
+        if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
+            charset = charset.mid(1, charset.size() - 2);
+    }
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    return decoder.decode(response.body);
+}
+
+QCoro::Task<QString> YoutubeHttpClient::getString(const QUrl &url, const platform::HttpHeaders &headers)
+{
+    platform::HttpRequest request;
+    request.url = url;
+    request.headers = headers;
+    const platform::HttpResponse response = co_await send(request);
+    if (m_closed)
+        throw HttpClientClosedException();
+    validateResponse(request, response);
+    co_return decodeBody(response);
+}
+
+QCoro::Task<QString> YoutubeHttpClient::postString(const QUrl &url, const Json &body, const platform::HttpHeaders &headers)
+{
+    platform::HttpRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.body = encodeJson(body).toUtf8();
+    request.headers = headers;
+    const platform::HttpResponse response = co_await send(request);
+    if (m_closed)
+        throw HttpClientClosedException();
+    validateResponse(request, response);
+    co_return decodeBody(response);
+}
+
+QCoro::Task<std::optional<qint64>> YoutubeHttpClient::getContentLength(const QUrl &url)
+{
+    const platform::HttpResponse response = co_await head(url);
+    bool ok = false;
+    const qint64 length = response.header("content-length").trimmed().toLongLong(&ok);
+    co_return ok ? std::optional<qint64>(length) : std::nullopt;
+}
+
+Json YoutubeHttpClient::browseContext()
+{
+    Json client = Json::object();
+    client["browserName"] = "Chrome";
+    client["browserVersion"] = "105.0.0.0";
+    client["clientFormFactor"] = "UNKNOWN_FORM_FACTOR";
+    client["clientName"] = "WEB";
+    client["clientVersion"] = "2.20220921.00.00";
+    Json context = Json::object();
+    context["client"] = client;
+    return context;
+}
+
+QCoro::Task<Json> YoutubeHttpClient::sendPost(const Json &data, const platform::HttpHeaders &headers)
+{
+    Json payload = Json::object();
+    payload["context"] = browseContext();
+    for (auto it = data.begin(); it != data.end(); ++it)
+        payload[it.key()] = it.value();
+    QUrl url = site::webUrl(QStringLiteral("/youtubei/v1/browse"));
+    url.setQuery(QStringLiteral("key=") + site::browseKey());
+    co_return co_await retry<Json>(this, [this, payload, url, headers]() -> QCoro::Task<Json> {
+        const platform::HttpResponse response = co_await post(url, encodeJson(payload).toUtf8(), headers);
+        if (m_closed)
+            throw HttpClientClosedException();
+        const Json decoded = decodeJson(decodeBody(response));
+        if (!decoded.is_object())
+            throw StateError(QStringLiteral("The browse answer is not a JSON object"));
+        co_return decoded;
+    });
+}
+
+QCoro::Task<Json> YoutubeHttpClient::sendContinuation(const QString &token, const platform::HttpHeaders &headers)
+{
+    Json data = Json::object();
+    data["continuation"] = toStd(token);
+    co_return co_await sendPost(data, headers);
+}
+
+} // namespace corvane::videosite

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "videosite/errors.h"
+#include "videosite/json.h"
+#include "videosite/site.h"
+
+#include "platform/canceltoken.h"
+#include "platform/clockdelay.h"
+#include "platform/httpclient.h"
+#include "platform/logging.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane::videosite {
+
+// The one HTTP client that every member of a Sorvex shares. Adds the site's default headers, turns
+// error statuses into the exception family where asked, and refuses all work once closed; close()
+// also cancels every request in flight.
+class YoutubeHttpClient : public QObject {
+    Q_OBJECT
+public:
+    // Bodies larger than this fail as malformed: no page or manifest of the site comes near it.
+    static constexpr qint64 kBodyLimit = 64 * 1024 * 1024;
+
+    explicit YoutubeHttpClient(std::unique_ptr<platform::HttpClient> inner, QObject *parent = nullptr);
+    ~YoutubeHttpClient() override;
+
+    bool isClosed() const { return m_closed; }
+    void close();
+
+    // The funnel: the closed check, the default headers, the log line, the exchange. A transfer
+    // failure is a NetworkError; one caused by close() an HttpClientClosedException.
+    QCoro::Task<platform::HttpResponse> send(platform::HttpRequest request);
+
+    QCoro::Task<platform::HttpResponse> get(const QUrl &url, const platform::HttpHeaders &headers = {}, bool validate = false);
+    QCoro::Task<platform::HttpResponse> head(const QUrl &url, const platform::HttpHeaders &headers = {});
+    QCoro::Task<platform::HttpResponse> post(const QUrl &url, const QByteArray &body, const platform::HttpHeaders &headers = {});
+    QCoro::Task<QString> getString(const QUrl &url, const platform::HttpHeaders &headers = {});
+    QCoro::Task<QString> postString(const QUrl &url, const Json &body, const platform::HttpHeaders &headers = {});
+    QCoro::Task<std::optional<qint64>> getContentLength(const QUrl &url);
+    QCoro::Task<Json> sendPost(const Json &data, const platform::HttpHeaders &headers = {});
+    QCoro::Task<Json> sendContinuation(const QString &token, const platform::HttpHeaders &headers = {});
+
+    // Fails with the family member that the status (or the anti-abuse page) calls for.
+    void validateResponse(const platform::HttpRequest &request, const platform::HttpResponse &response) const;
+
+    // The fixed context of every browse request.
+    static Json browseContext();
+    static QString decodeBody(const platform::HttpResponse &response);
+
+    const platform::CancelToken &closeToken() const { return m_closeToken; }
+
+private:
+    void checkOpen() const;
+
+    std::unique_ptr<platform::HttpClient> m_inner;
+    platform::CancelToken m_closeToken;
+    bool m_closed = false;
+};
+
+// Log lines live outside coroutines: GCC 12 cannot name the function inside one.
+void logRetry(const std::exception_ptr &failure);
+void logRequest(const platform::HttpRequest &request);
+
+// Runs op, repeating recoverable failures within a budget of 5 (costs: request limit 2, fatal 3,
+// unplayable 5, anything else recoverable 1) with 500 ms pauses on the installed Clock. A defect
+// fails at once; a closed client turns the next recoverable failure into HttpClientClosedException;
+// a spent budget rethrows the last failure as it was.
+template <typename T>
+QCoro::Task<T> retry(YoutubeHttpClient *client, std::function<QCoro::Task<T>()> op)
+{
+    int budget = 5;
+    for (;;) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await op();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const int cost = retryCostOf(failure);
+        if (cost < 0)
+            std::rethrow_exception(failure);
+        if (client->isClosed())
+            throw HttpClientClosedException();
+        logRetry(failure);
+        budget -= cost;
+        if (budget <= 0)
+            std::rethrow_exception(failure);
+        platform::ClockDelay pause{500, client, client->closeToken()};
+        co_await pause;
+    }
+}
+
+} // namespace corvane::videosite
