@@ -210,7 +210,7 @@ bool PlaylistPage::exists() const
 QCoro::Task<std::shared_ptr<const PlaylistPage>> PlaylistPage::get(YoutubeHttpClient *client, const QString &playlistId)
 {
     using PagePtr = std::shared_ptr<const PlaylistPage>;
-    co_return co_await retry<PagePtr>(client, [client, playlistId]() -> QCoro::Task<PagePtr> {
+    const std::function<QCoro::Task<PagePtr>()> attempt = [client, playlistId]() -> QCoro::Task<PagePtr> {
         const QString html = co_await client->getString(
             site::webUrl(QStringLiteral("/playlist"), QStringLiteral("list=%1&hl=en&persist_hl=1").arg(playlistId)));
         PagePtr page = parse(co_await parseHtmlOffThread(html), playlistId);
@@ -224,7 +224,10 @@ QCoro::Task<std::shared_ptr<const PlaylistPage>> PlaylistPage::get(YoutubeHttpCl
         const auto visitor = page->visitorData();
         Json answer = co_await client->sendPost(data, browseHeaders(visitor));
         co_return id(playlistId, std::move(answer), visitor);
-    });
+    };
+    QCoro::Task<PagePtr> retried = retry<PagePtr>(client, attempt);
+    auto awaited = co_await retried;
+    co_return awaited;
 }
 
 QCoro::Task<std::shared_ptr<const PlaylistPage>> PlaylistPage::nextPage(YoutubeHttpClient *client) const
@@ -239,19 +242,40 @@ QCoro::Task<std::shared_ptr<const PlaylistPage>> PlaylistPage::nextPage(YoutubeH
     co_return id(m_playlistId, std::move(answer), m_visitorId);
 }
 
+namespace {
+Playlist playlistFromPage(const PlaylistId &id, const PlaylistPage &page)
+{
+    const QList<PlaylistVideoItem> videos = page.videos();
+    const QString thumbnailId = videos.isEmpty() ? id.value() : videos.first().id().value_or(id.value());
+    return Playlist{id,
+                    page.title().value_or(QString()),
+                    page.author().value_or(QString()),
+                    page.description().value_or(QString()),
+                    ThumbnailSet(thumbnailId),
+                    Engagement{page.viewCount().value_or(0), {}, {}},
+                    page.videoCount()};
+}
+
+Video videoFromItem(const PlaylistVideoItem &item, const QString &videoIdText, const QString &channel)
+{
+    const VideoId videoId(videoIdText);
+    QString description;
+    if (const Json *snippet = GetOrNullMap::getList(item.renderer(), "descriptionSnippet"))
+        description = RunsParser::parseRuns(*snippet);
+    const auto upload = item.uploadText();
+    return Video{.id = videoId, .title = item.title(), .author = item.author(), .channelId = ChannelId(channel),
+                 .uploadDate = StringUtility2::toDateTime(upload), .uploadDateRaw = upload, .publishDate = std::nullopt,
+                 .description = description, .duration = item.duration(), .thumbnails = ThumbnailSet(videoId.value()),
+                 .keywords = {}, .engagement = Engagement{item.viewCount(), {}, {}}, .isLive = false, .musicData = {},
+                 .watchPage = nullptr};
+}
+} // namespace
+
 QCoro::Task<Playlist> PlaylistClient::get(QString idOrUrl)
 {
     const PlaylistId id(idOrUrl);
     const auto page = co_await PlaylistPage::get(m_client, id.value());
-    const QList<PlaylistVideoItem> videos = page->videos();
-    const QString thumbnailId = videos.isEmpty() ? id.value() : videos.first().id().value_or(id.value());
-    co_return Playlist{id,
-                       page->title().value_or(QString()),
-                       page->author().value_or(QString()),
-                       page->description().value_or(QString()),
-                       ThumbnailSet(thumbnailId),
-                       Engagement{page->viewCount().value_or(0), {}, {}},
-                       page->videoCount()};
+    co_return playlistFromPage(id, *page);
 }
 
 QCoro::AsyncGenerator<Video> PlaylistClient::getVideos(QString idOrUrl)
@@ -261,7 +285,8 @@ QCoro::AsyncGenerator<Video> PlaylistClient::getVideos(QString idOrUrl)
     qsizetype count = 0;
     std::shared_ptr<const PlaylistPage> page = co_await PlaylistPage::get(m_client, id.value());
     while (page) {
-        for (const PlaylistVideoItem &item : page->videos()) {
+        const QList<PlaylistVideoItem> items = page->videos();
+        for (const PlaylistVideoItem &item : items) {
             const auto videoIdText = item.id();
             if (!videoIdText)
                 throw StateError(QStringLiteral("A playlist entry without videoId"));
@@ -271,16 +296,8 @@ QCoro::AsyncGenerator<Video> PlaylistClient::getVideos(QString idOrUrl)
             const QString channel = item.channelId();
             if (channel.isEmpty())
                 continue;
-            const VideoId videoId(*videoIdText);
-            QString description;
-            if (const Json *snippet = GetOrNullMap::getList(item.renderer(), "descriptionSnippet"))
-                description = RunsParser::parseRuns(*snippet);
-            const auto upload = item.uploadText();
-            co_yield Video{.id = videoId, .title = item.title(), .author = item.author(), .channelId = ChannelId(channel),
-                           .uploadDate = StringUtility2::toDateTime(upload), .uploadDateRaw = upload, .publishDate = std::nullopt,
-                           .description = description, .duration = item.duration(), .thumbnails = ThumbnailSet(videoId.value()),
-                           .keywords = {}, .engagement = Engagement{item.viewCount(), {}, {}}, .isLive = false, .musicData = {},
-                           .watchPage = nullptr};
+            Video video = videoFromItem(item, *videoIdText, channel);
+            co_yield video;
         }
         if (seen.size() == count)
             break;
@@ -322,9 +339,9 @@ SearchVideo parseVideo(const Json &r)
     video.author = required(runsText(r, QStringLiteral("ownerText")), "ownerText");
     video.description = runsText(r, QStringLiteral("detailedMetadataSnippets/0/snippetText")).value_or(QString());
     video.duration = textAt(r, QStringLiteral("lengthText/simpleText")).value_or(QString());
-    QString views = textAt(r, QStringLiteral("viewCountText/simpleText")).value_or(QString());
-    if (views.trimmed().isEmpty())
-        views = textAt(r, QStringLiteral("viewCountText/runs/0/text")).value_or(QString());
+    QString views = StringUtility::stripNonDigits(textAt(r, QStringLiteral("viewCountText/simpleText")).value_or(QString()));
+    if (views.isEmpty())
+        views = StringUtility::stripNonDigits(textAt(r, QStringLiteral("viewCountText/runs/0/text")).value_or(QString()));
     video.viewCount = StringUtility2::parseInt(views).value_or(0);
     video.thumbnails = thumbnailsAt(GetOrNullMap::getJson(r, QStringLiteral("thumbnail/thumbnails")), true);
     video.uploadDate = textAt(r, QStringLiteral("publishedTimeText/simpleText"));
@@ -416,10 +433,13 @@ QCoro::Task<std::shared_ptr<const SearchPage>> SearchPage::get(YoutubeHttpClient
 {
     using PagePtr = std::shared_ptr<const SearchPage>;
     const QUrl url = searchUrl(query, filter);
-    co_return co_await retry<PagePtr>(client, [client, url]() -> QCoro::Task<PagePtr> {
+    const std::function<QCoro::Task<PagePtr>()> attempt = [client, url]() -> QCoro::Task<PagePtr> {
         const QString html = co_await client->getString(url);
         co_return std::make_shared<const SearchPage>(co_await parseHtmlOffThread(html));
-    });
+    };
+    QCoro::Task<PagePtr> retried = retry<PagePtr>(client, attempt);
+    auto awaited = co_await retried;
+    co_return awaited;
 }
 
 const QList<SearchResult> &SearchPage::searchContent() const
@@ -458,11 +478,11 @@ const QList<SearchResult> &SearchPage::searchContent() const
     return *m_content;
 }
 
-QCoro::Task<VideoSearchList> SearchClient::search(QString query, SearchFilter filter)
+namespace {
+VideoSearchList videosOf(const SearchPage &page)
 {
-    const auto page = co_await SearchPage::get(m_client, query, filter);
     VideoSearchList videos;
-    for (const SearchResult &result : page->searchContent()) {
+    for (const SearchResult &result : page.searchContent()) {
         const auto *item = std::get_if<SearchVideo>(&result);
         if (!item || item->channelId.isEmpty())
             continue;
@@ -473,7 +493,14 @@ QCoro::Task<VideoSearchList> SearchClient::search(QString query, SearchFilter fi
                             .keywords = {}, .engagement = Engagement{item->viewCount, {}, {}}, .isLive = item->isLive,
                             .musicData = {}, .watchPage = nullptr});
     }
-    co_return videos;
+    return videos;
+}
+} // namespace
+
+QCoro::Task<VideoSearchList> SearchClient::search(QString query, SearchFilter filter)
+{
+    const auto page = co_await SearchPage::get(m_client, query, filter);
+    co_return videosOf(*page);
 }
 
 } // namespace corvane::videosite

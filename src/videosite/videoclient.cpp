@@ -129,8 +129,14 @@ QString requiredClientText(const YoutubeApiClient &profile, const char *key)
 }
 } // namespace
 
-QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &videoId, const YoutubeApiClient &profile,
-                                                               std::shared_ptr<const WatchPage> page)
+namespace {
+struct PlayerRequest {
+    Json body;
+    platform::HttpHeaders headers;
+    bool needsVisitorData = false;
+};
+
+PlayerRequest playerRequest(const VideoId &videoId, const YoutubeApiClient &profile, const WatchPage *page)
 {
     const Json *agentValue = GetOrNullMap::getJson(profile.payload, QStringLiteral("context/client/userAgent"));
     const std::optional<QString> userAgent = agentValue && agentValue->is_string()
@@ -138,20 +144,20 @@ QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &vi
         : std::nullopt;
     const Json *config = page ? &page->ytCfg() : nullptr;
 
-    Json body = profile.payload;
-    body["videoId"] = toStd(videoId.value());
+    PlayerRequest request;
+    request.body = profile.payload;
+    request.body["videoId"] = toStd(videoId.value());
     if (config && config->contains("STS")) {
         const Json &sts = (*config)["STS"];
         const std::string stsText = sts.is_string() ? sts.get<std::string>() : sts.dump();
-        body["playbackContext"] = orderedObject({{"contentPlaybackContext",
-                                                  orderedObject({{"html5Preference", "HTML5_PREF_WANTS"}, {"signatureTimestamp", stsText}})}});
+        request.body["playbackContext"] = orderedObject(
+            {{"contentPlaybackContext", orderedObject({{"html5Preference", "HTML5_PREF_WANTS"}, {"signatureTimestamp", stsText}})}});
     }
     const QString clientName = requiredClientText(profile, "clientName");
     const QString clientVersion = requiredClientText(profile, "clientVersion");
-    if (clientName == QLatin1String("IOS"))
-        body["context"]["client"]["visitorData"] = toStd(co_await extractVisitorData(profile));
+    request.needsVisitorData = clientName == QLatin1String("IOS");
 
-    platform::HttpHeaders headers;
+    platform::HttpHeaders &headers = request.headers;
     if (userAgent)
         headers.emplaceBack("User-Agent", userAgent->toUtf8());
     headers.emplaceBack("X-Youtube-Client-Name", clientName.toUtf8());
@@ -169,8 +175,20 @@ QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &vi
         headers.emplaceBack("Cookie", page->cookieString().toUtf8());
     for (const auto &[name, value] : profile.headers)
         setHeader(headers, name, value);
+    return request;
+}
+} // namespace
 
-    const QString text = co_await m_client->postString(QUrl(profile.apiUrl), body, headers);
+QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &videoId, const YoutubeApiClient &profile,
+                                                               std::shared_ptr<const WatchPage> page)
+{
+    PlayerRequest request = playerRequest(videoId, profile, page.get());
+    if (request.needsVisitorData) {
+        const QString visitorData = co_await extractVisitorData(profile);
+        // Last member of the client object.
+        request.body["context"]["client"]["visitorData"] = toStd(visitorData);
+    }
+    const QString text = co_await m_client->postString(QUrl(profile.apiUrl), request.body, request.headers);
     co_return PlayerResponse::parse(text);
 }
 
@@ -240,7 +258,7 @@ QCoro::Task<StreamManifest> StreamClient::getManifest(std::variant<VideoId, QStr
         logManifestAttempt(videoId, clientName);
         std::exception_ptr failure;
         try {
-            const QList<StreamInfo> streams = co_await retry<QList<StreamInfo>>(m_client, [this, videoId, profile]() -> QCoro::Task<QList<StreamInfo>> {
+            const std::function<QCoro::Task<QList<StreamInfo>>()> attempt = [this, videoId, profile]() -> QCoro::Task<QList<StreamInfo>> {
                 const QList<StreamInfo> list = co_await getStreams(videoId, profile);
                 if (list.isEmpty())
                     throw VideoUnavailableException(QStringLiteral("Video \"%1\" does not contain any playable streams.").arg(videoId.value()));
@@ -248,7 +266,9 @@ QCoro::Task<StreamManifest> StreamClient::getManifest(std::variant<VideoId, QStr
                 if (probe.status == 403)
                     throw SorvexException(QStringLiteral("Video %1 returned 403 (stream: %2)").arg(videoId.value()).arg(list.first().tag));
                 co_return list;
-            });
+            };
+            QCoro::Task<QList<StreamInfo>> retried = retry<QList<StreamInfo>>(m_client, attempt);
+            const QList<StreamInfo> streams = co_await retried;
             for (const StreamInfo &stream : streams) {
                 const bool known = std::any_of(found.cbegin(), found.cend(), [&](const StreamInfo &other) { return other.sameStream(stream); });
                 if (!known)
@@ -266,7 +286,8 @@ QCoro::Task<StreamManifest> StreamClient::getManifest(std::variant<VideoId, QStr
         if (!ytClients) {
             QList<YoutubeApiClient> fallback;
             fallback.append(YoutubeApiClient::tv());
-            co_return co_await getManifest(videoId, fallback);
+            auto awaited = co_await getManifest(videoId, fallback);
+            co_return awaited;
         }
         if (lastFailure)
             std::rethrow_exception(lastFailure);
@@ -302,84 +323,97 @@ QCoro::Task<QList<StreamInfo>> StreamClient::getStreams(VideoId videoId, Youtube
     co_return streams;
 }
 
+namespace {
+StreamInfo buildStream(const VideoId &videoId, const StreamInfoProvider &provider, qint64 tag, const QUrl &url, qint64 length)
+{
+    StreamInfo stream;
+    stream.videoId = videoId;
+    stream.tag = tag;
+    stream.url = url;
+    stream.container = StreamContainer::parse(provider.container());
+    stream.size = FileSize{length};
+    // A description without a bit rate (every DASH one) gets 0 rather than failing the attempt.
+    stream.bitrate = Bitrate{provider.bitrate().value_or(0)};
+    stream.codec = provider.codec();
+
+    const auto fillVideo = [&] {
+        stream.framerate = Framerate{provider.framerate().value_or(24)};
+        stream.videoQuality = VideoQualityUtil::fromLabel(provider.qualityLabel());
+        const auto width = provider.videoWidth();
+        const auto height = provider.videoHeight();
+        stream.videoResolution = width && height ? VideoResolution{*width, *height}
+                                                 : VideoQualityUtil::standardResolution(stream.videoQuality);
+        stream.qualityLabel = VideoQualityUtil::labelText(stream.videoQuality);
+    };
+    const auto audioCodec = provider.audioCodec();
+    const auto videoCodec = provider.videoCodec();
+    const bool usableVideo = videoCodec && !videoCodec->trimmed().isEmpty();
+    const bool usableAudio = audioCodec && !audioCodec->trimmed().isEmpty();
+    const StreamSource source = provider.source();
+    if (source == StreamSource::hls && !provider.audioOnly()) {
+        fillVideo();
+        // A variant that names no codec keeps the empty text rather than failing the attempt.
+        stream.videoCodec = videoCodec.value_or(QString());
+        if (!provider.videoOnly()) {
+            stream.kind = StreamInfo::Kind::HlsMuxed;
+            stream.audioCodec = audioCodec.value_or(QString());
+        } else {
+            stream.kind = StreamInfo::Kind::HlsVideo;
+            stream.audioItag = provider.audioItag();
+        }
+    } else if (source == StreamSource::hls) {
+        stream.kind = StreamInfo::Kind::HlsAudio;
+        stream.audioCodec = QString();
+        stream.qualityLabel = QString();
+    } else if (usableVideo && usableAudio && source != StreamSource::adaptive) {
+        stream.kind = StreamInfo::Kind::Muxed;
+        stream.audioCodec = *audioCodec;
+        stream.videoCodec = *videoCodec;
+        fillVideo();
+    } else if (usableVideo) {
+        stream.kind = StreamInfo::Kind::VideoOnly;
+        stream.videoCodec = *videoCodec;
+        fillVideo();
+        stream.fragments = provider.fragments().value_or(QList<Fragment>());
+    } else if (!usableAudio) {
+        throw SorvexException(QStringLiteral("Could not extract stream codec"));
+    } else {
+        stream.kind = StreamInfo::Kind::AudioOnly;
+        stream.audioCodec = *audioCodec;
+        stream.fragments = provider.fragments().value_or(QList<Fragment>());
+        stream.qualityLabel = provider.qualityLabel();
+        stream.audioTrack = provider.audioTrack();
+    }
+    return stream;
+}
+
+// The provider's URL, or none when it cannot be read or parsed (the stream is then skipped).
+std::optional<QUrl> streamUrl(const StreamInfoProvider &provider)
+{
+    try {
+        const QUrl url(provider.url(), QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty())
+            return url;
+    } catch (const Defect &) {
+    }
+    return std::nullopt;
+}
+} // namespace
+
 QCoro::Task<QList<StreamInfo>> StreamClient::parseStreamInfo(VideoId videoId, QList<std::shared_ptr<StreamInfoProvider>> providers)
 {
     QList<StreamInfo> out;
     for (const auto &provider : providers) {
         const qint64 tag = provider->tag();
-        QUrl url;
-        try {
-            url = QUrl(provider->url(), QUrl::StrictMode);
-        } catch (const StateError &) {
-            continue;
-        }
-        if (!url.isValid() || url.scheme().isEmpty())
+        const std::optional<QUrl> url = streamUrl(*provider);
+        if (!url)
             continue;
         std::optional<qint64> length = provider->contentLength();
         if (!length)
-            length = co_await m_client->getContentLength(url);
+            length = co_await m_client->getContentLength(*url);
         if (length.value_or(0) < 1)
             continue;
-
-        StreamInfo stream;
-        stream.videoId = videoId;
-        stream.tag = tag;
-        stream.url = url;
-        stream.container = StreamContainer::parse(provider->container());
-        stream.size = FileSize{*length};
-        // A description without a bit rate (every DASH one) gets 0 rather than failing the attempt.
-        stream.bitrate = Bitrate{provider->bitrate().value_or(0)};
-        stream.codec = provider->codec();
-
-        const auto fillVideo = [&] {
-            stream.framerate = Framerate{provider->framerate().value_or(24)};
-            stream.videoQuality = VideoQualityUtil::fromLabel(provider->qualityLabel());
-            const auto width = provider->videoWidth();
-            const auto height = provider->videoHeight();
-            stream.videoResolution = width && height ? VideoResolution{*width, *height}
-                                                     : VideoQualityUtil::standardResolution(stream.videoQuality);
-            stream.qualityLabel = VideoQualityUtil::labelText(stream.videoQuality);
-        };
-        const auto audioCodec = provider->audioCodec();
-        const auto videoCodec = provider->videoCodec();
-        const bool usableVideo = videoCodec && !videoCodec->trimmed().isEmpty();
-        const bool usableAudio = audioCodec && !audioCodec->trimmed().isEmpty();
-        const StreamSource source = provider->source();
-        if (source == StreamSource::hls && !provider->audioOnly()) {
-            fillVideo();
-            // A variant that names no codec keeps the empty text rather than failing the attempt.
-            stream.videoCodec = videoCodec.value_or(QString());
-            if (!provider->videoOnly()) {
-                stream.kind = StreamInfo::Kind::HlsMuxed;
-                stream.audioCodec = audioCodec.value_or(QString());
-            } else {
-                stream.kind = StreamInfo::Kind::HlsVideo;
-                stream.audioItag = provider->audioItag();
-            }
-        } else if (source == StreamSource::hls) {
-            stream.kind = StreamInfo::Kind::HlsAudio;
-            stream.audioCodec = QString();
-            stream.qualityLabel = QString();
-        } else if (usableVideo && usableAudio && source != StreamSource::adaptive) {
-            stream.kind = StreamInfo::Kind::Muxed;
-            stream.audioCodec = *audioCodec;
-            stream.videoCodec = *videoCodec;
-            fillVideo();
-        } else if (usableVideo) {
-            stream.kind = StreamInfo::Kind::VideoOnly;
-            stream.videoCodec = *videoCodec;
-            fillVideo();
-            stream.fragments = provider->fragments().value_or(QList<Fragment>());
-        } else if (!usableAudio) {
-            throw SorvexException(QStringLiteral("Could not extract stream codec"));
-        } else {
-            stream.kind = StreamInfo::Kind::AudioOnly;
-            stream.audioCodec = *audioCodec;
-            stream.fragments = provider->fragments().value_or(QList<Fragment>());
-            stream.qualityLabel = provider->qualityLabel();
-            stream.audioTrack = provider->audioTrack();
-        }
-        out.append(stream);
+        out.append(buildStream(videoId, *provider, tag, *url, *length));
     }
     co_return out;
 }
@@ -401,10 +435,9 @@ QString Video::toString() const
              watchPage ? QStringLiteral("WatchPage") : QStringLiteral("null"));
 }
 
-QCoro::Task<Video> VideoClient::get(std::variant<VideoId, QString> videoIdOrUrl)
+namespace {
+Video videoFromPage(const VideoId &videoId, const std::shared_ptr<const WatchPage> &page)
 {
-    const VideoId videoId = VideoId::fromString(videoIdOrUrl);
-    const std::shared_ptr<const WatchPage> page = co_await WatchPage::get(m_client, videoId.value());
     const PlayerResponse &player = page->playerResponse();
     const auto metaDate = [&](const char *selector) -> std::optional<QDateTime> {
         const auto element = page->root()->selectFirst(QString::fromLatin1(selector));
@@ -416,9 +449,8 @@ QCoro::Task<Video> VideoClient::get(std::variant<VideoId, QString> videoIdOrUrl)
     std::optional<QDateTime> publishDate = player.videoPublishDate();
     if (!publishDate)
         publishDate = metaDate("meta[itemprop=datePublished]");
-    std::optional<QList<MusicRecord>> music;
-    music = page->initialData().getMusicData();
-    co_return Video{
+    const std::optional<QList<MusicRecord>> music = page->initialData().getMusicData();
+    return Video{
         .id = videoId,
         .title = player.videoTitle(),
         .author = player.videoAuthor(),
@@ -435,6 +467,14 @@ QCoro::Task<Video> VideoClient::get(std::variant<VideoId, QString> videoIdOrUrl)
         .musicData = music.value_or(QList<MusicRecord>()),
         .watchPage = page,
     };
+}
+} // namespace
+
+QCoro::Task<Video> VideoClient::get(std::variant<VideoId, QString> videoIdOrUrl)
+{
+    const VideoId videoId = VideoId::fromString(videoIdOrUrl);
+    const std::shared_ptr<const WatchPage> page = co_await WatchPage::get(m_client, videoId.value());
+    co_return videoFromPage(videoId, page);
 }
 
 // ---- Related videos ----
@@ -454,7 +494,9 @@ QCoro::Task<std::optional<RelatedVideosClient>> RelatedVideosClient::get(Youtube
     std::shared_ptr<const WatchPage> page = video.watchPage;
     if (!page) {
         const QString id = video.id.value();
-        page = co_await retry<std::shared_ptr<const WatchPage>>(client, [client, id] { return WatchPage::get(client, id); });
+        const std::function<QCoro::Task<std::shared_ptr<const WatchPage>>()> attempt = [client, id] { return WatchPage::get(client, id); };
+        QCoro::Task<std::shared_ptr<const WatchPage>> retried = retry<std::shared_ptr<const WatchPage>>(client, attempt);
+        page = co_await retried;
     }
     const auto items = getRelatedVideosContent(page->initialDataJson());
     if (!items)
@@ -618,15 +660,22 @@ Json ClosedCaptionTrack::toJson() const
     return orderedObject({{"captions", list}});
 }
 
-QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant<VideoId, QString> videoIdOrUrl)
+namespace {
+QByteArray captionRequestBody(const VideoId &videoId)
 {
-    const VideoId videoId = VideoId::fromString(videoIdOrUrl);
     Json client = orderedObject({{"clientName", "ANDROID"}, {"clientVersion", "20.10.38"}, {"androidSdkVersion", 30},
                                  {"userAgent", "com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip"}, {"hl", "en"},
                                  {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}, {"osName", "Android"}, {"osVersion", "11"}});
-    const Json body = orderedObject({{"context", orderedObject({{"client", client}})}, {"videoId", toStd(videoId.value())}});
-    const platform::HttpResponse response = co_await m_client->post(site::webUrl(QStringLiteral("/youtubei/v1/player"), QStringLiteral("prettyPrint=false")),
-                                                                    encodeJson(body).toUtf8());
+    return encodeJson(orderedObject({{"context", orderedObject({{"client", client}})}, {"videoId", toStd(videoId.value())}})).toUtf8();
+}
+
+QUrl withFormat(const QUrl &url, const QString &formatCode)
+{
+    return UriUtils::replaceQueryParameters(url, {{QStringLiteral("fmt"), formatCode}});
+}
+
+ClosedCaptionManifest manifestFromAnswer(const VideoId &videoId, const platform::HttpResponse &response)
+{
     if (response.status != 200)
         throw TransientFailureException(QStringLiteral("Failed to get caption tracks for video %1: HTTP %2").arg(videoId.value()).arg(response.status));
     const Json root = decodeJson(YoutubeHttpClient::decodeBody(response));
@@ -635,7 +684,7 @@ QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant
     ClosedCaptionManifest manifest;
     const Json *tracks = GetOrNullMap::getJson(root, QStringLiteral("captions/playerCaptionsTracklistRenderer/captionTracks"));
     if (!tracks || !tracks->is_array())
-        co_return manifest;
+        return manifest;
     for (const Json &track : *tracks) {
         const auto baseUrl = textAt(track, QStringLiteral("baseUrl"));
         const auto code = textAt(track, QStringLiteral("languageCode"));
@@ -645,13 +694,21 @@ QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant
         const auto vssId = textAt(track, QStringLiteral("vssId"));
         const bool automatic = vssId && vssId->toLower().startsWith(QLatin1String("a."));
         for (const ClosedCaptionFormat &format : ClosedCaptionFormat::all()) {
-            const ClosedCaptionTrackInfo info{UriUtils::replaceQueryParameters(QUrl(*baseUrl), {{QStringLiteral("fmt"), format.formatCode}}),
-                                              Language{*code, name}, automatic, format};
+            const ClosedCaptionTrackInfo info{withFormat(QUrl(*baseUrl), format.formatCode), Language{*code, name}, automatic, format};
             if (!manifest.tracks.contains(info))
                 manifest.tracks.append(info);
         }
     }
-    co_return manifest;
+    return manifest;
+}
+} // namespace
+
+QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant<VideoId, QString> videoIdOrUrl)
+{
+    const VideoId videoId = VideoId::fromString(videoIdOrUrl);
+    const QUrl url = site::webUrl(QStringLiteral("/youtubei/v1/player"), QStringLiteral("prettyPrint=false"));
+    const platform::HttpResponse response = co_await m_client->post(url, captionRequestBody(videoId));
+    co_return manifestFromAnswer(videoId, response);
 }
 
 ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml)
@@ -692,10 +749,14 @@ ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml)
 
 QCoro::Task<ClosedCaptionTrack> ClosedCaptionClient::get(ClosedCaptionTrackInfo trackInfo)
 {
-    const QUrl url = UriUtils::replaceQueryParameters(trackInfo.url, {{QStringLiteral("fmt"), QStringLiteral("srv3")}});
-    co_return co_await retry<ClosedCaptionTrack>(m_client, [this, url]() -> QCoro::Task<ClosedCaptionTrack> {
+    // Whatever format the track info names, the timed-text document is what gets parsed.
+    const QUrl url = withFormat(trackInfo.url, QStringLiteral("srv3"));
+    const std::function<QCoro::Task<ClosedCaptionTrack>()> attempt = [this, url]() -> QCoro::Task<ClosedCaptionTrack> {
         co_return parseTrack(co_await m_client->getString(url));
-    });
+    };
+    QCoro::Task<ClosedCaptionTrack> retried = retry<ClosedCaptionTrack>(m_client, attempt);
+    auto awaited = co_await retried;
+    co_return awaited;
 }
 
 } // namespace corvane::videosite

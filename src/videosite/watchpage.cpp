@@ -12,7 +12,9 @@ namespace corvane::videosite {
 
 QCoro::Task<platform::HtmlDocument> parseHtmlOffThread(QString html)
 {
-    co_return co_await QtConcurrent::run([html = std::move(html)] { return platform::HtmlDocument::parse(html); });
+    QFuture<platform::HtmlDocument> parsing = QtConcurrent::run([html = std::move(html)] { return platform::HtmlDocument::parse(html); });
+    platform::HtmlDocument document = co_await parsing;
+    co_return document;
 }
 
 const Json *WatchPageInitialData::topLevelButtons() const
@@ -139,17 +141,24 @@ Cookies WatchPage::parseCookies(const QString &setCookie)
     return cookies;
 }
 
+namespace {
+platform::HttpHeaders watchPageHeaders()
+{
+    return {
+        {"User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/96.0.4664.18 Safari/537.36"},
+        {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+        {"Accept-Language", "en-us,en;q=0.5"},
+        {"Sec-Fetch-Mode", "navigate"},
+        {"Cookie", "PREF=hl=en&tz=UTC; SOCS=CAI; GPS=1"},
+    };
+}
+} // namespace
+
 QCoro::Task<std::shared_ptr<const WatchPage>> WatchPage::get(YoutubeHttpClient *client, const QString &videoId)
 {
     const QUrl url = site::webUrl(QStringLiteral("/watch"), QStringLiteral("v=%1&bpctr=9999999999&has_verified=1&hl=en").arg(videoId));
-    co_return co_await retry<std::shared_ptr<const WatchPage>>(client, [client, url, videoId]() -> QCoro::Task<std::shared_ptr<const WatchPage>> {
-        const platform::HttpHeaders headers{
-            {"User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/96.0.4664.18 Safari/537.36"},
-            {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
-            {"Accept-Language", "en-us,en;q=0.5"},
-            {"Sec-Fetch-Mode", "navigate"},
-            {"Cookie", "PREF=hl=en&tz=UTC; SOCS=CAI; GPS=1"},
-        };
+    const std::function<QCoro::Task<std::shared_ptr<const WatchPage>>()> attempt = [client, url, videoId]() -> QCoro::Task<std::shared_ptr<const WatchPage>> {
+        const platform::HttpHeaders headers = watchPageHeaders();
         const platform::HttpResponse response = co_await client->get(url, headers, true);
         QStringList values;
         for (const auto &[name, value] : response.headers) {
@@ -166,7 +175,10 @@ QCoro::Task<std::shared_ptr<const WatchPage>> WatchPage::get(YoutubeHttpClient *
         if (!page->isVideoAvailable())
             throw VideoUnavailableException::unavailable(videoId);
         co_return page;
-    });
+    };
+    QCoro::Task<std::shared_ptr<const WatchPage>> retried = retry<std::shared_ptr<const WatchPage>>(client, attempt);
+    auto awaited = co_await retried;
+    co_return awaited;
 }
 
 std::shared_ptr<const WatchPage> WatchPage::parse(platform::HtmlDocument document, Cookies cookies)

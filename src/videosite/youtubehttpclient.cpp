@@ -225,7 +225,7 @@ QCoro::Task<Json> YoutubeHttpClient::sendPost(const Json &data, const platform::
         payload[it.key()] = it.value();
     QUrl url = site::webUrl(QStringLiteral("/youtubei/v1/browse"));
     url.setQuery(QStringLiteral("key=") + site::browseKey());
-    co_return co_await retry<Json>(this, [this, payload, url, headers]() -> QCoro::Task<Json> {
+    const std::function<QCoro::Task<Json>()> attempt = [this, payload, url, headers]() -> QCoro::Task<Json> {
         const platform::HttpResponse response = co_await post(url, encodeJson(payload).toUtf8(), headers);
         if (m_closed)
             throw HttpClientClosedException();
@@ -233,14 +233,18 @@ QCoro::Task<Json> YoutubeHttpClient::sendPost(const Json &data, const platform::
         if (!decoded.is_object())
             throw StateError(QStringLiteral("The browse answer is not a JSON object"));
         co_return decoded;
-    });
+    };
+    QCoro::Task<Json> retried = retry<Json>(this, attempt);
+    auto awaited = co_await retried;
+    co_return awaited;
 }
 
 QCoro::Task<Json> YoutubeHttpClient::sendContinuation(const QString &token, const platform::HttpHeaders &headers)
 {
     Json data = Json::object();
     data["continuation"] = toStd(token);
-    co_return co_await sendPost(data, headers);
+    auto awaited = co_await sendPost(data, headers);
+    co_return awaited;
 }
 
 } // namespace corvane::videosite

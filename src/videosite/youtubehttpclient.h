@@ -82,7 +82,9 @@ QCoro::Task<T> retry(YoutubeHttpClient *client, std::function<QCoro::Task<T>()> 
     for (;;) {
         std::exception_ptr failure;
         try {
-            co_return co_await op();
+            QCoro::Task<T> attempt = op();
+            T value = co_await attempt;
+            co_return value;
         } catch (...) {
             failure = std::current_exception();
         }

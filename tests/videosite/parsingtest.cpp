@@ -1,0 +1,574 @@
+#include "videosite/errors.h"
+#include "videosite/ids.h"
+#include "videosite/manifests.h"
+#include "videosite/parsing.h"
+#include "videosite/playerresponse.h"
+#include "videosite/streams.h"
+
+#include "platform/clock.h"
+#include "platform/servicehosts.h"
+#include "support/videositefake.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace corvane::videosite;
+
+namespace {
+QString idOrReject(const QString &input)
+{
+    try {
+        return VideoId(input).value();
+    } catch (const ArgumentError &error) {
+        return QStringLiteral("! ") + error.message();
+    }
+}
+
+template <typename F>
+QString failureOf(F &&f)
+{
+    try {
+        f();
+    } catch (const Defect &error) {
+        return QStringLiteral("defect: ") + error.message();
+    } catch (const RecoverableError &error) {
+        return QStringLiteral("recoverable: ") + error.message();
+    }
+    return {};
+}
+
+StreamInfo stream(StreamInfo::Kind kind, qint64 tag, qint64 bits, VideoResolution resolution = {}, QString codecs = QStringLiteral("x"))
+{
+    StreamInfo info;
+    info.kind = kind;
+    info.tag = tag;
+    info.container = StreamContainer{QStringLiteral("mp4")};
+    info.bitrate = Bitrate{bits};
+    info.size = FileSize{1024};
+    info.videoResolution = resolution;
+    info.framerate = Framerate{30};
+    info.qualityLabel = info.hasVideo() ? QStringLiteral("720p") : QString();
+    info.codec = MediaType{QStringLiteral("video"), QStringLiteral("mp4"), {}};
+    if (!codecs.isEmpty())
+        info.codec.parameters.append({QStringLiteral("codecs"), codecs});
+    return info;
+}
+} // namespace
+
+class ParsingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        auto &hosts = corvane::platform::ServiceHosts::instance();
+        hosts.setBaseUrl(QStringLiteral("videosite.web"), QUrl(QStringLiteral("https://www.vsite.test")));
+        hosts.setBaseUrl(QStringLiteral("videosite.shortLink"), QUrl(QStringLiteral("https://vs.test")));
+        hosts.setBaseUrl(QStringLiteral("videosite.image"), QUrl(QStringLiteral("https://img.vsite.test")));
+        hosts.setBaseUrl(QStringLiteral("videosite.linkDomain"), QUrl(QStringLiteral("https://vsite.test")));
+    }
+
+    void videoIds_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        const QString bad = QStringLiteral("! Invalid YouTube video ID or URL");
+        QTest::addRow("bare") << u"dQw4w9WgXcQ"_s << u"dQw4w9WgXcQ"_s;
+        QTest::addRow("any 11 id characters") << u"a_-b_-c_-d0"_s << u"a_-b_-c_-d0"_s;
+        QTest::addRow("leading blank") << u" dQw4w9WgXcQ"_s << bad;
+        QTest::addRow("watch with more") << u"https://www.vsite.test/watch?v=dQw4w9WgXcQ&t=10s"_s << u"dQw4w9WgXcQ"_s;
+        QTest::addRow("watch, v later") << u"https://www.vsite.test/watch?feature=a&v=dQw4w9WgXcQ"_s << u"dQw4w9WgXcQ"_s;
+        QTest::addRow("watch with fragment") << u"https://www.vsite.test/watch?v=dQw4w9WgXcQ#t=1"_s << bad;
+        QTest::addRow("short with query") << u"https://vs.test/dQw4w9WgXcQ?si=abc"_s << u"dQw4w9WgXcQ"_s;
+        QTest::addRow("embed with query") << u"https://www.vsite.test/embed/dQw4w9WgXcQ?start=4"_s << u"dQw4w9WgXcQ"_s;
+        QTest::addRow("shorts at end") << u"https://www.vsite.test/shorts/dQw4w9WgXcQ"_s << u"dQw4w9WgXcQ"_s;
+        QTest::addRow("shorts with query") << u"https://www.vsite.test/shorts/dQw4w9WgXcQ?feature=share"_s << bad;
+        QTest::addRow("live with query") << u"https://www.vsite.test/live/dQw4w9WgXcQ?si=x"_s << u"dQw4w9WgXcQ"_s;
+        QTest::addRow("other site") << u"https://www.other.test/watch?v=dQw4w9WgXcQ"_s << bad;
+        QTest::addRow("too short") << u"dQw4w9WgXc"_s << bad;
+        QTest::addRow("empty") << u""_s << bad;
+    }
+
+    void videoIds()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(idOrReject(input), expected);
+    }
+
+    void idValues()
+    {
+        const VideoId id(QStringLiteral("dQw4w9WgXcQ"));
+        QCOMPARE(VideoId::fromString(id), id);
+        QCOMPARE(encodeJson(id.toJson()), QStringLiteral("{\"value\":\"dQw4w9WgXcQ\"}"));
+        const ThumbnailSet a(QStringLiteral("dQw4w9WgXcQ"));
+        QCOMPARE(a, ThumbnailSet(QStringLiteral("dQw4w9WgXcQ")));
+        QCOMPARE(a.maxResUrl(), QStringLiteral("https://img.vsite.test/vi/dQw4w9WgXcQ/maxresdefault.jpg"));
+        QCOMPARE(a.lowResUrl(), QStringLiteral("https://img.vsite.test/vi/dQw4w9WgXcQ/default.jpg"));
+        const Engagement views{5, {}, {}};
+        const Engagement sameViews{5, {}, {}};
+        const Engagement noLikes{5, 0, {}};
+        QCOMPARE(views, sameViews);
+        QVERIFY(!(noLikes == views));
+        QCOMPARE(qHash(views), qHash(sameViews));
+        QCOMPARE((Engagement{5, {}, 2}).toString(), QStringLiteral("Engagement(viewCount: 5, likeCount: null, dislikeCount: 2)"));
+    }
+
+    void channelIds_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("bare") << u"UCabcdefghijklmnopqrstuv"_s << u"UCabcdefghijklmnopqrstuv"_s;
+        QTest::addRow("link with slash") << u"https://www.vsite.test/channel/UCabcdefghijklmnopqrstuv/"_s << u"UCabcdefghijklmnopqrstuv"_s;
+        QTest::addRow("no UC") << u"XXabcdefghijklmnopqrstuv"_s << u""_s;
+        QTest::addRow("empty") << u""_s << u""_s;
+    }
+
+    void channelIds()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        try {
+            QCOMPARE(ChannelId(input).value(), expected);
+        } catch (const ArgumentError &error) {
+            QVERIFY(expected.isEmpty());
+            QCOMPARE(error.message(), QStringLiteral("Invalid channel id"));
+            QCOMPARE(error.name(), QStringLiteral("value"));
+        }
+    }
+
+    void playlistIds_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("WL") << u"WL"_s << u"WL"_s;
+        QTest::addRow("rdmm lower") << u"rdmm"_s << u"rdmm"_s;
+        QTest::addRow("case kept") << u"PLabc_-123"_s << u"PLabc_-123"_s;
+        QTest::addRow("one letter") << u"X"_s << u""_s;
+        QTest::addRow("space") << u"PL abc"_s << u""_s;
+        QTest::addRow("playlist link") << u"https://www.vsite.test/playlist?list=PLx&index=2"_s << u"PLx"_s;
+        QTest::addRow("watch link") << u"https://www.vsite.test/watch?v=dQw4w9WgXcQ&list=PLx"_s << u"PLx"_s;
+        QTest::addRow("embed, one segment") << u"https://www.vsite.test/embed/videoseries?list=PLx"_s << u""_s;
+    }
+
+    void playlistIds()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(PlaylistId::parsePlaylistId(input).value_or(QString()), expected);
+        if (expected.isEmpty())
+            QCOMPARE(failureOf([&] { PlaylistId{input}; }), QStringLiteral("defect: Invalid url"));
+    }
+
+    void durations_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("seconds"); // -1: none
+        QTest::addColumn<QString>("failure");
+        QTest::addRow("m:s") << u"4:13"_s << qint64(253) << u""_s;
+        QTest::addRow("h:m:s") << u"1:02:03"_s << qint64(3723) << u""_s;
+        QTest::addRow("s") << u"45"_s << qint64(45) << u""_s;
+        QTest::addRow("LIVE") << u"LIVE"_s << qint64(-1) << u""_s;
+        QTest::addRow("SHORTS") << u"SHORTS"_s << qint64(-1) << u""_s;
+        QTest::addRow("blank") << u"  "_s << qint64(-1) << u""_s;
+        QTest::addRow("not a number") << u"4:1x"_s << qint64(-1) << u""_s;
+        QTest::addRow("four parts") << u"1:02:03:04"_s << qint64(-1) << u"defect: Invalid duration parts"_s;
+    }
+
+    void durations()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, seconds);
+        QFETCH(QString, failure);
+        std::optional<Duration> value;
+        QCOMPARE(failureOf([&] { value = StringUtility::toDuration(text); }), failure);
+        QCOMPARE(value ? value->count() : -1, seconds);
+    }
+
+    void relativeDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("secondsAgo"); // -1: none
+        QTest::addColumn<QString>("failure");
+        QTest::addRow("days") << u"3 days ago"_s << qint64(3 * 86400) << u""_s;
+        QTest::addRow("streamed weeks") << u"Streamed 2 weeks ago"_s << qint64(14 * 86400) << u""_s;
+        QTest::addRow("month") << u"1 month ago"_s << qint64(30 * 86400) << u""_s;
+        QTest::addRow("one word") << u"yesterday"_s << qint64(-1) << u""_s;
+        QTest::addRow("bad amount") << u"x days ago"_s << qint64(-1) << u"recoverable: Invalid number: x"_s;
+        QTest::addRow("bad unit") << u"3 fortnights ago"_s << qint64(-1)
+                                  << "defect: Couldn't parse fortnights unit of time. Please report this to Corvane support!";
+    }
+
+    void relativeDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, secondsAgo);
+        QFETCH(QString, failure);
+        corvane::platform::FakeClock clock;
+        const QDateTime now = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+        clock.setWallTime(now);
+        std::optional<QDateTime> value;
+        QCOMPARE(failureOf([&] { value = StringUtility2::toDateTime(text); }), failure);
+        QCOMPARE(value ? value->secsTo(now) : -1, secondsAgo);
+    }
+
+    void numbersAndLookups()
+    {
+        QCOMPARE(StringUtility2::parseInt(QStringLiteral("1,234,567 views")), std::optional<qint64>(1234567));
+        QCOMPARE(StringUtility2::parseInt(QStringLiteral("No views")), std::nullopt);
+        QCOMPARE(StringUtility2::parseInt(QStringLiteral("1.2M views")), std::optional<qint64>(12));
+        QCOMPARE(StringUtility::nullIfWhitespace(QStringLiteral(" a ")), std::optional<QString>(QStringLiteral(" a ")));
+        QCOMPARE(StringUtility::nullIfWhitespace(QStringLiteral("   ")), std::nullopt);
+        QCOMPARE(failureOf([] { StringUtility2::tryParseDateTime(QStringLiteral("not a date")); }).left(13), QStringLiteral("recoverable: "));
+
+        const Json data = Json::parse(R"({"contents":[],"list":[{"title":"t"}],"text":"x","n":1})");
+        QCOMPARE(GetOrNullMap::getJson(data, QStringLiteral("contents/0/title")), nullptr);
+        QCOMPARE(GetOrNullMap::getJson(data, QStringLiteral("list/x/title")), nullptr);
+        QCOMPARE(GetOrNullMap::getJson(data, QStringLiteral("list/-1/title")), nullptr);
+        QCOMPARE(GetOrNullMap::getJsonString(data, QStringLiteral("list/0/title")), std::optional<QString>(QStringLiteral("t")));
+        QCOMPARE(failureOf([&] { GetOrNullMap::getJsonString(data, QStringLiteral("n")); }).left(7), QStringLiteral("defect:"));
+        QCOMPARE(failureOf([&] { GetOrNullMap::getString(data, "n"); }), QStringLiteral("recoverable: Invalid type: int should be String"));
+        QCOMPARE(failureOf([&] { GetOrNullMap::getList(data, "text"); }), QStringLiteral("recoverable: Invalid type: String should be of type List"));
+        QCOMPARE(failureOf([&] { GetOrNullMap::get(data, "text"); }).left(7), QStringLiteral("defect:"));
+        QCOMPARE(RunsParser::parseRuns(Json::parse(R"([{"text":"a"},{"x":1},{"text":"b"}])")), QStringLiteral("anullb"));
+    }
+
+    void queryParameters()
+    {
+        const QUrl url = UriUtils::replaceQueryParameters(QUrl(QStringLiteral("https://h.test/p?a=1&b=2")),
+                                                          {{QStringLiteral("b"), QStringLiteral("3")}, {QStringLiteral("c"), QStringLiteral("4")}});
+        QCOMPARE(url.query(), QStringLiteral("a=1&b=3&c=4"));
+        const QUrl repeated = UriUtils::replaceQueryParameters(QUrl(QStringLiteral("https://h.test/p?fmt=a&x=1&fmt=b")), {{QStringLiteral("fmt"), QStringLiteral("vtt")}});
+        QCOMPARE(repeated.query(), QStringLiteral("fmt=vtt&x=1"));
+    }
+
+    void extractJson()
+    {
+        const QString script = QStringLiteral("var ytInitialData = {\"a\":{\"b\":\"}{\\\"\"},\"c\":[1,2]}; var x = {y: 1}; function f() { if (a) { return {}; } }");
+        const int before = StringUtility::decodeCount();
+        const auto object = StringUtility::extractJson(script, QStringLiteral("var ytInitialData = "));
+        QVERIFY(object);
+        QCOMPARE(encodeJson(*object), QStringLiteral("{\"a\":{\"b\":\"}{\\\"\"},\"c\":[1,2]}"));
+        QCOMPARE(StringUtility::decodeCount() - before, 1);
+
+        // One decode however much code with braces follows.
+        QString heavy = QStringLiteral("window[\"ytInitialData\"] = {\"k\":1};");
+        for (int i = 0; i < 1000; ++i)
+            heavy += QStringLiteral("{ }");
+        const int start = StringUtility::decodeCount();
+        QCOMPARE(encodeJson(*StringUtility::extractJson(heavy, QStringLiteral("window[\"ytInitialData\"] ="))), QStringLiteral("{\"k\":1}"));
+        QCOMPARE(StringUtility::decodeCount() - start, 1);
+
+        QCOMPARE(StringUtility::extractJson(QStringLiteral("var ytInitialData = {\"open\": "), QStringLiteral("var ytInitialData = ")), std::nullopt);
+        QCOMPARE(StringUtility::extractJson(QStringLiteral("var ytInitialData = {not json}"), QStringLiteral("var ytInitialData = ")), std::nullopt);
+    }
+
+    void genericExtract()
+    {
+        const std::function<QString(const Json &)> builder = [](const Json &o) { return encodeJson(o); };
+        const std::function<void()> fail = [] { throw TransientFailureException(QStringLiteral("none")); };
+        const QStringList separators{QStringLiteral("var ytInitialData = "), QStringLiteral("window[\"ytInitialData\"] =")};
+        QCOMPARE(GenericExtract::extractGenericData<QString>({QStringLiteral("x"), QStringLiteral("window[\"ytInitialData\"] = {\"s\":2};")}, separators, builder, fail),
+                 QStringLiteral("{\"s\":2}"));
+        // The first script with a separator decides for it, even when a later one would read.
+        QCOMPARE(GenericExtract::extractGenericData<QString>({QStringLiteral("var ytInitialData = oops"), QStringLiteral("var ytInitialData = {\"a\":1}"),
+                                                              QStringLiteral("window[\"ytInitialData\"] = {\"b\":1}")},
+                                                             separators, builder, fail),
+                 QStringLiteral("{\"b\":1}"));
+        bool failed = false;
+        try {
+            GenericExtract::extractGenericData<QString>({QStringLiteral("nothing")}, separators, builder, fail);
+        } catch (const TransientFailureException &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+    }
+
+    void qualityLabels_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("144p") << u"144p"_s << u"low144"_s << u"144p"_s;
+        QTest::addRow("1440p60") << u"1440p60"_s << u"high1440"_s << u"1440p"_s;
+        QTest::addRow("240p") << u"240p"_s << u"low240"_s << u"240p"_s;
+        QTest::addRow("720p60") << u"720p60"_s << u"high720"_s << u"720p"_s;
+        QTest::addRow("2160p") << u"2160p"_s << u"high2160"_s << u"2160p"_s;
+        QTest::addRow("640x360") << u"640x360"_s << u"medium360"_s << u"360p"_s;
+        QTest::addRow("256x144") << u"256x144"_s << u"low144"_s << u"144p"_s;
+        QTest::addRow("2560x1440") << u"2560x1440"_s << u"unknown"_s << u"Unknown"_s;
+        QTest::addRow("none") << u""_s << u"unknown"_s << u"Unknown"_s;
+    }
+
+    void qualityLabels()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, quality);
+        QFETCH(QString, text);
+        const VideoQuality value = VideoQualityUtil::fromLabel(label.isEmpty() ? std::nullopt : std::optional<QString>(label));
+        QCOMPARE(VideoQualityUtil::name(value), quality);
+        QCOMPARE(VideoQualityUtil::labelText(value), text);
+    }
+
+    void playerFormats_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("audio");
+        QTest::addColumn<QString>("video");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<qint64>("length");
+        using corvane::testsupport::VideoSiteFake;
+        QTest::addRow("muxed") << VideoSiteFake::format(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", u"https://c.test/a"_s, "\"contentLength\":\"99\"")
+                               << u"mp4a.40.2"_s << u"avc1.42001e"_s << u"https://c.test/a"_s << qint64(99);
+        QTest::addRow("audio webm") << VideoSiteFake::format(251, "audio/webm; codecs=\"opus\"", u"https://c.test/b?clen=12345&x=1"_s)
+                                    << u"opus"_s << u"-"_s << u"https://c.test/b?clen=12345&x=1"_s << qint64(12345);
+        QTest::addRow("video one codec") << VideoSiteFake::format(137, "video/mp4; codecs=\"avc1.640028\"", u"https://c.test/c"_s)
+                                         << u"-"_s << u"avc1.640028"_s << u"https://c.test/c"_s << qint64(-1);
+        QTest::addRow("signature cipher") << QByteArray("{\"itag\":22,\"mimeType\":\"video/mp4; codecs=\\\"avc1, mp4a\\\"\",\"signatureCipher\":\"s=abc&sp=sig&url=https%3A%2F%2Fc.test%2Fd%3Fa%3D1\"}")
+                                          << u"mp4a"_s << u"avc1"_s << u"https://c.test/d?a=1"_s << qint64(-1);
+    }
+
+    void playerFormats()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, audio);
+        QFETCH(QString, video);
+        QFETCH(QString, url);
+        QFETCH(qint64, length);
+        const PlayerFormatInfo format(Json::parse(json.toStdString()), StreamSource::muxed);
+        QCOMPARE(format.audioCodec().value_or(QStringLiteral("-")), audio);
+        QCOMPARE(format.videoCodec().value_or(QStringLiteral("-")), video);
+        QCOMPARE(format.url(), url);
+        QCOMPARE(format.contentLength().value_or(-1), length);
+    }
+
+    void playerResponseMembers()
+    {
+        const PlayerResponse bare = PlayerResponse::parse(QStringLiteral("{\"playabilityStatus\":{\"status\":\"ok\"}}"));
+        QVERIFY(bare.isVideoPlayable());
+        QVERIFY(!bare.isLive());
+        QCOMPARE(failureOf([&] { bare.videoTitle(); }).left(7), QStringLiteral("defect:"));
+        QVERIFY(bare.muxedStreams().isEmpty());
+        QVERIFY(!PlayerResponse::parse(QStringLiteral("{\"playabilityStatus\":{\"status\":\"LOGIN_REQUIRED\"}}")).isVideoPlayable());
+        QCOMPARE(failureOf([] { PlayerResponse::parse(QStringLiteral("not json")); }).left(12), QStringLiteral("recoverable:"));
+        QCOMPARE(failureOf([] { PlayerResponse::parse(QStringLiteral("[1]")); }).left(7), QStringLiteral("defect:"));
+
+        // A preview id hidden in a base64 (URL alphabet) player response.
+        const QByteArray inner = QByteArray("xx&video_id=abcdefghij_&y=1").toBase64(QByteArray::Base64UrlEncoding);
+        const PlayerResponse paid = PlayerResponse::parse(
+            QStringLiteral("{\"playabilityStatus\":{\"status\":\"ERROR\",\"errorScreen\":{\"ypcTrailerRenderer\":{\"playerResponse\":\"%1\"}}}}")
+                .arg(QString::fromLatin1(inner)));
+        QCOMPARE(paid.previewVideoId(), std::optional<QString>(QStringLiteral("abcdefghij_")));
+    }
+
+    void bitratesAndSizes_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("bitrate");
+        QTest::addColumn<QString>("size");
+        QTest::addRow("0") << qint64(0) << u"0.00 Bit/s"_s << u"0.00 B"_s;
+        QTest::addRow("1023") << qint64(1023) << u"1023.00 Bit/s"_s << u"1023.00 B"_s;
+        QTest::addRow("1024") << qint64(1024) << u"1.00 Kbit/s"_s << u"1.00 KB"_s;
+        QTest::addRow("1536") << qint64(1536) << u"1.50 Kbit/s"_s << u"1.50 KB"_s;
+        QTest::addRow("3 Mi") << qint64(3 * 1024 * 1024) << u"3.00 Mbit/s"_s << u"3.00 MB"_s;
+        QTest::addRow("1 Gi") << qint64(1024) * 1024 * 1024 << u"1.00 Gbit/s"_s << u"1.00 GB"_s;
+    }
+
+    void bitratesAndSizes()
+    {
+        QFETCH(qint64, value);
+        QFETCH(QString, bitrate);
+        QFETCH(QString, size);
+        QCOMPARE(Bitrate{value}.toString(), bitrate);
+        QCOMPARE(FileSize{value}.toString(), size);
+    }
+
+    void valueTypes()
+    {
+        QCOMPARE(Bitrate{2048}.kiloBitsPerSecond(), 2.0);
+        QCOMPARE(StreamContainer::parse(QStringLiteral("MP4")).name, QStringLiteral("mp4"));
+        QCOMPARE(StreamContainer::parse(QStringLiteral("M3U8")).name, QStringLiteral("m3u8"));
+        QCOMPARE(failureOf([] { StreamContainer::parse(QStringLiteral("mkv")); }), QStringLiteral("defect: Valid values: mp4, webm, 3gpp"));
+        QCOMPARE((VideoResolution{1280, 720}).compareTo({1920, 1080}), -1);
+        QCOMPARE((VideoResolution{1280, 720}).compareTo({1280, 480}), 1);
+        QCOMPARE((VideoResolution{1280, 720}).compareTo({1280, 720}), 0);
+        QCOMPARE(qHash(VideoResolution{1280, 720}), qHash(VideoResolution{1280, 720}));
+
+        QCOMPARE(stream(StreamInfo::Kind::AudioOnly, 140, 1).toString(), QStringLiteral("Audio-only (140 | mp4 | null)"));
+        QVERIFY(stream(StreamInfo::Kind::HlsMuxed, 95, 1, {1280, 720}).toString().startsWith(QStringLiteral("[HLS] Muxed (")));
+        QCOMPARE(stream(StreamInfo::Kind::VideoOnly, 137, 1, {1920, 1080}).toString(), QStringLiteral("Video-only (137 | 1920x1080p30 | mp4)"));
+        const Json json = stream(StreamInfo::Kind::AudioOnly, 140, 1).toJson();
+        QStringList keys;
+        for (auto it = json.begin(); it != json.end(); ++it)
+            keys << fromStd(it.key());
+        QCOMPARE(keys.join(u','), QStringLiteral("videoId,tag,url,container,size,bitrate,audioCodec,codec,fragments,qualityLabel,audioTrack"));
+    }
+
+    void describeTable()
+    {
+        const QList<StreamInfo> streams{stream(StreamInfo::Kind::Muxed, 18, 500, {640, 360}),
+                                        stream(StreamInfo::Kind::AudioOnly, 251, 900, {}, QString()),
+                                        stream(StreamInfo::Kind::VideoOnly, 137, 100, {1920, 1080}),
+                                        stream(StreamInfo::Kind::AudioOnly, 140, 100)};
+        const QStringList lines = StreamInfoIterableExt::describe(streams).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[0].startsWith(QStringLiteral("format code  extension  resolution  ")));
+        QStringList tags;
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            tags << lines[i].section(u' ', 0, 0);
+        QCOMPARE(tags, (QStringList{u"140"_s, u"251"_s, u"18"_s, u"137"_s}));
+        // No codecs parameter: nothing fills the codecs column, so the row ends after the size.
+        QVERIFY(lines[2].trimmed().endsWith(QStringLiteral("1.00 KB")));
+        QVERIFY(lines[3].contains(QStringLiteral("720p30")));
+        QVERIFY(lines[3].trimmed().endsWith(QStringLiteral("muxed")));
+    }
+
+    void dash_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("expected"); // tag|url|codec|fragments
+        const QString head = QStringLiteral("<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\"><BaseURL>https://root.test/</BaseURL><Period>");
+        QTest::addRow("protected set skipped") << head + QStringLiteral(
+            "<AdaptationSet mimeType=\"video/mp4\"><ContentProtection/><Representation id=\"1\"/></AdaptationSet>"
+            "<AdaptationSet mimeType=\"audio/mp4\"><Representation id=\"2\"><ContentProtection/></Representation><Representation id=\"3\"/></AdaptationSet></Period></MPD>")
+                                               << QStringList{u"3|https://root.test/|audio/mp4|"_s};
+        QTest::addRow("text skipped, own type wins") << head + QStringLiteral(
+            "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"4\" mimeType=\"text/vtt\"/><Representation id=\"5\"/>"
+            "<Representation id=\"6\" mimeType=\"video/webm\"/></AdaptationSet></Period></MPD>")
+                                                     << QStringList{u"5|https://root.test/|video/mp4|"_s, u"6|https://root.test/|video/webm|"_s};
+        QTest::addRow("base urls by level") << QStringLiteral(
+            "<MPD><Period><BaseURL>https://period.test/</BaseURL><AdaptationSet mimeType=\"video/mp4\"><BaseURL>relative/</BaseURL>"
+            "<Representation id=\"7\"><BaseURL> https://own.test/7 </BaseURL></Representation><Representation id=\"8\"/></AdaptationSet></Period></MPD>")
+                                            << QStringList{u"7|https://own.test/7|video/mp4|"_s, u"8|https://period.test/|video/mp4|"_s};
+        QTest::addRow("segments by timeline") << head + QStringLiteral(
+            "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"9\"><SegmentList><Initialization sourceURL=\"init\"/>"
+            "<SegmentTimeline><S d=\"10\" r=\"1\"/><S d=\"10\"/></SegmentTimeline><SegmentURL media=\"s1\"/><SegmentURL media=\"s2\"/>"
+            "<SegmentURL media=\"s3\"/><SegmentURL media=\"s4\"/></SegmentList></Representation></AdaptationSet></Period></MPD>")
+                                              << QStringList{u"9|https://root.test/|video/mp4|init,s1,s2,s3"_s};
+        QTest::addRow("single entry, negative repeat") << head + QStringLiteral(
+            "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"10\"><SegmentList><Initialization sourceURL=\"init\"/>"
+            "<SegmentTimeline><S r=\"0\"/><S r=\"-1\"/></SegmentTimeline><SegmentURL media=\"s1\"/><SegmentURL media=\"s2\"/></SegmentList>"
+            "</Representation></AdaptationSet></Period></MPD>")
+                                                       << QStringList{u"10|https://root.test/|video/mp4|init,s1"_s};
+        QTest::addRow("inherited timeline") << head + QStringLiteral(
+            "<AdaptationSet mimeType=\"audio/mp4\"><SegmentList><SegmentTimeline><S/></SegmentTimeline></SegmentList>"
+            "<Representation id=\"11\"><SegmentList><SegmentURL media=\"a1\"/></SegmentList></Representation>"
+            "<Representation id=\"12\"/></AdaptationSet></Period></MPD>")
+                                            << QStringList{u"11|https://root.test/|audio/mp4|a1"_s, u"12|https://root.test/|audio/mp4|"_s};
+        QTest::addRow("prefixed names do not count") << QStringLiteral(
+            "<m:MPD xmlns:m=\"urn:x\"><m:Period><m:AdaptationSet mimeType=\"video/mp4\"><m:Representation id=\"1\"/></m:AdaptationSet></m:Period></m:MPD>")
+                                                     << QStringList{};
+    }
+
+    void dash()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, expected);
+        QStringList found;
+        const DashManifest manifest = DashManifest::parse(body);
+        for (const auto &info : manifest.streams()) {
+            QStringList fragments;
+            for (const Fragment &fragment : info->fragments().value_or(QList<Fragment>()))
+                fragments << fragment.path;
+            found << QStringLiteral("%1|%2|%3|%4").arg(info->tag()).arg(info->url(), info->codec().type + u'/' + info->codec().subtype, fragments.join(u','));
+            QCOMPARE(info->qualityLabel(), QStringLiteral("DASH"));
+            QCOMPARE(info->bitrate(), std::nullopt);
+        }
+        QCOMPARE(found, expected);
+    }
+
+    void dashFailures_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("failure");
+        const QString unsupported = QStringLiteral("defect: This kind of DASH Stream is not yet supported. Please report this to Corvane support.");
+        QTest::addRow("no absolute base") << u"<MPD><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"/></AdaptationSet></Period></MPD>"_s << unsupported;
+        QTest::addRow("absolute segment") << u"<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"><SegmentList>"_s
+                                             "<SegmentTimeline><S/></SegmentTimeline><SegmentURL media=\"https://x.test/s\"/></SegmentList></Representation></AdaptationSet></Period></MPD>"
+                                          << unsupported;
+        QTest::addRow("id not a number") << u"<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"a\"/></AdaptationSet></Period></MPD>"_s
+                                         << "recoverable: Invalid Representation id: a";
+        QTest::addRow("timeline too long") << u"<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"><SegmentList>"_s
+                                              "<SegmentTimeline><S r=\"3\"/></SegmentTimeline><SegmentURL media=\"s\"/></SegmentList></Representation></AdaptationSet></Period></MPD>"
+                                           << "defect: The segment timeline counts more segments than the list holds";
+        QTest::addRow("not xml") << u"<MPD><Period>"_s << u"recoverable: Invalid DASH manifest: Start-end tags mismatch"_s;
+    }
+
+    void dashFailures()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, failure);
+        QCOMPARE(failureOf([&] { DashManifest::parse(body).streams(); }), failure);
+    }
+
+    void dashAttributes()
+    {
+        const auto streams = DashManifest::parse(QStringLiteral(
+            "<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/webm\" width=\"1280\">"
+            "<Representation id=\"247\" height=\"720\" frameRate=\"30000/1001\"/></AdaptationSet></Period></MPD>")).streams();
+        QCOMPARE(streams.size(), 1);
+        QCOMPARE(streams[0]->videoWidth(), std::optional<qint64>(1280));
+        QCOMPARE(streams[0]->videoHeight(), std::optional<qint64>(720));
+        QCOMPARE(streams[0]->framerate(), std::nullopt);
+        QCOMPARE(streams[0]->videoCodec(), std::optional<QString>(QStringLiteral("webm")));
+        QCOMPARE(streams[0]->container(), QStringLiteral("webm"));
+    }
+
+    void hls()
+    {
+        const QString master = QStringLiteral(
+            "#EXTM3U\n#EXT-X-INDEPENDENT-SEGMENTS\n"
+            "#EXT-X-MEDIA:URI=\"https://m.test/itag/140/sgoap/clen%3D1000000%3Bdur%3D100.000/index.m3u8\",TYPE=AUDIO,GROUP-ID=\"140\"\n"
+            "#EXT-X-MEDIA:URI=\"https://m.test/itag/1/sub.m3u8\",TYPE=SUBTITLES\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=1500000,CODECS=\"mp4a.40.2,avc1.4d401f\",RESOLUTION=1280x720,FRAME-RATE=30,AUDIO=\"140\"\n"
+            "https://m.test/itag/136/sgovp/clen%3D5000/index.m3u8\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=800000,CODECS=\"avc1.4d401e\",RESOLUTION=640x360,FRAME-RATE=29.970\n"
+            "https://m.test/itag/93/sgoap/clen%3D1000/sgovp/clen%3D5000/index.m3u8\n");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unknown HLS line")));
+        const HlsManifest manifest = HlsManifest::parse(master);
+        QCOMPARE(manifest.entries().size(), 4);
+        const auto streams = manifest.streams();
+        QCOMPARE(streams.size(), 3);
+
+        const auto &audio = streams[0];
+        QCOMPARE(audio->tag(), 140);
+        QCOMPARE(audio->contentLength(), std::optional<qint64>(1000000));
+        QCOMPARE(audio->bitrate(), std::optional<qint64>(80000));
+        QVERIFY(audio->audioOnly());
+
+        const auto &video = streams[1];
+        QCOMPARE(video->tag(), 136);
+        QCOMPARE(video->bitrate(), std::optional<qint64>(1500000));
+        QCOMPARE(video->audioCodec(), std::optional<QString>(QStringLiteral("mp4a.40.2")));
+        QCOMPARE(video->videoCodec(), std::optional<QString>(QStringLiteral("avc1.4d401f")));
+        QCOMPARE(video->videoWidth(), std::optional<qint64>(1280));
+        QCOMPARE(video->videoHeight(), std::optional<qint64>(720));
+        QCOMPARE(video->qualityLabel(), QStringLiteral("1280x720"));
+        QCOMPARE(video->framerate(), std::optional<qint64>(30));
+        QCOMPARE(video->audioItag(), std::optional<qint64>(140));
+        QVERIFY(video->videoOnly());
+        QCOMPARE(video->codec().toString(), QStringLiteral("application/vnd.apple.mpegurl; codecs=\"mp4a.40.2,avc1.4d401f\""));
+
+        const auto &muxed = streams[2];
+        QCOMPARE(muxed->contentLength(), std::optional<qint64>(6000));
+        QVERIFY(!muxed->audioOnly() && !muxed->videoOnly());
+        QCOMPARE(muxed->audioCodec(), muxed->videoCodec());
+        QCOMPARE(muxed->framerate(), std::nullopt);
+    }
+
+    void hlsLogsUnknownLines()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "Unknown HLS line: #EXTM3U");
+        const HlsManifest manifest = HlsManifest::parse(QStringLiteral(
+            "#EXTM3U\n#EXT-X-MEDIA:URI=\"https://m.test/itag/140/a.m3u8\",TYPE=AUDIO\n#EXT-X-STREAM-INF:BANDWIDTH=1\nhttps://m.test/itag/18/b.m3u8"));
+        QCOMPARE(manifest.entries().size(), 2);
+        QTest::ignoreMessage(QtWarningMsg, "Unknown HLS line: #EXTM3U");
+        QCOMPARE(failureOf([] { HlsManifest::parse(QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1")); }).left(7), QStringLiteral("defect:"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Unknown HLS line")));
+        QCOMPARE(failureOf([] { HlsManifest::parse(QStringLiteral("x\n#EXT-X-STREAM-INF:BANDWIDTH=1\nhttps://m.test/no/tag")).streams(); }).left(12),
+                 QStringLiteral("recoverable:"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ParsingTest)
+#include "parsingtest.moc"
