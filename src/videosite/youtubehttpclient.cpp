@@ -82,15 +82,24 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpReques
     // The site's own redirects (consent, anti-abuse pages) are part of the answer.
     request.maxRedirects = 5;
     logRequest(request);
-    const platform::HttpResult result = co_await m_inner->fetch(request);
+    // A body past the limit stops the transfer as soon as it is seen.
+    std::unique_ptr<platform::HttpTransfer, void (*)(platform::HttpTransfer *)> transfer(
+        m_inner->start(request), [](platform::HttpTransfer *t) { t->deleteLater(); });
+    bool tooLarge = false;
+    connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), [&tooLarge, t = transfer.get()](qint64 received, qint64) {
+        if (received > kBodyLimit && !tooLarge) {
+            tooLarge = true;
+            t->cancel(QStringLiteral("Response body too large"));
+        }
+    });
+    const platform::HttpResult result = co_await transfer->waitForFinished();
     if (m_closed)
         throw HttpClientClosedException();
+    if (tooLarge)
+        throw FormatError(QStringLiteral("Response body larger than %1 bytes").arg(kBodyLimit));
     if (!result)
         throw NetworkError(result.error());
-    if (result->bodyBytes > kBodyLimit)
-        throw FormatError(QStringLiteral("Response body of %1 bytes is too large").arg(result->bodyBytes));
     platform::HttpResponse response = *result;
-    // Failure messages name the request as it was made.
     co_return response;
 }
 

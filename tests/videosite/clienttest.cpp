@@ -196,6 +196,27 @@ private slots:
         QCOMPARE(m_fake->server().requests().size(), 0);
     }
 
+    void closeCancelsRequestsInFlight()
+    {
+        auto slow = ScriptedResponse::ok("late", "text/plain");
+        slow.headerDelayMs = 20000;
+        m_fake->serve(kWeb, "/slow", slow);
+        auto task = capture(m_client->httpClient->getString(web(QStringLiteral("/slow"))));
+        Outcome<QString> outcome;
+        bool done = false;
+        auto continuation = task.then([&](Outcome<QString> value) {
+            outcome = std::move(value);
+            done = true;
+        });
+        QTRY_COMPARE(m_fake->requestCount(kWeb, "/slow"), 1);
+        m_client->close();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+        QCOMPARE(outcome.failureClass(), QStringLiteral("HttpClientClosedException"));
+        // Once closed, nothing more goes out.
+        QCOMPARE(wait(m_client->httpClient->get(web(QStringLiteral("/slow")))).failureClass(), QStringLiteral("HttpClientClosedException"));
+        QCOMPARE(m_fake->requestCount(kWeb, "/slow"), 1);
+    }
+
     // ---- the HTTP client against the fake ----
 
     void statusCheck_data()
