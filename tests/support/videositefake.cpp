@@ -161,4 +161,23 @@ QByteArray VideoSiteFake::visitorData()
     return ")]}'[[\"x\",null,[[[null,null,null,null,null,null,null,null,null,null,null,null,null,\"VISITOR-DATA-1\"]]]]]";
 }
 
+QByteArray VideoSiteFake::dashManifest()
+{
+    return "<?xml version=\"1.0\"?><MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\"><Period>"
+           "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"137\" width=\"1920\" height=\"1080\" frameRate=\"30\">"
+           "<BaseURL>https://cdn.vsite.test/dash/137/</BaseURL><SegmentList><Initialization sourceURL=\"init.mp4\"/>"
+           "<SegmentTimeline><S d=\"5000\" r=\"1\"/></SegmentTimeline><SegmentURL media=\"sq/1\"/><SegmentURL media=\"sq/2\"/>"
+           "</SegmentList></Representation></AdaptationSet>"
+           "<AdaptationSet mimeType=\"audio/mp4\"><Representation id=\"140\"><BaseURL>https://cdn.vsite.test/dash/140/</BaseURL>"
+           "</Representation></AdaptationSet></Period></MPD>";
+}
+
+QByteArray VideoSiteFake::hlsManifest()
+{
+    return "#EXTM3U\n#EXT-X-INDEPENDENT-SEGMENTS\n"
+           "#EXT-X-MEDIA:URI=\"https://cdn.vsite.test/hls/itag/233/sgoap/clen%3D1000000%3Bdur%3D100.000/index.m3u8\",TYPE=AUDIO,GROUP-ID=\"233\"\n"
+           "#EXT-X-STREAM-INF:BANDWIDTH=1500000,CODECS=\"mp4a.40.2,avc1.4d401f\",RESOLUTION=1280x720,FRAME-RATE=30,AUDIO=\"233\"\n"
+           "https://cdn.vsite.test/hls/itag/270/sgovp/clen%3D5000/index.m3u8\n";
+}
+
 } // namespace corvane::testsupport

@@ -58,6 +58,10 @@ public:
                                      const QByteArray &extraStreamingData = {}, const QByteArray &playability = "{\"status\":\"OK\"}");
     static QByteArray format(int itag, const QByteArray &mimeType, const QString &url, const QByteArray &extra = {});
     static QByteArray visitorData();
+    // A segment-list DASH manifest (video 137 in three pieces, audio 140) and an HLS master
+    // playlist (audio rendition 233, video-only variant 270), streams on the CDN host.
+    static QByteArray dashManifest();
+    static QByteArray hlsManifest();
 
 private:
     std::optional<ScriptedResponse> answer(const RecordedRequest &request);

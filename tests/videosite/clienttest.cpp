@@ -364,6 +364,37 @@ private slots:
         QCOMPARE(watch.header("Cookie"), QByteArray("PREF=hl=en&tz=UTC; SOCS=CAI; GPS=1"));
     }
 
+    void manifestReadsDashAndHls()
+    {
+        m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, {}, {},
+                                                              "\"dashManifestUrl\":\"https://cdn.vsite.test/dash.mpd\","
+                                                              "\"hlsManifestUrl\":\"https://cdn.vsite.test/master.m3u8\""));
+        m_fake->serve(kCdn, "/dash.mpd", ScriptedResponse::ok(VideoSiteFake::dashManifest(), "application/dash+xml"));
+        m_fake->serve(kCdn, "/master.m3u8", ScriptedResponse::ok(VideoSiteFake::hlsManifest(), "application/vnd.apple.mpegurl"));
+        m_fake->serveStream("/dash/137/", 3000);
+        m_fake->serveStream("/dash/140/", 700);
+        const auto outcome = wait(m_client->videos.streams.getManifest(kId, QList<YoutubeApiClient>{YoutubeApiClient::web()}));
+        QVERIFY2(outcome.value, qPrintable(outcome.failureText()));
+        QStringList found;
+        for (const StreamInfo &stream : outcome.value->streams())
+            found << stream.toString();
+        QCOMPARE(found, (QStringList{u"Video-only (137 | 1920x1080p30 | mp4)"_s, u"Audio-only (140 | mp4 | null)"_s,
+                                     u"[HLS] Audio-only (233 | m3u8)"_s, u"[HLS] Video-only (270 | 1280x720p30 | m3u8)"_s}));
+        const StreamInfo video = outcome.value->videoOnly().value(0);
+        QCOMPARE(video.size.totalBytes, 3000);
+        QCOMPARE(video.bitrate.bitsPerSecond, 0);
+        QCOMPARE(video.videoCodec, QStringLiteral("mp4"));
+        QCOMPARE(video.fragments.size(), 3);
+        QCOMPARE(video.fragments.first().path, QStringLiteral("init.mp4"));
+        QCOMPARE(outcome.value->audioOnly().value(0).qualityLabel, QStringLiteral("DASH"));
+        const StreamInfo hlsVideo = outcome.value->streams().last();
+        QCOMPARE(hlsVideo.audioItag, std::optional<qint64>(233));
+        QCOMPARE(hlsVideo.size.totalBytes, 5000);
+        QCOMPARE(hlsVideo.bitrate.bitsPerSecond, 1500000);
+        QCOMPARE(outcome.value->streams()[2].bitrate.bitsPerSecond, 80000);
+        QVERIFY(outcome.value->toString().contains(QStringLiteral("~1.43 Mbit/s")));
+    }
+
     void forbiddenFirstStreamDropsTheProfile()
     {
         m_fake->serveVideo(kId, "{}");
