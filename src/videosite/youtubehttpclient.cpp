@@ -126,9 +126,8 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::get(const QUrl &url, cons
     platform::HttpRequest request;
     request.url = url;
     request.headers = headers;
+    // send() fails when the client was closed while the answer was on its way.
     const platform::HttpResponse response = co_await send(request);
-    if (m_closed)
-        throw HttpClientClosedException();
     if (validate)
         validateResponse(request, response);
     co_return response;
@@ -140,9 +139,8 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::head(const QUrl &url, con
     request.url = url;
     request.method = "HEAD";
     request.headers = headers;
+    // send() fails when the client was closed while the answer was on its way.
     const platform::HttpResponse response = co_await send(request);
-    if (m_closed)
-        throw HttpClientClosedException();
     co_return response;
 }
 
@@ -153,9 +151,8 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::post(const QUrl &url, con
     request.method = "POST";
     request.body = body;
     request.headers = headers;
+    // send() fails when the client was closed while the answer was on its way.
     const platform::HttpResponse response = co_await send(request);
-    if (m_closed)
-        throw HttpClientClosedException();
     co_return response;
 }
 
@@ -184,9 +181,8 @@ QCoro::Task<QString> YoutubeHttpClient::getString(const QUrl &url, const platfor
     platform::HttpRequest request;
     request.url = url;
     request.headers = headers;
+    // send() fails when the client was closed while the answer was on its way.
     const platform::HttpResponse response = co_await send(request);
-    if (m_closed)
-        throw HttpClientClosedException();
     validateResponse(request, response);
     co_return decodeBody(response);
 }
@@ -198,9 +194,8 @@ QCoro::Task<QString> YoutubeHttpClient::postString(const QUrl &url, const Json &
     request.method = "POST";
     request.body = encodeJson(body).toUtf8();
     request.headers = headers;
+    // send() fails when the client was closed while the answer was on its way.
     const platform::HttpResponse response = co_await send(request);
-    if (m_closed)
-        throw HttpClientClosedException();
     validateResponse(request, response);
     co_return decodeBody(response);
 }
@@ -236,8 +231,6 @@ QCoro::Task<Json> YoutubeHttpClient::sendPost(const Json &data, const platform::
     url.setQuery(QStringLiteral("key=") + site::browseKey());
     const std::function<QCoro::Task<Json>()> attempt = [this, payload, url, headers]() -> QCoro::Task<Json> {
         const platform::HttpResponse response = co_await post(url, encodeJson(payload).toUtf8(), headers);
-        if (m_closed)
-            throw HttpClientClosedException();
         const Json decoded = decodeJson(decodeBody(response));
         if (!decoded.is_object())
             throw StateError(QStringLiteral("The browse answer is not a JSON object"));
