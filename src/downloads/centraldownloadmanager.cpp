@@ -9,6 +9,7 @@
 #include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
 #include "downloads/transferutil.h"
+#include "storage/filenaming.h"
 
 #include "platform/httpclient.h"
 #include "platform/paths.h"
@@ -49,6 +50,8 @@ namespace {
 QPointer<CentralDownloadManager> g_instance;
 
 constexpr qint64 kNotifyIntervalMs = 200;
+// What the segmented path appends to a task's temporary name for its parts (".part5", "_seg5").
+constexpr qsizetype kTempEndingBytes = 16;
 constexpr qint64 kUrlWindowMs = 3000;
 constexpr qint64 kNameWindowMs = 12000;
 constexpr qint64 kPruneAgeMs = 300000;
@@ -665,7 +668,7 @@ void CentralDownloadManager::maybeAutoOpenTask(const EntryPtr &entry)
     if (!m_services.autoOpenDownloads() || !t.savedPath || t.savedPath->isEmpty() || m_autoOpened.contains(t.id))
         return;
     m_autoOpened.insert(t.id);
-    if (canExecuteCode(*t.savedPath)) {
+    if (storage::FileNaming::canRunCode(*t.savedPath)) {
         qCInfo(lcDownloads) << "[CDM auto-open] not opening a file that can run code:" << t.fileName;
         return;
     }
@@ -717,8 +720,10 @@ QString CentralDownloadManager::tempPathFor(const EntryPtr &entry)
 {
     // Fixed at the first run: a name promoted later must not lose the partial file.
     if (entry->tempPath.isEmpty()) {
-        entry->tempPath = tempDir() + QStringLiteral("/corvane_") + entry->task.id
-                          + FileNames::extensionOf(entry->task.fileName);
+        // Room for the segment parts' endings, so no temporary name passes the file system's limit.
+        entry->tempPath = tempDir() + u'/'
+                          + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + entry->task.id,
+                                                               entry->task.fileName, kTempEndingBytes);
         notify();
     }
     return entry->tempPath;
@@ -1071,8 +1076,9 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     run->publishMs = Clock::instance().nowMs();
     token.onCancelled(this, [run](const QString &reason) { run->partsToken.cancel(reason); });
     for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        run->partPaths.append(tempDir() + QStringLiteral("/corvane_") + t.id + QStringLiteral("_seg")
-                              + QString::number(i) + FileNames::extensionOf(output));
+        run->partPaths.append(tempDir() + u'/'
+                              + storage::FileNaming::temporaryName(
+                                  QStringLiteral("corvane_") + t.id + QStringLiteral("_seg") + QString::number(i), output));
 
     const auto refresh = [this, entry, run] {
         DownloadTask &task = entry->task;

@@ -1,6 +1,7 @@
 #include "downloads/contenttypes.h"
 
 #include "downloads/filenames.h"
+#include "storage/filenaming.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -141,8 +142,8 @@ std::optional<Promotion> promotedFileName(const QString &current, const std::opt
     const bool generated = FileNames::looksLikeGeneratedFilename(current);
     if (sent && generated) {
         QString name = FileNames::sanitize(*sent);
-        if (FileNames::extensionOf(name).isEmpty()) {
-            const QString currentExt = FileNames::extensionOf(current);
+        if (storage::FileNaming::suffixOf(name).isEmpty()) {
+            const QString currentExt = storage::FileNaming::suffixOf(current);
             if (!currentExt.isEmpty())
                 name += currentExt;
             else if (const auto typed = extensionFromContentType(contentType))
@@ -153,7 +154,7 @@ std::optional<Promotion> promotedFileName(const QString &current, const std::opt
         return Promotion{Promotion::Kind::FromDisposition, name};
     }
 
-    const QString old = FileNames::extensionOf(current).toLower();
+    const QString old = storage::FileNaming::extensionOf(current);
     const std::optional<QString> typed = extensionFromContentType(contentType);
     if (!typed || *typed == old)
         return std::nullopt;
@@ -162,7 +163,7 @@ std::optional<Promotion> promotedFileName(const QString &current, const std::opt
                                   && (old == QLatin1String(".mp4") || old == QLatin1String(".mov"));
     if (!generated && old != QLatin1String(".bin") && !audioBehindVideo)
         return std::nullopt;
-    const QString name = FileNames::sanitize(FileNames::baseNameOf(current) + *typed);
+    const QString name = FileNames::sanitize(storage::FileNaming::baseNameOf(current) + *typed);
     if (name == current)
         return std::nullopt;
     return Promotion{Promotion::Kind::CorrectedExtension, name};

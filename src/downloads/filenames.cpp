@@ -1,5 +1,7 @@
 #include "downloads/filenames.h"
 
+#include "storage/filenaming.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -7,46 +9,17 @@
 
 namespace corvane::downloads::FileNames {
 
-namespace {
-
-bool isForbidden(QChar c)
-{
-    static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
-    return c.unicode() < 0x20 || forbidden.contains(c);
-}
-
-} // namespace
-
-QString extensionOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {};
-    return name.mid(dot);
-}
-
-QString baseNameOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return name;
-    return name.left(dot);
-}
+namespace FileNaming = storage::FileNaming;
 
 QString sanitize(const QString &name)
 {
-    QString out;
-    out.reserve(name.size());
-    for (const QChar c : name) {
-        if (!isForbidden(c))
-            out.append(c);
-    }
-    out = out.trimmed();
+    const QString out = FileNaming::removeForbidden(name).trimmed();
     if (out.isEmpty())
         return QStringLiteral("download");
-    if (out.size() <= 120)
-        return out;
-    return baseNameOf(out).left(100) + extensionOf(out);
+    FileNaming::SplitName parts = FileNaming::split(out);
+    if (out.size() > 120)
+        parts.base = FileNaming::cutToLength(parts.base, 100);
+    return FileNaming::fitName(parts);
 }
 
 QString dedupKeyForUrl(const QString &url)
@@ -85,31 +58,26 @@ QString dedupKeyForName(const QString &fileName, const QString &mediaType)
 
 QString uniqueFileName(const QString &proposed, const QStringList &savedPaths)
 {
-    static const QString unsafe = QStringLiteral("<>:\"/\\|?*");
-    QString name = proposed;
-    for (QChar &c : name) {
-        if (unsafe.contains(c))
-            c = QLatin1Char('_');
-    }
+    const QString name = FileNaming::replaceForbidden(proposed);
+    FileNaming::SplitName parts = FileNaming::split(name);
     if (name.size() > 100)
-        name = baseNameOf(name).left(90) + extensionOf(name);
+        parts.base = FileNaming::cutToLength(parts.base, 90);
 
     QSet<QString> taken;
-    for (const QString &path : savedPaths) {
-        const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-        taken.insert(path.mid(slash + 1));
+    for (const QString &path : savedPaths)
+        taken.insert(FileNaming::fileNameOf(path));
+    QString candidate = FileNaming::fitName(parts);
+    for (int counter = 1; taken.contains(candidate); ++counter) {
+        const QString mark = QLatin1Char('(') + QString::number(counter) + QLatin1Char(')');
+        candidate = FileNaming::SplitName{FileNaming::fitBase(parts, FileNaming::utf8Size(mark)) + mark,
+                                          parts.extension}.fileName();
     }
-    const QString stem = baseNameOf(name);
-    const QString ext = extensionOf(name);
-    QString candidate = name;
-    for (int counter = 1; taken.contains(candidate); ++counter)
-        candidate = stem + QLatin1Char('(') + QString::number(counter) + QLatin1Char(')') + ext;
     return candidate;
 }
 
 bool looksLikeGeneratedFilename(const QString &name)
 {
-    const QString base = baseNameOf(name);
+    const QString base = FileNaming::baseNameOf(name);
     static const QRegularExpression stamped(QStringLiteral("_\\d{10,}$"));
     if (stamped.match(base).hasMatch())
         return true;

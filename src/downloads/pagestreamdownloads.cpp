@@ -1,6 +1,7 @@
 #include "downloads/pagestreamdownloads.h"
 
 #include "downloads/logging.h"
+#include "storage/filenaming.h"
 #include "downloads/services.h"
 #include "downloads/transferutil.h"
 
@@ -114,7 +115,7 @@ QString PageStreamDownloads::fixStreamFileName(const QString &name)
     const QString lower = name.toLower();
     for (const auto ext : {".m3u8"_L1, ".mpd"_L1, ".ts"_L1, ".m4s"_L1})
         if (lower.endsWith(ext))
-            return name.left(name.lastIndexOf(u'.')) + u".mp4"_s;
+            return storage::FileNaming::baseNameOf(name) + u".mp4"_s;
     for (const auto ext : {".mp4"_L1, ".mkv"_L1, ".m4a"_L1, ".mp3"_L1})
         if (lower.endsWith(ext))
             return name;
@@ -123,21 +124,14 @@ QString PageStreamDownloads::fixStreamFileName(const QString &name)
 
 QString PageStreamDownloads::safeComponent(const QString &name)
 {
-    QString out;
-    out.reserve(name.size());
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c == u'\x7f' || QStringView(u"/\\:*?\"<>|").contains(c))
-            out.append(u'_');
-        else
-            out.append(c);
-    }
-    out = out.trimmed();
+    QString out = storage::FileNaming::replaceForbidden(name).trimmed();
     // Leading dots and dashes would hide the file or read as an option.
     while (out.startsWith(u'.') || out.startsWith(u'-'))
         out.remove(0, 1);
     if (out.isEmpty() || out.startsWith(u'.'))
         out = u"video.mp4"_s;
-    return out;
+    // Room for the ".ts" the joined copy may take instead.
+    return storage::FileNaming::fitName(storage::FileNaming::split(out), 4);
 }
 
 QString PageStreamDownloads::headerBlock(const OrderedHeaders &headers)

@@ -52,7 +52,4 @@ private:
     std::optional<bool> m_last;
 };
 
-// True for files that can run code when opened: programs, scripts, installers, desktop entries.
-bool canExecuteCode(const QString &path);
-
 } // namespace corvane::downloads

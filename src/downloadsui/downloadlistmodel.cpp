@@ -1,7 +1,7 @@
 #include "downloadsui/downloadlistmodel.h"
 
 #include "downloads/downloadtask.h"
-#include "downloadsui/fileopening.h"
+#include "storage/filenaming.h"
 
 namespace corvane::downloadsui {
 
@@ -50,7 +50,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     case StatusLabelRole:
         return r.statusLabel;
     case ExtensionRole:
-        return FileOpening::extensionOf(r.name);
+        return storage::FileNaming::extensionOf(r.name);
     case QualityRole:
         return r.quality;
     case SelectedRole:

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "shell/messagebarhost.h"
+#include "storage/filenaming.h"
 #include "storage/storageservice.h"
 #include "storage/thumbnailservice.h"
 
@@ -31,12 +32,11 @@ using corvane::i18n::DownloadStrings;
 
 namespace corvane::downloadsui {
 
+namespace FileNaming = storage::FileNaming;
+
 namespace {
 
-QString fileNameOf(const QString &path)
-{
-    return QFileInfo(path).fileName();
-}
+using storage::FileNaming::fileNameOf;
 
 QString ds(const char *key, const i18n::Params &params = {})
 {
@@ -271,7 +271,7 @@ void DownloadsPageState::applySorting()
         if (by == u"name")
             return a.item.name.toLower().compare(b.item.name.toLower());
         if (by == u"type")
-            return FileOpening::extensionOf(a.item.name).compare(FileOpening::extensionOf(b.item.name));
+            return FileNaming::extensionOf(a.item.name).compare(FileNaming::extensionOf(b.item.name));
         // By date: each entry's own file; entries without one (queue tasks) compare equal.
         if (a.path.isEmpty() || b.path.isEmpty())
             return 0;
@@ -568,12 +568,12 @@ QList<DownloadsPageState::SharedFile> DownloadsPageState::makeShareCopies(const 
         return copies;
     for (const QString &path : paths) {
         const QString name = fileNameOf(path);
-        const QString clean = forSelection ? FileOpening::cleanFilenameForSharing(name) : FileOpening::replaceForbidden(name);
+        const QString clean = forSelection ? FileOpening::cleanFilenameForSharing(name) : FileNaming::replaceForbidden(name);
         const QString target = dir + u'/' + clean;
         QFile::remove(target);
         if (!QFile::copy(path, target))
             continue;
-        copies.append({target, forSelection ? FileOpening::mimeType(FileOpening::extensionOf(clean))
+        copies.append({target, forSelection ? FileOpening::mimeType(FileNaming::extensionOf(clean))
                                             : FileOpening::singleShareMimeType(clean)});
     }
     platform::Clock::instance().singleShot(keepMs, QCoreApplication::instance(), [dir] { QDir(dir).removeRecursively(); });
@@ -730,20 +730,19 @@ QString DownloadsPageState::validateRename(const QString &text, const QString &i
         return Download1Strings::get(QStringLiteral("rename_empty_error"));
     if (name == initialName)
         return Download1Strings::get(QStringLiteral("rename_same_error"));
-    if (FileOpening::hasForbidden(name))
+    if (FileNaming::hasForbidden(name))
         return Download1Strings::get(QStringLiteral("rename_invalid_error"));
     return {};
 }
 
 QString DownloadsPageState::extension(const QString &name)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot <= 0 ? QString() : name.mid(dot);
+    return FileNaming::suffixOf(name);
 }
 
 QString DownloadsPageState::baseName(const QString &name)
 {
-    return name.left(name.size() - extension(name).size());
+    return FileNaming::baseNameOf(name);
 }
 
 void DownloadsPageState::renameFile(const QString &path, const QString &newBase)
@@ -820,7 +819,7 @@ QString DownloadsPageState::factsLine(const QString &path, bool dialog) const
 {
     const std::optional<MediaFacts> facts = m_probe->cached(path);
     if (!facts)
-        return dialog ? FileOpening::extensionOf(path).toUpper() : QString();
+        return dialog ? FileNaming::extensionOf(path).toUpper() : QString();
     const QStringList keys = dialog ? QStringList{QStringLiteral("format"), QStringLiteral("quality"), QStringLiteral("resolution"),
                                                   QStringLiteral("duration"), QStringLiteral("bitrate"), QStringLiteral("size")}
                                     : QStringList{QStringLiteral("format"), QStringLiteral("quality"), QStringLiteral("resolution"),
@@ -830,7 +829,7 @@ QString DownloadsPageState::factsLine(const QString &path, bool dialog) const
         if (const QString v = facts->value(k); !v.isEmpty())
             parts.append(v);
     if (parts.isEmpty())
-        return dialog ? QFileInfo(path).suffix().prepend(u'.').toUpper() : QString();
+        return dialog ? FileNaming::extensionOf(path).toUpper() : QString();
     return parts.join(dialog ? QStringLiteral("  \u00B7  ") : QStringLiteral(" \u00B7 "));
 }
 
@@ -855,7 +854,7 @@ void DownloadsPageState::stopPlayback()
 void DownloadsPageState::openFile(const QString &path)
 {
     using FileOpening::Group;
-    const QString ext = FileOpening::extensionOf(path);
+    const QString ext = FileNaming::extensionOf(path);
     switch (FileOpening::groupOf(path)) {
     case Group::Video:
     case Group::Audio:
@@ -896,7 +895,7 @@ void DownloadsPageState::playMedia(const QString &path)
 
 void DownloadsPageState::openWithSystem(const QString &path, bool confirmedRun)
 {
-    if (FileOpening::canRunCode(path) && !confirmedRun) {
+    if (FileNaming::canRunCode(path) && !confirmedRun) {
         emit runConfirmationRequested(path);
         return;
     }
@@ -935,7 +934,7 @@ void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool
             co_return;
         }
         // Another file than the one the user chose: one that can run code is asked about anew.
-        if (FileOpening::canRunCode(*found)) {
+        if (FileNaming::canRunCode(*found)) {
             emit self->runConfirmationRequested(*found);
             co_return;
         }
@@ -951,7 +950,7 @@ void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool
 
 void DownloadsPageState::shareAsFileFallback(const QString &path)
 {
-    share({{path, FileOpening::mimeType(FileOpening::extensionOf(path))}}, [this](platform::ShareOutcome outcome) {
+    share({{path, FileOpening::mimeType(FileNaming::extensionOf(path))}}, [this](platform::ShareOutcome outcome) {
         if (outcome == platform::ShareOutcome::Unavailable)
             showMessage(QStringLiteral("Cannot open this file type on this device."));
     });

@@ -1,6 +1,6 @@
 #include "downloadsui/fileopening.h"
 
-#include "downloads/services.h"
+#include "storage/filenaming.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +10,8 @@
 
 namespace corvane::downloadsui::FileOpening {
 
+using storage::FileNaming::extensionOf;
+
 namespace {
 
 QStringList words(const char *text)
@@ -18,13 +20,6 @@ QStringList words(const char *text)
 }
 
 } // namespace
-
-QString extensionOf(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot <= 0 ? QString() : name.mid(dot).toLower();
-}
 
 Group groupOf(const QString &path)
 {
@@ -51,24 +46,6 @@ bool isMedia(const QString &path)
 {
     const Group g = groupOf(path);
     return g == Group::Video || g == Group::Audio;
-}
-
-bool canRunCode(const QString &path)
-{
-    static const QStringList risky = words(
-        ".sh .bash .zsh .csh .ksh .fish .command .desktop .run .bin .appimage .exe .com .scr .msi .msix .msp .bat .cmd "
-        ".ps1 .psm1 .vbs .vbe .js .jse .wsf .wsh .hta .cpl .lnk .jar .py .pyw .pl .rb .php .deb .rpm .apk .dmg .pkg "
-        ".reg .scpt .action .workflow .elf .out .so .dll");
-    // The download engine's own rule (auto-open) and ours must never disagree about a file.
-    if (risky.contains(extensionOf(path)) || downloads::canExecuteCode(path))
-        return true;
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-
-bool autoOpenAllowed(const QString &path)
-{
-    return !canRunCode(path);
 }
 
 QString mimeType(const QString &extension)
@@ -120,32 +97,9 @@ QString cleanFilenameForSharing(const QString &name)
                           || c.isSpace();
         out.append(keep ? c : u'_');
     }
-    if (out.size() > 100) {
-        const qsizetype dot = out.lastIndexOf(u'.');
-        const QString base = dot < 0 ? out : out.left(dot);
-        const QString ext = dot < 0 ? QString() : out.mid(dot);
-        out = base.left(95) + ext;
-    }
+    if (out.size() > 100)
+        out = storage::FileNaming::baseNameOf(out).left(95) + storage::FileNaming::suffixOf(out);
     return out;
-}
-
-static bool isForbidden(QChar c)
-{
-    return c.unicode() < 0x20 || QStringView(u"<>:\"/\\|?*").contains(c);
-}
-
-QString replaceForbidden(const QString &name)
-{
-    QString out = name;
-    for (QChar &c : out)
-        if (isForbidden(c))
-            c = u'_';
-    return out;
-}
-
-bool hasForbidden(const QString &name)
-{
-    return std::any_of(name.begin(), name.end(), isForbidden);
 }
 
 platform::Result<QString> readTextPreview(const QString &path, qint64 limit)

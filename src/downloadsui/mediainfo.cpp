@@ -3,6 +3,7 @@
 #include "downloadsui/logging.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/prefsstore.h"
+#include "storage/filenaming.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -17,16 +18,7 @@ namespace corvane::downloadsui {
 
 namespace MediaInfoFormat {
 
-namespace {
-
-QString extensionOf(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot).toLower();
-}
-
-} // namespace
+using storage::FileNaming::extensionOf;
 
 Kind kindOf(const QString &path)
 {

@@ -10,6 +10,7 @@
 #include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "storage/filenaming.h"
 #include "storage/mediatypes.h"
 #include "platform/paths.h"
 #include "webview/iwebviewcontroller.h"
@@ -109,7 +110,7 @@ QString mediaTypeWord(MediaKind kind)
 // The queue's type of a file a site handed over, by its name: the queue checks media types' bytes.
 QString queueTypeForName(const QString &name)
 {
-    const QString ext = downloads::FileNames::extensionOf(name).mid(1).toLower();
+    const QString ext = storage::FileNaming::split(name).extension;
     if (storage::isVideoExtension(ext))
         return u"video"_s;
     if (storage::isAudioExtension(ext))
@@ -260,7 +261,7 @@ QString PageDownloadCoordinator::proposedName(const QUrl &url, MediaKind kind)
         name = mediaTypeWord(kind);
     if (kind == MediaKind::Hls || kind == MediaKind::Dash)
         name = downloads::PageStreamDownloads::fixStreamFileName(name);
-    else if (downloads::FileNames::extensionOf(name).isEmpty())
+    else if (storage::FileNaming::split(name).extension.isEmpty())
         name += kind == MediaKind::Audio ? u".mp3"_s : u".mp4"_s;
     return name;
 }
@@ -621,7 +622,7 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
     const QString root = m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : m_services.tempDir;
     QDir().mkpath(root);
     const QString name = uniqueName(downloads::FileNames::sanitize(request->suggestedFileName()));
-    const QString tempName = u"blob_%1_%2"_s.arg(platform::Clock::instance().nowMs()).arg(name);
+    const QString tempName = storage::FileNaming::temporaryName(u"blob_%1"_s.arg(platform::Clock::instance().nowMs()), name);
     request->setDownloadDirectory(root);
     request->setDownloadFileName(tempName);
     const QString taskId = queue().trackExternalDownload(name, queueTypeForName(name));

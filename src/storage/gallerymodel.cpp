@@ -4,6 +4,7 @@
 #include "platform/ffmpegrunner.h"
 #include "platform/paths.h"
 #include "platform/sharesheet.h"
+#include "storage/filenaming.h"
 #include "storage/logging.h"
 #include "storage/mediatypes.h"
 #include "storage/privatevaultstore.h"
@@ -25,7 +26,7 @@ namespace {
 
 QString kindOf(const QString &path)
 {
-    const QString ext = QFileInfo(path).suffix();
+    const QString ext = FileNaming::split(path).extension;
     if (isImageExtension(ext))
         return QStringLiteral("image");
     if (isVideoExtension(ext))

@@ -1,5 +1,7 @@
 #include "storage/mediatypes.h"
 
+#include "storage/filenaming.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -33,14 +35,6 @@ constexpr std::array kDocument{"pdf"_L1,  "doc"_L1, "docx"_L1, "xls"_L1,  "xlsx"
                                "epub"_L1, "zip"_L1, "rar"_L1,  "7z"_L1,   "tar"_L1,  "gz"_L1,
                                "apk"_L1,  "exe"_L1, "msi"_L1,  "dmg"_L1,  "deb"_L1,  "iso"_L1,
                                "srt"_L1,  "vtt"_L1, "torrent"_L1};
-
-QStringView extensionOf(QStringView path)
-{
-    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    const QStringView name = path.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 ? name.mid(dot + 1) : QStringView();
-}
 
 } // namespace
 
@@ -95,7 +89,7 @@ MediaType mediaTypeForExtension(QStringView extension, bool isAudio)
 
 bool pathMatchesType(QStringView path, MediaType type)
 {
-    return mediaTypeForExtension(extensionOf(path)) == type;
+    return mediaTypeForExtension(FileNaming::split(path).extension) == type;
 }
 
 } // namespace corvane::storage

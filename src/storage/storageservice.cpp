@@ -279,8 +279,8 @@ QCoro::Task<platform::Result<QString>> StorageService::renameFile(QString path, 
 
     FileNaming::SplitName name = FileNaming::clean(newName);
     if (name.extension.isEmpty())
-        name.extension = FileNaming::split(sourceInfo.fileName()).extension;
-    const QString target = sourceInfo.absolutePath() + u'/' + name.fileName();
+        name.extension = FileNaming::split(sourceInfo.fileName()).extension.toLower();
+    const QString target = sourceInfo.absolutePath() + u'/' + FileNaming::fitName(name);
     if (target == sourceInfo.absoluteFilePath())
         co_return source;
 

@@ -29,7 +29,12 @@ void FileNamesTest::sanitize_data()
     QTest::addRow("only forbidden") << QStringLiteral("<>:?*") << QStringLiteral("download");
     QTest::addRow("130 with .mp4") << base130 + QStringLiteral(".mp4") << QString(100, QLatin1Char('a')) + QStringLiteral(".mp4");
     const QString ext40 = QLatin1Char('.') + QString(39, QLatin1Char('e'));
-    QTest::addRow("long extension keeps base") << QString(90, QLatin1Char('b')) + ext40 << QString(90, QLatin1Char('b')) + ext40;
+    // Forty letters after the dot are no extension: the name is cut as one base.
+    QTest::addRow("long text after the dot") << QString(90, QLatin1Char('b')) + ext40
+                                             << QString(90, QLatin1Char('b')) + ext40.left(10);
+    QTest::addRow("bidi and DEL removed") << QStringLiteral("invoice\u202Efdp.exe\u007F") << QStringLiteral("invoicefdp.exe");
+    QTest::addRow("CJK cut to 255 bytes") << QString(300, QChar(0x6F22)) + QStringLiteral(".mp4")
+                                          << QString(83, QChar(0x6F22)) + QStringLiteral(".mp4");
     QTest::addRow("120 kept") << QString(120, QLatin1Char('c')) << QString(120, QLatin1Char('c'));
 }
 
@@ -71,7 +76,16 @@ void FileNamesTest::uniqueName_data()
     QTest::addRow("100 kept") << QString(96, QLatin1Char('y')) + QStringLiteral(".mp4") << QStringList()
                               << QString(96, QLatin1Char('y')) + QStringLiteral(".mp4");
     const QString longExt = QLatin1Char('.') + QString(120, QLatin1Char('e'));
-    QTest::addRow("long extension") << QStringLiteral("ab") + longExt << QStringList() << QStringLiteral("ab") + longExt;
+    QTest::addRow("long text after the dot") << QStringLiteral("ab") + longExt << QStringList()
+                                             << QStringLiteral("ab") + longExt.left(88);
+    QTest::addRow("bidi replaced") << QStringLiteral("a\u202Eb.pdf") << QStringList() << QStringLiteral("a_b.pdf");
+    // 90 CJK characters are 270 bytes: the stem gives way, also for the numbered form.
+    const QString cjk = QString(90, QChar(0x6F22));
+    QTest::addRow("CJK within 255 bytes") << cjk + QStringLiteral(".mp4") << QStringList()
+                                          << cjk.left(83) + QStringLiteral(".mp4");
+    QTest::addRow("CJK numbered within 255 bytes")
+        << cjk + QStringLiteral(".mp4") << QStringList{QStringLiteral("/d/") + cjk.left(83) + QStringLiteral(".mp4")}
+        << cjk.left(82) + QStringLiteral("(1).mp4");
     QTest::addRow("counter 2") << QStringLiteral("clip.mp4")
                                << QStringList{QStringLiteral("/d/Videos/clip.mp4"), QStringLiteral("/d/Videos/clip(1).mp4")}
                                << QStringLiteral("clip(2).mp4");

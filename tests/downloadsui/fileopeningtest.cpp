@@ -10,53 +10,12 @@ using namespace corvane::downloadsui;
 class FileOpeningTest : public QObject {
     Q_OBJECT
 private slots:
-    void runsCode_data();
-    void runsCode();
-    void executableBitCounts();
     void previewReadsAtMostOneMiB();
     void previewRefusesNonUtf8();
     void savedPageCleaned();
     void shareNames();
     void mimeTypes();
 };
-
-void FileOpeningTest::runsCode_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("risky");
-    QTest::addRow("shell script") << "setup.sh" << true;
-    QTest::addRow("desktop entry") << "app.desktop" << true;
-    QTest::addRow("windows program") << "Setup.EXE" << true;
-    QTest::addRow("installer") << "tool.msi" << true;
-    QTest::addRow("video") << "clip.mp4" << false;
-    QTest::addRow("text") << "notes.txt" << false;
-}
-
-void FileOpeningTest::runsCode()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, risky);
-    QCOMPARE(FileOpening::canRunCode(QStringLiteral("/nowhere/") + name), risky);
-    QCOMPARE(FileOpening::autoOpenAllowed(QStringLiteral("/nowhere/") + name), !risky);
-}
-
-void FileOpeningTest::executableBitCounts()
-{
-    const QString path = testsupport::makeScratchDir(QStringLiteral("exec")) + QStringLiteral("/tool");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("plain words\n");
-    f.close();
-    QVERIFY(!FileOpening::canRunCode(path));
-    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(FileOpening::canRunCode(path));
-    // A script without an ending or an execute bit is still a script.
-    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nrm -rf ~\n");
-    f.close();
-    QVERIFY(FileOpening::canRunCode(path));
-}
 
 void FileOpeningTest::previewReadsAtMostOneMiB()
 {
@@ -94,7 +53,6 @@ void FileOpeningTest::shareNames()
     QCOMPARE(FileOpening::cleanFilenameForSharing(QStringLiteral("Vidéo été 2024 (final).mp4")), QStringLiteral("Vid_o _t_ 2024 _final_.mp4"));
     const QString longName = QString(120, u'a') + QStringLiteral(".mp4");
     QCOMPARE(FileOpening::cleanFilenameForSharing(longName), QString(95, u'a') + QStringLiteral(".mp4"));
-    QCOMPARE(FileOpening::replaceForbidden(QStringLiteral("a:b?.mp4")), QStringLiteral("a_b_.mp4"));
 }
 
 void FileOpeningTest::mimeTypes()

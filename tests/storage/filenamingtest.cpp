@@ -1,5 +1,7 @@
 #include "storage/filenaming.h"
+#include "support/testsupport.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace corvane::storage;
@@ -17,7 +19,35 @@ private slots:
     void planSave_data();
     void planSave();
     void clashNames();
+    void everyComponentFits_data();
+    void everyComponentFits();
+    void splits_data();
+    void splits();
+    void runsCode_data();
+    void runsCode();
+    void fileContentCanRunCode();
 };
+
+namespace {
+
+qsizetype bytes(const QString &s) { return s.toUtf8().size(); }
+
+// A name's text for the eye: no control and nothing that turns the text around.
+bool readsAsWritten(const QString &s)
+{
+    return std::none_of(s.begin(), s.end(), [](QChar c) {
+        switch (c.direction()) {
+        case QChar::DirLRE: case QChar::DirRLE: case QChar::DirLRO: case QChar::DirRLO: case QChar::DirPDF:
+        case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+        return c.category() == QChar::Other_Control || c == QChar(0x200E) || c == QChar(0x200F) || c == QChar(0x061C);
+    });
+}
+
+} // namespace
 
 void FileNamingTest::clean_data()
 {
@@ -44,8 +74,22 @@ void FileNamingTest::clean_data()
         << QString(79, u'a') + QStringLiteral("\U0001F600.png") << QString(79, u'a') + QStringLiteral(".png");
     QTest::addRow("device name") << "con.txt" << "con_.txt";
     QTest::addRow("device name COM1") << "COM1" << "COM1_";
+    QTest::addRow("device name LPT9 upper extension") << "lpt9.TXT" << "lpt9_.txt";
+    QTest::addRow("device name aux") << "Aux.mp4" << "Aux_.mp4";
+    QTest::addRow("not a device name COM0") << "COM0.txt" << "COM0.txt";
     QTest::addRow("not a device name") << "console.txt" << "console.txt";
     QTest::addRow("unicode kept") << QStringLiteral("Été à Noël.mp3") << QStringLiteral("Été à Noël.mp3");
+    QTest::addRow("right-to-left override removed")
+        << QStringLiteral("invoice‮fdp.exe") << QStringLiteral("invoicefdp.exe");
+    QTest::addRow("isolates and marks removed")
+        << QStringLiteral("⁦a⁩‎b‏؜c‪.pdf") << QStringLiteral("abc.pdf");
+    QTest::addRow("DEL and C1 controls removed") << QStringLiteral("abc.txt") << QStringLiteral("abc.txt");
+    // 80 CJK characters are 240 bytes: the base stays whole and the name fits.
+    const QString cjk80 = QString(80, QChar(0x6F22));
+    QTest::addRow("CJK base of 80 kept") << cjk80 + QStringLiteral(".mp4") << cjk80 + QStringLiteral(".mp4");
+    // An extension of 17 characters is no extension: the whole text is a base, cut to 80.
+    QTest::addRow("long text after the dot")
+        << QStringLiteral("a.") + QString(200, u'e') << QStringLiteral("a.") + QString(78, u'e');
 }
 
 void FileNamingTest::clean()
@@ -126,6 +170,122 @@ void FileNamingTest::clashNames()
     QCOMPARE(clashName(name, 1700000000123, 0), QStringLiteral("clip_1700000000123.mp4"));
     QCOMPARE(clashName(name, 1700000000123, 2), QStringLiteral("clip_1700000000123_2.mp4"));
     QCOMPARE(clashName(SplitName{QStringLiteral("readme"), {}}, 5, 0), QStringLiteral("readme_5"));
+    // The clash mark never cuts the extension or a character in two: the base gives way.
+    const SplitName cjk = FileNaming::clean(QString(80, QChar(0x6F22)) + QStringLiteral(".mp4"));
+    const QString clash = clashName(cjk, 1700000000123, 12);
+    QVERIFY2(bytes(clash) <= 255, qPrintable(QString::number(bytes(clash))));
+    QVERIFY(clash.endsWith(QStringLiteral("_1700000000123_12.mp4")));
+    QCOMPARE(clash.left(clash.size() - 21), QString(clash.size() - 21, QChar(0x6F22)));
+}
+
+void FileNamingTest::everyComponentFits_data()
+{
+    QTest::addColumn<QString>("wanted");
+    const QString emoji = QStringLiteral("👨‍👩‍👧"); // one family, 18 bytes
+    QTest::addRow("long CJK") << QString(300, QChar(0x6F22)) + QStringLiteral(".mkv");
+    QTest::addRow("long emoji") << emoji.repeated(40) + QStringLiteral(".jpg");
+    QTest::addRow("long Latin") << QString(400, u'x') + QStringLiteral(".webm");
+    QTest::addRow("long Latin with accents") << QStringLiteral("é").repeated(300) + QStringLiteral(".png");
+    QTest::addRow("long extension") << QStringLiteral("clip.") + QString(300, u'e');
+    QTest::addRow("long extension of CJK") << QStringLiteral("clip.") + QString(200, QChar(0x6F22));
+}
+
+// Every name the module makes for a wanted name (the saved name, each clash name, a temporary
+// name) is at most 255 bytes and ends on a whole character.
+void FileNamingTest::everyComponentFits()
+{
+    QFETCH(QString, wanted);
+    const SplitName name = FileNaming::clean(wanted);
+    const QStringList made{name.fileName(), clashName(name, 1700000000123, 0), clashName(name, 1700000000123, 999),
+                           FileNaming::temporaryName(QStringLiteral("corvane_t1"), wanted, 16),
+                           FileNaming::fitName(FileNaming::split(wanted))};
+    for (const QString &n : made) {
+        QVERIFY2(bytes(n) <= 255, qPrintable(QStringLiteral("%1 bytes").arg(bytes(n))));
+        QCOMPARE(QString::fromUtf8(n.toUtf8()), n); // no half a surrogate pair
+        QVERIFY(!n.isEmpty());
+    }
+    // A family emoji is never cut into its single people.
+    if (wanted.contains(QChar(0x200D)))
+        QVERIFY(!name.base.endsWith(QChar(0x200D)) && name.base.size() % 8 == 0);
+    QVERIFY(readsAsWritten(name.fileName()));
+}
+
+void FileNamingTest::splits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension"); // extensionOf
+    QTest::addColumn<QString>("suffix");    // suffixOf
+    QTest::addColumn<QString>("base");
+    QTest::addRow("plain") << "clip.MP4" << ".mp4" << ".MP4" << "clip";
+    QTest::addRow("path") << "/a/b.c/clip.mkv" << ".mkv" << ".mkv" << "clip";
+    QTest::addRow("windows path") << "C:\\x\\a.Txt" << ".txt" << ".Txt" << "a";
+    QTest::addRow("leading dot") << ".bashrc" << "" << "" << ".bashrc";
+    QTest::addRow("no dot") << "README" << "" << "" << "README";
+    QTest::addRow("two dots") << "a.tar.gz" << ".gz" << ".gz" << "a.tar";
+    QTest::addRow("space after dot") << "v2.final draft" << "" << "" << "v2.final draft";
+    QTest::addRow("16 letters") << QStringLiteral("a.") + QString(16, u'k') << QStringLiteral(".") + QString(16, u'k')
+                                << QStringLiteral(".") + QString(16, u'k') << "a";
+    QTest::addRow("17 letters") << QStringLiteral("a.") + QString(17, u'k') << "" << "" << QStringLiteral("a.") + QString(17, u'k');
+    QTest::addRow("trailing dot") << "name." << "" << "" << "name.";
+}
+
+// One rule splits every name, whoever asks.
+void FileNamingTest::splits()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QFETCH(QString, suffix);
+    QFETCH(QString, base);
+    QCOMPARE(FileNaming::extensionOf(name), extension);
+    QCOMPARE(FileNaming::suffixOf(name), suffix);
+    QCOMPARE(FileNaming::baseNameOf(name), base);
+}
+
+void FileNamingTest::runsCode_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("risky");
+    QTest::addRow("shell script") << "setup.sh" << true;
+    QTest::addRow("desktop entry") << "app.desktop" << true;
+    QTest::addRow("windows program") << "Setup.EXE" << true;
+    QTest::addRow("installer") << "tool.msi" << true;
+    QTest::addRow("app package") << "tool.msix" << true;
+    QTest::addRow("program information file") << "old.pif" << true;
+    QTest::addRow("management console") << "tool.msc" << true;
+    QTest::addRow("internet shortcut") << "site.url" << true;
+    QTest::addRow("shared library") << "libx.so" << true;
+    QTest::addRow("windows library") << "x.dll" << true;
+    QTest::addRow("apple script") << "x.applescript" << true;
+    QTest::addRow("web page") << "page.html" << true;
+    QTest::addRow("video") << "clip.mp4" << false;
+    QTest::addRow("text") << "notes.txt" << false;
+    QTest::addRow("bidi hides a program") << QStringLiteral("invoice‮fdp.exe") << true;
+}
+
+void FileNamingTest::runsCode()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, risky);
+    QCOMPARE(FileNaming::nameCanRunCode(name), risky);
+    QCOMPARE(FileNaming::canRunCode(QStringLiteral("/nowhere/") + name), risky);
+}
+
+void FileNamingTest::fileContentCanRunCode()
+{
+    const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("exec")) + QStringLiteral("/tool");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("plain words\n");
+    f.close();
+    QVERIFY(!FileNaming::canRunCode(path));
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(FileNaming::canRunCode(path));
+    // A script without an ending or an execute bit is still a script.
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nrm -rf ~\n");
+    f.close();
+    QVERIFY(FileNaming::canRunCode(path));
 }
 
 QTEST_GUILESS_MAIN(FileNamingTest)

@@ -67,6 +67,8 @@ private slots:
     void savesByType_data();
     void savesByType();
     void takenNameGetsUniqueName();
+    void longNamesSaveTwice_data();
+    void longNamesSaveTwice();
     void simultaneousSavesNeverOverwrite();
     void missingSourceIsAnError();
     void listingOrderAndFilter();
@@ -187,6 +189,32 @@ void StorageServiceTest::takenNameGetsUniqueName()
              qPrintable(*second));
     QCOMPARE(readAll(*first), readAll(fixture(QStringLiteral("text.part"))));
     QCOMPARE(readAll(*second), readAll(fixture(QStringLiteral("other.part"))));
+    QCOMPARE(f.service.downloadedFiles(), (QStringList{*first, *second}));
+}
+
+void StorageServiceTest::longNamesSaveTwice_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addRow("CJK") << QString(120, QChar(0x5199)) + QStringLiteral(".mp4");
+    QTest::addRow("emoji") << QStringLiteral("\U0001F3AC").repeated(90) + QStringLiteral(".mp4");
+    QTest::addRow("long text after the dot") << QStringLiteral("clip.") + QString(300, QChar(0x00E9));
+}
+
+// A second download of the same long name lands beside the first: both names fit the file system
+// and both files are listed.
+void StorageServiceTest::longNamesSaveTwice()
+{
+    QFETCH(QString, wanted);
+    Fixture f(QStringLiteral("storage-long"));
+    const auto first = awaitTask(f.service.saveFile(fixture(QStringLiteral("video.part")), wanted));
+    const auto second = awaitTask(f.service.saveFile(fixture(QStringLiteral("video.part")), wanted));
+    QVERIFY2(first.ok(), qPrintable(first.ok() ? QString() : first.error().message));
+    QVERIFY2(second.ok(), qPrintable(second.ok() ? QString() : second.error().message));
+    QVERIFY(*first != *second);
+    for (const QString &path : {*first, *second}) {
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(QFileInfo(path).fileName().toUtf8().size() <= 255);
+    }
     QCOMPARE(f.service.downloadedFiles(), (QStringList{*first, *second}));
 }
 
