@@ -3,6 +3,8 @@
 #include "platform/logging.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
+#include <QTimer>
 #include <QPointer>
 
 #include <memory>
@@ -106,24 +108,42 @@ QCoro::Task<Status> KeychainSecureStore::remove(const QString &key)
     co_return Status();
 }
 
-QCoro::Task<Result<std::optional<QString>>> FakeSecureStore::read(const QString &key)
+QCoro::Task<void> FakeSecureStore::answerDelay() const
 {
+    if (m_delayMs <= 0)
+        co_return;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(m_delayMs);
+    co_await timer;
+}
+
+QCoro::Task<Result<std::optional<QString>>> FakeSecureStore::read(const QString &keyRef)
+{
+    const QString key = keyRef; // the caller's reference may not outlive the delay
+    co_await answerDelay();
+    ++m_reads;
     if (m_failure)
         co_return *m_failure;
     const auto it = m_entries.constFind(key);
     co_return it == m_entries.constEnd() ? std::optional<QString>() : std::optional<QString>(*it);
 }
 
-QCoro::Task<Status> FakeSecureStore::write(const QString &key, const QString &secret)
+QCoro::Task<Status> FakeSecureStore::write(const QString &keyRef, const QString &secretRef)
 {
+    const QString key = keyRef;
+    const QString secret = secretRef;
+    co_await answerDelay();
     if (m_failure)
         co_return *m_failure;
     m_entries.insert(key, secret);
     co_return Status();
 }
 
-QCoro::Task<Status> FakeSecureStore::remove(const QString &key)
+QCoro::Task<Status> FakeSecureStore::remove(const QString &keyRef)
 {
+    const QString key = keyRef;
+    co_await answerDelay();
     if (m_failure)
         co_return *m_failure;
     m_entries.remove(key);

@@ -60,11 +60,20 @@ public:
 
     // Every operation fails with error until cleared with std::nullopt.
     void setFailure(std::optional<Error> error) { m_failure = std::move(error); }
+    // Each operation answers after this long, as the keychain does over the session bus; the
+    // entries are read and written when the answer comes.
+    void setAnswerDelayMs(int ms) { m_delayMs = ms; }
     const QHash<QString, QString> &entries() const { return m_entries; }
+    // Reads answered so far (failed ones included).
+    int reads() const { return m_reads; }
 
 private:
+    QCoro::Task<void> answerDelay() const;
+
     QHash<QString, QString> m_entries;
     std::optional<Error> m_failure;
+    int m_delayMs = 0;
+    int m_reads = 0;
 };
 
 } // namespace corvane::platform

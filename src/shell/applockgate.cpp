@@ -2,8 +2,7 @@
 
 #include "channels/channelnames.h"
 #include "platform/lifecycle.h"
-#include "platform/prefsstore.h"
-#include "platform/securestore.h"
+#include "platform/pingate.h"
 #include "shell/logging.h"
 #include "shell/shelltext.h"
 #include "shell/zone.h"
@@ -22,25 +21,6 @@ public:
 };
 
 } // namespace
-
-QCoro::Task<std::optional<QString>> SecureStorePinSource::readPin()
-{
-    auto &secrets = platform::SecureStore::instance();
-    const auto stored = co_await secrets.read(secureKey());
-    if (!stored)
-        throw ShellError(QStringLiteral("the PIN cannot be read: ") + stored.error().message);
-    if (stored.value() && !stored.value()->isEmpty())
-        co_return stored.value();
-    auto &prefs = platform::PrefsStore::instance();
-    const auto legacy = prefs.getString(legacyPrefKey());
-    if (!legacy || legacy->isEmpty())
-        co_return std::nullopt;
-    const auto written = co_await secrets.write(secureKey(), *legacy);
-    if (!written)
-        throw ShellError(QStringLiteral("the PIN cannot be moved: ") + written.error().message);
-    prefs.remove(legacyPrefKey());
-    co_return legacy;
-}
 
 void AppLockSetting::setEnabled(bool enabled)
 {
@@ -73,19 +53,20 @@ void AppLockStatus::setLocked(bool locked)
 AppLockServices &AppLockServices::current()
 {
     static NoLocalAuth noAuth;
-    static SecureStorePinSource pins;
     static AppLockSetting setting;
-    static AppLockServices services{&noAuth, &pins, &setting};
+    static AppLockServices services{&noAuth, nullptr, &setting};
     return services;
 }
 
 AppLockGateState::AppLockGateState(QObject *parent)
-    : AppLockGateState(*AppLockServices::current().localAuth, *AppLockServices::current().pinSource,
+    : AppLockGateState(*AppLockServices::current().localAuth,
+                       AppLockServices::current().pinGate ? *AppLockServices::current().pinGate
+                                                          : platform::PinGate::instance(),
                        *AppLockServices::current().setting, platform::Lifecycle::instance(), parent)
 {
 }
 
-AppLockGateState::AppLockGateState(LocalAuth &auth, PinSource &pins, AppLockSetting &setting,
+AppLockGateState::AppLockGateState(LocalAuth &auth, platform::PinGate &pins, AppLockSetting &setting,
                                    platform::Lifecycle &lifecycle, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
@@ -120,19 +101,13 @@ QCoro::Task<> AppLockGateState::bootstrap()
         co_return;
     // The keychain is asked only while the lock is on (asking may make it prompt); a PIN read later
     // counts from the next focus change.
-    std::optional<QString> pin;
-    if (m_setting.enabled()) {
-        try {
-            pin = co_await m_pins.readPin();
-        } catch (...) {
-            pin.reset();
-        }
-    }
+    bool hasPin = false;
+    if (m_setting.enabled())
+        hasPin = co_await readHasPin();
     if (!self)
         co_return;
     m_biometricSupported = supported;
-    m_pin = pin;
-    m_hasPin = pin && !pin->isEmpty();
+    m_hasPin = hasPin;
     const bool lock = (m_biometricSupported || m_hasPin) && m_setting.enabled();
     setState(lock, false);
     if (lock)
@@ -156,21 +131,24 @@ void AppLockGateState::handleFocusChanged(bool focused)
         Zone::spawn(attemptUnlock());
 }
 
+QCoro::Task<bool> AppLockGateState::readHasPin()
+{
+    // Any error counts as no PIN.
+    const platform::Result<bool> has = co_await m_pins.hasPin();
+    co_return has.ok() && has.value();
+}
+
 QCoro::Task<> AppLockGateState::refreshPin()
 {
     QPointer<AppLockGateState> self(this);
     const quint64 generation = ++m_pinGeneration;
-    std::optional<QString> pin;
-    try {
-        pin = co_await m_pins.readPin();
-    } catch (...) {
+    const platform::Result<bool> has = co_await m_pins.hasPin();
+    if (!has.ok())
         co_return; // keep what was known
-    }
     if (!self || generation != m_pinGeneration)
         co_return;
-    m_pin = pin;
     const bool hadPin = m_hasPin;
-    m_hasPin = pin && !pin->isEmpty();
+    m_hasPin = has.value();
     if (m_hasPin != hadPin)
         emit changed();
     if (!m_appActive && canLock() && !m_locked)
@@ -239,9 +217,19 @@ void AppLockGateState::backToPrompt()
 
 void AppLockGateState::onPinCompleted(const QString &digits)
 {
-    if (!m_pin || digits != *m_pin) {
+    Zone::spawn(checkPin(digits));
+}
+
+QCoro::Task<> AppLockGateState::checkPin(QString digits)
+{
+    QPointer<AppLockGateState> self(this);
+    const platform::Result<platform::PinGate::Check> check = co_await m_pins.check(digits);
+    if (!self || !m_locked)
+        co_return;
+    // A wrong PIN, one entered during the pause and a failing store all shake the field.
+    if (!check.ok() || check.value() != platform::PinGate::Check::Correct) {
         emit pinRejected();
-        return;
+        co_return;
     }
     setState(false, false);
 }

@@ -15,6 +15,7 @@ class QJSEngine;
 
 namespace corvane::platform {
 class Lifecycle;
+class PinGate;
 }
 
 namespace corvane::shell {
@@ -26,23 +27,6 @@ public:
     virtual ~LocalAuth() = default;
     virtual QCoro::Task<bool> isSupported() = 0;
     virtual QCoro::Task<Outcome> authenticate(QString reason) = 0;
-};
-
-// Where the four-digit PIN of the locked folder is read from.
-class PinSource {
-public:
-    virtual ~PinSource() = default;
-    virtual QCoro::Task<std::optional<QString>> readPin() = 0;
-};
-
-// The locked folder's PIN: the secure-store entry, taking over a PIN still kept in the older
-// preference (moved into the secure store, then removed from the preferences). Store errors reach
-// the caller.
-class SecureStorePinSource : public PinSource {
-public:
-    static QString secureKey() { return QStringLiteral("corvane_locked_folder_pin_v2"); }
-    static QString legacyPrefKey() { return QStringLiteral("locked_folder_pin"); }
-    QCoro::Task<std::optional<QString>> readPin() override;
 };
 
 // The `appLockEnabled` browser preference as the gate sees it.
@@ -83,7 +67,8 @@ private:
 // What the gates built by QML use; the composition root replaces the defaults.
 struct AppLockServices {
     LocalAuth *localAuth = nullptr;
-    PinSource *pinSource = nullptr;
+    // null: platform::PinGate::instance()
+    platform::PinGate *pinGate = nullptr;
     AppLockSetting *setting = nullptr;
     static AppLockServices &current();
 };
@@ -103,7 +88,7 @@ class AppLockGateState : public QObject, public QQmlParserStatus {
 public:
     explicit AppLockGateState(QObject *parent = nullptr);
     // Follows the focus that lifecycle reports (the installed one for gates built by QML).
-    AppLockGateState(LocalAuth &auth, PinSource &pins, AppLockSetting &setting, platform::Lifecycle &lifecycle,
+    AppLockGateState(LocalAuth &auth, platform::PinGate &pins, AppLockSetting &setting, platform::Lifecycle &lifecycle,
                      QObject *parent = nullptr);
     ~AppLockGateState() override;
 
@@ -125,6 +110,7 @@ public:
     Q_INVOKABLE void enterPin();       // "Enter PIN" on the prompt
     Q_INVOKABLE void backToPrompt();   // the unlock button of the PIN entry
     Q_INVOKABLE void onPinCompleted(const QString &digits);
+    QCoro::Task<> checkPin(QString digits);
     QCoro::Task<> attemptUnlock();
 
 signals:
@@ -137,14 +123,14 @@ private:
     void handleEnabledChanged();
     bool canLock() const;
     QCoro::Task<> refreshPin();
+    QCoro::Task<bool> readHasPin();
 
     LocalAuth &m_auth;
-    PinSource &m_pins;
+    platform::PinGate &m_pins;
     AppLockSetting &m_setting;
     bool m_locked = false;
     bool m_biometricSupported = false;
     bool m_hasPin = false;
-    std::optional<QString> m_pin;
     bool m_showPinEntry = false;
     bool m_authInProgress = false;
     bool m_appActive = true;

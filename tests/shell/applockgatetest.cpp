@@ -1,5 +1,7 @@
 #include "channels/channelnames.h"
+#include "platform/clock.h"
 #include "platform/lifecycle.h"
+#include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "shell/applockgate.h"
@@ -28,20 +30,19 @@ public:
     QString lastReason;
 };
 
-class FakePins : public PinSource {
-public:
-    std::optional<QString> pin;
-    int reads = 0;
-    QCoro::Task<std::optional<QString>> readPin() override
-    {
-        ++reads;
-        co_return pin;
-    }
+// The PIN gate over stores of its own.
+struct Pins {
+    corvane::platform::PrefsStore prefs;
+    corvane::platform::FakeSecureStore secrets;
+    corvane::platform::PinGate gate{prefs, secrets};
+    void set(const QString &pin) { QCoro::waitFor(secrets.write(corvane::platform::PinGate::kPinKey, pin)); }
+    int reads() const { return secrets.reads(); }
+    operator corvane::platform::PinGate &() { return gate; }
 };
 
 struct Fixture {
     FakeAuth auth;
-    FakePins pins;
+    Pins pins;
     AppLockSetting setting;
     corvane::platform::FakeLifecycle lifecycle;
     std::unique_ptr<AppLockGateState> gate;
@@ -62,12 +63,12 @@ private slots:
     void locksOnFocusLossOnlyWhenOnWithPin_data();
     void locksOnFocusLossOnlyWhenOnWithPin();
     void unlocksWithRightPinOnly();
+    void fiveWrongPinsPauseAcrossRestart();
     void picksUpPinCreatedAfterStart();
     void turningOffUnlocks();
     void refusedHelloFallsBackToPin();
     void resumeAsksOnceWhileAuthRuns();
     void desktopCommandsBlockedWhileLocked();
-    void pinMovesFromOlderPreference();
 };
 
 void AppLockGateTest::startState_data()
@@ -96,7 +97,7 @@ void AppLockGateTest::startState()
     f.setting.setEnabled(enabled);
     f.auth.supported = hello;
     if (!pin.isNull())
-        f.pins.pin = pin;
+        f.pins.set(pin);
     f.start();
     QCOMPARE(f.gate->locked(), locked);
     QCOMPARE(f.gate->showPinEntry(), pinEntry);
@@ -122,33 +123,71 @@ void AppLockGateTest::locksOnFocusLossOnlyWhenOnWithPin()
     QFETCH(bool, locks);
     Fixture f;
     if (withPin)
-        f.pins.pin = u"4321"_s;
+        f.pins.set(u"4321"_s);
     f.start();
     f.setting.setEnabled(enabled); // turning it on does not lock at once
     QVERIFY(!f.gate->locked());
     f.lifecycle.setState(false, false);
-    QTRY_COMPARE(f.pins.reads, enabled ? 1 : 0);
+    QTRY_COMPARE(f.pins.reads(), enabled ? 1 : 0);
     QCOMPARE(f.gate->locked(), locks);
     // Minimising after the focus went changes nothing.
     f.lifecycle.setState(false, true);
     QCOMPARE(f.gate->locked(), locks);
-    QCOMPARE(f.pins.reads, enabled ? 1 : 0);
+    QCOMPARE(f.pins.reads(), enabled ? 1 : 0);
 }
 
 void AppLockGateTest::unlocksWithRightPinOnly()
 {
     Fixture f;
     f.setting.setEnabled(true);
-    f.pins.pin = u"2580"_s;
+    f.pins.set(u"2580"_s);
     f.start();
     QVERIFY(f.gate->locked());
     QSignalSpy shakes(f.gate.get(), &AppLockGateState::pinRejected);
-    f.gate->onPinCompleted(u"0000"_s);
+    QCoro::waitFor(f.gate->checkPin(u"0000"_s));
     QCOMPARE(shakes.count(), 1);
     QVERIFY(f.gate->locked());
-    f.gate->onPinCompleted(u"2580"_s);
+    QCOMPARE(f.pins.gate.failures(), 1);
+    QCoro::waitFor(f.gate->checkPin(u"2580"_s));
     QVERIFY(!f.gate->locked());
     QVERIFY(!AppLockStatus::instance().locked());
+    QCOMPARE(f.pins.gate.failures(), 0);
+}
+
+// The app lock counts wrong PINs in the gate it shares with the locked folder: the fifth starts
+// the pause, which a restart over the same stores keeps; the right PIN waits it out.
+void AppLockGateTest::fiveWrongPinsPauseAcrossRestart()
+{
+    corvane::platform::FakeClock clock;
+    Pins pins;
+    pins.set(u"2580"_s);
+    FakeAuth auth;
+    AppLockSetting setting;
+    setting.setEnabled(true);
+    corvane::platform::FakeLifecycle lifecycle;
+    {
+        AppLockGateState gate(auth, pins, setting, lifecycle);
+        QCoro::waitFor(gate.bootstrap());
+        QSignalSpy shakes(&gate, &AppLockGateState::pinRejected);
+        for (int i = 0; i < corvane::platform::PinGate::kFreeAttempts; ++i)
+            QCoro::waitFor(gate.checkPin(u"1111"_s));
+        QCOMPARE(shakes.count(), corvane::platform::PinGate::kFreeAttempts);
+        QVERIFY(pins.gate.retryAfterMs() > 0);
+    }
+    // The program starts again over the same preferences and keychain.
+    corvane::platform::PinGate again(pins.prefs, pins.secrets);
+    AppLockGateState gate(auth, again, setting, lifecycle);
+    QCoro::waitFor(gate.bootstrap());
+    QVERIFY(gate.locked());
+    QCOMPARE(again.failures(), corvane::platform::PinGate::kFreeAttempts);
+    QSignalSpy shakes(&gate, &AppLockGateState::pinRejected);
+    QCoro::waitFor(gate.checkPin(u"2580"_s));
+    QCOMPARE(shakes.count(), 1);
+    QVERIFY(gate.locked());
+    clock.advance(corvane::platform::PinGate::kFirstPauseMs);
+    QCoro::waitFor(gate.checkPin(u"2580"_s));
+    QVERIFY(!gate.locked());
+    QCOMPARE(again.failures(), 0);
 }
 
 void AppLockGateTest::picksUpPinCreatedAfterStart()
@@ -158,21 +197,21 @@ void AppLockGateTest::picksUpPinCreatedAfterStart()
     f.start();
     QVERIFY(!f.gate->hasPin());
     // The PIN is created in the locked folder while the app runs.
-    f.pins.pin = u"1470"_s;
+    QVERIFY(QCoro::waitFor(f.pins.gate.setUp(u"1470"_s)).ok());
     f.lifecycle.setState(false, true); // minimised at once
     QTRY_VERIFY(f.gate->locked());
     QVERIFY(f.gate->hasPin());
     f.lifecycle.setState(true, false);
     QTRY_VERIFY(f.gate->showPinEntry());
     f.gate->onPinCompleted(u"1470"_s);
-    QVERIFY(!f.gate->locked());
+    QTRY_VERIFY(!f.gate->locked());
 }
 
 void AppLockGateTest::turningOffUnlocks()
 {
     Fixture f;
     f.setting.setEnabled(true);
-    f.pins.pin = u"1111"_s;
+    f.pins.set(u"1111"_s);
     f.start();
     QVERIFY(f.gate->locked());
     f.setting.setEnabled(false);
@@ -213,7 +252,7 @@ void AppLockGateTest::resumeAsksOnceWhileAuthRuns()
             co_return Outcome::Success;
         }
     } auth;
-    FakePins pins;
+    Pins pins;
     AppLockSetting setting;
     setting.setEnabled(true);
     corvane::platform::FakeLifecycle lifecycle;
@@ -248,23 +287,6 @@ void AppLockGateTest::desktopCommandsBlockedWhileLocked()
     send(u"reload"_s);
     QCOMPARE(delivered, (QStringList{u"newTab"_s, u"reload"_s}));
     gate.setDownstream({});
-}
-
-void AppLockGateTest::pinMovesFromOlderPreference()
-{
-    corvane::platform::PrefsStore prefs;
-    corvane::platform::PrefsStore::setInstance(&prefs);
-    corvane::platform::FakeSecureStore secrets;
-    corvane::platform::SecureStore::setInstance(&secrets);
-    SecureStorePinSource source;
-    QCOMPARE(QCoro::waitFor(source.readPin()), std::nullopt);
-    prefs.setString(u"locked_folder_pin"_s, u"9876"_s);
-    QCOMPARE(QCoro::waitFor(source.readPin()), std::optional<QString>(u"9876"_s));
-    QVERIFY(!prefs.contains(u"locked_folder_pin"_s));
-    QCOMPARE(QCoro::waitFor(secrets.read(u"corvane_locked_folder_pin_v2"_s)).value(), std::optional<QString>(u"9876"_s));
-    QCOMPARE(QCoro::waitFor(source.readPin()), std::optional<QString>(u"9876"_s));
-    corvane::platform::SecureStore::setInstance(nullptr);
-    corvane::platform::PrefsStore::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(AppLockGateTest)

@@ -1,5 +1,7 @@
 #include "corvane_config.h"
+#include "platform/pingate.h"
 #include "platform/prefsstore.h"
+#include "platform/securestore.h"
 #include "shell/accessibilityservice.h"
 #include "shell/applockgate.h"
 #include "shell/appnavigator.h"
@@ -26,11 +28,6 @@ using corvane::platform::PrefsStore;
 
 namespace {
 
-class FakePins : public PinSource {
-public:
-    std::optional<QString> pin;
-    QCoro::Task<std::optional<QString>> readPin() override { co_return pin; }
-};
 
 // The root element in a window, over a bootstrap state of its own.
 struct App {
@@ -107,7 +104,10 @@ private slots:
 
 private:
     PrefsStore m_prefs;
-    FakePins m_pins;
+    // The PIN gate the lock screens use, over a keychain of its own.
+    PrefsStore m_pinPrefs;
+    corvane::platform::FakeSecureStore m_secrets;
+    corvane::platform::PinGate m_pins{m_pinPrefs, m_secrets};
 };
 
 void ShellWindowTest::init()
@@ -118,8 +118,9 @@ void ShellWindowTest::init()
     PrefsStore::setInstance(&m_prefs);
     ThemeColorService::instance().resetForTest();
     AccessibilityService::instance().resetForTest();
-    m_pins.pin.reset();
-    AppLockServices::current().pinSource = &m_pins;
+    m_pinPrefs.clear();
+    QCoro::waitFor(m_secrets.remove(corvane::platform::PinGate::kPinKey));
+    AppLockServices::current().pinGate = &m_pins;
     AppLockServices::current().setting->setEnabled(false);
 }
 
@@ -226,7 +227,7 @@ void ShellWindowTest::themeAndAccessibilityChangeScreenLive()
 void ShellWindowTest::lockCoversScreensAndTakesFocus()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    m_pins.pin = u"2468"_s;
+    QVERIFY(QCoro::waitFor(m_pins.setUp(u"2468"_s)).ok());
     AppLockServices::current().setting->setEnabled(true);
     ShellSlots::instance().setShortcutHost(
         QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestShortcuts.qml")));

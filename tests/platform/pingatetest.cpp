@@ -1,0 +1,150 @@
+#include "platform/clock.h"
+#include "platform/pingate.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "support/awaittask.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane::platform;
+using corvane::testsupport::awaitTask;
+
+namespace {
+
+// One program's stores; a gate made over them again is the program after a restart.
+struct Stores {
+    PrefsStore prefs;
+    FakeSecureStore secrets;
+};
+
+PinGate::Check checked(PinGate &gate, const QString &pin)
+{
+    const Result<PinGate::Check> c = awaitTask(gate.check(pin));
+    return c.ok() ? c.value() : PinGate::Check::NoPin;
+}
+
+} // namespace
+
+class PinGateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void legacyPinMovesIntoSecureStore();
+    void setUpOnlyWithoutPin_data();
+    void setUpOnlyWithoutPin();
+    void changeNeedsTheCurrentPin();
+    void pauseAfterFiveWrongSurvivesRestart();
+    void clockSetBackDoesNotStretchThePause();
+    void anotherGateSeesTheCount();
+};
+
+void PinGateTest::legacyPinMovesIntoSecureStore()
+{
+    Stores s;
+    PinGate gate(s.prefs, s.secrets);
+    QVERIFY(!awaitTask(gate.readPin()).value());
+    s.prefs.setString(PinGate::kLegacyPinPref, QStringLiteral("1234"));
+    const auto pin = awaitTask(gate.readPin());
+    QVERIFY(pin.ok());
+    QCOMPARE(pin.value().value_or(QString()), QStringLiteral("1234"));
+    QVERIFY(!s.prefs.contains(PinGate::kLegacyPinPref));
+    QCOMPARE(s.secrets.entries().value(PinGate::kPinKey), QStringLiteral("1234"));
+    s.secrets.setFailure(Error{Error::Code::Unavailable, QStringLiteral("locked")});
+    QVERIFY(!awaitTask(gate.readPin()).ok());
+    QVERIFY(!awaitTask(gate.check(QStringLiteral("1234"))).ok());
+}
+
+void PinGateTest::setUpOnlyWithoutPin_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<bool>("taken");
+    QTest::addRow("first PIN") << QString() << "0042" << true;
+    QTest::addRow("letters") << QString() << "12a4" << false;
+    QTest::addRow("five digits") << QString() << "12345" << false;
+    QTest::addRow("three digits") << QString() << "123" << false;
+    QTest::addRow("a PIN exists") << "2468" << "1357" << false;
+}
+
+// Setting up never replaces a PIN: replacing one goes through change(), which checks it.
+void PinGateTest::setUpOnlyWithoutPin()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, pin);
+    QFETCH(bool, taken);
+    Stores s;
+    PinGate gate(s.prefs, s.secrets);
+    if (!existing.isEmpty())
+        QVERIFY(awaitTask(gate.setUp(existing)).ok());
+    QCOMPARE(awaitTask(gate.setUp(pin)).ok(), taken);
+    QCOMPARE(s.secrets.entries().value(PinGate::kPinKey), taken ? pin : existing);
+}
+
+void PinGateTest::changeNeedsTheCurrentPin()
+{
+    Stores s;
+    PinGate gate(s.prefs, s.secrets);
+    QCOMPARE(awaitTask(gate.change(QStringLiteral("0000"), QStringLiteral("1111"))).error().code, Error::Code::NotFound);
+    QVERIFY(awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
+    const Status wrong = awaitTask(gate.change(QStringLiteral("0000"), QStringLiteral("1111")));
+    QCOMPARE(wrong.error().code, Error::Code::Denied);
+    QCOMPARE(gate.failures(), 1); // a wrong current PIN counts like any other
+    QVERIFY(awaitTask(gate.change(QStringLiteral("2468"), QStringLiteral("1111"))).ok());
+    QCOMPARE(checked(gate, QStringLiteral("1111")), PinGate::Check::Correct);
+}
+
+void PinGateTest::pauseAfterFiveWrongSurvivesRestart()
+{
+    FakeClock clock;
+    Stores s;
+    {
+        PinGate gate(s.prefs, s.secrets);
+        QVERIFY(awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
+        for (int i = 0; i < PinGate::kFreeAttempts - 1; ++i)
+            QCOMPARE(checked(gate, QStringLiteral("0000")), PinGate::Check::Wrong);
+        QCOMPARE(gate.retryAfterMs(), 0);
+        QCOMPARE(checked(gate, QStringLiteral("0000")), PinGate::Check::Wrong);
+        QCOMPARE(gate.retryAfterMs(), PinGate::kFirstPauseMs);
+    }
+    // A new gate over the same stores: the count and the pause are still there.
+    PinGate gate(s.prefs, s.secrets);
+    QCOMPARE(gate.failures(), PinGate::kFreeAttempts);
+    QCOMPARE(checked(gate, QStringLiteral("2468")), PinGate::Check::Paused); // not even compared
+    clock.advance(PinGate::kFirstPauseMs - 1);
+    QCOMPARE(checked(gate, QStringLiteral("2468")), PinGate::Check::Paused);
+    clock.advance(1);
+    // One more wrong PIN doubles the pause; the right one ends it all.
+    QCOMPARE(checked(gate, QStringLiteral("0000")), PinGate::Check::Wrong);
+    QCOMPARE(gate.retryAfterMs(), 2 * PinGate::kFirstPauseMs);
+    clock.advance(2 * PinGate::kFirstPauseMs);
+    QCOMPARE(checked(gate, QStringLiteral("2468")), PinGate::Check::Correct);
+    QCOMPARE(gate.failures(), 0);
+    QCOMPARE(gate.retryAfterMs(), 0);
+}
+
+void PinGateTest::clockSetBackDoesNotStretchThePause()
+{
+    FakeClock clock;
+    Stores s;
+    PinGate gate(s.prefs, s.secrets);
+    QVERIFY(awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
+    for (int i = 0; i < PinGate::kFreeAttempts; ++i)
+        checked(gate, QStringLiteral("0000"));
+    clock.setWallTime(clock.now().addDays(-30));
+    QCOMPARE(gate.retryAfterMs(), PinGate::kFirstPauseMs);
+}
+
+void PinGateTest::anotherGateSeesTheCount()
+{
+    Stores s;
+    PinGate appLock(s.prefs, s.secrets);
+    PinGate lockedFolder(s.prefs, s.secrets);
+    QVERIFY(awaitTask(appLock.setUp(QStringLiteral("2468"))).ok());
+    QSignalSpy told(&lockedFolder, &PinGate::attemptsChanged);
+    checked(appLock, QStringLiteral("0000"));
+    QCOMPARE(lockedFolder.failures(), 1);
+    QVERIFY(told.count() >= 1);
+}
+
+QTEST_GUILESS_MAIN(PinGateTest)
+#include "pingatetest.moc"
