@@ -10,12 +10,12 @@
 #include "downloads/storagefilesaver.h"
 #include "downloads/transferutil.h"
 #include "storage/filenaming.h"
+#include "storage/storageservice.h"
 
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
-#include "storage/storageservice.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +102,10 @@ struct CentralDownloadManager::Entry {
     std::optional<CancelToken> token;
     QString tempPath;
     bool tracked = false;
+    // The stored record of a finished task, kept so that progress of the running ones does not
+    // rebuild it; made again when the task's status changes.
+    QByteArray record;
+    std::optional<DownloadStatus> recordStatus;
     // Bumped by every new run; a run that finds another generation lets the newer one be.
     quint64 generation = 0;
 };
@@ -130,6 +134,10 @@ CentralDownloadManager::CentralDownloadManager(Services services, QObject *paren
     if (m_services.connectivity)
         connect(m_services.connectivity, &IConnectivity::changed, this,
                 &CentralDownloadManager::handleConnectivityChanged);
+    storage::StorageService &storage = m_services.storage ? *m_services.storage : storage::StorageService::instance();
+    connect(&storage, &storage::StorageService::fileRemoved, this, &CentralDownloadManager::forgetSavedFile);
+    connect(&storage, &storage::StorageService::fileRenamed, this,
+            [this](const QString &oldPath, const QString &) { forgetSavedFile(oldPath); });
 }
 
 CentralDownloadManager::~CentralDownloadManager()
@@ -303,40 +311,80 @@ void CentralDownloadManager::emitNow()
     emit tasksChanged();
 }
 
-void CentralDownloadManager::persist()
+namespace {
+
+QByteArray recordOf(const DownloadTask &t, const QString &tempPath, bool tracked)
 {
-    if (!m_services.records)
-        return;
-    QJsonArray list;
-    for (const EntryPtr &entry : m_tasks) {
-        const DownloadTask &t = entry->task;
+    QJsonObject record{{QStringLiteral("id"), t.id},
+                       {QStringLiteral("url"), t.url},
+                       {QStringLiteral("fileName"), t.fileName},
+                       {QStringLiteral("mediaType"), t.mediaType},
+                       {QStringLiteral("status"), statusName(t.status)}};
+    // A complete task is only listed; the others may run again (resume, retry) and need their
+    // request; only a running one has a partial file.
+    if (t.status != DownloadStatus::Complete) {
         QJsonObject headers;
         for (auto it = t.headers.constBegin(); it != t.headers.constEnd(); ++it) {
             if (!isSecretHeader(it.key()))
                 headers.insert(it.key(), it.value());
         }
-        QJsonObject record{{QStringLiteral("id"), t.id},
-                           {QStringLiteral("url"), t.url},
-                           {QStringLiteral("fileName"), t.fileName},
-                           {QStringLiteral("mediaType"), t.mediaType},
-                           {QStringLiteral("status"), statusName(t.status)},
-                           {QStringLiteral("headers"), headers},
-                           {QStringLiteral("tempPath"), entry->tempPath},
-                           {QStringLiteral("tracked"), entry->tracked}};
-        // Progress of a running task changes all the time and is learnt again from the file.
-        if (!t.isActive())
-            record.insert(QStringLiteral("progress"), t.progress);
-        if (t.savedPath)
-            record.insert(QStringLiteral("savedPath"), *t.savedPath);
-        if (t.errorMessage)
-            record.insert(QStringLiteral("errorMessage"), *t.errorMessage);
-        list.append(record);
+        record.insert(QStringLiteral("headers"), headers);
+        record.insert(QStringLiteral("tracked"), tracked);
     }
-    const QString text = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
-    if (text == m_lastRecords)
+    if (t.isActive() || t.status == DownloadStatus::Paused)
+        record.insert(QStringLiteral("tempPath"), tempPath);
+    // Progress of a running task changes all the time and is learnt again from the file.
+    if (!t.isActive())
+        record.insert(QStringLiteral("progress"), t.progress);
+    if (t.savedPath)
+        record.insert(QStringLiteral("savedPath"), *t.savedPath);
+    if (t.errorMessage)
+        record.insert(QStringLiteral("errorMessage"), *t.errorMessage);
+    return QJsonDocument(record).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+void CentralDownloadManager::persist()
+{
+    if (!m_services.records)
         return;
-    m_lastRecords = text;
-    m_services.records->setString(recordsKey(), text);
+    QByteArray text("[");
+    int finished = 0;
+    bool first = true;
+    for (const EntryPtr &entry : m_tasks) {
+        const DownloadTask &t = entry->task;
+        const bool done = !t.isActive() && t.status != DownloadStatus::Paused;
+        if (done && ++finished > kStoredFinishedTasks)
+            continue;
+        // A finished task's record stays as it was made until its status changes.
+        if (!done || entry->recordStatus != t.status || entry->record.isEmpty()) {
+            entry->record = recordOf(t, entry->tempPath, entry->tracked);
+            entry->recordStatus = done ? std::optional<DownloadStatus>(t.status) : std::nullopt;
+        }
+        if (!first)
+            text += ',';
+        first = false;
+        text += entry->record;
+    }
+    text += ']';
+    const QString records = QString::fromUtf8(text);
+    if (records == m_lastRecords)
+        return;
+    m_lastRecords = records;
+    m_services.records->setString(recordsKey(), records);
+}
+
+void CentralDownloadManager::forgetSavedFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const qsizetype before = m_tasks.size();
+    m_tasks.removeIf([&](const EntryPtr &e) {
+        return e->task.status == DownloadStatus::Complete && e->task.savedPath == path;
+    });
+    if (m_tasks.size() != before)
+        notify();
 }
 
 void CentralDownloadManager::restore()

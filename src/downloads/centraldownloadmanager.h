@@ -23,6 +23,10 @@ class PrefsStore;
 struct HttpResponse;
 } // namespace corvane::platform
 
+namespace corvane::storage {
+class StorageService;
+}
+
 namespace corvane::downloads {
 
 class BackgroundDownloadService;
@@ -53,6 +57,9 @@ public:
         std::function<bool(const QString &path)> openFile;
         // Where the task records are kept (null: memory only).
         platform::PrefsStore *records = nullptr;
+        // Whose delete road finished tasks follow: a saved file deleted, renamed or locked away
+        // takes its complete task with it (null: StorageService::instance()).
+        storage::StorageService *storage = nullptr;
         // Folder of the temporary files (empty: Paths::instance().tempRoot()).
         QString tempDir;
         // Diagnostics (the transfer bench): take one path whatever the server offers. SixParts
@@ -98,6 +105,8 @@ public:
                            std::optional<QString> errorMessage = std::nullopt);
     // A file another component already saved, listed as a complete task.
     QString recordCompleted(const QString &fileName, const QString &mediaType, const QString &savedPath);
+    // Drops the complete tasks whose saved file is path (it left the product's folders).
+    void forgetSavedFile(const QString &path);
 
     static QString sanitize(const QString &name);
     static std::optional<QString> extensionFromContentType(const std::optional<QString> &contentType);
@@ -110,6 +119,8 @@ public:
 
     // The key of the stored task records.
     static QString recordsKey();
+    // Finished tasks kept in the records beyond this many (the newest stay) are left out.
+    static constexpr int kStoredFinishedTasks = 200;
 
 signals:
     void tasksChanged();

@@ -15,7 +15,6 @@
 #include "storage/storageservice.h"
 #include "storage/thumbnailservice.h"
 
-#include <QCryptographicHash>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,17 +64,24 @@ DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
       m_shareSheet(m_services.shareSheet ? *m_services.shareSheet : platform::ShareSheet::instance())
 {
     m_probe = std::make_unique<MediaInfoProbe>(m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(),
-                                               m_prefs);
+                                               m_storage.mediaFacts());
     for (auto &tab : m_tabs)
         tab = std::make_unique<DownloadListModel>();
     m_thumbnails = std::make_unique<storage::ThumbnailService>(
-        m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(), m_pathsService.cacheDir() + QStringLiteral("/thumbnails"));
+        m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(), m_storage.thumbnailCacheDir());
     connect(&m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPageState::handleQueueChanged);
     connect(m_probe.get(), &MediaInfoProbe::probed, this, &DownloadsPageState::publish);
     // Files saved without a queue task (page downloads, the quick downloader) appear live too.
     connect(&m_storage, &storage::StorageService::fileSaved, this, [this](const QString &path) {
         if (!m_paths.contains(path) && !m_removedPaths.contains(path))
             buildListFromStorage(false).then([] {});
+    });
+    // The delete road: a file deleted, locked away or renamed anywhere (the gallery, another
+    // screen) leaves this list at once, thumbnail and all.
+    connect(&m_storage, &storage::StorageService::fileRemoved, this, &DownloadsPageState::handleFileGone);
+    connect(&m_storage, &storage::StorageService::fileRenamed, this, [this](const QString &oldPath, const QString &) {
+        handleFileGone(oldPath);
+        buildListFromStorage(false).then([] {});
     });
 
     // The first frame shows the stored files the service already knows, without touching the disk.
@@ -120,7 +126,6 @@ void DownloadsPageState::start()
 QCoro::Task<void> DownloadsPageState::initializeServices()
 {
     QPointer<DownloadsPageState> self(this);
-    m_probe->loadPersisted();
     co_await m_storage.initialize();
     if (!self)
         co_return;
@@ -198,30 +203,38 @@ void DownloadsPageState::warmThumbnailQueue()
         if (!storage::ThumbnailService::isVideoFile(path) || m_thumbnailRequested.contains(path))
             continue;
         m_thumbnailRequested.insert(path);
-        const QFileInfo info(path);
-        const QString stamp = path + u'|' + QString::number(info.size()) + u'|'
-                              + QString::number(info.lastModified().toMSecsSinceEpoch());
-        const QString target = m_pathsService.cacheDir() + QStringLiteral("/downloads-thumbs/")
-                               + QString::fromLatin1(QCryptographicHash::hash(stamp.toUtf8(), QCryptographicHash::Sha1).toHex())
-                               + QStringLiteral(".jpg");
         QPointer<DownloadsPageState> self(this);
-        m_thumbnails->getVideoThumbnail(path).then([self, path, target](const std::optional<QByteArray> &jpeg) {
+        m_thumbnails->getVideoThumbnailFile(path).then([self, path](const std::optional<QString> &file) {
             if (!self)
                 return;
-            if (!jpeg || jpeg->isEmpty()) {
+            if (!file) {
                 self->m_thumbnailRequested.remove(path); // asked again with the next list build
                 return;
             }
-            if (!QFileInfo::exists(target)) {
-                QDir().mkpath(QFileInfo(target).absolutePath());
-                QFile out(target);
-                if (!out.open(QIODevice::WriteOnly) || out.write(*jpeg) != jpeg->size())
-                    return;
-            }
-            self->m_thumbnailFiles.insert(path, QUrl::fromLocalFile(target).toString());
+            if (self->m_removedPaths.contains(path))
+                return;
+            self->m_thumbnailFiles.insert(path, QUrl::fromLocalFile(*file).toString());
             self->publish();
         });
     }
+}
+
+void DownloadsPageState::handleFileGone(const QString &path)
+{
+    m_removedPaths.insert(path);
+    m_thumbnailFiles.remove(path);
+    m_thumbnailRequested.remove(path);
+    const bool listed = m_paths.removeAll(path) > 0;
+    const QString key = entryByKey(path) ? path : QString();
+    m_items.removeIf([&](const Entry &e) { return !e.path.isEmpty() && e.path == path; });
+    if (m_selected.removeAll(path) > 0)
+        emit selectionChanged();
+    if (!key.isEmpty() && m_selectedKey == key)
+        collapse();
+    if (path == m_playingFilePath)
+        stopPlayback();
+    if (listed || !key.isEmpty())
+        publish();
 }
 
 void DownloadsPageState::mergeCdmTasks()
@@ -488,15 +501,11 @@ bool DownloadsPageState::deleteEntry(const QString &key, bool fromDisk)
         if (entry.path == m_playingFilePath)
             stopPlayback();
         if (QFileInfo::exists(entry.path)) {
-            QFile file(entry.path);
-            if (!file.remove()) {
-                showMessage(ds("delete_failed", {{QStringLiteral("error"), file.errorString()}}));
+            // The storage service's delete road; its fileRemoved() takes the entry off the list.
+            if (const platform::Status deleted = m_storage.deleteFile(entry.path); !deleted.ok()) {
+                showMessage(ds("delete_failed", {{QStringLiteral("error"), deleted.error().message}}));
                 return false;
             }
-            m_removedPaths.insert(entry.path);
-            m_paths.removeOne(entry.path);
-            m_storage.removeDownloadedFile(entry.path);
-            m_probe->forget(entry.path);
         }
     }
     m_items.removeIf([&](const Entry &e) { return e.key() == key; });
@@ -523,15 +532,11 @@ int DownloadsPageState::deleteSelectedItems()
             if (entry.path == m_playingFilePath)
                 stopPlayback();
             if (QFileInfo::exists(entry.path)) {
-                if (!QFile::remove(entry.path)) {
+                if (!m_storage.deleteFile(entry.path).ok()) {
                     qCWarning(lcDownloadsUi) << "Failed to delete" << entry.item.name;
                     ++failures;
                     continue;
                 }
-                m_removedPaths.insert(entry.path);
-                m_paths.removeOne(entry.path);
-                m_storage.removeDownloadedFile(entry.path);
-                m_probe->forget(entry.path);
                 ++deleted;
             }
         }
@@ -797,8 +802,6 @@ QCoro::Task<bool> DownloadsPageState::rename(QString path, QString newBase)
         m_selected[i] = newPath;
         emit selectionChanged();
     }
-    m_probe->forget(path);
-    m_probe->forget(newPath);
     co_await buildListFromStorage(false);
     if (!self)
         co_return true;

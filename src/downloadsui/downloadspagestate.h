@@ -200,6 +200,7 @@ private:
     };
 
     void handleQueueChanged();
+    void handleFileGone(const QString &path);
     void mergeCdmTasks();
     // Asks once per file for the thumbnails of the listed videos; rows show them when done.
     void warmThumbnailQueue();

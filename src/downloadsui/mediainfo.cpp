@@ -2,13 +2,11 @@
 
 #include "downloadsui/logging.h"
 #include "platform/ffmpegrunner.h"
-#include "platform/prefsstore.h"
 #include "storage/filenaming.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -133,27 +131,16 @@ MediaFacts build(const QString &path, qint64 bytes, int width, int height, qint6
 
 } // namespace MediaInfoFormat
 
-MediaInfoProbe::MediaInfoProbe(const platform::FfmpegRunner &runner, platform::PrefsStore &prefs, QObject *parent)
-    : QObject(parent), m_runner(runner), m_prefs(prefs)
+MediaInfoProbe::MediaInfoProbe(const platform::FfmpegRunner &runner, storage::MediaFactsCache &cache, QObject *parent)
+    : QObject(parent), m_runner(runner), m_cache(cache)
 {
 }
 
 MediaInfoProbe::~MediaInfoProbe() = default;
 
-QString MediaInfoProbe::stampOf(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return QStringLiteral("missing");
-    return QString::number(info.size()) + u':' + QString::number(info.lastModified().toMSecsSinceEpoch());
-}
-
 std::optional<MediaFacts> MediaInfoProbe::cached(const QString &path) const
 {
-    const auto it = m_cache.constFind(path);
-    if (it == m_cache.constEnd() || it->stamp != stampOf(path))
-        return std::nullopt;
-    return it->facts;
+    return m_cache.cached(path);
 }
 
 void MediaInfoProbe::triggerIfNeeded(const QString &path)
@@ -174,13 +161,12 @@ QCoro::Task<MediaFacts> MediaInfoProbe::probe(QString path)
 {
     if (const std::optional<MediaFacts> hit = cached(path))
         co_return *hit;
-    const QString stamp = stampOf(path);
+    const QString stamp = storage::MediaFactsCache::stampOf(path);
     QPointer<MediaInfoProbe> self(this);
     const MediaFacts facts = co_await measure(path);
     if (!self)
         co_return facts;
-    m_cache.insert(path, {facts, stamp});
-    persist();
+    m_cache.store(path, facts, stamp);
     co_return facts;
 }
 
@@ -219,56 +205,6 @@ QCoro::Task<MediaFacts> MediaInfoProbe::measure(QString path)
         }
     }
     co_return build(path, bytes, width, height, seconds);
-}
-
-void MediaInfoProbe::forget(const QString &path)
-{
-    if (m_cache.remove(path) > 0)
-        persist();
-}
-
-void MediaInfoProbe::loadPersisted()
-{
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    const QString text = m_prefs.getString(kCacheKey).value_or(QString());
-    if (text.isEmpty())
-        return;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (!doc.isObject()) {
-        qCWarning(lcDownloadsUi) << "Error loading persisted media info cache:" << error.errorString();
-        return;
-    }
-    const QJsonObject all = doc.object();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        if (!it.value().isObject())
-            continue;
-        const QJsonObject o = it.value().toObject();
-        Entry entry;
-        for (auto f = o.begin(); f != o.end(); ++f) {
-            const QString value = f.value().isString() ? f.value().toString() : f.value().toVariant().toString();
-            if (f.key() == u"stamp")
-                entry.stamp = value;
-            else
-                entry.facts.insert(f.key(), value);
-        }
-        m_cache.insert(it.key(), entry);
-    }
-}
-
-void MediaInfoProbe::persist()
-{
-    QJsonObject all;
-    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
-        QJsonObject o;
-        for (auto f = it->facts.cbegin(); f != it->facts.cend(); ++f)
-            o.insert(f.key(), f.value());
-        o.insert(QStringLiteral("stamp"), it->stamp);
-        all.insert(it.key(), o);
-    }
-    m_prefs.setString(kCacheKey, QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace corvane::downloadsui

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QHash>
-#include <QMap>
+#include "storage/mediafactscache.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -10,14 +10,13 @@
 
 namespace corvane::platform {
 class FfmpegRunner;
-class PrefsStore;
 } // namespace corvane::platform
 
 namespace corvane::downloadsui {
 
 // The facts the downloads screen shows about a stored file: display texts under the keys
 // "size", "format", "resolution", "quality", "duration" and "bitrate" (absent when unknown).
-using MediaFacts = QMap<QString, QString>;
+using storage::MediaFacts;
 
 // The display rules of the facts. Pure, so the tables are tested directly.
 namespace MediaInfoFormat {
@@ -37,16 +36,14 @@ qint64 bitrateKbps(qint64 bytes, qint64 seconds);
 MediaFacts build(const QString &path, qint64 bytes, int width, int height, qint64 seconds);
 } // namespace MediaInfoFormat
 
-// Measures stored files (ffprobe for video and audio, the image header for pictures) and keeps
-// the results per file, also across restarts under kCacheKey. An entry holds the file's size and
-// modification time, so a different file under an old name is measured again, never shown with
-// the old file's facts.
+// Measures stored files (ffprobe for video and audio, the image header for pictures) into the
+// storage service's facts cache, which keeps them across restarts and drops them when a file
+// leaves by the delete road. A different file under an old name is measured again, never shown
+// with the old file's facts.
 class MediaInfoProbe : public QObject {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView kCacheKey{"downloads_media_info_cache_v2"};
-
-    MediaInfoProbe(const platform::FfmpegRunner &runner, platform::PrefsStore &prefs, QObject *parent = nullptr);
+    MediaInfoProbe(const platform::FfmpegRunner &runner, storage::MediaFactsCache &cache, QObject *parent = nullptr);
     ~MediaInfoProbe() override;
 
     // The cached facts when they belong to the file now at path.
@@ -56,29 +53,16 @@ public:
     // Starts one measurement of a file that has no valid entry and none running.
     void triggerIfNeeded(const QString &path);
     bool isProbing(const QString &path) const { return m_inFlight.contains(path); }
-    // Drops the entries of a renamed or deleted file.
-    void forget(const QString &path);
-
-    // Reads the persisted cache once; later calls do nothing.
-    void loadPersisted();
-    void persist();
 
 signals:
     void probed(const QString &path);
 
 private:
-    struct Entry {
-        MediaFacts facts;
-        QString stamp;
-    };
-    static QString stampOf(const QString &path);
     QCoro::Task<MediaFacts> measure(QString path);
 
     const platform::FfmpegRunner &m_runner;
-    platform::PrefsStore &m_prefs;
-    QHash<QString, Entry> m_cache;
+    storage::MediaFactsCache &m_cache;
     QSet<QString> m_inFlight;
-    bool m_loaded = false;
 };
 
 } // namespace corvane::downloadsui

@@ -61,14 +61,14 @@ GalleryModel::GalleryModel(StorageService &storage, PrivateVaultStore &vault, co
       m_storage(storage),
       m_vault(vault),
       m_paths(paths),
-      m_thumbnails(std::make_unique<ThumbnailService>(platform::FfmpegRunner::instance(),
-                                                      paths.cacheDir() + QStringLiteral("/thumbnails")))
+      m_thumbnails(std::make_unique<ThumbnailService>(platform::FfmpegRunner::instance(), storage.thumbnailCacheDir()))
 {
-    connect(&m_storage, &StorageService::downloadedFilesChanged, this, [this] {
-        // A path that left the list (deleted, locked) leaves the grid; new files come with a reload.
-        for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
-            if (!QFileInfo::exists(m_rows.at(i).path))
-                dropPath(m_rows.at(i).path);
+    // The delete road: a file deleted, locked away or renamed anywhere leaves the grid at once
+    // (with its preview); new files and new names come with a reload.
+    connect(&m_storage, &StorageService::fileRemoved, this, &GalleryModel::dropPath);
+    connect(&m_storage, &StorageService::fileRenamed, this, [this](const QString &oldPath, const QString &) {
+        dropPath(oldPath);
+        refresh();
     });
 }
 
@@ -160,24 +160,12 @@ void GalleryModel::requestThumbnails()
         if (row.kind != u"video" || m_asked.contains(row.path))
             continue;
         m_asked.insert(row.path);
-        const QFileInfo info(row.path);
-        const QString stamp = row.path + u'|' + QString::number(info.size()) + u'|'
-                              + QString::number(info.lastModified().toMSecsSinceEpoch());
-        const QString target = m_paths.cacheDir() + QStringLiteral("/gallery-thumbs/")
-                               + QString::fromLatin1(QCryptographicHash::hash(stamp.toUtf8(), QCryptographicHash::Sha1).toHex())
-                               + QStringLiteral(".jpg");
         QPointer<GalleryModel> self(this);
         const QString path = row.path;
-        m_thumbnails->getVideoThumbnail(path).then([self, path, target](const std::optional<QByteArray> &jpeg) {
-            if (!self || !jpeg || jpeg->isEmpty())
+        m_thumbnails->getVideoThumbnailFile(path).then([self, path](const std::optional<QString> &file) {
+            if (!self || !file)
                 return;
-            if (!QFileInfo::exists(target)) {
-                QDir().mkpath(QFileInfo(target).absolutePath());
-                QFile out(target);
-                if (!out.open(QIODevice::WriteOnly) || out.write(*jpeg) != jpeg->size())
-                    return;
-            }
-            self->m_previews.insert(path, QUrl::fromLocalFile(target).toString());
+            self->m_previews.insert(path, QUrl::fromLocalFile(*file).toString());
             for (qsizetype i = 0; i < self->m_rows.size(); ++i)
                 if (self->m_rows.at(i).path == path)
                     emit self->dataChanged(self->index(int(i)), self->index(int(i)), {PreviewRole});
@@ -187,6 +175,8 @@ void GalleryModel::requestThumbnails()
 
 void GalleryModel::dropPath(const QString &path)
 {
+    m_previews.remove(path);
+    m_asked.remove(path);
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         if (m_rows.at(i).path != path)
             continue;
@@ -200,12 +190,10 @@ void GalleryModel::dropPath(const QString &path)
 
 bool GalleryModel::remove(const QString &path)
 {
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+    if (!m_storage.deleteFile(path).ok()) {
         emit message(i18n::MediaPlayerStrings::get(QStringLiteral("delete")) + QStringLiteral(": ") + QFileInfo(path).fileName());
         return false;
     }
-    m_storage.removeDownloadedFile(path);
-    dropPath(path);
     return true;
 }
 
@@ -221,7 +209,6 @@ QCoro::Task<bool> GalleryModel::moveToLocked(QString path)
     if (!self)
         co_return result.ok();
     if (result.ok()) {
-        dropPath(path);
         emit message(i18n::GalleryStrings::get(QStringLiteral("file_moved_to_locked")));
     } else {
         qCWarning(lcStorage) << "move to the locked folder failed:" << result.error().message;

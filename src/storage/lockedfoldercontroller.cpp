@@ -1,6 +1,7 @@
 #include "storage/lockedfoldercontroller.h"
 
 #include "i18n/mediastrings.h"
+#include "platform/pingate.h"
 #include "storage/logging.h"
 #include "storage/privatevaultstore.h"
 
@@ -19,11 +20,15 @@ QString text(const char *key)
 
 } // namespace
 
-LockedFolderController::LockedFolderController(QObject *parent) : LockedFolderController(PrivateVaultStore::instance(), parent)
+using platform::PinGate;
+
+LockedFolderController::LockedFolderController(QObject *parent)
+    : LockedFolderController(PrivateVaultStore::instance(), PinGate::instance(), parent)
 {
 }
 
-LockedFolderController::LockedFolderController(PrivateVaultStore &vault, QObject *parent) : QObject(parent), m_vault(vault)
+LockedFolderController::LockedFolderController(PrivateVaultStore &vault, PinGate &gate, QObject *parent)
+    : QObject(parent), m_vault(vault), m_gate(gate)
 {
     connect(&m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
 }
@@ -39,7 +44,10 @@ QVariantList LockedFolderController::entries() const
     if (m_stage != Stage::Unlocked)
         return out;
     for (const LockedFile &f : m_vault.lockedFiles())
-        out.append(QVariantMap{{QStringLiteral("path"), f.lockedPath}, {QStringLiteral("name"), f.originalName}});
+        out.append(QVariantMap{{QStringLiteral("path"), f.lockedPath},
+                               {QStringLiteral("name"), f.originalName},
+                               {QStringLiteral("type"), f.type},
+                               {QStringLiteral("movedAt"), f.movedAt}});
     return out;
 }
 
@@ -122,7 +130,7 @@ void LockedFolderController::load()
 QCoro::Task<void> LockedFolderController::loadNow()
 {
     QPointer<LockedFolderController> self(this);
-    const platform::Result<std::optional<QString>> pin = co_await m_vault.readPin();
+    const platform::Result<bool> pin = co_await m_gate.hasPin();
     if (!self)
         co_return;
     if (!pin.ok()) {
@@ -131,17 +139,41 @@ QCoro::Task<void> LockedFolderController::loadNow()
         setStage(Stage::Locked);
         co_return;
     }
-    setStage(pin.value() ? Stage::Locked : Stage::NeedsPin);
+    if (m_stage != Stage::Unlocked)
+        setStage(pin.value() ? Stage::Locked : Stage::NeedsPin);
 }
 
-void LockedFolderController::setUpPin(const QString &pin, const QString &confirmation)
+void LockedFolderController::submitPin(const QString &pin, const QString &confirmation)
 {
-    setUp(pin, confirmation).then([](bool) {});
+    switch (m_stage) {
+    case Stage::NeedsPin:
+        setUp(pin, confirmation).then([](bool) {});
+        return;
+    case Stage::Locked:
+        unlockWith(pin).then([](bool) {});
+        return;
+    case Stage::Loading:
+    case Stage::Unlocked:
+        return;
+    }
+}
+
+QCoro::Task<void> LockedFolderController::openVault()
+{
+    QPointer<LockedFolderController> self(this);
+    const platform::Status opened = co_await m_vault.open();
+    if (!self)
+        co_return;
+    if (!opened.ok())
+        setError(text("locked_error_prefix") + QStringLiteral(": ") + opened.error().message);
+    emit filesChanged();
 }
 
 QCoro::Task<bool> LockedFolderController::setUp(QString pin, QString confirmation)
 {
-    if (!PrivateVaultStore::isValidPin(pin)) {
+    if (m_stage != Stage::NeedsPin)
+        co_return false;
+    if (!PinGate::isValidPin(pin)) {
         setError(text("please_enter_pin"));
         co_return false;
     }
@@ -151,34 +183,35 @@ QCoro::Task<bool> LockedFolderController::setUp(QString pin, QString confirmatio
     }
     QPointer<LockedFolderController> self(this);
     setBusy(true);
-    const platform::Status written = co_await m_vault.writePin(pin);
+    const platform::Status written = co_await m_gate.setUp(pin);
     if (!self)
         co_return written.ok();
     setBusy(false);
     if (!written.ok()) {
         setError(text("error_setting_pin") + written.error().message);
+        // A PIN that exists after all (set up elsewhere meanwhile) is entered, not replaced.
+        if (written.error().code == platform::Error::Code::Denied)
+            setStage(Stage::Locked);
         co_return false;
     }
     setError({});
     emit message(text("pin_set_success"));
     setStage(Stage::Unlocked);
+    co_await openVault();
     co_return true;
-}
-
-void LockedFolderController::unlock(const QString &pin)
-{
-    unlockWith(pin).then([](bool) {});
 }
 
 QCoro::Task<bool> LockedFolderController::unlockWith(QString pin)
 {
-    if (!PrivateVaultStore::isValidPin(pin)) {
+    if (m_stage != Stage::Locked)
+        co_return false;
+    if (!PinGate::isValidPin(pin)) {
         setError(text("please_enter_pin"));
         co_return false;
     }
     QPointer<LockedFolderController> self(this);
     setBusy(true);
-    const platform::Result<PrivateVaultStore::Check> check = co_await m_vault.checkPin(pin);
+    const platform::Result<PinGate::Check> check = co_await m_gate.check(pin);
     if (!self)
         co_return false;
     setBusy(false);
@@ -187,15 +220,16 @@ QCoro::Task<bool> LockedFolderController::unlockWith(QString pin)
         co_return false;
     }
     switch (check.value()) {
-    case PrivateVaultStore::Check::Correct:
+    case PinGate::Check::Correct:
         setError({});
         setStage(Stage::Unlocked);
+        co_await openVault();
         co_return true;
-    case PrivateVaultStore::Check::NoPin:
+    case PinGate::Check::NoPin:
         setStage(Stage::NeedsPin);
         co_return false;
-    case PrivateVaultStore::Check::Wrong:
-    case PrivateVaultStore::Check::Paused:
+    case PinGate::Check::Wrong:
+    case PinGate::Check::Paused:
         setError(text("incorrect_pin"));
         co_return false;
     }
@@ -209,16 +243,31 @@ void LockedFolderController::changePin(const QString &current, const QString &ne
 
 QCoro::Task<bool> LockedFolderController::change(QString current, QString newPin, QString confirmation)
 {
-    QPointer<LockedFolderController> self(this);
-    const platform::Result<PrivateVaultStore::Check> check = co_await m_vault.checkPin(current);
-    if (!self)
+    if (m_stage != Stage::Unlocked)
         co_return false;
-    if (!check.ok() || check.value() != PrivateVaultStore::Check::Correct) {
-        setError(text("incorrect_pin"));
+    if (!PinGate::isValidPin(newPin)) {
+        setError(text("please_enter_pin"));
         co_return false;
     }
-    const bool done = co_await setUp(newPin, confirmation);
-    co_return done;
+    if (newPin != confirmation) {
+        setError(text("pins_not_match"));
+        co_return false;
+    }
+    QPointer<LockedFolderController> self(this);
+    setBusy(true);
+    const platform::Status changed = co_await m_gate.change(current, newPin);
+    if (!self)
+        co_return changed.ok();
+    setBusy(false);
+    if (!changed.ok()) {
+        setError(changed.error().code == platform::Error::Code::Denied
+                     ? text("incorrect_pin")
+                     : text("error_setting_pin") + changed.error().message);
+        co_return false;
+    }
+    setError({});
+    emit message(text("pin_set_success"));
+    co_return true;
 }
 
 void LockedFolderController::lock()

@@ -8,18 +8,23 @@
 
 #include <QCoro/QCoroTask>
 
+namespace corvane::platform {
+class PinGate;
+}
+
 namespace corvane::storage {
 
 class PrivateVaultStore;
 
 // The state behind the locked-folder screen: its own lock (PIN set-up, unlock, change, lock now)
+// through the app's one PIN gate (shared with the app lock: one count of wrong PINs, one pause)
 // and, while unlocked, the locked files with restore and permanent delete. Nothing of the folder's
-// content is given out while it is locked.
+// content is given out while it is locked. Whether a PIN is set up or entered is decided here.
 class LockedFolderController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
-    // Each locked file as {path, name} while unlocked.
+    // Each locked file as {path, name, type, movedAt} while unlocked.
     Q_PROPERTY(QVariantList entries READ entries NOTIFY filesChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -28,7 +33,7 @@ public:
     Q_ENUM(Stage)
 
     explicit LockedFolderController(QObject *parent = nullptr);
-    explicit LockedFolderController(PrivateVaultStore &vault, QObject *parent = nullptr);
+    LockedFolderController(PrivateVaultStore &vault, platform::PinGate &gate, QObject *parent = nullptr);
     ~LockedFolderController() override;
 
     Stage stage() const { return m_stage; }
@@ -40,10 +45,11 @@ public:
     // Finds out whether a PIN exists (NeedsPin or Locked). The screen calls it when shown.
     Q_INVOKABLE void load();
     QCoro::Task<void> loadNow();
-    // The set-up dialog's two entries; they must match.
-    Q_INVOKABLE void setUpPin(const QString &pin, const QString &confirmation);
+    // The PIN form's button: sets the first PIN up (pin and confirmation must match) while no PIN
+    // exists, and unlocks with pin otherwise.
+    Q_INVOKABLE void submitPin(const QString &pin, const QString &confirmation);
+    // Only while no PIN exists: a PIN set up elsewhere in the meantime is never replaced.
     QCoro::Task<bool> setUp(QString pin, QString confirmation);
-    Q_INVOKABLE void unlock(const QString &pin);
     QCoro::Task<bool> unlockWith(QString pin);
     // Checks the current PIN first; the new one must be entered twice.
     Q_INVOKABLE void changePin(const QString &current, const QString &newPin, const QString &confirmation);
@@ -71,8 +77,10 @@ private:
     void setError(const QString &text);
     void setBusy(bool busy);
     void dropPreviews();
+    QCoro::Task<void> openVault();
 
     PrivateVaultStore &m_vault;
+    platform::PinGate &m_gate;
     Stage m_stage = Stage::Loading;
     QString m_errorText;
     bool m_busy = false;

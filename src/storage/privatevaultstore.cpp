@@ -1,11 +1,11 @@
 #include "storage/privatevaultstore.h"
 
-#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "storage/filenaming.h"
 #include "storage/logging.h"
+#include "storage/mediatypes.h"
 #include "storage/storageservice.h"
 #include "storage/vaultcipher.h"
 
@@ -20,7 +20,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 using namespace corvane::platform;
 
@@ -30,27 +32,50 @@ namespace {
 
 PrivateVaultStore *g_instance = nullptr;
 
-// Same length and every character looked at, so the time taken says nothing about the PIN.
-bool sameSecret(const QString &a, const QString &b)
-{
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    unsigned diff = unsigned(x.size() ^ y.size());
-    const qsizetype n = std::max(x.size(), y.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char cx = i < x.size() ? uchar(x[i]) : 0;
-        const unsigned char cy = i < y.size() ? uchar(y[i]) : 0;
-        diff |= unsigned(cx ^ cy);
-    }
-    return diff == 0;
-}
-
 QString randomName(const QString &extension)
 {
     QByteArray seed(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(seed.data()), seed.size() / 4);
     const QString hex = QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex().left(32));
     return extension.isEmpty() ? hex : hex + u'.' + extension;
+}
+
+QString typeWord(const QString &name)
+{
+    switch (mediaTypeForExtension(FileNaming::split(name).extension)) {
+    case MediaType::Image: return QStringLiteral("image");
+    case MediaType::Video: return QStringLiteral("video");
+    case MediaType::Audio: return QStringLiteral("audio");
+    case MediaType::Document: break;
+    }
+    return QStringLiteral("document");
+}
+
+QJsonObject toJson(const LockedFile &f)
+{
+    QJsonObject o{{QStringLiteral("lockedPath"), f.lockedPath},
+                  {QStringLiteral("originalName"), f.originalName},
+                  {QStringLiteral("type"), f.type},
+                  {QStringLiteral("movedAt"), f.movedAt.toString(Qt::ISODateWithMs)}};
+    if (!f.finished) {
+        o.insert(QStringLiteral("originalPath"), f.originalPath);
+        o.insert(QStringLiteral("finished"), false);
+    }
+    return o;
+}
+
+LockedFile fromJson(const QJsonObject &o)
+{
+    LockedFile f;
+    f.lockedPath = o.value(u"lockedPath").toString();
+    f.originalName = o.value(u"originalName").toString();
+    f.type = o.value(u"type").toString();
+    if (f.type.isEmpty())
+        f.type = typeWord(f.originalName);
+    f.movedAt = QDateTime::fromString(o.value(u"movedAt").toString(), Qt::ISODateWithMs);
+    f.originalPath = o.value(u"originalPath").toString();
+    f.finished = o.value(u"finished").toBool(true);
+    return f;
 }
 
 } // namespace
@@ -82,113 +107,58 @@ void PrivateVaultStore::setInstance(PrivateVaultStore *store)
     g_instance = store;
 }
 
-bool PrivateVaultStore::isValidPin(const QString &pin)
+QString PrivateVaultStore::entriesPath() const
 {
-    if (pin.size() != kPinLength)
+    return m_paths.lockedMediaDir() + u'/' + kEntriesFile;
+}
+
+bool PrivateVaultStore::hasEncryptedContent() const
+{
+    const QDir dir(m_paths.lockedMediaDir());
+    if (!dir.exists())
         return false;
-    return std::all_of(pin.begin(), pin.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (QFileInfo::exists(entriesPath()))
+        return true;
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden);
+    return std::any_of(files.begin(), files.end(), [&](const QString &name) { return VaultCipher::isEncrypted(dir.filePath(name)); });
 }
 
-QCoro::Task<Result<std::optional<QString>>> PrivateVaultStore::readPin()
+bool PrivateVaultStore::hasContent() const
 {
-    const QString key = kPinKey;
-    const Result<std::optional<QString>> stored = co_await m_secrets.read(key);
-    if (!stored.ok())
-        co_return stored.error();
-    if (stored.value() && !stored.value()->isEmpty())
-        co_return stored.value();
-    const QString legacy = m_prefs.getString(kLegacyPinPref).value_or(QString());
-    if (legacy.isEmpty())
-        co_return std::optional<QString>();
-    const Status moved = co_await m_secrets.write(key, legacy);
-    if (!moved.ok())
-        co_return moved.error();
-    m_prefs.remove(kLegacyPinPref);
-    qCInfo(lcStorage) << "moved the locked-folder PIN into the secure store";
-    co_return std::optional<QString>(legacy);
+    return m_prefs.contains(kLegacyListPref) || hasEncryptedContent();
 }
 
-QCoro::Task<Status> PrivateVaultStore::writePin(QString pin)
+void PrivateVaultStore::step(MoveStep s) const
 {
-    if (!isValidPin(pin))
-        co_return Error{Error::Code::Invalid, QStringLiteral("a PIN is four digits")};
-    const QString key = kPinKey;
-    const Status written = co_await m_secrets.write(key, pin);
-    if (written.ok()) {
-        m_prefs.remove(kLegacyPinPref);
-        m_wrongInARow = 0;
-        m_pausedUntilMs = 0;
-    }
-    co_return written;
-}
-
-qint64 PrivateVaultStore::retryAfterMs() const
-{
-    return std::max<qint64>(0, m_pausedUntilMs - Clock::instance().nowMs());
-}
-
-QCoro::Task<Result<PrivateVaultStore::Check>> PrivateVaultStore::checkPin(QString pin)
-{
-    if (retryAfterMs() > 0)
-        co_return Check::Paused;
-    const Result<std::optional<QString>> stored = co_await readPin();
-    if (!stored.ok())
-        co_return stored.error();
-    if (!stored.value())
-        co_return Check::NoPin;
-    if (sameSecret(pin, *stored.value())) {
-        m_wrongInARow = 0;
-        co_return Check::Correct;
-    }
-    ++m_wrongInARow;
-    if (m_wrongInARow >= kFreeAttempts) {
-        const int doublings = std::min(m_wrongInARow - kFreeAttempts, 10);
-        m_pausedUntilMs = Clock::instance().nowMs() + (kFirstPauseMs << doublings);
-    }
-    co_return Check::Wrong;
-}
-
-QList<LockedFile> PrivateVaultStore::lockedFiles() const
-{
-    QList<LockedFile> files;
-    const QJsonArray list = QJsonDocument::fromJson(m_prefs.getString(kLockedFilesPref).value_or(QString()).toUtf8()).array();
-    for (const QJsonValue &v : list) {
-        const QJsonObject o = v.toObject();
-        LockedFile f{o.value(u"lockedPath").toString(), o.value(u"originalName").toString(),
-                     QDateTime::fromString(o.value(u"movedAt").toString(), Qt::ISODateWithMs)};
-        if (!f.lockedPath.isEmpty() && QFileInfo(f.lockedPath).isFile())
-            files.append(f);
-    }
-    return files;
-}
-
-void PrivateVaultStore::saveList(const QList<LockedFile> &files)
-{
-    QJsonArray list;
-    for (const LockedFile &f : files)
-        list.append(QJsonObject{{QStringLiteral("lockedPath"), f.lockedPath},
-                                {QStringLiteral("originalName"), f.originalName},
-                                {QStringLiteral("movedAt"), f.movedAt.toString(Qt::ISODateWithMs)}});
-    m_prefs.setString(kLockedFilesPref, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
-    emit lockedFilesChanged();
-}
-
-std::optional<LockedFile> PrivateVaultStore::find(const QString &lockedPath) const
-{
-    for (const LockedFile &f : lockedFiles())
-        if (f.lockedPath == lockedPath)
-            return f;
-    return std::nullopt;
+    if (m_stepHook)
+        m_stepHook(s);
 }
 
 QCoro::Task<Result<QByteArray>> PrivateVaultStore::key(bool create)
 {
+    // Handed out as copies: GCC 12 moves from the member when it is co_returned as it is.
+    if (m_key)
+        co_return QByteArray(*m_key);
+    // One read (and at most one new key) at a time: two first moves must not make two keys.
+    AsyncTurn::Held turn = co_await m_keyTurn.acquire();
+    if (m_key)
+        co_return QByteArray(*m_key);
     const QString name = kKeyKey;
     const Result<std::optional<QString>> stored = co_await m_secrets.read(name);
     if (!stored.ok())
         co_return stored.error();
-    if (stored.value() && !stored.value()->isEmpty())
-        co_return QByteArray::fromBase64(stored.value()->toLatin1());
+    if (stored.value() && !stored.value()->isEmpty()) {
+        const QByteArray k = QByteArray::fromBase64(stored.value()->toLatin1());
+        if (k.size() != VaultCipher::kKeyBytes)
+            co_return Error{Error::Code::Corrupt, QStringLiteral("the locked folder's key is unusable")};
+        m_key = k;
+        co_return k;
+    }
+    if (hasEncryptedContent()) {
+        // A new key would open none of them: leave them as they are for the key to come back.
+        qCCritical(lcStorage) << "the locked folder holds encrypted files but its key is missing";
+        co_return Error{Error::Code::NotFound, QStringLiteral("the locked folder's key is missing")};
+    }
     if (!create)
         co_return Error{Error::Code::NotFound, QStringLiteral("the locked folder has no key")};
     const QByteArray fresh = VaultCipher::newKey();
@@ -196,7 +166,181 @@ QCoro::Task<Result<QByteArray>> PrivateVaultStore::key(bool create)
     const Status written = co_await m_secrets.write(name, encoded);
     if (!written.ok())
         co_return written.error();
+    m_key = fresh;
     co_return fresh;
+}
+
+Status PrivateVaultStore::readEntries(const QByteArray &key)
+{
+    QFile file(entriesPath());
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return Error{Error::Code::Io, file.errorString()};
+    const Result<QByteArray> plain = VaultCipher::decryptBytes(file.readAll(), key);
+    if (!plain.ok())
+        return plain.error();
+    QJsonParseError parsed;
+    const QJsonDocument doc = QJsonDocument::fromJson(plain.value(), &parsed);
+    if (!doc.isArray())
+        return Error{Error::Code::Corrupt, QStringLiteral("the locked folder's entries are unreadable")};
+    m_entries.clear();
+    for (const QJsonValue &v : doc.array()) {
+        const LockedFile f = fromJson(v.toObject());
+        if (!f.lockedPath.isEmpty())
+            m_entries.append(f);
+    }
+    return {};
+}
+
+Status PrivateVaultStore::writeEntries()
+{
+    if (!m_key)
+        return Error{Error::Code::NotFound, QStringLiteral("the locked folder has no key")};
+    QJsonArray list;
+    for (const LockedFile &f : std::as_const(m_entries))
+        list.append(toJson(f));
+    const Result<QByteArray> sealed
+        = VaultCipher::encryptBytes(QJsonDocument(list).toJson(QJsonDocument::Compact), *m_key);
+    if (!sealed.ok())
+        return sealed.error();
+    if (const Status made = Paths::ensureDir(m_paths.lockedMediaDir(), true); !made.ok())
+        return made;
+    // Written whole and renamed into place: a crash leaves the old entries or the new ones.
+    QSaveFile out(entriesPath());
+    if (!out.open(QIODevice::WriteOnly) || out.write(sealed.value()) != sealed.value().size())
+        return Error{Error::Code::Io, out.errorString()};
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!out.commit())
+        return Error{Error::Code::Io, out.errorString()};
+    return {};
+}
+
+void PrivateVaultStore::takeOverLegacyList()
+{
+    const QJsonArray list = QJsonDocument::fromJson(m_prefs.getString(kLegacyListPref).value_or(QString()).toUtf8()).array();
+    for (const QJsonValue &v : list) {
+        const QJsonObject o = v.toObject();
+        LockedFile f;
+        f.lockedPath = o.value(u"lockedPath").toString();
+        f.originalName = o.value(u"originalName").toString();
+        f.type = typeWord(f.originalName);
+        f.movedAt = QDateTime::fromString(o.value(u"movedAt").toString(), Qt::ISODateWithMs);
+        if (!f.lockedPath.isEmpty() && !find(f.lockedPath))
+            m_entries.append(f);
+    }
+}
+
+bool PrivateVaultStore::reconcile()
+{
+    bool changed = false;
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        LockedFile &f = m_entries[i];
+        const bool copyThere = QFileInfo(f.lockedPath).isFile();
+        if (!f.finished) {
+            if (!f.originalPath.isEmpty() && QFileInfo::exists(f.originalPath)) {
+                // Stopped before the original went: the gallery still has it.
+                QFile::remove(f.lockedPath);
+                m_entries.removeAt(i);
+            } else if (copyThere && VaultCipher::isEncrypted(f.lockedPath)) {
+                // Stopped after the original went: finish the move.
+                const QString original = f.originalPath;
+                f.finished = true;
+                f.originalPath.clear();
+                if (!original.isEmpty())
+                    m_storage.deleteFile(original);
+            } else {
+                qCCritical(lcStorage) << "an unfinished move left neither the original nor its copy";
+                m_entries.removeAt(i);
+            }
+            changed = true;
+            continue;
+        }
+        if (!copyThere) {
+            m_entries.removeAt(i);
+            changed = true;
+        }
+    }
+    // An encrypted file without an entry (left by an older version that lost its entry) stays
+    // reachable under a name of its own.
+    const QDir dir(m_paths.lockedMediaDir());
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString path = info.absoluteFilePath();
+        if (info.fileName() == kEntriesFile || find(path) || !VaultCipher::isEncrypted(path))
+            continue;
+        LockedFile f;
+        f.lockedPath = path;
+        f.originalName = QStringLiteral("recovered-") + info.completeBaseName().left(8);
+        f.type = QStringLiteral("document");
+        f.movedAt = info.lastModified().toUTC();
+        m_entries.append(f);
+        qCWarning(lcStorage) << "a locked file without an entry is listed as" << f.originalName;
+        changed = true;
+    }
+    return changed;
+}
+
+QCoro::Task<Status> PrivateVaultStore::open()
+{
+    if (m_opened)
+        co_return Status();
+    AsyncTurn::Held turn = co_await m_openTurn.acquire();
+    if (m_opened)
+        co_return Status();
+    QPointer<PrivateVaultStore> self(this);
+    if (!hasContent()) {
+        m_opened = true;
+        co_return Status();
+    }
+    // A list that only an older version kept (its files unencrypted) may get the folder's first key.
+    const bool legacy = m_prefs.contains(kLegacyListPref);
+    auto reading = key(legacy && !hasEncryptedContent());
+    const Result<QByteArray> k = co_await reading;
+    if (!self)
+        co_return Error{Error::Code::Cancelled, QString()};
+    if (!k.ok())
+        co_return k.error();
+    if (const Status read = readEntries(k.value()); !read.ok()) {
+        qCCritical(lcStorage) << "the locked folder's entries cannot be read:" << read.error().message;
+        co_return read;
+    }
+    if (legacy)
+        takeOverLegacyList();
+    if (reconcile() || legacy) {
+        if (const Status written = writeEntries(); !written.ok())
+            co_return written;
+    }
+    // Only once the entries are safe in the folder do the names leave the preferences.
+    if (legacy) {
+        m_prefs.remove(kLegacyListPref);
+        qCInfo(lcStorage) << "moved the locked folder's entries out of the preferences";
+    }
+    m_opened = true;
+    emit lockedFilesChanged();
+    co_return Status();
+}
+
+QList<LockedFile> PrivateVaultStore::lockedFiles() const
+{
+    QList<LockedFile> files;
+    for (const LockedFile &f : m_entries)
+        if (f.finished)
+            files.append(f);
+    return files;
+}
+
+std::optional<LockedFile> PrivateVaultStore::find(const QString &lockedPath) const
+{
+    for (const LockedFile &f : m_entries)
+        if (f.lockedPath == lockedPath)
+            return f;
+    return std::nullopt;
+}
+
+QString PrivateVaultStore::originalName(const QString &lockedPath) const
+{
+    const std::optional<LockedFile> f = find(lockedPath);
+    return f && f->finished ? f->originalName : QString();
 }
 
 QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
@@ -204,35 +348,80 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     const QFileInfo source(path);
     if (!source.isFile())
         co_return Error{Error::Code::NotFound, QStringLiteral("no file at %1").arg(path)};
+    if (!m_storage.isInsideOwnFolders(path))
+        co_return Error{Error::Code::Denied, QStringLiteral("%1 is not in the product's folders").arg(source.fileName())};
+    QPointer<PrivateVaultStore> self(this);
+    const Status opened = co_await open();
+    if (!self)
+        co_return Error{Error::Code::Cancelled, QString()};
+    if (!opened.ok())
+        co_return opened.error();
     const QString dir = m_paths.lockedMediaDir();
-    const Status made = Paths::ensureDir(dir, true);
-    if (!made.ok())
+    if (const Status made = Paths::ensureDir(dir, true); !made.ok())
         co_return made.error();
-    const Result<QByteArray> secret = co_await key(true);
+    auto keying = key(true);
+    const Result<QByteArray> secret = co_await keying;
+    if (!self)
+        co_return Error{Error::Code::Cancelled, QString()};
     if (!secret.ok())
         co_return secret.error();
+
     QString target;
     do {
         target = dir + u'/' + randomName(QStringLiteral("cvlt"));
-    } while (QFileInfo::exists(target));
-    const QByteArray k = secret.value();
+    } while (QFileInfo::exists(target) || find(target));
     const QString from = source.absoluteFilePath();
+    // The copy goes before its entry: a crash in between leaves an entry without a file, which
+    // the next start drops, never a file without a name.
+    const auto drop = [this, target] {
+        QFile::remove(target);
+        m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == target; });
+        if (const Status written = writeEntries(); !written.ok())
+            qCWarning(lcStorage) << "the locked folder's entries could not be written:" << written.error().message;
+    };
+
+    // 1. The entry first: whatever happens next, the name is not lost.
+    LockedFile entry{target, source.fileName(), typeWord(source.fileName()), QDateTime::currentDateTimeUtc(), from, false};
+    m_entries.prepend(entry);
+    if (const Status written = writeEntries(); !written.ok()) {
+        m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == target; });
+        co_return written.error();
+    }
+    step(MoveStep::Recorded);
+
+    // 2. The encrypted copy.
+    const QByteArray k = secret.value();
     QFuture<Status> encrypting = QtConcurrent::run(&VaultCipher::encryptFile, from, target, k);
     const Status encrypted = co_await encrypting;
-    if (!encrypted.ok())
+    if (!self)
+        co_return Error{Error::Code::Cancelled, QString()};
+    if (!encrypted.ok()) {
+        drop();
         co_return encrypted.error();
+    }
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    const bool removed = m_remove ? m_remove(path) : QFile::remove(path);
-    if (!removed) {
-        // The original is still in the gallery: undo the copy so the file is not in two places.
-        QFile::remove(target);
+    step(MoveStep::Encrypted);
+
+    // 3. The original, by the storage service's delete road (its list, thumbnails and facts).
+    if (const Status deleted = m_storage.deleteFile(from); !deleted.ok()) {
+        // Still in the gallery: undo the copy so the file is not in two places.
+        drop();
         qCWarning(lcStorage) << "could not delete the original of a file being locked";
         co_return Error{Error::Code::Io, QStringLiteral("could not delete the original %1").arg(source.fileName())};
     }
-    QList<LockedFile> files = lockedFiles();
-    files.prepend({target, source.fileName(), QDateTime::currentDateTimeUtc()});
-    saveList(files);
-    m_storage.removeDownloadedFile(path);
+    step(MoveStep::OriginalDeleted);
+
+    // 4. Done: the entry no longer needs the original's path.
+    for (LockedFile &f : m_entries) {
+        if (f.lockedPath == target) {
+            f.finished = true;
+            f.originalPath.clear();
+        }
+    }
+    if (const Status written = writeEntries(); !written.ok())
+        qCWarning(lcStorage) << "the locked folder's entries could not be written:" << written.error().message;
+    step(MoveStep::Finished);
+    emit lockedFilesChanged();
     co_return target;
 }
 
@@ -243,7 +432,8 @@ QCoro::Task<Status> PrivateVaultStore::decryptTo(QString lockedPath, QString tar
             co_return Error{Error::Code::Io, QStringLiteral("could not read the locked file")};
         co_return Status();
     }
-    const Result<QByteArray> secret = co_await key(false);
+    auto keying = key(false);
+    const Result<QByteArray> secret = co_await keying;
     if (!secret.ok())
         co_return secret.error();
     const QByteArray k = secret.value();
@@ -252,16 +442,10 @@ QCoro::Task<Status> PrivateVaultStore::decryptTo(QString lockedPath, QString tar
     co_return plain;
 }
 
-QString PrivateVaultStore::originalName(const QString &lockedPath) const
-{
-    const std::optional<LockedFile> f = find(lockedPath);
-    return f ? f->originalName : QString();
-}
-
 QCoro::Task<Result<QString>> PrivateVaultStore::openCopy(QString lockedPath)
 {
     const std::optional<LockedFile> entry = find(lockedPath);
-    if (!entry)
+    if (!entry || !entry->finished)
         co_return Error{Error::Code::NotFound, QStringLiteral("not a locked file")};
     const QString dir = m_paths.tempRoot() + QStringLiteral("/locked-view-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const Status made = Paths::ensureDir(dir, true);
@@ -279,8 +463,9 @@ QCoro::Task<Result<QString>> PrivateVaultStore::openCopy(QString lockedPath)
 QCoro::Task<Result<QString>> PrivateVaultStore::restore(QString lockedPath)
 {
     const std::optional<LockedFile> entry = find(lockedPath);
-    if (!entry)
+    if (!entry || !entry->finished)
         co_return Error{Error::Code::NotFound, QStringLiteral("not a locked file")};
+    QPointer<PrivateVaultStore> self(this);
     const Status made = Paths::ensureDir(m_paths.tempRoot(), true);
     if (!made.ok())
         co_return made.error();
@@ -291,26 +476,30 @@ QCoro::Task<Result<QString>> PrivateVaultStore::restore(QString lockedPath)
     const QString name = entry->originalName;
     const Result<QString> saved = co_await m_storage.saveFile(plain, name);
     QFile::remove(plain);
+    if (!self)
+        co_return saved;
     if (!saved.ok())
         co_return saved.error();
     if (!QFile::remove(lockedPath))
         qCWarning(lcStorage) << "restored a locked file but could not delete its locked copy";
-    QList<LockedFile> files = lockedFiles();
-    files.removeIf([&](const LockedFile &f) { return f.lockedPath == lockedPath; });
-    saveList(files);
+    m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == lockedPath; });
+    if (const Status written = writeEntries(); !written.ok())
+        qCWarning(lcStorage) << "the locked folder's entries could not be written:" << written.error().message;
+    emit lockedFilesChanged();
     co_return saved.value();
 }
 
 Status PrivateVaultStore::deletePermanently(const QString &lockedPath)
 {
-    if (!find(lockedPath))
+    const std::optional<LockedFile> entry = find(lockedPath);
+    if (!entry || !entry->finished)
         return Error{Error::Code::NotFound, QStringLiteral("not a locked file")};
     if (QFileInfo::exists(lockedPath) && !QFile::remove(lockedPath))
         return Error{Error::Code::Io, QStringLiteral("could not delete the locked file")};
-    QList<LockedFile> files = lockedFiles();
-    files.removeIf([&](const LockedFile &f) { return f.lockedPath == lockedPath; });
-    saveList(files);
-    return {};
+    m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == lockedPath; });
+    const Status written = writeEntries();
+    emit lockedFilesChanged();
+    return written;
 }
 
 } // namespace corvane::storage

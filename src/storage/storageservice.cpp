@@ -9,6 +9,8 @@
 #include "storage/fileops.h"
 #include "storage/filetypesniffer.h"
 #include "storage/logging.h"
+#include "storage/mediafactscache.h"
+#include "storage/thumbnailservice.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
@@ -80,6 +82,7 @@ StorageService::StorageService(const platform::Paths &paths, platform::PrefsStor
     : QObject(parent)
     , m_paths(paths)
     , m_prefs(prefs)
+    , m_facts(std::make_unique<MediaFactsCache>(prefs))
 {
 }
 
@@ -105,6 +108,31 @@ QString StorageService::baseFolder() const { return m_paths.productDir(); }
 QString StorageService::folderFor(MediaType type) const { return baseFolder() + u'/' + folderName(type); }
 
 QString StorageService::appStorageFolder() const { return m_paths.appDataDir() + QStringLiteral("/app_storage"); }
+
+QString StorageService::thumbnailCacheDir() const { return ThumbnailService::diskCacheDir(m_paths); }
+
+void StorageService::forgetTraces(const QString &path)
+{
+    ThumbnailService::forget(path, thumbnailCacheDir());
+    m_facts->forget(path);
+}
+
+platform::Status StorageService::deleteFile(const QString &path)
+{
+    if (path.isEmpty() || !isInsideOwnFolders(path))
+        return Error{Error::Code::Denied, QStringLiteral("%1 is not in the product's folders").arg(path)};
+    if (QFileInfo::exists(path)) {
+        const bool removed = m_remove ? m_remove(path) : QFile::remove(path);
+        if (!removed || QFileInfo::exists(path)) {
+            qCWarning(lcStorage) << "could not delete" << QFileInfo(path).fileName();
+            return Error{Error::Code::Io, QStringLiteral("Cannot delete %1").arg(QFileInfo(path).fileName())};
+        }
+    }
+    removeDownloadedFile(path, Persist::Yes);
+    forgetTraces(path);
+    emit fileRemoved(path);
+    return {};
+}
 
 QCoro::Task<void> StorageService::initialize()
 {
@@ -324,6 +352,9 @@ QCoro::Task<platform::Result<QString>> StorageService::renameFile(QString path, 
         files.prepend(*moved);
     files.removeDuplicates();
     setDownloadedFiles(files, Persist::Yes);
+    forgetTraces(source);
+    forgetTraces(*moved);
+    emit fileRenamed(source, *moved);
     co_return *moved;
 }
 

@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane::platform {
@@ -18,10 +20,14 @@ class PrefsStore;
 
 namespace corvane::storage {
 
+class MediaFactsCache;
+
 // The product's download folders (<Downloads or Documents>/Corvane/{Images,Videos,Audio,Documents})
 // and the list of files saved into them. Every finished download ends here: the download engine,
 // the page downloads and the quick downloader hand their temporary file to saveFile(); the
-// downloads screen, the gallery and the audio library list what is saved.
+// downloads screen, the gallery and the audio library list what is saved. It is also the one road
+// by which a saved file leaves: deleting, renaming and moving into the locked folder go through
+// it, and it takes the file's thumbnails and media facts with it and tells every list.
 class StorageService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
@@ -92,21 +98,41 @@ public:
     // saveFile (the old extension when it has none). A path that no longer exists is looked up by
     // its file name. Errors: NotFound (no such file), Invalid (a file of the new name exists),
     // Denied (the file is outside the product's folders), Io. An unchanged name answers the path.
+    // The old path's thumbnails and facts go; fileRenamed() tells the lists.
     QCoro::Task<platform::Result<QString>> renameFile(QString path, QString newName);
+
+    // Deletes a saved file (Denied outside the product's folders, Io when the file stays) and
+    // forgets it: out of the saved-file list, its thumbnails and media facts dropped, fileRemoved()
+    // sent. A file that is already gone is only forgotten.
+    platform::Status deleteFile(const QString &path);
+    // Whether path lies in the product's folders or the app storage folder.
+    bool isInsideOwnFolders(const QString &path) const;
+
+    // The measured facts of saved files (the downloads screen fills it).
+    MediaFactsCache &mediaFacts() const { return *m_facts; }
+    QString thumbnailCacheDir() const;
+
+    // How files are deleted (QFile::remove unless a test makes it fail).
+    void setFileRemover(std::function<bool(const QString &path)> remover) { m_remove = std::move(remover); }
 
 signals:
     void readyChanged();
     void downloadedFilesChanged();
     // A file was saved by saveFile().
     void fileSaved(const QString &path, corvane::storage::MediaType type);
+    // A saved file left by the delete road (deleted, moved into the locked folder).
+    void fileRemoved(const QString &path);
+    void fileRenamed(const QString &oldPath, const QString &newPath);
 
 private:
     QStringList searchRoots() const;
-    bool isInsideOwnFolders(const QString &path) const;
     void setDownloadedFiles(QStringList files, Persist persist);
+    void forgetTraces(const QString &path);
 
     const platform::Paths &m_paths;
     platform::PrefsStore &m_prefs;
+    std::unique_ptr<MediaFactsCache> m_facts;
+    std::function<bool(const QString &path)> m_remove;
     QStringList m_downloadedFiles;
     enum class Init { NotStarted, Running, Done } m_init = Init::NotStarted;
     bool m_ready = false;

@@ -40,10 +40,22 @@ QString cacheKey(const QFileInfo &info)
         + QString::number(info.metadataChangeTime().toMSecsSinceEpoch());
 }
 
-QString diskPath(const QString &dir, const QString &key)
+QString hashOf(const QString &text)
 {
-    return dir + u'/' + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex())
-        + QStringLiteral(".jpg");
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+// <hash of the path>-<hash of the key>.jpg: every thumbnail of a path shares its first half, so
+// forget() finds them all without knowing the file's old size and times.
+QString diskPath(const QString &dir, const QString &path, const QString &key)
+{
+    return dir + u'/' + hashOf(path) + u'-' + hashOf(key) + QStringLiteral(".jpg");
+}
+
+QList<ThumbnailService *> &liveServices()
+{
+    static QList<ThumbnailService *> services;
+    return services;
 }
 
 platform::FfmpegRequest frameRequest(const QString &path, const char *seek)
@@ -62,8 +74,7 @@ platform::FfmpegRequest frameRequest(const QString &path, const char *seek)
 } // namespace
 
 ThumbnailService::ThumbnailService(QObject *parent)
-    : ThumbnailService(platform::FfmpegRunner::instance(),
-                       platform::Paths::instance().cacheDir() + QStringLiteral("/thumbnails"), parent)
+    : ThumbnailService(platform::FfmpegRunner::instance(), diskCacheDir(platform::Paths::instance()), parent)
 {
 }
 
@@ -73,9 +84,38 @@ ThumbnailService::ThumbnailService(const platform::FfmpegRunner &runner, QString
     , m_diskDir(std::move(diskCacheDir))
     , m_memory(kMemoryCacheSize)
 {
+    liveServices().append(this);
 }
 
-ThumbnailService::~ThumbnailService() = default;
+ThumbnailService::~ThumbnailService()
+{
+    liveServices().removeAll(this);
+}
+
+QString ThumbnailService::diskCacheDir(const platform::Paths &paths)
+{
+    return paths.cacheDir() + QStringLiteral("/thumbnails");
+}
+
+void ThumbnailService::forget(const QString &path, const QString &diskCacheDir)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString prefix = hashOf(absolute) + u'-';
+    QDir dir(diskCacheDir);
+    for (const QString &name : dir.entryList({prefix + u'*'}, QDir::Files))
+        dir.remove(name);
+    for (ThumbnailService *service : std::as_const(liveServices()))
+        service->dropMemory(absolute);
+}
+
+void ThumbnailService::dropMemory(const QString &absolutePath)
+{
+    const QString prefix = absolutePath + u'|';
+    const QList<QString> keys = m_memory.keys();
+    for (const QString &key : keys)
+        if (key.startsWith(prefix))
+            m_memory.remove(key);
+}
 
 bool ThumbnailService::isVideoFile(const QString &path)
 {
@@ -107,7 +147,8 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailService::getVideoThumbnail(QStri
         const std::optional<QByteArray> bytes = co_await making;
         if (self) {
             m_inFlight.remove(key);
-            if (bytes)
+            // A file deleted or locked away meanwhile leaves nothing behind.
+            if (bytes && QFileInfo::exists(info.absoluteFilePath()))
                 m_memory.insert(key, new QByteArray(*bytes));
         }
         promise.addResult(bytes);
@@ -123,7 +164,7 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailService::getVideoThumbnail(QStri
 
 QCoro::Task<std::optional<QByteArray>> ThumbnailService::produce(QString path, QString key)
 {
-    const QString cached = diskPath(m_diskDir, key);
+    const QString cached = diskPath(m_diskDir, path, key);
     QFile disk(cached);
     if (disk.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = disk.readAll();
@@ -151,12 +192,29 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailService::produce(QString path, Q
     if (!bytes)
         co_return std::nullopt;
 
+    // The file may have been deleted or locked away while its frame was made: then no copy of
+    // the frame is kept.
+    if (!QFileInfo::exists(path))
+        co_return bytes;
     if (platform::Paths::ensureDir(diskDir)) {
         QSaveFile out(cached);
         if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit())
             qCDebug(lcStorage) << "thumbnail not cached on disk:" << out.errorString();
     }
     co_return bytes;
+}
+
+QCoro::Task<std::optional<QString>> ThumbnailService::getVideoThumbnailFile(QString file)
+{
+    auto making = getVideoThumbnail(file);
+    const std::optional<QByteArray> bytes = co_await making;
+    const QFileInfo info(file);
+    if (!bytes || !info.isFile())
+        co_return std::nullopt;
+    const QString cached = diskPath(m_diskDir, info.absoluteFilePath(), cacheKey(info));
+    if (!QFileInfo::exists(cached))
+        co_return std::nullopt;
+    co_return cached;
 }
 
 QCoro::Task<void> ThumbnailService::preloadThumbnails(QStringList files)

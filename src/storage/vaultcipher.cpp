@@ -1,5 +1,6 @@
 #include "storage/vaultcipher.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 using corvane::platform::Error;
+using corvane::platform::Result;
 using corvane::platform::Status;
 
 namespace corvane::storage::VaultCipher {
@@ -47,19 +49,13 @@ bool isEncrypted(const QString &path)
     return f.open(QIODevice::ReadOnly) && f.read(kMagicBytes) == QByteArray(kMagic, kMagicBytes);
 }
 
-Status encryptFile(const QString &source, const QString &target, const QByteArray &key)
+namespace {
+
+bool encryptStream(QIODevice &in, QIODevice &out, const QByteArray &key)
 {
-    if (key.size() != kKeyBytes)
-        return Error{Error::Code::Invalid, QStringLiteral("no usable key")};
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return io(in.errorString());
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return io(out.errorString());
     unsigned char nonce[kNonceBytes];
     if (RAND_bytes(nonce, kNonceBytes) != 1)
-        return Error{Error::Code::Other, QStringLiteral("no random nonce")};
+        return false;
     Ctx ctx(EVP_CIPHER_CTX_new());
     const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
     bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
@@ -70,7 +66,7 @@ Status encryptFile(const QString &source, const QString &target, const QByteArra
     QByteArray buffer(int(kChunk) + 32, Qt::Uninitialized);
     while (ok && !in.atEnd()) {
         const QByteArray plain = in.read(kChunk);
-        if (plain.isEmpty() && in.error() != QFileDevice::NoError)
+        if (plain.isEmpty())
             ok = false;
         int n = 0;
         ok = ok && EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(buffer.data()), &n,
@@ -82,8 +78,23 @@ Status encryptFile(const QString &source, const QString &target, const QByteArra
     ok = ok && EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(buffer.data()), &n) == 1
          && out.write(buffer.constData(), n) == n
          && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) == 1
-         && out.write(reinterpret_cast<const char *>(tag), kTagBytes) == kTagBytes && out.flush();
-    if (!ok) {
+         && out.write(reinterpret_cast<const char *>(tag), kTagBytes) == kTagBytes;
+    return ok;
+}
+
+} // namespace
+
+Status encryptFile(const QString &source, const QString &target, const QByteArray &key)
+{
+    if (key.size() != kKeyBytes)
+        return Error{Error::Code::Invalid, QStringLiteral("no usable key")};
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return io(in.errorString());
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return io(out.errorString());
+    if (!encryptStream(in, out, key) || !out.flush()) {
         out.close();
         QFile::remove(target);
         return io(QStringLiteral("could not encrypt the file"));
@@ -91,21 +102,30 @@ Status encryptFile(const QString &source, const QString &target, const QByteArra
     return {};
 }
 
-Status decryptFile(const QString &source, const QString &target, const QByteArray &key)
+Result<QByteArray> encryptBytes(const QByteArray &plain, const QByteArray &key)
 {
     if (key.size() != kKeyBytes)
         return Error{Error::Code::Invalid, QStringLiteral("no usable key")};
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return io(in.errorString());
+    QByteArray source = plain;
+    QBuffer in(&source);
+    QByteArray sealed;
+    QBuffer out(&sealed);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || !encryptStream(in, out, key))
+        return io(QStringLiteral("could not encrypt"));
+    return sealed;
+}
+
+
+
+namespace {
+
+Status decryptStream(QIODevice &in, QIODevice &out, const QByteArray &key)
+{
     const qint64 size = in.size();
     if (size < kMagicBytes + kNonceBytes + kTagBytes || in.read(kMagicBytes) != QByteArray(kMagic, kMagicBytes))
         return Error{Error::Code::Corrupt, QStringLiteral("not a locked file")};
     const QByteArray nonce = in.read(kNonceBytes);
     qint64 remaining = size - kMagicBytes - kNonceBytes - kTagBytes;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return io(out.errorString());
     Ctx ctx(EVP_CIPHER_CTX_new());
     const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
     bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
@@ -129,13 +149,48 @@ Status decryptFile(const QString &source, const QString &target, const QByteArra
     ok = ok && tag.size() == kTagBytes
          && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) == 1
          && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(buffer.data()), &n) == 1
-         && out.write(buffer.constData(), n) == n && out.flush();
-    if (!ok) {
+         && out.write(buffer.constData(), n) == n;
+    if (!ok)
+        return Error{Error::Code::Corrupt, QStringLiteral("the locked file was changed or the key is wrong")};
+    return {};
+}
+
+} // namespace
+
+Status decryptFile(const QString &source, const QString &target, const QByteArray &key)
+{
+    if (key.size() != kKeyBytes)
+        return Error{Error::Code::Invalid, QStringLiteral("no usable key")};
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return io(in.errorString());
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return io(out.errorString());
+    Status plain = decryptStream(in, out, key);
+    if (plain.ok() && !out.flush())
+        plain = io(out.errorString());
+    if (!plain.ok()) {
         out.close();
         QFile::remove(target);
-        return Error{Error::Code::Corrupt, QStringLiteral("the locked file was changed or the key is wrong")};
     }
-    return {};
+    return plain;
+}
+
+Result<QByteArray> decryptBytes(const QByteArray &sealed, const QByteArray &key)
+{
+    if (key.size() != kKeyBytes)
+        return Error{Error::Code::Invalid, QStringLiteral("no usable key")};
+    QByteArray source = sealed;
+    QBuffer in(&source);
+    QByteArray plain;
+    QBuffer out(&plain);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return io(QStringLiteral("could not decrypt"));
+    const Status opened = decryptStream(in, out, key);
+    if (!opened.ok())
+        return opened.error();
+    return plain;
 }
 
 } // namespace corvane::storage::VaultCipher

@@ -17,5 +17,8 @@ platform::Status encryptFile(const QString &source, const QString &target, const
 // Writes the plain file to target; a wrong key or a changed file is an error and leaves no target.
 platform::Status decryptFile(const QString &source, const QString &target, const QByteArray &key);
 bool isEncrypted(const QString &path);
+// The same form for a small record kept whole in memory (the locked folder's entries).
+platform::Result<QByteArray> encryptBytes(const QByteArray &plain, const QByteArray &key);
+platform::Result<QByteArray> decryptBytes(const QByteArray &sealed, const QByteArray &key);
 
 } // namespace corvane::storage::VaultCipher

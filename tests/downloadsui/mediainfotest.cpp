@@ -125,7 +125,8 @@ void MediaInfoTest::generatedFilesMatchFfprobe()
 
     platform::FfmpegRunner runner;
     platform::PrefsStore prefs;
-    MediaInfoProbe probe(runner, prefs);
+    storage::MediaFactsCache cache(prefs);
+    MediaInfoProbe probe(runner, cache);
 
     const QJsonObject vj = ffprobe(video);
     const QJsonObject vs = vj.value(u"streams").toArray().at(0).toObject();
@@ -158,7 +159,8 @@ void MediaInfoTest::cacheFollowsTheFileNotTheName()
                     QStringLiteral("-frames:v"), QStringLiteral("1"), path}));
     platform::FfmpegRunner runner;
     platform::PrefsStore prefs;
-    MediaInfoProbe probe(runner, prefs);
+    storage::MediaFactsCache cache(prefs);
+    MediaInfoProbe probe(runner, cache);
     QCOMPARE(awaitTask(probe.probe(path)).value(QStringLiteral("resolution")), QStringLiteral("320\u00D7240"));
     QVERIFY(probe.cached(path));
 
@@ -178,20 +180,21 @@ void MediaInfoTest::persistedCacheSurvivesAndToleratesJunk()
     platform::FfmpegRunner runner;
     platform::PrefsStore prefs;
     {
-        MediaInfoProbe probe(runner, prefs);
+        storage::MediaFactsCache cache(prefs);
+        MediaInfoProbe probe(runner, cache);
         awaitTask(probe.probe(path));
     }
-    MediaInfoProbe again(runner, prefs);
-    again.loadPersisted();
+    storage::MediaFactsCache cache(prefs);
+    MediaInfoProbe again(runner, cache);
     QVERIFY(again.cached(path));
     QCOMPARE(again.cached(path)->value(QStringLiteral("resolution")), QStringLiteral("64\u00D748"));
 
     for (const char *junk : {"not json", "[1,2]"}) {
         platform::PrefsStore bad;
-        bad.setString(MediaInfoProbe::kCacheKey, QString::fromLatin1(junk));
-        MediaInfoProbe probe(runner, bad);
+        bad.setString(storage::MediaFactsCache::kCacheKey, QString::fromLatin1(junk));
+        storage::MediaFactsCache badCache(bad);
+        MediaInfoProbe probe(runner, badCache);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("media info cache")));
-        probe.loadPersisted();
         QVERIFY(!probe.cached(path));
     }
 }
@@ -202,7 +205,8 @@ void MediaInfoTest::oneProbeAtATimePerFile()
     QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"), path}));
     platform::FfmpegRunner runner;
     platform::PrefsStore prefs;
-    MediaInfoProbe probe(runner, prefs);
+    storage::MediaFactsCache cache(prefs);
+    MediaInfoProbe probe(runner, cache);
     QSignalSpy done(&probe, &MediaInfoProbe::probed);
     probe.triggerIfNeeded(path);
     probe.triggerIfNeeded(path);
@@ -212,7 +216,7 @@ void MediaInfoTest::oneProbeAtATimePerFile()
     probe.triggerIfNeeded(path);
     QVERIFY(!probe.isProbing(path));
     QCOMPARE(done.count(), 1);
-    QVERIFY(prefs.getString(MediaInfoProbe::kCacheKey).value_or(QString()).contains(path));
+    QVERIFY(prefs.getString(storage::MediaFactsCache::kCacheKey).value_or(QString()).contains(path));
 }
 
 QTEST_GUILESS_MAIN(MediaInfoTest)

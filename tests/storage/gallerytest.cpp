@@ -1,11 +1,16 @@
 #include "i18n/applocale.h"
 #include "i18n/mediastrings.h"
+#include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "platform/paths.h"
+#include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/sharesheet.h"
+#include "shell/applockgate.h"
 #include "storage/gallerymodel.h"
 #include "storage/lockedfoldercontroller.h"
+#include "storage/mediafactscache.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
@@ -13,6 +18,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -29,6 +35,7 @@ struct Rig {
     platform::Paths paths{root};
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
+    platform::PinGate gate{prefs, secrets};
     StorageService storage{paths, prefs};
     PrivateVaultStore vault{paths, prefs, secrets, storage};
     QString file(const QString &dir, const QString &name, const QByteArray &body = "x")
@@ -61,7 +68,9 @@ private slots:
     void shareGoesToTheShareSheet();
     void lockedFileLeavesGalleryAndNeedsPin();
     void pinSetUpAndChange();
+    void appLockAndLockedFolderShareOneCount();
     void tilesGetPreviews();
+    void lockedVideoLeavesNoTraces();
 };
 
 void GalleryTest::chipsFilter()
@@ -130,8 +139,8 @@ void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
     awaitTask(model.reload());
     QCOMPARE(model.rowCount(), 0);
 
-    QVERIFY(awaitTask(rig.vault.writePin(QStringLiteral("1357"))).ok());
-    LockedFolderController folder(rig.vault);
+    QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("1357"))).ok());
+    LockedFolderController folder(rig.vault, rig.gate);
     awaitTask(folder.loadNow());
     QCOMPARE(folder.stage(), LockedFolderController::Stage::Locked);
     QVERIFY(folder.files().isEmpty());
@@ -161,9 +170,13 @@ void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
 void GalleryTest::pinSetUpAndChange()
 {
     Rig rig;
-    LockedFolderController folder(rig.vault);
+    LockedFolderController folder(rig.vault, rig.gate);
     awaitTask(folder.loadNow());
     QCOMPARE(folder.stage(), LockedFolderController::Stage::NeedsPin);
+    // A second screen, open since before any PIN existed.
+    LockedFolderController early(rig.vault, rig.gate);
+    awaitTask(early.loadNow());
+    QCOMPARE(early.stage(), LockedFolderController::Stage::NeedsPin);
     QVERIFY(!awaitTask(folder.setUp(QStringLiteral("1234"), QStringLiteral("4321"))));
     QCOMPARE(folder.errorText(), QStringLiteral("PINs do not match. Try again."));
     QVERIFY(!awaitTask(folder.setUp(QStringLiteral("12"), QStringLiteral("12"))));
@@ -175,6 +188,53 @@ void GalleryTest::pinSetUpAndChange()
     folder.lock();
     QVERIFY(!awaitTask(folder.unlockWith(QStringLiteral("1234"))));
     QVERIFY(awaitTask(folder.unlockWith(QStringLiteral("5678"))));
+
+    // The early screen still offers set-up, but setting up never replaces the PIN that exists:
+    // it asks for that PIN instead.
+    QVERIFY(!awaitTask(early.setUp(QStringLiteral("0000"), QStringLiteral("0000"))));
+    QCOMPARE(rig.secrets.entries().value(platform::PinGate::kPinKey), QStringLiteral("5678"));
+    QCOMPARE(early.stage(), LockedFolderController::Stage::Locked);
+    QVERIFY(awaitTask(early.unlockWith(QStringLiteral("5678"))));
+}
+
+namespace {
+
+class NoLocalAuth : public shell::LocalAuth {
+public:
+    QCoro::Task<bool> isSupported() override { co_return false; }
+    QCoro::Task<Outcome> authenticate(QString) override { co_return Outcome::Error; }
+};
+
+} // namespace
+
+// One gate for both locks: five wrong PINs on the app lock pause the locked folder too, also
+// after a restart over the same stores.
+void GalleryTest::appLockAndLockedFolderShareOneCount()
+{
+    platform::FakeClock clock;
+    Rig rig;
+    QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("2468"))).ok());
+    NoLocalAuth auth;
+    shell::AppLockSetting setting;
+    setting.setEnabled(true);
+    platform::FakeLifecycle lifecycle;
+    {
+        shell::AppLockGateState appLock(auth, rig.gate, setting, lifecycle);
+        awaitTask(appLock.bootstrap());
+        QVERIFY(appLock.locked());
+        for (int i = 0; i < platform::PinGate::kFreeAttempts; ++i)
+            awaitTask(appLock.checkPin(QStringLiteral("0000")));
+        QVERIFY(appLock.locked());
+    }
+    platform::PinGate afterRestart(rig.prefs, rig.secrets);
+    LockedFolderController folder(rig.vault, afterRestart);
+    awaitTask(folder.loadNow());
+    QCOMPARE(afterRestart.failures(), platform::PinGate::kFreeAttempts);
+    QVERIFY(!awaitTask(folder.unlockWith(QStringLiteral("2468"))));
+    QCOMPARE(folder.stage(), LockedFolderController::Stage::Locked);
+    clock.advance(platform::PinGate::kFirstPauseMs);
+    QVERIFY(awaitTask(folder.unlockWith(QStringLiteral("2468"))));
+    QCOMPARE(afterRestart.failures(), 0);
 }
 
 void GalleryTest::tilesGetPreviews()
@@ -204,6 +264,45 @@ void GalleryTest::tilesGetPreviews()
     QFile jpeg(previewOf(video));
     QVERIFY(jpeg.open(QIODevice::ReadOnly));
     QVERIFY(jpeg.read(2) == QByteArray("\xFF\xD8"));
+}
+
+// A video with a thumbnail and measured facts moved into the locked folder: no cache keeps a
+// picture or a fact of it, and the grid lets go of it at once.
+void GalleryTest::lockedVideoLeavesNoTraces()
+{
+    Rig rig;
+    QDir().mkpath(rig.paths.videosDir());
+    const QString video = rig.paths.videosDir() + QStringLiteral("/private.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=160x120:rate=5:duration=2"), QStringLiteral("-pix_fmt"),
+                                            QStringLiteral("yuv420p"), video});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    rig.storage.insertDownloadedFile(video);
+    GalleryModel model(rig.storage, rig.vault, rig.paths);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    awaitTask(model.reload());
+    QCOMPARE(model.rowCount(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.data(model.index(0), GalleryModel::PreviewRole).toString().isEmpty(), 30000);
+    rig.storage.mediaFacts().store(video, {{QStringLiteral("resolution"), QStringLiteral("160×120")}},
+                                   MediaFactsCache::stampOf(video));
+    const auto imagesUnder = [](const QString &dir) {
+        QStringList found;
+        QDirIterator it(dir, {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    QVERIFY(!imagesUnder(rig.paths.cacheDir()).isEmpty());
+    QVERIFY(rig.prefs.getString(MediaFactsCache::kCacheKey).value_or(QString()).contains(QStringLiteral("private.mp4")));
+
+    QVERIFY(awaitTask(model.moveToLocked(video)));
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(imagesUnder(rig.paths.cacheDir()), QStringList());
+    QVERIFY(!rig.storage.mediaFacts().holds(video));
+    QVERIFY(!rig.prefs.getString(MediaFactsCache::kCacheKey).value_or(QString()).contains(QStringLiteral("private.mp4")));
+    QVERIFY(!rig.storage.downloadedFiles().contains(video));
 }
 
 QTEST_GUILESS_MAIN(GalleryTest)

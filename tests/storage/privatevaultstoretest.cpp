@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "platform/jsonfileprefsstore.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -8,9 +8,16 @@
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::storage;
@@ -18,14 +25,19 @@ using testsupport::awaitTask;
 
 namespace {
 
+// One program's stores over a folder tree. Made again over the same root and keychain, it is the
+// program after a restart.
 struct Rig {
-    QString root = testsupport::makeScratchDir(QStringLiteral("vault"));
-    platform::Paths paths{root};
+    explicit Rig(const QString &root, platform::SecureStore &secrets) : root(root), paths(root), secrets(secrets)
+    {
+        awaitTask(storage.initialize());
+    }
+    QString root;
+    platform::Paths paths;
     platform::PrefsStore prefs;
-    platform::FakeSecureStore secrets;
+    platform::SecureStore &secrets;
     StorageService storage{paths, prefs};
     PrivateVaultStore vault{paths, prefs, secrets, storage};
-    Rig() { awaitTask(storage.initialize()); }
     QString saved(const QString &name, const QByteArray &body)
     {
         const QString dir = paths.imagesDir();
@@ -39,10 +51,56 @@ struct Rig {
     }
 };
 
+// A rig over a scratch folder and a keychain of its own.
+struct Fresh {
+    platform::FakeSecureStore secrets;
+    Rig rig{testsupport::makeScratchDir(QStringLiteral("vault")), secrets};
+};
+
 QByteArray contents(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What the user finds of a file after a restart: in the gallery, in the locked folder under its
+// name (and readable), or both.
+struct Found {
+    bool inGallery = false;
+    bool locked = false;
+};
+
+Found lookFor(Rig &rig, const QString &original, const QByteArray &body)
+{
+    Found found;
+    found.inGallery = QFile::exists(original) && contents(original) == body;
+    for (const LockedFile &f : rig.vault.lockedFiles()) {
+        if (f.originalName != QFileInfo(original).fileName())
+            continue;
+        const auto copy = awaitTask(rig.vault.openCopy(f.lockedPath));
+        found.locked = copy.ok() && contents(copy.value()) == body;
+    }
+    return found;
+}
+
+const QByteArray kCrashBody("crash test pixels, several of them");
+constexpr const char *kCrashStepVar = "CORVANE_VAULT_CRASH_STEP";
+constexpr const char *kCrashRootVar = "CORVANE_VAULT_CRASH_ROOT";
+
+// The child process of moveSurvivesACrashAtEveryStep: moves the file and dies at the step.
+int crashingMove()
+{
+    const int stop = qEnvironmentVariableIntValue(kCrashStepVar);
+    const QString root = qEnvironmentVariable(kCrashRootVar);
+    platform::FakeSecureStore secrets;
+    awaitTask(secrets.write(PrivateVaultStore::kKeyKey, QString::fromLatin1(contents(root + QStringLiteral("/key")))));
+    Rig rig(root, secrets);
+    rig.vault.setStepHook([stop](PrivateVaultStore::MoveStep step) {
+        if (int(step) == stop)
+            ::_exit(3); // no clean-up of any kind, as a crash
+    });
+    awaitTask(rig.vault.moveToLockedFolder(rig.paths.imagesDir() + QStringLiteral("/crash.png")));
+    return 0;
 }
 
 } // namespace
@@ -50,57 +108,25 @@ QByteArray contents(const QString &path)
 class PrivateVaultStoreTest : public QObject {
     Q_OBJECT
 private slots:
-    void legacyPinMovesIntoSecureStore();
-    void writePinNeedsFourDigits();
-    void wrongPinsPause();
     void moveAndRestoreRoundTrip();
     void failedDeleteOfOriginalIsAFailure();
     void changedLockedFileIsNotRestored();
     void noKeyNoMove();
     void viewingCopyLeavesWhenLocked();
     void cipherStreamsLargeFiles();
+    void concurrentFirstMovesShareOneKey();
+    void missingKeyIsAnErrorNeverANewKey();
+    void entriesStayInTheFolderEncrypted();
+    void olderListLeavesThePreferences();
+    void moveSurvivesACrashAtEveryStep_data();
+    void moveSurvivesACrashAtEveryStep();
+    void strayFilesAreReconciled();
 };
-
-void PrivateVaultStoreTest::legacyPinMovesIntoSecureStore()
-{
-    Rig rig;
-    QVERIFY(!awaitTask(rig.vault.readPin()).value());
-    rig.prefs.setString(PrivateVaultStore::kLegacyPinPref, QStringLiteral("1234"));
-    const auto pin = awaitTask(rig.vault.readPin());
-    QVERIFY(pin.ok());
-    QCOMPARE(pin.value().value_or(QString()), QStringLiteral("1234"));
-    QVERIFY(!rig.prefs.contains(PrivateVaultStore::kLegacyPinPref));
-    QCOMPARE(rig.secrets.entries().value(PrivateVaultStore::kPinKey), QStringLiteral("1234"));
-
-    rig.secrets.setFailure(platform::Error{platform::Error::Code::Unavailable, QStringLiteral("locked")});
-    QVERIFY(!awaitTask(rig.vault.readPin()).ok());
-}
-
-void PrivateVaultStoreTest::writePinNeedsFourDigits()
-{
-    Rig rig;
-    QVERIFY(!awaitTask(rig.vault.writePin(QStringLiteral("12a4"))).ok());
-    QVERIFY(!awaitTask(rig.vault.writePin(QStringLiteral("12345"))).ok());
-    QVERIFY(awaitTask(rig.vault.writePin(QStringLiteral("0042"))).ok());
-    QVERIFY(rig.prefs.keys().filter(QStringLiteral("pin")).isEmpty());
-}
-
-void PrivateVaultStoreTest::wrongPinsPause()
-{
-    platform::FakeClock clock;
-    Rig rig;
-    QVERIFY(awaitTask(rig.vault.writePin(QStringLiteral("2468"))).ok());
-    for (int i = 0; i < PrivateVaultStore::kFreeAttempts; ++i)
-        QCOMPARE(awaitTask(rig.vault.checkPin(QStringLiteral("0000"))).value(), PrivateVaultStore::Check::Wrong);
-    // Even the right PIN waits out the pause.
-    QCOMPARE(awaitTask(rig.vault.checkPin(QStringLiteral("2468"))).value(), PrivateVaultStore::Check::Paused);
-    clock.advance(PrivateVaultStore::kFirstPauseMs);
-    QCOMPARE(awaitTask(rig.vault.checkPin(QStringLiteral("2468"))).value(), PrivateVaultStore::Check::Correct);
-}
 
 void PrivateVaultStoreTest::moveAndRestoreRoundTrip()
 {
-    Rig rig;
+    Fresh f;
+    Rig &rig = f.rig;
     const QByteArray body("\x89PNG\r\n\x1a\n pixels", 16);
     const QString original = rig.saved(QStringLiteral("holiday.png"), body);
     const auto moved = awaitTask(rig.vault.moveToLockedFolder(original));
@@ -115,6 +141,7 @@ void PrivateVaultStoreTest::moveAndRestoreRoundTrip()
     QVERIFY(!rig.storage.downloadedFiles().contains(original));
     QVERIFY(!awaitTask(rig.storage.getDownloadedFiles()).contains(original));
     QCOMPARE(rig.vault.lockedFiles().size(), 1);
+    QCOMPARE(rig.vault.lockedFiles().at(0).type, QStringLiteral("image"));
 
     const auto restored = awaitTask(rig.vault.restore(moved.value()));
     QVERIFY(restored.ok());
@@ -126,28 +153,33 @@ void PrivateVaultStoreTest::moveAndRestoreRoundTrip()
 
 void PrivateVaultStoreTest::failedDeleteOfOriginalIsAFailure()
 {
-    Rig rig;
+    Fresh f;
+    Rig &rig = f.rig;
     const QString original = rig.saved(QStringLiteral("keep.png"), "img");
-    rig.vault.setFileRemover([](const QString &) { return false; });
+    rig.storage.setFileRemover([](const QString &) { return false; });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not delete")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not delete the original")));
     const auto moved = awaitTask(rig.vault.moveToLockedFolder(original));
     QVERIFY(!moved.ok());
     QVERIFY(QFile::exists(original));
     QVERIFY(rig.vault.lockedFiles().isEmpty());
-    QVERIFY(QDir(rig.paths.lockedMediaDir()).entryList(QDir::Files).isEmpty());
+    // Only the (empty) entries are left in the folder.
+    QCOMPARE(QDir(rig.paths.lockedMediaDir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QString(PrivateVaultStore::kEntriesFile)});
     QVERIFY(rig.storage.downloadedFiles().contains(original));
 }
 
 void PrivateVaultStoreTest::changedLockedFileIsNotRestored()
 {
-    Rig rig;
+    Fresh f;
+    Rig &rig = f.rig;
     const QString original = rig.saved(QStringLiteral("doc.png"), QByteArray(5000, 'z'));
     const QString locked = awaitTask(rig.vault.moveToLockedFolder(original)).value();
-    QFile f(locked);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    f.seek(100);
-    f.write("X");
-    f.close();
+    QFile file(locked);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.seek(100);
+    file.write("X");
+    file.close();
     QVERIFY(!awaitTask(rig.vault.restore(locked)).ok());
     QVERIFY(QFile::exists(locked));
     QCOMPARE(rig.vault.lockedFiles().size(), 1);
@@ -156,9 +188,10 @@ void PrivateVaultStoreTest::changedLockedFileIsNotRestored()
 
 void PrivateVaultStoreTest::noKeyNoMove()
 {
-    Rig rig;
+    Fresh f;
+    Rig &rig = f.rig;
     const QString original = rig.saved(QStringLiteral("kept.png"), "img");
-    rig.secrets.setFailure(platform::Error{platform::Error::Code::Unavailable, QStringLiteral("locked keyring")});
+    f.secrets.setFailure(platform::Error{platform::Error::Code::Unavailable, QStringLiteral("locked keyring")});
     QVERIFY(!awaitTask(rig.vault.moveToLockedFolder(original)).ok());
     QVERIFY(QFile::exists(original));
     QVERIFY(rig.vault.lockedFiles().isEmpty());
@@ -166,7 +199,8 @@ void PrivateVaultStoreTest::noKeyNoMove()
 
 void PrivateVaultStoreTest::viewingCopyLeavesWhenLocked()
 {
-    Rig rig;
+    Fresh f;
+    Rig &rig = f.rig;
     const QString original = rig.saved(QStringLiteral("view me.png"), "picture bytes");
     const QString locked = awaitTask(rig.vault.moveToLockedFolder(original)).value();
     const auto copy = awaitTask(rig.vault.openCopy(locked));
@@ -193,7 +227,206 @@ void PrivateVaultStoreTest::cipherStreamsLargeFiles()
     QCOMPARE(contents(dir + QStringLiteral("/back")), body);
     QVERIFY(!VaultCipher::decryptFile(dir + QStringLiteral("/locked"), dir + QStringLiteral("/wrong"), VaultCipher::newKey()).ok());
     QVERIFY(!QFile::exists(dir + QStringLiteral("/wrong")));
+    const auto sealed = VaultCipher::encryptBytes("entries", key);
+    QVERIFY(sealed.ok() && !sealed.value().contains("entries"));
+    QCOMPARE(VaultCipher::decryptBytes(sealed.value(), key).value(), QByteArray("entries"));
+    QVERIFY(!VaultCipher::decryptBytes(sealed.value(), VaultCipher::newKey()).ok());
 }
 
-QTEST_GUILESS_MAIN(PrivateVaultStoreTest)
+// Two moves into a fresh folder at once, over a keychain that answers after 50 ms as the real one
+// does over the session bus: the second waits for the first one's key, and both files open.
+void PrivateVaultStoreTest::concurrentFirstMovesShareOneKey()
+{
+    platform::FakeSecureStore secrets;
+    secrets.setAnswerDelayMs(50);
+    const QString root = testsupport::makeScratchDir(QStringLiteral("vault-race"));
+    {
+        Rig rig(root, secrets);
+        const QString a = rig.saved(QStringLiteral("a.png"), "first picture");
+        const QString b = rig.saved(QStringLiteral("b.png"), "second picture");
+        auto first = rig.vault.moveToLockedFolder(a);
+        auto second = rig.vault.moveToLockedFolder(b);
+        const auto one = awaitTask(std::move(first));
+        const auto two = awaitTask(std::move(second));
+        QVERIFY2(one.ok(), qPrintable(one.ok() ? QString() : one.error().message));
+        QVERIFY2(two.ok(), qPrintable(two.ok() ? QString() : two.error().message));
+    }
+    // After a restart, with the one key in the keychain, both copies decrypt.
+    Rig rig(root, secrets);
+    QVERIFY(awaitTask(rig.vault.open()).ok());
+    QCOMPARE(rig.vault.lockedFiles().size(), 2);
+    QCOMPARE(lookFor(rig, rig.paths.imagesDir() + QStringLiteral("/a.png"), "first picture").locked, true);
+    QCOMPARE(lookFor(rig, rig.paths.imagesDir() + QStringLiteral("/b.png"), "second picture").locked, true);
+}
+
+void PrivateVaultStoreTest::missingKeyIsAnErrorNeverANewKey()
+{
+    platform::FakeSecureStore secrets;
+    const QString root = testsupport::makeScratchDir(QStringLiteral("vault-nokey"));
+    QString locked;
+    {
+        Rig rig(root, secrets);
+        locked = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("a.png"), "pixels"))).value();
+    }
+    awaitTask(secrets.remove(PrivateVaultStore::kKeyKey));
+    Rig rig(root, secrets);
+    QVERIFY(rig.vault.hasContent());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("key is missing")));
+    QCOMPARE(awaitTask(rig.vault.open()).error().code, platform::Error::Code::NotFound);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("key is missing")));
+    const QString other = rig.saved(QStringLiteral("b.png"), "more pixels");
+    QVERIFY(!awaitTask(rig.vault.moveToLockedFolder(other)).ok());
+    QVERIFY(!secrets.entries().contains(PrivateVaultStore::kKeyKey));
+    QVERIFY(QFile::exists(other));
+    QVERIFY(QFile::exists(locked));
+}
+
+// The entries (original names, types, dates) are kept in the locked folder, encrypted; the
+// preferences file holds no locked file's name, nor does anything else the program writes there.
+void PrivateVaultStoreTest::entriesStayInTheFolderEncrypted()
+{
+    platform::FakeSecureStore secrets;
+    const QString root = testsupport::makeScratchDir(QStringLiteral("vault-prefs"));
+    platform::Paths paths(root);
+    platform::JsonFilePrefsStore prefs(root + QStringLiteral("/prefs.json"));
+    QVERIFY(prefs.load().ok());
+    StorageService storage(paths, prefs);
+    PrivateVaultStore vault(paths, prefs, secrets, storage);
+    awaitTask(storage.initialize());
+    QDir().mkpath(paths.videosDir());
+    const QString original = paths.videosDir() + QStringLiteral("/Birthday surprise.mp4");
+    QFile file(original);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("video bytes");
+    file.close();
+    storage.insertDownloadedFile(original);
+    QVERIFY(prefs.flush().ok());
+    QVERIFY(contents(prefs.filePath()).contains("Birthday surprise"));
+
+    QVERIFY(awaitTask(vault.moveToLockedFolder(original)).ok());
+    QVERIFY(prefs.flush().ok());
+    QVERIFY2(!contents(prefs.filePath()).contains("Birthday"), contents(prefs.filePath()).constData());
+    const QByteArray entries = contents(paths.lockedMediaDir() + u'/' + PrivateVaultStore::kEntriesFile);
+    QVERIFY(!entries.isEmpty());
+    QVERIFY(!entries.contains("Birthday"));
+
+    PrivateVaultStore again(paths, prefs, secrets, storage);
+    QVERIFY(awaitTask(again.open()).ok());
+    QCOMPARE(again.lockedFiles().size(), 1);
+    QCOMPARE(again.lockedFiles().at(0).originalName, QStringLiteral("Birthday surprise.mp4"));
+    QCOMPARE(again.lockedFiles().at(0).type, QStringLiteral("video"));
+}
+
+void PrivateVaultStoreTest::olderListLeavesThePreferences()
+{
+    Fresh f;
+    Rig &rig = f.rig;
+    // What an older version left: an encrypted copy, its key, and its entry in the preferences.
+    const QByteArray key = VaultCipher::newKey();
+    awaitTask(f.secrets.write(PrivateVaultStore::kKeyKey, QString::fromLatin1(key.toBase64())));
+    QDir().mkpath(rig.paths.lockedMediaDir());
+    const QString plain = rig.root + QStringLiteral("/plain");
+    QFile source(plain);
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("old secret");
+    source.close();
+    const QString locked = rig.paths.lockedMediaDir() + QStringLiteral("/0123456789abcdef.cvlt");
+    QVERIFY(VaultCipher::encryptFile(plain, locked, key).ok());
+    const QJsonArray list{QJsonObject{{QStringLiteral("lockedPath"), locked},
+                                      {QStringLiteral("originalName"), QStringLiteral("diary.txt")},
+                                      {QStringLiteral("movedAt"), QStringLiteral("2024-05-01T10:00:00.000Z")}}};
+    rig.prefs.setString(PrivateVaultStore::kLegacyListPref, QString::fromUtf8(QJsonDocument(list).toJson()));
+
+    QVERIFY(rig.vault.hasContent());
+    QVERIFY(awaitTask(rig.vault.open()).ok());
+    QVERIFY(!rig.prefs.contains(PrivateVaultStore::kLegacyListPref));
+    QCOMPARE(rig.vault.lockedFiles().size(), 1);
+    QCOMPARE(rig.vault.originalName(locked), QStringLiteral("diary.txt"));
+    QCOMPARE(rig.vault.lockedFiles().at(0).type, QStringLiteral("document"));
+    QVERIFY(!contents(rig.paths.lockedMediaDir() + u'/' + PrivateVaultStore::kEntriesFile).contains("diary"));
+    const auto copy = awaitTask(rig.vault.openCopy(locked));
+    QCOMPARE(contents(copy.value()), QByteArray("old secret"));
+}
+
+void PrivateVaultStoreTest::moveSurvivesACrashAtEveryStep_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("inGallery");
+    using S = PrivateVaultStore::MoveStep;
+    QTest::addRow("after the entry") << int(S::Recorded) << true;
+    QTest::addRow("after the copy") << int(S::Encrypted) << true;
+    QTest::addRow("after deleting the original") << int(S::OriginalDeleted) << false;
+    QTest::addRow("after finishing") << int(S::Finished) << false;
+}
+
+// A child process moves a file and dies between two steps; after a restart over the same folders
+// and keychain the file is in the gallery or in the locked folder with its name, never neither
+// (and never both).
+void PrivateVaultStoreTest::moveSurvivesACrashAtEveryStep()
+{
+    QFETCH(int, step);
+    QFETCH(bool, inGallery);
+    const QString root = testsupport::makeScratchDir(QStringLiteral("vault-crash"));
+    const QByteArray key = VaultCipher::newKey();
+    {
+        QFile k(root + QStringLiteral("/key"));
+        QVERIFY(k.open(QIODevice::WriteOnly));
+        k.write(key.toBase64());
+    }
+    platform::FakeSecureStore secrets;
+    awaitTask(secrets.write(PrivateVaultStore::kKeyKey, QString::fromLatin1(key.toBase64())));
+    const QString original = [&] {
+        Rig rig(root, secrets);
+        return rig.saved(QStringLiteral("crash.png"), kCrashBody);
+    }();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kCrashStepVar), QString::number(step));
+    env.insert(QString::fromLatin1(kCrashRootVar), root);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 3);
+
+    Rig rig(root, secrets);
+    QVERIFY(awaitTask(rig.vault.open()).ok());
+    const Found found = lookFor(rig, original, kCrashBody);
+    QCOMPARE(found.inGallery, inGallery);
+    QCOMPARE(found.locked, !inGallery);
+    // Nothing half-done is left in the locked folder.
+    QCOMPARE(QDir(rig.paths.lockedMediaDir()).entryList(QDir::Files).size(), inGallery ? 0 : 1);
+}
+
+void PrivateVaultStoreTest::strayFilesAreReconciled()
+{
+    Fresh f;
+    Rig &rig = f.rig;
+    const QString kept = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("kept.png"), "kept"))).value();
+    const QString gone = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("gone.png"), "gone"))).value();
+    QVERIFY(QFile::remove(gone));
+    // An encrypted file whose entry was lost (an older version deleted first and wrote after).
+    const QString stray = rig.paths.lockedMediaDir() + QStringLiteral("/feedfacecafebeef.cvlt");
+    QVERIFY(QFile::copy(kept, stray));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("without an entry")));
+    Rig again(rig.root, f.secrets);
+    QVERIFY(awaitTask(again.vault.open()).ok());
+    QStringList names;
+    for (const LockedFile &file : again.vault.lockedFiles())
+        names << file.originalName;
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("kept.png"), QStringLiteral("recovered-feedface")}));
+    QCOMPARE(contents(awaitTask(again.vault.openCopy(stray)).value()), QByteArray("kept"));
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kCrashStepVar))
+        return crashingMove();
+    PrivateVaultStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "privatevaultstoretest.moc"
