@@ -83,10 +83,7 @@ Page {
             enabled: !vault.busy
             Layout.alignment: Qt.AlignHCenter
             onClicked: {
-                if (vault.stage === LockedFolderController.NeedsPin)
-                    vault.setUpPin(pinField.text, confirmField.text)
-                else
-                    vault.unlock(pinField.text)
+                vault.submitPin(pinField.text, confirmField.text)
                 pinField.clear()
                 confirmField.clear()
             }
