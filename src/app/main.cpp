@@ -12,7 +12,9 @@
 #include "browser/install.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
+#include "downloads/backgrounddownloadservice.h"
 #include "downloads/install.h"
+#include "downloadsui/install.h"
 #include "filtering/install.h"
 #include "media/install.h"
 #include "navigation/browsersession.h"
@@ -21,7 +23,7 @@
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "shell/install.h"
-#include "storage/storageservice.h"
+#include "storage/install.h"
 #include "webview/install.h"
 #include "webview/webprofiles.h"
 
@@ -60,11 +62,18 @@ int main(int argc, char *argv[])
 
     const QString appData = platform::Paths::instance().appDataDir();
     const auto platformLayers = platform::install(appData);
-    const auto downloadQueue = downloads::install(platformLayers->prefs, platformLayers->launcher);
+    const auto storageParts = storage::install(platform::Paths::instance(), platformLayers->prefs, platformLayers->secureStore);
+    const auto downloadQueue = downloads::install(platformLayers->prefs, platformLayers->launcher, storageParts->service,
+                                                  platform::Paths::instance());
+    downloadsui::install({.queue = downloadQueue->queue.get(),
+                          .notices = &downloads::BackgroundDownloadService::instance(),
+                          .storage = &storageParts->service,
+                          .launcher = &platformLayers->launcher,
+                          .shareSheet = &platformLayers->shareSheet});
     const auto web = webview::install(appData);
     filtering::install(web->profiles);
     const auto browsing = browser::install(platformLayers->prefs);
-    const auto pageMedia = media::install(storage::StorageService::instance(), web->profiles);
+    const auto pageMedia = media::install(storageParts->service, web->profiles);
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,
                          .webViews = &web->views,

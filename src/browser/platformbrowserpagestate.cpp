@@ -622,6 +622,8 @@ bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
         goForward();
     } else if (id == QLatin1StringView("bookmark_page")) {
         addBookmark();
+    } else if (id == QLatin1StringView("downloads")) {
+        emit downloadsPopoverRequested(false);
     } else {
         return false;
     }

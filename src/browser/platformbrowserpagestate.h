@@ -194,6 +194,8 @@ signals:
     void routePopRequested(const QVariant &result);
     void lastTabClosed();
     void focusAddressRequested();
+    // The downloads popover, at the top right or (bottomCentre) above the bottom edge.
+    void downloadsPopoverRequested(bool bottomCentre);
     // A link the browser does not open itself (another app, a store); the chrome asks first.
     void externalLinkRequested(const QString &url);
     // A short message for the message bar: a catalog key and its English text.

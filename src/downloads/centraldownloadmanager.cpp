@@ -375,6 +375,31 @@ void CentralDownloadManager::persist()
     m_services.records->setString(recordsKey(), records);
 }
 
+std::function<bool(const QString &name)> CentralDownloadManager::storedTemporaryNames(const platform::PrefsStore &records)
+{
+    QStringList exact;
+    QStringList prefixes;
+    const QJsonArray list = QJsonDocument::fromJson(records.getString(recordsKey()).value_or(QString()).toUtf8()).array();
+    for (const QJsonValue &value : list) {
+        const QJsonObject r = value.toObject();
+        const auto status = statusFromName(r.value(QStringLiteral("status")).toString());
+        const QString id = r.value(QStringLiteral("id")).toString();
+        const QString temp = QFileInfo(r.value(QStringLiteral("tempPath")).toString()).fileName();
+        if (!status || id.isEmpty() || temp.isEmpty())
+            continue;
+        const bool mayRun = *status == DownloadStatus::Queued || *status == DownloadStatus::Downloading
+                            || *status == DownloadStatus::Saving || *status == DownloadStatus::Paused;
+        if (!mayRun)
+            continue;
+        exact << temp;
+        prefixes << temp + u'.' << QStringLiteral("corvane_") + id + QStringLiteral("_seg");
+    }
+    return [exact, prefixes](const QString &name) {
+        return exact.contains(name)
+               || std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &p) { return name.startsWith(p); });
+    };
+}
+
 void CentralDownloadManager::forgetSavedFile(const QString &path)
 {
     if (path.isEmpty())

@@ -121,6 +121,9 @@ public:
     static QString recordsKey();
     // Finished tasks kept in the records beyond this many (the newest stay) are left out.
     static constexpr int kStoredFinishedTasks = 200;
+    // Whether a name in the temporary folder belongs to a task the records keep for running again
+    // (its partial file and the parts of its segmented run), for the start-up sweep.
+    static std::function<bool(const QString &name)> storedTemporaryNames(const platform::PrefsStore &records);
 
 signals:
     void tasksChanged();

@@ -7,8 +7,12 @@
 
 namespace corvane::platform {
 class Launcher;
+class Paths;
 class PrefsStore;
 } // namespace corvane::platform
+namespace corvane::storage {
+class StorageService;
+}
 
 namespace corvane::downloads {
 
@@ -19,8 +23,12 @@ struct Installed {
 };
 
 // The queue keeps its task records in records so that downloads outlive the process (the start-up
-// sequence restores them), waits for Wi-Fi through the system's network information, and auto-opens
-// finished files through launcher (never those that can run code: the queue refuses them first).
-std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher);
+// sequence restores them), waits for Wi-Fi through the system's network information, auto-opens
+// finished files through launcher (never those that can run code: the queue refuses them first)
+// and drops finished tasks whose file leaves storage. Before it starts, the private temporary root
+// is swept of everything a crash or an early quit left there but the partial files of the tasks
+// the records keep for running again.
+std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher,
+                                   storage::StorageService &storage, const platform::Paths &paths);
 
 } // namespace corvane::downloads

@@ -1,5 +1,6 @@
 #include "media/install.h"
 
+#include "downloads/platformdownloadservice.h"
 #include "settings/browserprefs.h"
 #include "storage/storageservice.h"
 #include "webview/webprofiles.h"
@@ -22,6 +23,8 @@ Installed::Installed(storage::StorageService &storage) : saver(storage), streams
     pageServices.streams = &streams;
     pageServices.saver = &saver;
     pageServices.savedFiles = [&storage] { return storage.downloadedFiles(); };
+    // The two site values come from the preferences, where a build or the user may set them.
+    pageServices.siteValues = &downloads::PlatformDownloadService::siteValuesFromPrefs;
     pageServices.strictDownloadsEnabled = [] { return settings::BrowserPrefs::instance().strictDownloadsEnabled(); };
     pageServices.hostPolicy = [](const QString &host) {
         return settings::BrowserPrefs::instance().getDownloadHostPolicy(host);

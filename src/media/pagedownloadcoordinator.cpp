@@ -400,7 +400,9 @@ QCoro::Task<downloads::OrderedHeaders> PageDownloadCoordinator::headersFor(QUrl 
     const QString pageUrl = m_controller ? m_controller->url().toString() : m_pill->pageUrl().toString();
     if (!m_services.requests) {
         MirrorCookieJar jar(m_controller ? m_controller->cookieMirror() : nullptr);
-        downloads::PlatformDownloadService requests(&jar, nullptr);
+        downloads::PlatformDownloadService requests(&jar, nullptr,
+                                                    m_services.siteValues ? m_services.siteValues()
+                                                                          : downloads::PlatformDownloadService::SiteValues{});
         ControllerCookieReader reader(m_controller);
         auto building = requests.getWebViewCookiesAndHeaders(url.toString(), &reader, m_services.desktopMode, pageUrl);
         co_return co_await building;

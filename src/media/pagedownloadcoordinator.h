@@ -68,6 +68,8 @@ public:
         downloads::CentralDownloadManager *queue = nullptr; // null: CentralDownloadManager::instance()
         downloads::PageStreamDownloads *streams = nullptr;
         downloads::PlatformDownloadService *requests = nullptr;
+        // The site values the requests of page downloads carry (read for each download; null: none).
+        std::function<downloads::PlatformDownloadService::SiteValues()> siteValues;
         // The quick downloader's sites (none until it exists).
         std::function<bool(const QUrl &)> isQuickDownloaderSite;
         // The strict gate's settings: the switch, and the per-host answer ("allow", "block", "").

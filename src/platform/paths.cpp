@@ -3,6 +3,7 @@
 #include "platform/logging.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -89,6 +90,28 @@ QString Paths::tempRoot() const
 {
     const QString dir = m_root.isEmpty() ? cacheDir() + QStringLiteral("/tmp") : m_root + QStringLiteral("/tmp");
     return made(dir, true);
+}
+
+int Paths::sweepTempRoot(const std::function<bool(const QString &name)> &keep) const
+{
+    const QString root = tempRoot();
+    if (root.isEmpty())
+        return 0;
+    int swept = 0;
+    const QDir dir(root);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (keep && keep(entry.fileName()))
+            continue;
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                                                 : QFile::remove(entry.absoluteFilePath());
+        if (removed)
+            ++swept;
+        else
+            qCWarning(lcPlatform) << "could not remove a left-over temporary file";
+    }
+    if (swept > 0)
+        qCInfo(lcPlatform) << "removed" << swept << "left-over temporary files";
+    return swept;
 }
 
 Status Paths::ensureDir(const QString &dir, bool privateDir)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace corvane::platform {
 
 // Where the program keeps its files: the app-data and cache folders, the product folders the user
@@ -37,6 +39,11 @@ public:
     // The private temporary root, mode 0700, below the cache folder (on disk, not in a RAM-backed
     // /tmp, since partial downloads can be large). Checked and tightened on every call.
     QString tempRoot() const;
+    // Removes what a crash or an early quit left in the private temporary root (viewing, restore
+    // and share copies, partial downloads), keeping the entries that keep() names. Runs at
+    // start-up, before anything writes there; links are removed, never followed. Answers how many
+    // entries went.
+    int sweepTempRoot(const std::function<bool(const QString &name)> &keep) const;
 
     // Makes dir and its parents if missing; with privateDir, dir is made (or set to) mode 0700.
     static Status ensureDir(const QString &dir, bool privateDir = false);

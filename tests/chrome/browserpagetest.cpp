@@ -37,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 
 using namespace corvane;
 using browser::BrowserTab;
@@ -66,6 +67,7 @@ private slots:
     void tabsOpenCloseSwitchAndReopen();
     void privateTabsAreNeverStored();
     void findInPageCountsAndWraps();
+    void downloadsButtonOpensThePopover();
 
 private:
     QQuickItem *openPage(const QString &url);
@@ -319,6 +321,41 @@ void BrowserPageTest::findInPageCountsAndWraps()
     auto marks = activeView()->runScript(QStringLiteral("document.querySelectorAll('mark.fip-mark').length"));
     QTRY_VERIFY_WITH_TIMEOUT(marks.isFinished(), 10000);
     QCOMPARE(marks.result().json, QStringLiteral("0"));
+}
+
+// The toolbar's downloads button opens the popover at the top right; its Open Downloads closes it
+// and asks for the downloads screen. The accelerator opens it too.
+void BrowserPageTest::downloadsButtonOpensThePopover()
+{
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    auto *button = m_page->findChild<QQuickItem *>(QStringLiteral("toolbarDownloads"));
+    QVERIFY(button);
+    QTRY_VERIFY(button->isVisible() && button->width() > 0);
+    auto *host = m_page->findChild<QObject *>(QStringLiteral("downloadsPopoverHost"));
+    QVERIFY(host);
+    QVERIFY(!host->property("opened").toBool());
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QTRY_VERIFY(host->property("opened").toBool());
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = m_page->findChild<QQuickItem *>(QStringLiteral("desktop-downloads-popover"))) != nullptr);
+    QTRY_VERIFY(card->isVisible());
+    const QPointF topRight = card->mapToScene(QPointF(card->width(), 0));
+    QTRY_COMPARE(qRound(m_window->width() - topRight.x()), 12);
+    QCOMPARE(qRound(topRight.y()), 86);
+
+    QSignalSpy wanted(m_page, SIGNAL(downloadsPageRequested()));
+    auto *open = card->findChild<QQuickItem *>(QStringLiteral("openDownloadsButton"));
+    QVERIFY(open);
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, open->mapToScene(QPointF(open->width() / 2, open->height() / 2)).toPoint());
+    QTRY_COMPARE(wanted.count(), 1);
+    QTRY_VERIFY(!host->property("opened").toBool());
+
+    page()->handleDesktopCommand(QStringLiteral("downloads"));
+    QTRY_VERIFY(host->property("opened").toBool());
+    QMetaObject::invokeMethod(host, "close");
+    QTRY_VERIFY(!host->property("opened").toBool());
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)

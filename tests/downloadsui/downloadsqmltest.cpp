@@ -1,3 +1,5 @@
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadspagestate.h"
@@ -10,6 +12,7 @@
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
+#include "support/awaittask.h"
 #include "support/testsupport.h"
 
 #include <QAbstractItemModel>
@@ -25,8 +28,32 @@
 Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 
 using namespace corvane;
+
+namespace {
+
+// The visual tree under item: delegates and pop-up contents are not QObject children.
+QList<QQuickItem *> itemsUnder(QQuickItem *item)
+{
+    QList<QQuickItem *> out;
+    for (QQuickItem *child : item->childItems()) {
+        out << child;
+        out << itemsUnder(child);
+    }
+    return out;
+}
+
+QQuickItem *itemNamed(QQuickItem *under, const QString &name)
+{
+    for (QQuickItem *item : itemsUnder(under))
+        if (item->objectName() == name)
+            return item;
+    return nullptr;
+}
+
+} // namespace
 
 // The views load under the test display over a scratch product folder and show what is there.
 class DownloadsQmlTest : public QObject {
@@ -41,6 +68,10 @@ private slots:
     void otherViewsLoad_data();
     void otherViewsLoad();
     void storagePagesLeaveTheirStack();
+    void lockedFileLeavesTheListAtOnce();
+    void failedRowSaysWhy();
+    void captionButtonsStayFree_data();
+    void captionButtonsStayFree();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml);
@@ -215,6 +246,108 @@ void DownloadsQmlTest::storagePagesLeaveTheirStack()
     QCOMPARE(depths.at(2).toInt(), 2);
     QCOMPARE(depths.at(3).toInt(), 1);
     QCOMPARE(depths.at(4).toInt(), 1); // a second close never pops the page below
+}
+
+// Moving a listed file into the locked folder (from the gallery, say) takes it off the downloads
+// screen at once, without a refresh.
+void DownloadsQmlTest::lockedFileLeavesTheListAtOnce()
+{
+    QDir().mkpath(m_paths->videosDir());
+    const QString path = m_paths->videosDir() + QStringLiteral("/private clip.mp4");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("video bytes");
+    f.close();
+    m_storage->insertDownloadedFile(path);
+    QQmlEngine engine;
+    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
+                               "ApplicationWindow { width: 800; height: 600; visible: true\n"
+                               "  DownloadsPage { anchors.fill: parent } }\n");
+    QVERIFY(window);
+    auto *state = window->findChild<downloadsui::DownloadsPageState *>();
+    auto *completed = window->findChild<QQuickItem *>(QStringLiteral("downloadsList1"));
+    QVERIFY(state && completed);
+    testsupport::awaitTask(state->buildListFromStorage(false));
+    QVERIFY(state->downloadedFilePaths().contains(path));
+    const int before = completed->property("count").toInt();
+    QVERIFY(before > 0);
+    QVERIFY(testsupport::awaitTask(m_vault->moveToLockedFolder(path)).ok());
+    QVERIFY(!state->downloadedFilePaths().contains(path));
+    QCOMPARE(state->completed()->rowCount(), before - 1);
+    QCOMPARE(completed->property("count").toInt(), before - 1);
+}
+
+// A failed row says why it failed: its status label, the error, under "Failed".
+void DownloadsQmlTest::failedRowSaysWhy()
+{
+    QQmlEngine engine;
+    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
+                               "ApplicationWindow { width: 800; height: 600; visible: true\n"
+                               "  DownloadsPage { anchors.fill: parent } }\n");
+    QVERIFY(window);
+    auto *state = window->findChild<downloadsui::DownloadsPageState *>();
+    QVERIFY(state);
+    state->setCurrentTabIndex(2);
+    const QString id = m_queue->trackExternalDownload(QStringLiteral("refused.pdf"), QStringLiteral("document"));
+    m_queue->updateTrackedTask(id, std::nullopt, downloads::DownloadStatus::Failed, std::nullopt,
+                               QStringLiteral("Server refused the file (403)"));
+    auto *failed = window->findChild<QQuickItem *>(QStringLiteral("downloadsList2"));
+    QVERIFY(failed);
+    QTRY_COMPARE(failed->property("count").toInt(), 1);
+    QQuickItem *status = nullptr;
+    QTRY_VERIFY((status = itemNamed(failed, QStringLiteral("statusText"))) != nullptr);
+    QTRY_VERIFY(status->isVisible());
+    QCOMPARE(status->property("text").toString(), QStringLiteral("Failed \u00B7 Server refused the file (403)"));
+    m_queue->removeTask(id);
+}
+
+void DownloadsQmlTest::captionButtonsStayFree_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addRow("gallery") << QByteArray("GalleryPage {}");
+    QTest::addRow("locked folder") << QByteArray("LockedFolderPage {}");
+    QTest::addRow("image viewer") << QByteArray("FullScreenImagePage { filePath: '' }");
+}
+
+// A full page in the window's caption band leaves the band to its buttons: none of the page's
+// controls lies under them, and a click on one reaches the window.
+void DownloadsQmlTest::captionButtonsStayFree()
+{
+    QFETCH(QByteArray, page);
+    QStringList calls;
+    channels::ChannelRegistry::instance().setHandler(
+        channels::kWindowChromeChannel, [&calls](const channels::MethodCall &call, const channels::Responder &r) {
+            calls << call.method;
+            r.success();
+        });
+    QQmlEngine engine;
+    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Shell\nimport Corvane.Storage\n"
+                               "ApplicationWindow { width: 800; height: 600; visible: true\n"
+                               "  CaptionBand { anchors.fill: parent\n"
+                               "    StackView { anchors.fill: parent; initialItem: " + page + " } } }\n");
+    QVERIFY(window);
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
+    QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
+    auto *controls = window->findChild<QQuickItem *>(QStringLiteral("captionControls"));
+    QVERIFY(controls);
+    QTRY_VERIFY(controls->width() > 0);
+    const QRectF band = controls->mapRectToScene(QRectF(0, 0, controls->width(), controls->height()));
+    // Every button of the page stays out of the caption buttons' corner.
+    int seen = 0;
+    const QList<QQuickItem *> items = itemsUnder(quickWindow->contentItem());
+    for (QQuickItem *item : items) {
+        if (!item->isVisible() || !item->inherits("QQuickAbstractButton") || controls->isAncestorOf(item))
+            continue;
+        ++seen;
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QVERIFY2(!rect.intersects(band), qPrintable(item->objectName() + u' ' + item->property("text").toString()));
+    }
+    QVERIFY(seen > 0);
+    // The minimise button takes a click.
+    const QPointF minimise = band.topLeft() + QPointF(24, 22);
+    QTest::mouseClick(quickWindow, Qt::LeftButton, {}, minimise.toPoint());
+    QTRY_COMPARE(calls, QStringList{QStringLiteral("minimize")});
+    channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel, {});
 }
 
 QTEST_MAIN(DownloadsQmlTest)

@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Browser
 import Corvane.Chrome
+import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Shell
 import Corvane.Webview
@@ -20,6 +21,8 @@ Page {
     property bool isPrivate: false
     property bool asNewTab: false
     signal leaveRequested()
+    // The downloads popover's "Open Downloads": the opener shows the downloads screen.
+    signal downloadsPageRequested()
 
     property PlatformBrowserPageState page: null
     readonly property alias chromeState: chromeState
@@ -54,6 +57,7 @@ Page {
             })
         }
         function onFocusAddressRequested() { ChromeFlags.requestDesktopFocus() }
+        function onDownloadsPopoverRequested(bottomCentre) { downloadsPopover.openAt(bottomCentre) }
         function onLeaveRequested() { root.leaveRequested() }
         function onMessageRequested(key, fallback, durationMs) {
             messageBar.show(chromeState.browserChromeLabel(key, fallback), durationMs, false)
@@ -71,6 +75,7 @@ Page {
             chromeState: chromeState
             dark: root.dark
             onHomeRequested: root.leaveRequested()
+            onDownloadsRequested: downloadsPopover.openAt(false)
         }
 
         Item {
@@ -111,6 +116,48 @@ Page {
                 progress: root.page ? root.page.progress : 0
                 dark: root.dark
             }
+        }
+    }
+
+    // The downloads popover: the six newest downloads with their controls, over a barrier that
+    // closes it, at the top right (86 below the top, 12 from the right) or above the bottom edge.
+    Popup {
+        id: downloadsPopover
+        objectName: "downloadsPopoverHost"
+        property bool bottomCentre: false
+        function openAt(bottomCentre) {
+            downloadsPopover.bottomCentre = bottomCentre
+            downloadsPopover.open()
+        }
+        parent: Overlay.overlay
+        modal: true
+        dim: false
+        padding: 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        x: downloadsPopover.bottomCentre ? (root.width - width) / 2 : root.width - width - 12
+        y: downloadsPopover.bottomCentre ? root.height - height - 82 : 86
+        width: 390
+        background: Item {}
+        enter: Transition {
+            ParallelAnimation {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
+                NumberAnimation { property: "scale"; from: 0.96; to: 1; duration: 150; easing.type: Easing.OutCubic }
+            }
+        }
+        contentItem: Loader {
+            id: popoverCard
+            Accessible.name: Catalog.text("browser_ui", "downloads_title")
+            active: downloadsPopover.visible
+            source: "qrc:/Corvane/Downloadsui/qml/DesktopDownloadsPopover.qml"
+        }
+        Connections {
+            target: popoverCard.item
+            ignoreUnknownSignals: true
+            function onOpenDownloads() {
+                downloadsPopover.close()
+                root.downloadsPageRequested()
+            }
+            function onCloseRequested() { downloadsPopover.close() }
         }
     }
 

@@ -18,6 +18,8 @@ Rectangle {
     property bool showToolbarRow: true
     property bool dark: false
     signal homeRequested()
+    // The toolbar's downloads button.
+    signal downloadsRequested()
 
     readonly property alias searchBar: toolbar.searchBar
     readonly property color iconColor: root.dark ? "#B0B0B6" : "#5F6368"
@@ -198,6 +200,14 @@ Rectangle {
                 onSubmitted: function(text) { root.chromeState.onTitleSubmitted(text) }
                 onReloadRequested: root.page.reload()
                 onToggleBookmarkRequested: root.page.toggleCurrentBookmark()
+            }
+            ToolbarButton {
+                objectName: "toolbarDownloads"
+                actionId: "downloads"
+                glyph: PlatformGlyphs.download
+                ToolTip.text: Catalog.text("browser_ui", "downloads_title")
+                ToolTip.visible: hovered
+                onClicked: root.downloadsRequested()
             }
             ToolButton {
                 id: tabCount

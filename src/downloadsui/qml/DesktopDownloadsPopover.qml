@@ -75,6 +75,7 @@ Pane {
             }
         }
         Button {
+            objectName: "openDownloadsButton"
             Layout.fillWidth: true
             flat: true
             text: popover.t("open_downloads")

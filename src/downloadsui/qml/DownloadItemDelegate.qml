@@ -121,8 +121,19 @@ ItemDelegate {
                 segments: row.segments
             }
             Label {
+                objectName: "statusText"
                 visible: !row.unfinished && row.tab !== 0
-                text: row.tab === 1 ? row.t("completed_status") : row.t("failed_status")
+                Layout.fillWidth: true
+                // A failed row says why: its status label is the error (or "Cancelled"); the queue's
+                // bare "Failed" says nothing more.
+                text: row.tab === 1 ? row.t("completed_status")
+                      : row.statusLabel.length > 0 && row.statusLabel !== "Failed"
+                        ? row.t("failed_status") + " \u00B7 " + row.statusLabel
+                        : row.t("failed_status")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
                 font.pixelSize: 12
             }
         }

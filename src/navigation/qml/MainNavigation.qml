@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Downloadsui
+import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Shell
 
@@ -18,15 +20,19 @@ Item {
         if (BrowserSession.pageView.toString() === "")
             return
         const page = stack.push(BrowserSession.pageView, {initialUrl: url, isPrivate: isPrivate, asNewTab: asNewTab})
-        if (page)
-            page.leaveRequested.connect(function() { root.popBrowser(page) })
+        if (!page)
+            return
+        page.leaveRequested.connect(function() { root.popBrowser(page) })
+        // The downloads popover's "Open Downloads".
+        if (page.downloadsPageRequested)
+            page.downloadsPageRequested.connect(function() { root.openDownloads() })
     }
     // The downloads screen opens above the start screen; the screens it leads to open on the root
     // navigator, and a download's page opens as a new tab in place of the downloads screen.
     function openDownloads() {
         const page = stack.push("qrc:/Corvane/Downloadsui/qml/DownloadsPage.qml", {})
         if (!page)
-            return
+            return null
         page.closeRequested.connect(function() { root.popPage(page) })
         page.galleryRequested.connect(function() { AppNavigator.push("qrc:/Corvane/Storage/qml/GalleryPage.qml", {}) })
         page.imageViewerRequested.connect(function(path) {
@@ -36,6 +42,34 @@ Item {
             root.popPage(page)
             root.pushBrowser(url.toString(), false, true)
         })
+        return page
+    }
+    // A tapped download notice: the downloads screen, one at a time.
+    property Item noticeScreen: null
+    property bool noticeScreenShown: false
+    function openDownloadsForNotice() {
+        root.noticeScreen = root.openDownloads()
+        root.noticeScreenShown = root.noticeScreen !== null
+        if (root.noticeScreenShown)
+            DownloadsRouter.screenOpened()
+    }
+    function followNoticeScreen() {
+        if (!root.noticeScreenShown)
+            return
+        if (root.noticeScreen && stack.find(function(item) { return item === root.noticeScreen }) !== null)
+            return
+        root.noticeScreen = null
+        root.noticeScreenShown = false
+        DownloadsRouter.screenClosed()
+    }
+
+    Connections {
+        target: DownloadsRouter
+        function onDownloadsScreenRequested() { root.openDownloadsForNotice() }
+        function onDownloadCompleted(path, isAudio) {
+            completePopup.show(path, Catalog.text("quick_download", isAudio ? "snackbar_audio_completed"
+                                                                             : "snackbar_download_completed"))
+        }
     }
     function popPage(page) {
         if (stack.depth > 1 && stack.currentItem === page)
@@ -58,7 +92,11 @@ Item {
         // The window's caption band stays clear.
         anchors.topMargin: Insets.top
         initialItem: shell
-        onDepthChanged: if (stack.depth === 1) nav.browserClosed()
+        onDepthChanged: {
+            if (stack.depth === 1)
+                nav.browserClosed()
+            root.followNoticeScreen()
+        }
     }
 
     Item {
@@ -107,6 +145,23 @@ Item {
         }
     }
 
-    Component.onCompleted: nav.initState()
-    Component.onDestruction: nav.dispose()
+    // A finished download announces itself with share and folder buttons.
+    DownloadCompletePopup {
+        id: completePopup
+        objectName: "downloadCompletePopup"
+        x: (root.width - width) / 2
+        y: root.height - height - 24
+        width: Math.min(root.width - 32, 560)
+        onShareRequested: function(path) { DownloadsRouter.shareFile(path) }
+        onFolderRequested: DownloadsRouter.openDownloadsFolder()
+    }
+
+    Component.onCompleted: {
+        nav.initState()
+        DownloadsRouter.navigatorReady = true
+    }
+    Component.onDestruction: {
+        DownloadsRouter.navigatorReady = false
+        nav.dispose()
+    }
 }

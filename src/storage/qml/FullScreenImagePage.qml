@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Shell
 
 // One image file full screen: fitted at first, zoomed with the wheel or a pinch, panned by dragging.
 Page {
@@ -12,6 +13,8 @@ Page {
     signal closeRequested()
 
     background: Rectangle { color: "black" }
+    // A full page: the picture and its close button stay below the window's caption band.
+    topPadding: Insets.top
 
     Flickable {
         id: flick
@@ -43,6 +46,7 @@ Page {
     }
 
     RoundButton {
+        objectName: "closeButton"
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 16

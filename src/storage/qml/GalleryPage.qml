@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
+import Corvane.Shell
 import Corvane.Storage
 
 // The gallery: filter chips, the grid of saved media and each file's actions. The opener passes
@@ -32,7 +33,10 @@ Page {
         onMessage: text => toast.show(text)
     }
 
+    // A full page: the header starts below the window's caption band, whose buttons stay free.
     header: ToolBar {
+        objectName: "pageHeader"
+        topPadding: Insets.top
         RowLayout {
             anchors.fill: parent
             ToolButton { text: "\u2190"; onClicked: page.closeRequested() }

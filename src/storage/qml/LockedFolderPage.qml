@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
+import Corvane.Shell
 import Corvane.Storage
 
 // The locked folder: locked until its PIN is entered (a PIN is made first when there is none);
@@ -25,7 +26,10 @@ Page {
         onPreviewReady: path => page.previewRequested(path)
     }
 
+    // A full page: the header starts below the window's caption band, whose buttons stay free.
     header: ToolBar {
+        objectName: "pageHeader"
+        topPadding: Insets.top
         RowLayout {
             anchors.fill: parent
             ToolButton { text: "\u2190"; onClicked: page.closeRequested() }

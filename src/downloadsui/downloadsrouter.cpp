@@ -1,0 +1,130 @@
+#include "downloadsui/downloadsrouter.h"
+
+#include "downloads/centraldownloadmanager.h"
+#include "downloadsui/logging.h"
+#include "platform/launcher.h"
+#include "platform/sharesheet.h"
+#include "storage/storageservice.h"
+
+#include <QJSEngine>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace corvane::downloadsui {
+
+using downloads::DownloadStatus;
+using downloads::DownloadTask;
+
+DownloadsRouter &DownloadsRouter::instance()
+{
+    static DownloadsRouter router;
+    return router;
+}
+
+DownloadsRouter *DownloadsRouter::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+void DownloadsRouter::watch(downloads::CentralDownloadManager &queue)
+{
+    if (m_queue)
+        disconnect(m_queue, nullptr, this, nullptr);
+    m_queue = &queue;
+    m_seenComplete.clear();
+    for (const DownloadTask &task : queue.completedTasks())
+        m_seenComplete.insert(task.id);
+    connect(m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsRouter::handleQueueChanged);
+}
+
+void DownloadsRouter::setServices(storage::StorageService *storage, platform::Launcher *launcher,
+                                  platform::ShareSheet *shareSheet)
+{
+    m_storage = storage;
+    m_launcher = launcher;
+    m_shareSheet = shareSheet;
+}
+
+void DownloadsRouter::handleQueueChanged()
+{
+    if (!m_queue)
+        return;
+    QSet<QString> complete;
+    for (const DownloadTask &task : m_queue->completedTasks()) {
+        complete.insert(task.id);
+        if (m_seenComplete.contains(task.id) || !task.savedPath || task.savedPath->isEmpty())
+            continue;
+        emit downloadCompleted(*task.savedPath, task.mediaType == QLatin1StringView("audio"));
+    }
+    // A task retried after it completed may announce itself again when it completes again.
+    m_seenComplete = complete;
+}
+
+void DownloadsRouter::setNavigatorReady(bool ready)
+{
+    if (ready == m_navigatorReady)
+        return;
+    m_navigatorReady = ready;
+    if (!ready)
+        m_screenShown = false;
+    emit navigatorReadyChanged();
+    if (ready && m_pending)
+        deliver();
+}
+
+void DownloadsRouter::handleNotificationPayload(const QString &payload)
+{
+    if (payload.isEmpty())
+        return;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8(), &error);
+    if (!doc.isObject()) {
+        qCWarning(lcDownloadsUi) << "a tapped notice carried no target:" << error.errorString();
+        return;
+    }
+    const QString target = doc.object().value(QStringLiteral("target")).toString();
+    if (target != QLatin1StringView("downloads")) {
+        qCInfo(lcDownloadsUi) << "a tapped notice names a screen this app does not open here:" << target;
+        return;
+    }
+    m_pending = true;
+    if (m_navigatorReady)
+        deliver();
+}
+
+void DownloadsRouter::deliver()
+{
+    m_pending = false;
+    // One screen at a time: while the one a tap opened is shown, further taps change nothing.
+    if (m_screenShown)
+        return;
+    emit downloadsScreenRequested();
+}
+
+void DownloadsRouter::screenOpened()
+{
+    m_screenShown = true;
+}
+
+void DownloadsRouter::screenClosed()
+{
+    m_screenShown = false;
+}
+
+void DownloadsRouter::shareFile(const QString &path)
+{
+    platform::ShareSheet &sheet = m_shareSheet ? *m_shareSheet : platform::ShareSheet::instance();
+    platform::ShareRequest request;
+    request.files.append({path, QString()}); // the pop-up declares no type
+    sheet.share(request).then([](platform::ShareOutcome) {});
+}
+
+bool DownloadsRouter::openDownloadsFolder()
+{
+    platform::Launcher &launcher = m_launcher ? *m_launcher : platform::Launcher::instance();
+    storage::StorageService &storage = m_storage ? *m_storage : storage::StorageService::instance();
+    return launcher.openFolder(storage.baseFolder());
+}
+
+} // namespace corvane::downloadsui

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::downloads {
+class CentralDownloadManager;
+}
+namespace corvane::platform {
+class Launcher;
+class ShareSheet;
+} // namespace corvane::platform
+namespace corvane::storage {
+class StorageService;
+}
+
+namespace corvane::downloadsui {
+
+// How the download surfaces open from outside the downloads screen: a tapped download notice asks
+// the main navigation for the downloads screen (one at a time; a tap before the navigation is
+// there waits for it), and a download the queue finishes asks for the download-complete pop-up,
+// whose share and folder buttons act through here. The composition root connects the notices and
+// the queue; the main navigation shows what is asked.
+class DownloadsRouter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // The main navigation is there to open screens.
+    Q_PROPERTY(bool navigatorReady READ navigatorReady WRITE setNavigatorReady NOTIFY navigatorReadyChanged)
+public:
+    static DownloadsRouter &instance();
+    static DownloadsRouter *create(QQmlEngine *, QJSEngine *);
+
+    // Follows the queue: each task that becomes complete with a saved file asks for the pop-up
+    // once. Tasks complete already when watching starts (restored ones) ask for nothing.
+    void watch(downloads::CentralDownloadManager &queue);
+    void setServices(storage::StorageService *storage, platform::Launcher *launcher, platform::ShareSheet *shareSheet);
+
+    bool navigatorReady() const { return m_navigatorReady; }
+    void setNavigatorReady(bool ready);
+
+    // A tapped notice's payload: the JSON object {"target": ...}. "downloads" asks for the
+    // downloads screen; other targets and text that is not such an object are logged and ignored.
+    Q_INVOKABLE void handleNotificationPayload(const QString &payload);
+    // The navigation reports the screen it opened on request, and its closing.
+    Q_INVOKABLE void screenOpened();
+    Q_INVOKABLE void screenClosed();
+
+    // The pop-up's buttons: the file through the share sheet (its outcome is not reported), and
+    // the product's downloads folder in the file manager.
+    Q_INVOKABLE void shareFile(const QString &path);
+    Q_INVOKABLE bool openDownloadsFolder();
+
+signals:
+    void navigatorReadyChanged();
+    void downloadsScreenRequested();
+    // isAudio picks the pop-up's message.
+    void downloadCompleted(const QString &path, bool isAudio);
+
+private:
+    explicit DownloadsRouter(QObject *parent = nullptr) : QObject(parent) {}
+    void handleQueueChanged();
+    void deliver();
+
+    downloads::CentralDownloadManager *m_queue = nullptr;
+    storage::StorageService *m_storage = nullptr;
+    platform::Launcher *m_launcher = nullptr;
+    platform::ShareSheet *m_shareSheet = nullptr;
+    QSet<QString> m_seenComplete;
+    bool m_navigatorReady = false;
+    bool m_pending = false;
+    bool m_screenShown = false;
+};
+
+} // namespace corvane::downloadsui

@@ -1,0 +1,22 @@
+#include "downloadsui/install.h"
+
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloadsui/downloadsrouter.h"
+
+namespace corvane::downloadsui {
+
+void install(const InstallServices &services)
+{
+    DownloadsRouter &router = DownloadsRouter::instance();
+    router.setServices(services.storage, services.launcher, services.shareSheet);
+    if (services.queue)
+        router.watch(*services.queue);
+    if (services.notices) {
+        services.notices->initialize();
+        QObject::connect(services.notices, &downloads::BackgroundDownloadService::notificationTapped, &router,
+                         &DownloadsRouter::handleNotificationPayload);
+    }
+}
+
+} // namespace corvane::downloadsui

@@ -1,0 +1,30 @@
+#pragma once
+
+namespace corvane::downloads {
+class BackgroundDownloadService;
+class CentralDownloadManager;
+} // namespace corvane::downloads
+namespace corvane::platform {
+class Launcher;
+class ShareSheet;
+} // namespace corvane::platform
+namespace corvane::storage {
+class StorageService;
+}
+
+namespace corvane::downloadsui {
+
+struct InstallServices {
+    downloads::CentralDownloadManager *queue = nullptr;
+    downloads::BackgroundDownloadService *notices = nullptr;
+    storage::StorageService *storage = nullptr;
+    platform::Launcher *launcher = nullptr;
+    platform::ShareSheet *shareSheet = nullptr;
+};
+
+// The download surfaces outside the downloads screen: a tapped download notice opens the
+// downloads screen, and each download the queue finishes shows the download-complete pop-up
+// (sharing through the share sheet, the folder button through the launcher).
+void install(const InstallServices &services);
+
+} // namespace corvane::downloadsui

@@ -1,0 +1,35 @@
+#include "storage/install.h"
+
+#include "storage/logging.h"
+
+namespace corvane::storage {
+
+Installed::Installed(const platform::Paths &paths, platform::PrefsStore &prefs, platform::SecureStore &secrets)
+    : pinGate(prefs, secrets), service(paths, prefs), vault(paths, prefs, secrets, service)
+{
+    platform::PinGate::setInstance(&pinGate);
+    StorageService::setInstance(&service);
+    PrivateVaultStore::setInstance(&vault);
+}
+
+Installed::~Installed()
+{
+    PrivateVaultStore::setInstance(nullptr);
+    StorageService::setInstance(nullptr);
+    platform::PinGate::setInstance(nullptr);
+}
+
+std::unique_ptr<Installed> install(const platform::Paths &paths, platform::PrefsStore &prefs,
+                                   platform::SecureStore &secrets)
+{
+    auto installed = std::make_unique<Installed>(paths, prefs, secrets);
+    if (installed->vault.hasContent()) {
+        installed->vault.open().then([](const platform::Status &opened) {
+            if (!opened.ok())
+                qCWarning(lcStorage) << "the locked folder could not be opened:" << opened.error().message;
+        });
+    }
+    return installed;
+}
+
+} // namespace corvane::storage
