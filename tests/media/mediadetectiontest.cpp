@@ -1,9 +1,18 @@
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/services.h"
+#include "media/install.h"
 #include "media/mediadetectionservice.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
 #include "media/pagedownloadrecords.h"
 
+#include "platform/httpclient.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "storage/storageservice.h"
+#include "support/testsupport.h"
 #include "webview/fakewebviewcontroller.h"
 #include "webview/pagechannels.h"
 #include "webview/webviewtypes.h"
@@ -53,6 +62,7 @@ private slots:
     void imageExtensions();
     void recordsComeBackFailedWhenStillActive();
     void tapRoutesByTheSiteAndFollowsTheTab();
+    void pageDownloadsCarryTheSiteValuesFromPreferences();
 };
 
 void MediaDetectionTest::classify_data()
@@ -351,6 +361,55 @@ void MediaDetectionTest::tapRoutesByTheSiteAndFollowsTheTab()
     QCOMPARE(quick.count(), 1);
     QCOMPARE(page.sheetStatus(), PageDownloadCoordinator::SheetStatus::NotFound);
     QCOMPARE(notices.last().first().toString(), u"Could not detect downloadable media on this page."_s);
+}
+
+namespace {
+
+// Never Wi-Fi: a queue told to wait for it keeps its tasks, headers and all, without a transfer.
+class NoWifi : public downloads::IConnectivity {
+public:
+    std::optional<bool> hasWifiOrEthernet() const override { return false; }
+};
+
+} // namespace
+
+// The page downloads the program builds (media::Installed) read the photo site's app id from the
+// preferences when a download starts.
+void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
+{
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    platform::Paths paths(testsupport::makeScratchDir(u"sitevalues"_s));
+    storage::StorageService storage(paths, prefs);
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices(&notifier);
+    platform::HttpClient http;
+    NoWifi connectivity;
+    downloads::CentralDownloadManager::Services q;
+    q.http = &http;
+    q.notices = &notices;
+    q.connectivity = &connectivity;
+    q.storage = &storage;
+    q.downloadOnWifiOnly = [] { return true; };
+    downloads::CentralDownloadManager queue(q);
+    media::Installed parts(storage);
+    PageDownloadCoordinator::Services services = parts.pageServices;
+    services.queue = &queue;
+    PageDownloadCoordinator page(services);
+    webview::FakeWebViewController view(u"tab_1"_s);
+    view.scriptAnswer = [](const QString &) { return std::optional<QString>(u"\"\""_s); };
+    page.attach(&view);
+    prefs.setString(u"downloads.photoSiteAppId"_s, u"4242"_s);
+    view.finishLoad(QUrl(u"https://www.instagram.com/p/abc/"_s));
+    view.post(webview::PageChannels::Media,
+              j("{'event':'mediaDetected','url':'https://scontent.cdninstagram.com/v/clip.mp4','type':'video'}"));
+    page.pill()->download();
+    QCOMPARE(page.sheetStatus(), PageDownloadCoordinator::SheetStatus::Ready);
+    page.confirmDirectDownload();
+    QTRY_COMPARE(queue.tasks().size(), 1);
+    QCOMPARE(queue.tasks().first().headers.value(u"X-IG-App-ID"_s), u"4242"_s);
+    queue.removeTask(queue.tasks().first().id);
+    platform::PrefsStore::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(MediaDetectionTest)
