@@ -75,6 +75,8 @@ private slots:
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml);
+    // The downloads screen filling a window.
+    std::unique_ptr<QObject> loadDownloadsPage(QQmlEngine &engine);
     QString m_root;
     std::unique_ptr<platform::Paths> m_paths;
     std::unique_ptr<platform::PrefsStore> m_prefs;
@@ -134,13 +136,18 @@ std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteA
     return object;
 }
 
+std::unique_ptr<QObject> DownloadsQmlTest::loadDownloadsPage(QQmlEngine &engine)
+{
+    return load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
+                        "ApplicationWindow { width: 800; height: 600; visible: true\n"
+                        "  DownloadsPage { objectName: 'page'; anchors.fill: parent } }\n");
+}
+
 void DownloadsQmlTest::downloadsPageShowsFilesAndTasks()
 {
     QQmlEngine engine;
     const QString id = m_queue->trackExternalDownload(QStringLiteral("coming.mp4"), QStringLiteral("video"));
-    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
-                               "ApplicationWindow { width: 800; height: 600; visible: true\n"
-                               "  DownloadsPage { objectName: 'page'; anchors.fill: parent } }\n");
+    auto window = loadDownloadsPage(engine);
     QVERIFY(window);
     auto *completed = window->findChild<QQuickItem *>(QStringLiteral("downloadsList1"));
     auto *active = window->findChild<QQuickItem *>(QStringLiteral("downloadsList0"));
@@ -175,9 +182,7 @@ void DownloadsQmlTest::codeRunningFileAsksInTheView()
     f.write("#!/bin/sh\necho hi\n");
     f.close();
     QQmlEngine engine;
-    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
-                               "ApplicationWindow { width: 800; height: 600; visible: true\n"
-                               "  DownloadsPage { anchors.fill: parent } }\n");
+    auto window = loadDownloadsPage(engine);
     QVERIFY(window);
     auto *state = window->findChild<downloadsui::DownloadsPageState *>();
     QVERIFY(state);
@@ -260,9 +265,7 @@ void DownloadsQmlTest::lockedFileLeavesTheListAtOnce()
     f.close();
     m_storage->insertDownloadedFile(path);
     QQmlEngine engine;
-    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
-                               "ApplicationWindow { width: 800; height: 600; visible: true\n"
-                               "  DownloadsPage { anchors.fill: parent } }\n");
+    auto window = loadDownloadsPage(engine);
     QVERIFY(window);
     auto *state = window->findChild<downloadsui::DownloadsPageState *>();
     auto *completed = window->findChild<QQuickItem *>(QStringLiteral("downloadsList1"));
@@ -281,9 +284,7 @@ void DownloadsQmlTest::lockedFileLeavesTheListAtOnce()
 void DownloadsQmlTest::failedRowSaysWhy()
 {
     QQmlEngine engine;
-    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
-                               "ApplicationWindow { width: 800; height: 600; visible: true\n"
-                               "  DownloadsPage { anchors.fill: parent } }\n");
+    auto window = loadDownloadsPage(engine);
     QVERIFY(window);
     auto *state = window->findChild<downloadsui::DownloadsPageState *>();
     QVERIFY(state);

@@ -48,6 +48,17 @@ struct Rig {
     }
 };
 
+// A two-second test picture as an mp4.
+bool makeVideo(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=160x120:rate=5:duration=2"), QStringLiteral("-pix_fmt"),
+                                            QStringLiteral("yuv420p"), path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
 QStringList names(const GalleryModel &m)
 {
     QStringList out;
@@ -242,12 +253,7 @@ void GalleryTest::tilesGetPreviews()
     Rig rig;
     QDir().mkpath(rig.paths.videosDir());
     const QString video = rig.paths.videosDir() + QStringLiteral("/clip.mp4");
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                            QStringLiteral("testsrc=size=160x120:rate=5:duration=2"), QStringLiteral("-pix_fmt"),
-                                            QStringLiteral("yuv420p"), video});
-    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    QVERIFY(makeVideo(video));
     const QString image = rig.file(rig.paths.imagesDir(), QStringLiteral("a b#.png"));
     GalleryModel model(rig.storage, rig.vault, rig.paths);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -273,12 +279,7 @@ void GalleryTest::lockedVideoLeavesNoTraces()
     Rig rig;
     QDir().mkpath(rig.paths.videosDir());
     const QString video = rig.paths.videosDir() + QStringLiteral("/private.mp4");
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                            QStringLiteral("testsrc=size=160x120:rate=5:duration=2"), QStringLiteral("-pix_fmt"),
-                                            QStringLiteral("yuv420p"), video});
-    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    QVERIFY(makeVideo(video));
     rig.storage.insertDownloadedFile(video);
     GalleryModel model(rig.storage, rig.vault, rig.paths);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
