@@ -658,7 +658,7 @@ PageStreamDownloads::assembleSegments(QString folder, HlsPlaylist::MediaPlaylist
 
     // Without FFmpeg: the segments' own container. Fragmented MP4 plays once its initialisation
     // section leads; MPEG-TS keeps its own extension rather than pretending to be MP4.
-    const QString joined = fragmented ? mp4 : dir.filePath(QFileInfo(mp4).completeBaseName() + u".ts"_s);
+    const QString joined = fragmented ? mp4 : dir.filePath(storage::FileNaming::baseNameOf(mp4) + u".ts"_s);
     QFile out(joined);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         co_return failure(u"Could not write the joined stream"_s);

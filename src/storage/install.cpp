@@ -1,6 +1,7 @@
 #include "storage/install.h"
 
 #include "storage/logging.h"
+#include "storage/thumbnailservice.h"
 
 namespace corvane::storage {
 
@@ -23,6 +24,7 @@ std::unique_ptr<Installed> install(const platform::Paths &paths, platform::Prefs
                                    platform::SecureStore &secrets)
 {
     auto installed = std::make_unique<Installed>(paths, prefs, secrets);
+    ThumbnailService::dropOlderCaches(paths);
     if (installed->vault.hasContent()) {
         installed->vault.open().then([](const platform::Status &opened) {
             if (!opened.ok())

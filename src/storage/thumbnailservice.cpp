@@ -108,6 +108,19 @@ void ThumbnailService::forget(const QString &path, const QString &diskCacheDir)
         service->dropMemory(absolute);
 }
 
+void ThumbnailService::dropOlderCaches(const platform::Paths &paths)
+{
+    for (const QString &name : {QStringLiteral("gallery-thumbs"), QStringLiteral("downloads-thumbs")}) {
+        QDir old(paths.cacheDir() + u'/' + name);
+        if (old.exists() && old.removeRecursively())
+            qCInfo(lcStorage) << "removed an older thumbnail cache:" << name;
+    }
+    QDir disk(diskCacheDir(paths));
+    for (const QString &file : disk.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+        if (!file.contains(u'-'))
+            disk.remove(file);
+}
+
 void ThumbnailService::dropMemory(const QString &absolutePath)
 {
     const QString prefix = absolutePath + u'|';

@@ -39,6 +39,10 @@ public:
     // Drops every thumbnail of the file at path: its files in the disk cache and the memory
     // cache of every live instance.
     static void forget(const QString &path, const QString &diskCacheDir);
+    // Removes the thumbnail caches of older versions: the views' own copies (gallery-thumbs,
+    // downloads-thumbs) and disk files named without their path's part, which forget() cannot
+    // find. Start-up runs it once.
+    static void dropOlderCaches(const platform::Paths &paths);
 
     // True when the lower-cased path ends with .mp4 .mov .m4v .mkv .webm .avi .3gp or .flv.
     static bool isVideoFile(const QString &path);

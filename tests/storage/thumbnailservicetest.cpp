@@ -1,4 +1,5 @@
 #include "platform/ffmpegrunner.h"
+#include "platform/paths.h"
 #include "storage/thumbnailservice.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
@@ -39,6 +40,7 @@ private slots:
     void newFileUnderOldNameGetsNewThumbnail();
     void unusableFilesGiveNothing();
     void preloadStartsEveryUncachedVideo();
+    void olderCachesGo();
 
 private:
     int runs() const;
@@ -196,6 +198,27 @@ void ThumbnailServiceTest::preloadStartsEveryUncachedVideo()
     QVERIFY(awaitTask(service.getVideoThumbnail(a)).has_value());
     QVERIFY(awaitTask(service.getVideoThumbnail(b)).has_value());
     QCOMPARE(runs(), before + 2);
+}
+
+// The caches of older versions (the views' own copies, disk files named without their path's
+// part) go at start-up: no thumbnail is left that forget() could not find.
+void ThumbnailServiceTest::olderCachesGo()
+{
+    platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("thumbs-old")));
+    const QString disk = ThumbnailService::diskCacheDir(paths);
+    const QString current = QString(40, u'a') + u'-' + QString(40, u'b') + QStringLiteral(".jpg");
+    for (const QString &path : {paths.cacheDir() + QStringLiteral("/gallery-thumbs/x.jpg"),
+                                paths.cacheDir() + QStringLiteral("/downloads-thumbs/y.jpg"),
+                                disk + u'/' + QString(40, u'c') + QStringLiteral(".jpg"), disk + u'/' + current}) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xFF\xD8\xFF");
+    }
+    ThumbnailService::dropOlderCaches(paths);
+    QVERIFY(!QDir(paths.cacheDir() + QStringLiteral("/gallery-thumbs")).exists());
+    QVERIFY(!QDir(paths.cacheDir() + QStringLiteral("/downloads-thumbs")).exists());
+    QCOMPARE(QDir(disk).entryList(QDir::Files), QStringList{current});
 }
 
 QTEST_GUILESS_MAIN(ThumbnailServiceTest)
