@@ -3,6 +3,7 @@
 #include "media/logging.h"
 
 #include "downloads/platformdownloadservice.h"
+#include "storage/filenaming.h"
 #include "webview/webviewtypes.h"
 
 #include <QJsonDocument>
@@ -19,10 +20,7 @@ constexpr qsizetype kMaxTextLength = 200;
 
 QString pathSuffix(const QUrl &url)
 {
-    const QString path = url.path().toLower();
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return dot > slash ? path.mid(dot) : QString();
+    return storage::FileNaming::extensionOf(url.path());
 }
 
 QUrl withoutFragment(QUrl url)

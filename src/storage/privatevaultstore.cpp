@@ -270,7 +270,7 @@ bool PrivateVaultStore::reconcile()
             continue;
         LockedFile f;
         f.lockedPath = path;
-        f.originalName = QStringLiteral("recovered-") + info.completeBaseName().left(8);
+        f.originalName = QStringLiteral("recovered-") + FileNaming::baseNameOf(info.fileName()).left(8);
         f.type = QStringLiteral("document");
         f.movedAt = info.lastModified().toUTC();
         m_entries.append(f);
