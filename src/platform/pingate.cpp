@@ -20,11 +20,6 @@ PinGate *g_gate = nullptr;
 PinGate::PinGate(PrefsStore &prefs, SecureStore &secrets, QObject *parent)
     : QObject(parent), m_prefs(prefs), m_secrets(secrets)
 {
-    // Another gate over the same preferences (a restarted screen, a test) sees the same count.
-    connect(&m_prefs, &PrefsStore::valueChanged, this, [this](const QString &key) {
-        if (key == kFailuresPref || key == kPausedUntilPref)
-            emit attemptsChanged();
-    });
 }
 
 PinGate::~PinGate()

@@ -71,8 +71,6 @@ public:
     qint64 retryAfterMs() const;
 
 signals:
-    // The count or the pause changed (also from another screen that uses the gate).
-    void attemptsChanged();
     // A PIN was set up or changed.
     void pinChanged();
 

@@ -74,6 +74,11 @@ AppLockGateState::AppLockGateState(LocalAuth &auth, platform::PinGate &pins, App
     , m_setting(setting)
 {
     connect(&m_setting, &AppLockSetting::enabledChanged, this, &AppLockGateState::handleEnabledChanged);
+    // A PIN set up or changed in the locked folder counts at once.
+    connect(&m_pins, &platform::PinGate::pinChanged, this, [this] {
+        if (m_setting.enabled())
+            Zone::spawn(refreshPin());
+    });
     connect(&lifecycle, &platform::Lifecycle::focusChanged, this, &AppLockGateState::handleFocusChanged);
 }
 

@@ -94,7 +94,6 @@ void MediaFactsCache::store(const QString &path, const MediaFacts &facts, const 
         return;
     m_entries.insert(path, {facts, stamp});
     persist();
-    emit changed(path);
 }
 
 void MediaFactsCache::forget(const QString &path)
@@ -103,7 +102,6 @@ void MediaFactsCache::forget(const QString &path)
     if (m_entries.remove(path) == 0)
         return;
     persist();
-    emit changed(path);
 }
 
 } // namespace corvane::storage

@@ -42,9 +42,6 @@ public:
     // Drops the path's entry and persists the cache when there was one.
     void forget(const QString &path);
 
-signals:
-    void changed(const QString &path);
-
 private:
     struct Entry {
         MediaFacts facts;

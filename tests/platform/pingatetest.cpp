@@ -140,10 +140,13 @@ void PinGateTest::anotherGateSeesTheCount()
     PinGate appLock(s.prefs, s.secrets);
     PinGate lockedFolder(s.prefs, s.secrets);
     QVERIFY(awaitTask(appLock.setUp(QStringLiteral("2468"))).ok());
-    QSignalSpy told(&lockedFolder, &PinGate::attemptsChanged);
+    QSignalSpy told(&lockedFolder, &PinGate::pinChanged);
     checked(appLock, QStringLiteral("0000"));
     QCOMPARE(lockedFolder.failures(), 1);
-    QVERIFY(told.count() >= 1);
+    QVERIFY(awaitTask(lockedFolder.change(QStringLiteral("2468"), QStringLiteral("1357"))).ok());
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(appLock.failures(), 0);
+    QCOMPARE(checked(appLock, QStringLiteral("1357")), PinGate::Check::Correct);
 }
 
 QTEST_GUILESS_MAIN(PinGateTest)
