@@ -1,5 +1,7 @@
 #include "fixture.h"
 #include "i18n/catalogdata.h"
+#include "i18n/settingsstrings.h"
+#include "testlocale.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -136,6 +138,16 @@ private slots:
     void keySetsAsStated();
     void statedCounts_data();
     void statedCounts();
+    void enforcedCatalogsExist();
+    void sameAsEnglishOnlyWithReason_data();
+    void sameAsEnglishOnlyWithReason();
+    void rightToLeftTextsReadRightToLeft_data();
+    void rightToLeftTextsReadRightToLeft();
+    void pinnedRows_data();
+    void pinnedRows();
+    void joinerLint_data();
+    void joinerLint();
+    void listJoinerFindings();
 };
 
 void CompletenessTest::everyCatalogHasData()
@@ -221,7 +233,7 @@ void CompletenessTest::keySetsAsStated()
         qsizetype missing = 0;
         for (const QString &key : required)
             missing += texts.contains(key) ? 0 : 1;
-        if (locale == QLatin1String("en"))
+        if (locale == QLatin1String("en") || enforcedCatalogs().contains(catalog))
             QVERIFY2(missing == 0, qPrintable(QStringLiteral("%1 lacks %2 texts").arg(locale).arg(missing)));
         else if (missing > 0)
             untranslated << QStringLiteral("%1 %2/%3").arg(locale).arg(missing).arg(required.size());
@@ -326,6 +338,255 @@ void CompletenessTest::statedCounts()
     const QString first = QStringLiteral("en");
     const Normalised stored = normalise(catalog, table);
     QCOMPARE(stored.value(first).size(), requiredKeys(catalog, table, first).size());
+}
+
+namespace {
+
+// The enforced tables, each with its locales other than English.
+QList<QPair<QString, QString>> enforcedTables()
+{
+    QList<QPair<QString, QString>> tables;
+    for (const QString &catalog : enforcedCatalogs())
+        for (const QString &table : coverage().value(catalog).toObject().keys())
+            tables << qMakePair(catalog, table);
+    return tables;
+}
+
+bool hasLettersOf(const QString &text, QChar::Script script)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                                                                              : char32_t(text.at(i).unicode());
+        if (QChar::isLetter(c) && QChar::script(c) == script)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CompletenessTest::enforcedCatalogsExist()
+{
+    QVERIFY(!enforcedCatalogs().isEmpty());
+    for (const QString &catalog : enforcedCatalogs())
+        QVERIFY2(coverage().contains(catalog), qPrintable(catalog));
+}
+
+void CompletenessTest::sameAsEnglishOnlyWithReason_data()
+{
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("table");
+    for (const auto &[catalog, table] : enforcedTables())
+        QTest::addRow("%s/%s", qPrintable(catalog), qPrintable(table)) << catalog << table;
+}
+
+void CompletenessTest::sameAsEnglishOnlyWithReason()
+{
+    // A translated text equal to its English one is a missed translation unless the catalog's
+    // allow-list names it with a reason; where the reason is a term the locale keeps, the locale's
+    // glossary must keep that term too. Entries that no longer match are stale and fail as well.
+    QFETCH(QString, catalog);
+    QFETCH(QString, table);
+    const Normalised stored = normalise(catalog, table);
+    const QJsonObject english = coverageTable(catalog, table).value(QStringLiteral("english")).toObject();
+    const QJsonObject allowed = sameAsEnglish(catalog, table);
+    QStringList failures;
+    for (auto l = stored.begin(); l != stored.end(); ++l) {
+        if (l.key() == QLatin1String("en"))
+            continue;
+        const QStringList keeps = glossary(l.key()).value(QStringLiteral("keep")).toVariant().toStringList();
+        for (auto t = l->begin(); t != l->end(); ++t) {
+            if (withoutLeadingMark(t.value()) != english.value(t.key()).toString())
+                continue;
+            const QJsonObject entry = allowed.value(t.key()).toObject();
+            const QJsonValue locales = entry.value(QStringLiteral("locales"));
+            const bool listed = locales.toString() == QLatin1String("*") || locales.toArray().contains(QJsonValue(l.key()));
+            if (!listed || entry.value(QStringLiteral("reason")).toString().isEmpty()) {
+                failures << QStringLiteral("%1 %2 is English without a reason").arg(l.key(), t.key());
+                continue;
+            }
+            const QString keep = entry.value(QStringLiteral("keep")).toString();
+            if (!keep.isEmpty() && !keeps.contains(keep))
+                failures << QStringLiteral("%1 %2: the glossary does not keep \"%3\"").arg(l.key(), t.key(), keep);
+        }
+    }
+    for (auto e = allowed.begin(); e != allowed.end(); ++e) {
+        const QJsonValue locales = e.value().toObject().value(QStringLiteral("locales"));
+        const QStringList list = locales.toString() == QLatin1String("*") ? QStringList(stored.keys()) : locales.toVariant().toStringList();
+        for (const QString &locale : list) {
+            if (locale == QLatin1String("en") || !stored.value(locale).contains(e.key()))
+                continue;
+            if (withoutLeadingMark(stored.value(locale).value(e.key())) != english.value(e.key()).toString())
+                failures << QStringLiteral("%1 %2 is translated: stale allow-list entry").arg(locale, e.key());
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+void CompletenessTest::rightToLeftTextsReadRightToLeft_data()
+{
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("locale");
+    for (const auto &[catalog, table] : enforcedTables())
+        for (const char *locale : {"ar", "fa", "he", "ur"})
+            if (coverageLocales(catalog, table).contains(QLatin1String(locale)))
+                QTest::addRow("%s/%s %s", qPrintable(catalog), qPrintable(table), locale)
+                    << catalog << table << QString::fromLatin1(locale);
+}
+
+void CompletenessTest::rightToLeftTextsReadRightToLeft()
+{
+    // Filled as a caller fills it, a text in the locale's script must still start right to left:
+    // one that opens with a Latin name or a placeholder carries U+200F in front.
+    QFETCH(QString, catalog);
+    QFETCH(QString, table);
+    QFETCH(QString, locale);
+    const QChar::Script script = locale == QLatin1String("he") ? QChar::Script_Hebrew : QChar::Script_Arabic;
+    QStringList failures;
+    int checked = 0;
+    const auto texts = normalise(catalog, table).value(locale);
+    for (auto t = texts.begin(); t != texts.end(); ++t) {
+        if (!hasLettersOf(t.value(), script))
+            continue;
+        ++checked;
+        if (!filledWithSamples(t.value()).isRightToLeft())
+            failures << t.key();
+    }
+    QVERIFY(checked > 0);
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("left to right: ") + failures.join(QStringLiteral(", "))));
+}
+
+namespace {
+
+enum class Pin { Equals, Contains, HeldAndTranslated, BeginsTextOf, NonEmptyBeforeQ, FromOverlay, FilledWithKeyEquals };
+
+} // namespace
+Q_DECLARE_METATYPE(Pin)
+
+void CompletenessTest::pinnedRows_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<Pin>("pin");
+    QTest::addColumn<QString>("value");
+    const QStringList locales = coverageLocales(QStringLiteral("settings"), QStringLiteral("main"));
+    const auto row = [](const QString &locale, const char *key, Pin pin, const QString &value) {
+        QTest::addRow("%s %s", qPrintable(locale), key) << locale << QString::fromLatin1(key) << pin << value;
+    };
+    for (const QString &locale : locales) {
+        row(locale, "theme_color_custom", Pin::Equals, QStringLiteral("Custom Ossel colour"));
+        row(locale, "a11y_bold_text_title", Pin::FromOverlay, {});
+        row(locale, "a11y_bold_text_desc", Pin::FromOverlay, {});
+        // The assistant recognises its own failed read by this prefix, and its no-answer reply by
+        // the part before {q}.
+        row(locale, "ossel_couldnt_read_prefix", Pin::BeginsTextOf, QStringLiteral("ossel_couldnt_read"));
+        row(locale, "ossel_no_quick_answer", Pin::NonEmptyBeforeQ, {});
+        // Commands the user is told to type stay the words the assistant acts on.
+        row(locale, "ossel_url_empty", Pin::Contains, QStringLiteral("go to wikipedia.org"));
+        row(locale, "ossel_search_empty", Pin::Contains, QStringLiteral("search for cheap flights"));
+        row(locale, "ossel_scroll_no_text", Pin::Contains, QStringLiteral("scroll to references"));
+        row(locale, "ossel_no_quick_answer", Pin::Contains, QStringLiteral("search for {q}"));
+        row(locale, "ossel_kb_audio_player", Pin::Contains, QStringLiteral("open audio player"));
+        row(locale, "ossel_kb_translate", Pin::Contains, QStringLiteral("translate this page"));
+        row(locale, "ossel_kb_quick_downloader", Pin::Contains, QStringLiteral("open the quick downloader"));
+    }
+    row(QStringLiteral("es"), "theme_color_crimson", Pin::HeldAndTranslated, {});
+    row(QStringLiteral("es"), "theme_color_cobalt", Pin::Equals, QStringLiteral("Cobalt"));
+    row(QStringLiteral("de"), "theme_color_cobalt", Pin::HeldAndTranslated, {});
+    row(QStringLiteral("de"), "ossel_couldnt_read", Pin::HeldAndTranslated, {});
+    row(QStringLiteral("de"), "storage_cleared", Pin::FilledWithKeyEquals, QStringLiteral("storage_cat_cookies=Cookies gelöscht"));
+}
+
+void CompletenessTest::pinnedRows()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, key);
+    QFETCH(Pin, pin);
+    QFETCH(QString, value);
+    const AppLocale appLocale = AppLocale::fromTag(locale);
+    const QString text = SettingsStrings::getForLocale(appLocale, key);
+    const SettingsStrings::Tables &tables = SettingsStrings::tables();
+    const QString english = SettingsStrings::getForLocale(AppLocale(QStringLiteral("en")), key);
+    switch (pin) {
+    case Pin::Equals:
+        QCOMPARE(text, value);
+        break;
+    case Pin::Contains:
+        QVERIFY2(text.contains(value), qPrintable(text));
+        break;
+    case Pin::HeldAndTranslated:
+        QVERIFY(tables.main.value(locale).contains(key));
+        QVERIFY2(text != english && !text.isEmpty(), qPrintable(text));
+        break;
+    case Pin::BeginsTextOf: {
+        const QString whole = withoutLeadingMark(SettingsStrings::getForLocale(appLocale, value));
+        const QString prefix = withoutLeadingMark(text);
+        QVERIFY(!prefix.isEmpty() && prefix.size() < whole.size());
+        QVERIFY2(whole.startsWith(prefix), qPrintable(prefix + QStringLiteral(" / ") + whole));
+        break;
+    }
+    case Pin::NonEmptyBeforeQ: {
+        const qsizetype at = text.indexOf(QStringLiteral("{q}"));
+        QVERIFY(at > 0);
+        QVERIFY(!withoutLeadingMark(text.left(at)).trimmed().isEmpty());
+        break;
+    }
+    case Pin::FromOverlay:
+        QVERIFY(!tables.main.value(locale).contains(key));
+        QVERIFY(tables.overlay.value(locale).contains(key));
+        QCOMPARE(text, tables.overlay.value(locale).value(key));
+        break;
+    case Pin::FilledWithKeyEquals: {
+        const QStringList parts = value.split(QLatin1Char('='));
+        const QString filler = SettingsStrings::getForLocale(appLocale, parts.at(0));
+        QCOMPARE(fillPlaceholders(text, {{QStringLiteral("category"), filler}}), parts.at(1));
+        break;
+    }
+    }
+}
+
+void CompletenessTest::joinerLint_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("sinhala");
+    QTest::addColumn<int>("persian");
+    QTest::addRow("rakaransaya joined") << s("ප්\u200dරකාරය") << 0 << 0;
+    QTest::addRow("rakaransaya without joiner") << s("ප්රකාරය") << 1 << 0;
+    QTest::addRow("yansaya without joiner") << s("මධ්යස්ථානය") << 1 << 0;
+    QTest::addRow("virama before another letter") << s("ටැබ්") << 0 << 0;
+    QTest::addRow("mi with non-joiner") << s("می\u200cکنم") << 0 << 0;
+    QTest::addRow("mi joined") << s("میکنم") << 0 << 1;
+    QTest::addRow("nemi joined") << s("نمیشود") << 0 << 1;
+    QTest::addRow("mi inside a word") << s("تمیز") << 0 << 0;
+    QTest::addRow("mi before a space") << s("نمی شود") << 0 << 0;
+}
+
+void CompletenessTest::joinerLint()
+{
+    QFETCH(QString, text);
+    QFETCH(int, sinhala);
+    QFETCH(int, persian);
+    QCOMPARE(sinhalaJoinerFindings(text).size(), sinhala);
+    QCOMPARE(persianJoinerFindings(text).size(), persian);
+}
+
+void CompletenessTest::listJoinerFindings()
+{
+    // Reports what the joiner lint finds in the enforced catalogs; it never fails, since some
+    // spellings (a Sinhala repaya, a Persian word that merely begins with mi) are right as they stand.
+    for (const auto &[catalog, table] : enforcedTables()) {
+        const Normalised stored = normalise(catalog, table);
+        const auto report = [&](const QString &locale, QStringList (*lint)(const QString &)) {
+            const auto texts = stored.value(locale);
+            for (auto t = texts.begin(); t != texts.end(); ++t)
+                for (const QString &found : lint(t.value()))
+                    qInfo("lint %s/%s %s %s: %s", qPrintable(catalog), qPrintable(table), qPrintable(locale), qPrintable(t.key()),
+                          qPrintable(found));
+        };
+        report(QStringLiteral("si"), &sinhalaJoinerFindings);
+        report(QStringLiteral("fa"), &persianJoinerFindings);
+    }
 }
 
 QTEST_GUILESS_MAIN(CompletenessTest)

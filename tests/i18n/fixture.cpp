@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace corvane::i18n::testing {
 
@@ -105,6 +106,150 @@ IndexedTable markedIndexed(const QString &catalog, const QString &table)
         result.texts.insert(locale, texts);
     }
     return result;
+}
+
+namespace {
+
+QJsonDocument readJson(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll());
+}
+
+} // namespace
+
+QStringList enforcedCatalogs()
+{
+    static const QStringList list =
+        QVariant(readJson(QStringLiteral(CORVANE_I18N_TEST_DATA "/enforced.json")).array().toVariantList()).toStringList();
+    return list;
+}
+
+QJsonObject sameAsEnglish(const QString &catalog, const QString &table)
+{
+    static const QJsonObject root = readJson(QStringLiteral(CORVANE_I18N_TEST_DATA "/same_as_english.json")).object();
+    return root.value(catalog).toObject().value(table).toObject();
+}
+
+QJsonObject glossary(const QString &locale)
+{
+    return readJson(QStringLiteral(CORVANE_I18N_GLOSSARY "/") + locale + QStringLiteral(".json")).object();
+}
+
+QString withoutLeadingMark(const QString &text)
+{
+    return text.startsWith(QChar(0x200F)) ? text.mid(1) : text;
+}
+
+QString filledWithSamples(const QString &text)
+{
+    static const QList<QPair<QString, QString>> samples{
+        {QStringLiteral("{n}"), QStringLiteral("3")},           {QStringLiteral("{t}"), QStringLiteral("8")},
+        {QStringLiteral("{z}"), QStringLiteral("110")},         {QStringLiteral("{year}"), QStringLiteral("2026")},
+        {QStringLiteral("{version}"), QStringLiteral("1.4.2")}, {QStringLiteral("{u}"), QStringLiteral("example.com")},
+        {QStringLiteral("{d}"), QStringLiteral("example.com")}, {QStringLiteral("{q}"), QStringLiteral("travel tips")},
+        {QStringLiteral("{p}"), QStringLiteral("Ocean")},       {QStringLiteral("{category}"), QStringLiteral("Cookies")},
+        {QStringLiteral("{provider}"), QStringLiteral("Perplexity")}, {QStringLiteral("{platform}"), QStringLiteral("Windows")},
+    };
+    QString filled = text;
+    for (const auto &[placeholder, value] : samples)
+        filled.replace(placeholder, value);
+    // Any placeholder this list does not know still gets a Latin value.
+    static const QRegularExpression rest(QStringLiteral(R"(\{[A-Za-z_]+\})"));
+    filled.replace(rest, QStringLiteral("Sample"));
+    return filled;
+}
+
+namespace {
+
+QStringList findings(const QString &text, const QRegularExpression &pattern)
+{
+    QStringList result;
+    for (const auto &match : pattern.globalMatch(text)) {
+        const qsizetype from = qMax<qsizetype>(0, match.capturedStart() - 6);
+        result << text.mid(from, match.capturedEnd() + 6 - from);
+    }
+    return result;
+}
+
+} // namespace
+
+QStringList sinhalaJoinerFindings(const QString &text)
+{
+    // al-lakuna (U+0DCA) followed directly by rayanna (U+0DBB) or yayanna (U+0DBA)
+    static const QRegularExpression pattern(QStringLiteral("\\x{0DCA}[\\x{0DBB}\\x{0DBA}]"));
+    return findings(text, pattern);
+}
+
+QStringList persianJoinerFindings(const QString &text)
+{
+    // می or نمی at the start of a word, followed directly by an Arabic-script letter
+    static const QRegularExpression pattern(
+        QStringLiteral("(?<![\\x{0621}-\\x{064A}\\x{067E}-\\x{06D3}\\x{200C}])\\x{0646}?\\x{0645}\\x{06CC}"
+                       "(?=[\\x{0621}-\\x{064A}\\x{067E}-\\x{06D3}])"));
+    return findings(text, pattern);
+}
+
+QList<ReviewRow> reviewRows(QString *error)
+{
+    QList<ReviewRow> rows;
+    QFile file(QStringLiteral(CORVANE_I18N_REVIEW));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("review document missing");
+        return rows;
+    }
+    static const QRegularExpression section(QStringLiteral(R"(^## .*\(`([A-Za-z_]+)`\)\s*$)"));
+    // Cells are separated by " | "; a pipe inside a cell is written \|, a line break \n.
+    const auto unescape = [](QString cell) {
+        cell = cell.trimmed();
+        if (cell.size() >= 2 && cell.startsWith(QLatin1Char('`')) && cell.endsWith(QLatin1Char('`')))
+            cell = cell.mid(1, cell.size() - 2);
+        QString out;
+        for (qsizetype i = 0; i < cell.size(); ++i) {
+            if (cell.at(i) == QLatin1Char('\\') && i + 1 < cell.size()) {
+                const QChar next = cell.at(++i);
+                out += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
+            } else {
+                out += cell.at(i);
+            }
+        }
+        return out;
+    };
+    QString locale;
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        QString line = QString::fromUtf8(file.readLine());
+        if (line.endsWith(QLatin1Char('\n')))
+            line.chop(1);
+        ++lineNumber;
+        if (const auto m = section.match(line); m.hasMatch()) {
+            locale = m.captured(1);
+            continue;
+        }
+        if (locale.isEmpty() || !line.startsWith(QLatin1String("| `")))
+            continue;
+        QStringList cells;
+        QString cell;
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            if (line.at(i) == QLatin1Char('\\') && i + 1 < line.size()) {
+                cell += line.at(i);
+                cell += line.at(++i);
+            } else if (line.at(i) == QLatin1Char('|')) {
+                cells << cell;
+                cell.clear();
+            } else {
+                cell += line.at(i);
+            }
+        }
+        if (cells.size() != 4) {
+            *error = QStringLiteral("line %1: %2 cells").arg(lineNumber).arg(cells.size());
+            return rows;
+        }
+        rows << ReviewRow{locale, unescape(cells.at(0)), unescape(cells.at(1)), unescape(cells.at(2)), unescape(cells.at(3))};
+    }
+    return rows;
 }
 
 } // namespace corvane::i18n::testing

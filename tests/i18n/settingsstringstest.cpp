@@ -86,8 +86,10 @@ void SettingsStringsTest::overlayWinsOverLocaleTable()
     tables.main[QStringLiteral("de")].insert(QStringLiteral("a11y_bold_text_title"), QStringLiteral("from the table"));
     QCOMPARE(SettingsStrings::lookup(tables, AppLocale(QStringLiteral("de")), QStringLiteral("a11y_bold_text_title")),
              mark(QStringLiteral("de"), QStringLiteral("a11y_bold_text_title")));
-    // With the real data: English from the overlay for every locale that has no overlay text yet.
+    // With the real data: the overlay's own text, and its English where it lacks the language.
     QCOMPARE(SettingsStrings::getForLocale(AppLocale(QStringLiteral("ja")), QStringLiteral("a11y_bold_text_title")),
+             SettingsStrings::tables().overlay.value(QStringLiteral("ja")).value(QStringLiteral("a11y_bold_text_title")));
+    QCOMPARE(SettingsStrings::getForLocale(AppLocale(QStringLiteral("uk")), QStringLiteral("a11y_bold_text_title")),
              QStringLiteral("Bold Text"));
 }
 
