@@ -1,0 +1,387 @@
+#include "platform/clouddocs.h"
+
+#include "platform/cloudauth.h"
+#include "platform/deadline.h"
+#include "platform/httpclient.h"
+#include "platform/logging.h"
+#include "platform/servicehosts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace corvane::platform {
+
+namespace {
+CloudDocs *g_docs = nullptr;
+
+// A document store reply larger than this is refused rather than parsed.
+constexpr qint64 kReplyLimit = 16 << 20;
+// Integers beyond this cannot pass through a JSON double unchanged.
+constexpr double kExactIntegerLimit = 9007199254740992.0; // 2^53
+
+QString str(const char *text) { return QString::fromLatin1(text); }
+} // namespace
+
+CloudDocs::~CloudDocs()
+{
+    if (g_docs == this)
+        g_docs = nullptr;
+}
+
+CloudDocs *CloudDocs::instance() { return g_docs; }
+
+void CloudDocs::setInstance(CloudDocs *docs) { g_docs = docs; }
+
+bool CloudDocs::isValidPath(const QString &path, bool document)
+{
+    const QStringList segments = path.split(QLatin1Char('/'));
+    for (const QString &segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1StringView(".") || segment == QLatin1StringView(".."))
+            return false;
+    }
+    return (segments.size() % 2 == 0) == document;
+}
+
+QCoro::Task<CloudDocsStatus> CloudDocs::set(QString path, QJsonObject data, QStringList serverTimeFields, int timeoutMs)
+{
+    return commit({CloudWrite{CloudWrite::Kind::Set, std::move(path), std::move(data), std::move(serverTimeFields)}},
+                  timeoutMs);
+}
+
+QCoro::Task<CloudDocsStatus> CloudDocs::merge(QString path, QJsonObject data, QStringList serverTimeFields,
+                                              int timeoutMs)
+{
+    return commit({CloudWrite{CloudWrite::Kind::Merge, std::move(path), std::move(data), std::move(serverTimeFields)}},
+                  timeoutMs);
+}
+
+QCoro::Task<CloudDocsStatus> CloudDocs::remove(QString path, int timeoutMs)
+{
+    return commit({CloudWrite{CloudWrite::Kind::Delete, std::move(path), {}, {}}}, timeoutMs);
+}
+
+namespace CloudValues {
+
+QJsonObject encode(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return {{str("nullValue"), QJsonValue::Null}};
+    case QJsonValue::Bool: return {{str("booleanValue"), value.toBool()}};
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < kExactIntegerLimit)
+            return {{str("integerValue"), QString::number(qint64(number))}};
+        return {{str("doubleValue"), number}};
+    }
+    case QJsonValue::String: return {{str("stringValue"), value.toString()}};
+    case QJsonValue::Array: {
+        QJsonArray values;
+        for (const QJsonValue &item : value.toArray())
+            values.append(encode(item));
+        QJsonObject array;
+        if (!values.isEmpty())
+            array.insert(str("values"), values);
+        return {{str("arrayValue"), array}};
+    }
+    case QJsonValue::Object: {
+        QJsonObject map;
+        const QJsonObject fields = encodeFields(value.toObject());
+        if (!fields.isEmpty())
+            map.insert(str("fields"), fields);
+        return {{str("mapValue"), map}};
+    }
+    }
+    return {{str("nullValue"), QJsonValue::Null}};
+}
+
+QJsonObject encodeFields(const QJsonObject &data)
+{
+    QJsonObject fields;
+    for (auto it = data.constBegin(); it != data.constEnd(); ++it)
+        fields.insert(it.key(), encode(it.value()));
+    return fields;
+}
+
+QJsonValue decode(const QJsonObject &typed)
+{
+    if (typed.contains(str("stringValue")))
+        return typed.value(str("stringValue")).toString();
+    if (typed.contains(str("integerValue"))) {
+        const QJsonValue number = typed.value(str("integerValue"));
+        return number.isString() ? QJsonValue(number.toString().toLongLong()) : QJsonValue(number.toDouble());
+    }
+    if (typed.contains(str("doubleValue"))) {
+        const QJsonValue number = typed.value(str("doubleValue"));
+        // The service writes NaN and the infinities as text.
+        return number.isString() ? QJsonValue(number.toString().toDouble()) : number;
+    }
+    if (typed.contains(str("booleanValue")))
+        return typed.value(str("booleanValue")).toBool();
+    if (typed.contains(str("timestampValue")))
+        return typed.value(str("timestampValue")).toString();
+    if (typed.contains(str("referenceValue")))
+        return typed.value(str("referenceValue")).toString();
+    if (typed.contains(str("bytesValue")))
+        return typed.value(str("bytesValue")).toString();
+    if (typed.contains(str("geoPointValue")))
+        return typed.value(str("geoPointValue")).toObject();
+    if (typed.contains(str("arrayValue"))) {
+        QJsonArray array;
+        for (const QJsonValue &item : typed.value(str("arrayValue")).toObject().value(str("values")).toArray())
+            array.append(decode(item.toObject()));
+        return array;
+    }
+    if (typed.contains(str("mapValue")))
+        return decodeFields(typed.value(str("mapValue")).toObject().value(str("fields")).toObject());
+    return QJsonValue::Null;
+}
+
+QJsonObject decodeFields(const QJsonObject &fields)
+{
+    QJsonObject data;
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+        data.insert(it.key(), decode(it.value().toObject()));
+    return data;
+}
+
+QString quoteSegment(const QString &name)
+{
+    static const QRegularExpression simple(QStringLiteral("^[A-Za-z_][A-Za-z_0-9]*$"));
+    if (simple.match(name).hasMatch())
+        return name;
+    QString quoted = name;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('`'), QStringLiteral("\\`"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+QStringList splitPath(const QString &fieldPath)
+{
+    QStringList names;
+    QString current;
+    bool quoted = false;
+    bool segmentQuoted = false;
+    for (qsizetype i = 0; i < fieldPath.size(); ++i) {
+        const QChar c = fieldPath.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < fieldPath.size()) {
+                current += fieldPath.at(++i);
+            } else if (c == QLatin1Char('`')) {
+                quoted = false;
+            } else {
+                current += c;
+            }
+        } else if (c == QLatin1Char('`') && current.isEmpty() && !segmentQuoted) {
+            quoted = segmentQuoted = true;
+        } else if (c == QLatin1Char('.')) {
+            if (current.isEmpty() && !segmentQuoted)
+                return {};
+            names.append(current);
+            current.clear();
+            segmentQuoted = false;
+        } else if (segmentQuoted) {
+            return {}; // text after a closing back-quote
+        } else {
+            current += c;
+        }
+    }
+    if (quoted || (current.isEmpty() && !segmentQuoted))
+        return {};
+    names.append(current);
+    return names;
+}
+
+namespace {
+void collectLeaves(const QJsonObject &data, const QString &prefix, QStringList &out)
+{
+    for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+        const QString path = prefix.isEmpty() ? quoteSegment(it.key()) : prefix + QLatin1Char('.') + quoteSegment(it.key());
+        if (it.value().isObject() && !it.value().toObject().isEmpty())
+            collectLeaves(it.value().toObject(), path, out);
+        else
+            out.append(path);
+    }
+}
+} // namespace
+
+QStringList leafPaths(const QJsonObject &data)
+{
+    QStringList out;
+    collectLeaves(data, QString(), out);
+    return out;
+}
+
+} // namespace CloudValues
+
+struct RestCloudDocs::Reply {
+    int status = 0;
+    QJsonDocument json;
+    std::optional<CloudDocsError> error;
+};
+
+RestCloudDocs::RestCloudDocs(HttpClient &http, CloudAuth &auth, CloudConfig config, QObject *parent)
+    : CloudDocs(parent)
+    , m_http(http)
+    , m_auth(auth)
+    , m_config(std::move(config))
+{
+}
+
+QString RestCloudDocs::documentName(const QString &path) const
+{
+    return QStringLiteral("projects/%1/databases/(default)/documents/%2").arg(m_config.projectId, path);
+}
+
+QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString path, QByteArray body, int timeoutMs)
+{
+    // The whole exchange, token refresh included, runs under the caller's limit.
+    CancelToken cancel;
+    auto exchange = [](RestCloudDocs *self, QByteArray method, QString path, QByteArray body,
+                       CancelToken cancel) -> QCoro::Task<Reply> {
+        Reply reply;
+        if (!self->m_config.isSetUp()) {
+            reply.error = CloudDocsError{str("UNAVAILABLE"), str("This build has no cloud project.")};
+            co_return reply;
+        }
+        const QUrl url = ServiceHosts::instance().url(CloudConfig::docsService, path);
+        if (url.isEmpty()) {
+            reply.error = CloudDocsError{str("UNAVAILABLE"), str("The document store has no address.")};
+            co_return reply;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto token = co_await self->m_auth.idToken(attempt > 0);
+            if (!token) {
+                reply.error = CloudDocsError{str("UNAUTHENTICATED"), token.error().message};
+                co_return reply;
+            }
+            HttpRequest request;
+            request.url = url;
+            request.method = method;
+            request.body = body;
+            request.maxRedirects = 0;
+            request.cancel = cancel;
+            request.headers.append({QByteArray("Authorization"), "Bearer " + token->toUtf8()});
+            if (!body.isEmpty())
+                request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+            const HttpResult result = co_await self->m_http.fetch(std::move(request));
+            if (!result) {
+                const bool timedOut = result.error().code == HttpError::Code::Cancelled;
+                reply.error = CloudDocsError{timedOut ? str("DEADLINE_EXCEEDED") : str("UNAVAILABLE"),
+                                             redactUrlsInText(result.error().message)};
+                co_return reply;
+            }
+            reply.status = result->status;
+            if (result->body.size() > kReplyLimit) {
+                reply.error = CloudDocsError{str("RESOURCE_EXHAUSTED"), str("The document store reply is too long.")};
+                co_return reply;
+            }
+            reply.json = QJsonDocument::fromJson(result->body);
+            // An id token the store no longer takes is refreshed once.
+            if (result->status == 401 && attempt == 0)
+                continue;
+            if (!result->isSuccess() && result->status != 404) {
+                const QJsonObject error = reply.json.object().value(str("error")).toObject();
+                const QString status = error.value(str("status")).toString();
+                reply.error = CloudDocsError{status.isEmpty() ? QStringLiteral("HTTP_%1").arg(result->status) : status,
+                                             error.value(str("message")).toString()};
+            }
+            co_return reply;
+        }
+        co_return reply;
+    };
+    auto limited = co_await withDeadline(exchange(this, std::move(method), std::move(path), std::move(body), cancel),
+                                         timeoutMs, this, cancel);
+    if (!limited) {
+        Reply reply;
+        reply.error = CloudDocsError{str("DEADLINE_EXCEEDED"), QStringLiteral("No answer within %1 ms").arg(timeoutMs)};
+        co_return reply;
+    }
+    co_return std::move(*limited);
+}
+
+QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::get(QString path, int timeoutMs)
+{
+    if (!isValidPath(path, true))
+        co_return CloudDocsError{str("INVALID_ARGUMENT"), str("Not a document path.")};
+    const Reply reply = co_await send("GET", documentName(path), {}, timeoutMs);
+    if (reply.error)
+        co_return *reply.error;
+    if (reply.status == 404)
+        co_return std::optional<QJsonObject>();
+    co_return std::optional<QJsonObject>(CloudValues::decodeFields(reply.json.object().value(str("fields")).toObject()));
+}
+
+QCoro::Task<CloudDocsStatus> RestCloudDocs::commit(QList<CloudWrite> writes, int timeoutMs)
+{
+    QJsonArray out;
+    for (const CloudWrite &write : writes) {
+        if (!isValidPath(write.path, true))
+            co_return CloudDocsError{str("INVALID_ARGUMENT"), str("Not a document path.")};
+        const QString name = documentName(write.path);
+        if (write.kind == CloudWrite::Kind::Delete) {
+            out.append(QJsonObject{{str("delete"), name}});
+            continue;
+        }
+        QJsonObject data = write.data;
+        for (const QString &field : write.serverTimeFields)
+            data.remove(field);
+        QJsonObject entry{{str("update"), QJsonObject{{str("name"), name}, {str("fields"), CloudValues::encodeFields(data)}}}};
+        if (write.kind == CloudWrite::Kind::Merge)
+            entry.insert(str("updateMask"), QJsonObject{{str("fieldPaths"), QJsonArray::fromStringList(CloudValues::leafPaths(data))}});
+        if (!write.serverTimeFields.isEmpty()) {
+            QJsonArray transforms;
+            for (const QString &field : write.serverTimeFields)
+                transforms.append(QJsonObject{{str("fieldPath"), CloudValues::quoteSegment(field)},
+                                              {str("setToServerValue"), str("REQUEST_TIME")}});
+            entry.insert(str("updateTransforms"), transforms);
+        }
+        out.append(entry);
+    }
+    const QByteArray body = QJsonDocument(QJsonObject{{str("writes"), out}}).toJson(QJsonDocument::Compact);
+    const Reply reply = co_await send("POST", QStringLiteral("projects/%1/databases/(default)/documents:commit").arg(m_config.projectId),
+                                      body, timeoutMs);
+    if (reply.error)
+        co_return *reply.error;
+    if (reply.status == 404)
+        co_return CloudDocsError{str("NOT_FOUND"), str("The document store refused the batch.")};
+    co_return CloudDocsStatus();
+}
+
+QCoro::Task<CloudDocsResult<QList<CloudDoc>>> RestCloudDocs::list(QString collectionPath, QString orderBy,
+                                                                  bool descending, int timeoutMs)
+{
+    if (!isValidPath(collectionPath, false))
+        co_return CloudDocsError{str("INVALID_ARGUMENT"), str("Not a collection path.")};
+    const qsizetype slash = collectionPath.lastIndexOf(QLatin1Char('/'));
+    const QString collectionId = collectionPath.mid(slash + 1);
+    QString parent = QStringLiteral("projects/%1/databases/(default)/documents").arg(m_config.projectId);
+    if (slash > 0)
+        parent += QLatin1Char('/') + collectionPath.left(slash);
+    QJsonObject query{{str("from"), QJsonArray{QJsonObject{{str("collectionId"), collectionId}}}}};
+    if (!orderBy.isEmpty()) {
+        query.insert(str("orderBy"),
+                     QJsonArray{QJsonObject{{str("field"), QJsonObject{{str("fieldPath"), CloudValues::quoteSegment(orderBy)}}},
+                                            {str("direction"), descending ? str("DESCENDING") : str("ASCENDING")}}});
+    }
+    const QByteArray body = QJsonDocument(QJsonObject{{str("structuredQuery"), query}}).toJson(QJsonDocument::Compact);
+    const Reply reply = co_await send("POST", parent + QStringLiteral(":runQuery"), body, timeoutMs);
+    if (reply.error)
+        co_return *reply.error;
+    if (!reply.json.isArray())
+        co_return CloudDocsError{str("INTERNAL"), str("The query reply is not a list.")};
+    QList<CloudDoc> docs;
+    for (const QJsonValue &item : reply.json.array()) {
+        const QJsonObject document = item.toObject().value(str("document")).toObject();
+        if (document.isEmpty())
+            continue; // the service sends a bare read time when nothing matched
+        const QString name = document.value(str("name")).toString();
+        docs.append(CloudDoc{name.section(QLatin1Char('/'), -1),
+                             CloudValues::decodeFields(document.value(str("fields")).toObject())});
+    }
+    co_return docs;
+}
+
+} // namespace corvane::platform

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/cloudconfig.h"
+#include "platform/result.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace corvane::platform {
+
+class CloudAuth;
+class HttpClient;
+
+// A refusal or failure of the document store. code is the service's status name
+// ("PERMISSION_DENIED", "UNAVAILABLE", ...), or "DEADLINE_EXCEEDED" when the caller's time limit
+// ran out, "UNAUTHENTICATED" when nobody is signed in.
+struct CloudDocsError {
+    QString code;
+    QString message;
+};
+
+// One write of a batch.
+struct CloudWrite {
+    enum class Kind {
+        Set,   // the document becomes data (plus the server-time fields)
+        Merge, // the fields named in data change, nested maps merge, arrays and other values replace
+        Delete,
+    };
+    Kind kind = Kind::Merge;
+    QString path; // "collection/doc[/collection/doc...]"
+    QJsonObject data;
+    // Fields set to the store's own time of the write (top-level names).
+    QStringList serverTimeFields;
+};
+
+// One document of a collection read.
+struct CloudDoc {
+    QString id;
+    QJsonObject data;
+};
+
+template <typename T>
+using CloudDocsResult = Result<T, CloudDocsError>;
+using CloudDocsStatus = Result<void, CloudDocsError>;
+
+// The cloud document store: per-user documents as JSON-like maps under slash-separated paths. Sync,
+// restore codes and the stores of later features read and write through it, as the signed-in user of
+// CloudAuth. Every call takes a time limit in milliseconds on Clock (0: none); when it runs out the
+// call ends with DEADLINE_EXCEEDED (a write may still land later). Server times read back as ISO-8601
+// text.
+class CloudDocs : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~CloudDocs() override;
+
+    // The store of the default cloud app; null when none is installed or the build has no cloud project.
+    static CloudDocs *instance();
+    static void setInstance(CloudDocs *docs);
+
+    // The document's data, or std::nullopt when there is none.
+    virtual QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> get(QString path, int timeoutMs) = 0;
+    // The writes in one atomic batch.
+    virtual QCoro::Task<CloudDocsStatus> commit(QList<CloudWrite> writes, int timeoutMs) = 0;
+    // The documents of a collection ordered by a field (documents without it are left out).
+    virtual QCoro::Task<CloudDocsResult<QList<CloudDoc>>> list(QString collectionPath, QString orderBy,
+                                                               bool descending, int timeoutMs) = 0;
+
+    QCoro::Task<CloudDocsStatus> set(QString path, QJsonObject data, QStringList serverTimeFields, int timeoutMs);
+    QCoro::Task<CloudDocsStatus> merge(QString path, QJsonObject data, QStringList serverTimeFields, int timeoutMs);
+    QCoro::Task<CloudDocsStatus> remove(QString path, int timeoutMs);
+
+    // A path of non-empty segments without "." or ".." ones; document paths have an even count.
+    static bool isValidPath(const QString &path, bool document);
+};
+
+// The vendor's REST API (documents, :commit, :runQuery) on the ServiceHosts entry of CloudConfig.
+class RestCloudDocs : public CloudDocs {
+    Q_OBJECT
+public:
+    RestCloudDocs(HttpClient &http, CloudAuth &auth, CloudConfig config, QObject *parent = nullptr);
+
+    QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> get(QString path, int timeoutMs) override;
+    QCoro::Task<CloudDocsStatus> commit(QList<CloudWrite> writes, int timeoutMs) override;
+    QCoro::Task<CloudDocsResult<QList<CloudDoc>>> list(QString collectionPath, QString orderBy, bool descending,
+                                                       int timeoutMs) override;
+
+    const CloudConfig &config() const { return m_config; }
+
+private:
+    struct Reply;
+    QCoro::Task<Reply> send(QByteArray method, QString path, QByteArray body, int timeoutMs);
+    QString documentName(const QString &path) const;
+
+    HttpClient &m_http;
+    CloudAuth &m_auth;
+    CloudConfig m_config;
+};
+
+// The store's typed values and plain JSON, both ways.
+namespace CloudValues {
+// {"stringValue": ...}, {"integerValue": "12"}, {"mapValue": {"fields": ...}}, ...
+QJsonObject encode(const QJsonValue &value);
+QJsonObject encodeFields(const QJsonObject &data);
+QJsonValue decode(const QJsonObject &typed);
+QJsonObject decodeFields(const QJsonObject &fields);
+// The field paths of an update mask for a merge: every leaf of data (arrays and empty maps are leaves).
+QStringList leafPaths(const QJsonObject &data);
+// One field name as a path segment: as it is when simple, else in back-quotes.
+QString quoteSegment(const QString &name);
+// A field path split into its names (back-quotes removed); empty when malformed.
+QStringList splitPath(const QString &fieldPath);
+} // namespace CloudValues
+
+} // namespace corvane::platform
