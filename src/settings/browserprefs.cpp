@@ -463,6 +463,12 @@ void BrowserPrefs::initialize()
             loadRecord(document.object());
         else
             qCWarning(lcSettings) << "the stored browser preferences are unreadable; keeping the current values";
+    } else {
+        // No record (a first start, or the data was deleted since the last read): every setting is at
+        // its default, so the next save cannot write deleted values back.
+        for (int i = 0; i < SettingCount; ++i)
+            assign(Setting(i), settingTable().at(i).defaultValue);
+        m_showFullUrlDesktopChoiceSet = false;
     }
     loadHostPolicy();
     loadMcpServers();
@@ -720,6 +726,8 @@ QString BrowserPrefs::getDownloadHostPolicy(const QString &host) const
 void BrowserPrefs::loadHostPolicy()
 {
     const std::optional<QString> text = store().getString(hostPolicyKey());
+    if (!store().contains(hostPolicyKey()))
+        m_hostPolicy.clear();
     if (!text || text->isEmpty())
         return;
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
@@ -781,6 +789,11 @@ void BrowserPrefs::saveMcpServers()
 void BrowserPrefs::loadMcpServers()
 {
     const std::optional<QString> text = store().getString(mcpServersKey());
+    if (!store().contains(mcpServersKey()) && !m_mcpServers.isEmpty()) {
+        // The list was deleted since the last read.
+        m_mcpServers.clear();
+        emit mcpServersChanged();
+    }
     if (!text || text->isEmpty())
         return;
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());

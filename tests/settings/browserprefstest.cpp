@@ -144,6 +144,7 @@ private slots:
     void hostPolicyLoad();
     void mcpServersLoad();
     void mcpServersEdit();
+    void deletedDataReReadsAsDefaults();
 };
 
 void BrowserPrefsTest::freshStartHasDefaultsAndWritesNothing()
@@ -708,6 +709,34 @@ void BrowserPrefsTest::mcpServersEdit()
     third.initialize();
     QCOMPARE(third.mcpServers().size(), 1);
     QCOMPARE(third.mcpServers().at(0).id, QStringLiteral("b"));
+}
+
+
+// After the whole store is cleared, a re-read leaves nothing of the old values in memory, so the
+// next save writes only what is set from then on.
+void BrowserPrefsTest::deletedDataReReadsAsDefaults()
+{
+    PrefsStore store;
+    BrowserPrefs prefs(&store);
+    assignAllNonDefault(prefs);
+    prefs.setDownloadHostPolicy(QStringLiteral("files.example.com"), QStringLiteral("block"));
+    QVERIFY(prefs.upsertMcpServer({QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("https://a.example"), true,
+                                   QStringLiteral("mcp_token_a")}));
+    store.clear();
+    prefs.initialize();
+    for (const Setting setting : allSettings())
+        QVERIFY2(prefs.value(setting) == BrowserPrefs::defaultValue(setting), qPrintable(BrowserPrefs::keyOf(setting)));
+    QCOMPARE(prefs.getDownloadHostPolicy(QStringLiteral("files.example.com")), QString());
+    QVERIFY(prefs.mcpServers().isEmpty());
+
+    const Setting first = allSettings().first();
+    QVERIFY(prefs.set(first, nonDefault(first)));
+    BrowserPrefs nextStart(&store);
+    nextStart.initialize();
+    for (const Setting setting : allSettings()) {
+        const QVariant expected = setting == first ? nonDefault(first) : BrowserPrefs::defaultValue(setting);
+        QVERIFY2(nextStart.value(setting) == expected, qPrintable(BrowserPrefs::keyOf(setting)));
+    }
 }
 
 QTEST_GUILESS_MAIN(BrowserPrefsTest)
