@@ -331,6 +331,8 @@ QCoro::Task<CloudDocsStatus> RestCloudDocs::commit(QList<CloudWrite> writes, int
         QJsonObject entry{{str("update"), QJsonObject{{str("name"), name}, {str("fields"), CloudValues::encodeFields(data)}}}};
         if (write.kind == CloudWrite::Kind::Merge)
             entry.insert(str("updateMask"), QJsonObject{{str("fieldPaths"), QJsonArray::fromStringList(CloudValues::leafPaths(data))}});
+        if (write.kind == CloudWrite::Kind::Create)
+            entry.insert(str("currentDocument"), QJsonObject{{str("exists"), false}});
         if (!write.serverTimeFields.isEmpty()) {
             QJsonArray transforms;
             for (const QString &field : write.serverTimeFields)

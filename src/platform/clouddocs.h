@@ -30,6 +30,7 @@ struct CloudDocsError {
 struct CloudWrite {
     enum class Kind {
         Set,   // the document becomes data (plus the server-time fields)
+        Create, // as Set, but only where no document is: else the batch fails with ALREADY_EXISTS
         Merge, // the fields named in data change, nested maps merge, arrays and other values replace
         Delete,
     };

@@ -122,7 +122,8 @@ private slots:
         m_cloud->delayNext(QStringLiteral("get"), 60000);
         bool done = false;
         CloudDocsResult<std::optional<QJsonObject>> result;
-        auto task = m_docs->get(QStringLiteral("userHistory/") + uid, 8000).then([&](auto value) {
+        auto read = m_docs->get(QStringLiteral("userHistory/") + uid, 8000);
+        auto task = read.then([&](auto value) {
             result = std::move(value);
             done = true;
         });

@@ -361,6 +361,10 @@ ScriptedResponse FakeCloudServer::commit(const QString &uid, const QJsonObject &
         const QString path = name.mid(prefix.size());
         if (!mayTouch(uid, path))
             return error(403, QStringLiteral("Missing or insufficient permissions."), QStringLiteral("PERMISSION_DENIED"));
+        const QJsonValue mustExist = write.value(QStringLiteral("currentDocument")).toObject().value(QStringLiteral("exists"));
+        if (mustExist.isBool() && mustExist.toBool() != docs.contains(path))
+            return mustExist.toBool() ? error(404, QStringLiteral("No document to update"), QStringLiteral("NOT_FOUND"))
+                                      : error(409, QStringLiteral("Document already exists"), QStringLiteral("ALREADY_EXISTS"));
         const QJsonObject data = CloudValues::decodeFields(update.value(QStringLiteral("fields")).toObject());
         QJsonObject stored;
         if (write.contains(QStringLiteral("updateMask"))) {

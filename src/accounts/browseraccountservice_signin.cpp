@@ -1,0 +1,228 @@
+// Provider sign-in through the system browser, credential linking, and sign-out.
+#include "accounts/browseraccountservice.h"
+
+#include "accounts/logging.h"
+#include "platform/prefsstore.h"
+
+namespace corvane::accounts {
+
+using platform::Result;
+
+namespace {
+const QStringList kCancelCodes{QStringLiteral("sign_in_canceled"), QStringLiteral("canceled")};
+const QStringList kLinkTakenCodes{QStringLiteral("credential-already-in-use"), QStringLiteral("email-already-in-use"),
+                                  QStringLiteral("provider-already-linked"),
+                                  QStringLiteral("account-exists-with-different-credential")};
+
+BrowserAccountSignInException failure(QString message) { return BrowserAccountSignInException{std::move(message)}; }
+
+// What a failed Google sign-in tells the user (no value: it was cancelled).
+std::optional<BrowserAccountSignInException> classifyGoogle(const SignInFailure &error)
+{
+    if (error.kind == SignInFailure::Kind::Auth) {
+        qCWarning(lcAccounts).noquote() << "[BrowserAccount] Firebase error:" << error.code + QStringLiteral(" - ") + error.message;
+        if (kCancelCodes.contains(error.code))
+            return std::nullopt;
+        static const QStringList misconfigured{QStringLiteral("invalid-credential"),
+                                               QStringLiteral("account-exists-with-different-credential"),
+                                               QStringLiteral("invalid-verification-code"),
+                                               QStringLiteral("invalid-verification-id")};
+        if (misconfigured.contains(error.code))
+            return failure(QStringLiteral(
+                "Google sign-in failed because the release credentials do not match the Firebase / Google configuration, "
+                "or the selected Google account is mapped differently. Check SHA-1, SHA-256, package name, and "
+                "google-services.json."));
+        return failure(QStringLiteral("FirebaseAuthException(%1): %2")
+                           .arg(error.code, error.message.isEmpty() ? QStringLiteral("Unknown error") : error.message));
+    }
+    qCWarning(lcAccounts).noquote() << "[BrowserAccount] Sign-in error:" << error.message;
+    if (error.kind == SignInFailure::Kind::Message)
+        return failure(error.message);
+    const QString text = error.message.toLower();
+    if (text.contains(QLatin1StringView("cancel")))
+        return std::nullopt;
+    static const QStringList misconfiguredTexts{
+        QStringLiteral("developer_error"), QStringLiteral("api exception: 10"), QStringLiteral("10:"),
+        QStringLiteral("unknown calling package name"), QStringLiteral("no tokens received"), QStringLiteral("sha-1"),
+        QStringLiteral("sha1"), QStringLiteral("sha-256"), QStringLiteral("sha256")};
+    for (const QString &marker : misconfiguredTexts) {
+        if (text.contains(marker))
+            return failure(QStringLiteral(
+                "Google sign-in is misconfigured for the release/Play-signed app. Add the Play App Signing SHA-1 and "
+                "SHA-256 to the Android app in Firebase, download a fresh google-services.json, rebuild, and upload again."));
+    }
+    if (text.contains(QLatin1StringView("network_error")) || text.contains(QLatin1StringView("network error")))
+        return failure(QStringLiteral("Google sign-in failed due to a network problem while completing the login."));
+    return failure(QStringLiteral("Google sign-in failed: ") + error.message);
+}
+
+std::optional<BrowserAccountSignInException> classifyApple(const SignInFailure &error)
+{
+    if (error.kind == SignInFailure::Kind::Auth) {
+        qCWarning(lcAccounts).noquote() << "[BrowserAccount] Apple Firebase error:" << error.code;
+        if (kCancelCodes.contains(error.code))
+            return std::nullopt;
+        return failure(QStringLiteral("Apple sign-in failed (%1). Make sure Apple is enabled in the Firebase Console and "
+                                      "the \"Sign in with Apple\" capability is on the App ID.")
+                           .arg(error.code));
+    }
+    if (error.kind == SignInFailure::Kind::Message)
+        return failure(error.message);
+    if (error.message.toLower().contains(QLatin1StringView("cancel")))
+        return std::nullopt;
+    return failure(QStringLiteral("Apple sign-in failed: ") + error.message);
+}
+
+SignInFailure authFailure(const platform::CloudAuthError &error)
+{
+    return SignInFailure{SignInFailure::Kind::Auth, error.code, error.message};
+}
+
+SignInFailure messageFailure(QString message) { return SignInFailure{SignInFailure::Kind::Message, QString(), std::move(message)}; }
+} // namespace
+
+QCoro::Task<Result<FederatedResult, SignInFailure>> BrowserAccountService::runWindowsFederatedBrowserFlow(QString providerId)
+{
+    FederatedSignIn flow(providerId, config(), m_services.openExternal);
+    co_return co_await flow.run();
+}
+
+QCoro::Task<platform::CloudUserResult> BrowserAccountService::linkOrSignIn(platform::AuthCredential credential)
+{
+    platform::CloudAuth *cloud = auth();
+    if (!cloud)
+        co_return platform::CloudAuthError{QStringLiteral("app-not-initialized"), QStringLiteral("No cloud app.")};
+    const std::optional<platform::CloudUser> current = cloud->currentUser();
+    if (!current || !current->isAnonymous)
+        co_return co_await cloud->signInWithCredential(credential);
+    // Linking keeps the anonymous uid, and with it its cloud data, for the provider account.
+    const platform::CloudUserResult linked = co_await cloud->linkWithCredential(credential);
+    if (!linked && kLinkTakenCodes.contains(linked.error().code)) {
+        // The credential belongs to an account already: sign in to that one instead.
+        co_return co_await cloud->signInWithCredential(credential);
+    }
+    co_return linked;
+}
+
+QCoro::Task<Result<bool, SignInFailure>> BrowserAccountService::signInWithGoogleProviderOnWindows()
+{
+    const auto flow = co_await runWindowsFederatedBrowserFlow(platform::CloudAuth::googleProviderId);
+    if (!flow)
+        co_return flow.error();
+    const QString idToken = flow->idToken.value_or(QString());
+    const QString accessToken = flow->accessToken.value_or(QString());
+    if (idToken.isEmpty() && accessToken.isEmpty())
+        co_return messageFailure(QStringLiteral("Google completed sign-in but returned no usable credential."));
+    const platform::AuthCredential credential{platform::CloudAuth::googleProviderId, idToken, accessToken};
+    const platform::CloudUserResult signedIn = co_await linkOrSignIn(credential);
+    if (!signedIn)
+        co_return authFailure(signedIn.error());
+    platform::CloudAuth *cloud = auth();
+    std::optional<platform::CloudUser> user = signedIn.value();
+    if (user->uid.isEmpty() && cloud)
+        user = cloud->currentUser();
+    if (!user || user->uid.isEmpty())
+        co_return messageFailure(QStringLiteral("Google sign-in finished but no current user was available afterwards."));
+    m_type = Type::Google;
+    const auto either = [](const QString &own, const std::optional<QString> &fallback) -> std::optional<QString> {
+        if (!own.isEmpty())
+            return own;
+        return fallback;
+    };
+    m_providerName = either(user->displayName, flow->displayName);
+    m_providerEmail = either(user->email, flow->email);
+    m_providerPhoto = either(user->photoUrl, flow->photoUrl);
+    co_await saveCache();
+    upsertCurrentProfile();
+    // The browser page then prepares its Google sign-in for this account without asking.
+    prefs().setBool(webViewSignInAgreedKey, true);
+    emit changed();
+    co_return true;
+}
+
+QCoro::Task<Result<bool, SignInFailure>> BrowserAccountService::signInWithAppleProviderOnWindows()
+{
+    const auto flow = co_await runWindowsFederatedBrowserFlow(platform::CloudAuth::appleProviderId);
+    if (!flow)
+        co_return flow.error();
+    const QString idToken = flow->idToken.value_or(QString());
+    if (idToken.isEmpty())
+        co_return messageFailure(QStringLiteral("Apple completed sign-in but returned no identity token."));
+    const platform::AuthCredential credential{platform::CloudAuth::appleProviderId, idToken,
+                                              flow->accessToken.value_or(QString())};
+    const platform::CloudUserResult signedIn = co_await linkOrSignIn(credential);
+    if (!signedIn)
+        co_return authFailure(signedIn.error());
+    platform::CloudAuth *cloud = auth();
+    std::optional<platform::CloudUser> user = signedIn.value();
+    if (user->uid.isEmpty() && cloud)
+        user = cloud->currentUser();
+    if (!user || user->uid.isEmpty())
+        co_return messageFailure(QStringLiteral("Apple sign-in finished but no current user was available afterwards."));
+    m_type = Type::Apple;
+    if (!user->displayName.isEmpty())
+        m_providerName = user->displayName;
+    if (!user->email.isEmpty())
+        m_providerEmail = user->email;
+    m_providerPhoto.reset();
+    co_await saveCache();
+    upsertCurrentProfile();
+    emit changed();
+    co_return true;
+}
+
+QCoro::Task<SignInResult> BrowserAccountService::signIn()
+{
+    if (m_busy)
+        co_return false;
+    co_await waitReady();
+    if (m_busy)
+        co_return false;
+    setBusy(true, platform::CloudAuth::googleProviderId);
+    qCInfo(lcAccounts).noquote() << "[BrowserAccount] Starting Google sign-in...";
+    const auto result = co_await signInWithGoogleProviderOnWindows();
+    setBusy(false);
+    if (result)
+        co_return result.value();
+    if (const auto message = classifyGoogle(result.error()))
+        co_return *message;
+    co_return false;
+}
+
+QCoro::Task<SignInResult> BrowserAccountService::signInWithApple()
+{
+    if (m_busy)
+        co_return false;
+    co_await waitReady();
+    if (m_busy)
+        co_return false;
+    setBusy(true, platform::CloudAuth::appleProviderId);
+    const auto result = co_await signInWithAppleProviderOnWindows();
+    setBusy(false);
+    if (result)
+        co_return result.value();
+    if (const auto message = classifyApple(result.error()))
+        co_return *message;
+    co_return false;
+}
+
+QCoro::Task<> BrowserAccountService::signOut()
+{
+    qCInfo(lcAccounts).noquote() << "[BrowserAccount] Signing out...";
+    // The Google sign-in client has nothing to disconnect here; the cloud session ends.
+    platform::CloudAuth *cloud = auth();
+    if (cloud)
+        co_await cloud->signOut();
+    m_type = Type::Anonymous;
+    clearProviderFields();
+    if (cloud) {
+        const platform::CloudUserResult anonymous = co_await cloud->signInAnonymously();
+        if (!anonymous)
+            qCWarning(lcAccounts).noquote() << "[BrowserAccount] anonymous sign-in after sign-out failed:" << anonymous.error().code;
+    }
+    co_await saveCache();
+    qCInfo(lcAccounts).noquote() << "[BrowserAccount] Signed out → anonymous";
+    emit changed();
+}
+
+} // namespace corvane::accounts

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace corvane::accounts {
+
+// The sync calls into the stores of other features (extensions and user scripts, saved links, the
+// media library), which own their cloud documents. The start-up sequence fills them in; until it
+// does, each does nothing and answers success.
+struct CloudSyncPeers {
+    // UserScriptService::pushToFirestore / syncFromFirestore with the uid: false when it failed.
+    std::function<QCoro::Task<bool>(QString uid)> pushExtensions;
+    std::function<QCoro::Task<bool>(QString uid)> pullExtensions;
+    // The uid the user-script store mirrors deletions to (empty: none).
+    std::function<void(QString uid)> setExtensionSyncUid;
+    // LinkStorageService::syncFromFirestore with the uid.
+    std::function<QCoro::Task<>(QString uid)> syncSavedLinks;
+    // MediaSyncService: false when a step failed.
+    std::function<QCoro::Task<bool>()> mediaPullAll;
+    std::function<QCoro::Task<bool>()> mediaPushAll;
+    std::function<QCoro::Task<>()> mediaPushLibrary;
+    std::function<QCoro::Task<>()> mediaPushPlayHistory;
+};
+
+// Push and pull of the browsing data of the signed-in provider account: bookmarks
+// (userBookmarks/{uid}), history (userHistory/{uid}), the site store (users/{uid}/siteStore/data)
+// and, through their store, extensions. Anonymous accounts keep their data on the device, so every
+// operation does nothing for them, as for nobody signed in; a switched-off sync switch stops the
+// push and pull of its data. Stateless: the account service, the browsing library's change signals
+// and the site store call it. Each operation logs its own failure and answers whether it succeeded
+// (nothing to do counts as success); none waits longer than 8 s for the cloud.
+class BrowserSyncService {
+public:
+    static constexpr int timeoutMs = 8000;
+    static constexpr int historyLimit = 200;
+
+    static QCoro::Task<bool> pushBookmarks();
+    static QCoro::Task<bool> pushHistory();
+    static QCoro::Task<bool> pushSiteStore();
+    static QCoro::Task<bool> pushExtensions();
+    static QCoro::Task<bool> pullBookmarks();
+    static QCoro::Task<bool> pullHistory();
+    static QCoro::Task<bool> pullSiteStore();
+    static QCoro::Task<bool> pullExtensions();
+    // The four at once; true when all four succeeded.
+    static QCoro::Task<bool> pushAll();
+    static QCoro::Task<bool> pullAll();
+
+    // The merges of a pull. Bookmarks: the local order, cloud-only entries after it, a cloud entry
+    // replacing the local one of the same URL in place. History: the later visit of a URL wins (the
+    // local one on equal times), newest first, at most 200. Entries without a URL are dropped.
+    static QJsonArray mergeBookmarks(const QJsonArray &local, const QJsonArray &remote);
+    static QJsonArray mergeHistory(const QJsonArray &local, const QJsonArray &remote);
+    // A history "timestamp": ISO-8601 text, else 1 January 2000, 00:00 local time.
+    static QDateTime parseTs(const QJsonValue &value);
+    // True while a pull writes the local lists, so their change signals push nothing back.
+    static bool isApplyingRemote();
+
+    static CloudSyncPeers &peers();
+    static void setPeers(CloudSyncPeers peers);
+};
+
+} // namespace corvane::accounts

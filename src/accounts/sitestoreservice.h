@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace corvane::platform {
+class PrefsStore;
+}
+
+namespace corvane::accounts {
+
+// One saved site of the site store.
+struct SiteStoreEntry {
+    QString url;
+    QString title;
+
+    QJsonObject toJson() const;
+    static SiteStoreEntry fromJson(const QJsonObject &json);
+    bool operator==(const SiteStoreEntry &) const = default;
+};
+
+// One category of the user's own catalogue of favourite sites; only its name changes once made.
+struct SiteStoreCategory {
+    QString id; // "cat_" and microseconds since the epoch
+    QString name;
+    QList<SiteStoreEntry> sites;
+
+    QJsonObject toJson() const;
+    static SiteStoreCategory fromJson(const QJsonObject &json);
+    bool operator==(const SiteStoreCategory &) const = default;
+};
+
+// The user's catalogue of favourite sites in named categories, kept under "site_store_v1" and
+// handed to cloud sync: every change pushes the whole catalogue through cloudPushHook, and a pull
+// replaces it (applyRemote). The main navigation's site store section shows and edits it.
+class SiteStoreService : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString storeKey = QStringLiteral("site_store_v1");
+
+    // Set by start-up to the sync service's push; while null, changes stay on the device.
+    static inline std::function<QCoro::Task<bool>()> cloudPushHook;
+
+    // null store: PrefsStore::instance() at each use.
+    explicit SiteStoreService(platform::PrefsStore *store = nullptr, QObject *parent = nullptr);
+    ~SiteStoreService() override;
+
+    static SiteStoreService &instance();
+    static void setInstance(SiteStoreService *service);
+
+    // Reads the stored catalogue once per process (every change waits for it first).
+    QCoro::Task<> load();
+    bool isLoaded() const { return m_loaded; }
+    QList<SiteStoreCategory> categories() const { return m_categories; }
+    bool isEmpty() const { return m_categories.isEmpty(); }
+
+    QCoro::Task<SiteStoreCategory> addCategory(QString name);
+    QCoro::Task<> renameCategory(QString id, QString name);
+    QCoro::Task<> removeCategory(QString id);
+    QCoro::Task<> addSite(QString categoryId, QString url, QString title);
+    QCoro::Task<> removeSite(QString categoryId, QString url);
+
+    QJsonArray toJsonList() const;
+    // The cloud copy replaces the catalogue wholesale (not pushed back); a value that is not an
+    // array changes nothing.
+    QCoro::Task<> applyRemote(QJsonValue value);
+    // The stored catalogue read again, as after a restart (the stored data was deleted).
+    void reload();
+
+    // An array read tolerantly: non-objects skipped, missing ids made fresh, missing names "Category".
+    static QList<SiteStoreCategory> parseList(const QJsonArray &array);
+    static QString newCategoryId();
+
+signals:
+    void changed();
+
+private:
+    platform::PrefsStore &store() const;
+    std::optional<qsizetype> byId(const QString &id) const;
+    QCoro::Task<> save();
+    void persistOnly();
+    void pushToCloud();
+
+    platform::PrefsStore *m_store;
+    QList<SiteStoreCategory> m_categories;
+    bool m_loaded = false;
+};
+
+} // namespace corvane::accounts

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrlQuery>
+
+#include <functional>
+#include <utility>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace corvane::platform {
+
+// One request as the loopback server read it.
+struct LoopbackRequest {
+    QByteArray method;
+    QString path;     // decoded, without the query
+    QUrlQuery query;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // First value of a header, the name compared case-insensitively; empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+struct LoopbackResponse {
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    static LoopbackResponse text(int status, const QByteArray &body);
+};
+
+// A small HTTP/1.1 server on 127.0.0.1, port chosen by the system, for the program's loopback
+// callbacks (the system browser's sign-in). It answers only requests whose Host is its own address
+// (so a page of another site cannot reach it under a name it resolves to 127.0.0.1), hands each one
+// to the handler, answers once and closes the connection. Heads are capped at 16 KiB and bodies at
+// 1 MiB. close() stops listening and drops every connection still open.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<LoopbackResponse(const LoopbackRequest &)>;
+
+    explicit LoopbackHttpServer(QObject *parent = nullptr);
+    ~LoopbackHttpServer() override;
+
+    bool listen();
+    void close();
+    bool isListening() const;
+    quint16 port() const;
+    // "http://127.0.0.1:<port>"
+    QString origin() const;
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+
+private:
+    void handleNewConnection();
+    void handleReadyRead(QTcpSocket *socket);
+    void respond(QTcpSocket *socket, const LoopbackResponse &response);
+
+    QTcpServer *m_server;
+    Handler m_handler;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+} // namespace corvane::platform

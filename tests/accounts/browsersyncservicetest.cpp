@@ -1,0 +1,294 @@
+#include "accounts/accountsinstall.h"
+#include "accounts/browsersyncservice.h"
+#include "accounts/sitestoreservice.h"
+#include "accountsfixture.h"
+#include "browser/browsinglibrary.h"
+#include "platform/clock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+using accounts::BrowserAccountService;
+using accounts::BrowserSyncService;
+using accountstest::AccountsFixture;
+
+namespace {
+QJsonArray array(const char *text) { return QJsonDocument::fromJson(QByteArray(text).replace('\'', '"')).array(); }
+QString text(const QJsonArray &list) { return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)); }
+QJsonArray stored(const platform::PrefsStore &prefs, const QString &key)
+{
+    return QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8()).array();
+}
+QStringList field(const QJsonArray &list, const char *name)
+{
+    QStringList out;
+    for (const QJsonValue &item : list)
+        out.append(item.toObject().value(QLatin1StringView(name)).toString());
+    return out;
+}
+
+// Sync runs for provider accounts: the fixture signs one in (its listener starts the first sync,
+// which the tests wait out).
+QString signInWithGoogle(AccountsFixture &f)
+{
+    f.initialize();
+    bool settled = false;
+    const QString uid = QCoro::waitFor(f.auth->signInWithCredential(
+                                           {platform::CloudAuth::googleProviderId, QStringLiteral("g-sync"), QString()}))
+                            ->uid;
+    // The first sync ends with its three pushes: bookmarks, history, the site store.
+    [&] {
+        QTRY_COMPARE(f.service->type(), BrowserAccountService::Type::Google);
+        QTRY_COMPARE(f.cloud.requestCount(QStringLiteral("commit")), 3);
+        settled = true;
+    }();
+    if (!settled)
+        qFatal("the first sync did not end");
+    return uid;
+}
+} // namespace
+
+class BrowserSyncServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void historyMerges_data();
+    void historyMerges();
+    void bookmarksKeepLocalPositions();
+    void malformedCloudListsChangeNothing_data();
+    void malformedCloudListsChangeNothing();
+    void historyPushIsCappedAt200();
+    void firstSyncBringsTheCloudDown();
+    void bookmarkAddedThroughTheLibraryIsPushed();
+    void anonymousDataStaysOnTheDevice();
+    void switchedOffToggleStopsItsData();
+    void syncNowCountsOnlyACompleteSync();
+    void siteStorePullReplacesWholesale();
+};
+
+void BrowserSyncServiceTest::historyMerges_data()
+{
+    QTest::addColumn<QJsonArray>("local");
+    QTest::addColumn<QJsonArray>("remote");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addRow("later cloud visit wins")
+        << array("[{'url':'https://a.test','title':'local','timestamp':'2024-05-01T10:00:00.000'}]")
+        << array("[{'url':'https://a.test','title':'cloud','timestamp':'2024-05-01T11:00:00.000'}]") << QStringList{u"cloud"_s};
+    QTest::addRow("later local visit wins")
+        << array("[{'url':'https://a.test','title':'local','timestamp':'2024-05-01T12:00:00'}]")
+        << array("[{'url':'https://a.test','title':'cloud','timestamp':'2024-05-01T11:00:00'}]") << QStringList{u"local"_s};
+    QTest::addRow("equal times keep the local one")
+        << array("[{'url':'https://a.test','title':'local','timestamp':'2024-05-01T11:00:00'}]")
+        << array("[{'url':'https://a.test','title':'cloud','timestamp':'2024-05-01T11:00:00'}]") << QStringList{u"local"_s};
+    QTest::addRow("unparsable stamps sort as 2000, after every dated entry")
+        << array("[{'url':'https://x.test','title':'bad','timestamp':'yesterday'},{'url':'https://y.test','title':'none'},"
+                 "{'url':'https://z.test','title':'old','timestamp':'2000-01-02T00:00:00'}]")
+        << array("[{'url':'https://n.test','title':'new','timestamp':'2024-01-01T00:00:00Z'},{'url':'','title':'dropped'}]")
+        << QStringList{u"new"_s, u"old"_s, u"bad"_s, u"none"_s};
+}
+
+void BrowserSyncServiceTest::historyMerges()
+{
+    QFETCH(QJsonArray, local);
+    QFETCH(QJsonArray, remote);
+    QFETCH(QStringList, titles);
+    QCOMPARE(field(BrowserSyncService::mergeHistory(local, remote), "title"), titles);
+
+    // The same through a pull from the cloud document.
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    f.prefs.setString(QStringLiteral("history"), text(local));
+    f.cloud.putDocument(QStringLiteral("userHistory/") + uid, QJsonObject{{QStringLiteral("history"), remote}});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullHistory()));
+    QCOMPARE(field(stored(f.prefs, QStringLiteral("history")), "title"), titles);
+    QCOMPARE(BrowserSyncService::parseTs(QStringLiteral("nonsense")),
+             QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime));
+}
+
+void BrowserSyncServiceTest::bookmarksKeepLocalPositions()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    f.prefs.setString(QStringLiteral("bookmarks"),
+                      text(array("[{'url':'https://a.test','title':'A'},{'url':'https://b.test','title':'B local'},"
+                                 "{'url':'https://c.test','title':'C'}]")));
+    f.cloud.putDocument(QStringLiteral("userBookmarks/") + uid,
+                        QJsonObject{{QStringLiteral("bookmarks"),
+                                     array("[{'url':'https://d.test','title':'D'},{'url':'https://b.test','title':'B cloud'}]")}});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
+    const QJsonArray merged = stored(f.prefs, QStringLiteral("bookmarks"));
+    QCOMPARE(field(merged, "url"), (QStringList{u"https://a.test"_s, u"https://b.test"_s, u"https://c.test"_s, u"https://d.test"_s}));
+    QCOMPARE(field(merged, "title"), (QStringList{u"A"_s, u"B cloud"_s, u"C"_s, u"D"_s}));
+}
+
+void BrowserSyncServiceTest::malformedCloudListsChangeNothing_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addRow("bookmarks not a list") << "userBookmarks/" << "bookmarks" << QJsonValue(QStringLiteral("oops"));
+    QTest::addRow("bookmark entry not an object") << "userBookmarks/" << "bookmarks" << QJsonValue(array("[1]"));
+    QTest::addRow("history url not text") << "userHistory/" << "history" << QJsonValue(array("[{'url':5}]"));
+}
+
+void BrowserSyncServiceTest::malformedCloudListsChangeNothing()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    const QString before = text(array("[{'url':'https://keep.test','title':'K','timestamp':'2024-01-01T00:00:00'}]"));
+    f.prefs.setString(key, before);
+    f.cloud.putDocument(document + uid, QJsonObject{{key, value}});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("pull error")));
+    const bool pulled = QCoro::waitFor(key == QLatin1StringView("bookmarks") ? BrowserSyncService::pullBookmarks()
+                                                                              : BrowserSyncService::pullHistory());
+    QVERIFY(!pulled);
+    QCOMPARE(f.prefs.getString(key), std::optional<QString>(before));
+}
+
+void BrowserSyncServiceTest::historyPushIsCappedAt200()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    QJsonArray history;
+    for (int i = 0; i < 250; ++i)
+        history.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://h.test/%1").arg(i)}});
+    f.prefs.setString(QStringLiteral("history"), text(history));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushHistory()));
+    const QJsonObject doc = f.cloud.document(QStringLiteral("userHistory/") + uid).value();
+    const QJsonArray pushed = doc.value(QStringLiteral("history")).toArray();
+    QCOMPARE(pushed.size(), 200);
+    QCOMPARE(pushed.first().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://h.test/0"));
+    QCOMPARE(pushed.last().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://h.test/199"));
+    QVERIFY(QDateTime::fromString(doc.value(QStringLiteral("updatedAt")).toString(), Qt::ISODateWithMs).isValid());
+}
+
+// On a fresh machine the first sync of a provider account brings the cloud down, then writes the
+// merged sets back.
+void BrowserSyncServiceTest::firstSyncBringsTheCloudDown()
+{
+    AccountsFixture f;
+    const QString uid = f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, QStringLiteral("g-sync"), {});
+    f.cloud.putDocument(QStringLiteral("userBookmarks/") + uid,
+                        QJsonObject{{QStringLiteral("bookmarks"), array("[{'url':'https://cloud.test','title':'C'}]")}});
+    f.prefs.setString(QStringLiteral("bookmarks"), text(array("[{'url':'https://local.test','title':'L'}]")));
+    f.initialize();
+    QCoro::waitFor(f.auth->signInWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("g-sync"), QString()}));
+    QTRY_COMPARE(field(stored(f.prefs, QStringLiteral("bookmarks")), "url"),
+                 (QStringList{u"https://local.test"_s, u"https://cloud.test"_s}));
+    QTRY_COMPARE(field(f.cloud.document(QStringLiteral("userBookmarks/") + uid)->value(QStringLiteral("bookmarks")).toArray(), "url"),
+                 (QStringList{u"https://local.test"_s, u"https://cloud.test"_s}));
+}
+
+void BrowserSyncServiceTest::bookmarkAddedThroughTheLibraryIsPushed()
+{
+    AccountsFixture f;
+    browser::BrowsingLibrary library(f.prefs);
+    accounts::followBrowsingLibrary(library);
+    const QString uid = signInWithGoogle(f);
+    const int before = f.cloud.requestCount(QStringLiteral("commit"));
+    QCOMPARE(library.addBookmark(QStringLiteral("https://new.test/"), QStringLiteral("New"), false),
+             browser::BrowsingLibrary::BookmarkResult::Added);
+    QTRY_COMPARE(field(f.cloud.document(QStringLiteral("userBookmarks/") + uid)->value(QStringLiteral("bookmarks")).toArray(), "url"),
+                 QStringList{u"https://new.test/"_s});
+    library.recordVisit(QStringLiteral("https://visited.test/"), QStringLiteral("V"), false);
+    QTRY_COMPARE(field(f.cloud.document(QStringLiteral("userHistory/") + uid)->value(QStringLiteral("history")).toArray(), "url"),
+                 QStringList{u"https://visited.test/"_s});
+    QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), before + 2);
+    // A pull that rewrites the list pushes nothing back by itself.
+    f.cloud.putDocument(QStringLiteral("userBookmarks/") + uid,
+                        QJsonObject{{QStringLiteral("bookmarks"), array("[{'url':'https://other.test','title':'O'}]")}});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
+    QCOMPARE(library.bookmarks().size(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), before + 2);
+}
+
+void BrowserSyncServiceTest::anonymousDataStaysOnTheDevice()
+{
+    AccountsFixture f;
+    browser::BrowsingLibrary library(f.prefs);
+    accounts::followBrowsingLibrary(library);
+    f.initialize();
+    QCoro::waitFor(f.service->createAnonymousAccount());
+    const QString uid = f.service->currentUid();
+    QTRY_VERIFY(f.cloud.document(QStringLiteral("anonCodes/") + f.service->anonCode().value()));
+    library.addBookmark(QStringLiteral("https://private.test/"), QStringLiteral("P"), false);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullAll()));
+    QVERIFY(!QCoro::waitFor(f.service->syncNow()));
+    // Only the restore code's document was written; nothing of the anonymous user's data.
+    QCOMPARE(f.cloud.documentPaths(), QStringList{QStringLiteral("anonCodes/") + f.service->anonCode().value()});
+    QCOMPARE(f.cloud.requestCount(QStringLiteral("get")), 0);
+
+    // Linking Google keeps the uid and pushes the local data then.
+    QCoro::waitFor(f.auth->linkWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("g-link"), QString()}));
+    QTRY_VERIFY(f.cloud.document(QStringLiteral("userBookmarks/") + uid));
+    QCOMPARE(field(f.cloud.document(QStringLiteral("userBookmarks/") + uid)->value(QStringLiteral("bookmarks")).toArray(), "url"),
+             QStringList{u"https://private.test/"_s});
+}
+
+void BrowserSyncServiceTest::switchedOffToggleStopsItsData()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    QCoro::waitFor(f.service->setSyncToggle(QStringLiteral("sync_toggle_bookmarks"), false));
+    QCoro::waitFor(f.service->setSyncToggle(QStringLiteral("sync_toggle_tabs"), true));
+    QCOMPARE(f.prefs.getBool(QStringLiteral("sync_toggle_bookmarks")), std::optional<bool>(false));
+    f.prefs.setString(QStringLiteral("bookmarks"), text(array("[{'url':'https://mine.test'}]")));
+    f.cloud.putDocument(QStringLiteral("userBookmarks/") + uid,
+                        QJsonObject{{QStringLiteral("bookmarks"), array("[{'url':'https://cloud.test'}]")}});
+    const int commits = f.cloud.requestCount(QStringLiteral("commit"));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushBookmarks()));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
+    QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), commits);
+    QCOMPARE(field(stored(f.prefs, QStringLiteral("bookmarks")), "url"), QStringList{u"https://mine.test"_s});
+    // Switching it on again pushes at once.
+    QCoro::waitFor(f.service->setSyncToggle(QStringLiteral("sync_toggle_bookmarks"), true));
+    QTRY_COMPARE(field(f.cloud.document(QStringLiteral("userBookmarks/") + uid)->value(QStringLiteral("bookmarks")).toArray(), "url"),
+                 QStringList{u"https://mine.test"_s});
+}
+
+void BrowserSyncServiceTest::syncNowCountsOnlyACompleteSync()
+{
+    AccountsFixture f;
+    signInWithGoogle(f);
+    QVERIFY(!f.service->lastSyncedAt());
+    f.cloud.failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("push error")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("syncNow error")));
+    QVERIFY(!QCoro::waitFor(f.service->syncNow()));
+    QVERIFY(!f.service->lastSyncedAt());
+    QVERIFY(!f.service->busy());
+    QVERIFY(QCoro::waitFor(f.service->syncNow()));
+    QVERIFY(f.service->lastSyncedAt());
+}
+
+void BrowserSyncServiceTest::siteStorePullReplacesWholesale()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    accounts::SiteStoreService &store = *f.siteStore;
+    QCoro::waitFor(store.addCategory(QStringLiteral("Local only")));
+    QTRY_COMPARE(f.cloud.document(QStringLiteral("users/%1/siteStore/data").arg(uid))->value(QStringLiteral("categories")).toArray().size(), 1);
+    f.cloud.putDocument(QStringLiteral("users/%1/siteStore/data").arg(uid),
+                        QJsonObject{{QStringLiteral("categories"),
+                                     array("[{'id':'cat_1','name':'Work','sites':[{'url':'https://w.test','title':'W'}]}]")}});
+    const int commits = f.cloud.requestCount(QStringLiteral("commit"));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    QCOMPARE(store.categories().size(), 1);
+    QCOMPARE(store.categories().first().name, QStringLiteral("Work"));
+    QCOMPARE(f.prefs.getString(accounts::SiteStoreService::storeKey),
+             std::optional<QString>(QStringLiteral("[{\"id\":\"cat_1\",\"name\":\"Work\",\"sites\":[{\"url\":\"https://w.test\",\"title\":\"W\"}]}]")));
+    // The cloud copy is not pushed back.
+    QCoreApplication::processEvents();
+    QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), commits);
+}
+
+QTEST_GUILESS_MAIN(BrowserSyncServiceTest)
+#include "browsersyncservicetest.moc"

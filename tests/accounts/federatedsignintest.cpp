@@ -1,0 +1,377 @@
+#include "accounts/browseraccountservice.h"
+#include "accounts/federatedsignin.h"
+#include "accountsfixture.h"
+#include "platform/clock.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+using namespace corvane;
+using accounts::BrowserAccountService;
+using accounts::SignInResult;
+using accountstest::AccountsFixture;
+
+namespace {
+struct RawReply {
+    int status = 0; // 0: no answer (refused or dropped)
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &[key, value] : headers) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        }
+        return {};
+    }
+};
+
+// One request written by hand, as a browser (or a hostile page) would send it, on the test's loop.
+RawReply send(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
+              QList<std::pair<QByteArray, QByteArray>> headers = {}, const QByteArray &host = {})
+{
+    QTcpSocket socket;
+    QByteArray received;
+    QEventLoop loop;
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: "
+                       + (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n";
+    for (const auto &[name, value] : headers)
+        request += name + ": " + value + "\r\n";
+    if (!body.isEmpty() || method == "POST")
+        request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    request += "\r\n" + body;
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { socket.write(request); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] { received += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
+        if (error != QAbstractSocket::RemoteHostClosedError)
+            loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    loop.exec();
+    received += socket.readAll();
+    RawReply reply;
+    const qsizetype headEnd = received.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return reply;
+    const QList<QByteArray> lines = received.left(headEnd).split('\n');
+    reply.status = lines.value(0).split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines.at(i).indexOf(':');
+        reply.headers.emplaceBack(lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed());
+    }
+    reply.body = received.mid(headEnd + 4);
+    return reply;
+}
+
+// A sign-in running in the background while the test plays the browser.
+// (then() awaits the task it was called on, so that task is kept alive beside it.)
+struct RunningSignIn {
+    std::optional<SignInResult> result;
+    QCoro::Task<SignInResult> signIn;
+    QCoro::Task<> task;
+
+    explicit RunningSignIn(QCoro::Task<SignInResult> running)
+        : signIn(std::move(running))
+        , task(signIn.then([this](SignInResult value) { result = std::move(value); }))
+    {
+    }
+};
+
+QByteArray callbackTarget(const QUrl &start)
+{
+    return "/callback?state=" + QUrl::toPercentEncoding(QUrlQuery(start).queryItemValue(QStringLiteral("state")));
+}
+
+QByteArray json(const char *text) { return QByteArray(text).replace('\'', '"'); }
+} // namespace
+
+class FederatedSignInTest : public QObject {
+    Q_OBJECT
+private slots:
+    void postCompletesLinkOrSignIn_data();
+    void postCompletesLinkOrSignIn();
+    void foreignRequestsAreRefused_data();
+    void foreignRequestsAreRefused();
+    void preflightFromTheHostingOrigin();
+    void fiveMinutesCloseThePort();
+    void failuresTheUserSees_data();
+    void failuresTheUserSees();
+    void secondSignInWhileBusyIsRefused();
+    void appleStartsOnTheHostedPage();
+    void signOutLeavesAFreshAnonymousAccount();
+    void nonceIsFreshAndFromTheAlphabet();
+};
+
+void FederatedSignInTest::postCompletesLinkOrSignIn_data()
+{
+    QTest::addColumn<bool>("alreadyLinked");
+    QTest::addRow("the anonymous account takes the credential") << false;
+    QTest::addRow("a credential linked elsewhere signs in there") << true;
+}
+
+void FederatedSignInTest::postCompletesLinkOrSignIn()
+{
+    QFETCH(bool, alreadyLinked);
+    AccountsFixture f;
+    f.initialize();
+    const QString anonymous = f.signInAnonymously();
+    const QString other = alreadyLinked
+        ? f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, QStringLiteral("g-9"),
+                                   {QStringLiteral("owner@x.test"), QStringLiteral("Owner"), QString()})
+        : QString();
+    RunningSignIn running(f.service->signIn());
+    QTRY_COMPARE(f.opened.size(), 1);
+    QVERIFY(f.service->busy());
+    QCOMPARE(f.service->busyProvider(), platform::CloudAuth::googleProviderId);
+    const QUrl start = f.opened.first();
+    QCOMPARE(start.host(), QStringLiteral("127.0.0.1"));
+    const quint16 port = quint16(start.port());
+
+    const RawReply page = send(port, "GET", start.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toLatin1());
+    QCOMPARE(page.status, 200);
+    QVERIFY(page.body.contains("<title>Sign in to Corvane</title>"));
+    QVERIFY(page.body.contains("Continue with Google"));
+    QVERIFY(page.body.contains("\"" + QUrlQuery(start).queryItemValue(QStringLiteral("state")).toLatin1() + "\""));
+    QCOMPARE(page.header("Cross-Origin-Opener-Policy"), QByteArray("same-origin-allow-popups"));
+    QCOMPARE(page.header("Cache-Control"), QByteArray("no-store, max-age=0"));
+
+    const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(port);
+    const RawReply posted = send(port, "POST", callbackTarget(start),
+                                 json("{'idToken':'g-9','accessToken':'at','displayName':'Flow Name','email':'flow@x.test'}"),
+                                 {{"Origin", origin}, {"Content-Type", "application/json"}});
+    QCOMPARE(posted.status, 200);
+    QVERIFY(posted.body.contains("Signed in"));
+    QTRY_VERIFY(running.result);
+    QVERIFY(*running.result);
+    QVERIFY(running.result->value());
+    QCOMPARE(f.service->type(), BrowserAccountService::Type::Google);
+    QCOMPARE(f.service->currentUid(), alreadyLinked ? other : anonymous);
+    QCOMPARE(f.service->displayName(), alreadyLinked ? QStringLiteral("Owner") : QStringLiteral("Flow Name"));
+    QVERIFY(!f.service->busy());
+    QCOMPARE(f.prefs.getBool(BrowserAccountService::webViewSignInAgreedKey), std::optional<bool>(true));
+    QCOMPARE(f.service->accounts().size(), 1);
+    // One flow, one port: it is closed once the flow ends.
+    QCOMPARE(send(port, "GET", "/").status, 0);
+}
+
+void FederatedSignInTest::foreignRequestsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target"); // "STATE" stands for the flow's state
+    QTest::addColumn<QByteArray>("origin");
+    QTest::addColumn<QByteArray>("host");   // empty: the server's own
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addRow("no state") << QByteArray("GET") << QByteArray("/") << QByteArray() << QByteArray() << 403
+                              << QByteArray("Invalid sign-in state.");
+    QTest::addRow("another state") << QByteArray("POST") << QByteArray("/callback?state=0123") << QByteArray()
+                                   << QByteArray() << 403 << QByteArray("Invalid sign-in state.");
+    QTest::addRow("foreign origin") << QByteArray("POST") << QByteArray("/callback?state=STATE")
+                                    << QByteArray("https://evil.example") << QByteArray() << 403
+                                    << QByteArray("Invalid sign-in origin.");
+    QTest::addRow("foreign pre-flight") << QByteArray("OPTIONS") << QByteArray("/callback?state=STATE")
+                                        << QByteArray("https://evil.example") << QByteArray() << 403 << QByteArray();
+    QTest::addRow("another host name") << QByteArray("GET") << QByteArray("/?state=STATE") << QByteArray()
+                                       << QByteArray("attacker.example:80") << 403 << QByteArray("Invalid host.");
+    QTest::addRow("unknown path") << QByteArray("GET") << QByteArray("/favicon.ico?state=STATE") << QByteArray()
+                                  << QByteArray() << 404 << QByteArray("Not found");
+}
+
+void FederatedSignInTest::foreignRequestsAreRefused()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, origin);
+    QFETCH(QByteArray, host);
+    AccountsFixture f;
+    platform::FakeClock clock;
+    f.initialize();
+    RunningSignIn running(f.service->signIn());
+    QTRY_COMPARE(f.opened.size(), 1);
+    const QUrl start = f.opened.first();
+    target.replace("STATE", QUrl::toPercentEncoding(QUrlQuery(start).queryItemValue(QStringLiteral("state"))));
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    if (!origin.isEmpty())
+        headers.append({"Origin", origin});
+    const RawReply reply = send(quint16(start.port()), method, target, method == "POST" ? json("{'idToken':'x'}") : QByteArray(),
+                                headers, host);
+    QTEST(reply.status, "status");
+    QTEST(reply.body, "body");
+    QVERIFY(reply.header("access-control-allow-origin").isEmpty());
+    // The flow is still waiting for its browser.
+    QCoreApplication::processEvents();
+    QVERIFY(!running.result);
+    QVERIFY(f.service->busy());
+    clock.advance(accounts::FederatedSignIn::timeoutMs);
+    QTRY_VERIFY(running.result);
+}
+
+void FederatedSignInTest::preflightFromTheHostingOrigin()
+{
+    AccountsFixture f;
+    f.initialize();
+    RunningSignIn running(f.service->signIn());
+    QTRY_COMPARE(f.opened.size(), 1);
+    const QUrl start = f.opened.first();
+    const QByteArray hosting = f.cloud.config().hostingOrigin().toLatin1();
+    const RawReply preflight = send(quint16(start.port()), "OPTIONS", callbackTarget(start), {}, {{"Origin", hosting}});
+    QCOMPARE(preflight.status, 204);
+    QVERIFY(preflight.body.isEmpty());
+    QCOMPARE(preflight.header("access-control-allow-origin"), hosting);
+    QCOMPARE(preflight.header("access-control-allow-methods"), QByteArray("POST, OPTIONS"));
+    QCOMPARE(preflight.header("access-control-allow-headers"), QByteArray("Content-Type"));
+    QCOMPARE(preflight.header("Access-Control-Allow-Private-Network"), QByteArray("true"));
+    QCOMPARE(preflight.header("vary"), QByteArray("Origin"));
+    // The hosted page's own POST is taken.
+    const RawReply posted = send(quint16(start.port()), "POST", callbackTarget(start), json("{'accessToken':'only-access'}"),
+                                 {{"Origin", hosting}});
+    QCOMPARE(posted.status, 200);
+    QCOMPARE(posted.header("access-control-allow-origin"), hosting);
+    QTRY_VERIFY(running.result);
+    QVERIFY(*running.result && running.result->value());
+}
+
+void FederatedSignInTest::fiveMinutesCloseThePort()
+{
+    AccountsFixture f;
+    platform::FakeClock clock;
+    f.initialize();
+    RunningSignIn running(f.service->signIn());
+    QTRY_COMPARE(f.opened.size(), 1);
+    const quint16 port = quint16(f.opened.first().port());
+    clock.advance(accounts::FederatedSignIn::timeoutMs - 1);
+    QCoreApplication::processEvents();
+    QVERIFY(!running.result);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Sign-in error")));
+    clock.advance(1);
+    QTRY_VERIFY(running.result);
+    QVERIFY(!*running.result);
+    QCOMPARE(running.result->error().message, QStringLiteral("Sign-in timed out. Please try again and finish in the browser."));
+    QVERIFY(!f.service->busy());
+    QVERIFY(f.service->busyProvider().isEmpty());
+    QCOMPARE(send(port, "GET", "/").status, 0);
+}
+
+void FederatedSignInTest::failuresTheUserSees_data()
+{
+    QTest::addColumn<bool>("launcherWorks");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("pop-up closed") << true
+                                   << json("{'error':'Firebase: Error (auth/popup-closed-by-user).','code':'auth/popup-closed-by-user'}")
+                                   << "Sign-in was cancelled.";
+    QTest::addRow("provider switched off") << true << json("{'error':'x','code':'auth/operation-not-allowed'}")
+                                           << "This sign-in provider is not enabled for Corvane in Firebase.";
+    QTest::addRow("anything else") << true << json("{'error':'Boom Happened','code':''}")
+                                   << "Sign-in could not be completed: Boom Happened";
+    QTest::addRow("JSON but no object") << true << QByteArray("[1,2]")
+                                        << "Google completed sign-in but returned no usable credential.";
+    QTest::addRow("no browser") << false << QByteArray() << "Corvane could not open the system browser for sign-in.";
+}
+
+void FederatedSignInTest::failuresTheUserSees()
+{
+    QFETCH(bool, launcherWorks);
+    QFETCH(QByteArray, body);
+    AccountsFixture f;
+    f.launcherWorks = launcherWorks;
+    f.initialize();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Sign-in error")));
+    RunningSignIn running(f.service->signIn());
+    QTRY_COMPARE(f.opened.size(), 1);
+    const QUrl start = f.opened.first();
+    if (!body.isEmpty()) {
+        const RawReply posted = send(quint16(start.port()), "POST", callbackTarget(start), body);
+        QCOMPARE(posted.status, 200);
+        QCOMPARE(posted.body.contains("Sign-in was not completed"), body.contains("error"));
+    }
+    QTRY_VERIFY(running.result);
+    QVERIFY(!*running.result);
+    QTEST(running.result->error().message, "message");
+    QVERIFY(!f.service->busy());
+    QCOMPARE(f.service->type(), BrowserAccountService::Type::Anonymous);
+    QCOMPARE(send(quint16(start.port()), "GET", "/").status, 0);
+}
+
+void FederatedSignInTest::secondSignInWhileBusyIsRefused()
+{
+    AccountsFixture f;
+    platform::FakeClock clock;
+    f.initialize();
+    RunningSignIn first(f.service->signIn());
+    QTRY_COMPARE(f.opened.size(), 1);
+    RunningSignIn second(f.service->signInWithApple());
+    QTRY_VERIFY(second.result);
+    QVERIFY(*second.result);
+    QVERIFY(!second.result->value());
+    QCOMPARE(f.opened.size(), 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Sign-in error")));
+    clock.advance(accounts::FederatedSignIn::timeoutMs);
+    QTRY_VERIFY(first.result);
+}
+
+void FederatedSignInTest::appleStartsOnTheHostedPage()
+{
+    AccountsFixture f;
+    f.initialize();
+    RunningSignIn running(f.service->signInWithApple());
+    QTRY_COMPARE(f.opened.size(), 1);
+    QCOMPARE(f.service->busyProvider(), platform::CloudAuth::appleProviderId);
+    const QUrl start = f.opened.first();
+    QCOMPARE(start.scheme(), QStringLiteral("https"));
+    QCOMPARE(start.host(), f.cloud.config().authDomain);
+    QCOMPARE(start.path(), QStringLiteral("/windows-auth/"));
+    const QUrlQuery query(start);
+    QCOMPARE(query.queryItemValue(QStringLiteral("provider")), platform::CloudAuth::appleProviderId);
+    const QUrl callback(query.queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded));
+    QCOMPARE(callback.host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(callback.path(), QStringLiteral("/callback"));
+    QCOMPARE(QUrlQuery(callback).queryItemValue(QStringLiteral("state")), query.queryItemValue(QStringLiteral("state")));
+    // Apple needs its identity token; an access token alone is refused.
+    const RawReply posted = send(quint16(callback.port()), "POST",
+                                 callback.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded).toLatin1(),
+                                 json("{'accessToken':'a'}"), {{"Origin", f.cloud.config().hostingOrigin().toLatin1()}});
+    QCOMPARE(posted.status, 200);
+    QTRY_VERIFY(running.result);
+    QCOMPARE(running.result->error().message, QStringLiteral("Apple completed sign-in but returned no identity token."));
+}
+
+void FederatedSignInTest::signOutLeavesAFreshAnonymousAccount()
+{
+    AccountsFixture f;
+    f.initialize();
+    QCoro::waitFor(f.service->createAnonymousAccount());
+    const QString code = f.service->anonCode().value();
+    QCoro::waitFor(f.auth->linkWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("g-5"), QString()}));
+    QTRY_COMPARE(f.service->type(), BrowserAccountService::Type::Google);
+    const QString google = f.service->currentUid();
+    QCoro::waitFor(f.service->signOut());
+    QCOMPARE(f.service->type(), BrowserAccountService::Type::Anonymous);
+    QCOMPARE(f.service->anonCode(), std::optional<QString>(code));
+    QVERIFY(!f.service->currentUid().isEmpty());
+    QVERIFY(f.service->currentUid() != google);
+    QVERIFY(f.cloud.isAnonymous(f.service->currentUid()));
+    QVERIFY(!f.service->providerEmail());
+    QCOMPARE(f.service->accounts().size(), 1);
+}
+
+void FederatedSignInTest::nonceIsFreshAndFromTheAlphabet()
+{
+    const QRegularExpression form(QStringLiteral("^[0-9A-Za-z._-]{48}$"));
+    const QString a = accounts::FederatedSignIn::generateNonce();
+    const QString b = accounts::FederatedSignIn::generateNonce();
+    QVERIFY(form.match(a).hasMatch());
+    QVERIFY(form.match(b).hasMatch());
+    QVERIFY(a != b);
+}
+
+QTEST_GUILESS_MAIN(FederatedSignInTest)
+#include "federatedsignintest.moc"
