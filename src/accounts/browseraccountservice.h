@@ -25,6 +25,7 @@ class QJSEngine;
 
 namespace corvane::platform {
 class CloudDocs;
+class Launcher;
 class PrefsStore;
 class SecureStore;
 } // namespace corvane::platform
@@ -81,8 +82,8 @@ public:
         platform::PrefsStore *prefs = nullptr;     // null: PrefsStore::instance()
         platform::SecureStore *secrets = nullptr;  // null: SecureStore::instance()
         platform::CloudAuth *auth = nullptr;       // null: CloudAuth::instance() at each use
-        // Opens a URL in the system's default browser; answers whether it could (null: it cannot).
-        std::function<bool(const QUrl &)> openExternal;
+        // Opens the system's default browser for sign-in (null: Launcher::instance()).
+        platform::Launcher *launcher = nullptr;
         std::optional<platform::CloudConfig> config; // none: CloudConfig::current()
     };
 

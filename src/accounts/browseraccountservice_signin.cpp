@@ -2,6 +2,7 @@
 #include "accounts/browseraccountservice.h"
 
 #include "accounts/logging.h"
+#include "platform/launcher.h"
 #include "platform/prefsstore.h"
 
 namespace corvane::accounts {
@@ -83,7 +84,8 @@ SignInFailure messageFailure(QString message) { return SignInFailure{SignInFailu
 
 QCoro::Task<Result<FederatedResult, SignInFailure>> BrowserAccountService::runWindowsFederatedBrowserFlow(QString providerId)
 {
-    FederatedSignIn flow(providerId, config(), m_services.openExternal);
+    platform::Launcher &launcher = m_services.launcher ? *m_services.launcher : platform::Launcher::instance();
+    FederatedSignIn flow(providerId, config(), [&launcher](const QUrl &url) { return launcher.openUrl(url); });
     co_return co_await flow.run();
 }
 

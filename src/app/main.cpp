@@ -9,6 +9,7 @@
 #include "host/hostwindow.h"
 #include "host/logging.h"
 
+#include "accounts/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
@@ -79,6 +80,11 @@ int main(int argc, char *argv[])
                          .webViews = &web->views,
                          .pageDownloads = &pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml"))});
+    const auto accountParts = accounts::install({.http = &platformLayers->http,
+                                                 .secrets = &platformLayers->secureStore,
+                                                 .prefs = &platformLayers->prefs,
+                                                 .library = &browsing->library,
+                                                 .launcher = &platformLayers->launcher});
     // Installed once the window exists, declared before it so that it outlives the root element.
     std::unique_ptr<shell::Installed> shellParts;
 

@@ -2,11 +2,15 @@
 // after the operation it replaces and is swapped for the real call when that subsystem lands.
 #include "shell/startupsteps.h"
 
+#include "accounts/browseraccountservice.h"
+#include "accounts/browsersyncservice.h"
+#include "accounts/sitestoreservice.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/adfilterservice.h"
+#include "platform/cloudauth.h"
 #include "platform/prefsstore.h"
 #include "navigation/navigationprefs.h"
 #include "settings/browserprefs.h"
@@ -31,6 +35,21 @@ QCoro::Task<> standInTask(const char *operation)
     co_return;
 }
 
+// Cloud sync's calls into the stores of later subsystems; each answers success.
+QCoro::Task<bool> pushExtensionsStandIn(QString) { standIn("UserScriptService::pushToFirestore"); co_return true; }
+QCoro::Task<bool> pullExtensionsStandIn(QString) { standIn("UserScriptService::syncFromFirestore"); co_return true; }
+void extensionSyncUidStandIn(QString) { standIn("UserScriptService: uid for mirroring deletions"); }
+QCoro::Task<> syncSavedLinksStandIn(QString) { return standInTask("LinkStorageService::syncFromFirestore"); }
+QCoro::Task<bool> mediaPullAllStandIn() { standIn("MediaSyncService::pullAll"); co_return true; }
+QCoro::Task<bool> mediaPushAllStandIn() { standIn("MediaSyncService::pushAll"); co_return true; }
+QCoro::Task<> mediaPushLibraryStandIn() { return standInTask("MediaSyncService::pushLibrary"); }
+QCoro::Task<> mediaPushPlayHistoryStandIn() { return standInTask("MediaSyncService::pushPlayHistory"); }
+accounts::CloudSyncPeers cloudSyncStandIns()
+{
+    return {pushExtensionsStandIn, pullExtensionsStandIn,  extensionSyncUidStandIn,  syncSavedLinksStandIn,
+            mediaPullAllStandIn,   mediaPushAllStandIn,    mediaPushLibraryStandIn,  mediaPushPlayHistoryStandIn};
+}
+
 class DefaultBootstrapServices : public BootstrapServices {
 public:
     explicit DefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook)
@@ -44,7 +63,10 @@ public:
     QObject *downloadManager() override { return &downloads::CentralDownloadManager::instance(); }
     QObject *createQuickDownloader() override { return nullptr; } // new QuickDownloaderService
     QObject *createHomeBackground() override { return nullptr; }  // new HomeBackgroundNotifier
-    void installSiteStorePushHook() override { standIn("SiteStoreService push hook = BrowserSyncService::pushSiteStore"); }
+    void installSiteStorePushHook() override
+    {
+        accounts::SiteStoreService::cloudPushHook = &accounts::BrowserSyncService::pushSiteStore;
+    }
     QCoro::Task<> initQuickDownloader(QObject *) override { return standInTask("QuickDownloaderService::initialize"); }
     QCoro::Task<> initBackgroundDownloads() override
     {
@@ -70,7 +92,7 @@ public:
         return standInTask("ShareIntentCoordinator::handleLaunchArguments");
     }
     QObject *createBackend() override { return nullptr; } // new BackendService
-    QCoro::Task<> initAccounts() override { return standInTask("BrowserAccountService::initialize"); }
+    QCoro::Task<> initAccounts() override { return accounts::BrowserAccountService::instance().initialize(); }
     QObject *notificationService() override
     {
         // No notification service yet: the holder stays none, as after a failed start.
@@ -149,11 +171,17 @@ void DefaultStartupSteps::installIntentDispatcher()
 
 bool DefaultStartupSteps::cloudAppInitialized()
 {
-    standIn("cloud SDK: has an initialised app");
-    return true;
+    const platform::CloudAuth *auth = platform::CloudAuth::instance();
+    return auth && auth->isInitialized();
 }
 
-QCoro::Task<> DefaultStartupSteps::initCloudApp() { return standInTask("cloud SDK: initialise the default app"); }
+QCoro::Task<> DefaultStartupSteps::initCloudApp()
+{
+    accounts::BrowserSyncService::setPeers(cloudSyncStandIns());
+    // The stored session: the account service's first state event is the user signed in last time.
+    if (platform::CloudAuth *auth = platform::CloudAuth::instance())
+        co_await auth->initialize();
+}
 
 QCoro::Task<> DefaultStartupSteps::initNavigationPrefs()
 {

@@ -6,6 +6,7 @@
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
 #include "platform/httpclient.h"
+#include "platform/launcher.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
@@ -19,8 +20,9 @@
 namespace corvane::accountstest {
 
 // The account service over the loopback cloud, in-memory preferences and a fake secure store,
-// installed as the process-wide instances the sync service and the site store use. The test's
-// launcher records the URLs it is asked to open and answers launcherWorks.
+// installed as the process-wide instances the sync service and the site store use. The fake
+// launcher records the URLs it is asked to open (the sign-in's start page) and takes them while
+// launcher.accepts.
 struct AccountsFixture {
     testsupport::FakeCloudServer cloud;
     platform::HttpClient http;
@@ -30,9 +32,7 @@ struct AccountsFixture {
     std::unique_ptr<platform::RestCloudDocs> docs;
     std::unique_ptr<accounts::SiteStoreService> siteStore;
     std::unique_ptr<accounts::BrowserAccountService> service;
-    QList<QUrl> opened;
-    bool launcherWorks = true;
-    std::function<void(const QUrl &)> onOpen;
+    platform::FakeLauncher launcher;
 
     AccountsFixture()
     {
@@ -74,12 +74,7 @@ struct AccountsFixture {
         services.secrets = &secrets;
         services.auth = auth.get();
         services.config = cloud.config();
-        services.openExternal = [this](const QUrl &url) {
-            opened.append(url);
-            if (onOpen)
-                onOpen(url);
-            return launcherWorks;
-        };
+        services.launcher = &launcher;
         service = std::make_unique<accounts::BrowserAccountService>(services);
     }
 

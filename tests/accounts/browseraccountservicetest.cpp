@@ -339,7 +339,7 @@ void BrowserAccountServiceTest::switchingToTheCurrentAccountSignsInNothing()
                             ->uid;
     QTRY_COMPARE(f.service->accounts().size(), 1);
     QVERIFY(QCoro::waitFor(f.service->switchToAccount(f.service->accounts().first())));
-    QVERIFY(f.opened.isEmpty());
+    QVERIFY(f.launcher.launched.isEmpty());
     QCOMPARE(f.service->currentUid(), uid);
     QVERIFY(f.service->otherAccounts().isEmpty());
     QCoro::waitFor(f.service->forgetAccount(uid));

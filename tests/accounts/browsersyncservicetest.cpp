@@ -1,4 +1,4 @@
-#include "accounts/accountsinstall.h"
+#include "accounts/install.h"
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
 #include "accountsfixture.h"

@@ -128,10 +128,10 @@ void FederatedSignInTest::postCompletesLinkOrSignIn()
                                    {QStringLiteral("owner@x.test"), QStringLiteral("Owner"), QString()})
         : QString();
     RunningSignIn running(f.service->signIn());
-    QTRY_COMPARE(f.opened.size(), 1);
+    QTRY_COMPARE(f.launcher.launched.size(), 1);
     QVERIFY(f.service->busy());
     QCOMPARE(f.service->busyProvider(), platform::CloudAuth::googleProviderId);
-    const QUrl start = f.opened.first();
+    const QUrl start = f.launcher.launched.first();
     QCOMPARE(start.host(), QStringLiteral("127.0.0.1"));
     const quint16 port = quint16(start.port());
 
@@ -195,8 +195,8 @@ void FederatedSignInTest::foreignRequestsAreRefused()
     platform::FakeClock clock;
     f.initialize();
     RunningSignIn running(f.service->signIn());
-    QTRY_COMPARE(f.opened.size(), 1);
-    const QUrl start = f.opened.first();
+    QTRY_COMPARE(f.launcher.launched.size(), 1);
+    const QUrl start = f.launcher.launched.first();
     target.replace("STATE", QUrl::toPercentEncoding(QUrlQuery(start).queryItemValue(QStringLiteral("state"))));
     QList<std::pair<QByteArray, QByteArray>> headers;
     if (!origin.isEmpty())
@@ -219,8 +219,8 @@ void FederatedSignInTest::preflightFromTheHostingOrigin()
     AccountsFixture f;
     f.initialize();
     RunningSignIn running(f.service->signIn());
-    QTRY_COMPARE(f.opened.size(), 1);
-    const QUrl start = f.opened.first();
+    QTRY_COMPARE(f.launcher.launched.size(), 1);
+    const QUrl start = f.launcher.launched.first();
     const QByteArray hosting = f.cloud.config().hostingOrigin().toLatin1();
     const RawReply preflight = send(quint16(start.port()), "OPTIONS", callbackTarget(start), {}, {{"Origin", hosting}});
     QCOMPARE(preflight.status, 204);
@@ -245,8 +245,8 @@ void FederatedSignInTest::fiveMinutesCloseThePort()
     platform::FakeClock clock;
     f.initialize();
     RunningSignIn running(f.service->signIn());
-    QTRY_COMPARE(f.opened.size(), 1);
-    const quint16 port = quint16(f.opened.first().port());
+    QTRY_COMPARE(f.launcher.launched.size(), 1);
+    const quint16 port = quint16(f.launcher.launched.first().port());
     clock.advance(accounts::FederatedSignIn::timeoutMs - 1);
     QCoreApplication::processEvents();
     QVERIFY(!running.result);
@@ -282,12 +282,12 @@ void FederatedSignInTest::failuresTheUserSees()
     QFETCH(bool, launcherWorks);
     QFETCH(QByteArray, body);
     AccountsFixture f;
-    f.launcherWorks = launcherWorks;
+    f.launcher.accepts = launcherWorks;
     f.initialize();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Sign-in error")));
     RunningSignIn running(f.service->signIn());
-    QTRY_COMPARE(f.opened.size(), 1);
-    const QUrl start = f.opened.first();
+    QTRY_COMPARE(f.launcher.launched.size(), 1);
+    const QUrl start = f.launcher.launched.first();
     if (!body.isEmpty()) {
         const RawReply posted = send(quint16(start.port()), "POST", callbackTarget(start), body);
         QCOMPARE(posted.status, 200);
@@ -307,12 +307,12 @@ void FederatedSignInTest::secondSignInWhileBusyIsRefused()
     platform::FakeClock clock;
     f.initialize();
     RunningSignIn first(f.service->signIn());
-    QTRY_COMPARE(f.opened.size(), 1);
+    QTRY_COMPARE(f.launcher.launched.size(), 1);
     RunningSignIn second(f.service->signInWithApple());
     QTRY_VERIFY(second.result);
     QVERIFY(*second.result);
     QVERIFY(!second.result->value());
-    QCOMPARE(f.opened.size(), 1);
+    QCOMPARE(f.launcher.launched.size(), 1);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Sign-in error")));
     clock.advance(accounts::FederatedSignIn::timeoutMs);
     QTRY_VERIFY(first.result);
@@ -323,9 +323,9 @@ void FederatedSignInTest::appleStartsOnTheHostedPage()
     AccountsFixture f;
     f.initialize();
     RunningSignIn running(f.service->signInWithApple());
-    QTRY_COMPARE(f.opened.size(), 1);
+    QTRY_COMPARE(f.launcher.launched.size(), 1);
     QCOMPARE(f.service->busyProvider(), platform::CloudAuth::appleProviderId);
-    const QUrl start = f.opened.first();
+    const QUrl start = f.launcher.launched.first();
     QCOMPARE(start.scheme(), QStringLiteral("https"));
     QCOMPARE(start.host(), f.cloud.config().authDomain);
     QCOMPARE(start.path(), QStringLiteral("/windows-auth/"));

@@ -78,6 +78,13 @@ private slots:
         QVERIFY(QDateTime::fromString(data.take(QStringLiteral("updatedAt")).toString(), Qt::ISODateWithMs).isValid());
         QCOMPARE(data, object("{'bookmarks':[9],'meta':{'a':1,'b':3,'c.d`e':4},'keep':'x'}"));
 
+        // A create never replaces a document.
+        QList<CloudWrite> create{{CloudWrite::Kind::Create, path, object("{'other':1}"), {}}};
+        const CloudDocsStatus refused = QCoro::waitFor(m_docs->commit(create, 8000));
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().code, QStringLiteral("ALREADY_EXISTS"));
+        QVERIFY(!m_cloud->document(path)->contains(QStringLiteral("other")));
+
         QVERIFY(QCoro::waitFor(m_docs->set(path, object("{'only':true}"), {}, 8000)));
         QCOMPARE(m_cloud->document(path).value(), object("{'only':true}"));
         QVERIFY(QCoro::waitFor(m_docs->remove(path, 8000)));

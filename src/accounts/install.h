@@ -1,0 +1,53 @@
+#pragma once
+
+#include "accounts/browseraccountservice.h"
+#include "accounts/sitestoreservice.h"
+#include "platform/cloudauth.h"
+#include "platform/clouddocs.h"
+
+#include <memory>
+
+namespace corvane::browser {
+class BrowsingLibrary;
+}
+namespace corvane::platform {
+class HttpClient;
+class Launcher;
+class PrefsStore;
+class SecureStore;
+} // namespace corvane::platform
+
+namespace corvane::accounts {
+
+struct InstallServices {
+    platform::HttpClient *http = nullptr;
+    platform::SecureStore *secrets = nullptr;
+    platform::PrefsStore *prefs = nullptr;
+    browser::BrowsingLibrary *library = nullptr;
+    // Opens the system browser for provider sign-in.
+    platform::Launcher *launcher = nullptr;
+};
+
+// The cloud layers of the build's cloud project, the site store and the account service, each
+// installed as its instance while this lives.
+struct Installed {
+    Installed() = default;
+    Installed(const Installed &) = delete;
+    ~Installed();
+
+    std::unique_ptr<platform::RestCloudAuth> auth;
+    std::unique_ptr<platform::RestCloudDocs> docs; // none when the build has no cloud project
+    std::unique_ptr<SiteStoreService> siteStore;
+    std::unique_ptr<BrowserAccountService> account;
+};
+
+// The accounts subsystem in the running program. The start-up sequence reads the stored session
+// and starts the account service; bookmarks and history are pushed after every change of the
+// library; after "Delete all data" the services that keep preferences in memory read them again.
+std::unique_ptr<Installed> install(const InstallServices &services);
+
+// Pushes bookmarks and history to the cloud after every change of the library, except while a
+// pull writes them.
+void followBrowsingLibrary(browser::BrowsingLibrary &library);
+
+} // namespace corvane::accounts

@@ -1,0 +1,44 @@
+#include "accounts/browseraccountservice.h"
+#include "accounts/sitestoreservice.h"
+#include "accountsfixture.h"
+#include "shell/bootstrapservices.h"
+#include "shell/startupsteps.h"
+
+#include <QTest>
+
+using namespace corvane;
+using accountstest::AccountsFixture;
+
+// The production start-up steps set up the cloud layers, install the site store's push and start
+// the account service.
+class AccountsStartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpRunsTheAccountStart()
+    {
+        AccountsFixture f;
+        accounts::BrowserAccountService::setInstance(f.service.get());
+        accounts::SiteStoreService::cloudPushHook = nullptr;
+        const QString uid = QCoro::waitFor(f.auth->signInWithCredential(
+                                               {platform::CloudAuth::googleProviderId, QStringLiteral("g-st"), QString()}))
+                                ->uid;
+        f.start(); // a new process: the session is only in the secure store
+        accounts::BrowserAccountService::setInstance(f.service.get());
+
+        shell::DefaultStartupSteps steps;
+        QVERIFY(!steps.cloudAppInitialized());
+        QCoro::waitFor(steps.initCloudApp());
+        QVERIFY(steps.cloudAppInitialized());
+        shell::BootstrapServices &services = steps.bootstrapServices();
+        services.installSiteStorePushHook();
+        QVERIFY(accounts::SiteStoreService::cloudPushHook);
+        QCoro::waitFor(services.initAccounts());
+        QVERIFY(f.service->initialized());
+        QTRY_COMPARE(f.service->currentUid(), uid);
+        QTRY_COMPARE(f.service->type(), accounts::BrowserAccountService::Type::Google);
+        accounts::BrowserAccountService::setInstance(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(AccountsStartupTest)
+#include "accountsstartuptest.moc"

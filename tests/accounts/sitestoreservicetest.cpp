@@ -1,0 +1,157 @@
+#include "accounts/sitestoreservice.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoroTask>
+
+using namespace corvane;
+using accounts::SiteStoreCategory;
+using accounts::SiteStoreService;
+
+namespace {
+QString json(const char *text) { return QString::fromUtf8(QByteArray(text).replace('\'', '"')); }
+
+// Counts the pushes the store starts.
+struct PushCounter {
+    int pushes = 0;
+    PushCounter()
+    {
+        SiteStoreService::cloudPushHook = [this]() -> QCoro::Task<bool> {
+            ++pushes;
+            co_return true;
+        };
+    }
+    ~PushCounter() { SiteStoreService::cloudPushHook = nullptr; }
+};
+} // namespace
+
+class SiteStoreServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void storedValuesReadTolerantly_data();
+    void storedValuesReadTolerantly();
+    void loadNotifiesOnce();
+    void changesWriteAndPush();
+    void refusedChangesWriteNothing();
+    void applyRemoteReplacesWholesale();
+};
+
+void SiteStoreServiceTest::storedValuesReadTolerantly_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("sites");
+    QTest::addRow("nothing stored") << QString() << QStringList{} << 0;
+    QTest::addRow("not JSON") << QStringLiteral("[{") << QStringList{} << 0;
+    QTest::addRow("an object, not a list") << json("{'id':'cat_1','name':'A'}") << QStringList{} << 0;
+    QTest::addRow("one empty object") << json("[{}]") << QStringList{QStringLiteral("Category")} << 0;
+    QTest::addRow("odd members")
+        << json("[5,{'id':7,'name':null,'sites':'no'},{'id':'cat_2','name':'','sites':[1,{'url':null,'title':3}]}]")
+        << QStringList{QStringLiteral("Category"), QString()} << 1;
+}
+
+void SiteStoreServiceTest::storedValuesReadTolerantly()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, names);
+    QFETCH(int, sites);
+    platform::PrefsStore prefs;
+    if (!stored.isEmpty())
+        prefs.setString(SiteStoreService::storeKey, stored);
+    SiteStoreService store(&prefs);
+    if (stored == QLatin1StringView("[{") || stored.startsWith(QLatin1Char('{')))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a list")));
+    QCoro::waitFor(store.load());
+    QStringList loaded;
+    int siteCount = 0;
+    for (const SiteStoreCategory &category : store.categories()) {
+        loaded.append(category.name);
+        siteCount += int(category.sites.size());
+        QVERIFY(category.id.startsWith(QLatin1StringView("cat_")) || category.id == QLatin1StringView("7"));
+    }
+    QCOMPARE(loaded, names);
+    QCOMPARE(siteCount, sites);
+    QCOMPARE(store.isEmpty(), names.isEmpty());
+    if (sites)
+        QCOMPARE(store.categories().last().sites.first(), (accounts::SiteStoreEntry{QString(), QStringLiteral("3")}));
+    // Reading changes nothing stored.
+    QCOMPARE(prefs.getString(SiteStoreService::storeKey).value_or(QString()), stored);
+}
+
+void SiteStoreServiceTest::loadNotifiesOnce()
+{
+    platform::PrefsStore prefs;
+    SiteStoreService store(&prefs);
+    QSignalSpy changed(&store, &SiteStoreService::changed);
+    QCoro::waitFor(store.load());
+    QCoro::waitFor(store.load());
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(store.isLoaded());
+}
+
+void SiteStoreServiceTest::changesWriteAndPush()
+{
+    platform::PrefsStore prefs;
+    prefs.setString(SiteStoreService::storeKey, json("[{'id':'cat_1','name':'Reading','sites':[]}]"));
+    SiteStoreService store(&prefs);
+    PushCounter counter;
+    // A change before the first load acts on the stored catalogue.
+    const SiteStoreCategory work = QCoro::waitFor(store.addCategory(QStringLiteral("  Work ")));
+    QCOMPARE(work.name, QStringLiteral("Work"));
+    const SiteStoreCategory blank = QCoro::waitFor(store.addCategory(QStringLiteral("  ")));
+    QCOMPARE(blank.name, QStringLiteral("Category"));
+    QVERIFY(blank.id != work.id);
+    QCoro::waitFor(store.addSite(work.id, QStringLiteral(" https://news.test/ "), QStringLiteral("  ")));
+    QCoro::waitFor(store.addSite(QStringLiteral("cat_1"), QStringLiteral("https://news.test/"), QStringLiteral("News")));
+    QCoro::waitFor(store.renameCategory(QStringLiteral("cat_1"), QStringLiteral(" Later ")));
+    QCoro::waitFor(store.removeCategory(blank.id));
+    QCOMPARE(counter.pushes, 6);
+    QCOMPARE(prefs.getString(SiteStoreService::storeKey).value(),
+             json("[{'id':'cat_1','name':'Later','sites':[{'url':'https://news.test/','title':'News'}]},{'id':'%1','name':'Work',"
+                  "'sites':[{'url':'https://news.test/','title':'https://news.test/'}]}]")
+                 .arg(work.id));
+    QCoro::waitFor(store.removeCategory(QStringLiteral("cat_none")));
+    QCOMPARE(counter.pushes, 7); // written and pushed although nothing matched
+}
+
+void SiteStoreServiceTest::refusedChangesWriteNothing()
+{
+    platform::PrefsStore prefs;
+    SiteStoreService store(&prefs);
+    PushCounter counter;
+    const SiteStoreCategory category = QCoro::waitFor(store.addCategory(QStringLiteral("A")));
+    QCoro::waitFor(store.addSite(category.id, QStringLiteral("https://a.test"), QStringLiteral("A")));
+    QSignalSpy written(&prefs, &platform::PrefsStore::valueChanged);
+    QCoro::waitFor(store.addSite(category.id, QStringLiteral("https://a.test"), QStringLiteral("Again")));
+    QCoro::waitFor(store.addSite(category.id, QStringLiteral("   "), QStringLiteral("Blank")));
+    QCoro::waitFor(store.addSite(QStringLiteral("cat_none"), QStringLiteral("https://b.test"), QString()));
+    QCoro::waitFor(store.renameCategory(category.id, QStringLiteral("  ")));
+    QCoro::waitFor(store.removeSite(QStringLiteral("cat_none"), QStringLiteral("https://a.test")));
+    QCOMPARE(written.size(), 0);
+    QCOMPARE(counter.pushes, 2);
+    QCOMPARE(store.categories().first().name, QStringLiteral("A"));
+}
+
+void SiteStoreServiceTest::applyRemoteReplacesWholesale()
+{
+    platform::PrefsStore prefs;
+    SiteStoreService store(&prefs);
+    PushCounter counter;
+    QCoro::waitFor(store.addCategory(QStringLiteral("Device only")));
+    QCoro::waitFor(store.applyRemote(QJsonValue(QStringLiteral("not a list"))));
+    QCOMPARE(store.categories().size(), 1);
+    QCoro::waitFor(store.applyRemote(QJsonDocument::fromJson(json("[{'id':'cat_9','name':'Cloud'}]").toUtf8()).array()));
+    QCOMPARE(store.categories().size(), 1);
+    QCOMPARE(store.categories().first().id, QStringLiteral("cat_9"));
+    QCoro::waitFor(store.applyRemote(QJsonArray()));
+    QVERIFY(store.isEmpty());
+    QCOMPARE(prefs.getString(SiteStoreService::storeKey), std::optional<QString>(QStringLiteral("[]")));
+    QCOMPARE(counter.pushes, 1); // only the local change
+}
+
+QTEST_GUILESS_MAIN(SiteStoreServiceTest)
+#include "sitestoreservicetest.moc"
