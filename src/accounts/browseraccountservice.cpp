@@ -79,11 +79,6 @@ const QList<quint32> &BrowserAccountService::anonColors()
     return colors;
 }
 
-BrowserAccountService::BrowserAccountService(QObject *parent)
-    : BrowserAccountService(Services{}, parent)
-{
-}
-
 BrowserAccountService::BrowserAccountService(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
@@ -99,7 +94,7 @@ BrowserAccountService::~BrowserAccountService()
 BrowserAccountService &BrowserAccountService::instance()
 {
     if (!g_service) {
-        static BrowserAccountService *fallback = new BrowserAccountService();
+        static BrowserAccountService *fallback = new BrowserAccountService(Services{});
         g_service = fallback;
     }
     return *g_service;

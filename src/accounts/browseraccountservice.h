@@ -108,7 +108,7 @@ public:
     // The colour of a restored identity that has none.
     static constexpr quint32 defaultAnonColor = 0xFF5E5CE6;
 
-    explicit BrowserAccountService(QObject *parent = nullptr);
+    // No default constructor: QML takes the process-wide instance from create().
     explicit BrowserAccountService(Services services, QObject *parent = nullptr);
     ~BrowserAccountService() override;
 

@@ -42,6 +42,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
 
 using namespace corvane;
 

@@ -86,6 +86,27 @@ struct AccountsFixture {
     }
 
     QString signInAnonymously() { return QCoro::waitFor(auth->signInAnonymously())->uid; }
+
+    // A provider account signs in; answers once its first sync has ended, so no sync is under
+    // way when the test goes on.
+    QString signInWithGoogle(const QString &subject) { return signInWith(platform::CloudAuth::googleProviderId, subject); }
+    QString signInWith(const QString &providerId, const QString &subject)
+    {
+        const int commits = cloud.requestCount(QStringLiteral("commit"));
+        const platform::AuthCredential credential{providerId, subject, QString()};
+        const QString uid = QCoro::waitFor(auth->signInWithCredential(credential))->uid;
+        waitForFirstSync(commits);
+        return uid;
+    }
+    // The first sync of a provider account ends with its three pushes (bookmarks, history, the
+    // site store).
+    void waitForFirstSync(int commitsBefore)
+    {
+        if (!QTest::qWaitFor([&] { return service->isFederated()
+                                          && cloud.requestCount(QStringLiteral("commit")) >= commitsBefore + 3; }))
+            qFatal("the first sync did not end");
+        QCoreApplication::processEvents();
+    }
 };
 
 } // namespace corvane::accountstest

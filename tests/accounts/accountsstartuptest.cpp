@@ -19,9 +19,8 @@ private slots:
         AccountsFixture f;
         accounts::BrowserAccountService::setInstance(f.service.get());
         accounts::SiteStoreService::cloudPushHook = nullptr;
-        const QString uid = QCoro::waitFor(f.auth->signInWithCredential(
-                                               {platform::CloudAuth::googleProviderId, QStringLiteral("g-st"), QString()}))
-                                ->uid;
+        f.initialize();
+        const QString uid = f.signInWithGoogle(QStringLiteral("g-st"));
         f.start(); // a new process: the session is only in the secure store
         accounts::BrowserAccountService::setInstance(f.service.get());
 
@@ -36,6 +35,7 @@ private slots:
         QVERIFY(f.service->initialized());
         QTRY_COMPARE(f.service->currentUid(), uid);
         QTRY_COMPARE(f.service->type(), accounts::BrowserAccountService::Type::Google);
+        f.waitForFirstSync(3);
         accounts::BrowserAccountService::setInstance(nullptr);
     }
 };

@@ -266,10 +266,8 @@ void BrowserAccountServiceTest::creatingWhileSignedInWithGoogleKeepsItsProfile()
     AccountsFixture f;
     f.initialize();
     f.cloud.setIdentity(QStringLiteral("g-ann"), {QStringLiteral("ann@x.test"), QStringLiteral("Ann Lee"), QString()});
-    const QString google = QCoro::waitFor(f.auth->signInWithCredential(
-                                              {platform::CloudAuth::googleProviderId, QStringLiteral("g-ann"), QString()}))
-                               ->uid;
-    QTRY_COMPARE(f.service->type(), Type::Google);
+    const QString google = f.signInWithGoogle(QStringLiteral("g-ann"));
+    QCOMPARE(f.service->type(), Type::Google);
     QCOMPARE(uidsOf(f.service->accounts()), QStringList{google});
 
     QCoro::waitFor(f.service->createAnonymousAccount());
@@ -313,10 +311,8 @@ void BrowserAccountServiceTest::restartKeepsTheSignedInUser()
     AccountsFixture f;
     f.initialize();
     f.cloud.setIdentity(QStringLiteral("a-1"), {QStringLiteral("kim@x.test"), QStringLiteral("Kim"), QString()});
-    const QString uid = QCoro::waitFor(f.auth->signInWithCredential(
-                                           {platform::CloudAuth::appleProviderId, QStringLiteral("a-1"), QString()}))
-                            ->uid;
-    QTRY_COMPARE(f.service->type(), Type::Apple);
+    const QString uid = f.signInWith(platform::CloudAuth::appleProviderId, QStringLiteral("a-1"));
+    QCOMPARE(f.service->type(), Type::Apple);
 
     f.start();
     QCOMPARE(f.service->type(), Type::Anonymous);
@@ -334,9 +330,7 @@ void BrowserAccountServiceTest::switchingToTheCurrentAccountSignsInNothing()
 {
     AccountsFixture f;
     f.initialize();
-    const QString uid = QCoro::waitFor(f.auth->signInWithCredential(
-                                           {platform::CloudAuth::googleProviderId, QStringLiteral("g-2"), QString()}))
-                            ->uid;
+    const QString uid = f.signInWithGoogle(QStringLiteral("g-2"));
     QTRY_COMPARE(f.service->accounts().size(), 1);
     QVERIFY(QCoro::waitFor(f.service->switchToAccount(f.service->accounts().first())));
     QVERIFY(f.launcher.launched.isEmpty());
@@ -351,8 +345,7 @@ void BrowserAccountServiceTest::deleteAllDataWipesPersonalData()
 {
     AccountsFixture f;
     f.initialize();
-    QCoro::waitFor(f.auth->signInWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("g-3"), QString()}));
-    QTRY_COMPARE(f.service->type(), Type::Google);
+    f.signInWithGoogle(QStringLiteral("g-3"));
     f.prefs.setString(QStringLiteral("corvane_mcp_servers_v1"),
                       json("[{'id':'s1','name':'S','url':'https://s.test/mcp','enabled':true,'authRef':'custom_ref'}]"));
     f.prefs.setString(QStringLiteral("history"), json("[{'url':'https://a.test'}]"));

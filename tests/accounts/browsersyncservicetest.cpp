@@ -31,24 +31,11 @@ QStringList field(const QJsonArray &list, const char *name)
     return out;
 }
 
-// Sync runs for provider accounts: the fixture signs one in (its listener starts the first sync,
-// which the tests wait out).
+// Sync runs for provider accounts: the fixture signs one in and waits out its first sync.
 QString signInWithGoogle(AccountsFixture &f)
 {
     f.initialize();
-    bool settled = false;
-    const QString uid = QCoro::waitFor(f.auth->signInWithCredential(
-                                           {platform::CloudAuth::googleProviderId, QStringLiteral("g-sync"), QString()}))
-                            ->uid;
-    // The first sync ends with its three pushes: bookmarks, history, the site store.
-    [&] {
-        QTRY_COMPARE(f.service->type(), BrowserAccountService::Type::Google);
-        QTRY_COMPARE(f.cloud.requestCount(QStringLiteral("commit")), 3);
-        settled = true;
-    }();
-    if (!settled)
-        qFatal("the first sync did not end");
-    return uid;
+    return f.signInWithGoogle(QStringLiteral("g-sync"));
 }
 } // namespace
 
@@ -178,7 +165,7 @@ void BrowserSyncServiceTest::firstSyncBringsTheCloudDown()
                         QJsonObject{{QStringLiteral("bookmarks"), array("[{'url':'https://cloud.test','title':'C'}]")}});
     f.prefs.setString(QStringLiteral("bookmarks"), text(array("[{'url':'https://local.test','title':'L'}]")));
     f.initialize();
-    QCoro::waitFor(f.auth->signInWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("g-sync"), QString()}));
+    f.signInWithGoogle(QStringLiteral("g-sync"));
     QTRY_COMPARE(field(stored(f.prefs, QStringLiteral("bookmarks")), "url"),
                  (QStringList{u"https://local.test"_s, u"https://cloud.test"_s}));
     QTRY_COMPARE(field(f.cloud.document(QStringLiteral("userBookmarks/") + uid)->value(QStringLiteral("bookmarks")).toArray(), "url"),
@@ -227,8 +214,9 @@ void BrowserSyncServiceTest::anonymousDataStaysOnTheDevice()
     QCOMPARE(f.cloud.requestCount(QStringLiteral("get")), 0);
 
     // Linking Google keeps the uid and pushes the local data then.
+    const int commits = f.cloud.requestCount(QStringLiteral("commit"));
     QCoro::waitFor(f.auth->linkWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("g-link"), QString()}));
-    QTRY_VERIFY(f.cloud.document(QStringLiteral("userBookmarks/") + uid));
+    f.waitForFirstSync(commits);
     QCOMPARE(field(f.cloud.document(QStringLiteral("userBookmarks/") + uid)->value(QStringLiteral("bookmarks")).toArray(), "url"),
              QStringList{u"https://private.test/"_s});
 }

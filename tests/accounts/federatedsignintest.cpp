@@ -152,6 +152,7 @@ void FederatedSignInTest::postCompletesLinkOrSignIn()
     QTRY_VERIFY(running.result);
     QVERIFY(*running.result);
     QVERIFY(running.result->value());
+    f.waitForFirstSync(0);
     QCOMPARE(f.service->type(), BrowserAccountService::Type::Google);
     QCOMPARE(f.service->currentUid(), alreadyLinked ? other : anonymous);
     QCOMPARE(f.service->displayName(), alreadyLinked ? QStringLiteral("Owner") : QStringLiteral("Flow Name"));
@@ -237,6 +238,7 @@ void FederatedSignInTest::preflightFromTheHostingOrigin()
     QCOMPARE(posted.header("access-control-allow-origin"), hosting);
     QTRY_VERIFY(running.result);
     QVERIFY(*running.result && running.result->value());
+    f.waitForFirstSync(0);
 }
 
 void FederatedSignInTest::fiveMinutesCloseThePort()
@@ -350,8 +352,9 @@ void FederatedSignInTest::signOutLeavesAFreshAnonymousAccount()
     f.initialize();
     QCoro::waitFor(f.service->createAnonymousAccount());
     const QString code = f.service->anonCode().value();
+    const int commits = f.cloud.requestCount(QStringLiteral("commit"));
     QCoro::waitFor(f.auth->linkWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("g-5"), QString()}));
-    QTRY_COMPARE(f.service->type(), BrowserAccountService::Type::Google);
+    f.waitForFirstSync(commits);
     const QString google = f.service->currentUid();
     QCoro::waitFor(f.service->signOut());
     QCOMPARE(f.service->type(), BrowserAccountService::Type::Anonymous);

@@ -303,7 +303,7 @@ void CompletenessTest::statedCounts_data()
     row("faq", "main", 36, "73x20 43x16");
     row("payment_methods", "main", 36, "37x36");
     row("search_engine", "main", 35, "15x35");
-    row("account", "main", 36, "81x35 76x1");
+    row("account", "main", 36, "82x35 77x1");
     row("ios_account", "main", 35, "5x35");
     row("mcp", "main", 36, "32x36");
     row("site_settings", "main", 36, "50x36");

@@ -84,6 +84,7 @@ Item {
         id: nav
         onBrowserRequested: function(url, isPrivate, asNewTab) { root.pushBrowser(url, isPrivate, asNewTab) }
         onStartPageRequested: pages.setCurrentIndex(1)
+        onAccountSheetRequested: AppNavigator.push("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml", {})
     }
 
     StackView {

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace corvane::accounts {
+
+class BrowserAccountService;
+
+// The anonymous set-up page: the chosen emoji and colour (first drawn at random), the nickname, and
+// the start button that creates the account.
+class AnonSetupState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QStringList emojis READ emojis CONSTANT)
+    Q_PROPERTY(QVariantList colors READ colors CONSTANT)
+    Q_PROPERTY(QString emoji READ emoji WRITE setEmoji NOTIFY choiceChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY choiceChanged)
+    Q_PROPERTY(QString nickname READ nickname WRITE setNickname NOTIFY choiceChanged)
+    Q_PROPERTY(bool creating READ creating NOTIFY creatingChanged)
+public:
+    static constexpr int nicknameLimit = 24;
+
+    explicit AnonSetupState(QObject *parent = nullptr);
+    explicit AnonSetupState(BrowserAccountService *service, QObject *parent = nullptr);
+
+    QStringList emojis() const;
+    QVariantList colors() const;
+    QString emoji() const { return m_emoji; }
+    QColor color() const { return QColor::fromRgba(m_color); }
+    QString nickname() const { return m_nickname; }
+    bool creating() const { return m_creating; }
+    void setEmoji(const QString &emoji);
+    void setColor(const QColor &color);
+    void setNickname(const QString &nickname);
+
+    Q_INVOKABLE void create();
+
+signals:
+    void choiceChanged();
+    void creatingChanged();
+    // The account exists: back to the account page.
+    void finished();
+
+private:
+    BrowserAccountService &m_service;
+    QString m_emoji;
+    quint32 m_color = 0;
+    QString m_nickname;
+    bool m_creating = false;
+};
+
+// The restore sheet: the typed code, the restoring flag and the error under the field.
+class RestoreSheetState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
+    Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+public:
+    explicit RestoreSheetState(QObject *parent = nullptr);
+    explicit RestoreSheetState(BrowserAccountService *service, QObject *parent = nullptr);
+
+    QString code() const { return m_code; }
+    // Typing clears a shown error.
+    void setCode(const QString &code);
+    bool restoring() const { return m_restoring; }
+    QString error() const { return m_error; }
+
+    Q_INVOKABLE void restore();
+
+signals:
+    void codeChanged();
+    void restoringChanged();
+    void errorChanged();
+    // The identity is back: close the sheet and say so.
+    void restored();
+
+private:
+    void setError(const QString &error);
+
+    BrowserAccountService &m_service;
+    QString m_code;
+    bool m_restoring = false;
+    QString m_error;
+};
+
+// The account switcher's card: the operations behind its rows. The view closes itself first where
+// an operation leads elsewhere.
+class SwitcherCardState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    explicit SwitcherCardState(QObject *parent = nullptr);
+    explicit SwitcherCardState(BrowserAccountService *service, QObject *parent = nullptr);
+
+    Q_INVOKABLE void switchTo(const QString &uid);
+    Q_INVOKABLE void forget(const QString &uid);
+    // "Browse as guest" and "Sign out": both leave the provider account for a fresh anonymous one.
+    Q_INVOKABLE void signOut();
+    Q_INVOKABLE void signInGoogle();
+    Q_INVOKABLE void signInApple();
+    // Whether the add-account chooser offers Apple (Windows, macOS and the mobile systems do).
+    Q_INVOKABLE bool offersApple() const;
+
+private:
+    BrowserAccountService &m_service;
+};
+
+// The detected Google accounts of the sign-in view: the first six observed accounts, and forget.
+class DetectedAccountsPanelState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
+public:
+    static constexpr int shown = 6;
+
+    explicit DetectedAccountsPanelState(QObject *parent = nullptr);
+
+    // Each: name (the e-mail when the name is empty), email, origin ("—" when empty), initials, key.
+    QVariantList entries() const { return m_entries; }
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void forget(const QString &key);
+    Q_INVOKABLE static QString initialsOf(const QString &name, const QString &email);
+
+signals:
+    void entriesChanged();
+
+private:
+    QVariantList m_entries;
+};
+
+} // namespace corvane::accounts

@@ -1,0 +1,30 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Navigation
+
+// An action of the switcher or the add-account chooser: icon and label in the row's colour.
+ItemDelegate {
+    id: row
+
+    property var glyph
+    property string label
+    property color rowColor: "black"
+
+    Layout.fillWidth: true
+    contentItem: RowLayout {
+        spacing: 14
+        GlyphIcon {
+            glyph: row.glyph
+            size: 22
+            color: Qt.rgba(row.rowColor.r, row.rowColor.g, row.rowColor.b, 0.85)
+        }
+        Label {
+            Layout.fillWidth: true
+            text: row.label
+            color: row.rowColor
+            textFormat: Text.PlainText
+        }
+    }
+}

@@ -1,0 +1,233 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Corvane.Accounts
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// The anonymous set-up: an emoji avatar, a colour and an optional nickname, then "Start Browsing".
+Page {
+    id: page
+
+    readonly property bool dark: Material.theme === Material.Dark
+    readonly property color textColor: Material.foreground
+    readonly property color secondaryColor: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.6)
+    readonly property color cardColor: page.dark ? "#1C1C1E" : "#FFFFFF"
+
+    function t(key) { return Catalog.text("account", key) }
+    function close() {
+        if (page.StackView.view && page.StackView.view.currentItem === page)
+            page.StackView.view.pop()
+    }
+
+    objectName: "anonSetupPage"
+
+    AnonSetupState {
+        id: setup
+        onFinished: page.close()
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.textColor }
+                onClicked: page.close()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: page.t("account_anon_setup_title")
+                font.bold: true
+                font.pixelSize: 18
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: centered.height + 32
+        clip: true
+        CenteredContent {
+            id: centered
+            x: 16
+            y: 16
+            width: parent.width - 32
+            height: content.implicitHeight
+            maxWidth: 760
+            ColumnLayout {
+                id: content
+                width: parent.width
+                spacing: 14
+                Rectangle {
+                    objectName: "avatarPreview"
+                    Layout.alignment: Qt.AlignHCenter
+                    width: 100
+                    height: 100
+                    radius: 50
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: Qt.rgba(setup.color.r, setup.color.g, setup.color.b, 0.8) }
+                        GradientStop { position: 1; color: setup.color }
+                    }
+                    Text {
+                        anchors.centerIn: parent
+                        text: setup.emoji
+                        font.pixelSize: 48
+                        textFormat: Text.PlainText
+                    }
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: page.t("account_anon_emoji_hint")
+                    color: page.secondaryColor
+                }
+                AccountCard {
+                    dark: page.dark
+                    Flow {
+                        Layout.fillWidth: true
+                        Layout.margins: 12
+                        spacing: 8
+                        Repeater {
+                            model: setup.emojis
+                            delegate: AbstractButton {
+                                id: chip
+                                required property string modelData
+                                readonly property bool chosen: chip.modelData === setup.emoji
+                                width: 46
+                                height: 46
+                                onClicked: setup.emoji = chip.modelData
+                                background: Rectangle {
+                                    radius: 12
+                                    color: chip.chosen ? Qt.rgba(setup.color.r, setup.color.g, setup.color.b, 0.2) : "transparent"
+                                    border.width: chip.chosen ? 2 : 0
+                                    border.color: setup.color
+                                    Behavior on color { ColorAnimation { duration: 150 } }
+                                }
+                                contentItem: Text {
+                                    text: chip.modelData
+                                    font.pixelSize: 24
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                            }
+                        }
+                    }
+                }
+                AccountCard {
+                    dark: page.dark
+                    Label {
+                        Layout.margins: 12
+                        text: page.t("account_anon_color_label")
+                        font.bold: true
+                        color: page.textColor
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.margins: 12
+                        Repeater {
+                            model: setup.colors
+                            delegate: AbstractButton {
+                                id: dot
+                                required property color modelData
+                                readonly property bool chosen: Qt.colorEqual(dot.modelData, setup.color)
+                                Layout.fillWidth: true
+                                implicitHeight: 40
+                                onClicked: setup.color = dot.modelData
+                                contentItem: Item {
+                                    // The glow around the chosen colour.
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        visible: dot.chosen
+                                        width: 42
+                                        height: 42
+                                        radius: 21
+                                        color: Qt.rgba(dot.modelData.r, dot.modelData.g, dot.modelData.b, 0.35)
+                                    }
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 32
+                                        height: 32
+                                        radius: 16
+                                        color: dot.modelData
+                                        border.width: dot.chosen ? 3 : 0
+                                        border.color: "white"
+                                        Behavior on border.width { NumberAnimation { duration: 150 } }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                AccountCard {
+                    dark: page.dark
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.margins: 12
+                        spacing: 6
+                        Label {
+                            text: page.t("account_anon_name_label")
+                            font.bold: true
+                            color: page.textColor
+                        }
+                        TextField {
+                            objectName: "nicknameField"
+                            Layout.fillWidth: true
+                            maximumLength: 24
+                            placeholderText: page.t("account_anon_name_hint")
+                            text: setup.nickname
+                            onTextEdited: setup.nickname = text
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
+                            text: page.t("account_anon_name_help")
+                            font.pixelSize: 12
+                            color: page.secondaryColor
+                        }
+                    }
+                }
+                AbstractButton {
+                    objectName: "startButton"
+                    Layout.fillWidth: true
+                    implicitHeight: 52
+                    enabled: !setup.creating
+                    onClicked: setup.create()
+                    background: Rectangle {
+                        radius: 16
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: setup.color }
+                            GradientStop { position: 1; color: Qt.darker(setup.color, 1.2) }
+                        }
+                    }
+                    contentItem: Item {
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 30
+                            height: 30
+                            visible: setup.creating
+                            running: setup.creating
+                        }
+                        Row {
+                            anchors.centerIn: parent
+                            visible: !setup.creating
+                            spacing: 8
+                            GlyphIcon { glyph: PlatformGlyphs.shield; size: 20; color: "white" }
+                            Label { text: page.t("account_anon_start_button"); color: "white"; font.bold: true }
+                        }
+                    }
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: page.t("account_anon_privacy_note")
+                    font.pixelSize: 12
+                    color: page.secondaryColor
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,83 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Corvane.Accounts
+import Corvane.Navigation
+
+// The current account's avatar: the Google photo clipped to a circle (the initials circle when it
+// cannot load), the provider's initials or Apple logo, or the anonymous identity's emoji.
+Item {
+    id: avatar
+
+    property real diameter: 84
+    readonly property int kind: BrowserAccountService.type
+    readonly property string photo: BrowserAccountService.photoUrl
+    readonly property bool showsPhoto: avatar.kind === BrowserAccountService.Google && avatar.photo !== ""
+                                       && image.status === Image.Ready
+    readonly property color circleColor: avatar.kind === BrowserAccountService.Apple ? "#3A3A3C"
+                                         : avatar.kind === BrowserAccountService.Google ? "#4285F4"
+                                         : BrowserAccountService.anonColor
+
+    implicitWidth: avatar.diameter
+    implicitHeight: avatar.diameter
+
+    DropShadow {
+        anchors.fill: circle
+        source: circle
+        visible: !avatar.showsPhoto
+        verticalOffset: avatar.diameter * 0.08
+        radius: avatar.diameter * 0.25
+        color: Qt.rgba(avatar.circleColor.r, avatar.circleColor.g, avatar.circleColor.b, 0.35)
+    }
+    Rectangle {
+        id: circle
+        anchors.fill: parent
+        radius: width / 2
+        visible: !avatar.showsPhoto
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(avatar.circleColor.r, avatar.circleColor.g, avatar.circleColor.b, 0.85) }
+            GradientStop { position: 1; color: avatar.circleColor }
+        }
+        Text {
+            objectName: "avatarText"
+            anchors.centerIn: parent
+            visible: avatar.kind !== BrowserAccountService.Apple
+                     && !(avatar.kind === BrowserAccountService.Anonymous && BrowserAccountService.anonEmoji === "")
+            text: avatar.kind === BrowserAccountService.Anonymous ? BrowserAccountService.anonEmoji
+                                                                  : BrowserAccountService.initials
+            color: "white"
+            font.bold: avatar.kind !== BrowserAccountService.Anonymous
+            font.pixelSize: avatar.diameter * (avatar.kind === BrowserAccountService.Anonymous ? 0.44 : 0.38)
+            textFormat: Text.PlainText
+        }
+        GlyphIcon {
+            anchors.centerIn: parent
+            visible: avatar.kind === BrowserAccountService.Apple
+                     || (avatar.kind === BrowserAccountService.Anonymous && BrowserAccountService.anonEmoji === "")
+            glyph: AccountGlyphs.glyph(avatar.kind === BrowserAccountService.Apple ? "apple" : "person")
+            size: avatar.diameter * 0.5
+            color: "white"
+        }
+    }
+    Image {
+        id: image
+        anchors.fill: parent
+        visible: false
+        source: avatar.kind === BrowserAccountService.Google ? avatar.photo : ""
+        fillMode: Image.PreserveAspectCrop
+        sourceSize.width: avatar.diameter * 2
+        asynchronous: true
+    }
+    Rectangle {
+        id: mask
+        anchors.fill: parent
+        radius: width / 2
+        visible: false
+    }
+    OpacityMask {
+        anchors.fill: parent
+        visible: avatar.showsPhoto
+        source: image
+        maskSource: mask
+    }
+}

@@ -1,0 +1,45 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A yes-or-no question; any way of closing it other than the confirm button counts as no.
+Dialog {
+    id: dialog
+
+    property string message
+    property string cancelText
+    property string confirmText
+    property color accent: "#4285F4"
+    signal confirmed()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    width: Math.min(420, parent ? parent.width - 48 : 420)
+
+    Label {
+        width: parent.width
+        text: dialog.message
+        wrapMode: Text.WordWrap
+    }
+    footer: DialogButtonBox {
+        Button {
+            objectName: "confirmCancel"
+            flat: true
+            text: dialog.cancelText
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: "confirmAccept"
+            flat: true
+            text: dialog.confirmText
+            font.bold: true
+            palette.buttonText: dialog.accent
+            onClicked: {
+                dialog.close()
+                dialog.confirmed()
+            }
+        }
+    }
+}

@@ -1,0 +1,68 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Corvane.Accounts
+import Corvane.Navigation
+
+// A remembered account's avatar: its Google photo in a circle, else a circle in the provider's
+// colour with the Apple logo or the profile's initials.
+Item {
+    id: avatar
+
+    required property var profile
+    property real size: 38
+    readonly property bool apple: avatar.profile.isApple === true
+    readonly property string photo: avatar.profile.isGoogle ? avatar.profile.photo : ""
+    readonly property bool showsPhoto: avatar.photo !== "" && image.status === Image.Ready
+
+    implicitWidth: avatar.size
+    implicitHeight: avatar.size
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        visible: !avatar.showsPhoto
+        gradient: Gradient {
+            GradientStop { position: 0; color: avatar.apple ? "#4A4A4C" : "#5A95F5" }
+            GradientStop { position: 1; color: avatar.apple ? "#3A3A3C" : "#4285F4" }
+        }
+        Text {
+            objectName: "profileInitials"
+            anchors.centerIn: parent
+            visible: !avatar.apple
+            text: avatar.profile.initials
+            color: "white"
+            font.bold: true
+            font.pixelSize: avatar.size * 0.4
+            textFormat: Text.PlainText
+        }
+        GlyphIcon {
+            anchors.centerIn: parent
+            visible: avatar.apple
+            glyph: AccountGlyphs.glyph("apple")
+            size: avatar.size * 0.52
+            color: "white"
+        }
+    }
+    Image {
+        id: image
+        anchors.fill: parent
+        visible: false
+        source: avatar.photo
+        fillMode: Image.PreserveAspectCrop
+        sourceSize.width: avatar.size * 2
+        asynchronous: true
+    }
+    Rectangle {
+        id: mask
+        anchors.fill: parent
+        radius: width / 2
+        visible: false
+    }
+    OpacityMask {
+        anchors.fill: parent
+        visible: avatar.showsPhoto
+        source: image
+        maskSource: mask
+    }
+}

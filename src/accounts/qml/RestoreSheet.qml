@@ -1,0 +1,124 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Accounts
+import Corvane.I18n
+import Corvane.Shell
+
+// The sheet where a six-character anonymous code is typed to bring its identity back. A code that
+// finds nothing keeps the sheet open with the error under the field.
+ResponsiveBottomSheet {
+    id: sheet
+
+    property bool dark: false
+    property color textColor: "black"
+    property color secondaryColor: "grey"
+    property color accent: "#4285F4"
+    signal restoredSession()
+
+    objectName: "restoreSheet"
+    backgroundColor: "transparent"
+
+    RestoreSheetState {
+        id: sheetState
+        onRestored: {
+            sheet.finish(true)
+            sheet.restoredSession()
+        }
+    }
+
+    Rectangle {
+        width: parent.width
+        implicitHeight: column.implicitHeight + 40
+        height: implicitHeight
+        radius: 22
+        color: sheet.dark ? "#151517" : "#FFFFFF"
+
+        ColumnLayout {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 20
+            spacing: 12
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                width: 40
+                height: 4
+                radius: 2
+                color: "#8E8E93"
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: Catalog.text("account", "account_restore_title")
+                font.pixelSize: 20
+                font.bold: true
+                color: sheet.textColor
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: Catalog.text("account", "account_restore_subtitle")
+                color: sheet.secondaryColor
+            }
+            TextField {
+                objectName: "restoreCodeField"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                font.family: "monospace"
+                font.bold: true
+                font.pixelSize: 22
+                font.letterSpacing: 6
+                font.capitalization: Font.AllUppercase
+                maximumLength: 6
+                placeholderText: "ABC123"
+                inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
+                text: sheetState.code
+                onTextEdited: sheetState.code = text
+                onAccepted: sheetState.restore()
+            }
+            Label {
+                objectName: "restoreError"
+                Layout.fillWidth: true
+                visible: sheetState.error !== ""
+                horizontalAlignment: Text.AlignHCenter
+                text: sheetState.error
+                color: "#EF5350"
+            }
+            AbstractButton {
+                objectName: "restoreButton"
+                Layout.fillWidth: true
+                implicitHeight: 50
+                enabled: !sheetState.restoring
+                onClicked: sheetState.restore()
+                background: Rectangle {
+                    radius: 14
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: sheet.accent }
+                        GradientStop { position: 1; color: "#FF6B35" }
+                    }
+                }
+                contentItem: Item {
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        width: 28
+                        height: 28
+                        visible: sheetState.restoring
+                        running: sheetState.restoring
+                    }
+                    Label {
+                        anchors.centerIn: parent
+                        visible: !sheetState.restoring
+                        text: Catalog.text("account", "account_restore_button")
+                        color: "white"
+                        font.bold: true
+                    }
+                }
+            }
+        }
+    }
+}
