@@ -57,8 +57,9 @@ QCoro::Task<> deleteTask(QPointer<BAPState> self, BrowserAccountService *service
 QCoro::Task<> signInTask(QPointer<BAPState> self, BrowserAccountService *service, QString provider, bool isUpgrade,
                          std::function<void()> finish)
 {
-    const SignInResult result = co_await (provider == QLatin1StringView("apple") ? service->signInWithApple()
-                                                                                 : service->signIn());
+    // A named task: GCC 12 destroys a temporary picked by ?: inside co_await twice.
+    QCoro::Task<SignInResult> signIn = provider == QLatin1StringView("apple") ? service->signInWithApple() : service->signIn();
+    const SignInResult result = co_await std::move(signIn);
     if (!self)
         co_return;
     if (!result)

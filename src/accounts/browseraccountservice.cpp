@@ -457,7 +457,9 @@ QCoro::Task<bool> BrowserAccountService::switchToAccount(AccountProfile profile)
 {
     if (profile.uid == currentUid())
         co_return true;
-    const SignInResult result = co_await (profile.isApple() ? signInWithApple() : signIn());
+    // A named task: GCC 12 destroys a temporary picked by ?: inside co_await twice.
+    QCoro::Task<SignInResult> signingIn = profile.isApple() ? signInWithApple() : signIn();
+    const SignInResult result = co_await std::move(signingIn);
     if (!result) {
         // A failed switch is not shown on the page; it is logged like any uncaught failure.
         qCWarning(lcAccounts).noquote() << "switching accounts failed:" << result.error().message;

@@ -46,8 +46,8 @@ QCoro::Task<> mediaPushLibraryStandIn() { return standInTask("MediaSyncService::
 QCoro::Task<> mediaPushPlayHistoryStandIn() { return standInTask("MediaSyncService::pushPlayHistory"); }
 accounts::CloudSyncPeers cloudSyncStandIns()
 {
-    return {pushExtensionsStandIn, pullExtensionsStandIn,  extensionSyncUidStandIn,  syncSavedLinksStandIn,
-            mediaPullAllStandIn,   mediaPushAllStandIn,    mediaPushLibraryStandIn,  mediaPushPlayHistoryStandIn};
+    return {pushExtensionsStandIn, pullExtensionsStandIn, extensionSyncUidStandIn, syncSavedLinksStandIn,
+            mediaPullAllStandIn, mediaPushAllStandIn, mediaPushLibraryStandIn, mediaPushPlayHistoryStandIn};
 }
 
 class DefaultBootstrapServices : public BootstrapServices {

@@ -15,62 +15,10 @@ using namespace corvane;
 using accounts::BrowserAccountService;
 using accounts::SignInResult;
 using accountstest::AccountsFixture;
+using accountstest::RawReply;
+using accountstest::send;
 
 namespace {
-struct RawReply {
-    int status = 0; // 0: no answer (refused or dropped)
-    QList<std::pair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-
-    QByteArray header(const QByteArray &name) const
-    {
-        for (const auto &[key, value] : headers) {
-            if (key.compare(name, Qt::CaseInsensitive) == 0)
-                return value;
-        }
-        return {};
-    }
-};
-
-// One request written by hand, as a browser (or a hostile page) would send it, on the test's loop.
-RawReply send(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
-              QList<std::pair<QByteArray, QByteArray>> headers = {}, const QByteArray &host = {})
-{
-    QTcpSocket socket;
-    QByteArray received;
-    QEventLoop loop;
-    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: "
-                       + (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n";
-    for (const auto &[name, value] : headers)
-        request += name + ": " + value + "\r\n";
-    if (!body.isEmpty() || method == "POST")
-        request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    request += "\r\n" + body;
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { socket.write(request); });
-    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] { received += socket.readAll(); });
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError)
-            loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    loop.exec();
-    received += socket.readAll();
-    RawReply reply;
-    const qsizetype headEnd = received.indexOf("\r\n\r\n");
-    if (headEnd < 0)
-        return reply;
-    const QList<QByteArray> lines = received.left(headEnd).split('\n');
-    reply.status = lines.value(0).split(' ').value(1).toInt();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines.at(i).indexOf(':');
-        reply.headers.emplaceBack(lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed());
-    }
-    reply.body = received.mid(headEnd + 4);
-    return reply;
-}
-
 // A sign-in running in the background while the test plays the browser.
 // (then() awaits the task it was called on, so that task is kept alive beside it.)
 struct RunningSignIn {
