@@ -211,6 +211,7 @@ private:
     void handleAuthState(const std::optional<platform::CloudUser> &user);
     void setBusy(bool busy, std::optional<QString> provider = std::nullopt);
 
+    QCoro::Task<SignInResult> runProviderSignIn(QString providerId);
     QCoro::Task<platform::Result<FederatedResult, SignInFailure>> runWindowsFederatedBrowserFlow(QString providerId);
     QCoro::Task<platform::Result<bool, SignInFailure>> signInWithGoogleProviderOnWindows();
     QCoro::Task<platform::Result<bool, SignInFailure>> signInWithAppleProviderOnWindows();

@@ -173,37 +173,32 @@ QCoro::Task<Result<bool, SignInFailure>> BrowserAccountService::signInWithAppleP
     co_return true;
 }
 
-QCoro::Task<SignInResult> BrowserAccountService::signIn()
-{
-    if (m_busy)
-        co_return false;
-    co_await waitReady();
-    if (m_busy)
-        co_return false;
-    setBusy(true, platform::CloudAuth::googleProviderId);
-    qCInfo(lcAccounts).noquote() << "[BrowserAccount] Starting Google sign-in...";
-    const auto result = co_await signInWithGoogleProviderOnWindows();
-    setBusy(false);
-    if (result)
-        co_return result.value();
-    if (const auto message = classifyGoogle(result.error()))
-        co_return *message;
-    co_return false;
-}
+QCoro::Task<SignInResult> BrowserAccountService::signIn() { return runProviderSignIn(platform::CloudAuth::googleProviderId); }
 
 QCoro::Task<SignInResult> BrowserAccountService::signInWithApple()
 {
+    return runProviderSignIn(platform::CloudAuth::appleProviderId);
+}
+
+QCoro::Task<SignInResult> BrowserAccountService::runProviderSignIn(QString providerId)
+{
     if (m_busy)
         co_return false;
     co_await waitReady();
     if (m_busy)
         co_return false;
-    setBusy(true, platform::CloudAuth::appleProviderId);
-    const auto result = co_await signInWithAppleProviderOnWindows();
+    const bool apple = providerId == platform::CloudAuth::appleProviderId;
+    setBusy(true, providerId);
+    if (!apple)
+        qCInfo(lcAccounts).noquote() << "[BrowserAccount] Starting Google sign-in...";
+    // Named tasks: GCC 12 destroys a temporary picked by ?: inside co_await twice.
+    QCoro::Task<Result<bool, SignInFailure>> step = apple ? signInWithAppleProviderOnWindows()
+                                                          : signInWithGoogleProviderOnWindows();
+    const Result<bool, SignInFailure> result = co_await std::move(step);
     setBusy(false);
     if (result)
         co_return result.value();
-    if (const auto message = classifyApple(result.error()))
+    if (const auto message = apple ? classifyApple(result.error()) : classifyGoogle(result.error()))
         co_return *message;
     co_return false;
 }

@@ -144,6 +144,88 @@ QCoro::Task<platform::CloudDocsStatus> mergeWithTime(QString path, QJsonObject d
     return platform::CloudDocs::instance()->merge(std::move(path), std::move(data), QStringList(kUpdatedAt),
                                                   BrowserSyncService::timeoutMs);
 }
+
+// One of the two preference lists that sync as a whole document ("bookmarks", "history").
+struct ListSync {
+    const char *toggle;
+    QString collection;      // the document is <collection>/<uid>
+    QString key;             // the preference key and the document's field
+    qsizetype pushLimit;     // how many entries a push sends (-1: all)
+    QJsonArray (*merge)(const QJsonArray &local, const QJsonArray &remote);
+    const char *pushed;      // "[Sync] Pushed <n> ..." ends with this
+    const char *pushError;
+    const char *pulled;
+    const char *pullError;
+};
+
+QCoro::Task<bool> pushList(ListSync list)
+{
+    const auto uid = syncUid();
+    if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
+        co_return true;
+    QString error;
+    const std::optional<QJsonArray> local = localList(list.key, error);
+    if (!local) {
+        qCWarning(lcSync).noquote() << list.pushError << error;
+        co_return false;
+    }
+    QJsonArray sent;
+    for (qsizetype i = 0; i < local->size() && (list.pushLimit < 0 || i < list.pushLimit); ++i)
+        sent.append(local->at(i));
+    QJsonObject data;
+    data.insert(list.key, sent);
+    const auto written = co_await mergeWithTime(list.collection + QLatin1Char('/') + *uid, data);
+    if (!written) {
+        qCWarning(lcSync).noquote() << list.pushError << errorText(written.error());
+        co_return false;
+    }
+    qCInfo(lcSync).noquote() << "[Sync] Pushed" << sent.size() << list.pushed;
+    co_return true;
+}
+
+QCoro::Task<bool> pullList(ListSync list)
+{
+    const auto uid = syncUid();
+    if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
+        co_return true;
+    const Fetched fetched = co_await fetch(list.collection + QLatin1Char('/') + *uid);
+    QString error = fetched.error;
+    if (fetched.ok && !fetched.data)
+        co_return true;
+    std::optional<QJsonArray> local;
+    QJsonArray remote;
+    if (fetched.ok) {
+        const QJsonValue value = fetched.data->value(list.key);
+        if (!value.isUndefined() && !value.isArray())
+            error = QStringLiteral("the cloud \"%1\" is not a list").arg(list.key);
+        else
+            remote = value.toArray();
+    }
+    if (error.isEmpty())
+        local = localList(list.key, error);
+    if (error.isEmpty() && wellFormed(*local, error) && wellFormed(remote, error)) {
+        const QJsonArray merged = list.merge(*local, remote);
+        writeLocalList(list.key, merged);
+        qCInfo(lcSync).noquote() << list.pulled << merged.size() << "total";
+        co_return true;
+    }
+    qCWarning(lcSync).noquote() << list.pullError << error;
+    co_return false;
+}
+
+ListSync bookmarksSync()
+{
+    return {"sync_toggle_bookmarks", QStringLiteral("userBookmarks"), kBookmarks, -1, &BrowserSyncService::mergeBookmarks,
+            "bookmarks to Firestore", "[Sync] Bookmark push error:", "[Sync] Pulled & merged bookmarks:",
+            "[Sync] Bookmark pull error:"};
+}
+
+ListSync historySync()
+{
+    return {"sync_toggle_history", QStringLiteral("userHistory"), kHistory, BrowserSyncService::historyLimit,
+            &BrowserSyncService::mergeHistory, "history items to Firestore", "[Sync] History push error:",
+            "[Sync] Pulled & merged history:", "[Sync] History pull error:"};
+}
 } // namespace
 
 QJsonArray BrowserSyncService::mergeBookmarks(const QJsonArray &local, const QJsonArray &remote)
@@ -225,52 +307,13 @@ QDateTime BrowserSyncService::parseTs(const QJsonValue &value)
     return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
 }
 
-QCoro::Task<bool> BrowserSyncService::pushBookmarks()
-{
-    const auto uid = syncUid();
-    if (!uid || !platform::CloudDocs::instance() || !toggleOn("sync_toggle_bookmarks"))
-        co_return true;
-    QString error;
-    const std::optional<QJsonArray> list = localList(kBookmarks, error);
-    if (!list) {
-        qCWarning(lcSync).noquote() << "[Sync] Bookmark push error:" << error;
-        co_return false;
-    }
-    QJsonObject data;
-    data.insert(kBookmarks, *list);
-    const auto written = co_await mergeWithTime(QStringLiteral("userBookmarks/") + *uid, data);
-    if (!written) {
-        qCWarning(lcSync).noquote() << "[Sync] Bookmark push error:" << errorText(written.error());
-        co_return false;
-    }
-    qCInfo(lcSync).noquote() << "[Sync] Pushed" << list->size() << "bookmarks to Firestore";
-    co_return true;
-}
+QCoro::Task<bool> BrowserSyncService::pushBookmarks() { return pushList(bookmarksSync()); }
 
-QCoro::Task<bool> BrowserSyncService::pushHistory()
-{
-    const auto uid = syncUid();
-    if (!uid || !platform::CloudDocs::instance() || !toggleOn("sync_toggle_history"))
-        co_return true;
-    QString error;
-    const std::optional<QJsonArray> list = localList(kHistory, error);
-    if (!list) {
-        qCWarning(lcSync).noquote() << "[Sync] History push error:" << error;
-        co_return false;
-    }
-    QJsonArray first;
-    for (qsizetype i = 0; i < list->size() && i < historyLimit; ++i)
-        first.append(list->at(i));
-    QJsonObject data;
-    data.insert(kHistory, first);
-    const auto written = co_await mergeWithTime(QStringLiteral("userHistory/") + *uid, data);
-    if (!written) {
-        qCWarning(lcSync).noquote() << "[Sync] History push error:" << errorText(written.error());
-        co_return false;
-    }
-    qCInfo(lcSync).noquote() << "[Sync] Pushed" << first.size() << "history items to Firestore";
-    co_return true;
-}
+QCoro::Task<bool> BrowserSyncService::pushHistory() { return pushList(historySync()); }
+
+QCoro::Task<bool> BrowserSyncService::pullBookmarks() { return pullList(bookmarksSync()); }
+
+QCoro::Task<bool> BrowserSyncService::pullHistory() { return pullList(historySync()); }
 
 QCoro::Task<bool> BrowserSyncService::pushSiteStore()
 {
@@ -337,66 +380,6 @@ QCoro::Task<bool> BrowserSyncService::pullSiteStore()
     co_await store.applyRemote(categories);
     qCInfo(lcSync).noquote() << "[Sync] Pulled" << categories.toArray().size() << "site-store categories from Firestore";
     co_return true;
-}
-
-QCoro::Task<bool> BrowserSyncService::pullBookmarks()
-{
-    const auto uid = syncUid();
-    if (!uid || !platform::CloudDocs::instance() || !toggleOn("sync_toggle_bookmarks"))
-        co_return true;
-    const Fetched fetched = co_await fetch(QStringLiteral("userBookmarks/") + *uid);
-    QString error = fetched.error;
-    if (fetched.ok && !fetched.data)
-        co_return true;
-    std::optional<QJsonArray> local;
-    QJsonArray remote;
-    if (fetched.ok) {
-        const QJsonValue value = fetched.data->value(kBookmarks);
-        if (!value.isUndefined() && !value.isArray())
-            error = QStringLiteral("the cloud \"bookmarks\" is not a list");
-        else
-            remote = value.toArray();
-    }
-    if (error.isEmpty())
-        local = localList(kBookmarks, error);
-    if (error.isEmpty() && wellFormed(*local, error) && wellFormed(remote, error)) {
-        const QJsonArray out = mergeBookmarks(*local, remote);
-        writeLocalList(kBookmarks, out);
-        qCInfo(lcSync).noquote() << "[Sync] Pulled & merged bookmarks:" << out.size() << "total";
-        co_return true;
-    }
-    qCWarning(lcSync).noquote() << "[Sync] Bookmark pull error:" << error;
-    co_return false;
-}
-
-QCoro::Task<bool> BrowserSyncService::pullHistory()
-{
-    const auto uid = syncUid();
-    if (!uid || !platform::CloudDocs::instance() || !toggleOn("sync_toggle_history"))
-        co_return true;
-    const Fetched fetched = co_await fetch(QStringLiteral("userHistory/") + *uid);
-    QString error = fetched.error;
-    if (fetched.ok && !fetched.data)
-        co_return true;
-    std::optional<QJsonArray> local;
-    QJsonArray remote;
-    if (fetched.ok) {
-        const QJsonValue value = fetched.data->value(kHistory);
-        if (!value.isUndefined() && !value.isArray())
-            error = QStringLiteral("the cloud \"history\" is not a list");
-        else
-            remote = value.toArray();
-    }
-    if (error.isEmpty())
-        local = localList(kHistory, error);
-    if (error.isEmpty() && wellFormed(*local, error) && wellFormed(remote, error)) {
-        const QJsonArray out = mergeHistory(*local, remote);
-        writeLocalList(kHistory, out);
-        qCInfo(lcSync).noquote() << "[Sync] Pulled & merged history:" << out.size() << "total";
-        co_return true;
-    }
-    qCWarning(lcSync).noquote() << "[Sync] History pull error:" << error;
-    co_return false;
 }
 
 QCoro::Task<bool> BrowserSyncService::pushAll()
