@@ -1,8 +1,7 @@
 #include "videosite/youtubehttpclient.h"
 
+#include "platform/httpbodytext.h"
 #include "platform/logging.h"
-
-#include <QStringDecoder>
 
 namespace corvane::videosite {
 
@@ -156,25 +155,7 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::post(const QUrl &url, con
     co_return response;
 }
 
-QString YoutubeHttpClient::decodeBody(const platform::HttpResponse &response)
-{
-    const QByteArray type = response.header("Content-Type");
-    QByteArray charset = "UTF-8";
-    const qsizetype at = type.toLower().indexOf("charset=");
-    if (at >= 0) {
-        charset = type.mid(at + 8).trimmed();
-        const qsizetype end = charset.indexOf(';');
-        if (end >= 0)
-            charset = charset.left(end);
-        charset = charset.trimmed();
-        if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
-            charset = charset.mid(1, charset.size() - 2);
-    }
-    QStringDecoder decoder(charset.constData());
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringDecoder::Utf8);
-    return decoder.decode(response.body);
-}
+QString YoutubeHttpClient::decodeBody(const platform::HttpResponse &response) { return platform::httpBodyText(response); }
 
 QCoro::Task<QString> YoutubeHttpClient::getString(const QUrl &url, const platform::HttpHeaders &headers)
 {
