@@ -1,0 +1,119 @@
+// HLS master playlists: each variant stream that carries its own sound becomes a format.
+
+#include "extractors/logging.h"
+#include "extractors/multiplatformdownloadservice.h"
+
+#include "platform/httpbodytext.h"
+#include "platform/logging.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace corvane::extractors {
+
+namespace {
+
+qint64 firstNumber(const QRegularExpression &form, const QString &line)
+{
+    const QRegularExpressionMatch match = form.match(line);
+    if (!match.hasMatch())
+        return 0;
+    bool ok = false;
+    const qint64 value = match.captured(1).toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+void logHlsFailure(const QString &text) { logLine(QStringLiteral("[MPDS/hls] ") + platform::redactUrlsInText(text)); }
+
+} // namespace
+
+QCoro::Task<MediaFormats> MultiPlatformDownloadService::hlsVariantFormats(QString url, std::optional<QString> referer)
+{
+    if (!url.toLower().contains(QLatin1String(".m3u8")))
+        co_return MediaFormats();
+    QString text;
+    try {
+        SiteRequest request;
+        request.url = QUrl(url);
+        request.headers = baseHeaders(referer);
+        auto sending = m_client->send(request);
+        const platform::HttpResponse response = co_await sending;
+        text = platform::httpBodyText(response);
+    } catch (const ExtractionError &error) {
+        logHlsFailure(error.message());
+        co_return MediaFormats();
+    }
+    co_return parseHlsMasterVariants(text, url);
+}
+
+MediaFormats MultiPlatformDownloadService::parseHlsMasterVariants(const QString &text, const QString &playlistUrl)
+{
+    if (!text.contains(QLatin1String("#EXT-X-STREAM-INF")))
+        return {};
+    // Separate audio renditions: the variants carry no sound of their own.
+    if (text.contains(QLatin1String("#EXT-X-MEDIA:TYPE=AUDIO")))
+        return {};
+    static const QRegularExpression resolution(QStringLiteral("RESOLUTION=\\d+x(\\d+)"));
+    static const QRegularExpression bandwidth(QStringLiteral("BANDWIDTH=(\\d+)"));
+
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = line.trimmed();
+    const QUrl base(playlistUrl);
+
+    struct Variant {
+        qint64 height;
+        qint64 bandwidth;
+        QString url;
+    };
+    QList<Variant> kept; // one per height, in the order heights were first met
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &tag = lines.at(i);
+        if (!tag.startsWith(QLatin1String("#EXT-X-STREAM-INF")))
+            continue;
+        QString uri;
+        for (qsizetype j = i + 1; j < lines.size(); ++j) {
+            if (!lines.at(j).isEmpty() && !lines.at(j).startsWith(QLatin1Char('#'))) {
+                uri = lines.at(j);
+                break;
+            }
+        }
+        if (uri.isEmpty())
+            continue;
+        if (!uri.startsWith(QLatin1String("http"))) {
+            if (!base.isValid() || playlistUrl.isEmpty())
+                continue;
+            uri = base.resolved(QUrl(uri)).toString(QUrl::FullyEncoded);
+            if (!uri.startsWith(QLatin1String("http")))
+                continue;
+        }
+        const Variant variant{firstNumber(resolution, tag), firstNumber(bandwidth, tag), uri};
+        const auto same = std::find_if(kept.begin(), kept.end(), [&](const Variant &v) { return v.height == variant.height; });
+        if (same == kept.end())
+            kept.append(variant);
+        else if (same->bandwidth < variant.bandwidth)
+            *same = variant;
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Variant &a, const Variant &b) {
+        return a.height != b.height ? a.height > b.height : a.bandwidth > b.bandwidth;
+    });
+
+    MediaFormats formats;
+    for (const Variant &variant : std::as_const(kept)) {
+        MediaFormat format;
+        format.insert(QStringLiteral("quality"),
+                      variant.height > 0 ? QStringLiteral("%1p").arg(variant.height) : QStringLiteral("Auto"));
+        format.insert(QStringLiteral("qualityNum"), variant.height);
+        format.insert(QStringLiteral("url"), variant.url);
+        format.insert(QStringLiteral("extension"), QStringLiteral("m3u8"));
+        format.insert(QStringLiteral("streamType"), QStringLiteral("muxed"));
+        format.insert(QStringLiteral("hasAudio"), true);
+        format.insert(QStringLiteral("bitrate"), variant.bandwidth);
+        formats.append(format);
+    }
+    return formats;
+}
+
+} // namespace corvane::extractors

@@ -1,0 +1,239 @@
+#include "extractors/multiplatformdownloadservice.h"
+
+#include "extractors/logging.h"
+
+#include "platform/clockdelay.h"
+#include "platform/logging.h"
+
+#include <QtGlobal>
+
+namespace corvane::extractors {
+
+namespace {
+
+using Operation = QCoro::Task<MultiPlatformDownloadService::Extraction> (MultiPlatformDownloadService::*)(QString);
+
+struct Route {
+    const char *key;
+    Operation operation;
+};
+
+// The dispatch table: site key to the extractor that serves it. A key whose extractor has not landed
+// yet has none and falls through to the generic extractor. "bbc" is served by the news extractor.
+const Route kRoutes[] = {
+    {"reddit", nullptr},
+    {"vimeo", nullptr},
+    {"dailymotion", nullptr},
+    {"bilibili", nullptr},
+    {"douyin", nullptr},
+    {"twitch", nullptr},
+    {"vk", nullptr},
+    {"rutube", nullptr},
+    {"rumble", nullptr},
+    {"bitchute", nullptr},
+    {"weibo", nullptr},
+    {"streamable", nullptr},
+    {"imgur", nullptr},
+    {"soundcloud", nullptr},
+    {"flickr", nullptr},
+    {"newgrounds", nullptr},
+    {"kick", nullptr},
+    {"naver", nullptr},
+    {"redgifs", nullptr},
+    {"coub", nullptr},
+    {"odysee", nullptr},
+    {"peertube", nullptr},
+    {"bbc", nullptr},
+    {"tube", nullptr},
+    {"news", nullptr},
+    {"generic", &MultiPlatformDownloadService::generic},
+};
+
+const QString kGeneric = QStringLiteral("generic");
+
+QString attemptFailureLine(int attempt, const HttpFailure &failure)
+{
+    const int status = failure.status();
+    const QString cloudflare = status >= 520 && status <= 526 ? QStringLiteral("(CF %1)").arg(status) : QString();
+    return QStringLiteral("[MPDS] attempt %1 error %2: %3")
+        .arg(attempt)
+        .arg(cloudflare, platform::redactUrlsInText(failure.message()));
+}
+
+QString attemptFailureLine(int attempt, const QString &text)
+{
+    return QStringLiteral("[MPDS] attempt %1 error: %2").arg(attempt).arg(platform::redactUrlsInText(text));
+}
+
+} // namespace
+
+MultiPlatformDownloadService::MultiPlatformDownloadService(QObject *parent)
+    : QObject(parent)
+    , m_client(new SiteClient(this))
+{
+    m_client->setDefaultHeaders(baseHeaders());
+    registerExtractors();
+}
+
+MultiPlatformDownloadService::~MultiPlatformDownloadService() = default;
+
+void MultiPlatformDownloadService::registerExtractors()
+{
+    for (const Route &route : kRoutes) {
+        if (!route.operation || QLatin1String(route.key) == kGeneric)
+            continue;
+        const Operation operation = route.operation;
+        m_extractors.insert(QString::fromLatin1(route.key),
+                            [this, operation](QString url) { return (this->*operation)(std::move(url)); });
+    }
+}
+
+QStringList MultiPlatformDownloadService::dispatchKeys()
+{
+    QStringList keys;
+    for (const Route &route : kRoutes)
+        keys.append(QString::fromLatin1(route.key));
+    return keys;
+}
+
+void MultiPlatformDownloadService::setExtractor(const QString &key, Extractor extractor)
+{
+    m_extractors.insert(key, std::move(extractor));
+}
+
+const QStringList &MultiPlatformDownloadService::userAgents()
+{
+    static const QStringList agents = {
+        QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                       "Chrome/124.0.0.0 Safari/537.36"),
+        QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
+                       "Chrome/124.0.0.0 Safari/537.36"),
+        QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                       "Chrome/124.0.0.0 Safari/537.36"),
+        QStringLiteral("Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like "
+                       "Gecko) Version/17.4 Mobile/15E148 Safari/604.1"),
+    };
+    return agents;
+}
+
+platform::HttpHeaders MultiPlatformDownloadService::baseHeaders(const std::optional<QString> &referer) const
+{
+    const qint64 count = qint64(userAgents().size());
+    const qint64 index = ((m_retryCount % count) + count) % count;
+    platform::HttpHeaders headers{
+        {"User-Agent", userAgents().at(index).toUtf8()},
+        {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+        {"Accept-Language", "en-US,en;q=0.9"},
+        // Kept in the set as sites expect it; SiteClient leaves the header itself to the HTTP client,
+        // which asks for what it can decompress.
+        {"Accept-Encoding", "gzip, deflate, br"},
+        {"Connection", "keep-alive"},
+        {"Upgrade-Insecure-Requests", "1"},
+    };
+    if (referer)
+        headers.emplaceBack("Referer", referer->toUtf8());
+    return headers;
+}
+
+QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadService::fetchVideoUrl(QString input)
+{
+    const QString url = normalizeUrl(input);
+    if (url.isEmpty())
+        co_return std::nullopt;
+    // Left to the in-app browser's media detection.
+    if (shouldPreferBrowserDetection(url))
+        co_return std::nullopt;
+
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        if (m_client->isClosed())
+            co_return std::nullopt;
+        if (attempt >= 2) {
+            ++m_retryCount;
+            m_client->setDefaultHeaders(baseHeaders());
+            platform::ClockDelay pause{qBound(350, (attempt - 1) * 350, 2000), this};
+            co_await pause;
+            if (m_client->isClosed())
+                co_return std::nullopt;
+        }
+        Extraction result;
+        QString failure;
+        try {
+            auto pass = dispatch(url);
+            result = co_await pass;
+        } catch (const HttpFailure &error) {
+            failure = attemptFailureLine(attempt, error);
+        } catch (const std::exception &error) {
+            failure = attemptFailureLine(attempt, QString::fromUtf8(error.what()));
+        }
+        if (!failure.isEmpty())
+            logLine(failure);
+        if (result)
+            co_return result;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadService::dispatch(QString url)
+{
+    const QString key = platform(url);
+    Extraction result;
+    const auto extractor = m_extractors.constFind(key);
+    if (key != kGeneric && extractor != m_extractors.constEnd()) {
+        auto site = (*extractor)(url);
+        result = co_await site;
+    }
+    if (!result) {
+        auto fallback = generic(url);
+        result = co_await fallback;
+    }
+    // A bare HLS playlist is offered as its variants.
+    if (result && result->value(QStringLiteral("formats")).isNull()) {
+        const QString media = result->text(QStringLiteral("url"));
+        if (media.toLower().contains(QLatin1String(".m3u8"))) {
+            auto expansion = hlsVariantFormats(media, url);
+            const MediaFormats variants = co_await expansion;
+            if (!variants.isEmpty()) {
+                result->insert(QStringLiteral("url"), variants.first().text(QStringLiteral("url")));
+                if (variants.size() > 1) {
+                    result->insert(QStringLiteral("formats"), variants);
+                    result->insert(QStringLiteral("allFormats"), variants);
+                }
+            }
+        }
+    }
+    co_return result;
+}
+
+void MultiPlatformDownloadService::cancel()
+{
+    const auto tokens = std::exchange(m_downloadTokens, {});
+    for (const auto &[id, token] : tokens) {
+        platform::CancelToken stop = token;
+        stop.cancel(QStringLiteral("Download cancelled"));
+    }
+}
+
+void MultiPlatformDownloadService::dispose()
+{
+    cancel();
+    m_client->close();
+}
+
+quint64 MultiPlatformDownloadService::registerDownload(const platform::CancelToken &token)
+{
+    const quint64 id = ++m_nextDownloadId;
+    m_downloadTokens.emplace(id, token);
+    return id;
+}
+
+void MultiPlatformDownloadService::unregisterDownload(quint64 id) { m_downloadTokens.erase(id); }
+
+platform::HttpHeaders MultiPlatformDownloadService::toHttpHeaders(const ValueMap &headers)
+{
+    platform::HttpHeaders out;
+    for (const auto &[name, value] : headers.entries())
+        out = SiteClient::mergeHeaders(out, {{name.toUtf8(), ValueMap::textOf(value).toUtf8()}});
+    return out;
+}
+
+} // namespace corvane::extractors

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "extractors/siteclient.h"
+#include "extractors/valuemap.h"
+
+#include "platform/canceltoken.h"
+#include "platform/html.h"
+#include "platform/httpclient.h"
+#include "platform/result.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace corvane::extractors {
+
+// Why a two-stream download did not hand back a file.
+struct DownloadFailure {
+    enum class Kind {
+        Transfer,  // a stream could not be fetched (message and status of the last try)
+        Cancelled, // cancel() or dispose() stopped it
+        Mux,       // ffmpeg could not join the two streams ("FFmpeg mux failed")
+    };
+    Kind kind = Kind::Transfer;
+    QString message;
+    int status = 0;
+};
+
+// The finished file's path, none when there was nothing to fetch or the sound could not be
+// converted, or the failure.
+using DownloadOutcome = platform::Result<std::optional<QString>, DownloadFailure>;
+
+// The on-device extraction service: turns the link of a media page into an ExtractionResult (media
+// URL, title, file name, thumbnail, formats) through the site's own extractor or the generic page
+// extractor, and downloads the sites whose picture and sound come apart (Reddit, Bilibili) into one
+// file. One instance belongs to each quick-download screen, which disposes it when it closes.
+//
+// Site recognition and the URL predicates are static and make no request; the shared operations of
+// the page extractors (clean, decodeEscapedUrl, findManifest, harvestFormats, ogMeta, twitterMeta,
+// isMediaUrl, isMediaContentType) and the HLS variant parser are static too. A site extractor is a
+// member coroutine taking the normalised page URL; it catches its own failures, writes one "[MPDS/<site>]"
+// debug line and completes with none, and is entered in the dispatch table (see dispatchKeys()).
+class MultiPlatformDownloadService : public QObject {
+    Q_OBJECT
+public:
+    using Extraction = std::optional<ExtractionResult>;
+    using Extractor = std::function<QCoro::Task<Extraction>(QString url)>;
+    using ProgressCallback = std::function<void(double fraction)>;
+
+    static constexpr int kAttempts = 5;
+    static constexpr qint64 kTransferReceiveTimeoutMs = 1800 * 1000;
+
+    explicit MultiPlatformDownloadService(QObject *parent = nullptr);
+    ~MultiPlatformDownloadService() override;
+
+    // --- The frame ---------------------------------------------------------------------------
+
+    // Up to five dispatches, 350, 700, 1050 and 1400 ms apart on the Clock, each retry with the next
+    // User-Agent. None for a blank link, a page left to the browser's media detection (no request is
+    // made for either) and when every attempt found nothing. Never fails.
+    QCoro::Task<Extraction> fetchVideoUrl(QString url);
+    // One pass: the site's extractor, the generic one when that found nothing, and the expansion of a
+    // bare HLS playlist into its variants. A failure an extractor lets through is passed on.
+    QCoro::Task<Extraction> dispatch(QString url);
+
+    // The browser-like header set: User-Agent (by retryCount), Accept, Accept-Language,
+    // Accept-Encoding, Connection, Upgrade-Insecure-Requests and, when given, Referer.
+    platform::HttpHeaders baseHeaders(const std::optional<QString> &referer = std::nullopt) const;
+    static const QStringList &userAgents();
+    // The desktop User-Agent that the two-stream downloads and some site requests always send.
+    static QString desktopUserAgent() { return userAgents().first(); }
+
+    // Stops every two-stream download under way. Extractions run to their end.
+    void cancel();
+    // cancel(), then closes the HTTP client: nothing is sent afterwards.
+    void dispose();
+    bool isDisposed() const { return m_client->isClosed(); }
+
+    qint64 retryCount() const { return m_retryCount; }
+    SiteClient &client() { return *m_client; }
+
+    // Every site key dispatch() knows, "generic" last.
+    static QStringList dispatchKeys();
+    // Puts an extractor in place of the one a key has (or has not yet).
+    void setExtractor(const QString &key, Extractor extractor);
+
+    // --- Site recognition ----------------------------------------------------------------------
+
+    static QString normalizeUrl(const QString &text);
+    // The link's host, lower case, one leading "www." removed; empty when it does not parse.
+    static QString hostFor(const QString &url);
+    static bool hostMatches(const QString &host, const QStringList &table);
+    // The site key: one of the site-key rules, else "tube", "news" or "generic".
+    static QString platform(const QString &url);
+    static bool isLikelyDirectMediaUrl(const QString &url);
+    static bool isDirectExtractorPlatformUrl(const QString &url);
+    static bool shouldUseInAppExtractor(const QString &url);
+    static bool isBrowserDetectedPlatformUrl(const QString &url);
+    static bool shouldPreferBrowserDetection(const QString &url);
+    static bool isPlatformHomepage(const QString &url);
+
+    // --- The generic page extractor and the operations every site extractor shares -------------
+
+    QCoro::Task<Extraction> generic(QString url);
+    // The renditions a page's markup and scripts name, highest first.
+    static MediaFormats harvestFormats(const QString &text, const QString &pageUrl);
+    // The first HLS playlist URL in the text, else the first DASH manifest URL.
+    static std::optional<QString> findManifest(const QString &text);
+    // Unescapes "\/", "\u002F", "\u0026", "&amp;" and percent escapes; a malformed percent escape
+    // leaves the text as it is. "//" at the start becomes "https://".
+    static QString decodeEscapedUrl(const std::optional<QString> &text);
+    // A title fit for a file name: no <>:"/\|?* or control characters, single spaces, at most 120.
+    static QString clean(const QString &title);
+    static std::optional<QString> ogMeta(const platform::HtmlDocument &document, const QString &key);
+    static std::optional<QString> twitterMeta(const platform::HtmlDocument &document, const QString &key);
+    static bool isMediaUrl(const QString &text);
+    static bool isMediaContentType(const QString &contentType);
+
+    // --- HLS master playlists ------------------------------------------------------------------
+
+    // The variants of the playlist at url, best first; empty for a URL without ".m3u8" (no request),
+    // a media playlist, one with separate audio renditions, or any failure.
+    QCoro::Task<MediaFormats> hlsVariantFormats(QString url, std::optional<QString> referer);
+    static MediaFormats parseHlsMasterVariants(const QString &text, const QString &playlistUrl);
+
+    // --- Two-stream downloads ------------------------------------------------------------------
+
+    // format: the chosen rendition (or none); info: the analysed result. Progress runs from 0 to 1
+    // (at most 0.9 until the streams are joined). The file lies in the temporary root and belongs to
+    // the caller.
+    QCoro::Task<DownloadOutcome> downloadRedditMedia(bool audioOnly, std::optional<MediaFormat> format,
+                                                     ExtractionResult info, ProgressCallback progress);
+    QCoro::Task<DownloadOutcome> downloadBilibiliMedia(bool audioOnly, std::optional<MediaFormat> format,
+                                                       ExtractionResult info, ProgressCallback progress);
+    static void tryDeleteFile(const QString &path);
+
+    // A header map of a result or format (values taken as text) as request headers.
+    static platform::HttpHeaders toHttpHeaders(const ValueMap &headers);
+
+private:
+    struct DownloadPlan;
+
+    void registerExtractors();
+    // The steps both sites share once their inputs are read (see twostreamdownloads.cpp).
+    QCoro::Task<DownloadOutcome> runTwoStream(std::shared_ptr<const DownloadPlan> plan, ProgressCallback progress);
+    // A token for one download, reached by cancel() until the download ends.
+    quint64 registerDownload(const platform::CancelToken &token);
+    void unregisterDownload(quint64 id);
+
+    SiteClient *m_client;
+    qint64 m_retryCount = 0;
+    QHash<QString, Extractor> m_extractors;
+    // One token per running two-stream download, so that cancel() reaches each of them.
+    std::map<quint64, platform::CancelToken> m_downloadTokens;
+    quint64 m_nextDownloadId = 0;
+};
+
+} // namespace corvane::extractors
