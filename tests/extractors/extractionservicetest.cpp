@@ -1,0 +1,422 @@
+#include "extractors/multiplatformdownloadservice.h"
+
+#include "platform/clock.h"
+
+#include "support/awaittask.h"
+#include "support/sitefake.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::extractors;
+using namespace corvane::testsupport;
+using namespace Qt::StringLiterals;
+using Service = MultiPlatformDownloadService;
+using Extraction = Service::Extraction;
+
+namespace {
+
+const QString kPageHost = u"video.example.test"_s;
+const QString kCdnHost = u"cdn.example.test"_s;
+
+// The service's debug lines, kept while one test runs.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_lines = &m_lines;
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_lines && context.category && qstrcmp(context.category, "corvane.extractors") == 0)
+            s_lines->append(message);
+        else if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_lines;
+};
+
+// Runs an extraction to its end, moving the fake clock over each pause between attempts (and only
+// over those: a request in flight has its time-outs pending, which are never these values).
+struct Driven {
+    bool finished = false;
+    Extraction result;
+    QList<qint64> pauses;
+};
+
+Driven drive(QCoro::Task<Extraction> task, platform::FakeClock &clock)
+{
+    static const QList<qint64> kPauses{350, 700, 1050, 1400};
+    Driven driven;
+    auto continuation = task.then([&driven](Extraction value) {
+        driven.result = std::move(value);
+        driven.finished = true;
+    });
+    while (!driven.finished) {
+        if (!QTest::qWaitFor([&] { return driven.finished || kPauses.contains(clock.msToNextTimer()); }, 20000))
+            return driven;
+        if (driven.finished)
+            break;
+        const qint64 pause = clock.msToNextTimer();
+        driven.pauses.append(pause);
+        clock.advance(pause);
+    }
+    return driven;
+}
+
+QStringList urlsOf(const std::optional<QList<ValueMap>> &formats)
+{
+    QStringList urls;
+    for (const MediaFormat &format : formats.value_or(MediaFormats()))
+        urls.append(format.text(u"url"_s));
+    return urls;
+}
+
+QCoro::Task<Extraction> requestThat(Service *service, QString url)
+{
+    SiteRequest request;
+    request.url = QUrl(url);
+    // A failure of the HTTP client that an extractor lets through reaches the attempt loop.
+    auto sending = service->client().send(request);
+    co_await sending;
+    co_return std::nullopt;
+}
+
+QCoro::Task<Extraction> failWith(QString message)
+{
+    throw ExtractionError(message);
+    co_return std::nullopt;
+}
+
+QCoro::Task<Extraction> handBack(ExtractionResult result) { co_return result; }
+
+QCoro::Task<Extraction> findNothing() { co_return std::nullopt; }
+
+} // namespace
+
+class ExtractionServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void nothingToAskFor_data();
+    void nothingToAskFor();
+    void fiveAttemptsRotateTheUserAgent();
+    void attemptFailureLines_data();
+    void attemptFailureLines();
+    void genericDecidesOnTheHead_data();
+    void genericDecidesOnTheHead();
+    void genericPages_data();
+    void genericPages();
+    void bareHlsResultIsExpanded_data();
+    void bareHlsResultIsExpanded();
+
+private:
+    std::unique_ptr<SiteFake> startSites();
+};
+
+void ExtractionServiceTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QLoggingCategory::setFilterRules(u"corvane.extractors.debug=true"_s);
+}
+
+void ExtractionServiceTest::init() { QTest::failOnWarning(QRegularExpression(u".*"_s)); }
+
+std::unique_ptr<SiteFake> ExtractionServiceTest::startSites()
+{
+    auto sites = std::make_unique<SiteFake>(QStringLiteral(CORVANE_EXTRACTOR_FIXTURES));
+    if (!sites->start())
+        return nullptr;
+    sites->addHost(kPageHost);
+    sites->addHost(kCdnHost);
+    return sites;
+}
+
+void ExtractionServiceTest::nothingToAskFor_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addRow("empty") << u""_s;
+    QTest::addRow("blank") << u"  \t\n "_s;
+    QTest::addRow("social network page") << u"https://www.instagram.com/p/abc/"_s;
+    QTest::addRow("federated instance without scheme") << u"mastodon.example.org/@a/1"_s;
+}
+
+void ExtractionServiceTest::nothingToAskFor()
+{
+    QFETCH(QString, input);
+    platform::FakeClock clock;
+    const auto sites = startSites();
+    QVERIFY(sites);
+    sites->serve({u"www.instagram.com"_s, "/p/abc/"}, ScriptedResponse::ok("<video src=\"https://x/v.mp4\">", "text/html"));
+    Service service;
+    QCOMPARE(awaitTask(service.fetchVideoUrl(input)), Extraction());
+    QCOMPARE(sites->requestCount(), 0);
+    QCOMPARE(service.retryCount(), 0);
+}
+
+void ExtractionServiceTest::fiveAttemptsRotateTheUserAgent()
+{
+    platform::FakeClock clock;
+    const auto sites = startSites();
+    QVERIFY(sites);
+    sites->serveFixture({u"vimeo.com"_s, "/76979871"}, u"generic"_s, u"not-media.html"_s, "text/html; charset=utf-8");
+    Service service;
+    QStringList agentsSeen;
+    service.setExtractor(u"vimeo"_s, [&service, &agentsSeen](QString) {
+        for (const auto &[name, value] : service.client().defaultHeaders()) {
+            if (name == "User-Agent")
+                agentsSeen.append(QString::fromUtf8(value));
+        }
+        return findNothing();
+    });
+
+    const Driven driven = drive(service.fetchVideoUrl(u"vimeo.com/76979871"_s), clock);
+    QVERIFY(driven.finished);
+    QCOMPARE(driven.result, Extraction());
+    QCOMPARE(driven.pauses, (QList<qint64>{350, 700, 1050, 1400}));
+    QCOMPARE(service.retryCount(), 4);
+
+    // The site's extractor and then the generic one, five times over, each retry with the next agent.
+    const QStringList &agents = Service::userAgents();
+    const QStringList rotation{agents[0], agents[1], agents[2], agents[3], agents[0]};
+    QCOMPARE(agentsSeen, rotation);
+    const QList<SiteFake::Received> pages = sites->requests(u"vimeo.com"_s, "/76979871");
+    QStringList pageAgents;
+    for (const SiteFake::Received &page : pages) {
+        pageAgents.append(QString::fromUtf8(page.header("User-Agent")));
+        QCOMPARE(page.header("Accept-Language"), "en-US,en;q=0.9");
+        QCOMPARE(page.header("Upgrade-Insecure-Requests"), "1");
+        QVERIFY(!page.hasHeader("Referer"));
+    }
+    QCOMPARE(pageAgents, rotation);
+}
+
+void ExtractionServiceTest::attemptFailureLines_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("cache network status") << u"522"_s
+                                          << u"[MPDS] attempt 1 error (CF 522): Status 522 from https://cdn.example.test/api"_s;
+    QTest::addRow("the other end of the range") << u"526"_s
+                                                << u"[MPDS] attempt 1 error (CF 526): Status 526 from https://cdn.example.test/api"_s;
+    QTest::addRow("not found") << u"404"_s << u"[MPDS] attempt 1 error : Status 404 from https://cdn.example.test/api"_s;
+    QTest::addRow("just outside the range") << u"527"_s
+                                            << u"[MPDS] attempt 1 error : Status 527 from https://cdn.example.test/api"_s;
+    QTest::addRow("no answer") << u"lookup"_s << u"[MPDS] attempt 1 error : Host unmapped.example.test not found"_s;
+    QTest::addRow("not of the HTTP client") << u"throw"_s << u"[MPDS] attempt 1 error: the reply had no data"_s;
+}
+
+void ExtractionServiceTest::attemptFailureLines()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, expected);
+    platform::FakeClock clock;
+    const auto sites = startSites();
+    QVERIFY(sites);
+    Service service;
+    if (failure == u"throw"_s) {
+        service.setExtractor(u"vimeo"_s, [](QString) { return failWith(u"the reply had no data"_s); });
+    } else {
+        const QString url = failure == u"lookup"_s ? u"https://unmapped.example.test/api"_s
+                                                   : u"https://cdn.example.test/api?token=secret"_s;
+        if (failure != u"lookup"_s)
+            sites->serve({kCdnHost, "/api"}, SiteFake::cloudflare(failure.toInt()));
+        service.setExtractor(u"vimeo"_s, [&service, url](QString) { return requestThat(&service, url); });
+    }
+
+    LogCapture log;
+    const Driven driven = drive(service.fetchVideoUrl(u"https://vimeo.com/1"_s), clock);
+    QVERIFY(driven.finished);
+    QCOMPARE(driven.result, Extraction());
+    // An error that gets past the site's extractor ends the attempt: the generic one does not run.
+    QCOMPARE(sites->requestCount(u"vimeo.com"_s), 0);
+    QCOMPARE(log.lines().size(), 5);
+    QCOMPARE(log.lines().first(), expected);
+    QVERIFY(log.lines().last().startsWith(u"[MPDS] attempt 5 error"_s));
+    for (const QString &line : log.lines())
+        QVERIFY2(!line.contains(u"secret"_s), qPrintable(line));
+}
+
+void ExtractionServiceTest::genericDecidesOnTheHead_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<bool>("media");
+    QTest::addRow("video") << QByteArray("video/mp4") << true;
+    QTest::addRow("audio") << QByteArray("audio/mpeg") << true;
+    QTest::addRow("bare octet stream") << QByteArray("application/octet-stream") << true;
+    QTest::addRow("archive") << QByteArray("application/zip") << false;
+    QTest::addRow("octet stream with a parameter") << QByteArray("application/octet-stream; charset=binary") << false;
+}
+
+void ExtractionServiceTest::genericDecidesOnTheHead()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(bool, media);
+    platform::FakeClock clock;
+    const auto sites = startSites();
+    QVERIFY(sites);
+    // The body never comes: only an extractor that stops at the head finishes.
+    ScriptedResponse answer = ScriptedResponse::ok(QByteArray(4 << 20, 'x'), contentType);
+    answer.stallAfterBytes = 0;
+    answer.stallMs = 120000;
+    sites->serve({kCdnHost, "/files/clip.mp4"}, answer);
+    Service service;
+
+    bool finished = false;
+    Extraction result;
+    auto continuation = service.generic(u"https://cdn.example.test/files/clip.mp4?sig=abc"_s).then([&](Extraction value) {
+        result = std::move(value);
+        finished = true;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return finished; }, 10000));
+    QCOMPARE(sites->requestCount(kCdnHost, "/files/clip.mp4"), 1);
+    if (!media) {
+        QCOMPARE(result, Extraction());
+        return;
+    }
+    QVERIFY(result);
+    QCOMPARE(result->keys(), (QStringList{u"url"_s, u"title"_s, u"filename"_s, u"platform"_s}));
+    QCOMPARE(result->text(u"url"_s), u"https://cdn.example.test/files/clip.mp4?sig=abc"_s);
+    QCOMPARE(result->text(u"title"_s), u"clip.mp4"_s);
+    QCOMPARE(result->text(u"filename"_s), u"clip.mp4"_s);
+    QCOMPARE(result->text(u"platform"_s), u"generic"_s);
+}
+
+void ExtractionServiceTest::genericPages_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("filename");
+    QTest::addColumn<std::optional<QString>>("thumbnail");
+    QTest::addColumn<QStringList>("formats");
+    QTest::addRow("og:video and three renditions")
+        << u"og-video-renditions.html"_s << u"https://cdn.example.test/v/harbour.mp4"_s << u"Harbour at dawn ab test"_s
+        << u"Harbour at dawn ab test.mp4"_s << std::optional(u"https://cdn.example.test/img/harbour.jpg"_s)
+        << QStringList{u"https://cdn.example.test/v/harbour_1080.mp4"_s, u"https://cdn.example.test/v/harbour_720.mp4"_s,
+                       u"https://cdn.example.test/v/harbour_480.mp4"_s};
+    QTest::addRow("empty og:video passed over") << u"og-video-empty.html"_s << u"https://cdn.example.test/v/inline.mp4"_s
+                                                << u"Empty card"_s << u"Empty card.mp4"_s << std::optional<QString>()
+                                                << QStringList{};
+    QTest::addRow("escaped slashes in a script")
+        << u"escaped-script.html"_s << u"https://cdn.example.test/media/720/clip.mp4"_s << u"Escaped slashes"_s
+        << u"Escaped slashes.mp4"_s << std::optional<QString>() << QStringList{};
+    QTest::addRow("an HLS master only")
+        << u"hls-only.html"_s << u"https://cdn.example.test/hls/1080/index.m3u8"_s << u"Live harbour"_s
+        << u"Live harbour.m3u8"_s << std::optional<QString>()
+        << QStringList{u"https://cdn.example.test/hls/1080/index.m3u8"_s, u"https://cdn.example.test/hls/720/index.m3u8"_s,
+                       u"https://cdn.example.test/hls/480/index.m3u8"_s, u"https://cdn.example.test/hls/360/index.m3u8"_s};
+}
+
+void ExtractionServiceTest::genericPages()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, url);
+    QFETCH(QString, title);
+    QFETCH(QString, filename);
+    QFETCH(std::optional<QString>, thumbnail);
+    QFETCH(QStringList, formats);
+    platform::FakeClock clock;
+    const auto sites = startSites();
+    QVERIFY(sites);
+    sites->serveFixture({kPageHost, "/watch/1"}, u"generic"_s, fixture, "text/html; charset=utf-8");
+    sites->serveFixture({kCdnHost, "/hls/master.m3u8"}, u"hls"_s, u"master-four.m3u8"_s, "application/vnd.apple.mpegurl");
+    Service service;
+
+    const Driven driven = drive(service.fetchVideoUrl(u"https://video.example.test/watch/1"_s), clock);
+    QVERIFY(driven.finished);
+    QVERIFY(driven.result);
+    const ExtractionResult &result = *driven.result;
+    QCOMPARE(result.text(u"url"_s), url);
+    QCOMPARE(result.text(u"title"_s), title);
+    QCOMPARE(result.text(u"filename"_s), filename);
+    QCOMPARE(result.text(u"platform"_s), u"generic"_s);
+    QCOMPARE(result.optionalText(u"thumbnail"_s), thumbnail);
+    QCOMPARE(urlsOf(result.maps(u"formats"_s)), formats);
+    QCOMPARE(result.maps(u"allFormats"_s), result.maps(u"formats"_s));
+    QStringList keys{u"url"_s, u"title"_s, u"filename"_s, u"platform"_s, u"thumbnail"_s};
+    if (!formats.isEmpty())
+        keys << u"formats"_s << u"allFormats"_s;
+    QCOMPARE(result.keys(), keys);
+    QCOMPARE(driven.pauses, QList<qint64>());
+    // An HLS expansion asks for the playlist with the page as Referer.
+    for (const SiteFake::Received &request : sites->requests(kCdnHost))
+        QCOMPARE(request.header("Referer"), "https://video.example.test/watch/1");
+}
+
+void ExtractionServiceTest::bareHlsResultIsExpanded_data()
+{
+    QTest::addColumn<QString>("media");
+    QTest::addColumn<bool>("withEmptyFormats");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QStringList>("formats");
+    QTest::addColumn<int>("playlistRequests");
+    QTest::addRow("three variants, extension in capitals and a query")
+        << u"https://cdn.example.test/hls/MASTER.M3U8?x=1"_s << false << u"https://cdn.example.test/hls/v1080.m3u8"_s
+        << QStringList{u"https://cdn.example.test/hls/v1080.m3u8"_s, u"https://cdn.example.test/hls/v720.m3u8"_s,
+                       u"https://cdn.example.test/hls/v360.m3u8"_s}
+        << 1;
+    QTest::addRow("one variant changes only the url") << u"https://cdn.example.test/hls/one.m3u8"_s << false
+                                                      << u"https://cdn.example.test/hls/only720.m3u8"_s << QStringList{} << 1;
+    QTest::addRow("playlist not found") << u"https://cdn.example.test/hls/gone.m3u8"_s << false
+                                        << u"https://cdn.example.test/hls/gone.m3u8"_s << QStringList{} << 1;
+    QTest::addRow("an empty format list is kept") << u"https://cdn.example.test/hls/MASTER.M3U8?x=1"_s << true
+                                                  << u"https://cdn.example.test/hls/MASTER.M3U8?x=1"_s << QStringList{} << 0;
+    QTest::addRow("not a playlist") << u"https://cdn.example.test/v/a.mp4"_s << false
+                                    << u"https://cdn.example.test/v/a.mp4"_s << QStringList{} << 0;
+}
+
+void ExtractionServiceTest::bareHlsResultIsExpanded()
+{
+    QFETCH(QString, media);
+    QFETCH(bool, withEmptyFormats);
+    QFETCH(QString, url);
+    QFETCH(QStringList, formats);
+    QFETCH(int, playlistRequests);
+    platform::FakeClock clock;
+    const auto sites = startSites();
+    QVERIFY(sites);
+    sites->serveFixture({kCdnHost, "/hls/MASTER.M3U8"}, u"hls"_s, u"master-three.m3u8"_s, "application/x-mpegURL");
+    sites->serveFixture({kCdnHost, "/hls/one.m3u8"}, u"hls"_s, u"master-one.m3u8"_s, "application/x-mpegURL");
+    Service service;
+    ExtractionResult found{{u"url"_s, media}, {u"title"_s, u"Clip"_s}, {u"platform"_s, u"vimeo"_s}};
+    if (withEmptyFormats)
+        found.insert(u"formats"_s, MediaFormats());
+    service.setExtractor(u"vimeo"_s, [found](QString) { return handBack(found); });
+
+    const Driven driven = drive(service.fetchVideoUrl(u"https://vimeo.com/2"_s), clock);
+    QVERIFY(driven.finished);
+    QVERIFY(driven.result);
+    QCOMPARE(driven.result->text(u"url"_s), url);
+    QCOMPARE(driven.result->text(u"platform"_s), u"vimeo"_s);
+    if (formats.isEmpty()) {
+        QCOMPARE(driven.result->contains(u"formats"_s), withEmptyFormats);
+        QVERIFY(!driven.result->contains(u"allFormats"_s));
+    } else {
+        QCOMPARE(urlsOf(driven.result->maps(u"formats"_s)), formats);
+        QCOMPARE(driven.result->maps(u"allFormats"_s), driven.result->maps(u"formats"_s));
+    }
+    QCOMPARE(sites->requestCount(kCdnHost), playlistRequests);
+    for (const SiteFake::Received &request : sites->requests(kCdnHost))
+        QCOMPARE(request.header("Referer"), "https://vimeo.com/2");
+    // The site's result stands: the generic extractor never ran.
+    QCOMPARE(sites->requestCount(u"vimeo.com"_s), 0);
+}
+
+QTEST_GUILESS_MAIN(ExtractionServiceTest)
+#include "extractionservicetest.moc"
