@@ -254,6 +254,9 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::downloadBilibiliMedia
 QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::shared_ptr<const DownloadPlan> plan,
                                                                         ProgressCallback progress)
 {
+    // A call made after dispose() fetches nothing.
+    if (m_client->isClosed())
+        co_return cancelledFailure();
     // Each call has a token of its own, so cancel() reaches every download under way.
     platform::CancelToken token;
     const quint64 id = registerDownload(token);
@@ -270,10 +273,6 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::sha
         if (progress)
             progress(fraction);
     };
-    // A call made after dispose() fetches nothing.
-    if (m_client->isClosed())
-        token.cancel(kCancelled);
-
     const QString stem = uniqueStem(plan->filePrefix);
 
     if (plan->audioOnly) {

@@ -124,6 +124,7 @@ private slots:
     void genericPages();
     void bareHlsResultIsExpanded_data();
     void bareHlsResultIsExpanded();
+    void disposeStopsEverything();
 
 private:
     std::unique_ptr<SiteFake> startSites();
@@ -416,6 +417,36 @@ void ExtractionServiceTest::bareHlsResultIsExpanded()
         QCOMPARE(request.header("Referer"), "https://vimeo.com/2");
     // The site's result stands: the generic extractor never ran.
     QCOMPARE(sites->requestCount(u"vimeo.com"_s), 0);
+}
+
+void ExtractionServiceTest::disposeStopsEverything()
+{
+    platform::FakeClock clock;
+    const auto sites = startSites();
+    QVERIFY(sites);
+    ScriptedResponse slowPage = ScriptedResponse::ok("<html></html>", "text/html");
+    slowPage.headerDelayMs = 60000;
+    sites->serve({u"vimeo.com"_s, "/3"}, slowPage);
+    Service service;
+    bool finished = false;
+    Extraction result;
+    auto continuation = service.fetchVideoUrl(u"https://vimeo.com/3"_s).then([&](Extraction value) {
+        result = std::move(value);
+        finished = true;
+    });
+    QTRY_COMPARE(sites->requestCount(), 1);
+
+    // The request in flight stops, and no attempt follows.
+    service.dispose();
+    QTRY_VERIFY(finished);
+    QCOMPARE(result, Extraction());
+    QCOMPARE(clock.pendingTimers(), 0);
+    const DownloadOutcome download = awaitTask(service.downloadRedditMedia(
+        false, std::nullopt, ExtractionResult{{u"url"_s, u"https://cdn.example.test/v.mp4"_s}}, {}));
+    QVERIFY(!download.ok());
+    QCOMPARE(download.error().kind, DownloadFailure::Kind::Cancelled);
+    QCOMPARE(awaitTask(service.hlsVariantFormats(u"https://cdn.example.test/a.m3u8"_s, std::nullopt)), MediaFormats());
+    QCOMPARE(sites->requestCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(ExtractionServiceTest)
