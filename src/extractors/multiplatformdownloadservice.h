@@ -34,6 +34,8 @@ struct DownloadFailure {
     int status = 0;
 };
 
+struct TwoStreamPlan;
+
 // The finished file's path, none when there was nothing to fetch or the sound could not be
 // converted, or the failure.
 using DownloadOutcome = platform::Result<std::optional<QString>, DownloadFailure>;
@@ -146,11 +148,9 @@ public:
     static platform::HttpHeaders toHttpHeaders(const ValueMap &headers);
 
 private:
-    struct DownloadPlan;
-
     void registerExtractors();
     // The steps both sites share once their inputs are read (see twostreamdownloads.cpp).
-    QCoro::Task<DownloadOutcome> runTwoStream(std::shared_ptr<const DownloadPlan> plan, ProgressCallback progress);
+    QCoro::Task<DownloadOutcome> runTwoStream(std::shared_ptr<const TwoStreamPlan> plan, ProgressCallback progress);
     // A token for one download, reached by cancel() until the download ends.
     quint64 registerDownload(const platform::CancelToken &token);
     void unregisterDownload(quint64 id);

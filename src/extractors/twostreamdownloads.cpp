@@ -22,7 +22,7 @@
 namespace corvane::extractors {
 
 // What one call fetches and makes, read from its format and result.
-struct MultiPlatformDownloadService::DownloadPlan {
+struct TwoStreamPlan {
     QString filePrefix;        // "reddit" or "bili"
     QString ffmpegLogPrefix;   // "[MPDS/reddit/ffmpeg] "
     bool audioOnly = false;
@@ -45,14 +45,14 @@ const QString kCancelled = QStringLiteral("Download cancelled");
 
 QString tempPath(const QString &stem, const QString &suffix) { return stem + suffix; }
 
-// <temp root>/<prefix>_<ms>_<n>: unique per call, even for calls in the same millisecond.
+// <temp root>/<prefix>_<ms>_<process>-<n>: unique per call, even for calls in the same millisecond.
 QString uniqueStem(const QString &prefix)
 {
     static quint64 sequence = 0;
     const QString dir = platform::Paths::instance().tempRoot();
     const qint64 ms = platform::Clock::instance().now().toMSecsSinceEpoch();
     for (;;) {
-        const QString name = QStringLiteral("%1_%2_%3%4").arg(prefix).arg(ms).arg(QCoreApplication::applicationPid()).arg(++sequence);
+        const QString name = QStringLiteral("%1_%2_%3-%4").arg(prefix).arg(ms).arg(QCoreApplication::applicationPid()).arg(++sequence);
         if (QDir(dir).entryList({name + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System).isEmpty())
             return dir + QLatin1Char('/') + name;
     }
@@ -179,6 +179,27 @@ platform::HttpHeaders callHeaders(bool bilibili, const std::optional<MediaFormat
     return headers;
 }
 
+bool wantsMux(const std::optional<MediaFormat> &format, const ExtractionResult &info)
+{
+    const QVariant needsMux = chosen(format, info, QStringLiteral("needsMux"));
+    return needsMux.metaType().id() == QMetaType::Bool && needsMux.toBool();
+}
+
+// What both sites read the same way: the call's headers and the picture address.
+std::shared_ptr<TwoStreamPlan> planFor(bool bilibili, bool audioOnly, const std::optional<MediaFormat> &format,
+                                       const ExtractionResult &info)
+{
+    auto plan = std::make_shared<TwoStreamPlan>();
+    plan->filePrefix = bilibili ? QStringLiteral("bili") : QStringLiteral("reddit");
+    plan->ffmpegLogPrefix = bilibili ? QStringLiteral("[MPDS/bilibili/ffmpeg] ") : QStringLiteral("[MPDS/reddit/ffmpeg] ");
+    plan->audioOnly = audioOnly;
+    plan->headers = callHeaders(bilibili, format, info);
+    const QString videoUrl = ValueMap::textOf(chosen(format, info, QStringLiteral("url")));
+    if (!videoUrl.isEmpty())
+        plan->videoUrls = {videoUrl};
+    return plan;
+}
+
 } // namespace
 
 void MultiPlatformDownloadService::tryDeleteFile(const QString &path)
@@ -192,24 +213,16 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::downloadRedditMedia(b
                                                                                ExtractionResult info,
                                                                                ProgressCallback progress)
 {
-    auto plan = std::make_shared<DownloadPlan>();
-    plan->filePrefix = QStringLiteral("reddit");
-    plan->ffmpegLogPrefix = QStringLiteral("[MPDS/reddit/ffmpeg] ");
-    plan->audioOnly = audioOnly;
-    plan->headers = callHeaders(false, format, info);
-    const QString videoUrl = ValueMap::textOf(chosen(format, info, QStringLiteral("url")));
+    const std::shared_ptr<TwoStreamPlan> plan = planFor(false, audioOnly, format, info);
     const QString soundUrl = info.text(QStringLiteral("audioUrl"));
     const bool hasSound = !soundUrl.isEmpty();
-    if (!videoUrl.isEmpty())
-        plan->videoUrls = {videoUrl};
     if (hasSound)
         plan->soundUrls = {soundUrl};
-    const QVariant needsMux = chosen(format, info, QStringLiteral("needsMux"));
-    plan->mux = needsMux.metaType().id() == QMetaType::Bool && needsMux.toBool() && hasSound;
+    plan->mux = wantsMux(format, info) && hasSound;
     plan->audioSourceExtension = QStringLiteral("mp4");
     plan->muxStreamExtension = QStringLiteral("mp4");
 
-    if (videoUrl.isEmpty() && !(audioOnly && hasSound))
+    if (plan->videoUrls.isEmpty() && !(audioOnly && hasSound))
         co_return DownloadOutcome(std::optional<QString>());
     if (audioOnly && !hasSound)
         co_return DownloadOutcome(std::optional<QString>());
@@ -223,20 +236,16 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::downloadBilibiliMedia
                                                                                  ExtractionResult info,
                                                                                  ProgressCallback progress)
 {
-    auto plan = std::make_shared<DownloadPlan>();
-    plan->filePrefix = QStringLiteral("bili");
-    plan->ffmpegLogPrefix = QStringLiteral("[MPDS/bilibili/ffmpeg] ");
-    plan->audioOnly = audioOnly;
-    plan->headers = callHeaders(true, format, info);
-    const QString videoUrl = ValueMap::textOf(chosen(format, info, QStringLiteral("url")));
-    if (videoUrl.isEmpty())
+    const std::shared_ptr<TwoStreamPlan> plan = planFor(true, audioOnly, format, info);
+    if (plan->videoUrls.isEmpty())
         co_return DownloadOutcome(std::optional<QString>());
-    plan->videoUrls = QStringList{videoUrl} + (format ? format->texts(QStringLiteral("backupUrls")) : QStringList());
+    const QString videoUrl = plan->videoUrls.first();
+    if (format)
+        plan->videoUrls += format->texts(QStringLiteral("backupUrls"));
     const QString soundUrl = info.text(QStringLiteral("audioUrl"));
     if (!soundUrl.isEmpty())
         plan->soundUrls = QStringList{soundUrl} + info.texts(QStringLiteral("audioBackupUrls"));
-    const QVariant needsMux = chosen(format, info, QStringLiteral("needsMux"));
-    plan->mux = needsMux.metaType().id() == QMetaType::Bool && needsMux.toBool() && !plan->soundUrls.isEmpty();
+    plan->mux = wantsMux(format, info) && !plan->soundUrls.isEmpty();
     const QString bare = videoUrl.toLower().section(QLatin1Char('?'), 0, 0);
     plan->flv = (format && format->text(QStringLiteral("extension")) == QLatin1String("flv"))
         || bare.endsWith(QLatin1String(".flv"));
@@ -251,7 +260,7 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::downloadBilibiliMedia
     co_return outcome;
 }
 
-QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::shared_ptr<const DownloadPlan> plan,
+QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::shared_ptr<const TwoStreamPlan> plan,
                                                                         ProgressCallback progress)
 {
     // A call made after dispose() fetches nothing.
