@@ -48,3 +48,7 @@ function(corvane_add_library subsystem)
   target_link_libraries(${target} PUBLIC corvane_common ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CORVANE_GENERATED_DIR}")
 endfunction()
+
+# Debug information is kept compressed: uncompressed, the test programs alone take several GB.
+add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gz>)
+add_link_options($<$<CONFIG:RelWithDebInfo,Debug>:-Wl,--compress-debug-sections=zlib>)
