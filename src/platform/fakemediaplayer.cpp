@@ -81,7 +81,8 @@ QCoro::Task<Status> FakeMediaPlayer::load(MediaSource source, qint64 startMs)
         emit durationChanged(-1);
     }
     setState(ProcessingState::Loading);
-    const SourceScript script = m_script->forTarget(target);
+    // File sources are scripted by their path, however they are opened.
+    const SourceScript script = m_script->forTarget(source.kind == MediaSource::Kind::Url ? target : source.path);
     if (script.loadMs > 0)
         co_await afterMs(script.loadMs, this);
     if (seq != m_loadSeq)

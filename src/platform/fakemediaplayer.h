@@ -28,7 +28,7 @@ public:
         bool failAll = false;
         QString error = QStringLiteral("Source error: cannot open");
     };
-    // The scripts of all players made from one factory, by path or URL text.
+    // The scripts of all players made from one factory, by file path or network URL text.
     struct Script {
         QHash<QString, SourceScript> sources;
         SourceScript fallback;
