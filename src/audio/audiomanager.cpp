@@ -132,17 +132,17 @@ AudioManager::AudioManager(Services services, QObject *parent)
     if (!m_services.paths)
         m_services.paths = &platform::Paths::instance();
     if (!m_services.readTags)
-        m_services.readTags = [](QString path) { return AudioMetadataService::instance().read(std::move(path)); };
+        m_services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
     // The catalogue and the link resolver come with the online-audio services; until then no length
     // is known from them.
     if (!m_services.fetchTrackDurationScored)
-        m_services.fetchTrackDurationScored = [](QString, QString) -> QCoro::Task<std::optional<TrackDurationLookup>> {
+        m_services.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<TrackDurationLookup>> {
             co_return std::nullopt;
         };
     if (!m_services.cachedDurationFor)
-        m_services.cachedDurationFor = [](QString) -> std::optional<qint64> { return std::nullopt; };
+        m_services.cachedDurationFor = [](const QString &) -> std::optional<qint64> { return std::nullopt; };
     if (!m_services.durationForYouTubeId)
-        m_services.durationForYouTubeId = [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; };
+        m_services.durationForYouTubeId = [](const QString &) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; };
 
     m_player = m_services.createPlayer(mainPlayerBuffering());
     m_fadePlayer = m_services.createPlayer(fadePlayerBuffering());
@@ -618,8 +618,9 @@ QCoro::Task<void> AudioManager::recoverFromAudioError()
         co_await m_player->stop();
         co_await platform::afterMs(250, this);
         if (!m_stopRequested && generation == m_loadGeneration) {
-            const std::optional<platform::Status> loaded =
-                co_await platform::withTimeout(m_player->load(MediaSource::file(*file), positionMs), 6000, this);
+            const MediaSource source = MediaSource::file(*file);
+            QCoro::Task<platform::Status> reload = m_player->load(source, positionMs);
+            const std::optional<platform::Status> loaded = co_await platform::withTimeout(std::move(reload), 6000, this);
             if (!loaded || !loaded->ok()) {
                 qCWarning(lcAudio).noquote() << "playback recovery failed:"
                                              << (loaded ? loaded->error().message : QStringLiteral("no answer in 6 s"));
@@ -670,7 +671,8 @@ QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositio
         }
         co_await m_player->stop();
         throwIfStaleLoad(generation);
-        const platform::Status opened = co_await m_player->load(sourceForAttempt(attempt, file), startMs);
+        const MediaSource source = sourceForAttempt(attempt, file);
+        const platform::Status opened = co_await m_player->load(source, startMs);
         throwIfStaleLoad(generation);
         if (!opened.ok()) {
             lastError = opened.error().message;
@@ -1085,7 +1087,8 @@ QCoro::Task<void> AudioManager::playPlaylist(QStringList files, int startIndex)
 
 QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int startIndex)
 {
-    co_await playTracks(std::move(tracks), startIndex, TrackOptions{});
+    const TrackOptions defaults;
+    co_await playTracks(std::move(tracks), startIndex, defaults);
 }
 
 QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int startIndex, TrackOptions options)

@@ -109,14 +109,16 @@ public:
         platform::MediaPlayerFactory createPlayer;
         platform::PrefsStore *prefs = nullptr;
         const platform::Paths *paths = nullptr;
+        // Each takes its texts by reference and copies what it keeps before its first wait.
         // Tags of a local file.
-        std::function<QCoro::Task<AudioMetadata>(QString path)> readTags;
+        std::function<QCoro::Task<AudioMetadata>(const QString &path)> readTags;
         // A catalogue length for artist and title (none: not found).
-        std::function<QCoro::Task<std::optional<TrackDurationLookup>>(QString artist, QString title)> fetchTrackDurationScored;
+        std::function<QCoro::Task<std::optional<TrackDurationLookup>>(const QString &artist, const QString &title)>
+            fetchTrackDurationScored;
         // A length the link resolver holds for a source link.
-        std::function<std::optional<qint64>(QString sourceUrl)> cachedDurationFor;
+        std::function<std::optional<qint64>(const QString &sourceUrl)> cachedDurationFor;
         // The length of a video-site video.
-        std::function<QCoro::Task<std::optional<qint64>>(QString videoId)> durationForYouTubeId;
+        std::function<QCoro::Task<std::optional<qint64>>(const QString &videoId)> durationForYouTubeId;
     };
 
     static const platform::PlayerBuffering &mainPlayerBuffering();

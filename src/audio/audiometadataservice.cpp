@@ -185,7 +185,9 @@ QCoro::Task<AudioMetadata> AudioMetadataService::read(QString path)
     if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
         co_return *it;
     ++m_tagReads;
-    const FileTags tags = co_await QtConcurrent::run([path] { return readTags(path); });
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    QFuture<FileTags> reading = QtConcurrent::run([path] { return readTags(path); });
+    const FileTags tags = co_await reading;
     if (!tags.readable)
         qCDebug(lcAudio).noquote() << "tags unreadable, the file name stands in:" << tags.error;
     const AudioMetadata metadata = combine(path, tags);

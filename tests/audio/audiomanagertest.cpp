@@ -135,8 +135,8 @@ void AudioManagerTest::makeManager()
     services.createPlayer = FakeMediaPlayer::factory(m_script, &m_made);
     services.prefs = m_prefs.get();
     services.paths = m_paths.get();
-    services.readTags = [this](QString path) -> QCoro::Task<AudioMetadata> { co_return m_tags.value(path); };
-    services.fetchTrackDurationScored = [this](QString, QString) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
+    services.readTags = [this](const QString &path) -> QCoro::Task<AudioMetadata> { co_return m_tags.value(path); };
+    services.fetchTrackDurationScored = [this](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
         ++m_lookups;
         co_return m_catalogue;
     };
