@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/clockdelay.h"
 
 #include <QObject>
 
@@ -12,31 +13,30 @@
 #include <optional>
 #include <utility>
 
-// Waits on the installed Clock, so that every pause and time-out of a coroutine runs in virtual time
-// under a FakeClock. Hand the awaiters out of a function (co_await afterMs(200, this)); never
-// co_await a braced temporary, which GCC 12 destroys twice.
+// Waits on the installed Clock, so that every pause, yield and time-out of a coroutine runs in
+// virtual time under a FakeClock. Hand the awaiters out of a function (co_await afterMs(200, this));
+// never co_await a braced temporary, which GCC 12 destroys twice.
 namespace corvane::platform {
 
-// Resumes the awaiting coroutine ms milliseconds from now; 0 ms resumes it on the clock's next turn,
-// after the work already queued (a yield). A context that dies first leaves the coroutine suspended.
-class ClockWait {
+// Resumes the awaiting coroutine on the clock's next turn, after the work already queued (a yield).
+// A context that dies first leaves the coroutine suspended.
+class NextTurn {
 public:
-    ClockWait(qint64 ms, QObject *context) : m_ms(ms), m_context(context) {}
+    explicit NextTurn(QObject *context) : m_context(context) {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        Clock::instance().singleShot(qMax<qint64>(0, m_ms), m_context, [handle] { handle.resume(); });
+        Clock::instance().singleShot(0, m_context, [handle] { handle.resume(); });
     }
     void await_resume() const noexcept {}
 
 private:
-    qint64 m_ms;
     QObject *m_context;
 };
 
-inline ClockWait afterMs(qint64 ms, QObject *context) { return ClockWait(ms, context); }
-inline ClockWait nextTurn(QObject *context) { return ClockWait(0, context); }
+inline ClockDelay afterMs(qint64 ms, QObject *context) { return ClockDelay{ms, context}; }
+inline NextTurn nextTurn(QObject *context) { return NextTurn(context); }
 
 // A value that one side completes and one coroutine waits for (co_await completion.wait()). The
 // first value wins; completing resumes the waiter at once, inside the completing call.

@@ -56,15 +56,17 @@ void AudioStartupTest::startupMakesTheEngineWithoutStandIns()
     QVERIFY(!audio::AudioManager::exists());
     WindowlessSteps steps;
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));
-    qInstallMessageHandler(g_previous);
 
     QVERIFY(audio::AudioManager::exists());
     QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
+    // The shell's debug lines are captured like its stand-in lines would be.
+    qCDebug(QLoggingCategory("corvane.shell")) << "capture check";
+    QVERIFY(!g_lines.filter(QStringLiteral("capture check")).isEmpty());
     const QStringList standIns = g_lines.filter(QStringLiteral("stand-in"));
-    QVERIFY2(!standIns.filter(QStringLiteral("AdFilterService")).isEmpty(), "stand-in lines are captured");
     for (const char *word : {"MediaKit", "back-end", "initAudioService", "AudioManager"})
         QVERIFY2(standIns.filter(QString::fromLatin1(word), Qt::CaseInsensitive).isEmpty(), word);
     QVERIFY(g_lines.filter(QStringLiteral("audio engine could not start")).isEmpty());
+    qInstallMessageHandler(g_previous);
 }
 
 QTEST_GUILESS_MAIN(AudioStartupTest)
