@@ -4,6 +4,14 @@
 
 namespace corvane::library {
 
-void install() { shell::AppNavigator::instance().registerRoute(kAudioPlayerRoute, audioPlayerScreenPage()); }
+Installed::~Installed() { LibraryService::setInstance(nullptr); }
+
+std::unique_ptr<Installed> install(platform::PrefsStore &prefs)
+{
+    auto installed = std::make_unique<Installed>(prefs);
+    LibraryService::setInstance(&installed->library);
+    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, audioPlayerScreenPage());
+    return installed;
+}
 
 } // namespace corvane::library

@@ -14,6 +14,12 @@ class QJSEngine;
 
 namespace corvane::shell {
 
+// The route names pages are registered and opened under.
+namespace Routes {
+// The full-screen audio player: file, playlist (a list of paths) and initialIndex.
+inline constexpr QLatin1StringView audioPlayer{"/audio-player"};
+} // namespace Routes
+
 // The app-wide navigator: lets services open screens without a screen of their own. The root
 // element's stack view carries out the requests.
 class AppNavigator : public QObject {
