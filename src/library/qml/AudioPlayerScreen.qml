@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Corvane.I18n
 import Corvane.Shell
 import Corvane.Library
@@ -50,9 +51,10 @@ Page {
 
     header: ToolBar {
         background: Item {}
+        // The window's caption band stays clear.
+        topPadding: Insets.top
         RowLayout {
             anchors.fill: parent
-            anchors.topMargin: Insets.top
             CtrlBtn {
                 objectName: "closePlayer"
                 codePoint: 0xe5cf // expand_more
@@ -169,7 +171,15 @@ Page {
                     anchors.centerIn: parent
                     width: artArea.side
                     height: artArea.side
-                    clip: true
+                    // Rounded corners of 24.
+                    layer.enabled: true
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle {
+                            width: artwork.width
+                            height: artwork.height
+                            radius: 24
+                        }
+                    }
 
                     ArtworkPicture {
                         id: picture
@@ -244,17 +254,19 @@ Page {
                 color: page.dimmed(0.55)
             }
 
-            // The action row.
+            // The action row: six controls spread over the width.
             RowLayout {
                 Layout.fillWidth: true
                 CtrlBtn {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     codePoint: 0xe03d // queue_music
                     color: page.dimmed(0.8)
                     onTapped: player.openAddToPlaylistSheet()
                 }
                 CtrlBtn {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     codePoint: 0xe048 // subtitles
                     color: page.dimmed(0.8)
                     toolTip: page.chrome("lyrics_title")
@@ -262,6 +274,7 @@ Page {
                 }
                 Item {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     implicitHeight: 40
                     CtrlBtn {
                         objectName: "favouriteButton"
@@ -273,6 +286,7 @@ Page {
                 }
                 Item {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     implicitHeight: 48
                     OnStateIndicator {
                         anchors.centerIn: parent
@@ -289,6 +303,7 @@ Page {
                 }
                 Item {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     implicitHeight: 48
                     OnStateIndicator {
                         anchors.centerIn: parent
@@ -305,6 +320,7 @@ Page {
                 }
                 CtrlBtn {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     codePoint: 0xe80d // share
                     color: page.dimmed(0.8)
                     onTapped: player.downloadOrShare()
@@ -346,6 +362,7 @@ Page {
                 Layout.fillWidth: true
                 Item {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     implicitHeight: 48
                     OnStateIndicator {
                         anchors.centerIn: parent
@@ -363,6 +380,7 @@ Page {
                 CtrlBtn {
                     objectName: "previousButton"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     codePoint: 0xe045 // skip_previous
                     size: 34
                     active: player.canGoBack
@@ -371,6 +389,7 @@ Page {
                 }
                 Item {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     implicitHeight: 80
                     Rectangle {
                         objectName: "playButton"
@@ -409,6 +428,7 @@ Page {
                 CtrlBtn {
                     objectName: "nextButton"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     codePoint: 0xe044 // skip_next
                     size: 34
                     active: player.canGoForward
@@ -417,6 +437,7 @@ Page {
                 }
                 Item {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     implicitHeight: 48
                     Rectangle {
                         objectName: "speedChip"
