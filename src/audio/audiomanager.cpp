@@ -1034,8 +1034,13 @@ void AudioManager::restorePlaybackSnapshot(int index, const QStringList &files, 
     emitIndex();
 }
 
+AudioManager::PreviewTarget AudioManager::previewTarget() const
+{
+    return PreviewTarget{m_mediaPreviewPlaylist, m_mediaPreviewUrl, m_autoAdvanceEnabled};
+}
+
 void AudioManager::rollBack(std::exception_ptr failure, int failedIndex, const Snapshot &snap,
-                            const std::function<void()> &restoreTarget)
+                            const std::optional<PreviewTarget> &target)
 {
     if (isStale(failure) || m_stopRequested) {
         setResolving(false);
@@ -1044,19 +1049,37 @@ void AudioManager::rollBack(std::exception_ptr failure, int failedIndex, const S
     qCDebug(lcAudio).noquote() << "start of index" << failedIndex << "failed:" << describe(failure);
     if (!snap.files.isEmpty())
         restorePlaybackSnapshot(snap.index, snap.files, snap.tracks);
-    if (restoreTarget)
-        restoreTarget();
+    if (target) {
+        m_mediaPreviewPlaylist = target->playlist;
+        m_mediaPreviewUrl = target->url;
+        m_autoAdvanceEnabled = target->autoAdvance;
+    }
     setResolving(false);
     emit advanceFailed(failedIndex);
+}
+
+QCoro::Task<void> AudioManager::loadSelection(int index, Snapshot snap, std::optional<PreviewTarget> target,
+                                              std::optional<qint64> initialPositionMs)
+{
+    std::exception_ptr failure;
+    try {
+        co_await loadAndPlay(initialPositionMs);
+        emitIndex();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        rollBack(failure, index, snap, target);
+    endExplicitSelectionSwitch();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> AudioManager::playPlaylist(QStringList files, int startIndex)
 {
     if (files.isEmpty())
         co_return;
-    const QStringList previewPlaylist = m_mediaPreviewPlaylist;
-    const std::optional<QString> previewUrl = m_mediaPreviewUrl;
-    const bool autoAdvance = m_autoAdvanceEnabled;
+    const PreviewTarget target = previewTarget();
     clearMediaPreviewNotificationTarget();
     m_autoAdvanceEnabled = true;
     const int start = qBound(0, startIndex, int(files.size()) - 1);
@@ -1067,22 +1090,7 @@ QCoro::Task<void> AudioManager::playPlaylist(QStringList files, int startIndex)
     m_strictOrder = false;
     m_currentIndex = start;
     publishQueue();
-    std::exception_ptr failure;
-    try {
-        co_await loadAndPlay();
-        emitIndex();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        rollBack(failure, start, snap, [this, previewPlaylist, previewUrl, autoAdvance] {
-            m_mediaPreviewPlaylist = previewPlaylist;
-            m_mediaPreviewUrl = previewUrl;
-            m_autoAdvanceEnabled = autoAdvance;
-        });
-    endExplicitSelectionSwitch();
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await loadSelection(start, snap, target, std::nullopt);
 }
 
 QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int startIndex)
@@ -1095,9 +1103,7 @@ QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int start
 {
     if (tracks.isEmpty())
         co_return;
-    const QStringList previewPlaylist = m_mediaPreviewPlaylist;
-    const std::optional<QString> previewUrl = m_mediaPreviewUrl;
-    const bool autoAdvance = m_autoAdvanceEnabled;
+    const PreviewTarget target = previewTarget();
     clearMediaPreviewNotificationTarget();
     m_autoAdvanceEnabled = options.autoAdvance;
     const int start = qBound(0, startIndex, int(tracks.size()) - 1);
@@ -1122,22 +1128,7 @@ QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int start
         m_fileQueue.append(track.isLocalFile() ? track.ref : QString());
     m_currentIndex = start;
     publishQueue();
-    std::exception_ptr failure;
-    try {
-        co_await loadAndPlay(options.initialPositionMs);
-        emitIndex();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        rollBack(failure, start, snap, [this, previewPlaylist, previewUrl, autoAdvance] {
-            m_mediaPreviewPlaylist = previewPlaylist;
-            m_mediaPreviewUrl = previewUrl;
-            m_autoAdvanceEnabled = autoAdvance;
-        });
-    endExplicitSelectionSwitch();
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await loadSelection(start, snap, target, options.initialPositionMs);
 }
 
 QString AudioManager::normalisePlayablePath(const QString &path)
@@ -1181,18 +1172,7 @@ QCoro::Task<void> AudioManager::skipToIndex(int index)
     co_await beginExplicitSelectionSwitch();
     m_crossfadeHandoffActive = false;
     m_currentIndex = index;
-    std::exception_ptr failure;
-    try {
-        co_await loadAndPlay();
-        emitIndex();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        rollBack(failure, index, snap, {});
-    endExplicitSelectionSwitch();
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await loadSelection(index, snap, std::nullopt, std::nullopt);
 }
 
 void AudioManager::rememberShuffleHistory(int index)

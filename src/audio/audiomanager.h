@@ -285,9 +285,18 @@ private:
     void publishCurrentItem(const MediaItem &item);
     Snapshot snapshot() const;
     void restorePlaybackSnapshot(int index, const QStringList &files, const QList<library::LibraryTrack> &tracks);
-    // The rollback of a failed start; rethrows the failure.
-    void rollBack(std::exception_ptr failure, int failedIndex, const Snapshot &snap,
-                  const std::function<void()> &restoreTarget);
+    // The media-preview target and auto-advance that a start replaces and its rollback puts back.
+    struct PreviewTarget {
+        QStringList playlist;
+        std::optional<QString> url;
+        bool autoAdvance = true;
+    };
+    PreviewTarget previewTarget() const;
+    // The rollback of a failed start (the target put back when given).
+    void rollBack(std::exception_ptr failure, int failedIndex, const Snapshot &snap, const std::optional<PreviewTarget> &target);
+    // Loads the user's choice now current; after a failure the rollback, then the failure passed on.
+    QCoro::Task<void> loadSelection(int index, Snapshot snap, std::optional<PreviewTarget> target,
+                                    std::optional<qint64> initialPositionMs);
     bool isAlreadyCurrentTrackRequest(const library::LibraryTrack &track) const;
     static bool sameLibraryTrackIdentity(const library::LibraryTrack &a, const library::LibraryTrack &b);
     static QString normalisePlayablePath(const QString &path);

@@ -1,9 +1,4 @@
-#include "audio/audiomanager.h"
-#include "platform/clock.h"
-#include "platform/fakemediaplayer.h"
-#include "platform/paths.h"
-#include "platform/prefsstore.h"
-#include "support/testsupport.h"
+#include "audio/fakeaudioengine.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -48,7 +43,7 @@ std::shared_ptr<Outcome> watch(QCoro::Task<void> task)
 
 // The engine over scripted players in virtual time: loading and its retries, the duration clips,
 // the queue rules (next, previous, shuffle, repeat, auto-advance, rollback) and the stored modes.
-class AudioManagerTest : public QObject {
+class AudioManagerTest : public QObject, private testsupport::FakeAudioEngine {
     Q_OBJECT
 private slots:
     void init();
@@ -89,75 +84,27 @@ private slots:
     void publishedItemsAndControls();
 
 private:
-    QString file(const QString &name, bool exists = true);
-    FakeMediaPlayer &main() const { return *m_made.at(0); }
-    void makeManager();
-    // Virtual time forward in small steps, so that each wait sees its due time.
-    void run(qint64 ms);
+    void customize(AudioManager::Services &services) override;
 
-    std::unique_ptr<platform::FakeClock> m_clock;
-    std::unique_ptr<platform::PrefsStore> m_prefs;
-    std::unique_ptr<platform::Paths> m_paths;
-    std::shared_ptr<FakeMediaPlayer::Script> m_script;
-    QList<QPointer<FakeMediaPlayer>> m_made;
-    QHash<QString, AudioMetadata> m_tags;
     std::optional<audio::TrackDurationLookup> m_catalogue;
     int m_lookups = 0;
-    std::unique_ptr<AudioManager> m_manager;
-    QString m_dir;
 };
 
 void AudioManagerTest::init()
 {
-    m_clock = std::make_unique<platform::FakeClock>();
-    m_prefs = std::make_unique<platform::PrefsStore>();
-    m_dir = testsupport::makeScratchDir(QStringLiteral("audiomanager"));
-    m_paths = std::make_unique<platform::Paths>(m_dir);
-    m_script = std::make_shared<FakeMediaPlayer::Script>();
-    m_made.clear();
-    m_tags.clear();
     m_catalogue.reset();
     m_lookups = 0;
-    makeManager();
+    startEngine(QStringLiteral("audiomanager"));
 }
 
-void AudioManagerTest::cleanup()
-{
-    m_manager.reset();
-    m_clock.reset();
-}
+void AudioManagerTest::cleanup() { stopEngine(); }
 
-void AudioManagerTest::makeManager()
+void AudioManagerTest::customize(AudioManager::Services &services)
 {
-    m_manager.reset();
-    m_made.clear();
-    AudioManager::Services services;
-    services.createPlayer = FakeMediaPlayer::factory(m_script, &m_made);
-    services.prefs = m_prefs.get();
-    services.paths = m_paths.get();
-    services.readTags = [this](const QString &path) -> QCoro::Task<AudioMetadata> { co_return m_tags.value(path); };
     services.fetchTrackDurationScored = [this](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
         ++m_lookups;
         co_return m_catalogue;
     };
-    m_manager = std::make_unique<AudioManager>(services);
-}
-
-QString AudioManagerTest::file(const QString &name, bool exists)
-{
-    const QString path = m_dir + QLatin1Char('/') + name;
-    if (exists) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-    }
-    return path;
-}
-
-void AudioManagerTest::run(qint64 ms)
-{
-    for (qint64 done = 0; done < ms; done += 50)
-        m_clock->advance(qMin<qint64>(50, ms - done));
-    m_clock->advance(0);
 }
 
 void AudioManagerTest::effectiveDuration_data()

@@ -1,15 +1,10 @@
-#include "audio/audiomanager.h"
+#include "audio/fakeaudioengine.h"
 #include "channels/methodchannel.h"
 #include "i18n/applocale.h"
 #include "library/audioplayerscreenstate.h"
 #include "library/install.h"
 #include "library/libraryservice.h"
-#include "platform/clock.h"
-#include "platform/fakemediaplayer.h"
-#include "platform/paths.h"
-#include "platform/prefsstore.h"
 #include "shell/messagebarhost.h"
-#include "support/testsupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -50,7 +45,7 @@ QQuickItem *findItem(QQuickItem *item, const QString &name)
 
 // The full-screen player's state over the engine on scripted players (virtual time), and its
 // views under the test display.
-class AudioPlayerScreenTest : public QObject {
+class AudioPlayerScreenTest : public QObject, private testsupport::FakeAudioEngine {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -85,23 +80,11 @@ private slots:
     void screenShowsTheTrack();
 
 private:
-    QString file(const QString &name, bool exists = true);
     std::unique_ptr<AudioPlayerScreenState> open(const QString &file, std::optional<QStringList> list, int index);
-    FakeMediaPlayer &main() const { return *m_made.at(0); }
-    void makeManager();
-    void run(qint64 ms);
     std::unique_ptr<QObject> loadQml(const QByteArray &qml);
 
-    std::unique_ptr<platform::FakeClock> m_clock;
-    std::unique_ptr<platform::PrefsStore> m_prefs;
-    std::unique_ptr<platform::Paths> m_paths;
     std::unique_ptr<library::LibraryService> m_library;
-    std::shared_ptr<FakeMediaPlayer::Script> m_script;
-    QList<QPointer<FakeMediaPlayer>> m_made;
-    QHash<QString, AudioMetadata> m_tags;
-    std::unique_ptr<AudioManager> m_manager;
     std::unique_ptr<QQmlEngine> m_engine;
-    QString m_dir;
 };
 
 void AudioPlayerScreenTest::initTestCase()
@@ -113,55 +96,18 @@ void AudioPlayerScreenTest::init()
 {
     // A QML warning (a binding to a missing property, a type that did not load) is a failure.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:")));
-    m_clock = std::make_unique<platform::FakeClock>();
-    m_prefs = std::make_unique<platform::PrefsStore>();
+    startEngine(QStringLiteral("player"));
     platform::PrefsStore::setInstance(m_prefs.get());
-    m_dir = testsupport::makeScratchDir(QStringLiteral("player"));
-    m_paths = std::make_unique<platform::Paths>(m_dir);
     m_library = std::make_unique<library::LibraryService>(*m_prefs);
     library::LibraryService::setInstance(m_library.get());
-    m_script = std::make_shared<FakeMediaPlayer::Script>();
-    m_tags.clear();
-    makeManager();
 }
 
 void AudioPlayerScreenTest::cleanup()
 {
     m_engine.reset();
-    m_manager.reset();
+    stopEngine();
     library::LibraryService::setInstance(nullptr);
     m_library.reset();
-    m_clock.reset();
-}
-
-void AudioPlayerScreenTest::makeManager()
-{
-    m_manager.reset();
-    m_made.clear();
-    AudioManager::Services services;
-    services.createPlayer = FakeMediaPlayer::factory(m_script, &m_made);
-    services.prefs = m_prefs.get();
-    services.paths = m_paths.get();
-    services.readTags = [this](const QString &path) -> QCoro::Task<AudioMetadata> { co_return m_tags.value(path); };
-    m_manager = std::make_unique<AudioManager>(services);
-}
-
-QString AudioPlayerScreenTest::file(const QString &name, bool exists)
-{
-    const QString path = m_dir + QLatin1Char('/') + name;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (exists) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-    }
-    return path;
-}
-
-void AudioPlayerScreenTest::run(qint64 ms)
-{
-    for (qint64 done = 0; done < ms; done += 50)
-        m_clock->advance(qMin<qint64>(50, ms - done));
-    m_clock->advance(0);
 }
 
 std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QString &file, std::optional<QStringList> list, int index)
