@@ -60,7 +60,8 @@ void AudioStartupTest::startupMakesTheEngineWithoutStandIns()
     QVERIFY(audio::AudioManager::exists());
     QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
     // The shell's debug lines are captured like its stand-in lines would be.
-    qCDebug(QLoggingCategory("corvane.shell")) << "capture check";
+    static const QLoggingCategory shellCategory("corvane.shell");
+    qCDebug(shellCategory) << "capture check";
     QVERIFY(!g_lines.filter(QStringLiteral("capture check")).isEmpty());
     const QStringList standIns = g_lines.filter(QStringLiteral("stand-in"));
     for (const char *word : {"MediaKit", "back-end", "initAudioService", "AudioManager"})
