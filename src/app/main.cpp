@@ -44,7 +44,6 @@ Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
-
 Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
 
 using namespace corvane;

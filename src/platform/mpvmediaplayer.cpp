@@ -427,6 +427,16 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
     }
     case MPV_EVENT_FILE_LOADED:
         if (m_loadPending && m_loadEntry >= 0 && m_loadEntry == m_currentEntry) {
+            // The length is known once the file is open; its property event may come a little later.
+            double seconds = 0;
+            if (mpv_get_property(m_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0 && std::isfinite(seconds)
+                && seconds > 0) {
+                const qint64 duration = qint64(std::floor(seconds * 1000.0));
+                if (m_durationMs != duration) {
+                    m_durationMs = duration;
+                    emit durationChanged(duration);
+                }
+            }
             setLoading(false);
             refreshState();
             emit playbackEvent();
@@ -484,7 +494,8 @@ void MpvMediaPlayer::handleProperty(const char *name, int format, void *data)
             emit playingChanged(playing);
         }
     } else if (key == "time-pos") {
-        if (const auto seconds = number(); seconds && !m_loading) {
+        // At the end the position stays at the end, whatever late update still comes.
+        if (const auto seconds = number(); seconds && !m_loading && !m_eof) {
             const qint64 ms = qint64(std::floor(*seconds * 1000.0));
             if (ms != m_positionMs) {
                 m_positionMs = ms;
@@ -512,10 +523,15 @@ void MpvMediaPlayer::handleProperty(const char *name, int format, void *data)
         m_pausedForCache = paused;
     } else if (key == "eof-reached") {
         m_eof = flag() && !m_idle;
-        // mpv pauses at the end (keep-open); the flag may come a moment after this one.
+        // mpv pauses at the end (keep-open); the flag may come a moment after this one, and so may
+        // the last position.
         if (m_eof && m_playing) {
             m_playing = false;
             emit playingChanged(false);
+        }
+        if (m_eof && m_durationMs && m_positionMs < *m_durationMs) {
+            m_positionMs = *m_durationMs;
+            emit positionChanged(m_positionMs);
         }
     } else if (key == "idle-active") {
         if (flag() && !m_loadPending)

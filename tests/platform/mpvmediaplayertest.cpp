@@ -147,11 +147,17 @@ void MpvMediaPlayerTest::everyWayOfOpeningAFilePlaysToTheEnd()
     QVERIFY(!player->playing()); // loaded paused
     QVERIFY(player->durationMs().has_value());
     QVERIFY(qAbs(*player->durationMs() - 1000) < 100);
+    QSignalSpy positions(player.get(), &platform::MediaPlayer::positionChanged);
     player->play();
     QVERIFY(player->playing());
     QTRY_COMPARE_WITH_TIMEOUT(player->processingState(), ProcessingState::Completed, 10000);
     QVERIFY(!player->playing());
     QVERIFY(player->positionMs() > 800);
+    // It played through: positions on the way, not only the end.
+    QVERIFY(std::any_of(positions.cbegin(), positions.cend(), [](const QList<QVariant> &args) {
+        const qint64 ms = args.first().toLongLong();
+        return ms > 100 && ms < 900;
+    }));
     QCOMPARE(states.first().first().value<ProcessingState>(), ProcessingState::Loading);
 }
 
