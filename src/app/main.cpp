@@ -17,6 +17,7 @@
 #include "downloads/install.h"
 #include "downloadsui/install.h"
 #include "filtering/install.h"
+#include "library/install.h"
 #include "media/install.h"
 #include "navigation/browsersession.h"
 #include "navigation/install.h"
@@ -43,6 +44,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
 
 using namespace corvane;
 
@@ -76,6 +78,7 @@ int main(int argc, char *argv[])
     filtering::install(web->profiles);
     const auto browsing = browser::install(platformLayers->prefs);
     const auto pageMedia = media::install(storageParts->service, web->profiles);
+    const auto audioLibrary = library::install(platformLayers->prefs);
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,
                          .webViews = &web->views,

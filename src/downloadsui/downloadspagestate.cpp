@@ -10,6 +10,7 @@
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "shell/appnavigator.h"
 #include "shell/messagebarhost.h"
 #include "storage/filenaming.h"
 #include "storage/storageservice.h"
@@ -690,8 +691,8 @@ void DownloadsPageState::selectDownload(const QString &key)
     const bool finished = e->item.isComplete;
     m_selectedKey = key;
     emit selectedDownloadChanged();
-    // A finished audio or video file plays at once; until the app has its own players, the
-    // system's player takes it.
+    // A finished audio or video file plays at once: audio in the audio player, a video (until the
+    // inline player comes) in the system's player.
     if (finished && !path.isEmpty() && FileOpening::isMedia(path))
         playMedia(path);
 }
@@ -892,8 +893,41 @@ void DownloadsPageState::playMedia(const QString &path)
         return;
     }
     setPlaying(path);
-    // Until the app has its own players, the system's player takes the file.
+    if (FileOpening::groupOf(path) == FileOpening::Group::Audio) {
+        if (openAudioPlayerScreen(path))
+            return;
+        stopPlayback();
+        showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("Opening with external app instead")}}));
+        openFile(path);
+        return;
+    }
+    // Until the inline player comes, the system's player takes a video.
     openWithSystem(path, false);
+}
+
+bool DownloadsPageState::openAudioPlayerScreen(const QString &path)
+{
+    // The list's audio files in list order are the queue; a file not among them goes first.
+    QStringList queue;
+    for (const QString &stored : std::as_const(m_paths)) {
+        if (FileOpening::groupOf(stored) == FileOpening::Group::Audio)
+            queue.append(stored);
+    }
+    int start = int(queue.indexOf(path));
+    if (start < 0) {
+        queue.prepend(path);
+        start = 0;
+    }
+    stopPlayback();
+    QPointer<DownloadsPageState> self(this);
+    const QVariantMap properties{{QStringLiteral("file"), path},
+                                 {QStringLiteral("playlist"), queue},
+                                 {QStringLiteral("initialIndex"), start}};
+    // Back from the player, the list returns to where it was.
+    return shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, properties, [self] {
+        if (self)
+            emit self->restoreScrollRequested();
+    });
 }
 
 void DownloadsPageState::openWithSystem(const QString &path, bool confirmedRun)

@@ -158,8 +158,12 @@ public:
     Q_INVOKABLE void openFile(const QString &path);
     // Hands the file to the system. A file that can run code needs confirmedRun.
     Q_INVOKABLE void openWithSystem(const QString &path, bool confirmedRun = false);
-    // "Play in App": the inline player is not there yet, so the system plays it.
+    // Plays a stored audio or video file: audio in the full-screen player (when it cannot be shown,
+    // the file opens as by openFile), a video in the system's player until the inline player comes.
     Q_INVOKABLE void playMedia(const QString &path);
+    // Pushes the audio player on the file with the list's audio files as its queue; when it closes,
+    // restoreScrollRequested(). False when no player could be shown.
+    bool openAudioPlayerScreen(const QString &path);
     // The text of a .txt or a saved page for the preview sheet (first MiB).
     Q_INVOKABLE QString previewText(const QString &path);
     Q_INVOKABLE static QUrl fileUrl(const QString &path);

@@ -22,4 +22,26 @@ void AppNavigator::pop() { emit popRequested(); }
 
 void AppNavigator::replace(const QVariant &page, const QVariantMap &properties) { emit replaceRequested(page, properties); }
 
+void AppNavigator::registerRoute(const QString &name, const QUrl &page) { m_routes.insert(name, page); }
+
+bool AppNavigator::pushRoute(const QString &name, const QVariantMap &properties, std::function<void()> onClosed)
+{
+    const QUrl page = m_routes.value(name);
+    if (page.isEmpty())
+        return false;
+    // The stack view answers from inside the signal, so the page is known when emit returns.
+    m_pushed = nullptr;
+    emit pushRequested(QVariant(page), properties);
+    QObject *shown = std::exchange(m_pushed, nullptr);
+    if (!shown)
+        return false;
+    if (onClosed)
+        connect(shown, &QObject::destroyed, this, [onClosed = std::move(onClosed)] { onClosed(); });
+    return true;
+}
+
+bool AppNavigator::pushRoute(const QString &name, const QVariantMap &properties) { return pushRoute(name, properties, {}); }
+
+void AppNavigator::reportPushed(QObject *page) { m_pushed = page; }
+
 } // namespace corvane::shell

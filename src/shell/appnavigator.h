@@ -1,13 +1,24 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class QQmlEngine;
 class QJSEngine;
 
 namespace corvane::shell {
+
+// The route names pages are registered and opened under.
+namespace Routes {
+// The full-screen audio player: file, playlist (a list of paths) and initialIndex.
+inline constexpr QLatin1StringView audioPlayer{"/audio-player"};
+} // namespace Routes
 
 // The app-wide navigator: lets services open screens without a screen of their own. The root
 // element's stack view carries out the requests.
@@ -25,6 +36,17 @@ public:
     // The page takes the top page's place: going back from it returns to the page below.
     Q_INVOKABLE void replace(const QVariant &page, const QVariantMap &properties = {});
 
+    // Pages by route name ("/audio-player"), registered by the subsystem that owns them, so that
+    // others open them without linking it.
+    void registerRoute(const QString &name, const QUrl &page);
+    QUrl route(const QString &name) const { return m_routes.value(name); }
+    // Pushes the named page; onClosed runs once it has left the stack. False when nothing was shown
+    // (no such route, or the stack view made no page of it).
+    bool pushRoute(const QString &name, const QVariantMap &properties, std::function<void()> onClosed);
+    Q_INVOKABLE bool pushRoute(const QString &name, const QVariantMap &properties = {});
+    // The root's stack view hands back the page it made for the push it was asked for.
+    Q_INVOKABLE void reportPushed(QObject *page);
+
 signals:
     void pushRequested(const QVariant &page, const QVariantMap &properties);
     void popRequested();
@@ -33,6 +55,9 @@ signals:
 private:
     // Private so QML takes the process-wide instance from create().
     explicit AppNavigator(QObject *parent = nullptr) : QObject(parent) {}
+
+    QHash<QString, QUrl> m_routes;
+    QPointer<QObject> m_pushed;
 };
 
 } // namespace corvane::shell

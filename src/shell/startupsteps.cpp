@@ -5,12 +5,14 @@
 #include "accounts/browseraccountservice.h"
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
+#include "audio/audiomanager.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/adfilterservice.h"
 #include "platform/cloudauth.h"
+#include "platform/mediaplayer.h"
 #include "platform/prefsstore.h"
 #include "navigation/navigationprefs.h"
 #include "settings/browserprefs.h"
@@ -134,7 +136,8 @@ QCoro::Task<> DefaultStartupSteps::handleBackActionInApp()
     co_return;
 }
 
-void DefaultStartupSteps::registerMediaBackends() { standIn("MediaKit: register audio and video back-ends"); }
+// The audio back-end on libmpv (the numeric locale back to "C" first); the video back-end joins it here.
+void DefaultStartupSteps::registerMediaBackends() { platform::MediaBackends::registerDefault(); }
 
 QCoro::Task<> DefaultStartupSteps::initWebEngineEnvironment(QString userDataFolder, QString extraArgs)
 {
@@ -203,7 +206,15 @@ QCoro::Task<> DefaultStartupSteps::initBrowserPrefs()
 
 QCoro::Task<> DefaultStartupSteps::initAdFilter() { return filtering::AdFilterService::instance().initialize(); }
 
-QCoro::Task<> DefaultStartupSteps::initAudioService() { return standInTask("initAudioService"); }
+QCoro::Task<> DefaultStartupSteps::initAudioService()
+{
+    // Without an engine the app still starts; the audio screens then show that it failed.
+    try {
+        co_await audio::initAudioService();
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "the audio engine could not start:" << e.what();
+    }
+}
 
 QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory() { return standInTask("PlayHistoryService::bootstrap"); }
 

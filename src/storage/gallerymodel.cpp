@@ -237,4 +237,14 @@ QStringList GalleryModel::paths() const
     return out;
 }
 
+QStringList GalleryModel::pathsOfKind(const QString &kind) const
+{
+    QStringList out;
+    for (const Row &row : m_rows) {
+        if (row.kind == kind)
+            out.append(row.path);
+    }
+    return out;
+}
+
 } // namespace corvane::storage

@@ -57,6 +57,8 @@ public:
     Q_INVOKABLE void moveToLockedFolder(const QString &path);
     QCoro::Task<bool> moveToLocked(QString path);
     Q_INVOKABLE QStringList paths() const;
+    // The shown files of one kind ("image", "video", "audio"), in grid order.
+    Q_INVOKABLE QStringList pathsOfKind(const QString &kind) const;
     // Through the system share sheet; message() says so when there is none (as on Linux).
     Q_INVOKABLE void share(const QString &path);
 

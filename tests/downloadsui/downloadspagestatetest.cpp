@@ -451,18 +451,19 @@ void DownloadsPageStateTest::videoRowsGetThumbnails()
 void DownloadsPageStateTest::selectingFinishedMediaOpensIt()
 {
     Rig rig;
-    const QString song = rig.file(QStringLiteral("Audio"), QStringLiteral("song.mp3"));
+    // A video, until the inline player comes, plays in the system's player (audio: the audio opener test).
+    const QString clip = rig.file(QStringLiteral("Videos"), QStringLiteral("clip.mp4"));
     const QString doc = rig.file(QStringLiteral("Documents"), QStringLiteral("doc.pdf"));
     auto page = rig.page();
     rig.build(*page);
     page->selectDownload(doc);
     QCOMPARE(page->selectedDownload().value(QStringLiteral("path")).toString(), doc);
     QVERIFY(rig.opened().isEmpty());
-    page->selectDownload(song);
-    QCOMPARE(rig.opened(), QStringList{song});
-    QCOMPARE(page->playingFilePath(), song);
+    page->selectDownload(clip);
+    QCOMPARE(rig.opened(), QStringList{clip});
+    QCOMPARE(page->playingFilePath(), clip);
     // A second tap collapses it.
-    page->selectDownload(song);
+    page->selectDownload(clip);
     QVERIFY(page->selectedDownload().isEmpty());
     QVERIFY(page->playingFilePath().isEmpty());
 }

@@ -101,6 +101,7 @@ private slots:
     void logoDrawsInAccent();
     void toolPageAsDialogThenFullPage();
     void bottomSheetLimits();
+    void namedRouteOpensAndTellsItsClose();
 
 private:
     PrefsStore m_prefs;
@@ -355,6 +356,23 @@ void ShellWindowTest::bottomSheetLimits()
     // With the caller's maximum height.
     sheet->setProperty("constraintMaxHeight", 500);
     QTRY_COMPARE(sheet->property("height").toReal(), 500.0);
+}
+
+void ShellWindowTest::namedRouteOpensAndTellsItsClose()
+{
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    App app(m_prefs);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    QVERIFY(!AppNavigator::instance().pushRoute(u"/no-such-page"_s, {}, [] {}));
+    AppNavigator::instance().registerRoute(u"/test-screen"_s,
+                                           QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml")));
+    bool closed = false;
+    QVERIFY(AppNavigator::instance().pushRoute(u"/test-screen"_s, {}, [&closed] { closed = true; }));
+    QTRY_VERIFY(app.shows(u"testScreen"_s));
+    QVERIFY(!closed);
+    AppNavigator::instance().pop();
+    QTRY_VERIFY(closed);
+    QTRY_VERIFY(!app.find(u"testScreen"_s));
 }
 
 QTEST_MAIN(ShellWindowTest)

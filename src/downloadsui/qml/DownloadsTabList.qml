@@ -21,7 +21,13 @@ ListView {
         selectionMode: list.pageState.isSelectionMode
         onToggled: list.pageState.toggleItemSelection(key)
         onLongPressed: list.pageState.toggleItemSelection(key)
-        onExpandRequested: if (tab !== 0) list.pageState.selectDownload(key)
+        onExpandRequested: {
+            if (tab === 0)
+                return
+            // A file that opens a full-screen player brings the list back to this offset.
+            list.pageState.saveScrollPosition(list.contentY)
+            list.pageState.selectDownload(key)
+        }
         onActionsRequested: list.actionsRequested(key, name, path)
         onPauseRequested: list.pageState.pauseTask(taskId)
         onResumeRequested: list.pageState.resumeTask(taskId)

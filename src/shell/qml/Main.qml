@@ -36,7 +36,7 @@ Item {
 
     Connections {
         target: AppNavigator
-        function onPushRequested(page, properties) { navigator.push(page, properties) }
+        function onPushRequested(page, properties) { AppNavigator.reportPushed(navigator.push(page, properties)) }
         function onPopRequested() { if (navigator.depth > 1) navigator.pop() }
         function onReplaceRequested(page, properties) { navigator.replace(page, properties) }
     }

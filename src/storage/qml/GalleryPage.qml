@@ -14,8 +14,17 @@ Page {
     onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
     onLockedFolderRequested: if (page.StackView.view) page.StackView.view.push("qrc:/Corvane/Storage/qml/LockedFolderPage.qml", {})
     onPreviewRequested: function(path, kind) {
-        if (kind === "image" && page.StackView.view)
+        if (!page.StackView.view)
+            return
+        if (kind === "image") {
             page.StackView.view.push("qrc:/Corvane/Storage/qml/FullScreenImagePage.qml", {filePath: path})
+        } else if (kind === "audio") {
+            // The audio player on the grid's audio files, at the tapped one.
+            const files = gallery.pathsOfKind("audio")
+            const index = files.indexOf(path)
+            page.StackView.view.push("qrc:/Corvane/Library/qml/AudioPlayerScreen.qml",
+                                     {file: path, playlist: index < 0 ? [path] : files, initialIndex: Math.max(0, index)})
+        }
     }
 
     property string initialFilter: "all"

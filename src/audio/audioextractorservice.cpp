@@ -1,0 +1,76 @@
+#include "audio/audioextractorservice.h"
+
+#include "audio/logging.h"
+#include "platform/ffmpegrunner.h"
+
+#include <QFileInfo>
+
+namespace corvane::audio {
+
+namespace {
+
+platform::Error failure(const QString &message) { return platform::Error{platform::Error::Code::Io, message}; }
+
+// Overwrite, drop the video, and copy the audio stream or re-encode it to AAC at 192 kbit/s.
+QStringList extractionArguments(const QString &source, const QString &target, bool reencode)
+{
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-i"), source, QStringLiteral("-vn"), QStringLiteral("-c:a")};
+    if (reencode)
+        arguments << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("192k");
+    else
+        arguments << QStringLiteral("copy");
+    arguments << target;
+    return arguments;
+}
+
+} // namespace
+
+QCoro::Task<platform::Result<QString>> AudioExtractorService::extractAudio(QString input, Progress progress, QString output)
+{
+    co_return co_await extractAudio(std::move(input), std::move(progress), std::move(output), platform::FfmpegRunner::instance());
+}
+
+QCoro::Task<platform::Result<QString>> AudioExtractorService::extractAudio(QString input, Progress progress, QString output,
+                                                                          const platform::FfmpegRunner &runner)
+{
+    qCDebug(lcAudio).noquote() << "in:" << input << "out:" << output;
+    const QFileInfo in(input);
+    if (!in.isFile())
+        co_return failure(QStringLiteral("Input file not found: ") + input);
+    if (in.size() == 0)
+        co_return failure(QStringLiteral("Input file is empty: ") + input);
+    qCDebug(lcAudio).noquote() << "size:" << in.size() / 1024 << "KB";
+    if (progress) {
+        progress(0.05, QStringLiteral("Preparing…"));
+        progress(0.15, QStringLiteral("Extracting audio…"));
+    }
+
+    // Absolute paths: a name that starts with "-" can never read as an option.
+    const QString source = in.absoluteFilePath();
+    const QString target = QFileInfo(output).absoluteFilePath();
+    platform::FfmpegRequest copy;
+    copy.arguments = extractionArguments(source, target, false);
+    const platform::FfmpegResult copied = co_await runner.run(copy);
+    if (!copied.ok()) {
+        qCDebug(lcAudio).noquote() << "stream copy failed, re-encoding to AAC:" << copied.errorText;
+        platform::FfmpegRequest encode;
+        encode.arguments = extractionArguments(source, target, true);
+        const platform::FfmpegResult encoded = co_await runner.run(encode);
+        if (!encoded.ok()) {
+            qCWarning(lcAudio).noquote() << "audio extraction failed:" << encoded.errorText;
+            co_return failure(QStringLiteral("Audio extraction failed."));
+        }
+    }
+    const QFileInfo out(target);
+    if (!out.isFile())
+        co_return failure(QStringLiteral("Audio extraction failed."));
+    if (out.size() < kMinOutputBytes)
+        co_return failure(QStringLiteral("Audio extraction produced an empty file."));
+    if (progress)
+        progress(1.0, QStringLiteral("Done"));
+    co_return output;
+}
+
+void AudioExtractorService::cancel() { qCInfo(lcAudio) << "cancel() called: a running extraction runs to its end"; }
+
+} // namespace corvane::audio

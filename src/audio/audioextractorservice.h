@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace corvane::platform {
+class FfmpegRunner;
+}
+
+namespace corvane::audio {
+
+// Turns a downloaded video file into an audio file with FFmpeg: the audio stream copied as it is,
+// or, when the container cannot take it, re-encoded to AAC at 192 kbit/s. The quick downloader's
+// audio-only downloads run it. Paths go to FFmpeg as arguments, never through a command line.
+class AudioExtractorService {
+public:
+    static constexpr qint64 kMinOutputBytes = 1024;
+    // Fraction done (0 to 1) and a status text.
+    using Progress = std::function<void(double fraction, const QString &status)>;
+
+    // The output path, or why there is none.
+    static QCoro::Task<platform::Result<QString>> extractAudio(QString input, Progress progress, QString output);
+    static QCoro::Task<platform::Result<QString>> extractAudio(QString input, Progress progress, QString output,
+                                                               const platform::FfmpegRunner &runner);
+    // A running extraction is not cancelled: the call only says so.
+    static void cancel();
+};
+
+} // namespace corvane::audio

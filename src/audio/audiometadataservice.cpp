@@ -1,0 +1,198 @@
+#include "audio/audiometadataservice.h"
+
+#include "audio/filetitles.h"
+#include "audio/logging.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <taglib/aifffile.h>
+#include <taglib/asffile.h>
+#include <taglib/asfpicture.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+namespace corvane::audio {
+
+namespace {
+
+QString fromTag(const TagLib::String &text) { return QString::fromUtf8(text.toCString(true)); }
+
+QByteArray fromBytes(const TagLib::ByteVector &bytes) { return QByteArray(bytes.data(), qsizetype(bytes.size())); }
+
+QByteArray id3Picture(TagLib::ID3v2::Tag *tag)
+{
+    if (!tag)
+        return {};
+    const TagLib::ID3v2::FrameList frames = tag->frameListMap()["APIC"];
+    for (TagLib::ID3v2::Frame *frame : frames) {
+        if (auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame); picture && !picture->picture().isEmpty())
+            return fromBytes(picture->picture());
+    }
+    return {};
+}
+
+QByteArray xiphPicture(TagLib::Ogg::XiphComment *comment)
+{
+    if (!comment)
+        return {};
+    for (TagLib::FLAC::Picture *picture : comment->pictureList()) {
+        if (!picture->data().isEmpty())
+            return fromBytes(picture->data());
+    }
+    return {};
+}
+
+// The first embedded picture of the formats that carry one.
+QByteArray embeddedPicture(TagLib::File *file)
+{
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file))
+        return id3Picture(mpeg->ID3v2Tag());
+    if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file)) {
+        if (TagLib::MP4::Tag *tag = mp4->tag(); tag && tag->contains("covr")) {
+            for (const TagLib::MP4::CoverArt &art : tag->item("covr").toCoverArtList()) {
+                if (!art.data().isEmpty())
+                    return fromBytes(art.data());
+            }
+        }
+        return {};
+    }
+    if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file)) {
+        for (TagLib::FLAC::Picture *picture : flac->pictureList()) {
+            if (!picture->data().isEmpty())
+                return fromBytes(picture->data());
+        }
+        return xiphPicture(flac->xiphComment());
+    }
+    if (auto *vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File *>(file))
+        return xiphPicture(vorbis->tag());
+    if (auto *opus = dynamic_cast<TagLib::Ogg::Opus::File *>(file))
+        return xiphPicture(opus->tag());
+    if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file))
+        return id3Picture(wav->ID3v2Tag());
+    if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(file))
+        return id3Picture(aiff->tag());
+    if (auto *asf = dynamic_cast<TagLib::ASF::File *>(file)) {
+        if (TagLib::ASF::Tag *tag = asf->tag(); tag && tag->contains("WM/Picture")) {
+            for (const TagLib::ASF::Attribute &attribute : tag->attribute("WM/Picture")) {
+                const TagLib::ASF::Picture picture = attribute.toPicture();
+                if (picture.isValid() && !picture.picture().isEmpty())
+                    return fromBytes(picture.picture());
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+AudioMetadataService::AudioMetadataService(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AudioMetadataService::~AudioMetadataService() = default;
+
+AudioMetadataService &AudioMetadataService::instance()
+{
+    static AudioMetadataService service;
+    return service;
+}
+
+FileTags AudioMetadataService::readTags(const QString &path)
+{
+    FileTags tags;
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileRef ref(name.constData(), true, TagLib::AudioProperties::Average);
+    if (ref.isNull() || !ref.file() || !ref.file()->isValid()) {
+        tags.error = QStringLiteral("the tag reader cannot read ") + path;
+        return tags;
+    }
+    tags.readable = true;
+    const TagLib::PropertyMap properties = ref.file()->properties();
+    const auto value = [&properties](const char *key) -> std::optional<QString> {
+        const auto it = properties.find(key);
+        if (it == properties.end() || it->second.isEmpty())
+            return std::nullopt;
+        return fromTag(it->second.front());
+    };
+    tags.title = value("TITLE");
+    tags.artist = value("ARTIST");
+    tags.albumArtist = value("ALBUMARTIST");
+    if (const TagLib::AudioProperties *audio = ref.audioProperties())
+        tags.durationMs = audio->lengthInMilliseconds();
+    tags.picture = embeddedPicture(ref.file());
+    return tags;
+}
+
+AudioMetadata AudioMetadataService::combine(const QString &path, const FileTags &tags)
+{
+    // The file name first: it is what stays when the tags say nothing.
+    const QString cleaned = FileTitles::titleFromFilename(path);
+    const auto split = FileTitles::artistTitleFromFilename(cleaned);
+    AudioMetadata metadata;
+    metadata.title = split ? split->second : cleaned;
+    metadata.artist = split ? split->first : QString();
+    if (!tags.readable)
+        return metadata;
+    if (const QString title = tags.title.value_or(QString()).trimmed(); !title.isEmpty())
+        metadata.title = title;
+    // A blank artist tag is still an artist tag: only a file without one falls back to the album artist.
+    const QString artist = (tags.artist ? *tags.artist : tags.albumArtist.value_or(QString())).trimmed();
+    if (!artist.isEmpty())
+        metadata.artist = artist;
+    if (!tags.picture.isEmpty())
+        metadata.picture = tags.picture;
+    if (tags.durationMs >= kMinDurationMs)
+        metadata.durationMs = tags.durationMs;
+    return metadata;
+}
+
+QString AudioMetadataService::memoKey(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return path;
+    return path + QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+void AudioMetadataService::remember(const QString &key, const AudioMetadata &metadata)
+{
+    if (!m_cache.contains(key)) {
+        if (m_order.size() >= kCacheLimit)
+            m_cache.remove(m_order.takeFirst());
+        m_order.append(key);
+    }
+    m_cache.insert(key, metadata);
+}
+
+QCoro::Task<AudioMetadata> AudioMetadataService::read(QString path)
+{
+    const QString key = memoKey(path);
+    if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
+        co_return *it;
+    ++m_tagReads;
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    QFuture<FileTags> reading = QtConcurrent::run([path] { return readTags(path); });
+    const FileTags tags = co_await reading;
+    if (!tags.readable)
+        qCDebug(lcAudio).noquote() << "tags unreadable, the file name stands in:" << tags.error;
+    const AudioMetadata metadata = combine(path, tags);
+    remember(key, metadata);
+    co_return metadata;
+}
+
+} // namespace corvane::audio

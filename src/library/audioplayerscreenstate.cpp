@@ -1,0 +1,649 @@
+#include "library/audioplayerscreenstate.h"
+
+#include "audio/filetitles.h"
+#include "audio/widgetaudiosyncservice.h"
+#include "channels/methodchannel.h"
+#include "i18n/mediastrings.h"
+#include "library/libraryservice.h"
+#include "library/logging.h"
+#include "shell/messagebarhost.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace corvane::library {
+
+namespace {
+
+// The platform's wake lock. The desktop host does not serve it; the calls fail and are ignored.
+constexpr QLatin1StringView kWakeLockChannel{"com.tarnwick.corvane/wakelock"};
+
+const QString kEngineMissing = QStringLiteral("Audio service failed to start.\nPlease restart the app.");
+
+void standIn(const char *operation) { qCDebug(lcLibrary) << "stand-in:" << operation; }
+
+// Runs an engine call that the screen does not wait for; a failure only reaches the console.
+void detach(QCoro::Task<void> task, const char *what)
+{
+    [](QCoro::Task<void> task, const char *what) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception &e) {
+            qCDebug(lcLibrary).noquote() << what << "failed:" << e.what();
+        }
+    }(std::move(task), what);
+}
+
+QByteArray nameDigest(const QString &path)
+{
+    return QCryptographicHash::hash(audio::FileTitles::displayFileName(path).toUtf8(), QCryptographicHash::Md5);
+}
+
+} // namespace
+
+AudioPlayerScreenState::AudioPlayerScreenState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AudioPlayerScreenState::~AudioPlayerScreenState()
+{
+    if (!m_shown)
+        return;
+    audio::WidgetAudioSyncService::syncManually(m_artUri);
+    m_shown = false;
+    for (const QMetaObject::Connection &connection : std::as_const(m_subscriptions))
+        QObject::disconnect(connection);
+    m_skipTimer.cancel();
+    m_seekTimer.cancel();
+    setWakeLock(false);
+}
+
+void AudioPlayerScreenState::setFile(const QString &file)
+{
+    if (file == m_file)
+        return;
+    m_file = file;
+    emit inputsChanged();
+}
+
+void AudioPlayerScreenState::setPlaylist(const QStringList &playlist)
+{
+    m_playlistGiven = true;
+    if (playlist == m_playlist)
+        return;
+    m_playlist = playlist;
+    emit inputsChanged();
+}
+
+void AudioPlayerScreenState::setPlaylistValue(const QVariant &playlist)
+{
+    if (!playlist.isValid() || playlist.isNull()) {
+        if (m_playlistGiven) {
+            m_playlistGiven = false;
+            m_playlist.clear();
+            emit inputsChanged();
+        }
+        return;
+    }
+    setPlaylist(playlist.toStringList());
+}
+
+void AudioPlayerScreenState::setInitialIndex(int index)
+{
+    if (index == m_initialIndex)
+        return;
+    m_initialIndex = index;
+    emit inputsChanged();
+}
+
+void AudioPlayerScreenState::componentComplete()
+{
+    m_shown = true;
+    if (!audio::AudioManager::exists()) {
+        setError(kEngineMissing);
+        return;
+    }
+    m_mgr = &audio::AudioManager::instance();
+    if (!m_file.isEmpty())
+        m_workingList = m_playlistGiven ? m_playlist : QStringList{m_file};
+    else
+        m_workingList = m_playlistGiven ? m_playlist : QStringList{};
+    m_currentItem = m_mgr->currentItem();
+    m_shuffleEnabled = m_mgr->shuffleEnabled();
+    m_repeatMode = m_mgr->repeatMode();
+    // The chip shows the speed the engine plays at, which stays from an earlier visit.
+    m_speed = m_mgr->speed();
+    m_playing = m_mgr->playing();
+    m_processingState = m_mgr->player().processingState();
+    m_resolving = m_mgr->resolving();
+    subscribe();
+    // The current item and the playing flag are held values: their handlers run once at once.
+    handleCurrentItem();
+    handlePlaying(m_playing);
+    startPlayback();
+    setWakeLock(true);
+    audio::WidgetAudioSyncService::syncManually();
+}
+
+void AudioPlayerScreenState::subscribe()
+{
+    audio::AudioManager *mgr = m_mgr;
+    m_subscriptions << connect(mgr, &audio::AudioManager::shuffleChanged, this, [this](bool enabled) {
+        m_shuffleEnabled = enabled;
+        emit modesChanged();
+        emit viewChanged();
+    });
+    m_subscriptions << connect(mgr, &audio::AudioManager::repeatModeChanged, this, [this](audio::AudioRepeatMode mode) {
+        m_repeatMode = mode;
+        emit modesChanged();
+        emit viewChanged();
+    });
+    m_subscriptions << connect(mgr, &audio::AudioManager::currentItemChanged, this, &AudioPlayerScreenState::handleCurrentItem);
+    m_subscriptions << connect(mgr, &audio::AudioManager::playingChanged, this, &AudioPlayerScreenState::handlePlaying);
+    m_subscriptions << connect(mgr, &audio::AudioManager::currentIndexChanged, this, [this] {
+        loadFavourite();
+        refreshArtwork();
+        audio::WidgetAudioSyncService::syncManually(m_artUri);
+        emit viewChanged();
+    });
+    m_subscriptions << connect(mgr, &audio::AudioManager::positionChanged, this, [this] {
+        if (m_seekPending) {
+            m_seekTimer.cancel();
+            setSeekPending(false);
+        }
+        emit positionChanged();
+    });
+    m_subscriptions << connect(mgr, &audio::AudioManager::playerStateChanged, this,
+                               [this](bool playing, platform::ProcessingState state) {
+                                   m_playing = playing;
+                                   m_processingState = state;
+                                   emit viewChanged();
+                               });
+    m_subscriptions << connect(mgr, &audio::AudioManager::resolvingChanged, this, [this](bool resolving) {
+        m_resolving = resolving;
+        emit viewChanged();
+    });
+    m_subscriptions << connect(mgr, &audio::AudioManager::durationChanged, this, &AudioPlayerScreenState::durationChanged);
+    m_subscriptions << connect(mgr, &audio::AudioManager::queueChanged, this, &AudioPlayerScreenState::viewChanged);
+    m_subscriptions << connect(mgr, &audio::AudioManager::advanceFailed, this, [this] {
+        shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+        m_failedBar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("playback_continue_failed")), 3000,
+                                i18n::AudioPlayerChromeStrings::get(QStringLiteral("retry")));
+    });
+    m_subscriptions << connect(&shell::MessageBarHost::instance(), &shell::MessageBarHost::actionTriggered, this, [this](int id) {
+        if (id == m_failedBar && m_failedBar != 0 && m_mgr)
+            detach(m_mgr->skipToNext(), "skipping to the next item");
+    });
+}
+
+void AudioPlayerScreenState::handleCurrentItem()
+{
+    if (!m_shown || !m_mgr)
+        return;
+    m_currentItem = m_mgr->currentItem();
+    m_skipTimer.cancel();
+    setSkipPending(false);
+    loadFavourite();
+    refreshArtwork();
+    const QString itemArt = m_currentItem ? m_currentItem->artUri.toString() : QString();
+    audio::WidgetAudioSyncService::syncManually(!itemArt.isEmpty() ? itemArt : m_artUri);
+    emit viewChanged();
+}
+
+void AudioPlayerScreenState::handlePlaying(bool playing)
+{
+    if (!m_shown)
+        return;
+    if (playing && m_skipPending) {
+        m_skipTimer.cancel();
+        setSkipPending(false);
+    }
+    audio::WidgetAudioSyncService::syncManually(m_artUri);
+}
+
+void AudioPlayerScreenState::setError(const QString &message)
+{
+    m_hasError = true;
+    m_errorMessage = message;
+    emit errorChanged();
+}
+
+void AudioPlayerScreenState::clearError()
+{
+    if (!m_hasError && m_errorMessage.isEmpty())
+        return;
+    m_hasError = false;
+    m_errorMessage.clear();
+    emit errorChanged();
+}
+
+void AudioPlayerScreenState::startPlayback() { runStartPlayback(); }
+
+QCoro::Task<void> AudioPlayerScreenState::runStartPlayback()
+{
+    if (!m_shown)
+        co_return;
+    if (!m_mgr) {
+        // Retry without an engine keeps the error view: the player view needs the engine.
+        setError(kEngineMissing);
+        co_return;
+    }
+    clearError();
+    const auto dropEmptyFirst = [this] {
+        if (!m_workingList.isEmpty() && m_workingList.first().isEmpty()) {
+            m_workingList.clear();
+            emit workingListChanged();
+        }
+    };
+    if (m_file.isEmpty()) {
+        dropEmptyFirst();
+        refreshArtwork();
+        co_return;
+    }
+    QStringList existing;
+    QList<int> positions; // each existing file's place in the list the screen was opened with
+    for (qsizetype i = 0; i < m_workingList.size(); ++i) {
+        if (!m_workingList.at(i).isEmpty() && QFileInfo::exists(m_workingList.at(i))) {
+            existing.append(m_workingList.at(i));
+            positions.append(int(i));
+        }
+    }
+    if (existing.isEmpty()) {
+        if (m_mgr->playlistLength() > 0 && m_mgr->playing()) {
+            dropEmptyFirst();
+            refreshArtwork();
+            co_return;
+        }
+        setError(friendlyError(QStringLiteral("No audio files found.")));
+        co_return;
+    }
+    m_workingList = existing;
+    emit workingListChanged();
+    // The file the opener chose starts; only when it is missing does the index fall back to the
+    // nearest place in the files that are left.
+    int start = int(positions.indexOf(m_initialIndex));
+    if (start < 0)
+        start = qBound(0, m_initialIndex, int(existing.size()) - 1);
+    if (m_mgr->playlistLength() == existing.size() && m_mgr->currentIndex() == start
+        && m_mgr->currentFile().value_or(QString()) == existing.at(start)) {
+        refreshArtwork();
+        emit viewChanged();
+        co_return;
+    }
+    // Handed over without waiting: the screen follows the start through the engine's signals.
+    [](QPointer<AudioPlayerScreenState> self, QPointer<audio::AudioManager> mgr, QStringList files, int start) -> QCoro::Task<void> {
+        QString failure;
+        bool failed = false;
+        try {
+            co_await mgr->playPlaylist(files, start);
+        } catch (const std::exception &e) {
+            failed = true;
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!self || !self->m_shown)
+            co_return;
+        if (failed && !(mgr && mgr->playing())) {
+            self->setError(friendlyError(failure));
+            co_return;
+        }
+        if (failed)
+            qCWarning(lcLibrary).noquote() << "playPlaylist threw but audio is playing — suppressing error UI:" << failure;
+        self->refreshArtwork();
+    }(this, m_mgr, existing, start);
+    emit viewChanged();
+}
+
+QString AudioPlayerScreenState::friendlyError(const QString &error)
+{
+    if (error.contains(QLatin1String("not found")) || error.contains(QLatin1String("No such file")))
+        return QStringLiteral("File not found.\nIt may have been moved or deleted.");
+    if (error.contains(QLatin1String("format")) || error.contains(QLatin1String("codec"))
+        || error.contains(QLatin1String("Source error")) || error.contains(QLatin1String("DataSourceException")))
+        return QStringLiteral("Unsupported audio format.\nTry opening with an external app.");
+    return QStringLiteral("Could not play this file.\nTap Retry to try again.");
+}
+
+QString AudioPlayerScreenState::artSourceFor(const std::optional<QByteArray> &bytes, const QString &artUri)
+{
+    if (bytes && !bytes->isEmpty())
+        return QStringLiteral("data:image/*;base64,") + QString::fromLatin1(bytes->toBase64());
+    const QUrl url(artUri, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("file") || scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        return url.toString(QUrl::FullyEncoded);
+    return {};
+}
+
+QString AudioPlayerScreenState::artSource() const { return artSourceFor(m_artBytes, m_artUri); }
+
+void AudioPlayerScreenState::refreshArtwork()
+{
+    if (!m_shown || !m_mgr)
+        return;
+    m_artBytes.reset();
+    m_artUri.clear();
+    if (const std::optional<QByteArray> bytes = m_mgr->currentArtBytes(); bytes && !bytes->isEmpty()) {
+        m_artBytes = bytes;
+        audio::WidgetAudioSyncService::syncManually();
+    } else {
+        const std::optional<audio::MediaItem> item = m_currentItem ? m_currentItem : m_mgr->currentItem();
+        const QString uri = item ? item->artUri.toString() : QString();
+        if (!uri.isEmpty()) {
+            m_artUri = uri;
+            audio::WidgetAudioSyncService::syncManually(uri);
+        }
+    }
+    emit artworkChanged();
+}
+
+std::optional<LibraryTrack> AudioPlayerScreenState::onlineCurrentTrack() const
+{
+    if (!m_mgr)
+        return std::nullopt;
+    const std::optional<LibraryTrack> track = m_mgr->currentTrack();
+    if (track && !track->isLocalFile())
+        return track;
+    return std::nullopt;
+}
+
+void AudioPlayerScreenState::loadFavourite()
+{
+    if (!m_shown)
+        return;
+    LibraryService &library = LibraryService::instance();
+    library.initialize();
+    const std::optional<LibraryTrack> online = onlineCurrentTrack();
+    const bool favourite = online ? library.isFavourite(*online) : library.isFavouritePath(currentPlayablePath());
+    if (favourite != m_isFavourite) {
+        m_isFavourite = favourite;
+        emit favouriteChanged();
+    }
+}
+
+void AudioPlayerScreenState::toggleFavourite()
+{
+    LibraryService &library = LibraryService::instance();
+    // An online item is hearted as its track; nothing is ever hearted under an empty path.
+    bool favourite = m_isFavourite;
+    if (const std::optional<LibraryTrack> online = onlineCurrentTrack())
+        favourite = library.toggleFavourite(*online);
+    else if (const QString path = currentPlayablePath(); !path.isEmpty())
+        favourite = library.toggleFavouritePath(path);
+    if (m_shown && favourite != m_isFavourite) {
+        m_isFavourite = favourite;
+        emit favouriteChanged();
+    }
+}
+
+QString AudioPlayerScreenState::currentPlayablePath() const
+{
+    if (m_currentItem) {
+        for (const char *key : {"path", "filePath"}) {
+            const QString path = m_currentItem->extras.value(QString::fromLatin1(key)).toString();
+            if (!path.isEmpty())
+                return path;
+        }
+    }
+    if (m_mgr) {
+        if (const std::optional<QString> file = m_mgr->currentFile(); file && !file->isEmpty())
+            return *file;
+    }
+    return m_file;
+}
+
+void AudioPlayerScreenState::setSkipPending(bool pending)
+{
+    if (pending == m_skipPending)
+        return;
+    m_skipPending = pending;
+    emit viewChanged();
+}
+
+void AudioPlayerScreenState::setSeekPending(bool pending)
+{
+    if (pending == m_seekPending)
+        return;
+    m_seekPending = pending;
+    emit viewChanged();
+}
+
+void AudioPlayerScreenState::onSkipNext()
+{
+    if (!m_mgr)
+        return;
+    setSkipPending(true);
+    m_skipTimer.cancel();
+    m_skipTimer = platform::Clock::instance().singleShot(5000, this, [this] { setSkipPending(false); });
+    detach(m_mgr->skipToNext(), "skipping to the next item");
+}
+
+void AudioPlayerScreenState::onSkipPrevious()
+{
+    if (!m_mgr)
+        return;
+    setSkipPending(true);
+    m_skipTimer.cancel();
+    m_skipTimer = platform::Clock::instance().singleShot(5000, this, [this] { setSkipPending(false); });
+    detach(m_mgr->skipToPrevious(), "skipping to the previous item");
+}
+
+void AudioPlayerScreenState::swipeTo(bool forward)
+{
+    if (!m_mgr)
+        return;
+    if (forward && canGoForward())
+        detach(m_mgr->skipToNext(), "skipping to the next item");
+    else if (!forward && canGoBack())
+        detach(m_mgr->skipToPrevious(), "skipping to the previous item");
+}
+
+void AudioPlayerScreenState::togglePlayPause()
+{
+    if (!m_mgr)
+        return;
+    if (m_mgr->playing())
+        m_mgr->pause();
+    else
+        detach(m_mgr->play(), "play");
+}
+
+void AudioPlayerScreenState::seekRelative(qint64 deltaMs)
+{
+    if (!m_mgr)
+        return;
+    qint64 target = qMax<qint64>(0, m_mgr->position() + deltaMs);
+    const qint64 duration = m_mgr->effectiveDurationValue().value_or(0);
+    if (duration > 0 && duration < target)
+        target = duration;
+    setSeekPending(true);
+    m_seekTimer.cancel();
+    m_seekTimer = platform::Clock::instance().singleShot(4000, this, [this] { setSeekPending(false); });
+    [](QPointer<AudioPlayerScreenState> self, QPointer<audio::AudioManager> mgr, qint64 target) -> QCoro::Task<void> {
+        const platform::Status sought = co_await mgr->seek(target);
+        if (!sought.ok() && self && self->m_shown) {
+            self->m_seekTimer.cancel();
+            self->setSeekPending(false);
+        }
+    }(this, m_mgr, target);
+}
+
+void AudioPlayerScreenState::seekTo(qint64 positionMs)
+{
+    if (!m_mgr)
+        return;
+    qint64 target = qMax<qint64>(0, positionMs);
+    if (const qint64 duration = durationMs(); duration > 0 && target > duration)
+        target = duration;
+    m_mgr->seek(target);
+}
+
+double AudioPlayerScreenState::nextSpeed(double speed)
+{
+    static const QList<double> steps{0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
+    const qsizetype at = steps.indexOf(speed);
+    return steps.at((at + 1) % steps.size());
+}
+
+QString AudioPlayerScreenState::speedText() const
+{
+    QString text = QString::number(m_speed, 'g', 6);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text + QLatin1Char('x');
+}
+
+void AudioPlayerScreenState::cycleSpeed()
+{
+    m_speed = nextSpeed(m_speed);
+    emit speedChanged();
+    if (m_mgr)
+        m_mgr->setSpeed(m_speed);
+}
+
+void AudioPlayerScreenState::toggleShuffle()
+{
+    if (m_mgr)
+        m_mgr->setShuffleEnabled(!m_shuffleEnabled);
+}
+
+void AudioPlayerScreenState::cycleRepeatMode()
+{
+    if (m_mgr)
+        m_mgr->cycleRepeatMode();
+}
+
+void AudioPlayerScreenState::openOptionsSheet() { standIn("showPlayerOptionsSheet"); }
+
+void AudioPlayerScreenState::openLyricsSheet() { standIn("showLyricsSheet"); }
+
+void AudioPlayerScreenState::openAddToPlaylistSheet() { standIn("showAddToPlaylistSheet"); }
+
+void AudioPlayerScreenState::openSleepTimerSheet() { standIn("showSleepTimerSheet"); }
+
+void AudioPlayerScreenState::openLibrary() { standIn("AudioLibraryPage(openedFromPlayer: true)"); }
+
+void AudioPlayerScreenState::downloadOrShare() { standIn("player download or share action"); }
+
+void AudioPlayerScreenState::setWakeLock(bool on)
+{
+    [](bool on) -> QCoro::Task<void> {
+        const channels::MethodReply reply =
+            co_await channels::ChannelRegistry::instance().call(kWakeLockChannel, on ? QStringLiteral("acquire") : QStringLiteral("release"));
+        Q_UNUSED(reply) // not served on the desktop: the failure is the expected answer
+    }(on);
+}
+
+// --- Derived values of the player view ---
+
+bool AudioPlayerScreenState::audible() const
+{
+    return m_playing && (positionMs() > 500 || m_processingState == platform::ProcessingState::Ready);
+}
+
+bool AudioPlayerScreenState::busy() const
+{
+    if (audible())
+        return false;
+    const bool buffering = m_processingState == platform::ProcessingState::Loading
+                           || m_processingState == platform::ProcessingState::Buffering;
+    const bool waiting = m_file.isEmpty() && m_workingList.isEmpty() && (!m_mgr || m_mgr->playlistLength() == 0);
+    return buffering || m_resolving || waiting;
+}
+
+bool AudioPlayerScreenState::playBusy() const { return !audible() && (busy() || m_skipPending || m_seekPending); }
+
+int AudioPlayerScreenState::viewIndex() const
+{
+    const int index = m_mgr ? m_mgr->currentIndex() : 0;
+    if (!m_workingList.isEmpty())
+        return qBound(0, index, int(m_workingList.size()) - 1);
+    return index;
+}
+
+QString AudioPlayerScreenState::currentFilePath() const
+{
+    return m_workingList.isEmpty() ? m_file : m_workingList.at(viewIndex());
+}
+
+bool AudioPlayerScreenState::canGoBack() const
+{
+    const int length = m_mgr ? m_mgr->playlistLength() : 0;
+    const bool fourSecondsPlayed = positionMs() / 1000 > 3;
+    if (m_shuffleEnabled)
+        return fourSecondsPlayed || length > 1;
+    return fourSecondsPlayed || viewIndex() > 0 || m_repeatMode == audio::AudioRepeatMode::All;
+}
+
+bool AudioPlayerScreenState::canGoForward() const
+{
+    const int length = m_mgr ? m_mgr->playlistLength() : 0;
+    if (m_shuffleEnabled)
+        return length > 1;
+    return viewIndex() < length - 1 || m_repeatMode == audio::AudioRepeatMode::All;
+}
+
+QString AudioPlayerScreenState::queuePosition() const
+{
+    const int length = m_mgr ? m_mgr->playlistLength() : 0;
+    if (length <= 1)
+        return {};
+    return QStringLiteral("%1 / %2").arg(viewIndex() + 1).arg(length);
+}
+
+QString AudioPlayerScreenState::trackTitle() const
+{
+    const QString title = m_currentItem ? m_currentItem->title.trimmed() : QString();
+    if (!title.isEmpty() && title != QStringLiteral("—"))
+        return title;
+    const QString playable = currentPlayablePath();
+    return audio::FileTitles::withoutAudioExtension(audio::FileTitles::displayFileName(playable.isEmpty() ? currentFilePath() : playable));
+}
+
+QString AudioPlayerScreenState::trackSubtitle() const { return m_currentItem ? m_currentItem->artist.trimmed() : QString(); }
+
+qint64 AudioPlayerScreenState::positionMs() const { return m_mgr ? m_mgr->position() : 0; }
+
+qint64 AudioPlayerScreenState::durationMs() const { return m_mgr ? m_mgr->effectiveDurationValue().value_or(0) : 0; }
+
+QString AudioPlayerScreenState::accentPath() const
+{
+    if (m_mgr) {
+        if (const std::optional<QString> file = m_mgr->currentFile())
+            return *file;
+    }
+    return m_file;
+}
+
+QColor AudioPlayerScreenState::accentColorFor(const QString &path)
+{
+    const QByteArray digest = nameDigest(path);
+    const int hue = (quint8(digest.at(0)) + quint8(digest.at(1))) % 360;
+    return QColor::fromHsvF(hue / 360.0, 0.65, 0.90);
+}
+
+QColor AudioPlayerScreenState::coverSecondColor(const QString &path)
+{
+    const QByteArray digest = nameDigest(path);
+    const int hue = (quint8(digest.at(2)) + quint8(digest.at(3))) % 360;
+    return QColor::fromHsvF(hue / 360.0, 0.55, 0.65);
+}
+
+bool AudioPlayerScreenState::isWideTablet(double width, double height)
+{
+    const bool tabletOrDesktop = qMin(width, height) >= 600 || width >= 920;
+    return tabletOrDesktop && height >= 600 && width > height;
+}
+
+QString AudioPlayerScreenState::formatTime(qint64 ms)
+{
+    const qint64 total = qMax<qint64>(0, ms) / 1000;
+    const qint64 hours = total / 3600;
+    const qint64 minutes = (total % 3600) / 60;
+    const qint64 seconds = total % 60;
+    const QString ms2 = QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
+    return hours > 0 ? QString::number(hours) + QLatin1Char(':') + ms2 : ms2;
+}
+
+} // namespace corvane::library

@@ -1,0 +1,2 @@
+#include "library/logging.h"
+Q_LOGGING_CATEGORY(lcLibrary, "corvane.library", QtInfoMsg)

@@ -1,0 +1,491 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Corvane.I18n
+import Corvane.Shell
+import Corvane.Library
+
+// The full-screen audio player, pushed as the route "/audio-player" with a file, an optional list
+// of files and a start index (an empty file shows whatever the engine plays). Closing it leaves the
+// playback running.
+Page {
+    id: page
+    objectName: "audioPlayerScreen"
+
+    property string file: ""
+    property var playlist
+    property int initialIndex: 0
+    signal closeRequested()
+    // Opened on a stack view, the page leaves it by itself when asked to close.
+    onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
+
+    readonly property alias playerState: player
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : true
+    readonly property color foreground: page.dark ? "white" : "#0A0A0A"
+    readonly property color accent: player.accentColor
+    readonly property color appAccent: ThemeColorService.accent
+    // The side panel of the wide layout comes with the large-screen layout; until then both
+    // arrangements show the centred column.
+    readonly property bool wide: PlayerLook.isWideTablet(page.width, page.height)
+
+    function chrome(key) { return Catalog.text("audio_player_chrome", key) }
+    function dimmed(opacity) { return Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, opacity) }
+
+    AudioPlayerScreenState {
+        id: player
+        file: page.file
+        playlist: page.playlist
+        initialIndex: page.initialIndex
+    }
+
+    background: Rectangle { color: page.dark ? "black" : "#FAFAFA" }
+
+    BloomBackdrop {
+        anchors.fill: parent
+        anchors.topMargin: -page.header.height
+        accent: page.accent
+        dark: page.dark
+    }
+
+    header: ToolBar {
+        background: Item {}
+        // The window's caption band stays clear.
+        topPadding: Insets.top
+        RowLayout {
+            anchors.fill: parent
+            CtrlBtn {
+                objectName: "closePlayer"
+                codePoint: 0xe5cf // expand_more
+                size: 28
+                color: page.foreground
+                onTapped: page.closeRequested()
+            }
+            Item { Layout.fillWidth: true }
+            Rectangle {
+                width: 24
+                height: 24
+                radius: 6
+                color: "white"
+                Image {
+                    id: headerLogo
+                    anchors.fill: parent
+                    anchors.margins: 3
+                    fillMode: Image.PreserveAspectFit
+                    source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+                }
+                PlayerIcon {
+                    anchors.centerIn: parent
+                    visible: headerLogo.status === Image.Error
+                    codePoint: 0xe80b // public
+                    size: 16
+                    color: page.accent
+                }
+            }
+            Label {
+                text: page.chrome("now_playing")
+                color: page.foreground
+                font.bold: true
+            }
+            Item { Layout.fillWidth: true }
+            CtrlBtn {
+                objectName: "libraryButton"
+                codePoint: 0xe030 // library_music
+                color: page.foreground
+                toolTip: Catalog.text("audio_player", "library_title")
+                onTapped: player.openLibrary()
+            }
+            CtrlBtn {
+                objectName: "optionsButton"
+                codePoint: 0xe5d4 // more_vert
+                color: page.foreground
+                onTapped: player.openOptionsSheet()
+            }
+        }
+    }
+
+    // The error view.
+    ColumnLayout {
+        objectName: "playerError"
+        visible: player.hasError
+        anchors.centerIn: parent
+        width: parent.width - 64
+        spacing: 16
+        PlayerIcon {
+            Layout.alignment: Qt.AlignHCenter
+            codePoint: 0xe001 // error_outline
+            size: 56
+            color: "#E53935"
+        }
+        Label {
+            objectName: "playerErrorMessage"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: player.errorMessage
+            textFormat: Text.PlainText
+            color: page.foreground
+        }
+        Button {
+            objectName: "retryButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: page.chrome("retry")
+            icon.width: 0
+            palette.button: page.accent
+            palette.buttonText: "white"
+            onClicked: player.startPlayback()
+        }
+    }
+
+    // The player view, centred and at most 760 wide on tablet-sized windows.
+    CenteredContent {
+        anchors.fill: parent
+        maxWidth: 760
+        visible: !player.hasError
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 10
+
+            // The artwork takes the height the rows below leave.
+            Item {
+                id: artArea
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                readonly property real side: Math.max(0, Math.min(260, Math.min(width - 48, height - 8)))
+
+                Rectangle {
+                    // A soft shadow in the screen accent.
+                    anchors.centerIn: artwork
+                    width: artwork.width + 24
+                    height: artwork.height + 24
+                    radius: 36
+                    color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.22)
+                }
+                Item {
+                    id: artwork
+                    objectName: "playerArtwork"
+                    anchors.centerIn: parent
+                    width: artArea.side
+                    height: artArea.side
+                    // Rounded corners of 24.
+                    layer.enabled: true
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle {
+                            width: artwork.width
+                            height: artwork.height
+                            radius: 24
+                        }
+                    }
+
+                    ArtworkPicture {
+                        id: picture
+                        objectName: "artworkPicture"
+                        anchors.fill: parent
+                        source: player.artSource
+                        file: player.currentFile
+                        accent: page.accent
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        color: Qt.rgba(0, 0, 0, 0.45)
+                        opacity: player.busy ? 1 : 0
+                        Behavior on opacity { NumberAnimation { duration: 220 } }
+                        EqualizerLoader {
+                            anchors.centerIn: parent
+                            color: "white"
+                            size: 42
+                            running: player.busy
+                        }
+                    }
+                    // Long press: options; a fast horizontal swipe skips, a vertical one opens the lyrics.
+                    MouseArea {
+                        anchors.fill: parent
+                        property real startX
+                        property real startY
+                        property double startTime
+                        onPressed: mouse => { startX = mouse.x; startY = mouse.y; startTime = Date.now() }
+                        onPressAndHold: player.openOptionsSheet()
+                        onReleased: mouse => {
+                            const seconds = Math.max(0.001, (Date.now() - startTime) / 1000)
+                            const vx = (mouse.x - startX) / seconds
+                            const vy = (mouse.y - startY) / seconds
+                            if (Math.abs(vx) >= Math.abs(vy) && Math.abs(vx) >= 200)
+                                player.swipeTo(vx > 0)
+                            else if (Math.abs(vy) > 200)
+                                player.openLyricsSheet()
+                        }
+                    }
+                }
+            }
+
+            // The track block.
+            Label {
+                objectName: "trackTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: player.trackTitle
+                textFormat: Text.PlainText
+                color: page.foreground
+                font.pixelSize: 22
+                font.bold: true
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "trackSubtitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                visible: text.length > 0
+                text: player.trackSubtitle
+                textFormat: Text.PlainText
+                color: page.dimmed(0.7)
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "queuePosition"
+                Layout.alignment: Qt.AlignHCenter
+                visible: text.length > 0
+                text: player.queuePosition
+                color: page.dimmed(0.55)
+            }
+
+            // The action row: six controls spread over the width.
+            RowLayout {
+                Layout.fillWidth: true
+                CtrlBtn {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    codePoint: 0xe03d // queue_music
+                    color: page.dimmed(0.8)
+                    onTapped: player.openAddToPlaylistSheet()
+                }
+                CtrlBtn {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    codePoint: 0xe048 // subtitles
+                    color: page.dimmed(0.8)
+                    toolTip: page.chrome("lyrics_title")
+                    onTapped: player.openLyricsSheet()
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: 40
+                    CtrlBtn {
+                        objectName: "favouriteButton"
+                        anchors.centerIn: parent
+                        codePoint: player.isFavourite ? 0xe87d : 0xe87e // favorite, favorite_border
+                        color: player.isFavourite ? page.appAccent : page.dimmed(0.5)
+                        onTapped: player.toggleFavourite()
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: 48
+                    OnStateIndicator {
+                        anchors.centerIn: parent
+                        on: player.repeatMode !== 0
+                        color: page.accent
+                        CtrlBtn {
+                            objectName: "repeatButton"
+                            codePoint: player.repeatMode === 2 ? 0xe041 : 0xe040 // repeat_one, repeat
+                            color: player.repeatMode !== 0 ? page.accent : page.dimmed(0.5)
+                            toolTip: page.chrome("repeat")
+                            onTapped: player.cycleRepeatMode()
+                        }
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: 48
+                    OnStateIndicator {
+                        anchors.centerIn: parent
+                        on: false
+                        color: page.accent
+                        CtrlBtn {
+                            codePoint: 0xef44 // bedtime
+                            outlined: true
+                            color: page.dimmed(0.5)
+                            toolTip: page.chrome("sleep_timer")
+                            onTapped: player.openSleepTimerSheet()
+                        }
+                    }
+                }
+                CtrlBtn {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    codePoint: 0xe80d // share
+                    color: page.dimmed(0.8)
+                    onTapped: player.downloadOrShare()
+                }
+            }
+
+            // The seek area: the position, what has been chosen while dragging, and both times.
+            Slider {
+                id: seekBar
+                objectName: "seekBar"
+                Layout.fillWidth: true
+                from: 0
+                to: Math.max(1, player.durationMs)
+                palette.highlight: page.accent
+                Binding on value {
+                    when: !seekBar.pressed
+                    value: player.positionMs
+                }
+                onPressedChanged: if (!pressed) player.seekTo(Math.round(value))
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                LayoutMirroring.enabled: false
+                Label {
+                    objectName: "positionLabel"
+                    text: PlayerLook.formatTime(seekBar.pressed ? seekBar.value : player.positionMs)
+                    color: page.dimmed(0.6)
+                }
+                Item { Layout.fillWidth: true }
+                Label {
+                    objectName: "durationLabel"
+                    text: PlayerLook.formatTime(player.durationMs)
+                    color: page.dimmed(0.6)
+                }
+            }
+
+            // The transport row.
+            RowLayout {
+                Layout.fillWidth: true
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: 48
+                    OnStateIndicator {
+                        anchors.centerIn: parent
+                        on: player.shuffleEnabled
+                        color: page.accent
+                        CtrlBtn {
+                            objectName: "shuffleButton"
+                            codePoint: 0xe043 // shuffle
+                            size: 22
+                            color: player.shuffleEnabled ? page.accent : page.dimmed(0.55)
+                            onTapped: player.toggleShuffle()
+                        }
+                    }
+                }
+                CtrlBtn {
+                    objectName: "previousButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    codePoint: 0xe045 // skip_previous
+                    size: 34
+                    active: player.canGoBack
+                    color: player.canGoBack ? page.foreground : page.dimmed(0.24)
+                    onTapped: player.onSkipPrevious()
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: 80
+                    Rectangle {
+                        objectName: "playButton"
+                        anchors.centerIn: parent
+                        width: 72
+                        height: 72
+                        radius: 36
+                        color: page.appAccent
+                        Rectangle {
+                            anchors.centerIn: parent
+                            z: -1
+                            width: 88
+                            height: 88
+                            radius: 44
+                            color: Qt.rgba(page.appAccent.r, page.appAccent.g, page.appAccent.b, 0.25)
+                        }
+                        EqualizerLoader {
+                            anchors.centerIn: parent
+                            visible: player.playBusy
+                            color: "white"
+                            size: 26
+                        }
+                        PlayerIcon {
+                            anchors.centerIn: parent
+                            visible: !player.playBusy
+                            codePoint: player.playing ? 0xe034 : 0xe037 // pause, play_arrow
+                            size: 40
+                            color: "white"
+                        }
+                        TapHandler {
+                            enabled: !player.playBusy
+                            onTapped: player.togglePlayPause()
+                        }
+                    }
+                }
+                CtrlBtn {
+                    objectName: "nextButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    codePoint: 0xe044 // skip_next
+                    size: 34
+                    active: player.canGoForward
+                    color: player.canGoForward ? page.foreground : page.dimmed(0.24)
+                    onTapped: player.onSkipNext()
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: 48
+                    Rectangle {
+                        objectName: "speedChip"
+                        anchors.centerIn: parent
+                        width: speedLabel.implicitWidth + 20
+                        height: 30
+                        radius: 15
+                        color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.18)
+                        Label {
+                            id: speedLabel
+                            objectName: "speedLabel"
+                            anchors.centerIn: parent
+                            text: player.speedText
+                            color: page.accent
+                            font.bold: true
+                        }
+                        TapHandler { onTapped: player.cycleSpeed() }
+                    }
+                }
+            }
+
+            // The seek steps.
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 32
+                CtrlBtn {
+                    objectName: "replayTen"
+                    codePoint: 0xe059 // replay_10
+                    size: 22
+                    color: page.dimmed(0.55)
+                    onTapped: player.seekRelative(-10000)
+                }
+                CtrlBtn {
+                    objectName: "forwardTen"
+                    codePoint: 0xe056 // forward_10
+                    size: 22
+                    color: page.dimmed(0.55)
+                    onTapped: player.seekRelative(10000)
+                }
+            }
+
+            // The footer.
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                opacity: 0.5
+                PlayerIcon { codePoint: 0xf01f; size: 16; color: page.foreground } // headphones
+                Label { text: page.chrome("plays_in_background"); color: page.foreground; font.pixelSize: 12 }
+            }
+        }
+    }
+}

@@ -1,0 +1,29 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+
+// A plain icon button of the player: the icon with a margin of 8; inert without an action.
+Item {
+    id: button
+    property int codePoint: 0
+    property bool outlined: false
+    property real size: 24
+    property color color: "white"
+    property bool active: true
+    property string toolTip: ""
+    signal tapped()
+
+    implicitWidth: button.size + 16
+    implicitHeight: button.size + 16
+
+    PlayerIcon {
+        anchors.centerIn: parent
+        codePoint: button.codePoint
+        outlined: button.outlined
+        size: button.size
+        color: button.color
+    }
+    TapHandler {
+        enabled: button.active
+        onTapped: button.tapped()
+    }
+}

@@ -1,0 +1,547 @@
+#include "platform/mpvmediaplayer.h"
+
+#include "platform/clockwait.h"
+#include "platform/logging.h"
+
+#include <QMetaObject>
+
+#include <mpv/client.h>
+
+#include <cmath>
+
+namespace corvane::platform {
+
+namespace {
+
+// The protocols a network source may reach through FFmpeg, so that a remote playlist or manifest
+// cannot open local files or other schemes.
+constexpr const char *kNetworkProtocols = "http,https,tls,tcp,crypto";
+
+QString seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 3); }
+
+QString mpvError(int code) { return QString::fromUtf8(mpv_error_string(code)); }
+
+} // namespace
+
+QList<std::pair<QString, QString>> MpvMediaPlayer::bufferingOptions(const PlayerBuffering &b)
+{
+    // mpv has one read-ahead window in seconds and one resume threshold; the table maps onto them:
+    // the minimum buffer is the read-ahead without cache, the maximum the cache's read-ahead, the
+    // start threshold the initial cache pause (the resume threshold follows after the first start,
+    // see load()). Time over size lifts the byte cap so that the seconds govern. mpv keeps reading
+    // while paused, so the network-while-paused switch has nothing to map to, and its read-ahead
+    // already is the preferred forward buffer.
+    const auto secs = [](qint64 ms) { return QString::number(double(ms) / 1000.0, 'g', 6); };
+    return {
+        {QStringLiteral("demuxer-readahead-secs"), secs(b.minBufferMs)},
+        {QStringLiteral("cache-secs"), secs(b.maxBufferMs)},
+        {QStringLiteral("cache-pause"), b.waitToMinimizeStalls ? QStringLiteral("yes") : QStringLiteral("no")},
+        {QStringLiteral("cache-pause-initial"), QStringLiteral("yes")},
+        {QStringLiteral("cache-pause-wait"), secs(b.bufferForPlaybackMs)},
+        {QStringLiteral("demuxer-max-bytes"),
+         b.preferTimeOverSizeThresholds ? QStringLiteral("1GiB") : QStringLiteral("150MiB")},
+        {QStringLiteral("demuxer-max-back-bytes"), QString::number(b.backBufferMs > 0 ? 50 * 1024 * 1024 : 0)},
+    };
+}
+
+MpvMediaPlayer::MpvMediaPlayer(Options options, QObject *parent)
+    : MediaPlayer(parent)
+    , m_options(std::move(options))
+{
+    m_handle = mpv_create();
+    if (!m_handle) {
+        qCWarning(lcPlatform) << "libmpv could not start (the numeric locale must be \"C\")";
+        return;
+    }
+    QList<std::pair<QString, QString>> settings = {
+        {QStringLiteral("vid"), QStringLiteral("no")},
+        {QStringLiteral("ytdl"), QStringLiteral("no")},
+        {QStringLiteral("load-scripts"), QStringLiteral("no")},
+        {QStringLiteral("config"), QStringLiteral("no")},
+        {QStringLiteral("hr-seek"), QStringLiteral("yes")},
+        {QStringLiteral("idle"), QStringLiteral("yes")},
+        // The file stays loaded at its end, so that a restart is a seek and the end is a state.
+        {QStringLiteral("keep-open"), QStringLiteral("yes")},
+        {QStringLiteral("pause"), QStringLiteral("yes")},
+        {QStringLiteral("audio-display"), QStringLiteral("no")},
+        {QStringLiteral("terminal"), QStringLiteral("no")},
+        {QStringLiteral("input-default-bindings"), QStringLiteral("no")},
+        {QStringLiteral("osc"), QStringLiteral("no")},
+        {QStringLiteral("load-unsafe-playlists"), QStringLiteral("no")},
+        {QStringLiteral("audio-client-name"), QStringLiteral("Corvane")},
+    };
+    // By default the system's outputs in mpv's own order, then silence: on a machine without a sound
+    // device playback still runs (and ends) in time instead of ending at once.
+    settings.append({QStringLiteral("ao"), m_options.audioOutput.isEmpty()
+                                               ? QStringLiteral("pipewire,pulse,alsa,jack,sdl,null")
+                                               : m_options.audioOutput});
+    settings.append(bufferingOptions(m_options.buffering));
+    for (const auto &[name, value] : settings) {
+        const int rc = mpv_set_option_string(m_handle, name.toUtf8().constData(), value.toUtf8().constData());
+        if (rc < 0)
+            qCWarning(lcPlatform) << "mpv option" << name << "=" << value << "refused:" << mpvError(rc);
+    }
+    if (const int rc = mpv_initialize(m_handle); rc < 0) {
+        qCWarning(lcPlatform) << "libmpv could not start:" << mpvError(rc);
+        mpv_terminate_destroy(m_handle);
+        m_handle = nullptr;
+        return;
+    }
+    mpv_observe_property(m_handle, 0, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_handle, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_handle, 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_handle, 0, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_handle, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_handle, 0, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_handle, 0, "idle-active", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_handle, 0, "speed", MPV_FORMAT_DOUBLE);
+    mpv_request_log_messages(m_handle, "warn");
+    // libmpv calls this from its own threads; the events are drained on the UI thread.
+    mpv_set_wakeup_callback(
+        m_handle,
+        [](void *ctx) {
+            auto *self = static_cast<MpvMediaPlayer *>(ctx);
+            QMetaObject::invokeMethod(self, &MpvMediaPlayer::drainEvents, Qt::QueuedConnection);
+        },
+        this);
+}
+
+MpvMediaPlayer::~MpvMediaPlayer()
+{
+    if (!m_handle)
+        return;
+    mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+    mpv_terminate_destroy(m_handle);
+    m_handle = nullptr;
+}
+
+QString MpvMediaPlayer::option(const QString &name) const
+{
+    if (!m_handle)
+        return {};
+    char *value = mpv_get_property_string(m_handle, name.toUtf8().constData());
+    if (!value)
+        return {};
+    const QString text = QString::fromUtf8(value);
+    mpv_free(value);
+    return text;
+}
+
+bool MpvMediaPlayer::setProperty(const char *name, const QString &value)
+{
+    if (!m_handle || value.isNull())
+        return false;
+    const int rc = mpv_set_property_string(m_handle, name, value.toUtf8().constData());
+    if (rc < 0)
+        qCDebug(lcPlatform) << "mpv property" << name << "refused:" << mpvError(rc);
+    return rc >= 0;
+}
+
+namespace {
+
+// Sets a key-value list option (demuxer-lavf-o, stream-lavf-o) through a node map.
+void setKeyValueList(mpv_handle *handle, const char *name, const QList<std::pair<QByteArray, QByteArray>> &pairs)
+{
+    std::vector<mpv_node> values(size_t(pairs.size()));
+    std::vector<char *> keys(size_t(pairs.size()));
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        values[size_t(i)].format = MPV_FORMAT_STRING;
+        values[size_t(i)].u.string = const_cast<char *>(pairs[i].second.constData());
+        keys[size_t(i)] = const_cast<char *>(pairs[i].first.constData());
+    }
+    mpv_node_list list{int(pairs.size()), values.data(), keys.data()};
+    mpv_node node;
+    node.format = MPV_FORMAT_NODE_MAP;
+    node.u.list = &list;
+    if (const int rc = mpv_set_property(handle, name, MPV_FORMAT_NODE, &node); rc < 0)
+        qCDebug(lcPlatform) << "mpv property" << name << "refused:" << mpvError(rc);
+}
+
+void setStringList(mpv_handle *handle, const char *name, const QList<QByteArray> &items)
+{
+    std::vector<mpv_node> values(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        values[size_t(i)].format = MPV_FORMAT_STRING;
+        values[size_t(i)].u.string = const_cast<char *>(items[i].constData());
+    }
+    mpv_node_list list{int(items.size()), values.data(), nullptr};
+    mpv_node node;
+    node.format = MPV_FORMAT_NODE_ARRAY;
+    node.u.list = &list;
+    if (const int rc = mpv_set_property(handle, name, MPV_FORMAT_NODE, &node); rc < 0)
+        qCDebug(lcPlatform) << "mpv property" << name << "refused:" << mpvError(rc);
+}
+
+} // namespace
+
+quint64 MpvMediaPlayer::sendCommand(const QStringList &args)
+{
+    const quint64 id = m_nextCommandId++;
+    if (!m_handle)
+        return id;
+    QList<QByteArray> utf8;
+    for (const QString &arg : args)
+        utf8.append(arg.toUtf8());
+    std::vector<const char *> argv;
+    for (const QByteArray &arg : std::as_const(utf8))
+        argv.push_back(arg.constData());
+    argv.push_back(nullptr);
+    if (const int rc = mpv_command_async(m_handle, id, argv.data()); rc < 0) {
+        // Reported like a failed reply, on the next turn.
+        QMetaObject::invokeMethod(
+            this, [this, id, rc] { emit commandSettled(id, false, mpvError(rc)); }, Qt::QueuedConnection);
+    }
+    return id;
+}
+
+QCoro::Task<Status> MpvMediaPlayer::load(MediaSource source, qint64 startMs)
+{
+    if (!m_handle)
+        co_return Error{Error::Code::Unavailable, QStringLiteral("the media engine is not available")};
+    if (const QString refusal = source.refusal(); !refusal.isEmpty())
+        co_return Error{Error::Code::Invalid, refusal};
+    if (m_loadPending)
+        settleLoad(false, QStringLiteral("replaced by a newer load"));
+    const quint64 seq = ++m_loadSeq;
+    m_loadPending = true;
+    m_loadEntry = -1;
+    m_network = source.kind == MediaSource::Kind::Url;
+
+    setProperty("start", seconds(qMax<qint64>(0, startMs)));
+    QList<QByteArray> headers;
+    for (const auto &[name, value] : source.headers)
+        headers.append(name + ": " + value);
+    setStringList(m_handle, "http-header-fields", headers);
+    if (m_network) {
+        const QList<std::pair<QByteArray, QByteArray>> whitelist{{"protocol_whitelist", kNetworkProtocols}};
+        setKeyValueList(m_handle, "stream-lavf-o", whitelist);
+        setKeyValueList(m_handle, "demuxer-lavf-o", whitelist);
+        setProperty("cache-pause-wait", QString::number(double(m_options.buffering.bufferForPlaybackMs) / 1000.0));
+        m_startedOnce = false;
+    } else {
+        setKeyValueList(m_handle, "stream-lavf-o", {});
+        setKeyValueList(m_handle, "demuxer-lavf-o", {});
+    }
+    setProperty("demuxer", source.kind == MediaSource::Kind::FileDemuxer ? QStringLiteral("lavf") : QStringLiteral(""));
+
+    QString target;
+    switch (source.kind) {
+    case MediaSource::Kind::FilePath:
+    case MediaSource::Kind::FileDemuxer:
+        target = source.path;
+        break;
+    case MediaSource::Kind::FileUrl:
+    case MediaSource::Kind::Url:
+        target = source.url.toString(QUrl::FullyEncoded);
+        break;
+    }
+    m_idle = false;
+    m_eof = false;
+    m_pausedForCache = false;
+    if (m_durationMs) {
+        m_durationMs.reset();
+        emit durationChanged(-1);
+    }
+    m_positionMs = qMax<qint64>(0, startMs);
+    setLoading(true);
+
+    Completion<Status> done;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &MpvMediaPlayer::loadSettled, this,
+                          [seq, done, connection](quint64 settled, bool ok, const QString &message) mutable {
+                              if (settled != seq)
+                                  return;
+                              QObject::disconnect(*connection);
+                              done.complete(ok ? Status() : Status(Error{Error::Code::Io, message}));
+                          });
+    const quint64 command = sendCommand({QStringLiteral("loadfile"), target, QStringLiteral("replace")});
+    auto commandConnection = std::make_shared<QMetaObject::Connection>();
+    *commandConnection = connect(this, &MpvMediaPlayer::commandSettled, this,
+                                 [this, command, seq, commandConnection](quint64 id, bool ok, const QString &message) {
+                                     if (id != command)
+                                         return;
+                                     QObject::disconnect(*commandConnection);
+                                     if (!ok && m_loadPending && m_loadSeq == seq) {
+                                         setLoading(false);
+                                         settleLoad(false, message);
+                                     }
+                                 });
+    co_return co_await done.wait();
+}
+
+void MpvMediaPlayer::settleLoad(bool ok, const QString &message)
+{
+    if (!m_loadPending)
+        return;
+    m_loadPending = false;
+    const quint64 seq = m_loadSeq;
+    // Resumed on the next turn, so that a waiting load never runs inside the event it settles on.
+    QMetaObject::invokeMethod(
+        this, [this, seq, ok, message] { emit loadSettled(seq, ok, message); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> MpvMediaPlayer::stop()
+{
+    if (m_loadPending)
+        settleLoad(false, QStringLiteral("stopped"));
+    if (m_handle) {
+        setProperty("pause", QStringLiteral("yes"));
+        sendCommand({QStringLiteral("stop")});
+    }
+    m_idle = true;
+    m_eof = false;
+    m_pausedForCache = false;
+    setLoading(false);
+    if (m_playing) {
+        m_playing = false;
+        emit playingChanged(false);
+    }
+    refreshState();
+    emit playbackEvent();
+    co_return;
+}
+
+void MpvMediaPlayer::play()
+{
+    if (!m_handle)
+        return;
+    setProperty("pause", QStringLiteral("no"));
+    if (!m_playing) {
+        m_playing = true;
+        emit playingChanged(true);
+        emit playbackEvent();
+    }
+}
+
+void MpvMediaPlayer::pause()
+{
+    if (!m_handle)
+        return;
+    setProperty("pause", QStringLiteral("yes"));
+    if (m_playing) {
+        m_playing = false;
+        emit playingChanged(false);
+        emit playbackEvent();
+    }
+}
+
+QCoro::Task<Status> MpvMediaPlayer::seek(qint64 positionMs)
+{
+    if (!m_handle || m_idle)
+        co_return Error{Error::Code::Invalid, QStringLiteral("nothing is loaded")};
+    const qint64 target = qMax<qint64>(0, positionMs);
+    Completion<Status> done;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const quint64 id = m_nextCommandId;
+    *connection = connect(this, &MpvMediaPlayer::commandSettled, this,
+                          [id, done, connection](quint64 settled, bool ok, const QString &message) mutable {
+                              if (settled != id)
+                                  return;
+                              QObject::disconnect(*connection);
+                              done.complete(ok ? Status() : Status(Error{Error::Code::Io, message}));
+                          });
+    sendCommand({QStringLiteral("seek"), seconds(target), QStringLiteral("absolute+exact")});
+    m_positionMs = target;
+    if (m_eof) {
+        m_eof = false;
+        refreshState();
+    }
+    emit positionChanged(target);
+    emit playbackEvent();
+    co_return co_await done.wait();
+}
+
+void MpvMediaPlayer::setVolume(double volume)
+{
+    m_volume = qBound(0.0, volume, 1.0);
+    setProperty("volume", QString::number(m_volume * 100.0, 'f', 1));
+}
+
+void MpvMediaPlayer::setSpeed(double speed)
+{
+    if (speed <= 0)
+        return;
+    setProperty("speed", QString::number(speed, 'g', 6));
+    if (m_speed != speed) {
+        m_speed = speed;
+        emit playbackEvent();
+    }
+}
+
+ProcessingState MpvMediaPlayer::processingState() const
+{
+    if (m_loading)
+        return ProcessingState::Loading;
+    if (m_idle)
+        return ProcessingState::Idle;
+    if (m_eof)
+        return ProcessingState::Completed;
+    if (m_pausedForCache)
+        return ProcessingState::Buffering;
+    return ProcessingState::Ready;
+}
+
+void MpvMediaPlayer::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    refreshState();
+}
+
+void MpvMediaPlayer::refreshState()
+{
+    const ProcessingState state = processingState();
+    if (state == m_lastState)
+        return;
+    m_lastState = state;
+    emit processingStateChanged(state);
+}
+
+void MpvMediaPlayer::drainEvents()
+{
+    if (!m_handle)
+        return;
+    for (;;) {
+        mpv_event *event = mpv_wait_event(m_handle, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+void MpvMediaPlayer::handleEvent(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *property = static_cast<const mpv_event_property *>(event.data);
+        handleProperty(property->name, property->format, property->data);
+        break;
+    }
+    case MPV_EVENT_START_FILE: {
+        const auto *start = static_cast<const mpv_event_start_file *>(event.data);
+        m_currentEntry = start->playlist_entry_id;
+        if (m_loadPending && m_loadEntry < 0)
+            m_loadEntry = start->playlist_entry_id;
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        if (m_loadPending && m_loadEntry >= 0 && m_loadEntry == m_currentEntry) {
+            // The length is known once the file is open; its property event may come a little later.
+            double seconds = 0;
+            if (mpv_get_property(m_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0 && std::isfinite(seconds)
+                && seconds > 0) {
+                const qint64 duration = qint64(std::floor(seconds * 1000.0));
+                if (m_durationMs != duration) {
+                    m_durationMs = duration;
+                    emit durationChanged(duration);
+                }
+            }
+            setLoading(false);
+            refreshState();
+            emit playbackEvent();
+            settleLoad(true, {});
+        }
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        if (m_loadPending && end->playlist_entry_id == m_loadEntry) {
+            if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+                m_loadEntry = -1; // a playlist: the first entry it expands to is the one loading
+            } else if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_EOF) {
+                setLoading(false);
+                m_idle = true;
+                refreshState();
+                settleLoad(false, end->reason == MPV_END_FILE_REASON_ERROR ? mpvError(end->error)
+                                                                           : QStringLiteral("the source has no playable audio"));
+            }
+        } else if (!m_loadPending && end->playlist_entry_id == m_currentEntry) {
+            if (end->reason == MPV_END_FILE_REASON_ERROR) {
+                m_idle = true;
+                refreshState();
+                emit errorOccurred(mpvError(end->error));
+            }
+        }
+        break;
+    }
+    case MPV_EVENT_COMMAND_REPLY:
+        emit commandSettled(event.reply_userdata, event.error >= 0, event.error >= 0 ? QString() : mpvError(event.error));
+        break;
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto *message = static_cast<const mpv_event_log_message *>(event.data);
+        qCDebug(lcPlatform).noquote() << "mpv" << message->prefix << QString::fromUtf8(message->text).trimmed();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MpvMediaPlayer::handleProperty(const char *name, int format, void *data)
+{
+    const QByteArrayView key(name);
+    const bool has = format != MPV_FORMAT_NONE && data;
+    const auto flag = [&] { return has && format == MPV_FORMAT_FLAG && *static_cast<int *>(data) != 0; };
+    const auto number = [&]() -> std::optional<double> {
+        if (has && format == MPV_FORMAT_DOUBLE && std::isfinite(*static_cast<double *>(data)))
+            return *static_cast<double *>(data);
+        return std::nullopt;
+    };
+    if (key == "pause") {
+        const bool playing = has && !flag();
+        if (playing != m_playing) {
+            m_playing = playing;
+            emit playingChanged(playing);
+        }
+    } else if (key == "time-pos") {
+        // At the end the position stays at the end, whatever late update still comes.
+        if (const auto seconds = number(); seconds && !m_loading && !m_eof) {
+            const qint64 ms = qint64(std::floor(*seconds * 1000.0));
+            if (ms != m_positionMs) {
+                m_positionMs = ms;
+                emit positionChanged(ms);
+            }
+        }
+    } else if (key == "duration") {
+        std::optional<qint64> duration;
+        if (const auto seconds = number(); seconds && *seconds > 0)
+            duration = qint64(std::floor(*seconds * 1000.0));
+        if (duration != m_durationMs) {
+            m_durationMs = duration;
+            emit durationChanged(duration.value_or(-1));
+        }
+    } else if (key == "demuxer-cache-time") {
+        m_bufferedMs = qint64(number().value_or(0) * 1000.0);
+    } else if (key == "paused-for-cache") {
+        const bool paused = flag();
+        if (m_pausedForCache && !paused && m_network && !m_startedOnce) {
+            // The start threshold served the first start; stalls from now on wait for the resume one.
+            m_startedOnce = true;
+            setProperty("cache-pause-wait",
+                        QString::number(double(m_options.buffering.bufferForPlaybackAfterRebufferMs) / 1000.0));
+        }
+        m_pausedForCache = paused;
+    } else if (key == "eof-reached") {
+        m_eof = flag() && !m_idle;
+        // mpv pauses at the end (keep-open); the flag may come a moment after this one, and so may
+        // the last position.
+        if (m_eof && m_playing) {
+            m_playing = false;
+            emit playingChanged(false);
+        }
+        if (m_eof && m_durationMs && m_positionMs < *m_durationMs) {
+            m_positionMs = *m_durationMs;
+            emit positionChanged(m_positionMs);
+        }
+    } else if (key == "idle-active") {
+        if (flag() && !m_loadPending)
+            m_idle = true;
+    } else if (key == "speed") {
+        if (const auto speed = number())
+            m_speed = *speed;
+    }
+    refreshState();
+    emit playbackEvent();
+}
+
+} // namespace corvane::platform

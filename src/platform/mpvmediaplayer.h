@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/mediaplayer.h"
+
+#include <QHash>
+#include <QString>
+
+struct mpv_handle;
+struct mpv_event;
+
+namespace corvane::platform {
+
+// A media player on libmpv: one mpv handle per player, no video output, no configuration files,
+// scripts or youtube-dl, exact seeks. libmpv reports from its own threads; its events are drained
+// on the UI thread, where every signal is sent. Create players only after MediaBackends has set the
+// numeric locale to "C".
+class MpvMediaPlayer : public MediaPlayer {
+    Q_OBJECT
+public:
+    struct Options {
+        PlayerBuffering buffering;
+        // mpv's audio output ("null" plays silently; empty: the system's, else silence).
+        QString audioOutput;
+    };
+
+    // A player whose handle could not be made reports that through isValid().
+    explicit MpvMediaPlayer(Options options, QObject *parent = nullptr);
+    ~MpvMediaPlayer() override;
+
+    bool isValid() const { return m_handle != nullptr; }
+    // The mpv option or property as mpv reports it (for tests and diagnostics); empty when unknown.
+    QString option(const QString &name) const;
+
+    // The mpv options the buffering table turns into, in the order they are set.
+    static QList<std::pair<QString, QString>> bufferingOptions(const PlayerBuffering &buffering);
+
+    QCoro::Task<Status> load(MediaSource source, qint64 startMs = 0) override;
+    QCoro::Task<void> stop() override;
+    void play() override;
+    void pause() override;
+    QCoro::Task<Status> seek(qint64 positionMs) override;
+    void setVolume(double volume) override;
+    void setSpeed(double speed) override;
+
+    bool playing() const override { return m_playing; }
+    ProcessingState processingState() const override;
+    qint64 positionMs() const override { return m_positionMs; }
+    std::optional<qint64> durationMs() const override { return m_durationMs; }
+    qint64 bufferedPositionMs() const override { return m_bufferedMs; }
+    double speed() const override { return m_speed; }
+    double volume() const override { return m_volume; }
+
+signals:
+    // Internal: a load or a command reply settled (seq, ok, message).
+    void loadSettled(quint64 seq, bool ok, const QString &message);
+    void commandSettled(quint64 id, bool ok, const QString &message);
+
+private:
+    void drainEvents();
+    void handleEvent(const mpv_event &event);
+    void handleProperty(const char *name, int format, void *data);
+    void settleLoad(bool ok, const QString &message);
+    void setLoading(bool loading);
+    void refreshState();
+    bool setProperty(const char *name, const QString &value);
+    quint64 sendCommand(const QStringList &args);
+
+    Options m_options;
+    mpv_handle *m_handle = nullptr;
+
+    bool m_playing = false;
+    bool m_idle = true;
+    bool m_loading = false;
+    bool m_eof = false;
+    bool m_pausedForCache = false;
+    bool m_network = false;
+    bool m_startedOnce = false;
+    qint64 m_positionMs = 0;
+    std::optional<qint64> m_durationMs;
+    qint64 m_bufferedMs = 0;
+    double m_speed = 1.0;
+    double m_volume = 1.0;
+    ProcessingState m_lastState = ProcessingState::Idle;
+
+    // The load under way: its number, and mpv's playlist entry once the file started.
+    quint64 m_loadSeq = 0;
+    bool m_loadPending = false;
+    qint64 m_loadEntry = -1;
+    qint64 m_currentEntry = -1;
+    quint64 m_nextCommandId = 1;
+};
+
+} // namespace corvane::platform

@@ -1,0 +1,688 @@
+#include "audio/fakeaudioengine.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using audio::AudioManager;
+using audio::AudioMetadata;
+using audio::AudioRepeatMode;
+using audio::MediaItem;
+using library::LibraryTrack;
+using platform::FakeMediaPlayer;
+using platform::MediaSource;
+using platform::ProcessingState;
+
+namespace {
+
+// How a started operation ended.
+struct Outcome {
+    bool done = false;
+    bool stale = false;
+    QString error;
+};
+
+std::shared_ptr<Outcome> watch(QCoro::Task<void> task)
+{
+    auto outcome = std::make_shared<Outcome>();
+    [](QCoro::Task<void> task, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const audio::StaleAudioLoadException &) {
+            outcome->stale = true;
+        } catch (const std::exception &e) {
+            outcome->error = QString::fromUtf8(e.what());
+        }
+        outcome->done = true;
+    }(std::move(task), outcome);
+    return outcome;
+}
+
+} // namespace
+
+// The engine over scripted players in virtual time: loading and its retries, the duration clips,
+// the queue rules (next, previous, shuffle, repeat, auto-advance, rollback) and the stored modes.
+class AudioManagerTest : public QObject, private testsupport::FakeAudioEngine {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void effectiveDuration_data();
+    void effectiveDuration();
+    void overrideOnlyShrinks();
+    void seekIsClamped_data();
+    void seekIsClamped();
+    void fileHeaderClip_data();
+    void fileHeaderClip();
+    void catalogueClip_data();
+    void catalogueClip();
+    void sourceLengthRefinedByTheShorterPlayer();
+    void repeatOneRestartsEveryPassAtTheClip();
+    void threeWaysOfOpeningAFile();
+    void stopDuringThePauseBetweenAttemptsLeavesThePlayerAlone();
+    void startIndexIsClamped_data();
+    void startIndexIsClamped();
+    void shufflePickAvoidsRecentItems();
+    void previousRestartsFromFourSeconds_data();
+    void previousRestartsFromFourSeconds();
+    void previousAtTheStart_data();
+    void previousAtTheStart();
+    void endOfQueue_data();
+    void endOfQueue();
+    void autoAdvanceGivesUpAfterTenAttempts();
+    void failedJumpRestoresTheQueue();
+    void firstStartFailureKeepsTheNewQueue();
+    void sameTrackShortcutKeepsTheQueue();
+    void onlineTrackFailsWithAClearError();
+    void stopKeepsTheQueueAndBlocksCompletion();
+    void repeatCycleIsStored();
+    void shuffleOffClearsTheHistory();
+    void autoMixSwitchedOnOnce_data();
+    void autoMixSwitchedOnOnce();
+    void prebufferFolderIsPurgedUnderTheTempRoot();
+    void publishedItemsAndControls();
+
+private:
+    void customize(AudioManager::Services &services) override;
+
+    std::optional<audio::TrackDurationLookup> m_catalogue;
+    int m_lookups = 0;
+};
+
+void AudioManagerTest::init()
+{
+    m_catalogue.reset();
+    m_lookups = 0;
+    startEngine(QStringLiteral("audiomanager"));
+}
+
+void AudioManagerTest::cleanup() { stopEngine(); }
+
+void AudioManagerTest::customize(AudioManager::Services &services)
+{
+    services.fetchTrackDurationScored = [this](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
+        ++m_lookups;
+        co_return m_catalogue;
+    };
+}
+
+void AudioManagerTest::effectiveDuration_data()
+{
+    QTest::addColumn<qint64>("playerMs"); // -1: the player knows none
+    QTest::addColumn<qint64>("overrideMs"); // -1: none set
+    QTest::addColumn<qint64>("effectiveMs"); // -1: none
+    QTest::addRow("override shorter") << qint64(300000) << qint64(200000) << qint64(200000);
+    QTest::addRow("no override") << qint64(300000) << qint64(-1) << qint64(300000);
+    QTest::addRow("zero override") << qint64(300000) << qint64(0) << qint64(300000);
+    QTest::addRow("player unknown") << qint64(-1) << qint64(200000) << qint64(200000);
+    QTest::addRow("override longer") << qint64(300000) << qint64(400000) << qint64(300000);
+    QTest::addRow("neither") << qint64(-1) << qint64(-1) << qint64(-1);
+}
+
+void AudioManagerTest::effectiveDuration()
+{
+    QFETCH(qint64, playerMs);
+    QFETCH(qint64, overrideMs);
+    QFETCH(qint64, effectiveMs);
+    m_script->fallback.durationMs = playerMs > 0 ? std::optional<qint64>(playerMs) : std::nullopt;
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
+    run(0);
+    QCOMPARE(main().processingState(), ProcessingState::Ready);
+    QSignalSpy durations(m_manager.get(), &AudioManager::durationChanged);
+    if (overrideMs >= 0)
+        m_manager->setDurationOverride(overrideMs);
+    QCOMPARE(m_manager->effectiveDurationValue().value_or(-1), effectiveMs);
+    if (overrideMs >= 0)
+        QCOMPARE(durations.last().first().toLongLong(), effectiveMs);
+}
+
+void AudioManagerTest::overrideOnlyShrinks()
+{
+    m_script->fallback.durationMs = 300000;
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
+    run(0);
+    m_manager->setDurationOverride(200000);
+    m_manager->setDurationOverride(250000);
+    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(200000));
+    m_manager->setDurationOverride(150000);
+    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(150000));
+    m_manager->setDurationOverride(0);
+    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(300000));
+    m_manager->setDurationOverride(100000);
+    QSignalSpy durations(m_manager.get(), &AudioManager::durationChanged);
+    // A new load starts without the override.
+    watch(m_manager->playPlaylist({file(QStringLiteral("b.mp3"))}, 0));
+    run(0);
+    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(300000));
+    QVERIFY(durations.contains(QList<QVariant>{qint64(-1)}));
+    QCOMPARE(durations.last().first().toLongLong(), qint64(300000));
+}
+
+void AudioManagerTest::seekIsClamped_data()
+{
+    QTest::addColumn<qint64>("playerMs");
+    QTest::addColumn<qint64>("overrideMs");
+    QTest::addColumn<qint64>("targetMs");
+    QTest::addColumn<qint64>("seekMs");
+    QTest::addRow("below zero") << qint64(300000) << qint64(-1) << qint64(-3000) << qint64(0);
+    QTest::addRow("past the clipped end") << qint64(300000) << qint64(200000) << qint64(500000) << qint64(200000);
+    QTest::addRow("length unknown") << qint64(-1) << qint64(-1) << qint64(500000) << qint64(500000);
+}
+
+void AudioManagerTest::seekIsClamped()
+{
+    QFETCH(qint64, playerMs);
+    QFETCH(qint64, overrideMs);
+    QFETCH(qint64, targetMs);
+    QFETCH(qint64, seekMs);
+    m_script->fallback.durationMs = playerMs > 0 ? std::optional<qint64>(playerMs) : std::nullopt;
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
+    run(0);
+    if (overrideMs > 0)
+        m_manager->setDurationOverride(overrideMs);
+    main().clearCalls();
+    m_manager->seek(targetMs);
+    QCOMPARE(main().calls(), QStringList{QStringLiteral("seek %1").arg(seekMs)});
+}
+
+void AudioManagerTest::fileHeaderClip_data()
+{
+    QTest::addColumn<qint64>("engineMs");
+    QTest::addColumn<bool>("clipped");
+    QTest::addRow("215 s is under 1.2 times 180 s") << qint64(215000) << false;
+    QTest::addRow("216 s is clipped to 180 s") << qint64(216000) << true;
+}
+
+void AudioManagerTest::fileHeaderClip()
+{
+    QFETCH(qint64, engineMs);
+    QFETCH(bool, clipped);
+    const QString first = file(QStringLiteral("long.mp3"));
+    const QString second = file(QStringLiteral("next.mp3"));
+    m_tags.insert(first, AudioMetadata{QStringLiteral("Long"), {}, std::nullopt, 180000});
+    FakeMediaPlayer::SourceScript script;
+    script.durationMs = engineMs;
+    m_script->sources.insert(first, script);
+    watch(m_manager->playPlaylist({first, second}, 0));
+    run(0);
+    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(clipped ? 180000 : engineMs));
+    if (!clipped)
+        return;
+    QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
+    main().jumpTo(179600);
+    run(100); // 179.7 s
+    QCOMPARE(m_manager->currentIndex(), 0);
+    run(100); // 179.8 s: the clip ends the item like its natural end
+    run(0);
+    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(index.count(), 1);
+    QCOMPARE(main().loadedTarget(), second);
+}
+
+void AudioManagerTest::catalogueClip_data()
+{
+    QTest::addColumn<qint64>("sourceMs");
+    QTest::addColumn<qint64>("catalogueMs");
+    QTest::addColumn<int>("score");
+    QTest::addColumn<qint64>("effectiveMs");
+    QTest::addColumn<int>("lookups");
+    QTest::addRow("ratio 0.33 under 0.55: clipped") << qint64(600000) << qint64(200000) << 120 << qint64(200000) << 1;
+    QTest::addRow("ratio 0.875 over 0.65: skipped") << qint64(240000) << qint64(210000) << 150 << qint64(240000) << 1;
+    QTest::addRow("score 99: skipped") << qint64(600000) << qint64(200000) << 99 << qint64(600000) << 1;
+    QTest::addRow("80 s: not looked up") << qint64(80000) << qint64(40000) << 200 << qint64(80000) << 0;
+    QTest::addRow("catalogue under 30 s: skipped") << qint64(600000) << qint64(29000) << 200 << qint64(600000) << 1;
+}
+
+void AudioManagerTest::catalogueClip()
+{
+    QFETCH(qint64, sourceMs);
+    QFETCH(qint64, catalogueMs);
+    QFETCH(int, score);
+    QFETCH(qint64, effectiveMs);
+    QFETCH(int, lookups);
+    const QString song = file(QStringLiteral("video.mp4"));
+    m_script->fallback.durationMs = sourceMs;
+    m_catalogue = audio::TrackDurationLookup{catalogueMs, score, QStringLiteral("test catalogue")};
+    watch(m_manager->playPlaylist({song}, 0));
+    run(0);
+    m_manager->maybeApplySoftDurationClip(QStringLiteral(" Artist "), song, QStringLiteral(" Song "));
+    run(0);
+    QCOMPARE(m_lookups, lookups);
+    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(effectiveMs));
+}
+
+void AudioManagerTest::sourceLengthRefinedByTheShorterPlayer()
+{
+    const QString song = file(QStringLiteral("song.m4a"));
+    m_script->fallback.durationMs = 150000;
+    // A library track that claims 200 s, played from a file the player measures at 150 s.
+    watch(m_manager->playTracks({LibraryTrack::local(song, 200000)}, 0));
+    run(0);
+    run(1000);
+    QCOMPARE(m_manager->durationOverride(), std::optional<qint64>(150000));
+}
+
+void AudioManagerTest::repeatOneRestartsEveryPassAtTheClip()
+{
+    const QString song = file(QStringLiteral("padded.mp3"));
+    m_tags.insert(song, AudioMetadata{QStringLiteral("Padded"), {}, std::nullopt, 180000});
+    m_script->fallback.durationMs = 300000;
+    m_manager->setLocalRepeatMode(AudioRepeatMode::One);
+    watch(m_manager->playPlaylist({song}, 0));
+    run(0);
+    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(180000));
+    for (int pass = 0; pass < 2; ++pass) {
+        main().jumpTo(179600);
+        run(200);
+        QVERIFY2(main().positionMs() < 1000, qPrintable(QString::number(main().positionMs())));
+        QVERIFY(main().playing());
+        run(1000);
+    }
+    QCOMPARE(m_manager->currentIndex(), 0);
+}
+
+void AudioManagerTest::threeWaysOfOpeningAFile()
+{
+    const QString song = file(QStringLiteral("stubborn.flac"));
+    m_script->sources.insert(song, FakeMediaPlayer::SourceScript{180000, 0, 0, {MediaSource::Kind::FilePath, MediaSource::Kind::FileUrl}});
+    auto outcome = watch(m_manager->playPlaylist({song}, 0));
+    run(100);
+    QVERIFY(!outcome->done); // waiting 200 ms after the first failure
+    run(150);
+    QVERIFY(!outcome->done); // then 400 ms after the second
+    run(400);
+    QVERIFY(outcome->done);
+    QVERIFY(outcome->error.isEmpty());
+    QStringList loads = main().calls().filter(QStringLiteral("load "));
+    QCOMPARE(loads, QStringList({QStringLiteral("load path %1 @0").arg(song),
+                                 QStringLiteral("load fileurl %1 @0").arg(QUrl::fromLocalFile(song).toString()),
+                                 QStringLiteral("load demuxer %1 @0").arg(song)}));
+    QVERIFY(main().playing());
+
+    // A file that no way opens fails with the last error, after three tries.
+    m_script->sources[song].failingKinds.append(MediaSource::Kind::FileDemuxer);
+    QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
+    outcome = watch(m_manager->playPlaylist({song, song}, 1));
+    run(1000);
+    QVERIFY(outcome->done);
+    QCOMPARE(outcome->error, QStringLiteral("Source error: cannot open"));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toInt(), 1);
+}
+
+void AudioManagerTest::stopDuringThePauseBetweenAttemptsLeavesThePlayerAlone()
+{
+    const QString song = file(QStringLiteral("broken.mp3"));
+    m_script->sources.insert(song, FakeMediaPlayer::SourceScript{180000, 0, 0, {MediaSource::Kind::FilePath}});
+    QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
+    auto outcome = watch(m_manager->playPlaylist({song}, 0));
+    run(100);
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
+    watch(m_manager->stop());
+    run(0);
+    main().clearCalls();
+    run(2000);
+    QVERIFY(outcome->done);
+    QVERIFY(outcome->stale);
+    QCOMPARE(main().calls(), QStringList());
+    QCOMPARE(failed.count(), 0);
+}
+
+void AudioManagerTest::startIndexIsClamped_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("index");
+    QTest::addRow("below zero") << 3 << -5 << 0;
+    QTest::addRow("past the end") << 3 << 99 << 2;
+    QTest::addRow("inside") << 3 << 1 << 1;
+    QTest::addRow("empty list: nothing") << 0 << 0 << -1;
+}
+
+void AudioManagerTest::startIndexIsClamped()
+{
+    QFETCH(int, count);
+    QFETCH(int, start);
+    QFETCH(int, index);
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files.append(file(QStringLiteral("%1.mp3").arg(i)));
+    watch(m_manager->playPlaylist(files, start));
+    run(0);
+    if (index < 0) {
+        QCOMPARE(m_manager->playlistLength(), 0);
+        QVERIFY(main().calls().isEmpty());
+        return;
+    }
+    QCOMPARE(m_manager->currentIndex(), index);
+    QCOMPARE(main().loadedTarget(), files.at(index));
+}
+
+void AudioManagerTest::shufflePickAvoidsRecentItems()
+{
+    QStringList files;
+    for (int i = 0; i < 4; ++i)
+        files.append(file(QStringLiteral("s%1.mp3").arg(i)));
+    QList<int> drawCounts;
+    QList<int> draws{0, 1, 0};
+    m_manager->setShuffleDraw([&](int count) {
+        drawCounts.append(count);
+        return draws.takeFirst();
+    });
+    m_manager->setShuffleEnabled(true);
+    watch(m_manager->playPlaylist(files, 0));
+    run(0);
+    watch(m_manager->skipToNext()); // candidates 1, 2, 3: the first
+    run(0);
+    QCOMPARE(m_manager->currentIndex(), 1);
+    watch(m_manager->skipToNext()); // window 2 excludes 0 and 1: candidates 2, 3
+    run(0);
+    QCOMPARE(m_manager->currentIndex(), 3);
+    QCOMPARE(m_manager->shuffleHistory(), QList<int>({0, 1}));
+    watch(m_manager->skipToNext()); // at 3 with history [0, 1]: only 2 is left
+    run(0);
+    QCOMPARE(m_manager->currentIndex(), 2);
+    QCOMPARE(drawCounts, QList<int>({3, 2, 1}));
+
+    // Two items: always the other one.
+    m_manager->setShuffleDraw([](int count) { return count - 1; });
+    watch(m_manager->playPlaylist(files.mid(0, 2), 0));
+    run(0);
+    for (int expected : {1, 0, 1}) {
+        watch(m_manager->skipToNext());
+        run(0);
+        QCOMPARE(m_manager->currentIndex(), expected);
+    }
+}
+
+void AudioManagerTest::previousRestartsFromFourSeconds_data()
+{
+    QTest::addColumn<qint64>("positionMs");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("restarted");
+    QTest::addRow("3.9 s: the previous item") << qint64(3900) << 0 << false;
+    QTest::addRow("4.0 s: the same item again") << qint64(4000) << 1 << true;
+}
+
+void AudioManagerTest::previousRestartsFromFourSeconds()
+{
+    QFETCH(qint64, positionMs);
+    QFETCH(int, index);
+    QFETCH(bool, restarted);
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
+    run(0);
+    main().jumpTo(positionMs);
+    main().clearCalls();
+    watch(m_manager->skipToPrevious());
+    run(0);
+    QCOMPARE(m_manager->currentIndex(), index);
+    QCOMPARE(main().calls().contains(QStringLiteral("seek 0")), restarted);
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).isEmpty(), restarted);
+}
+
+void AudioManagerTest::previousAtTheStart_data()
+{
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<int>("index");
+    QTest::addRow("repeat off: nothing") << int(AudioRepeatMode::Off) << 0;
+    QTest::addRow("repeat all: the last item") << int(AudioRepeatMode::All) << 2;
+}
+
+void AudioManagerTest::previousAtTheStart()
+{
+    QFETCH(int, repeat);
+    QFETCH(int, index);
+    m_manager->setLocalRepeatMode(AudioRepeatMode(repeat));
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3")), file(QStringLiteral("c.mp3"))}, 0));
+    run(0);
+    watch(m_manager->skipToPrevious());
+    run(0);
+    QCOMPARE(m_manager->currentIndex(), index);
+}
+
+void AudioManagerTest::endOfQueue_data()
+{
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("playing");
+    QTest::addRow("repeat off: nothing plays next") << int(AudioRepeatMode::Off) << 1 << false;
+    QTest::addRow("repeat all: back to the first") << int(AudioRepeatMode::All) << 0 << true;
+    QTest::addRow("repeat one: the same item again") << int(AudioRepeatMode::One) << 1 << true;
+}
+
+void AudioManagerTest::endOfQueue()
+{
+    QFETCH(int, repeat);
+    QFETCH(int, index);
+    QFETCH(bool, playing);
+    m_script->fallback.durationMs = 10000;
+    m_manager->setLocalRepeatMode(AudioRepeatMode(repeat));
+    QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
+    run(0);
+    run(10000);
+    run(300);
+    QCOMPARE(m_manager->currentIndex(), index);
+    QCOMPARE(main().playing(), playing);
+    if (playing)
+        QVERIFY(main().positionMs() < 1000);
+    QCOMPARE(failed.count(), 0);
+}
+
+void AudioManagerTest::autoAdvanceGivesUpAfterTenAttempts()
+{
+    // The first item plays to its end; the twelve after it cannot be started.
+    QStringList files{file(QStringLiteral("plays.mp3"))};
+    for (int i = 1; i <= 12; ++i)
+        files.append(file(QStringLiteral("gone%1.mp3").arg(i), false));
+    m_script->fallback.durationMs = 6000;
+    QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
+    watch(m_manager->playPlaylist(files, 0));
+    run(0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("gave up after 10 failed attempts")));
+    for (int i = 1; i <= 10; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("auto-advance to index %1 failed").arg(i)));
+    run(6000);
+    run(100);
+    QList<int> indexes;
+    for (const QList<QVariant> &args : failed)
+        indexes.append(args.first().toInt());
+    QCOMPARE(indexes, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}));
+    QCOMPARE(m_manager->currentIndex(), 0);
+}
+
+void AudioManagerTest::failedJumpRestoresTheQueue()
+{
+    const QList<LibraryTrack> tracks{LibraryTrack::local(file(QStringLiteral("one.mp3"))),
+                                     LibraryTrack::local(file(QStringLiteral("two.mp3"))),
+                                     LibraryTrack::local(file(QStringLiteral("three.mp3"), false))};
+    watch(m_manager->playTracks(tracks, 1));
+    run(0);
+    QCOMPARE(m_manager->currentIndex(), 1);
+    QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
+    QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
+    auto outcome = watch(m_manager->skipToIndex(2));
+    run(0);
+    QVERIFY(outcome->done);
+    QVERIFY(outcome->error.startsWith(QStringLiteral("No such file")));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toInt(), 2);
+    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(index.last().first().toInt(), 1);
+    QCOMPARE(m_manager->trackQueue().size(), 3);
+    QCOMPARE(m_manager->currentItem()->id, tracks.at(1).id());
+    // Shown but silent: the switch stopped the player and the rollback does not restart it.
+    QCOMPARE(main().processingState(), ProcessingState::Idle);
+}
+
+void AudioManagerTest::firstStartFailureKeepsTheNewQueue()
+{
+    const QString gone = file(QStringLiteral("gone.mp3"), false);
+    QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
+    auto outcome = watch(m_manager->playPlaylist({file(QStringLiteral("ok.mp3")), gone}, 1));
+    run(0);
+    QVERIFY(!outcome->error.isEmpty());
+    QCOMPARE(m_manager->playlistLength(), 2);
+    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->currentItem()->id, gone);
+    QCOMPARE(failed.count(), 1);
+}
+
+void AudioManagerTest::sameTrackShortcutKeepsTheQueue()
+{
+    const LibraryTrack a = LibraryTrack::local(file(QStringLiteral("a.mp3")));
+    const LibraryTrack b = LibraryTrack::local(file(QStringLiteral("b.mp3")));
+    watch(m_manager->playTracks({a, b}, 1));
+    run(0);
+    run(2000);
+    main().clearCalls();
+    QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
+    AudioManager::TrackOptions options;
+    options.initialPositionMs = 30000;
+    watch(m_manager->playTracks({b}, 0, options));
+    run(0);
+    QCOMPARE(m_manager->playlistLength(), 2);
+    QCOMPARE(index.count(), 1);
+    QCOMPARE(main().calls(), QStringList{QStringLiteral("seek 30000")});
+    // With a reload the given list replaces the queue.
+    options.forceQueueReload = true;
+    watch(m_manager->playTracks({b}, 0, options));
+    run(0);
+    QCOMPARE(m_manager->playlistLength(), 1);
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
+}
+
+void AudioManagerTest::onlineTrackFailsWithAClearError()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("online track cannot be played")));
+    auto outcome = watch(m_manager->playTracks({LibraryTrack::directUrl(QStringLiteral("https://cdn.example/a.mp3"))}, 0));
+    run(0);
+    QCOMPARE(outcome->error, QStringLiteral("Online audio cannot be played yet: https://cdn.example/a.mp3"));
+    QCOMPARE(m_manager->currentItem()->title, QStringLiteral("Online audio"));
+    QCOMPARE(m_manager->currentItem()->artist, QStringLiteral("cdn.example"));
+    QVERIFY(main().calls().filter(QStringLiteral("load ")).isEmpty());
+}
+
+void AudioManagerTest::stopKeepsTheQueueAndBlocksCompletion()
+{
+    m_script->fallback.durationMs = 5000;
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
+    run(0);
+    const MediaItem item = *m_manager->currentItem();
+    watch(m_manager->stop());
+    run(0);
+    QVERIFY(m_manager->stopRequested());
+    QCOMPARE(m_manager->playlistLength(), 2);
+    QCOMPARE(m_manager->currentIndex(), 0);
+    QCOMPARE(m_manager->currentItem()->id, item.id);
+    QCOMPARE(m_manager->playbackState().processingState, ProcessingState::Idle);
+    m_manager->onComplete();
+    run(1000);
+    QCOMPARE(m_manager->currentIndex(), 0);
+    QVERIFY(main().calls().filter(QStringLiteral("load ")).size() == 1);
+    watch(m_manager->play());
+    QVERIFY(!m_manager->stopRequested());
+}
+
+void AudioManagerTest::repeatCycleIsStored()
+{
+    QSignalSpy modes(m_manager.get(), &AudioManager::repeatModeChanged);
+    QStringList stored;
+    for (int i = 0; i < 3; ++i) {
+        m_manager->cycleRepeatMode();
+        stored.append(m_prefs->getString(AudioManager::kRepeatModeKey).value_or(QString()));
+    }
+    QCOMPARE(stored, QStringList({QStringLiteral("all"), QStringLiteral("one"), QStringLiteral("off")}));
+    QCOMPARE(modes.count(), 3);
+    m_manager->setLocalRepeatMode(AudioRepeatMode::Off);
+    QCOMPARE(modes.count(), 3);
+    // The next engine starts with what was stored.
+    m_manager->cycleRepeatMode();
+    makeManager();
+    QCOMPARE(m_manager->repeatMode(), AudioRepeatMode::All);
+    QCOMPARE(m_manager->playbackState().repeatMode, AudioRepeatMode::All);
+}
+
+void AudioManagerTest::shuffleOffClearsTheHistory()
+{
+    QStringList files{file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3")), file(QStringLiteral("c.mp3"))};
+    m_manager->setShuffleEnabled(true);
+    watch(m_manager->playPlaylist(files, 0));
+    run(0);
+    watch(m_manager->skipToNext());
+    run(0);
+    QCOMPARE(m_manager->shuffleHistory().size(), 1);
+    QSignalSpy shuffle(m_manager.get(), &AudioManager::shuffleChanged);
+    m_manager->setShuffleEnabled(false);
+    QVERIFY(m_manager->shuffleHistory().isEmpty());
+    QCOMPARE(m_prefs->getBool(AudioManager::kShuffleKey), std::optional<bool>(false));
+    m_prefs->remove(AudioManager::kShuffleKey);
+    m_manager->setShuffleEnabled(false);
+    QCOMPARE(shuffle.count(), 1);
+    QVERIFY(!m_prefs->contains(AudioManager::kShuffleKey)); // unchanged: nothing written
+}
+
+void AudioManagerTest::autoMixSwitchedOnOnce_data()
+{
+    QTest::addColumn<bool>("v3Written");
+    QTest::addColumn<bool>("autoMix");
+    QTest::addRow("without the v3 key: on") << false << true;
+    QTest::addRow("after the switch-on: as stored") << true << false;
+}
+
+void AudioManagerTest::autoMixSwitchedOnOnce()
+{
+    QFETCH(bool, v3Written);
+    QFETCH(bool, autoMix);
+    m_prefs->setBool(AudioManager::kAutoMixKey, false);
+    if (v3Written)
+        m_prefs->setBool(AudioManager::kAutoMixDefaultOnKey, true);
+    else
+        m_prefs->remove(AudioManager::kAutoMixDefaultOnKey);
+    makeManager();
+    QCOMPARE(m_manager->autoMixEnabled(), autoMix);
+    QCOMPARE(m_prefs->getBool(AudioManager::kAutoMixKey), std::optional<bool>(autoMix));
+    QCOMPARE(m_prefs->getBool(AudioManager::kAutoMixDefaultOnKey), std::optional<bool>(true));
+}
+
+void AudioManagerTest::prebufferFolderIsPurgedUnderTheTempRoot()
+{
+    const QString dir = m_manager->prebufferDir();
+    QVERIFY(dir.startsWith(m_paths->tempRoot() + QLatin1Char('/')));
+    QFile left(dir + QStringLiteral("/left.part"));
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    left.close();
+    QDir().mkpath(dir + QStringLiteral("/sub"));
+    makeManager();
+    QVERIFY(!QFile::exists(dir + QStringLiteral("/left.part")));
+    QVERIFY(QFileInfo(dir + QStringLiteral("/sub")).isDir()); // only plain files directly inside
+}
+
+void AudioManagerTest::publishedItemsAndControls()
+{
+    const QString song = file(QStringLiteral("My_Song-Name #viral (Official).mp3"));
+    m_tags.insert(song, AudioMetadata{QStringLiteral("Tagged title"), QStringLiteral("Tagged artist"), QByteArray("art"), std::nullopt});
+    QSignalSpy items(m_manager.get(), &AudioManager::currentItemChanged);
+    watch(m_manager->playPlaylist({song, file(QStringLiteral("b.mp3"))}, 0));
+    run(0);
+    QCOMPARE(m_manager->queue().size(), 2);
+    QCOMPARE(m_manager->queue().first().title, QStringLiteral("My Song Name (Official)"));
+    QCOMPARE(m_manager->queue().first().extras.value(QStringLiteral("kind")).toString(), QStringLiteral("file"));
+    QVERIFY(items.count() >= 2); // the minimal item, then the full one
+    QCOMPARE(m_manager->currentItem()->title, QStringLiteral("Tagged title"));
+    QCOMPARE(m_manager->currentItem()->artist, QStringLiteral("Tagged artist"));
+    QCOMPARE(m_manager->currentArtBytes(), std::optional<QByteArray>("art"));
+    const QList<audio::PlaybackControl> controls = m_manager->playbackState().controls;
+    QCOMPARE(controls.at(1), audio::PlaybackControl::Pause);
+    QVERIFY(controls.contains(audio::PlaybackControl::Next));
+    QVERIFY(!controls.contains(audio::PlaybackControl::Previous));
+
+    const MediaItem online = m_manager->buildMinimalMediaItemForTrack(LibraryTrack::youtube(QStringLiteral("vid")));
+    QCOMPARE(online.title, QStringLiteral("YouTube audio"));
+    QCOMPARE(online.id, QStringLiteral("yt:vid"));
+    QCOMPARE(online.extras.value(QStringLiteral("kind")).toString(), QStringLiteral("youtube"));
+}
+
+QTEST_GUILESS_MAIN(AudioManagerTest)
+#include "audiomanagertest.moc"

@@ -1,0 +1,205 @@
+#include "audio/audiometadataservice.h"
+#include "audio/filetitles.h"
+#include "support/awaittask.h"
+#include "support/mediafixtures.h"
+#include "support/testsupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace corvane;
+using audio::AudioMetadata;
+using audio::AudioMetadataService;
+namespace FileTitles = audio::FileTitles;
+
+Q_DECLARE_METATYPE(corvane::testsupport::TestTags)
+
+// Titles from file names, and what the tag reader makes of files whose tags the test wrote.
+class AudioMetadataServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void displayFileName_data();
+    void displayFileName();
+    void nowPlayingTitle_data();
+    void nowPlayingTitle();
+    void fallbackTitleAndArtist_data();
+    void fallbackTitleAndArtist();
+    void tagsWinOverTheFileName_data();
+    void tagsWinOverTheFileName();
+    void durationNeedsFiveSeconds_data();
+    void durationNeedsFiveSeconds();
+    void memoKeepsTwoHundredFilesByVersion();
+
+private:
+    QString m_dir;
+    QString m_tone;
+};
+
+void AudioMetadataServiceTest::initTestCase()
+{
+    m_dir = testsupport::makeScratchDir(QStringLiteral("tags"));
+    m_tone = m_dir + QStringLiteral("/source.mp3");
+    QVERIFY(testsupport::makeTone(m_tone, 1.0));
+}
+
+void AudioMetadataServiceTest::displayFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("Linux path") << "/home/u/Music/song.mp3" << "song.mp3";
+    QTest::addRow("Windows path") << "C:\\Music\\song.mp3" << "song.mp3";
+    QTest::addRow("mixed separators") << "C:\\Music/sub\\song.mp3" << "song.mp3";
+    QTest::addRow("bare name") << "song.mp3" << "song.mp3";
+    QTest::addRow("empty") << "" << "";
+}
+
+void AudioMetadataServiceTest::displayFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(FileTitles::displayFileName(path), name);
+}
+
+void AudioMetadataServiceTest::nowPlayingTitle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("hashtag, underscores, hyphen") << "C:\\Music\\My_Song-Name #viral (Official).mp3" << "My Song Name (Official)";
+    QTest::addRow("the same name on Linux") << "/music/My_Song-Name #viral (Official).mp3" << "My Song Name (Official)";
+    QTest::addRow("only a pictograph: the bare name") << "/m/\U0001F3B5.mp3" << "\U0001F3B5";
+    // The pattern ends on a word boundary, so a copy counter after the mark stays.
+    QTest::addRow("site words and download mark") << "/m/instagram reel Dance download (2).MP4" << "Dance (2)";
+    QTest::addRow("extension in any case") << "/m/Track.FLAC" << "Track";
+}
+
+void AudioMetadataServiceTest::nowPlayingTitle()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(FileTitles::deriveTitleFromFilename(path), title);
+}
+
+void AudioMetadataServiceTest::fallbackTitleAndArtist_data()
+{
+    // Files without tags: what the file name gives.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    QTest::addRow("artist - title") << "Some Artist - Some Song.mp3" << "Some Song" << "Some Artist";
+    QTest::addRow("joined words, no artist") << "words_joined-by_hyphen.mp3" << "words joined by hyphen" << "";
+    QTest::addRow("hashtag, emoji, reel label, download")
+        << "Band - Tune #fyp \U0001F525 instagram reel download.mp4" << "Tune" << "Band";
+    QTest::addRow("only such parts: the bare name") << "#fyp download.mp3" << "#fyp download" << "";
+    QTest::addRow("a hyphen at the start splits nothing") << " - Tune.mp3" << "- Tune" << "";
+}
+
+void AudioMetadataServiceTest::fallbackTitleAndArtist()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    const QString path = m_dir + QLatin1Char('/') + name;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not audio");
+    file.close();
+    AudioMetadataService service;
+    const AudioMetadata metadata = testsupport::awaitTask(service.read(path));
+    QCOMPARE(metadata.title, title);
+    QCOMPARE(metadata.artist, artist);
+    QVERIFY(!metadata.picture);
+    QVERIFY(!metadata.durationMs);
+}
+
+void AudioMetadataServiceTest::tagsWinOverTheFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<testsupport::TestTags>("tags");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    const QByteArray png = testsupport::solidPng(qRgb(200, 30, 40));
+    QTest::addRow("title, artist and picture") << "File Artist - File Title.mp3"
+                                               << testsupport::TestTags{QStringLiteral(" Tagged "), QStringLiteral("Singer"), std::nullopt, png}
+                                               << "Tagged" << "Singer";
+    QTest::addRow("blank artist keeps the file-name artist")
+        << "File Artist - File Title.mp3" << testsupport::TestTags{std::nullopt, QStringLiteral(" "), QStringLiteral("Album Artist"), {}}
+        << "File Title" << "File Artist";
+    QTest::addRow("no artist tag: the album artist")
+        << "File Artist - File Title.mp3" << testsupport::TestTags{std::nullopt, std::nullopt, QStringLiteral("Album Artist"), {}}
+        << "File Title" << "Album Artist";
+    QTest::addRow("blank title keeps the file-name title")
+        << "Name.mp3" << testsupport::TestTags{QStringLiteral("  "), std::nullopt, std::nullopt, {}} << "Name" << "";
+}
+
+void AudioMetadataServiceTest::tagsWinOverTheFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(testsupport::TestTags, tags);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    const QString path = m_dir + QStringLiteral("/tagged/") + name;
+    QDir().mkpath(m_dir + QStringLiteral("/tagged"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(m_tone, path));
+    QVERIFY(testsupport::writeTags(path, tags));
+    AudioMetadataService service;
+    const AudioMetadata metadata = testsupport::awaitTask(service.read(path));
+    QCOMPARE(metadata.title, title);
+    QCOMPARE(metadata.artist, artist);
+    QCOMPARE(metadata.picture.value_or(QByteArray()), tags.picture);
+}
+
+void AudioMetadataServiceTest::durationNeedsFiveSeconds_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<qint64>("durationMs"); // -1: none
+    QTest::addRow("4.9 s: none") << 4.9 << qint64(-1);
+    QTest::addRow("5.0 s") << 5.0 << qint64(5000);
+}
+
+void AudioMetadataServiceTest::durationNeedsFiveSeconds()
+{
+    QFETCH(double, seconds);
+    QFETCH(qint64, durationMs);
+    const QString path = m_dir + QStringLiteral("/length %1.flac").arg(seconds);
+    QVERIFY(testsupport::makeTone(path, seconds));
+    AudioMetadataService service;
+    const AudioMetadata metadata = testsupport::awaitTask(service.read(path));
+    QCOMPARE(metadata.durationMs.value_or(-1), durationMs);
+}
+
+void AudioMetadataServiceTest::memoKeepsTwoHundredFilesByVersion()
+{
+    QDir().mkpath(m_dir + QStringLiteral("/many"));
+    QStringList paths;
+    for (int i = 0; i <= AudioMetadataService::kCacheLimit; ++i) {
+        const QString path = m_dir + QStringLiteral("/many/%1.mp3").arg(i);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        paths.append(path);
+    }
+    AudioMetadataService service;
+    for (const QString &path : std::as_const(paths))
+        testsupport::awaitTask(service.read(path));
+    QCOMPARE(service.tagReads(), 201);
+    QCOMPARE(service.cachedCount(), 200);
+    testsupport::awaitTask(service.read(paths.last()));
+    QCOMPARE(service.tagReads(), 201); // still remembered
+    testsupport::awaitTask(service.read(paths.first()));
+    QCOMPARE(service.tagReads(), 202); // the 201st file pushed the first one out
+
+    // A rewritten file is a new version.
+    QFile rewritten(paths.last());
+    QVERIFY(rewritten.open(QIODevice::WriteOnly));
+    rewritten.write("new");
+    rewritten.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+    rewritten.close();
+    testsupport::awaitTask(service.read(paths.last()));
+    QCOMPARE(service.tagReads(), 203);
+}
+
+QTEST_GUILESS_MAIN(AudioMetadataServiceTest)
+#include "audiometadataservicetest.moc"

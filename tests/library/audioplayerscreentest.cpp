@@ -1,0 +1,547 @@
+#include "audio/fakeaudioengine.h"
+#include "channels/methodchannel.h"
+#include "i18n/applocale.h"
+#include "library/audioplayerscreenstate.h"
+#include "library/install.h"
+#include "library/libraryservice.h"
+#include "shell/messagebarhost.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+
+using namespace corvane;
+using audio::AudioManager;
+using audio::AudioMetadata;
+using library::AudioPlayerScreenState;
+using platform::FakeMediaPlayer;
+
+namespace {
+// Walks the visual tree: delegates are not QObject children of the item that shows them.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The full-screen player's state over the engine on scripted players (virtual time), and its
+// views under the test display.
+class AudioPlayerScreenTest : public QObject, private testsupport::FakeAudioEngine {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void nowPlayingFormKeepsTheQueueAndPosition();
+    void emptyFileStartsNothing();
+    void startIndexFollowsTheChosenFile_data();
+    void startIndexFollowsTheChosenFile();
+    void missingFiles_data();
+    void missingFiles();
+    void engineMissingShowsItsError();
+    void friendlyError_data();
+    void friendlyError();
+    void speedCycle();
+    void relativeSeekClamps_data();
+    void relativeSeekClamps();
+    void wideWindows_data();
+    void wideWindows();
+    void dashTitleShowsTheFileName();
+    void skipButtonsEnable_data();
+    void skipButtonsEnable();
+    void skipShowsTheLoaderUntilPlaybackOrFiveSeconds();
+    void sameNameSameAccent();
+    void artworkSources_data();
+    void artworkSources();
+    void failedStartLaterShowsARetryBar();
+    void favouriteOfLocalAndOnlineItems();
+    void wakeLockAcquiredAndReleased();
+    void loaderBarsAtTheStart();
+    void failedHttpsArtShowsTheGeneratedCover();
+    void screenShowsTheTrack();
+
+private:
+    std::unique_ptr<AudioPlayerScreenState> open(const QString &file, std::optional<QStringList> list, int index);
+    std::unique_ptr<QObject> loadQml(const QByteArray &qml);
+
+    std::unique_ptr<library::LibraryService> m_library;
+    std::unique_ptr<QQmlEngine> m_engine;
+};
+
+void AudioPlayerScreenTest::initTestCase()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+}
+
+void AudioPlayerScreenTest::init()
+{
+    // A QML warning (a binding to a missing property, a type that did not load) is a failure.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:")));
+    startEngine(QStringLiteral("player"));
+    platform::PrefsStore::setInstance(m_prefs.get());
+    m_library = std::make_unique<library::LibraryService>(*m_prefs);
+    library::LibraryService::setInstance(m_library.get());
+}
+
+void AudioPlayerScreenTest::cleanup()
+{
+    m_engine.reset();
+    stopEngine();
+    library::LibraryService::setInstance(nullptr);
+    m_library.reset();
+}
+
+std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QString &file, std::optional<QStringList> list, int index)
+{
+    auto state = std::make_unique<AudioPlayerScreenState>();
+    state->setFile(file);
+    if (list)
+        state->setPlaylist(*list);
+    state->setInitialIndex(index);
+    state->componentComplete();
+    run(0);
+    return state;
+}
+
+std::unique_ptr<QObject> AudioPlayerScreenTest::loadQml(const QByteArray &qml)
+{
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object)
+        qWarning() << component.errors();
+    return object;
+}
+
+void AudioPlayerScreenTest::nowPlayingFormKeepsTheQueueAndPosition()
+{
+    const QStringList files{file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3")), file(QStringLiteral("c.mp3"))};
+    m_manager->playPlaylist(files, 1);
+    run(0);
+    main().jumpTo(30000);
+    main().clearCalls();
+    // As the mini player opens it: the engine's file, its snapshot and its index.
+    auto state = open(*m_manager->currentFile(), m_manager->playlistSnapshot(), m_manager->currentIndex());
+    QCOMPARE(main().calls(), QStringList());
+    QCOMPARE(m_manager->position(), qint64(30000));
+    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(state->queuePosition(), QStringLiteral("2 / 3"));
+    QVERIFY(!state->hasError());
+
+    // A one-file list while that file plays inside a longer queue replaces the queue.
+    auto single = open(files.at(1), QStringList{files.at(1)}, 0);
+    QCOMPARE(m_manager->playlistLength(), 1);
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
+}
+
+void AudioPlayerScreenTest::emptyFileStartsNothing()
+{
+    auto state = open(QString(), QStringList(), 0);
+    QVERIFY(!state->hasError());
+    QVERIFY(main().calls().isEmpty());
+    QVERIFY(state->busy()); // waiting for a queue
+    m_manager->playPlaylist({file(QStringLiteral("later.mp3"))}, 0);
+    run(100);
+    QVERIFY(!state->busy());
+}
+
+void AudioPlayerScreenTest::startIndexFollowsTheChosenFile_data()
+{
+    QTest::addColumn<QList<bool>>("exists");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("startedFile"); // place in the list the screen was opened with
+    QTest::addRow("index 7 of 5 files: the fifth") << QList<bool>{true, true, true, true, true} << 7 << 4;
+    QTest::addRow("the chosen file plays although an earlier one is gone") << QList<bool>{false, true, true} << 1 << 1;
+    QTest::addRow("a missing chosen file: the index clamped into what is left")
+        << QList<bool>{true, true, false} << 2 << 1;
+    QTest::addRow("negative index: the first") << QList<bool>{true, true} << -3 << 0;
+}
+
+void AudioPlayerScreenTest::startIndexFollowsTheChosenFile()
+{
+    QFETCH(QList<bool>, exists);
+    QFETCH(int, index);
+    QFETCH(int, startedFile);
+    QStringList files;
+    for (qsizetype i = 0; i < exists.size(); ++i)
+        files.append(file(QStringLiteral("f%1.mp3").arg(i), exists.at(i)));
+    const QString opener = files.value(qBound(0, index, int(files.size()) - 1));
+    auto state = open(opener, files, index);
+    QVERIFY(!state->hasError());
+    QCOMPARE(m_manager->currentFile(), std::optional<QString>(files.at(startedFile)));
+    QCOMPARE(main().loadedTarget(), files.at(startedFile));
+    QCOMPARE(state->workingList().size(), exists.count(true));
+}
+
+void AudioPlayerScreenTest::missingFiles_data()
+{
+    QTest::addColumn<bool>("enginePlays");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("nothing plays: the error view") << false << "Could not play this file.\nTap Retry to try again.";
+    QTest::addRow("something else plays: it stays") << true << "";
+}
+
+void AudioPlayerScreenTest::missingFiles()
+{
+    QFETCH(bool, enginePlays);
+    QFETCH(QString, error);
+    if (enginePlays) {
+        m_manager->playPlaylist({file(QStringLiteral("other.mp3"))}, 0);
+        run(0);
+    }
+    const QStringList gone{file(QStringLiteral("gone1.mp3"), false), file(QStringLiteral("gone2.mp3"), false)};
+    auto state = open(gone.first(), gone, 0);
+    QCOMPARE(state->hasError(), !error.isEmpty());
+    QCOMPARE(state->errorMessage(), error);
+    // Retry runs the start again and keeps the message while nothing can play.
+    state->startPlayback();
+    run(0);
+    QCOMPARE(state->errorMessage(), error);
+}
+
+void AudioPlayerScreenTest::engineMissingShowsItsError()
+{
+    m_manager.reset();
+    auto state = open(file(QStringLiteral("a.mp3")), std::nullopt, 0);
+    QVERIFY(state->hasError());
+    QCOMPARE(state->errorMessage(), QStringLiteral("Audio service failed to start.\nPlease restart the app."));
+    state->startPlayback();
+    QVERIFY(state->hasError());
+    // The accent needs no engine: it comes from the opening file.
+    QCOMPARE(state->accentColor(), AudioPlayerScreenState::accentColorFor(QStringLiteral("a.mp3")));
+}
+
+void AudioPlayerScreenTest::friendlyError_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
+    const QString notFound = QStringLiteral("File not found.\nIt may have been moved or deleted.");
+    const QString format = QStringLiteral("Unsupported audio format.\nTry opening with an external app.");
+    const QString other = QStringLiteral("Could not play this file.\nTap Retry to try again.");
+    QTest::addRow("no such file") << "No such file: /m/a.mp3" << notFound;
+    QTest::addRow("not found") << "Input file not found" << notFound;
+    QTest::addRow("format") << "unrecognized file format" << format;
+    QTest::addRow("codec") << "no codec for stream" << format;
+    QTest::addRow("source error") << "Source error: cannot open" << format;
+    QTest::addRow("data source") << "DataSourceException: 403" << format;
+    QTest::addRow("case matters") << "FORMAT" << other;
+    QTest::addRow("no files") << "No audio files found." << other;
+}
+
+void AudioPlayerScreenTest::friendlyError()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, message);
+    QCOMPARE(AudioPlayerScreenState::friendlyError(error), message);
+}
+
+void AudioPlayerScreenTest::speedCycle()
+{
+    m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0);
+    run(0);
+    m_manager->setSpeed(0.75);
+    auto state = open(*m_manager->currentFile(), m_manager->playlistSnapshot(), 0);
+    QCOMPARE(state->speedText(), QStringLiteral("0.75x")); // the engine's speed, not 1.0
+    QStringList shown;
+    for (int i = 0; i < 5; ++i) {
+        state->cycleSpeed();
+        shown.append(state->speedText());
+    }
+    QCOMPARE(shown, QStringList({QStringLiteral("1.0x"), QStringLiteral("1.25x"), QStringLiteral("1.5x"), QStringLiteral("2.0x"),
+                                 QStringLiteral("0.5x")}));
+    QCOMPARE(m_manager->speed(), 0.5);
+    QCOMPARE(AudioPlayerScreenState::nextSpeed(1.1), 0.5);
+}
+
+void AudioPlayerScreenTest::relativeSeekClamps_data()
+{
+    QTest::addColumn<qint64>("durationMs"); // -1: unknown
+    QTest::addColumn<qint64>("positionMs");
+    QTest::addColumn<qint64>("deltaMs");
+    QTest::addColumn<qint64>("targetMs");
+    QTest::addRow("-10 s at 0:04") << qint64(180000) << qint64(4000) << qint64(-10000) << qint64(0);
+    QTest::addRow("+10 s at 2:55 of 3:00") << qint64(180000) << qint64(175000) << qint64(10000) << qint64(180000);
+    QTest::addRow("+10 s without a length") << qint64(-1) << qint64(5000) << qint64(10000) << qint64(15000);
+}
+
+void AudioPlayerScreenTest::relativeSeekClamps()
+{
+    QFETCH(qint64, durationMs);
+    QFETCH(qint64, positionMs);
+    QFETCH(qint64, deltaMs);
+    QFETCH(qint64, targetMs);
+    m_script->fallback.durationMs = durationMs > 0 ? std::optional<qint64>(durationMs) : std::nullopt;
+    m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0);
+    run(0);
+    auto state = open(*m_manager->currentFile(), m_manager->playlistSnapshot(), 0);
+    m_manager->pause();
+    main().jumpTo(positionMs);
+    main().clearCalls();
+    state->seekRelative(deltaMs);
+    QCOMPARE(main().calls(), QStringList{QStringLiteral("seek %1").arg(targetMs)});
+    // The seek's position event ends the pending state.
+    QVERIFY(!state->seekPending());
+}
+
+void AudioPlayerScreenTest::wideWindows_data()
+{
+    QTest::addColumn<QSizeF>("window");
+    QTest::addColumn<bool>("wide");
+    QTest::addRow("1280x720 desktop") << QSizeF(1280, 720) << true;
+    QTest::addRow("900x1200: not wider than high") << QSizeF(900, 1200) << false;
+    QTest::addRow("1000x590: below 600 high") << QSizeF(1000, 590) << false;
+    QTest::addRow("700x650 tablet") << QSizeF(700, 650) << true;
+    QTest::addRow("599x599") << QSizeF(599, 599) << false;
+}
+
+void AudioPlayerScreenTest::wideWindows()
+{
+    QFETCH(QSizeF, window);
+    QFETCH(bool, wide);
+    QCOMPARE(AudioPlayerScreenState::isWideTablet(window.width(), window.height()), wide);
+}
+
+void AudioPlayerScreenTest::dashTitleShowsTheFileName()
+{
+    const QString song = file(QStringLiteral("song.MP3"));
+    m_tags.insert(song, AudioMetadata{QStringLiteral("—"), QStringLiteral(" Someone "), std::nullopt, std::nullopt});
+    auto state = open(song, std::nullopt, 0);
+    QCOMPARE(m_manager->currentItem()->title, QStringLiteral("—"));
+    QCOMPARE(state->trackTitle(), QStringLiteral("song"));
+    QCOMPARE(state->trackSubtitle(), QStringLiteral("Someone"));
+    QCOMPARE(state->queuePosition(), QString()); // one item: no position
+}
+
+void AudioPlayerScreenTest::skipButtonsEnable_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<bool>("shuffle");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<qint64>("positionMs");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<bool>("forward");
+    QTest::addRow("one item, at the start") << 1 << false << 0 << qint64(0) << false << false;
+    QTest::addRow("one item, 3.9 s played") << 1 << false << 0 << qint64(3900) << false << false;
+    QTest::addRow("one item, 4 s played") << 1 << false << 0 << qint64(4000) << true << false;
+    QTest::addRow("one item, repeat all") << 1 << false << 1 << qint64(0) << true << true;
+    QTest::addRow("shuffle, two items") << 2 << true << 0 << qint64(0) << true << true;
+    QTest::addRow("first of three") << 3 << false << 0 << qint64(0) << false << true;
+}
+
+void AudioPlayerScreenTest::skipButtonsEnable()
+{
+    QFETCH(int, items);
+    QFETCH(bool, shuffle);
+    QFETCH(int, repeat);
+    QFETCH(qint64, positionMs);
+    QFETCH(bool, back);
+    QFETCH(bool, forward);
+    QStringList files;
+    for (int i = 0; i < items; ++i)
+        files.append(file(QStringLiteral("s%1.mp3").arg(i)));
+    m_manager->setShuffleEnabled(shuffle);
+    m_manager->setLocalRepeatMode(audio::AudioRepeatMode(repeat));
+    auto state = open(files.first(), files, 0);
+    m_manager->pause();
+    main().jumpTo(positionMs);
+    QCOMPARE(state->canGoBack(), back);
+    QCOMPARE(state->canGoForward(), forward);
+}
+
+void AudioPlayerScreenTest::skipShowsTheLoaderUntilPlaybackOrFiveSeconds()
+{
+    // A skip that never leads anywhere: the end of a one-item queue.
+    auto state = open(file(QStringLiteral("only.mp3")), std::nullopt, 0);
+    run(1000);
+    m_manager->pause();
+    QVERIFY(!state->playBusy());
+    state->onSkipNext();
+    QVERIFY(state->skipPending());
+    QVERIFY(state->playBusy());
+    run(4900);
+    QVERIFY(state->skipPending());
+    run(100); // the next item never started: the loader goes after 5 s
+    QVERIFY(!state->skipPending());
+}
+
+void AudioPlayerScreenTest::sameNameSameAccent()
+{
+    const QColor a = AudioPlayerScreenState::accentColorFor(QStringLiteral("/music/one/song.mp3"));
+    QCOMPARE(AudioPlayerScreenState::accentColorFor(QStringLiteral("/downloads/two/song.mp3")), a);
+    QCOMPARE(AudioPlayerScreenState::accentColorFor(QStringLiteral("C:\\Music\\song.mp3")), a);
+    QVERIFY(AudioPlayerScreenState::accentColorFor(QStringLiteral("/music/one/other.mp3")) != a);
+    QCOMPARE(AudioPlayerScreenState::coverSecondColor(QStringLiteral("/x/song.mp3")),
+             AudioPlayerScreenState::coverSecondColor(QStringLiteral("/y/song.mp3")));
+    // The hue comes from the first two bytes of the name's MD5: saturation 0.65, value 0.90.
+    const QByteArray digest = QCryptographicHash::hash("song.mp3", QCryptographicHash::Md5);
+    QCOMPARE(a.hsvHue(), (quint8(digest.at(0)) + quint8(digest.at(1))) % 360);
+    QCOMPARE(qRound(a.hsvSaturationF() * 100), 65);
+    QCOMPARE(qRound(a.valueF() * 100), 90);
+    // An online track's empty path still has a colour.
+    QVERIFY(AudioPlayerScreenState::accentColorFor(QString()).isValid());
+}
+
+void AudioPlayerScreenTest::artworkSources_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("source");
+    QTest::addRow("embedded bytes win") << QByteArray("PNG") << "https://art.example/c.jpg" << "data:image/*;base64,UE5H";
+    QTest::addRow("file URI") << QByteArray() << "file:///tmp/c.jpg" << "file:///tmp/c.jpg";
+    QTest::addRow("https URI") << QByteArray() << "https://art.example/c.jpg" << "https://art.example/c.jpg";
+    QTest::addRow("other scheme: the cover") << QByteArray() << "ftp://art.example/c.jpg" << "";
+    QTest::addRow("not a URI: the cover") << QByteArray() << "::" << "";
+    QTest::addRow("nothing: the cover") << QByteArray() << "" << "";
+}
+
+void AudioPlayerScreenTest::artworkSources()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, uri);
+    QFETCH(QString, source);
+    QCOMPARE(AudioPlayerScreenState::artSourceFor(bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes), uri), source);
+}
+
+void AudioPlayerScreenTest::failedStartLaterShowsARetryBar()
+{
+    const QStringList files{file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3")), file(QStringLiteral("c.mp3"))};
+    auto state = open(files.first(), files, 0);
+    QVERIFY(QFile::remove(files.at(1)));
+    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+    m_manager->skipToIndex(1);
+    run(0);
+    QVERIFY(bars.shown());
+    QCOMPARE(bars.text(), QStringLiteral("Couldn't continue playback"));
+    QCOMPARE(bars.actionLabel(), QStringLiteral("Retry"));
+    QCOMPARE(m_manager->currentIndex(), 0);
+    file(QStringLiteral("b.mp3")); // the file is back
+    bars.triggerAction();          // Retry moves on to the next item
+    run(0);
+    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(main().loadedTarget(), files.at(1));
+}
+
+void AudioPlayerScreenTest::favouriteOfLocalAndOnlineItems()
+{
+    const QString song = file(QStringLiteral("fav.mp3"));
+    auto state = open(song, std::nullopt, 0);
+    QVERIFY(!state->isFavourite());
+    state->toggleFavourite();
+    QVERIFY(state->isFavourite());
+    QVERIFY(m_library->isFavouritePath(song));
+    state.reset();
+    makeManager(); // an engine whose first start is the online track, so no earlier queue comes back
+
+    // An online item is hearted as its track, never under an empty path.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("online track cannot be played")));
+    const library::LibraryTrack online = library::LibraryTrack::directUrl(QStringLiteral("https://cdn.example/a.mp3"));
+    m_manager->playTracks({online}, 0);
+    run(0);
+    auto nowPlaying = open(QString(), std::nullopt, 0);
+    QCOMPARE(nowPlaying->currentPlayablePath(), QString());
+    nowPlaying->toggleFavourite();
+    QVERIFY(nowPlaying->isFavourite());
+    QVERIFY(m_library->isFavourite(online));
+    QVERIFY(!m_library->isFavouritePath(QString()));
+}
+
+void AudioPlayerScreenTest::wakeLockAcquiredAndReleased()
+{
+    QStringList calls;
+    channels::ChannelRegistry::instance().setHandler(QStringLiteral("com.tarnwick.corvane/wakelock"),
+                                                      [&calls](const channels::MethodCall &call, const channels::Responder &responder) {
+                                                          calls.append(call.method);
+                                                          responder.success();
+                                                      });
+    auto state = open(file(QStringLiteral("a.mp3")), std::nullopt, 0);
+    QCOMPARE(calls, QStringList{QStringLiteral("acquire")});
+    state.reset();
+    QCOMPARE(calls, QStringList({QStringLiteral("acquire"), QStringLiteral("release")}));
+    // Without a handler (the desktop host) the calls fail quietly.
+    channels::ChannelRegistry::instance().setHandler(QStringLiteral("com.tarnwick.corvane/wakelock"), nullptr);
+    auto quiet = open(file(QStringLiteral("b.mp3")), std::nullopt, 0);
+    quiet.reset();
+}
+
+void AudioPlayerScreenTest::loaderBarsAtTheStart()
+{
+    auto loader = loadQml("import QtQuick\nimport Corvane.Library\n"
+                          "EqualizerLoader { size: 100; running: false; t: 0 }\n");
+    QVERIFY(loader);
+    QList<int> heights;
+    for (int i = 0; i < 4; ++i) {
+        QQuickItem *bar = findItem(qobject_cast<QQuickItem *>(loader.get()), QStringLiteral("equalizerBar%1").arg(i));
+        QVERIFY(bar);
+        heights.append(qRound(bar->height()));
+        QCOMPARE(bar->width(), 15.0);
+    }
+    QCOMPARE(heights, QList<int>({65, 92, 99, 80}));
+    QCOMPARE(qobject_cast<QQuickItem *>(loader.get())->implicitWidth(), 100.0);
+    loader->setProperty("size", 0);
+    QCOMPARE(findItem(qobject_cast<QQuickItem *>(loader.get()), QStringLiteral("equalizerBar2"))->height(), 0.0);
+}
+
+void AudioPlayerScreenTest::failedHttpsArtShowsTheGeneratedCover()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ArtworkPicture.qml.*Connection refused")));
+    auto picture = loadQml("import QtQuick\nimport Corvane.Library\n"
+                           "ArtworkPicture { width: 100; height: 100; file: '/m/song.mp3'; "
+                           "source: 'https://127.0.0.1:1/cover.png' }\n");
+    QVERIFY(picture);
+    auto *image = picture->findChild<QQuickItem *>(QStringLiteral("artworkImage"));
+    QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 3 /* Image.Error */, 15000);
+    QVERIFY(picture->property("showsCover").toBool());
+    auto *cover = picture->findChild<QQuickItem *>(QStringLiteral("generatedCover"));
+    QVERIFY(cover && cover->isVisible());
+    QCOMPARE(cover->property("accent").value<QColor>(), AudioPlayerScreenState::accentColorFor(QStringLiteral("/m/song.mp3")));
+}
+
+void AudioPlayerScreenTest::screenShowsTheTrack()
+{
+    const QString song = file(QStringLiteral("Band - Tune.mp3"));
+    m_tags.insert(song, AudioMetadata{QStringLiteral("Tune"), QStringLiteral("Band"), std::nullopt, std::nullopt});
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QQuickWindow window;
+    window.resize(1280, 720);
+    QQmlComponent component(m_engine.get(), library::audioPlayerScreenPage());
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    std::unique_ptr<QObject> page(component.createWithInitialProperties(
+        {{QStringLiteral("file"), song}, {QStringLiteral("playlist"), QStringList{song}}, {QStringLiteral("initialIndex"), 0}}));
+    QVERIFY2(page, qPrintable(component.errorString()));
+    auto *item = qobject_cast<QQuickItem *>(page.get());
+    item->setParentItem(window.contentItem());
+    item->setSize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    run(0);
+    QTRY_COMPARE(page->findChild<QQuickItem *>(QStringLiteral("trackTitle"))->property("text").toString(), QStringLiteral("Tune"));
+    QCOMPARE(page->findChild<QQuickItem *>(QStringLiteral("trackSubtitle"))->property("text").toString(), QStringLiteral("Band"));
+    QVERIFY(page->property("wide").toBool());
+    QCOMPARE(page->findChild<QQuickItem *>(QStringLiteral("speedLabel"))->property("text").toString(), QStringLiteral("1.0x"));
+    QVERIFY(!page->findChild<QQuickItem *>(QStringLiteral("playerError"))->isVisible());
+}
+
+QTEST_MAIN(AudioPlayerScreenTest)
+#include "audioplayerscreentest.moc"

@@ -1,0 +1,285 @@
+#include "library/libraryservice.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using library::AudioPlaylist;
+using library::LibraryService;
+using library::LibraryTrack;
+
+namespace {
+QJsonArray jsonArray(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).array(); }
+} // namespace
+
+// The library store over an in-memory preferences store: what each operation saves, notifies and
+// pushes, the migration of the first layout and the merge of a pulled library.
+class LibraryServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void playlistEdits_data();
+    void playlistEdits();
+    void trackPathsDenoteTracks_data();
+    void trackPathsDenoteTracks();
+    void favouritesToggleAndPersist();
+    void fromLinksPlaylistIsFoundByExactName();
+    void pruneAndReplace();
+    void firstLayoutMigratesOnFirstLoad();
+    void badStoredValuesLoadWhatIsReadable();
+    void pulledLibraryAddsAndUpdatesOnly();
+    void playlistIdsAreTimeAndSixCharacters();
+
+private:
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<LibraryService> m_library;
+    int m_pushes = 0;
+    void makeLibrary();
+};
+
+void LibraryServiceTest::init()
+{
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    makeLibrary();
+}
+
+void LibraryServiceTest::makeLibrary()
+{
+    m_library = std::make_unique<LibraryService>(*m_prefs);
+    m_pushes = 0;
+    m_library->setPushHook([this] { ++m_pushes; });
+}
+
+void LibraryServiceTest::playlistEdits_data()
+{
+    // An edit on a fresh playlist "P" that already holds the video-site track "v1".
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("trackIds");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("notified");
+    QTest::addColumn<int>("pushes");
+    QTest::addRow("same track again: nothing") << "add-again" << QStringList{QStringLiteral("yt:v1")} << "P" << 0 << 0;
+    QTest::addRow("another track") << "add-other" << QStringList{QStringLiteral("yt:v1"), QStringLiteral("yt:v2")} << "P" << 1 << 1;
+    QTest::addRow("remove by track path") << "remove-path" << QStringList{} << "P" << 1 << 1;
+    QTest::addRow("blank rename keeps the name, still saves") << "rename-blank" << QStringList{QStringLiteral("yt:v1")} << "P" << 1 << 1;
+    QTest::addRow("rename trims") << "rename" << QStringList{QStringLiteral("yt:v1")} << "Run" << 1 << 1;
+    QTest::addRow("rename unknown id: nothing") << "rename-unknown" << QStringList{QStringLiteral("yt:v1")} << "P" << 0 << 0;
+    QTest::addRow("delete unknown id still saves") << "delete-unknown" << QStringList{QStringLiteral("yt:v1")} << "P" << 1 << 1;
+    QTest::addRow("add to unknown playlist: nothing") << "add-unknown" << QStringList{QStringLiteral("yt:v1")} << "P" << 0 << 0;
+}
+
+void LibraryServiceTest::playlistEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, trackIds);
+    QFETCH(QString, name);
+    QFETCH(int, notified);
+    QFETCH(int, pushes);
+    const AudioPlaylist created = m_library->createPlaylist(QStringLiteral("P"));
+    m_library->addToPlaylist(created.id, LibraryTrack::youtube(QStringLiteral("v1")));
+    QSignalSpy changed(m_library.get(), &LibraryService::changed);
+    m_pushes = 0;
+
+    if (edit == QLatin1String("add-again"))
+        m_library->addToPlaylist(created.id, LibraryTrack::youtube(QStringLiteral("v1")));
+    else if (edit == QLatin1String("add-other"))
+        m_library->addPathToPlaylist(created.id, QStringLiteral("yt:v2"));
+    else if (edit == QLatin1String("remove-path"))
+        m_library->removePathFromPlaylist(created.id, QStringLiteral("yt:v1"));
+    else if (edit == QLatin1String("rename-blank"))
+        m_library->renamePlaylist(created.id, QStringLiteral("   "));
+    else if (edit == QLatin1String("rename"))
+        m_library->renamePlaylist(created.id, QStringLiteral("  Run "));
+    else if (edit == QLatin1String("rename-unknown"))
+        m_library->renamePlaylist(QStringLiteral("nope"), QStringLiteral("X"));
+    else if (edit == QLatin1String("delete-unknown"))
+        m_library->deletePlaylist(QStringLiteral("nope"));
+    else if (edit == QLatin1String("add-unknown"))
+        m_library->addToPlaylist(QStringLiteral("nope"), LibraryTrack::youtube(QStringLiteral("v9")));
+
+    const std::optional<AudioPlaylist> after = m_library->playlistFor(created.id);
+    QVERIFY(after);
+    QStringList ids;
+    for (const LibraryTrack &track : after->tracks)
+        ids.append(track.id());
+    QCOMPARE(ids, trackIds);
+    QCOMPARE(after->name, name);
+    QCOMPARE(after->createdAt, created.createdAt);
+    QCOMPARE(changed.count(), notified);
+    QCOMPARE(m_pushes, pushes);
+    // What was saved is what a new service reads back.
+    makeLibrary();
+    m_library->initialize();
+    QCOMPARE(m_library->playlistFor(created.id)->tracks.size(), trackIds.size());
+    QCOMPARE(m_library->playlistFor(created.id)->name, name);
+}
+
+void LibraryServiceTest::trackPathsDenoteTracks_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("id");
+    QTest::addRow("video id") << "yt:abc" << "yt:abc";
+    QTest::addRow("URL") << "url:https://h.example/a.mp3" << "url:https://h.example/a.mp3?";
+    QTest::addRow("local prefix") << "local:/m/a.mp3" << "local:/m/a.mp3";
+    QTest::addRow("plain path") << "/m/a.mp3" << "local:/m/a.mp3";
+    QTest::addRow("bare prefix is a path") << "yt:" << "local:yt:";
+}
+
+void LibraryServiceTest::trackPathsDenoteTracks()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, id);
+    QCOMPARE(LibraryService::trackFromPath(path).id(), id);
+}
+
+void LibraryServiceTest::favouritesToggleAndPersist()
+{
+    QSignalSpy changed(m_library.get(), &LibraryService::changed);
+    QVERIFY(m_library->toggleFavouritePath(QStringLiteral("/m/a.mp3")));
+    // A prefixed text is still a plain path here.
+    QVERIFY(m_library->toggleFavouritePath(QStringLiteral("yt:abc")));
+    QVERIFY(m_library->isFavouritePath(QStringLiteral("yt:abc")));
+    QVERIFY(!m_library->isFavourite(LibraryTrack::youtube(QStringLiteral("abc"))));
+    QCOMPARE(m_library->favourites().last().id(), QStringLiteral("local:yt:abc"));
+    QVERIFY(!m_library->toggleFavouritePath(QStringLiteral("/m/a.mp3")));
+    QCOMPARE(m_pushes, 3);
+    QCOMPARE(changed.count(), 4); // the first load, then three toggles
+    makeLibrary();
+    m_library->initialize();
+    QCOMPARE(m_library->favourites().size(), 1);
+    QVERIFY(m_library->isFavouritePath(QStringLiteral("yt:abc")));
+}
+
+void LibraryServiceTest::fromLinksPlaylistIsFoundByExactName()
+{
+    const AudioPlaylist first = m_library->getOrCreateFromLinksPlaylist();
+    QCOMPARE(first.name, QStringLiteral("From Links"));
+    QCOMPARE(m_library->getOrCreateFromLinksPlaylist().id, first.id);
+    m_library->renamePlaylist(first.id, QStringLiteral("from links"));
+    const AudioPlaylist second = m_library->getOrCreateFromLinksPlaylist();
+    QVERIFY(second.id != first.id);
+    QCOMPARE(m_library->playlists().size(), 2);
+    QCOMPARE(m_library->createPlaylist(QStringLiteral("   ")).name, QStringLiteral("Untitled"));
+}
+
+void LibraryServiceTest::pruneAndReplace()
+{
+    const AudioPlaylist p = m_library->createPlaylist(QStringLiteral("P"));
+    m_library->addPathToPlaylist(p.id, QStringLiteral("/gone.mp3"));
+    m_library->addPathToPlaylist(p.id, QStringLiteral("yt:v"));
+    m_library->addPathToPlaylist(p.id, QStringLiteral("/here.mp3"));
+    m_library->toggleFavouritePath(QStringLiteral("/gone.mp3"));
+    m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("v")));
+    QSignalSpy changed(m_library.get(), &LibraryService::changed);
+    m_library->pruneMissing([](const QString &path) { return path == QLatin1String("/here.mp3"); });
+    QCOMPARE(m_library->playlistFor(p.id)->trackPaths(), QStringList({QStringLiteral("yt:v"), QStringLiteral("/here.mp3")}));
+    QCOMPARE(m_library->favourites().size(), 1);
+    QCOMPARE(changed.count(), 1);
+    m_library->pruneMissing([](const QString &) { return true; });
+    QCOMPARE(changed.count(), 1); // nothing gone: nothing saved
+
+    const LibraryTrack saved = LibraryTrack::local(QStringLiteral("/saved.m4a"));
+    QCOMPARE(m_library->replaceTrack(QStringLiteral("yt:v"), saved), 2);
+    QCOMPARE(m_library->playlistFor(p.id)->trackPaths(), QStringList({QStringLiteral("/saved.m4a"), QStringLiteral("/here.mp3")}));
+    QVERIFY(m_library->isFavourite(saved));
+    QCOMPARE(m_library->replaceTrack(QStringLiteral("yt:none"), saved), 0);
+}
+
+void LibraryServiceTest::firstLayoutMigratesOnFirstLoad()
+{
+    m_prefs->setStringList(LibraryService::kFavouritesV1Key, {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")});
+    m_prefs->setString(LibraryService::kPlaylistsV1Key,
+                       QStringLiteral(R"([{"id":"p1","name":"Old","createdAt":"2023-01-02T03:04:05.000","tracks":["/m/a.mp3",5]},)"
+                                      R"({"id":"p2","tracks":["/m/c.mp3"]}, 7])"));
+    makeLibrary();
+    m_library->initialize();
+    QCOMPARE(m_prefs->getInt(LibraryService::kSchemaVersionKey), std::optional<qint64>(2));
+    QCOMPARE(m_library->favourites().size(), 2);
+    QVERIFY(m_library->isFavouritePath(QStringLiteral("/m/b.mp3")));
+    QCOMPARE(m_library->playlists().size(), 2);
+    const AudioPlaylist old = *m_library->playlistFor(QStringLiteral("p1"));
+    QCOMPARE(old.name, QStringLiteral("Old"));
+    QCOMPARE(old.trackPaths(), QStringList({QStringLiteral("/m/a.mp3")}));
+    QCOMPARE(AudioPlaylist::formatCreatedAt(old.createdAt), QStringLiteral("2023-01-02T03:04:05.000"));
+    QVERIFY(m_library->playlistFor(QStringLiteral("p2"))->createdAt.isValid());
+    // The first layout's keys stay.
+    QVERIFY(m_prefs->contains(LibraryService::kFavouritesV1Key));
+    QCOMPARE(m_pushes, 0);
+
+    // Favourites of the first layout that are not a list of texts: no version, tried again later.
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    m_prefs->setString(LibraryService::kFavouritesV1Key, QStringLiteral("/m/a.mp3"));
+    makeLibrary();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("migration failed")));
+    m_library->initialize();
+    QVERIFY(!m_prefs->contains(LibraryService::kSchemaVersionKey));
+}
+
+void LibraryServiceTest::badStoredValuesLoadWhatIsReadable()
+{
+    m_prefs->setInt(LibraryService::kSchemaVersionKey, 2);
+    m_prefs->setString(LibraryService::kFavouritesKey, QStringLiteral("[{\"ref\":"));
+    m_prefs->setString(LibraryService::kPlaylistsKey,
+                       QStringLiteral(R"([{"id":"","name":"no id"},{"id":"p","name":"ok","tracks":[{"ref":"/a.mp3"}]}])"));
+    makeLibrary();
+    m_library->initialize();
+    QVERIFY(m_library->favourites().isEmpty());
+    QCOMPARE(m_library->playlists().size(), 1);
+    QCOMPARE(m_library->playlists().first().name, QStringLiteral("ok"));
+}
+
+void LibraryServiceTest::pulledLibraryAddsAndUpdatesOnly()
+{
+    m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("a"), QStringLiteral("Old title")));
+    m_library->toggleFavouritePath(QStringLiteral("/local-only.mp3"));
+    const AudioPlaylist p = m_library->createPlaylist(QStringLiteral("Mine"));
+    m_library->addPathToPlaylist(p.id, QStringLiteral("yt:1"));
+    m_library->addPathToPlaylist(p.id, QStringLiteral("yt:2"));
+    QSignalSpy changed(m_library.get(), &LibraryService::changed);
+    m_pushes = 0;
+
+    // The same tracks in another order: nothing changes, nothing is saved.
+    m_library->applyRemoteSync({}, jsonArray(QStringLiteral(R"([{"id":"%1","name":"Renamed","tracks":[{"kind":"youtube","ref":"2"},{"kind":"youtube","ref":"1"}]}])")
+                                                 .arg(p.id)));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_library->playlistFor(p.id)->name, QStringLiteral("Mine"));
+
+    m_library->applyRemoteSync(
+        jsonArray(QStringLiteral(R"([{"kind":"youtube","ref":"a","title":"New title"},{"kind":"youtube","ref":"b"},"junk"])")),
+        jsonArray(QStringLiteral(R"([{"id":"%1","name":"Renamed","tracks":[{"kind":"youtube","ref":"3"},{"kind":"youtube","ref":"1"}]},)"
+                                 R"({"id":"remote","name":"Theirs","tracks":[]},{"id":"","name":"skipped"}])")
+                      .arg(p.id)));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_pushes, 0); // a merge is never pushed back
+    const QList<LibraryTrack> favourites = m_library->favourites();
+    QCOMPARE(favourites.size(), 3);
+    QCOMPARE(favourites.first().title.value_or(QString()), QStringLiteral("New title")); // updated in place
+    QVERIFY(m_library->isFavouritePath(QStringLiteral("/local-only.mp3")));
+    QCOMPARE(m_library->playlistFor(p.id)->trackPaths(),
+             QStringList({QStringLiteral("yt:1"), QStringLiteral("yt:2"), QStringLiteral("yt:3")}));
+    QCOMPARE(m_library->playlistFor(p.id)->name, QStringLiteral("Mine"));
+    QCOMPARE(m_library->playlists().size(), 2);
+    QCOMPARE(m_library->playlists().last().name, QStringLiteral("Theirs"));
+    // Saved, so a new service sees the merge.
+    makeLibrary();
+    m_library->initialize();
+    QCOMPARE(m_library->playlists().size(), 2);
+    QCOMPARE(m_library->exportForSync().value(QStringLiteral("favourites")).toArray().size(), 3);
+}
+
+void LibraryServiceTest::playlistIdsAreTimeAndSixCharacters()
+{
+    const QRegularExpression form(QStringLiteral("^[0-9]{13}_[a-z0-9]{6}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 50; ++i) {
+        const QString id = LibraryService::newPlaylistId();
+        QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
+        seen.insert(id);
+    }
+    QCOMPARE(seen.size(), 50);
+}
+
+QTEST_GUILESS_MAIN(LibraryServiceTest)
+#include "libraryservicetest.moc"

@@ -1,0 +1,242 @@
+#include "platform/mediaplayer.h"
+#include "platform/mpvmediaplayer.h"
+#include "support/awaittask.h"
+#include "support/mediafixtures.h"
+#include "support/scriptedhttpserver.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <clocale>
+
+using namespace corvane;
+using platform::MediaSource;
+using platform::MpvMediaPlayer;
+using platform::PlayerBuffering;
+using platform::ProcessingState;
+
+Q_DECLARE_METATYPE(corvane::platform::PlayerBuffering)
+Q_DECLARE_METATYPE(corvane::platform::MediaSource)
+
+// The libmpv back-end, silent (ao=null), on tones made by ffmpeg.
+class MpvMediaPlayerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void registeringTheBackEndSetsTheCNumericLocale();
+    void fixedOptions();
+    void bufferingTableMapsToCacheOptions_data();
+    void bufferingTableMapsToCacheOptions();
+    void everyWayOfOpeningAFilePlaysToTheEnd_data();
+    void everyWayOfOpeningAFilePlaysToTheEnd();
+    void restartsAfterTheEndBySeeking();
+    void startsAtTheInitialPosition();
+    void refusesSourcesOtherThanFilesAndHttp_data();
+    void refusesSourcesOtherThanFilesAndHttp();
+    void missingFileFailsTheLoad();
+    void networkSourceSendsHeadersAndWhitelistsProtocols();
+
+private:
+    std::unique_ptr<MpvMediaPlayer> makePlayer(PlayerBuffering buffering = {});
+    QString m_dir;
+    QString m_tone;
+};
+
+void MpvMediaPlayerTest::initTestCase()
+{
+    m_dir = testsupport::makeScratchDir(QStringLiteral("mpv"));
+    m_tone = m_dir + QStringLiteral("/tone one.mp3");
+    QVERIFY(testsupport::makeTone(m_tone, 1.0));
+    platform::MediaBackends::registerDefault();
+}
+
+std::unique_ptr<MpvMediaPlayer> MpvMediaPlayerTest::makePlayer(PlayerBuffering buffering)
+{
+    auto player = std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Options{buffering, QStringLiteral("null")});
+    if (!player->isValid())
+        qWarning("no mpv handle");
+    return player;
+}
+
+void MpvMediaPlayerTest::registeringTheBackEndSetsTheCNumericLocale()
+{
+    // Qt's application object takes LC_NUMERIC from the environment (C.UTF-8 under the tests).
+    std::setlocale(LC_NUMERIC, "C.UTF-8");
+    platform::MediaBackends::registerDefault();
+    QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
+    QVERIFY(platform::MediaBackends::hasAudioBackend());
+    QVERIFY(platform::MediaBackends::createAudioPlayer({}) != nullptr);
+}
+
+void MpvMediaPlayerTest::fixedOptions()
+{
+    auto player = makePlayer();
+    QVERIFY(player->isValid());
+    QCOMPARE(player->option(QStringLiteral("options/vid")), QStringLiteral("no"));
+    QCOMPARE(player->option(QStringLiteral("options/ytdl")), QStringLiteral("no"));
+    QCOMPARE(player->option(QStringLiteral("options/load-scripts")), QStringLiteral("no"));
+    QCOMPARE(player->option(QStringLiteral("options/config")), QStringLiteral("no"));
+    QCOMPARE(player->option(QStringLiteral("options/hr-seek")), QStringLiteral("yes"));
+    QCOMPARE(player->option(QStringLiteral("options/load-unsafe-playlists")), QStringLiteral("no"));
+}
+
+void MpvMediaPlayerTest::bufferingTableMapsToCacheOptions_data()
+{
+    QTest::addColumn<PlayerBuffering>("buffering");
+    QTest::addColumn<QStringList>("expected"); // name=value as mpv reads them back
+    const auto list = [](std::initializer_list<const char *> items) {
+        QStringList out;
+        for (const char *item : items)
+            out.append(QString::fromLatin1(item));
+        return out;
+    };
+    PlayerBuffering main;
+    main.minBufferMs = 60000;
+    main.maxBufferMs = 180000;
+    main.bufferForPlaybackMs = 2000;
+    main.bufferForPlaybackAfterRebufferMs = 5000;
+    main.preferTimeOverSizeThresholds = true;
+    main.preferredForwardBufferMs = 60000;
+    main.canUseNetworkWhilePaused = true;
+    PlayerBuffering fade; // the defaults are the second player's table
+    QTest::addRow("main player") << main
+                                 << list({"demuxer-readahead-secs=60.000000", "cache-secs=180.000000",
+                                                "cache-pause=yes", "cache-pause-initial=yes",
+                                                "cache-pause-wait=2.000000", "demuxer-max-bytes=1073741824",
+                                                "demuxer-max-back-bytes=0"});
+    QTest::addRow("fade player") << fade
+                                 << list({"demuxer-readahead-secs=15.000000", "cache-secs=30.000000",
+                                                "cache-pause=yes", "cache-pause-initial=yes",
+                                                "cache-pause-wait=0.800000", "demuxer-max-bytes=157286400",
+                                                "demuxer-max-back-bytes=0"});
+}
+
+void MpvMediaPlayerTest::bufferingTableMapsToCacheOptions()
+{
+    QFETCH(PlayerBuffering, buffering);
+    QFETCH(QStringList, expected);
+    auto player = makePlayer(buffering);
+    QVERIFY(player->isValid());
+    QStringList actual;
+    for (const QString &line : std::as_const(expected)) {
+        const QString name = line.section(QLatin1Char('='), 0, 0);
+        actual.append(name + QLatin1Char('=') + player->option(QStringLiteral("options/") + name));
+    }
+    QCOMPARE(actual, expected);
+}
+
+void MpvMediaPlayerTest::everyWayOfOpeningAFilePlaysToTheEnd_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addRow("path") << int(MediaSource::Kind::FilePath);
+    QTest::addRow("file URL") << int(MediaSource::Kind::FileUrl);
+    QTest::addRow("generic demuxer") << int(MediaSource::Kind::FileDemuxer);
+}
+
+void MpvMediaPlayerTest::everyWayOfOpeningAFilePlaysToTheEnd()
+{
+    QFETCH(int, kind);
+    auto player = makePlayer();
+    QSignalSpy states(player.get(), &platform::MediaPlayer::processingStateChanged);
+    const platform::Status loaded =
+        testsupport::awaitTask(player->load(MediaSource::file(m_tone, MediaSource::Kind(kind))));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.ok() ? QString() : loaded.error().message));
+    QCOMPARE(player->processingState(), ProcessingState::Ready);
+    QVERIFY(!player->playing()); // loaded paused
+    QVERIFY(player->durationMs().has_value());
+    QVERIFY(qAbs(*player->durationMs() - 1000) < 100);
+    QSignalSpy positions(player.get(), &platform::MediaPlayer::positionChanged);
+    player->play();
+    QVERIFY(player->playing());
+    QTRY_COMPARE_WITH_TIMEOUT(player->processingState(), ProcessingState::Completed, 10000);
+    QVERIFY(!player->playing());
+    QVERIFY(player->positionMs() > 800);
+    // It played through: positions on the way, not only the end.
+    QVERIFY(std::any_of(positions.cbegin(), positions.cend(), [](const QList<QVariant> &args) {
+        const qint64 ms = args.first().toLongLong();
+        return ms > 100 && ms < 900;
+    }));
+    QCOMPARE(states.first().first().value<ProcessingState>(), ProcessingState::Loading);
+}
+
+void MpvMediaPlayerTest::restartsAfterTheEndBySeeking()
+{
+    auto player = makePlayer();
+    QVERIFY(testsupport::awaitTask(player->load(MediaSource::file(m_tone))).ok());
+    player->play();
+    QTRY_COMPARE_WITH_TIMEOUT(player->processingState(), ProcessingState::Completed, 10000);
+    QVERIFY(testsupport::awaitTask(player->seek(0)).ok());
+    player->play();
+    QVERIFY(player->processingState() != ProcessingState::Completed);
+    QTRY_VERIFY_WITH_TIMEOUT(player->playing() && player->positionMs() > 100, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->processingState(), ProcessingState::Completed, 10000);
+}
+
+void MpvMediaPlayerTest::startsAtTheInitialPosition()
+{
+    const QString longer = m_dir + QStringLiteral("/five.ogg");
+    QVERIFY(testsupport::makeTone(longer, 5.0));
+    auto player = makePlayer();
+    QVERIFY(testsupport::awaitTask(player->load(MediaSource::file(longer), 3000)).ok());
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() > 3000, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->processingState(), ProcessingState::Completed, 10000);
+}
+
+void MpvMediaPlayerTest::refusesSourcesOtherThanFilesAndHttp_data()
+{
+    QTest::addColumn<MediaSource>("source");
+    QTest::addRow("ftp") << MediaSource::network(QUrl(QStringLiteral("ftp://127.0.0.1/a.mp3")));
+    QTest::addRow("data") << MediaSource::network(QUrl(QStringLiteral("data:audio/mp3;base64,AAAA")));
+    QTest::addRow("relative path") << MediaSource::file(QStringLiteral("a.mp3"));
+    QTest::addRow("protocol-like path") << MediaSource::file(QStringLiteral("lavf://file:/etc/passwd"));
+    QTest::addRow("http as file URL") << [] {
+        MediaSource s = MediaSource::file(QStringLiteral("/x.mp3"), MediaSource::Kind::FileUrl);
+        s.url = QUrl(QStringLiteral("http://127.0.0.1/x.mp3"));
+        return s;
+    }();
+}
+
+void MpvMediaPlayerTest::refusesSourcesOtherThanFilesAndHttp()
+{
+    QFETCH(MediaSource, source);
+    auto player = makePlayer();
+    QSignalSpy states(player.get(), &platform::MediaPlayer::processingStateChanged);
+    const platform::Status loaded = testsupport::awaitTask(player->load(source));
+    QVERIFY(!loaded.ok());
+    QCOMPARE(loaded.error().code, platform::Error::Code::Invalid);
+    QCOMPARE(states.count(), 0); // refused before anything was opened
+}
+
+void MpvMediaPlayerTest::missingFileFailsTheLoad()
+{
+    auto player = makePlayer();
+    const platform::Status loaded = testsupport::awaitTask(player->load(MediaSource::file(m_dir + QStringLiteral("/gone.mp3"))));
+    QVERIFY(!loaded.ok());
+    QCOMPARE(player->processingState(), ProcessingState::Idle);
+}
+
+void MpvMediaPlayerTest::networkSourceSendsHeadersAndWhitelistsProtocols()
+{
+    QFile tone(m_tone);
+    QVERIFY(tone.open(QIODevice::ReadOnly));
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/tone.mp3", testsupport::ScriptedResponse::ok(tone.readAll(), "audio/mpeg"));
+    auto player = makePlayer();
+    const platform::Status loaded = testsupport::awaitTask(
+        player->load(MediaSource::network(server.url("/tone.mp3"), {{"X-Corvane-Test", "one"}})));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.ok() ? QString() : loaded.error().message));
+    QVERIFY(!server.requests("/tone.mp3").isEmpty());
+    QCOMPARE(server.requests("/tone.mp3").first().header("X-Corvane-Test"), QByteArray("one"));
+    QVERIFY(player->option(QStringLiteral("options/stream-lavf-o")).contains(QStringLiteral("protocol_whitelist=http,https,tls,tcp,crypto")));
+    QVERIFY(player->option(QStringLiteral("options/demuxer-lavf-o")).contains(QStringLiteral("protocol_whitelist=http,https,tls,tcp,crypto")));
+    // A local file afterwards drops both.
+    QVERIFY(testsupport::awaitTask(player->load(MediaSource::file(m_tone))).ok());
+    QVERIFY(!player->option(QStringLiteral("options/stream-lavf-o")).contains(QStringLiteral("protocol_whitelist")));
+}
+
+QTEST_GUILESS_MAIN(MpvMediaPlayerTest)
+#include "mpvmediaplayertest.moc"
