@@ -64,6 +64,12 @@ void PlatformBrowserPageState::dispose()
     if (!m_mounted)
         return;
     m_mounted = false;
+    const QList<AuthFlow> flows = std::exchange(m_authFlows, {});
+    for (const AuthFlow &flow : flows) {
+        if (flow.waiter)
+            flow.waiter(std::nullopt);
+    }
+    m_authPopups.clear();
     emit mountedChanged();
 }
 
@@ -182,15 +188,30 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         controller->setParent(tab);
     // Gestures come from real input only; what a page reports on this channel proves nothing.
     controller->registerChannel(webview::PageChannels::UserGesture, [](const webview::ChannelMessage &) {});
+    // Sign-in flows waiting for their redirect see every navigation of the page's tabs first.
+    controller->setNavigationDelegate(
+        [this, tab = QPointer<BrowserTab>(tab), inner = controller->navigationDelegate()](const webview::NavigationRequest &r) {
+            if (tab && r.isMainFrame && takeAuthFlow(r.url, tab))
+                return false;
+            return inner ? inner(r) : true;
+        });
     connect(controller, &IWebViewController::newWindowRequested, this,
-            [this, tab = QPointer<BrowserTab>(tab)](const QUrl &url, bool userInitiated) {
-                if (!tab || !m_mounted)
-                    return;
-                if (userInitiated || hadRecentUserGesture(tab->id(), 1000))
-                    openChildTab(url.toString(), tab, true);
-                else
-                    countBlockedPopup();
+            [this, tab = QPointer<BrowserTab>(tab)](const QUrl &url, bool engineUserInitiated) {
+                if (tab && m_mounted)
+                    handleNewWindowRequest(tab, url, engineUserInitiated);
             });
+    connect(controller, &IWebViewController::externalLinkRequested, this, [this](const QUrl &url) {
+        if (m_mounted)
+            handleExternalLink(url);
+    });
+    connect(controller, &IWebViewController::windowCloseRequested, this, [this, tab = QPointer<BrowserTab>(tab)] {
+        if (!tab || !m_mounted)
+            return;
+        if (m_authPopups.contains(tab->id()))
+            maybeCompleteOAuthPopup(tab, QUrl(tab->url()), true);
+        else if (!tab->openerTabId().isEmpty())
+            closeTab(m_tabs->indexOf(tab)); // only a window a script opened may close itself
+    });
     // The page rules and the hiding style follow every finished load.
     connect(controller, &IWebViewController::pageFinished, this,
             [this, view = QPointer<IWebViewController>(controller)](const QUrl &, bool) {
@@ -268,7 +289,7 @@ BrowserTab *PlatformBrowserPageState::openChildTab(const QString &address, Brows
     if (scheme == QLatin1StringView("javascript") || scheme == QLatin1StringView("data"))
         return nullptr;
     if (!isWebOrLocal(scheme)) {
-        emit externalLinkRequested(target.toString());
+        handleExternalLink(target);
         return nullptr;
     }
     const QString url = target.toString();
@@ -329,7 +350,8 @@ void PlatformBrowserPageState::closeTab(int index)
             m_recentlyClosed.removeFirst();
         emit recentlyClosedChanged();
     }
-    m_gestures.remove(tab->id());
+    gestures().forgetTab(tab->id());
+    m_authPopups.remove(tab->id());
     m_childOpens.removeIf([&](const ChildOpen &o) { return o.childId == tab->id(); });
     tab->deleteLater();
 
@@ -498,48 +520,6 @@ QFuture<bool> PlatformBrowserPageState::safeRunJS(IWebViewController *controller
         return result.ok || result.error == QLatin1StringView("the script gave no value")
             || result.error == QLatin1StringView("no result");
     });
-}
-
-void PlatformBrowserPageState::markUserInitiatedLoad(const QString &tabId)
-{
-    if (tabId.isEmpty())
-        return;
-    m_gestures.insert(tabId, platform::Clock::instance().nowMs());
-}
-
-bool PlatformBrowserPageState::hadRecentUserGesture(const QString &tabId, int windowMs) const
-{
-    const auto it = m_gestures.constFind(tabId);
-    if (it == m_gestures.constEnd())
-        return false;
-    return platform::Clock::instance().nowMs() - *it <= windowMs;
-}
-
-void PlatformBrowserPageState::installInputFilter(QObject *window)
-{
-    if (window)
-        window->installEventFilter(this);
-}
-
-bool PlatformBrowserPageState::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::KeyPress:
-    case QEvent::TouchBegin:
-        // Only what came from the window system counts; events a program posts are not spontaneous.
-        if (event->spontaneous()) {
-            if (BrowserTab *tab = activeTab()) {
-                m_gestures.insert(tab->id(), platform::Clock::instance().nowMs());
-                if (tab->controller())
-                    tab->controller()->noteUserInput();
-            }
-        }
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void PlatformBrowserPageState::addBookmark()

@@ -7,6 +7,7 @@
 #include "webview/iwebviewcontroller.h"
 #include "media/pagedownloadcoordinator.h"
 #include "webview/urlrules.h"
+#include "webview/usergesturetracker.h"
 
 #include <QFuture>
 #include <QHash>
@@ -15,6 +16,8 @@
 #include <QQmlEngine>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace corvane::webview {
 class WebViewHost;
@@ -45,6 +48,7 @@ class PlatformBrowserPageState : public QObject {
     Q_PROPERTY(corvane::browser::BrowsingLibrary *library READ library CONSTANT)
     Q_PROPERTY(corvane::media::PageDownloadCoordinator *mediaDownloads READ mediaDownloads NOTIFY mediaDownloadsChanged)
     Q_PROPERTY(bool adBlockEnabled READ adBlockEnabled NOTIFY adBlockEnabledChanged)
+    Q_PROPERTY(QString externalLinkPrompt READ externalLinkPrompt NOTIFY externalLinkPromptChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
     using EngineSource = std::function<webview::SearchEngineRef()>;
@@ -68,6 +72,9 @@ public:
 
     static constexpr int recentlyClosedCap = 25;
     static constexpr qint64 childDedupeMs = 1200;
+    // Sign-in pop-ups: events closer together are one, and a finished one closes this much later.
+    static constexpr qint64 authPopupDebounceMs = 700;
+    static constexpr qint64 authPopupCloseDelayMs = 850;
 
     PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr);
     // The factory of the program: each tab's view made by the web view host, private tabs in the
@@ -128,11 +135,37 @@ public:
     // Runs a script; false (and a "[tag] …" line) when it failed. Never throws.
     QFuture<bool> safeRunJS(webview::IWebViewController *controller, const QString &script, const QString &tag);
 
-    // User gestures: markUserInitiatedLoad and real input events are the only sources.
+    // User gestures belong to the web view host's tracker, fed only by input that reached a tab's
+    // view. A page made without one (tests over fake views) keeps a tracker of its own.
+    void setGestureTracker(webview::UserGestureTracker *tracker);
+    webview::UserGestureTracker &gestures() const;
+    // A load the user started from the app for the tab: the navigation policy reads it; it is no
+    // gesture on the page (no pop-up, no download).
     Q_INVOKABLE void markUserInitiatedLoad(const QString &tabId);
+    // Real input reached the tab's view within the window.
     Q_INVOKABLE bool hadRecentUserGesture(const QString &tabId, int windowMs = 5000) const;
-    // Watches a window for real (spontaneous) input and credits it to the active tab.
-    void installInputFilter(QObject *window);
+
+    // Pop-ups. A page's request for a new window opens a child tab that takes over the engine's
+    // window (window.opener and a POST body stay) when the user's own press or key reached the
+    // opener just before and the engine agrees, or when the site may open pop-ups; otherwise it is
+    // counted as blocked. A sign-in provider's window becomes a sign-in pop-up.
+    void handleNewWindowRequest(BrowserTab *opener, const QUrl &url, bool engineUserInitiated);
+    // Sign-in pop-ups: tabs brought to the front over their opener, closed 850 ms after the sign-in
+    // finished, the opener shown again.
+    Q_INVOKABLE void openOAuthPopupForTab(corvane::browser::BrowserTab *opener, const QString &address);
+    void maybeCompleteOAuthPopup(BrowserTab *tab, const QUrl &url, bool force);
+    QStringList authPopupIds() const { return m_authPopups.keys(); }
+    // The e-mail Google sign-in pages opened from pages are given as login_hint (none: no hint).
+    void setSignInHintSource(std::function<QString()> source) { m_signInHint = std::move(source); }
+    // The first navigation of any tab whose address starts with prefix goes to the waiter instead
+    // of the view, and that tab closes after the frame; dispose() completes the rest with nothing.
+    using AuthWaiter = std::function<void(const std::optional<QUrl> &url)>;
+    void addPendingAuthFlow(const QString &prefix, AuthWaiter waiter);
+
+    // Links for other programs: the prompt asks before the system opens them.
+    QString externalLinkPrompt() const { return m_externalLink.toDisplayString(); }
+    void handleExternalLink(const QUrl &url);
+    Q_INVOKABLE void answerExternalLink(bool open);
 
     // Library.
     Q_INVOKABLE void addBookmark();
@@ -198,11 +231,13 @@ signals:
     void downloadsPopoverRequested(bool bottomCentre);
     // A link the browser does not open itself (another app, a store); the chrome asks first.
     void externalLinkRequested(const QString &url);
+    void externalLinkPromptChanged();
+    // A page's pop-up was refused (for the block audit), with the opening page's host.
+    void popupBlocked(const QString &openerHost);
     // A short message for the message bar: a catalog key and its English text.
     void messageRequested(const QString &key, const QString &fallback, int durationMs);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // A notice whose text is made already (for the app's message bar host).
+    void noticeRequested(const QString &text, int durationMs);
 
 private:
     BrowserTab *insertTab(int index, BrowserTab *tab, bool makeCurrent);
@@ -226,6 +261,9 @@ private:
     };
 
     void captureAttempt(int attempt);
+    BrowserTab *openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup);
+    void followAuthPopup(BrowserTab *popup);
+    bool takeAuthFlow(const QUrl &url, BrowserTab *tab);
     void connectContentFiltering();
     void handleFilterRevision();
     void handleBlockedRequest(const QUrl &pageUrl);
@@ -249,7 +287,21 @@ private:
     int m_blockedAds = 0;
     QList<ClosedTab> m_recentlyClosed;
     QList<ChildOpen> m_childOpens;
-    QHash<QString, qint64> m_gestures; // tab id → monotonic ms
+    webview::UserGestureTracker *m_gestures = nullptr;
+    std::unique_ptr<webview::UserGestureTracker> m_ownGestures;
+    struct AuthPopup {
+        QString openerId;
+        qint64 lastEventMs = -1;
+        bool closing = false;
+    };
+    QHash<QString, AuthPopup> m_authPopups; // by the pop-up's tab id
+    struct AuthFlow {
+        QString prefix;
+        AuthWaiter waiter;
+    };
+    QList<AuthFlow> m_authFlows;
+    std::function<QString()> m_signInHint;
+    QUrl m_externalLink;
     bool m_adBlockEnabled = true;
     EmulatedEntriesSource m_emulatedEntries;
 };

@@ -8,10 +8,10 @@
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
+#include "webview/install.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/urlrules.h"
 
-#include <QLocale>
 #include <QUrl>
 
 namespace corvane::chrome {
@@ -26,19 +26,14 @@ webview::SearchEngineRef configuredEngine()
     return {engine.searchUrl, engine.homeUrl()};
 }
 
-QString acceptLanguage()
-{
-    const QString tag = QLocale().bcp47Name();
-    const QString language = tag.section(QLatin1Char('-'), 0, 0);
-    if (tag.isEmpty() || tag == QLatin1StringView("C"))
-        return QStringLiteral("en-US,en;q=0.9");
-    return language == tag ? tag : tag + QStringLiteral(",") + language + QStringLiteral(";q=0.9");
-}
-
-// Only http and https addresses load from the bar of an existing tab; anything else is searched.
+// http and https addresses load from the bar of an existing tab, and a typed file:// address opens
+// the local file (searching for it would send a local path to the search engine); anything else is
+// searched.
 bool isLoadableScheme(const QUrl &url)
 {
-    return url.isValid() && !url.scheme().isEmpty() && url.scheme().startsWith(QLatin1StringView("http"));
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    return url.scheme().startsWith(QLatin1StringView("http")) || url.isLocalFile();
 }
 
 } // namespace
@@ -108,7 +103,7 @@ void BrowserPageChromeState::onTitleSubmitted(const QString &text)
         return;
     }
     const QString urlText = url.toString(QUrl::FullyEncoded);
-    controller->load(url, webview::UrlRules::languageHeadersForLoad(urlText, acceptLanguage()));
+    controller->load(url, webview::UrlRules::languageHeadersForLoad(urlText, webview::acceptLanguage()));
     tab->setUrl(urlText);
     page->setLoadingProgress(0);
 }

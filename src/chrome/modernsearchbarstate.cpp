@@ -55,9 +55,9 @@ QString ModernSearchBarState::formatUrl(const QString &address, bool showFullAdd
     QString host = url.host();
     if (host.isEmpty())
         return address;
-    const qsizetype www = host.indexOf(QLatin1StringView("www."));
-    if (www >= 0)
-        host.remove(www, 4);
+    // Only a leading "www." goes: "pwww.aypal.com" must not read as "paypal.com".
+    if (host.startsWith(QLatin1StringView("www."), Qt::CaseInsensitive))
+        host.remove(0, 4);
     return host;
 }
 

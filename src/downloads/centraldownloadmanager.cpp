@@ -106,6 +106,7 @@ struct CentralDownloadManager::Entry {
     // rebuild it; made again when the task's status changes.
     QByteArray record;
     std::optional<DownloadStatus> recordStatus;
+    bool unrecorded = false; // a private tab's: never in the stored records
     // Bumped by every new run; a run that finds another generation lets the newer one be.
     quint64 generation = 0;
 };
@@ -353,6 +354,8 @@ void CentralDownloadManager::persist()
     int finished = 0;
     bool first = true;
     for (const EntryPtr &entry : m_tasks) {
+        if (entry->unrecorded)
+            continue;
         const DownloadTask &t = entry->task;
         const bool done = !t.isActive() && t.status != DownloadStatus::Paused;
         if (done && ++finished > kStoredFinishedTasks)
@@ -466,7 +469,8 @@ void CentralDownloadManager::restore()
 // ---- starting ---------------------------------------------------------------------------------
 
 QString CentralDownloadManager::startDownload(const QString &fileName, const QString &mediaType, const QString &url,
-                                              const std::optional<QMap<QString, QString>> &headers)
+                                              const std::optional<QMap<QString, QString>> &headers,
+                                              bool keepOutOfRecords)
 {
     const qint64 now = Clock::instance().nowMs();
     if (!url.isEmpty() && !url.startsWith(QLatin1String("data:"))) {
@@ -506,6 +510,7 @@ QString CentralDownloadManager::startDownload(const QString &fileName, const QSt
     t.url = url;
     t.mediaType = mediaType;
     t.headers = headers ? *headers : defaultHeaders(url);
+    entry->unrecorded = keepOutOfRecords;
     insertFront(entry);
 
     const bool segmented = m_services.pathChoice != Services::PathChoice::SingleOnly && !url.isEmpty()
@@ -673,10 +678,12 @@ void CentralDownloadManager::retryTask(const QString &id)
     scheduleRun(entry, false);
 }
 
-QString CentralDownloadManager::trackExternalDownload(const QString &fileName, const QString &mediaType)
+QString CentralDownloadManager::trackExternalDownload(const QString &fileName, const QString &mediaType,
+                                                      bool keepOutOfRecords)
 {
     auto entry = std::make_shared<Entry>();
     entry->tracked = true;
+    entry->unrecorded = keepOutOfRecords;
     entry->task.id = newId();
     entry->task.fileName = fileName;
     entry->task.mediaType = mediaType;

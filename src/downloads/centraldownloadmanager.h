@@ -81,8 +81,11 @@ public:
 
     // Starts a download and gives its task id, or the id of the same request made moments ago
     // (same address within 3 s, same name and type within 12 s). No headers: browser-like defaults.
+    // keepOutOfRecords (a private tab's download): the task lives in memory only, never in the
+    // stored task records.
     QString startDownload(const QString &fileName, const QString &mediaType, const QString &url,
-                          const std::optional<QMap<QString, QString>> &headers = std::nullopt);
+                          const std::optional<QMap<QString, QString>> &headers = std::nullopt,
+                          bool keepOutOfRecords = false);
 
     QList<DownloadTask> tasks() const;
     QList<DownloadTask> activeTasks() const;
@@ -98,7 +101,7 @@ public:
     void resumeTask(const QString &id);
 
     // Transfers that another component runs, mirrored into a task.
-    QString trackExternalDownload(const QString &fileName, const QString &mediaType);
+    QString trackExternalDownload(const QString &fileName, const QString &mediaType, bool keepOutOfRecords = false);
     void updateTrackedTask(const QString &id, std::optional<int> progress = std::nullopt,
                            std::optional<DownloadStatus> status = std::nullopt,
                            std::optional<QString> savedPath = std::nullopt,

@@ -1,6 +1,7 @@
 #include "media/install.h"
 
 #include "downloads/platformdownloadservice.h"
+#include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "storage/storageservice.h"
 #include "webview/webprofiles.h"
@@ -22,6 +23,7 @@ Installed::Installed(storage::StorageService &storage) : saver(storage), streams
 {
     pageServices.streams = &streams;
     pageServices.saver = &saver;
+    pageServices.settings = &platform::PrefsStore::instance();
     pageServices.savedFiles = [&storage] { return storage.downloadedFiles(); };
     // The two site values come from the preferences, where a build or the user may set them.
     pageServices.siteValues = &downloads::PlatformDownloadService::siteValuesFromPrefs;

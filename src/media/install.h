@@ -27,7 +27,8 @@ struct Installed {
 
 // Media on pages over the shared queue, page streams and storage; the strict gate answers from the
 // browser preferences; the media that both profiles' interceptors see reach their page. The
-// engine's own downloads go to the page on top, which the main navigation knows (navigation::install).
+// engine's own downloads go to the page of the tab that asked, which the main navigation knows
+// (navigation::install). The pills follow the floating-button setting.
 std::unique_ptr<Installed> install(storage::StorageService &storage, webview::WebProfiles &profiles);
 
 } // namespace corvane::media

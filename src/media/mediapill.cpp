@@ -63,6 +63,26 @@ void MediaPillController::setFloatingButtonEnabled(bool on)
     emit changed();
 }
 
+void MediaPillController::followFloatingButtonSetting(platform::PrefsStore *prefs)
+{
+    if (!prefs)
+        return;
+    const auto apply = [this, prefs] { setFloatingButtonEnabled(prefs->getBool(floatingButtonKey()).value_or(true)); };
+    apply();
+    connect(prefs, &platform::PrefsStore::valueChanged, this, [apply](const QString &key) {
+        if (key == floatingButtonKey())
+            apply();
+    });
+}
+
+void MediaPillController::setPlaylistsAvailable(bool available)
+{
+    if (m_playlists == available)
+        return;
+    m_playlists = available;
+    emit changed();
+}
+
 void MediaPillController::setAlwaysVideoPage(bool on)
 {
     if (m_alwaysVideo == on)

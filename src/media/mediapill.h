@@ -33,13 +33,20 @@ public:
     void setPageUrl(const QUrl &url);
     QUrl pageUrl() const { return m_pageUrl; }
     void setFloatingButtonEnabled(bool on);
+    // The quick downloader's floating-button setting ("floating_button_enabled") decides whether the
+    // pill shows at all, followed from now on. Absent counts as on: the quick downloader switches
+    // it on once at its first start.
+    static QString floatingButtonKey() { return QStringLiteral("floating_button_enabled"); }
+    void followFloatingButtonSetting(platform::PrefsStore *prefs);
+    // The add-to-playlist button shows only once something adds the media to a playlist.
+    void setPlaylistsAvailable(bool available);
     // A page that always counts as a video page (a video site's watch page).
     void setAlwaysVideoPage(bool on);
 
     bool isVisible() const;
     QString mediaType() const;
     bool audioGlyph() const { return audioGlyphFor(mediaType()); }
-    bool hasAddToPlaylist() const { return addToPlaylistFor(mediaType()); }
+    bool hasAddToPlaylist() const { return m_playlists && addToPlaylistFor(mediaType()); }
     bool mediaFlagged() const { return m_mediaFlagged; }
 
     // The download glyph turns into a music note for a type holding "audio" (case as given).
@@ -63,6 +70,7 @@ private:
     QUrl m_pageUrl;
     QSet<QUrl> m_dismissed;
     bool m_floatingEnabled = true;
+    bool m_playlists = false;
     bool m_alwaysVideo = false;
     bool m_mediaFlagged = false;
 };

@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQuickWebEngineProfile>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineUrlRequestInfo>
@@ -34,7 +36,18 @@ namespace corvane::media {
 
 namespace {
 
-// document.cookie of the page in the tab, read when a download is confirmed.
+// The string a script gave, from its JSON text; none for any other value.
+std::optional<QString> decodeScriptString(const QString &json)
+{
+    const QJsonArray wrapped = QJsonDocument::fromJson((u"["_s + json + u"]"_s).toUtf8()).array();
+    if (wrapped.size() != 1 || !wrapped.first().isString())
+        return std::nullopt;
+    return wrapped.first().toString();
+}
+
+// document.cookie of the page in the tab, read when a download is confirmed. It is read in the
+// app's isolated world, where no getter the page defines can answer instead, and its JSON text is
+// decoded (a value may hold quotes); anything but a string counts as unreadable.
 class ControllerCookieReader : public downloads::IPageCookieReader {
 public:
     explicit ControllerCookieReader(webview::IWebViewController *controller) : m_controller(controller) {}
@@ -42,38 +55,40 @@ public:
     {
         if (!m_controller || !m_controller->isViewAlive())
             co_return std::nullopt;
-        QFuture<webview::ScriptResult> future = m_controller->runScript(u"document.cookie"_s);
+        QFuture<webview::ScriptResult> future = m_controller->runScript(u"document.cookie"_s, webview::ScriptWorld::Application);
         const webview::ScriptResult result = co_await future;
         if (!result.ok)
             co_return std::nullopt;
-        co_return result.json;
+        co_return decodeScriptString(result.json);
     }
 
 private:
     QPointer<webview::IWebViewController> m_controller;
 };
 
-// The live cookies of the view's profile, matched to the download's address by RFC 6265.
+// The live cookies of the view's profile, matched to the download's address by RFC 6265, and by
+// SameSite for a request the page makes: a target on another site gets only SameSite=None cookies.
 class MirrorCookieJar : public downloads::ICookieJar {
 public:
-    explicit MirrorCookieJar(webview::CookieMirror *mirror) : m_mirror(mirror) {}
+    MirrorCookieJar(webview::CookieMirror *mirror, QUrl initiator) : m_mirror(mirror), m_initiator(std::move(initiator)) {}
     QCoro::Task<QString> liveCookieHeaderForUrl(const QString &url) override
     {
-        co_return m_mirror ? m_mirror->cookieHeaderForUrl(QUrl(url)) : QString();
+        co_return m_mirror ? m_mirror->cookieHeaderForUrl(QUrl(url), m_initiator) : QString();
     }
 
 private:
     QPointer<webview::CookieMirror> m_mirror;
+    QUrl m_initiator;
 };
 
 } // namespace
 
-// Hands the engine's download requests of one profile to the page that should take them.
+// Hands the engine's download requests of one profile to the page whose tab's view asked for them.
 class EngineDownloadTap : public QObject {
     Q_OBJECT
 public:
-    EngineDownloadTap(std::function<PageDownloadCoordinator *()> target, QObject *parent)
-        : QObject(parent), m_target(std::move(target))
+    EngineDownloadTap(std::function<PageDownloadCoordinator::Owner(QObject *)> owner, QObject *parent)
+        : QObject(parent), m_owner(std::move(owner))
     {
     }
     Q_INVOKABLE void take(QObject *object)
@@ -81,16 +96,20 @@ public:
         auto *request = qobject_cast<QWebEngineDownloadRequest *>(object);
         if (!request)
             return;
-        PageDownloadCoordinator *page = m_target ? m_target() : nullptr;
-        if (!page) {
+        // The request's own view (QWebEngineDownloadRequest::page() is for widget pages only): the
+        // tab that asked, never the one on top.
+        QObject *view = request->property("view").value<QObject *>();
+        const PageDownloadCoordinator::Owner owner = m_owner && view ? m_owner(view) : PageDownloadCoordinator::Owner{};
+        if (!owner.coordinator || !owner.view) {
+            qCInfo(lcMedia) << "a download no tab asked for was refused";
             request->cancel();
             return;
         }
-        page->handleEngineDownload(request);
+        owner.coordinator->handleEngineDownload(request, PageDownloadCoordinator::sourceOf(owner.view));
     }
 
 private:
-    std::function<PageDownloadCoordinator *()> m_target;
+    std::function<PageDownloadCoordinator::Owner(QObject *)> m_owner;
 };
 
 namespace {
@@ -124,11 +143,125 @@ QString queueTypeForName(const QString &name)
 
 } // namespace
 
+// A file the engine writes itself (a blob or data address), in the private temp root. It reaches
+// the product folders only once allowed; refused, it is cancelled and deleted, also when the engine
+// finishes it later.
+class EngineFile : public QObject {
+public:
+    EngineFile(QWebEngineDownloadRequest *request, QString path, QString name, bool isPrivate,
+               downloads::CentralDownloadManager *queue, downloads::IFileSaver *saver, QObject *parent)
+        : QObject(parent), m_request(request), m_path(std::move(path)), m_name(std::move(name)), m_private(isPrivate),
+          m_queue(queue), m_saver(saver)
+    {
+        connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &EngineFile::handleProgress);
+        connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, &EngineFile::handleFinished);
+    }
+
+    QString path() const { return m_path; }
+    QString taskId() const { return m_taskId; }
+
+    void allow()
+    {
+        if (m_answer != Answer::Waiting || !m_queue)
+            return;
+        m_answer = Answer::Allowed;
+        m_taskId = m_queue->trackExternalDownload(m_name, queueTypeForName(m_name), m_private);
+        if (m_finished)
+            save();
+        else
+            handleProgress();
+    }
+
+    void refuse()
+    {
+        if (m_answer != Answer::Waiting)
+            return;
+        m_answer = Answer::Refused;
+        if (m_request && !m_finished)
+            m_request->cancel();
+        QFile::remove(m_path);
+        if (m_finished)
+            deleteLater();
+    }
+
+private:
+    enum class Answer { Waiting, Allowed, Refused };
+
+    void handleProgress()
+    {
+        if (m_answer == Answer::Allowed && m_request && m_request->totalBytes() > 0 && !m_finished)
+            m_queue->updateTrackedTask(m_taskId, int(m_request->receivedBytes() * 100 / m_request->totalBytes()),
+                                       downloads::DownloadStatus::Downloading);
+    }
+
+    void handleFinished()
+    {
+        if (!m_request || !m_request->isFinished() || m_finished)
+            return;
+        m_finished = true;
+        m_ok = m_request->state() == QWebEngineDownloadRequest::DownloadCompleted;
+        m_error = m_request->interruptReasonString();
+        if (!m_ok)
+            QFile::remove(m_path);
+        switch (m_answer) {
+        case Answer::Waiting:
+            break; // the file waits for the answer
+        case Answer::Refused:
+            QFile::remove(m_path);
+            deleteLater();
+            break;
+        case Answer::Allowed:
+            save();
+            break;
+        }
+    }
+
+    void save()
+    {
+        if (!m_queue)
+            return;
+        if (!m_ok) {
+            m_queue->updateTrackedTask(m_taskId, std::nullopt, downloads::DownloadStatus::Failed, std::nullopt, m_error);
+            deleteLater();
+            return;
+        }
+        m_queue->updateTrackedTask(m_taskId, 100, downloads::DownloadStatus::Saving);
+        [](QPointer<EngineFile> self, QPointer<downloads::CentralDownloadManager> queue, QString taskId,
+           downloads::IFileSaver *saver, QString path, QString name) -> QCoro::Task<void> {
+            auto saving = saver->saveFile(path, name, false);
+            const auto saved = co_await saving;
+            QFile::remove(path);
+            if (queue) {
+                if (saved)
+                    queue->updateTrackedTask(taskId, 100, downloads::DownloadStatus::Complete, *saved);
+                else
+                    queue->updateTrackedTask(taskId, std::nullopt, downloads::DownloadStatus::Failed, std::nullopt,
+                                             u"Failed to save the file"_s);
+            }
+            if (self)
+                self->deleteLater();
+        }(this, m_queue, m_taskId, m_saver, m_path, m_name);
+    }
+
+    QPointer<QWebEngineDownloadRequest> m_request;
+    QString m_path;
+    QString m_name;
+    bool m_private;
+    QPointer<downloads::CentralDownloadManager> m_queue;
+    downloads::IFileSaver *m_saver;
+    QString m_taskId;
+    Answer m_answer = Answer::Waiting;
+    bool m_finished = false;
+    bool m_ok = false;
+    QString m_error;
+};
+
 PageDownloadCoordinator::PageDownloadCoordinator(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_detection(new MediaDetectionService(this)),
       m_pill(new MediaPillController(this))
 {
     m_pill->setService(m_detection);
+    m_pill->followFloatingButtonSetting(m_services.settings);
     livePages().removeAll(nullptr);
     livePages().append(this);
     connect(m_pill, &MediaPillController::downloadRequested, this, &PageDownloadCoordinator::onFloatingButtonPressed);
@@ -172,8 +305,20 @@ void PageDownloadCoordinator::watchRequests(webview::RequestInterceptor *interce
     });
 }
 
+PageDownloadCoordinator::Source PageDownloadCoordinator::sourceOf(webview::IWebViewController *view)
+{
+    Source source;
+    source.view = view;
+    if (view) {
+        source.tabId = view->tabId();
+        source.pageUrl = view->url();
+        source.isPrivate = view->isOffTheRecord();
+    }
+    return source;
+}
+
 void PageDownloadCoordinator::routeProfileDownloads(QQuickWebEngineProfile *profile,
-                                                    std::function<PageDownloadCoordinator *()> target)
+                                                    std::function<Owner(QObject *engineView)> target)
 {
     if (!profile)
         return;
@@ -348,11 +493,11 @@ void PageDownloadCoordinator::confirmDirectDownload()
     }
     closeSheet();
     if (media.kind == MediaKind::Dash) {
-        auto task = runStreamDownload(media.url, name, std::nullopt);
+        auto task = runStreamDownload(media.url, name, std::nullopt, sourceOf(m_controller));
         Q_UNUSED(task);
         return;
     }
-    auto task = runDirectDownload(media, name);
+    auto task = runDirectDownload(media, name, sourceOf(m_controller));
     Q_UNUSED(task);
 }
 
@@ -360,7 +505,8 @@ QCoro::Task<void> PageDownloadCoordinator::openVariants(MediaInfo media, QString
 {
     const quint64 generation = ++m_generation;
     setSheet(SheetStatus::Detecting);
-    auto building = headersFor(media.url);
+    const Source source = sourceOf(m_controller);
+    auto building = headersFor(media.url, source);
     const downloads::OrderedHeaders headers = co_await building;
     QList<downloads::HlsPlaylist::Variant> variants;
     if (m_services.streams) {
@@ -373,7 +519,7 @@ QCoro::Task<void> PageDownloadCoordinator::openVariants(MediaInfo media, QString
                      [](const auto &a, const auto &b) { return a.bandwidth > b.bandwidth; });
     if (variants.size() < 2) {
         closeSheet();
-        auto task = runStreamDownload(media.url, name, std::nullopt);
+        auto task = runStreamDownload(media.url, name, std::nullopt, source);
         co_await task;
         co_return;
     }
@@ -391,50 +537,51 @@ void PageDownloadCoordinator::chooseVariant(int index)
     const QString name = m_sheetName;
     const int variant = m_variants.at(index).index;
     closeSheet();
-    auto task = runStreamDownload(url, name, variant);
+    auto task = runStreamDownload(url, name, variant, sourceOf(m_controller));
     Q_UNUSED(task);
 }
 
-QCoro::Task<downloads::OrderedHeaders> PageDownloadCoordinator::headersFor(QUrl url)
+QCoro::Task<downloads::OrderedHeaders> PageDownloadCoordinator::headersFor(QUrl url, Source source)
 {
-    const QString pageUrl = m_controller ? m_controller->url().toString() : m_pill->pageUrl().toString();
+    // The tab that asked: its page is the Referer and the initiator its cookies are judged by.
+    const QString pageUrl = source.pageUrl.toString();
+    ControllerCookieReader reader(source.view);
     if (!m_services.requests) {
-        MirrorCookieJar jar(m_controller ? m_controller->cookieMirror() : nullptr);
+        MirrorCookieJar jar(source.view ? source.view->cookieMirror() : nullptr, source.pageUrl);
         downloads::PlatformDownloadService requests(&jar, nullptr,
                                                     m_services.siteValues ? m_services.siteValues()
                                                                           : downloads::PlatformDownloadService::SiteValues{});
-        ControllerCookieReader reader(m_controller);
         auto building = requests.getWebViewCookiesAndHeaders(url.toString(), &reader, m_services.desktopMode, pageUrl);
         co_return co_await building;
     }
-    ControllerCookieReader reader(m_controller);
     auto building = m_services.requests->getWebViewCookiesAndHeaders(url.toString(), &reader, m_services.desktopMode,
                                                                      pageUrl);
     co_return co_await building;
 }
 
-QCoro::Task<void> PageDownloadCoordinator::runDirectDownload(MediaInfo media, QString name)
+QCoro::Task<void> PageDownloadCoordinator::runDirectDownload(MediaInfo media, QString name, Source source)
 {
-    auto building = headersFor(media.url);
+    auto building = headersFor(media.url, source);
     const downloads::OrderedHeaders headers = co_await building;
-    queueDownload(media.url, name, mediaTypeWord(media.kind), headers);
+    queueDownload(media.url, name, mediaTypeWord(media.kind), headers, source.isPrivate);
 }
 
-QCoro::Task<void> PageDownloadCoordinator::runSiteDownload(QUrl url, QString name)
+QCoro::Task<void> PageDownloadCoordinator::runSiteDownload(QUrl url, QString name, Source source)
 {
-    auto building = headersFor(url);
+    auto building = headersFor(url, source);
     const downloads::OrderedHeaders headers = co_await building;
-    queueDownload(url, name, queueTypeForName(name), headers);
+    queueDownload(url, name, queueTypeForName(name), headers, source.isPrivate);
 }
 
 void PageDownloadCoordinator::queueDownload(const QUrl &url, const QString &name, const QString &type,
-                                            const std::optional<downloads::OrderedHeaders> &headers)
+                                            const std::optional<downloads::OrderedHeaders> &headers, bool isPrivate)
 {
     const auto before = queue().tasks();
     std::optional<QMap<QString, QString>> map;
     if (headers)
         map = headers->toMap();
-    const QString id = queue().startDownload(name, type, url.toString(), map);
+    // A private tab's download stays out of the stored task records (its file is the user's).
+    const QString id = queue().startDownload(name, type, url.toString(), map, isPrivate);
     const bool existed = std::any_of(before.begin(), before.end(), [&id](const auto &t) { return t.id == id; });
     emit noticeRequested(i18n::BrowserUIStrings::get(existed ? u"already_downloading"_s : u"download_started"_s));
     if (!existed) {
@@ -443,14 +590,15 @@ void PageDownloadCoordinator::queueDownload(const QUrl &url, const QString &name
     }
 }
 
-QCoro::Task<void> PageDownloadCoordinator::runStreamDownload(QUrl url, QString name, std::optional<int> variant)
+QCoro::Task<void> PageDownloadCoordinator::runStreamDownload(QUrl url, QString name, std::optional<int> variant,
+                                                           Source source)
 {
     if (!m_services.streams)
         co_return;
-    auto building = headersFor(url);
+    auto building = headersFor(url, source);
     const downloads::OrderedHeaders headers = co_await building;
     const QString fixed = downloads::PageStreamDownloads::fixStreamFileName(name);
-    const QString taskId = queue().trackExternalDownload(fixed, u"video"_s);
+    const QString taskId = queue().trackExternalDownload(fixed, u"video"_s, source.isPrivate);
     m_startedTasks << taskId;
     emit taskStarted(taskId);
     emit noticeRequested(i18n::BrowserUIStrings::get(u"download_started"_s));
@@ -501,11 +649,11 @@ void PageDownloadCoordinator::directDownloadImage(const QString &address, const 
         emit noticeRequested(i18n::BrowserUIStrings::get(u"image_download_failed"_s));
         return;
     }
-    auto task = runImageDownload(url, title);
+    auto task = runImageDownload(url, title, sourceOf(m_controller));
     Q_UNUSED(task);
 }
 
-QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString title)
+QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString title, Source source)
 {
     platform::HttpRequest head;
     head.url = url;
@@ -513,8 +661,8 @@ QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString ti
     head.headers = {{"User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
                                    "Chrome/136.0.7103.49 Safari/537.36"},
                     {"Accept", "image/avif,image/webp,image/apng,image/svg+xml,image/*,*/*;q=0.8"}};
-    if (m_controller)
-        head.headers.append({"Referer", m_controller->url().toEncoded()});
+    if (source.pageUrl.isValid())
+        head.headers.append({"Referer", source.pageUrl.toEncoded()});
     head.connectTimeoutMs = 10000;
     platform::HttpClient &client = m_services.http ? *m_services.http : platform::HttpClient::instance();
     auto asking = client.fetch(head);
@@ -522,8 +670,8 @@ QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString ti
     const QString type = answer ? QString::fromLatin1(answer->header("Content-Type")) : QString();
     const QString base = downloads::FileNames::sanitize(title.trimmed().isEmpty() ? u"image"_s : title.left(80));
     const QString name = uniqueName((base == "download"_L1 ? u"image"_s : base) + imageExtensionFor(type, url));
-    emit noticeRequested(i18n::BrowserUIStrings::get(u"downloading_image"_s));
-    auto building = headersFor(url);
+    emit noticeRequested(i18n::BrowserUIStrings::get(u"downloading_image"_s) + u": "_s + name);
+    auto building = headersFor(url, source);
     const downloads::OrderedHeaders all = co_await building;
     // An image goes with the page's cookies only.
     downloads::OrderedHeaders headers;
@@ -532,7 +680,8 @@ QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString ti
     const QString id = queue().startDownload(name, u"image"_s, url.toString(),
                                              headers.entries().isEmpty()
                                                  ? std::nullopt
-                                                 : std::optional<QMap<QString, QString>>(headers.toMap()));
+                                                 : std::optional<QMap<QString, QString>>(headers.toMap()),
+                                             source.isPrivate);
     if (id.isEmpty()) {
         emit noticeRequested(i18n::BrowserUIStrings::get(u"image_download_failed"_s));
         co_return;
@@ -550,119 +699,144 @@ void PageDownloadCoordinator::reinjectMediaDetection()
     emit noticeRequested(i18n::BrowserExtraStrings::get(u"debug_scripts_reinjected"_s));
 }
 
-void PageDownloadCoordinator::requestSiteDownload(const QUrl &url, const QString &suggestedName, bool userGesture)
+QString PageDownloadCoordinator::strictHost() const
+{
+    return m_strict.isEmpty() ? QString() : m_strict.first().host;
+}
+
+QString PageDownloadCoordinator::strictFileName() const
+{
+    return m_strict.isEmpty() ? QString() : m_strict.first().name;
+}
+
+GateDecision PageDownloadCoordinator::gateFor(const QString &host, const Source &source) const
+{
+    const bool strict = m_services.strictDownloadsEnabled ? m_services.strictDownloadsEnabled() : true;
+    const QString policy = m_services.hostPolicy ? m_services.hostPolicy(host) : QString();
+    // The gesture of the tab that asked, seen by its own view.
+    const bool gesture = m_services.recentUserGesture && !source.tabId.isEmpty() && m_services.recentUserGesture(source.tabId);
+    return strictGate(strict, policy, gesture);
+}
+
+void PageDownloadCoordinator::requestSiteDownload(const QUrl &url, const QString &suggestedName, const Source &source)
 {
     if (!(url.scheme() == "http"_L1 || url.scheme() == "https"_L1))
         return;
-    const QString host = (m_controller ? m_controller->url() : m_pill->pageUrl()).host().toLower();
-    const bool strict = m_services.strictDownloadsEnabled ? m_services.strictDownloadsEnabled() : true;
-    const QString policy = m_services.hostPolicy ? m_services.hostPolicy(host) : QString();
+    const QString host = source.pageUrl.host().toLower();
     const QString name = uniqueName(suggestedName.isEmpty() ? proposedName(url, MediaKind::None) : suggestedName);
-    switch (strictGate(strict, policy, userGesture)) {
+    switch (gateFor(host, source)) {
     case GateDecision::Block:
         qCInfo(lcMedia) << "a download was blocked by the site's policy";
         return;
     case GateDecision::Allow: {
-        auto task = runSiteDownload(url, name);
+        auto task = runSiteDownload(url, name, source);
         Q_UNUSED(task);
         return;
     }
     case GateDecision::Ask:
-        m_strictHost = host;
-        m_strictName = name;
-        m_strictUrl = url;
-        emit strictPromptChanged();
-        emit strictPromptRequested(host, name);
+        ask({host, name, url, source, nullptr});
         return;
+    }
+}
+
+void PageDownloadCoordinator::ask(const StrictRequest &request)
+{
+    // Each question waits its turn behind the one shown, so an answer is always about the file the
+    // dialog names; a page that keeps asking is refused past a few.
+    if (m_strict.size() > maxWaitingQuestions) {
+        qCInfo(lcMedia) << "too many downloads wait for an answer; one more was refused";
+        settle(request, false);
+        emit noticeRequested(i18n::BrowserExtraStrings::get(u"strict_download_dialog_title"_s) + u": "_s + request.name);
+        return;
+    }
+    m_strict.append(request);
+    emit strictPromptChanged();
+    if (m_strict.size() == 1)
+        emit strictPromptRequested(request.host, request.name);
+}
+
+void PageDownloadCoordinator::settle(const StrictRequest &request, bool allow)
+{
+    if (request.file) {
+        auto *file = static_cast<EngineFile *>(request.file.data());
+        if (allow) {
+            file->allow();
+            m_startedTasks << file->taskId();
+            emit taskStarted(file->taskId());
+            emit noticeRequested(i18n::BrowserUIStrings::get(u"download_started"_s));
+        } else {
+            file->refuse();
+        }
+        return;
+    }
+    if (allow) {
+        auto task = runSiteDownload(request.url, request.name, request.source);
+        Q_UNUSED(task);
     }
 }
 
 void PageDownloadCoordinator::answerStrictPrompt(bool allow, bool remember)
 {
-    if (m_strictUrl.isEmpty())
+    if (m_strict.isEmpty())
         return;
-    const QUrl url = m_strictUrl;
-    const QString name = m_strictName;
-    if (remember && m_services.setHostPolicy && !m_strictHost.isEmpty())
-        m_services.setHostPolicy(m_strictHost, allow ? u"allow"_s : u"block"_s);
-    m_strictUrl.clear();
-    m_strictHost.clear();
-    m_strictName.clear();
-    emit strictPromptChanged();
-    if (allow) {
-        auto task = runSiteDownload(url, name);
-        Q_UNUSED(task);
+    const StrictRequest answered = m_strict.takeFirst();
+    if (remember && m_services.setHostPolicy && !answered.host.isEmpty())
+        m_services.setHostPolicy(answered.host, allow ? u"allow"_s : u"block"_s);
+    settle(answered, allow);
+    if (remember) {
+        // What else waits from that site takes the answer it now has.
+        for (qsizetype i = 0; i < m_strict.size();) {
+            if (m_strict.at(i).host == answered.host)
+                settle(m_strict.takeAt(i), allow);
+            else
+                ++i;
+        }
     }
+    emit strictPromptChanged();
+    if (!m_strict.isEmpty())
+        emit strictPromptRequested(m_strict.first().host, m_strict.first().name);
 }
 
-void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *request)
+void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *request, const Source &source)
 {
     if (!request)
         return;
     const QUrl url = request->url();
-    const bool gesture = m_controller && m_controller->lastUserInputMs() >= 0
-                         && platform::Clock::instance().nowMs() - m_controller->lastUserInputMs() <= 5000;
     if (url.scheme() == "http"_L1 || url.scheme() == "https"_L1) {
-        // The queue fetches it again with the page's cookies; the engine's own copy is dropped.
+        // The queue fetches it again with the tab's cookies; the engine's own copy is dropped.
         request->cancel();
-        requestSiteDownload(url, request->suggestedFileName(), gesture);
+        requestSiteDownload(url, request->suggestedFileName(), source);
         return;
     }
     if (!(url.scheme() == "blob"_L1 || url.scheme() == "data"_L1) || !m_services.saver) {
         request->cancel();
         return;
     }
-    // The engine will not hold a request while a dialog waits, so a page-made file meets only the
-    // site's remembered answer: a blocked site gets nothing.
-    const QString host = (m_controller ? m_controller->url() : m_pill->pageUrl()).host().toLower();
-    if (m_services.hostPolicy && m_services.hostPolicy(host) == "block"_L1) {
+    const QString host = source.pageUrl.host().toLower();
+    const GateDecision decision = gateFor(host, source);
+    if (decision == GateDecision::Block) {
+        qCInfo(lcMedia) << "a page-made download was blocked by the site's policy";
         request->cancel();
         return;
     }
-    // Blob and data addresses exist only inside the page: the engine writes them to our temp
-    // folder, the queue shows a tracked task, and the storage service takes the finished file.
+    // Blob and data addresses exist only inside the page: the engine writes the file into the
+    // private temp root, and only an allowed one goes on to the storage service.
     const QString root = m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : m_services.tempDir;
     QDir().mkpath(root);
     const QString name = uniqueName(downloads::FileNames::sanitize(request->suggestedFileName()));
-    const QString tempName = storage::FileNaming::temporaryName(u"blob_%1"_s.arg(platform::Clock::instance().nowMs()), name);
+    static quint64 counter = 0;
+    const QString tempName = storage::FileNaming::temporaryName(
+        u"page_%1_%2"_s.arg(platform::Clock::instance().nowMs()).arg(++counter), name);
     request->setDownloadDirectory(root);
     request->setDownloadFileName(tempName);
-    const QString taskId = queue().trackExternalDownload(name, queueTypeForName(name));
-    m_startedTasks << taskId;
-    emit taskStarted(taskId);
-    QPointer<downloads::CentralDownloadManager> manager = &queue();
-    downloads::IFileSaver *saver = m_services.saver;
-    const QString path = QDir(root).filePath(tempName);
-    connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, [manager, taskId, request] {
-        if (manager && request->totalBytes() > 0)
-            manager->updateTrackedTask(taskId, int(request->receivedBytes() * 100 / request->totalBytes()),
-                                       downloads::DownloadStatus::Downloading);
-    });
-    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [manager, taskId, request, saver, path, name] {
-        if (!request->isFinished() || !manager)
-            return;
-        if (request->state() != QWebEngineDownloadRequest::DownloadCompleted) {
-            manager->updateTrackedTask(taskId, std::nullopt, downloads::DownloadStatus::Failed, std::nullopt,
-                                       request->interruptReasonString());
-            QFile::remove(path);
-            return;
-        }
-        manager->updateTrackedTask(taskId, 100, downloads::DownloadStatus::Saving);
-        [](QPointer<downloads::CentralDownloadManager> manager, QString taskId, downloads::IFileSaver *saver,
-           QString path, QString name) -> QCoro::Task<void> {
-            auto saving = saver->saveFile(path, name, false);
-            const auto saved = co_await saving;
-            QFile::remove(path);
-            if (!manager)
-                co_return;
-            if (saved)
-                manager->updateTrackedTask(taskId, 100, downloads::DownloadStatus::Complete, *saved);
-            else
-                manager->updateTrackedTask(taskId, std::nullopt, downloads::DownloadStatus::Failed, std::nullopt,
-                                           u"Failed to save the file"_s);
-        }(manager, taskId, saver, path, name);
-    });
+    auto *file = new EngineFile(request, QDir(root).filePath(tempName), name, source.isPrivate, &queue(),
+                                m_services.saver, this);
     request->accept();
+    const StrictRequest pending{host, name, url, source, file};
+    if (decision == GateDecision::Allow)
+        settle(pending, true);
+    else
+        ask(pending);
 }
 
 } // namespace corvane::media

@@ -29,7 +29,8 @@ class PageStreamDownloads;
 
 namespace corvane::platform {
 class HttpClient;
-}
+class PrefsStore;
+} // namespace corvane::platform
 
 namespace corvane::webview {
 class IWebViewController;
@@ -43,11 +44,13 @@ enum class PillRoute { QuickDownloader, DirectSheet };
 // The strict-download gate's answer for a download the site started.
 enum class GateDecision { Allow, Block, Ask };
 
-// The download side of one browser page: it wires the tab's web view to media detection (the
-// detector script and the media channel), routes the pill's tap (the quick downloader on its sites,
-// else the direct-download sheet), builds the request's cookies and headers on confirm and hands
-// the download to the queue, runs HLS and DASH streams as tracked tasks, and puts the engine's own
-// downloads through the strict gate into the queue. The browser page owns one; its sheets bind to it.
+// The download side of one browser page: it wires the active tab's web view to media detection
+// (the detector script and the media channel), routes the pill's tap (the quick downloader on its
+// sites, else the direct-download sheet), builds the request's cookies and headers on confirm and
+// hands the download to the queue, runs HLS and DASH streams as tracked tasks, and puts the
+// engine's own downloads of any of the page's tabs through the strict gate: each is judged by the
+// tab that asked (its gesture, its site's answer, its privacy), and a question waits its turn. The
+// browser page owns one; its sheets bind to it.
 class PageDownloadCoordinator : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -60,6 +63,8 @@ class PageDownloadCoordinator : public QObject {
     Q_PROPERTY(QStringList variantLabels READ variantLabels NOTIFY sheetChanged)
     Q_PROPERTY(QString strictHost READ strictHost NOTIFY strictPromptChanged)
     Q_PROPERTY(QString strictFileName READ strictFileName NOTIFY strictPromptChanged)
+    Q_PROPERTY(int strictWaiting READ strictWaiting NOTIFY strictPromptChanged)
+    Q_PROPERTY(bool strictPromptShown READ strictPromptShown NOTIFY strictPromptChanged)
 public:
     enum class SheetStatus { Closed, Detecting, Ready, NotFound, ChoosingVariant };
     Q_ENUM(SheetStatus)
@@ -73,6 +78,9 @@ public:
         // The quick downloader's sites (none until it exists).
         std::function<bool(const QUrl &)> isQuickDownloaderSite;
         // The strict gate's settings: the switch, and the per-host answer ("allow", "block", "").
+        // Whether the user's own press or key reached a tab's view just now (the web view host's
+        // gesture tracker; none: never).
+        std::function<bool(const QString &tabId)> recentUserGesture;
         std::function<bool()> strictDownloadsEnabled;
         std::function<QString(const QString &host)> hostPolicy;
         std::function<void(const QString &host, const QString &policy)> setHostPolicy;
@@ -80,11 +88,26 @@ public:
         std::function<QStringList()> savedFiles;
         // Where files the engine saved itself (blob and data downloads) go.
         downloads::IFileSaver *saver = nullptr;
-        // Folder for the engine's own temporary files (empty: Paths::instance().tempRoot()).
+        // Folder for the engine's own files until they are allowed (empty: the private temp root,
+        // Paths::instance().tempRoot()).
         QString tempDir;
         bool desktopMode = true;
         platform::HttpClient *http = nullptr; // null: HttpClient::instance()
+        // The settings the pill follows (its floating-button switch); none: always shown.
+        platform::PrefsStore *settings = nullptr;
     };
+
+    // Questions that may wait behind the one shown; more are refused with a notice.
+    static constexpr int maxWaitingQuestions = 8;
+
+    // The tab a download belongs to, taken when it was asked for.
+    struct Source {
+        QPointer<webview::IWebViewController> view;
+        QString tabId;
+        QUrl pageUrl;
+        bool isPrivate = false;
+    };
+    static Source sourceOf(webview::IWebViewController *view);
 
     explicit PageDownloadCoordinator(Services services, QObject *parent = nullptr);
     ~PageDownloadCoordinator() override;
@@ -109,8 +132,11 @@ public:
     QString sheetMediaType() const { return m_sheetType; }
     QString sheetText() const;
     QStringList variantLabels() const;
-    QString strictHost() const { return m_strictHost; }
-    QString strictFileName() const { return m_strictName; }
+    QString strictHost() const;
+    QString strictFileName() const;
+    bool strictPromptShown() const { return !m_strict.isEmpty(); }
+    // Questions behind the one shown.
+    int strictWaiting() const { return std::max(0, int(m_strict.size()) - 1); }
 
     // The pill's download action.
     Q_INVOKABLE void onFloatingButtonPressed();
@@ -120,21 +146,27 @@ public:
     Q_INVOKABLE void reinjectMediaDetection();
     // Queues an image of the page (a long press, a context menu) with the page's cookies.
     Q_INVOKABLE void directDownloadImage(const QString &address, const QString &title);
-    // The strict dialog's answer for the download waiting on it.
+    // The strict dialog's answer for the download it names (the first waiting); "remember" also
+    // answers the others waiting from the same site.
     Q_INVOKABLE void answerStrictPrompt(bool allow, bool remember);
 
-    // A download the engine was asked for (a link, a navigation, a blob): cancelled there and
-    // queued here with the page's cookies, after the strict gate.
-    void handleEngineDownload(QWebEngineDownloadRequest *request);
+    // A download the engine was asked for in the source's view (a link, a navigation, a blob). An
+    // http(s) one is cancelled there and queued here with the tab's cookies, after the strict gate;
+    // a blob or data one exists only in the page, so the engine writes it into the private temp
+    // root, where it stays until the gate lets it into the product folders or deletes it.
+    void handleEngineDownload(QWebEngineDownloadRequest *request, const Source &source);
     // A download the site started, by address: the strict gate, then the queue.
-    void requestSiteDownload(const QUrl &url, const QString &suggestedName, bool userGesture);
+    void requestSiteDownload(const QUrl &url, const QString &suggestedName, const Source &source);
 
     // Once per profile, by the composition root: media requests the interceptor sees go to the
     // page they belong to (by the request's top-level address), and the engine's own downloads go
-    // to the page target() names (the active one).
+    // to the page whose tab's view asked for them (the request's own view), which owner() finds.
+    struct Owner {
+        PageDownloadCoordinator *coordinator = nullptr;
+        webview::IWebViewController *view = nullptr;
+    };
     static void watchRequests(webview::RequestInterceptor *interceptor);
-    static void routeProfileDownloads(QQuickWebEngineProfile *profile,
-                                      std::function<PageDownloadCoordinator *()> target);
+    static void routeProfileDownloads(QQuickWebEngineProfile *profile, std::function<Owner(QObject *engineView)> owner);
 
     // The queue tasks this page started, newest last (for tests and the downloads pop-over).
     QStringList startedTaskIds() const { return m_startedTasks; }
@@ -148,14 +180,26 @@ signals:
     void taskStarted(const QString &taskId);
 
 private:
-    QCoro::Task<void> runDirectDownload(MediaInfo media, QString name);
+    // A download waiting for the strict dialog: the site's own address, or the engine's file of a
+    // blob or data address (held in the temp root until the answer).
+    struct StrictRequest {
+        QString host;
+        QString name;
+        QUrl url;
+        Source source;
+        QPointer<QObject> file;
+    };
+    QCoro::Task<void> runDirectDownload(MediaInfo media, QString name, Source source);
     QCoro::Task<void> openVariants(MediaInfo media, QString name);
-    QCoro::Task<void> runStreamDownload(QUrl url, QString name, std::optional<int> variant);
-    QCoro::Task<downloads::OrderedHeaders> headersFor(QUrl url);
-    QCoro::Task<void> runImageDownload(QUrl url, QString title);
-    QCoro::Task<void> runSiteDownload(QUrl url, QString name);
+    QCoro::Task<void> runStreamDownload(QUrl url, QString name, std::optional<int> variant, Source source);
+    QCoro::Task<downloads::OrderedHeaders> headersFor(QUrl url, Source source);
+    QCoro::Task<void> runImageDownload(QUrl url, QString title, Source source);
+    QCoro::Task<void> runSiteDownload(QUrl url, QString name, Source source);
     void queueDownload(const QUrl &url, const QString &name, const QString &type,
-                       const std::optional<downloads::OrderedHeaders> &headers);
+                       const std::optional<downloads::OrderedHeaders> &headers, bool isPrivate);
+    GateDecision gateFor(const QString &host, const Source &source) const;
+    void ask(const StrictRequest &request);
+    void settle(const StrictRequest &request, bool allow);
     void setSheet(SheetStatus status);
     QString uniqueName(const QString &name) const;
     downloads::CentralDownloadManager &queue() const;
@@ -171,9 +215,7 @@ private:
     std::optional<MediaInfo> m_sheetMedia;
     QList<downloads::HlsPlaylist::Variant> m_variants; // best first
     QString m_scriptId;
-    QString m_strictHost;
-    QString m_strictName;
-    QUrl m_strictUrl;
+    QList<StrictRequest> m_strict; // the first is the one asked about
     QStringList m_startedTasks;
     quint64 m_generation = 0;
 };

@@ -7,8 +7,6 @@
 
 #include <QQmlEngine>
 #include <utility>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 namespace corvane::navigation {
 
@@ -58,12 +56,6 @@ PlatformBrowserPageState *BrowserSession::openPage(QObject *owner, const QString
     if (!page)
         return nullptr;
     QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
-    // Gestures come from the real input events of the window the page shows in.
-    if (auto *item = qobject_cast<QQuickItem *>(owner)) {
-        if (item->window())
-            page->installInputFilter(item->window());
-        connect(item, &QQuickItem::windowChanged, page, [page](QQuickWindow *window) { page->installInputFilter(window); });
-    }
 
     QList<PlatformBrowserPageState::StoredTab> stored;
     for (const TabRecord &tab : store().tabs())
@@ -86,6 +78,21 @@ PlatformBrowserPageState *BrowserSession::openPage(QObject *owner, const QString
     emit activePageChanged();
     storeTabsOf(page);
     return page;
+}
+
+PlatformBrowserPageState *BrowserSession::pageOwning(const webview::IWebViewController *view) const
+{
+    if (!view)
+        return nullptr;
+    for (const auto &page : m_pages) {
+        if (!page || !page->isMounted())
+            continue;
+        for (const BrowserTab *tab : page->tabs()->tabs()) {
+            if (tab->controller() == view)
+                return page;
+        }
+    }
+    return nullptr;
 }
 
 void BrowserSession::closePage(PlatformBrowserPageState *page)

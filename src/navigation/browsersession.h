@@ -39,6 +39,8 @@ public:
     QUrl pageView() const { return m_pageView; }
     void setPageView(const QUrl &url);
     browser::PlatformBrowserPageState *activePage() const { return m_active; }
+    // The open page one of whose tabs has this view.
+    browser::PlatformBrowserPageState *pageOwning(const webview::IWebViewController *view) const;
 
     // A page on the stored tabs. initialUrl shows in a new tab when asNewTab is set, when it is
     // private, or when it is not the stored current tab's address; an empty one with no stored tab

@@ -5,6 +5,10 @@
 #include "navigation/navigationprefs.h"
 #include "navigation/browsersession.h"
 #include "navigation/platformglyphs.h"
+#include "settings/browserprefs.h"
+#include "settings/safetyauditservice.h"
+#include "webview/navigationpolicy.h"
+#include "webview/quickwebviewcontroller.h"
 #include "webview/urlrules.h"
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
@@ -16,17 +20,47 @@ void install(const InstallServices &services)
     PlatformGlyphs::loadFonts();
     installAdBlockSwitch();
     BrowserSession &session = BrowserSession::instance();
+    webview::WebViewHost *webViews = services.webViews;
+    // An engine download belongs to the tab whose view asked for it, in whichever page holds it.
     for (webview::WebProfile *profile : {services.profiles->ordinary(), services.profiles->offTheRecord()}) {
-        media::PageDownloadCoordinator::routeProfileDownloads(profile->engineProfile(), [&session] {
-            browser::PlatformBrowserPageState *page = session.activePage();
-            return page ? page->mediaDownloads() : nullptr;
-        });
+        media::PageDownloadCoordinator::routeProfileDownloads(
+            profile->engineProfile(), [&session, webViews](QObject *engineView) -> media::PageDownloadCoordinator::Owner {
+                webview::IWebViewController *view = webViews->controllerForView(engineView);
+                browser::PlatformBrowserPageState *page = view ? session.pageOwning(view) : nullptr;
+                if (!page || !page->mediaDownloads())
+                    return {};
+                return {page->mediaDownloads(), view};
+            });
     }
-    session.setPageFactory([library = services.library, webViews = services.webViews,
-                            pageDownloads = services.pageDownloads](QObject *parent) {
+    // corvane://newtab, from a link or a shortcut, is the engine's home page in that tab.
+    webViews->policy()->setInternalPageHandler([webViews](const QUrl &url, const QString &tabId) {
+        if (url.host().compare(QLatin1StringView("newtab"), Qt::CaseInsensitive) != 0)
+            return false;
+        QPointer<webview::QuickWebViewController> view = webViews->controllerForTab(tabId);
+        // After the view has finished deciding this navigation.
+        QMetaObject::invokeMethod(
+            webViews,
+            [view] {
+                if (view)
+                    view->load(QUrl(settings::BrowserPrefs::instance().searchEngine().homeUrl()));
+            },
+            Qt::QueuedConnection);
+        return true;
+    });
+    session.setPageFactory([library = services.library, webViews, pageDownloads = services.pageDownloads](QObject *parent) {
         auto *page = new browser::PlatformBrowserPageState(
             library, browser::PlatformBrowserPageState::webViewFactory(webViews), parent);
-        page->setMediaDownloads(new media::PageDownloadCoordinator(*pageDownloads, page));
+        page->setGestureTracker(webViews->gestures());
+        media::PageDownloadCoordinator::Services downloads = *pageDownloads;
+        webview::UserGestureTracker *gestures = webViews->gestures();
+        downloads.recentUserGesture = [gestures](const QString &tabId) { return gestures->hadRecentUserGesture(tabId); };
+        page->setMediaDownloads(new media::PageDownloadCoordinator(downloads, page));
+        // A refused pop-up is one block of its kind in the safety centre.
+        QObject::connect(page, &browser::PlatformBrowserPageState::popupBlocked,
+                         &settings::SafetyAuditService::instance(), [](const QString &host) {
+                             settings::SafetyAuditService::instance().recordBlock(settings::SafetyAuditCategory::Popups,
+                                                                                  host);
+                         });
         return page;
     });
     session.setPageView(services.pageView);

@@ -26,8 +26,9 @@ struct InstallServices {
 };
 
 // The browser session of the main navigation: the icon fonts, each tab's page with its view from
-// the web view host, the library and its own media coordinator, and the engine's own downloads in
-// either profile routed to the page on top.
+// the web view host, the host's gesture tracker, the library and its own media coordinator; the
+// engine's own downloads in either profile routed to the page of the tab whose view asked; the
+// new-tab address; refused pop-ups counted in the block audit.
 void install(const InstallServices &services);
 
 // The start screen's ad-block switch is the ad filter's second switch (part of install).

@@ -1,5 +1,7 @@
 #include "webview/cookiemirror.h"
 
+#include "webview/urlrules.h"
+
 #include <QDateTime>
 #include <QHostAddress>
 #include <QWebEngineCookieStore>
@@ -53,6 +55,13 @@ bool matchesUrl(const QNetworkCookie &cookie, const QUrl &url, const QDateTime &
     return domainMatches(cookie, url.host()) && pathMatches(cookie.path(), url.path(QUrl::FullyEncoded));
 }
 
+bool allowedForInitiator(const QNetworkCookie &cookie, const QUrl &url, const QUrl &initiator)
+{
+    if (!initiator.isValid() || initiator.isEmpty() || UrlRules::isSameSite(initiator, url))
+        return true;
+    return cookie.sameSitePolicy() == QNetworkCookie::SameSite::None;
+}
+
 } // namespace CookieMatch
 
 CookieMirror::CookieMirror(QObject *parent)
@@ -102,12 +111,12 @@ void CookieMirror::clear()
     emit changed();
 }
 
-QList<QNetworkCookie> CookieMirror::cookiesForUrl(const QUrl &url) const
+QList<QNetworkCookie> CookieMirror::cookiesForUrl(const QUrl &url, const QUrl &initiator) const
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<QNetworkCookie> out;
     for (const auto &c : m_cookies) {
-        if (CookieMatch::matchesUrl(c, url, now))
+        if (CookieMatch::matchesUrl(c, url, now) && CookieMatch::allowedForInitiator(c, url, initiator))
             out.append(c);
     }
     std::stable_sort(out.begin(), out.end(), [](const QNetworkCookie &a, const QNetworkCookie &b) {
@@ -116,10 +125,10 @@ QList<QNetworkCookie> CookieMirror::cookiesForUrl(const QUrl &url) const
     return out;
 }
 
-QString CookieMirror::cookieHeaderForUrl(const QUrl &url) const
+QString CookieMirror::cookieHeaderForUrl(const QUrl &url, const QUrl &initiator) const
 {
     QStringList pairs;
-    for (const auto &c : cookiesForUrl(url))
+    for (const auto &c : cookiesForUrl(url, initiator))
         pairs.append(QString::fromUtf8(c.name()) + QLatin1Char('=') + QString::fromUtf8(c.value()));
     return pairs.join(QStringLiteral("; "));
 }

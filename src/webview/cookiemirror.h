@@ -17,11 +17,15 @@ namespace CookieMatch {
 bool domainMatches(const QNetworkCookie &cookie, const QString &host);
 bool pathMatches(const QString &cookiePath, const QString &requestPath);
 bool matchesUrl(const QNetworkCookie &cookie, const QUrl &url, const QDateTime &now);
+// Whether a cookie goes with a request to url that a page at initiator makes: same-site requests
+// carry every cookie, cross-site ones only SameSite=None cookies. A cookie whose SameSite is not
+// known counts as Lax, as the engine treats one set without the attribute.
+bool allowedForInitiator(const QNetworkCookie &cookie, const QUrl &url, const QUrl &initiator);
 } // namespace CookieMatch
 
 // A copy of one profile's cookies, kept current from the engine's cookieAdded/cookieRemoved signals,
-// because the engine's store cannot be asked for the cookies of one address. The sign-in cookie jar
-// and page downloads read it.
+// because the engine's store cannot be asked for the cookies of one address. Each cookie is kept
+// whole, its SameSite policy with it. The sign-in cookie jar and page downloads read it.
 class CookieMirror : public QObject {
     Q_OBJECT
 public:
@@ -35,10 +39,11 @@ public:
     void clear();
 
     QList<QNetworkCookie> all() const { return m_cookies; }
-    // The cookies a request to url would carry, longest path first (RFC 6265 5.4).
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const;
+    // The cookies a request to url would carry, longest path first (RFC 6265 5.4). With an
+    // initiator (the page the request is made for), SameSite decides as well.
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &url, const QUrl &initiator = {}) const;
     // Those cookies as one Cookie header value ("a=1; b=2"), empty when none.
-    QString cookieHeaderForUrl(const QUrl &url) const;
+    QString cookieHeaderForUrl(const QUrl &url, const QUrl &initiator = {}) const;
 
 signals:
     void changed();

@@ -7,7 +7,7 @@
 
 namespace corvane::webview {
 
-// The two web profiles and the host that makes each tab's view over them.
+// The two profiles and the host that makes each tab's view over them.
 struct Installed {
     explicit Installed(const QString &storageRoot) : profiles(storageRoot) {}
 
@@ -19,5 +19,16 @@ struct Installed {
 // schemes and the engine's switches come earlier, before the application object
 // (WebProfiles::registerSchemes and prepareEngine).
 std::unique_ptr<Installed> install(const QString &appDataDir);
+
+// What the browser preferences and the app's language decide for both profiles, followed from
+// now on: Do Not Track, the user agent and Accept-Language. Part of install.
+void followBrowserPreferences(WebProfiles &profiles);
+
+// The address the app's language asks pages for (Accept-Language of loads and of both profiles).
+QString acceptLanguage();
+
+// The page the corvane:// handler serves for an address the app shows itself (the new-tab page),
+// or none.
+std::optional<QByteArray> internalPage(const QUrl &url);
 
 } // namespace corvane::webview

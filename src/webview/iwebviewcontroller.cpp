@@ -3,7 +3,7 @@
 #include "webview/logging.h"
 #include "webview/pagechannels.h"
 
-#include "platform/clock.h"
+#include "i18n/browserwindowstrings.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -38,23 +38,40 @@ IWebViewController::IWebViewController(const QString &tabId, QObject *parent)
 
 IWebViewController::~IWebViewController() = default;
 
-QString IWebViewController::pageErrorTitle() const
+namespace {
+
+// The catalog keys of each kind of page error: its title and its explanation.
+std::pair<QString, QString> errorKeys(PageErrorKind kind)
 {
-    switch (m_errorKind) {
+    switch (kind) {
     case PageErrorKind::None:
         return {};
     case PageErrorKind::NoInternet:
-        return QStringLiteral("No internet connection");
+        return {QStringLiteral("err_no_internet_title"), QStringLiteral("err_no_internet_body")};
     case PageErrorKind::PageUnavailable:
-        return QStringLiteral("This site can't be reached");
+        return {QStringLiteral("err_page_unavailable_title"), QStringLiteral("err_page_unavailable_body")};
     case PageErrorKind::Certificate:
-        return QStringLiteral("Your connection is not private");
+        return {QStringLiteral("err_certificate_title"), QStringLiteral("err_certificate_body")};
     case PageErrorKind::Blocked:
-        return QStringLiteral("This page was blocked");
+        return {QStringLiteral("err_blocked_title"), QStringLiteral("err_blocked_body")};
     case PageErrorKind::Generic:
         break;
     }
-    return QStringLiteral("This page could not be loaded");
+    return {QStringLiteral("err_generic_title"), QStringLiteral("err_generic_body")};
+}
+
+} // namespace
+
+QString IWebViewController::pageErrorTitle() const
+{
+    const QString key = errorKeys(m_errorKind).first;
+    return key.isEmpty() ? QString() : i18n::BrowserExtraStrings::get(key);
+}
+
+QString IWebViewController::pageErrorText() const
+{
+    const QString key = errorKeys(m_errorKind).second;
+    return key.isEmpty() ? QString() : i18n::BrowserExtraStrings::get(key);
 }
 
 QFuture<bool> IWebViewController::canGoBackAsync() const
@@ -84,16 +101,6 @@ void IWebViewController::addChannelName(const QString &name)
     channelAdded(name);
 }
 
-void IWebViewController::noteUserInput()
-{
-    m_lastUserInputMs = platform::Clock::instance().nowMs();
-}
-
-bool IWebViewController::recentUserInput(qint64 windowMs) const
-{
-    return m_lastUserInputMs >= 0 && platform::Clock::instance().nowMs() - m_lastUserInputMs <= windowMs;
-}
-
 void IWebViewController::retryAfterError()
 {
     const QUrl failed = m_errorUrl.isValid() ? m_errorUrl : m_url;
@@ -108,7 +115,8 @@ bool IWebViewController::decideNavigation(const QUrl &url, bool isMainFrame, int
 {
     if (!m_delegate)
         return true;
-    NavigationRequest request{url, isMainFrame, recentUserInput(), navigationType};
+    // Whether the user led to it is the delegate's to say: it asks the gesture tracker.
+    NavigationRequest request{url, isMainFrame, false, navigationType};
     return m_delegate(request);
 }
 

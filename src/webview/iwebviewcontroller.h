@@ -33,6 +33,7 @@ class IWebViewController : public QObject {
     Q_PROPERTY(bool hasPageError READ hasPageError NOTIFY pageErrorChanged)
     Q_PROPERTY(corvane::webview::PageErrorKind pageErrorKind READ pageErrorKind NOTIFY pageErrorChanged)
     Q_PROPERTY(QString pageErrorTitle READ pageErrorTitle NOTIFY pageErrorChanged)
+    Q_PROPERTY(QString pageErrorText READ pageErrorText NOTIFY pageErrorChanged)
     Q_PROPERTY(QString pageErrorDescription READ pageErrorDescription NOTIFY pageErrorChanged)
     Q_PROPERTY(QUrl pageErrorUrl READ pageErrorUrl NOTIFY pageErrorChanged)
 public:
@@ -52,7 +53,10 @@ public:
     bool canGoForward() const { return m_canGoForward; }
     bool hasPageError() const { return m_errorKind != PageErrorKind::None; }
     PageErrorKind pageErrorKind() const { return m_errorKind; }
+    // The title and the explanation the error overlay shows, from the catalog; the engine's own
+    // description stays in pageErrorDescription.
     QString pageErrorTitle() const;
+    QString pageErrorText() const;
     QString pageErrorDescription() const { return m_errorDescription; }
     QUrl pageErrorUrl() const { return m_errorUrl; }
     // Whether the view is there to take commands (a script to a view that is gone fails).
@@ -91,14 +95,24 @@ public:
 
     // Decides every navigation; returning false prevents it. Without a delegate everything goes.
     void setNavigationDelegate(NavigationDelegate delegate) { m_delegate = std::move(delegate); }
+    NavigationDelegate navigationDelegate() const { return m_delegate; }
 
     // The cookies of this view's profile (none for a view without an engine behind it).
     CookieMirror *cookieMirror() const { return m_cookieMirror; }
     void setCookieMirror(CookieMirror *mirror) { m_cookieMirror = mirror; }
+    // Whether the view keeps nothing (a private tab's).
+    virtual bool isOffTheRecord() const { return false; }
 
-    // Real input reached this view (set by the host's input filter, never by a page).
-    void noteUserInput();
-    qint64 lastUserInputMs() const { return m_lastUserInputMs; }
+    // While newWindowRequested is being handled: hands the window the engine made for the request
+    // to target, whose view takes it over when it is made (so the new page keeps window.opener and
+    // the request's method and body). False when there is no such window to hand over.
+    virtual bool handOverNewWindow(IWebViewController *target)
+    {
+        Q_UNUSED(target)
+        return false;
+    }
+    // Whether this view took over a window handed to it; one that did not drops it.
+    virtual bool tookNewWindow() { return false; }
 
     // For QML overlays: clears the recorded page error and loads the failed address again.
     Q_INVOKABLE void retryAfterError();
@@ -115,8 +129,13 @@ signals:
     void resourceError(int code, const QString &description);
     void consoleMessage(int level, const QString &message);
     void channelMessageReceived(const corvane::webview::ChannelMessage &message);
-    // A page asked for a new window; userInitiated comes from real input seen shortly before.
+    // A page asked for a new window; userInitiated is the engine's own word that the page acted on a
+    // user's activation (the caller also asks the gesture tracker). Handled synchronously.
     void newWindowRequested(const QUrl &url, bool userInitiated);
+    // The page asked to close its window (window.close() of a window a script opened).
+    void windowCloseRequested();
+    // A link for another program, after the user's own action; the browser asks before opening it.
+    void externalLinkRequested(const QUrl &url);
     void viewGone();
 
 protected:
@@ -131,7 +150,6 @@ protected:
     // A failed main-frame load; code is the engine's net error, domainIsNetwork false for HTTP statuses.
     void noteLoadFailed(const QUrl &url, int code, const QString &description, bool domainIsNetwork);
     void deliverChannelMessage(const QString &channel, const QString &payload);
-    bool recentUserInput(qint64 windowMs = 1000) const;
 
     void addChannelName(const QString &name);
     virtual void channelAdded(const QString &name) { Q_UNUSED(name); }
@@ -154,7 +172,6 @@ private:
     QHash<QString, ChannelHandler> m_handlers;
     NavigationDelegate m_delegate;
     CookieMirror *m_cookieMirror = nullptr;
-    qint64 m_lastUserInputMs = -1; // monotonic ms of the last real input, -1 before any
 };
 
 // Maps an engine net error to the kind of page the overlay shows (None: show nothing).

@@ -17,24 +17,8 @@ bool NavigationPolicy::isBrowserScheme(const QString &scheme)
     return schemes.contains(scheme.toLower());
 }
 
-void NavigationPolicy::addPendingAuthFlow(const QString &prefix, AuthWaiter waiter)
-{
-    if (prefix.isEmpty() || !waiter)
-        return;
-    m_authFlows.push_back({prefix, std::move(waiter)});
-}
-
 bool NavigationPolicy::decide(const NavigationRequest &request, const QString &tabId)
 {
-    const QString address = request.url.toString();
-    for (auto it = m_authFlows.begin(); it != m_authFlows.end(); ++it) {
-        if (address.startsWith(it->prefix)) {
-            AuthWaiter waiter = std::move(it->waiter);
-            m_authFlows.erase(it);
-            waiter(request.url);
-            return false;
-        }
-    }
     const QString scheme = request.url.scheme().toLower();
     if (scheme == QLatin1StringView("corvane") && request.isMainFrame && m_internal && m_internal(request.url, tabId))
         return false;

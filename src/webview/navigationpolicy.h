@@ -11,13 +11,13 @@
 
 namespace corvane::webview {
 
-// Decides, synchronously, whether a navigation of a tab's view goes ahead: sign-in flows waiting for
-// their redirect first, then corvane:// pages, then links meant for another app (handed to the
-// chrome's prompt, and only after a real gesture), then the hooks other subsystems add.
+// Decides, synchronously, whether a navigation of a tab's view goes ahead: corvane:// pages first,
+// then links meant for another app (handed to the chrome's prompt, and only after a real gesture),
+// then the hooks other subsystems add. Sign-in flows waiting for their redirect are the browser
+// page's, which asks before this policy.
 class NavigationPolicy : public QObject {
     Q_OBJECT
 public:
-    using AuthWaiter = std::function<void(const QUrl &url)>;
     // Answers true to let it go, false to prevent it, nothing to leave it to the next rule.
     using Hook = std::function<std::optional<bool>(const NavigationRequest &request, const QString &tabId)>;
     // Handles a corvane:// address itself (true: handled, the view does not load it).
@@ -27,8 +27,6 @@ public:
 
     bool decide(const NavigationRequest &request, const QString &tabId);
 
-    // The first navigation whose address starts with prefix goes to the waiter instead of the view.
-    void addPendingAuthFlow(const QString &prefix, AuthWaiter waiter);
     void addHook(Hook hook) { m_hooks.push_back(std::move(hook)); }
     void setInternalPageHandler(InternalPageHandler handler) { m_internal = std::move(handler); }
 
@@ -39,11 +37,6 @@ signals:
     void externalLinkRequested(const QUrl &url, const QString &tabId);
 
 private:
-    struct AuthFlow {
-        QString prefix;
-        AuthWaiter waiter;
-    };
-    std::vector<AuthFlow> m_authFlows;
     std::vector<Hook> m_hooks;
     InternalPageHandler m_internal;
 };

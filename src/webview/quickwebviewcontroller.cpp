@@ -117,8 +117,10 @@ void QuickWebViewController::whenAttached(std::function<void()> command)
         m_waiting.push_back(std::move(command));
 }
 
-void QuickWebViewController::attachView()
+void QuickWebViewController::attachView(QQuickItem *view)
 {
+    if (view)
+        m_viewItem = view;
     if (m_attached)
         return;
     m_attached = true;
@@ -305,9 +307,47 @@ void QuickWebViewController::handleConsoleMessage(int level, const QString &mess
     emit consoleMessage(level, message);
 }
 
-void QuickWebViewController::handleNewWindowRequested(const QUrl &url)
+bool QuickWebViewController::isOffTheRecord() const
 {
-    emit newWindowRequested(url, recentUserInput());
+    return m_profile && m_profile->isOffTheRecord();
+}
+
+void QuickWebViewController::handleNewWindowRequested(QObject *request)
+{
+    if (!request)
+        return;
+    // The engine drops its new window unless a view takes it over before this call returns.
+    m_windowRequest = request;
+    emit newWindowRequested(request->property("requestedUrl").toUrl(), request->property("userInitiated").toBool());
+    m_windowRequest = nullptr;
+}
+
+bool QuickWebViewController::handOverNewWindow(IWebViewController *target)
+{
+    auto *view = qobject_cast<QuickWebViewController *>(target);
+    if (!m_windowRequest || !view || view == this || view->m_attached)
+        return false;
+    // A window lives in its opener's profile; a view of the other one cannot take it.
+    if (view->profile() != profile())
+        return false;
+    view->m_newWindow = m_windowRequest;
+    m_windowRequest = nullptr;
+    return true;
+}
+
+QObject *QuickWebViewController::takeNewWindow()
+{
+    QObject *request = m_newWindow;
+    m_newWindow = nullptr;
+    if (request)
+        m_tookNewWindow = true;
+    return request;
+}
+
+bool QuickWebViewController::tookNewWindow()
+{
+    m_newWindow = nullptr;
+    return m_tookNewWindow;
 }
 
 } // namespace corvane::webview

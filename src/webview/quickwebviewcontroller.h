@@ -12,11 +12,13 @@
 #include <memory>
 
 #include <QQmlWebChannel>
+#include <QQuickItem>
 #include <QQuickWebEngineProfile>
 
 namespace corvane::webview {
 
 class ChannelEndpoint;
+class UserGestureTracker;
 class WebProfile;
 
 // Drives one TabWebView.qml over the web engine. The QML file binds the view to this object: it
@@ -42,6 +44,12 @@ public:
     QColor backgroundColor() const { return m_background; }
     bool javaScriptEnabled() const { return m_jsEnabled; }
     WebProfile *webProfile() const { return m_profile; }
+    bool isOffTheRecord() const override;
+    // The web view host's gesture tracker, which the view's input area reports to.
+    UserGestureTracker *gestureTracker() const { return m_gestures; }
+    void setGestureTracker(UserGestureTracker *tracker) { m_gestures = tracker; }
+    // The engine's view item this controller drives (none before the view exists).
+    QQuickItem *viewItem() const { return m_viewItem; }
 
     bool isViewAlive() const override { return m_attached; }
     using IWebViewController::load;
@@ -57,12 +65,17 @@ public:
     bool removeDocumentCreationScript(const QString &id) override;
     void setJavaScriptEnabled(bool enabled) override;
     void setBackgroundColor(const QColor &color) override;
+    bool handOverNewWindow(IWebViewController *target) override;
+    bool tookNewWindow() override;
 
     // For TabWebView.qml.
     Q_INVOKABLE int scriptCount() const { return int(m_scripts.size()); }
     Q_INVOKABLE QWebEngineScript scriptAt(int index) const;
-    Q_INVOKABLE void attachView();
+    Q_INVOKABLE void attachView(QQuickItem *view = nullptr);
     Q_INVOKABLE void detachView();
+    // The window an opener's request handed to this view, for its view to take over (openIn) once,
+    // before anything else loads in it; null when there is none.
+    Q_INVOKABLE QObject *takeNewWindow();
     Q_INVOKABLE bool handleNavigationRequest(const QUrl &url, bool isMainFrame, int navigationType);
     Q_INVOKABLE void handleLoadingChanged(const QUrl &url, int status, int errorCode, const QString &errorString,
                                           int errorDomain, bool isErrorPage);
@@ -72,8 +85,9 @@ public:
     Q_INVOKABLE void handleHistoryChanged(bool canGoBack, bool canGoForward);
     Q_INVOKABLE void handleScriptResult(int requestId, const QVariant &result);
     Q_INVOKABLE void handleConsoleMessage(int level, const QString &message);
-    Q_INVOKABLE void handleNewWindowRequested(const QUrl &url);
-    Q_INVOKABLE void handleUserInput() { noteUserInput(); }
+    // The engine's new-window request (valid only during this call).
+    Q_INVOKABLE void handleNewWindowRequested(QObject *request);
+    Q_INVOKABLE void handleWindowCloseRequested() { emit windowCloseRequested(); }
 
 signals:
     // For TabWebView.qml: what the view is asked to do.
@@ -103,6 +117,11 @@ private:
     };
 
     WebProfile *m_profile;
+    UserGestureTracker *m_gestures = nullptr;
+    QPointer<QQuickItem> m_viewItem;
+    QPointer<QObject> m_windowRequest; // while newWindowRequested is handled
+    QPointer<QObject> m_newWindow;     // handed to this view, not yet taken
+    bool m_tookNewWindow = false;
     QQmlWebChannel *m_channel;
     QList<ScriptEntry> m_scripts; // the channel bootstrap first, then the added ones
     QHash<int, std::shared_ptr<QPromise<ScriptResult>>> m_pendingScripts;

@@ -1,6 +1,10 @@
 #include "webview/urlrules.h"
 
+#include <QHostAddress>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 namespace corvane::webview::UrlRules {
 
@@ -116,6 +120,109 @@ bool isWebScheme(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https");
+}
+
+namespace {
+
+// The public suffix list Qt is built with, asked the way its cookie jar asks it: a cookie for a
+// public suffix is refused, one for the host itself or a registrable parent is taken.
+class SuffixProbe : public QNetworkCookieJar {
+public:
+    bool acceptsDomain(const QString &domain, const QString &host) const
+    {
+        QNetworkCookie cookie(QByteArrayLiteral("p"), QByteArrayLiteral("1"));
+        cookie.setDomain(QLatin1Char('.') + domain);
+        return validateCookie(cookie, QUrl(QStringLiteral("http://") + host + QLatin1Char('/')));
+    }
+};
+
+} // namespace
+
+QString registrableDomain(const QString &host)
+{
+    QString h = host.trimmed().toLower();
+    if (h.endsWith(QLatin1Char('.')))
+        h.chop(1);
+    if (h.isEmpty() || QHostAddress(h).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol
+        || h.startsWith(QLatin1Char('[')) || !h.contains(QLatin1Char('.')))
+        return h;
+    const QStringList labels = h.split(QLatin1Char('.'));
+    const SuffixProbe probe;
+    for (qsizetype i = labels.size() - 2; i >= 0; --i) {
+        const QString candidate = labels.mid(i).join(QLatin1Char('.'));
+        if (probe.acceptsDomain(candidate, h))
+            return candidate;
+    }
+    return h;
+}
+
+bool isSameSite(const QUrl &a, const QUrl &b)
+{
+    if (!a.isValid() || !b.isValid() || a.host().isEmpty() || b.host().isEmpty())
+        return false;
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && registrableDomain(a.host()) == registrableDomain(b.host());
+}
+
+bool isIdentityProviderUrl(const QUrl &url)
+{
+    if (!isWebScheme(url))
+        return false;
+    const QString host = url.host().toLower();
+    static const QStringList providers = {
+        QStringLiteral("accounts.google.com"), QStringLiteral("appleid.apple.com"),
+        QStringLiteral("login.microsoftonline.com"), QStringLiteral("login.live.com"),
+        QStringLiteral("www.facebook.com"), QStringLiteral("m.facebook.com"), QStringLiteral("github.com"),
+        QStringLiteral("api.twitter.com"), QStringLiteral("x.com"), QStringLiteral("discord.com"),
+    };
+    if (providers.contains(host)) {
+        // The social sites are providers only on their sign-in dialogs.
+        const QString path = url.path().toLower();
+        if (host.endsWith(QLatin1StringView("facebook.com")))
+            return path.contains(QLatin1StringView("/dialog/oauth"));
+        if (host == QLatin1StringView("github.com"))
+            return path.startsWith(QLatin1StringView("/login"));
+        if (host == QLatin1StringView("api.twitter.com") || host == QLatin1StringView("x.com"))
+            return path.contains(QLatin1StringView("/oauth"));
+        if (host == QLatin1StringView("discord.com"))
+            return path.contains(QLatin1StringView("/oauth2"));
+        return true;
+    }
+    for (const auto prefix : {QLatin1StringView("accounts."), QLatin1StringView("login."), QLatin1StringView("auth.")}) {
+        if (host.startsWith(prefix) && host.size() > prefix.size())
+            return true;
+    }
+    return false;
+}
+
+bool isLikelySignInCompletion(const QUrl &url, const QUrl &openerUrl)
+{
+    if (!url.isValid() || isIdentityProviderUrl(url))
+        return false;
+    if (isSameSite(url, openerUrl))
+        return true;
+    static const QRegularExpression answer(QStringLiteral("(^|[&#?])(code|access_token|id_token|oauth_verifier)="));
+    return answer.match(url.query(QUrl::FullyEncoded)).hasMatch() || answer.match(url.fragment(QUrl::FullyEncoded)).hasMatch();
+}
+
+QUrl sanitizeOAuthUrlForPrivacy(const QUrl &url, const QString &hintEmail)
+{
+    const QString email = hintEmail.trimmed();
+    if (email.isEmpty() || !email.contains(QLatin1Char('@')) || !isWebScheme(url)
+        || url.host().compare(QLatin1StringView("accounts.google.com"), Qt::CaseInsensitive) != 0)
+        return url;
+    QUrlQuery query(url);
+    for (const auto key : {QLatin1StringView("login_hint"), QLatin1StringView("authuser"), QLatin1StringView("Email")}) {
+        if (query.hasQueryItem(key))
+            return url;
+    }
+    // Encoded the way a query value must be, so that "+" in an address stays a plus.
+    QString encoded = url.query(QUrl::FullyEncoded);
+    encoded += (encoded.isEmpty() ? QString() : QStringLiteral("&")) + QStringLiteral("login_hint=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(email));
+    QUrl out = url;
+    out.setQuery(encoded, QUrl::StrictMode);
+    return out;
 }
 
 } // namespace corvane::webview::UrlRules

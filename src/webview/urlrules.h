@@ -39,5 +39,21 @@ QString escapeHtml(const QString &text);
 // Only http and https are loaded from outside input (links, launch arguments, pushed addresses).
 bool isWebScheme(const QUrl &url);
 
+// The registrable domain of a host by the public suffix list ("a.b.example.co.uk" →
+// "example.co.uk"); an IP address, a single label or a public suffix itself stands for itself.
+QString registrableDomain(const QString &host);
+// Same site in the cookie sense: the same scheme and the same registrable domain.
+bool isSameSite(const QUrl &a, const QUrl &b);
+
+// An http(s) address of a sign-in provider of the fixed list (the accounts hosts of the big
+// identity providers, and any host of the form "accounts.*", "login.*" or "auth.*").
+bool isIdentityProviderUrl(const QUrl &url);
+// Whether a sign-in pop-up at url has most likely finished: it left the provider for the opener's
+// site, or the address carries the provider's answer (a code or a token).
+bool isLikelySignInCompletion(const QUrl &url, const QUrl &openerUrl);
+// A Google sign-in address gets "login_hint" with the user's e-mail, unless the query already names
+// an account or there is no e-mail; any other address is returned as it is.
+QUrl sanitizeOAuthUrlForPrivacy(const QUrl &url, const QString &hintEmail);
+
 } // namespace UrlRules
 } // namespace corvane::webview

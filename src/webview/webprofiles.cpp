@@ -3,7 +3,12 @@
 #include "webview/cookiemirror.h"
 #include "webview/logging.h"
 
+#include "settings/sitesettingsservice.h"
+
 #include <QBuffer>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QWebEngineCookieStore>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -66,9 +71,31 @@ void CorvaneSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     job->reply(QByteArrayLiteral("text/html"), buffer);
 }
 
+// Read by the engine's cookie filter, which may run off the UI thread.
+struct WebProfile::CookieBlocks {
+    mutable QMutex mutex;
+    QSet<QString> hosts;
+
+    bool blocks(const QUrl &url) const
+    {
+        if (!url.isValid() || url.host().isEmpty())
+            return false;
+        const QString host = settings::SiteSettingsService::normalizeHost(url.host());
+        QMutexLocker lock(&mutex);
+        if (hosts.isEmpty())
+            return false;
+        for (const QString &blocked : hosts) {
+            if (host == blocked || host.endsWith(QLatin1Char('.') + blocked))
+                return true;
+        }
+        return false;
+    }
+};
+
 WebProfile::WebProfile(bool offTheRecord, const QString &storagePath, QObject *parent)
     : QObject(parent)
     , m_offTheRecord(offTheRecord)
+    , m_cookieBlocks(std::make_shared<CookieBlocks>())
 {
     m_profile = new QQuickWebEngineProfile(this);
     if (offTheRecord) {
@@ -86,6 +113,22 @@ WebProfile::WebProfile(bool offTheRecord, const QString &storagePath, QObject *p
     m_profile->installUrlSchemeHandler(QByteArrayLiteral("corvane"), m_scheme);
     m_cookies = new CookieMirror(this);
     m_cookies->attach(m_profile->cookieStore());
+    m_defaultUserAgent = m_profile->httpUserAgent();
+    // A site the user blocked cookies for gets none, in its own pages and in others'.
+    m_profile->cookieStore()->setCookieFilter([blocks = m_cookieBlocks](const QWebEngineCookieStore::FilterRequest &r) {
+        return !blocks->blocks(r.firstPartyUrl) && !blocks->blocks(r.origin);
+    });
+}
+
+void WebProfile::setCookieBlockedSites(const QSet<QString> &hosts)
+{
+    QMutexLocker lock(&m_cookieBlocks->mutex);
+    m_cookieBlocks->hosts = hosts;
+}
+
+bool WebProfile::cookiesBlockedFor(const QUrl &url) const
+{
+    return m_cookieBlocks->blocks(url);
 }
 
 WebProfile::~WebProfile()
@@ -126,6 +169,34 @@ void WebProfiles::prepareEngine()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
+}
+
+QString WebProfiles::userAgentFor(bool forceDesktop, const QString &engineDefault)
+{
+    static const QRegularExpression productToken(QStringLiteral("\\s*QtWebEngine/\\S+"));
+    static const QRegularExpression chrome(QStringLiteral("Chrome/[0-9.]+"));
+    QString agent = engineDefault;
+    agent.remove(productToken);
+    if (!forceDesktop)
+        return agent;
+    const QString version = chrome.match(agent).captured(0);
+    return QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) ")
+        + (version.isEmpty() ? QStringLiteral("Chrome/102.0.0.0") : version) + QStringLiteral(" Safari/537.36");
+}
+
+QString WebProfiles::acceptLanguageFor(const QString &language, const QString &country)
+{
+    const QString lang = language.trimmed().toLower();
+    if (lang.isEmpty())
+        return QStringLiteral("en-US,en;q=0.9");
+    QStringList parts;
+    if (!country.trimmed().isEmpty())
+        parts << lang + QLatin1Char('-') + country.trimmed().toUpper() << lang + QStringLiteral(";q=0.9");
+    else
+        parts << lang;
+    if (lang != QLatin1StringView("en"))
+        parts << QStringLiteral("en;q=0.8");
+    return parts.join(QLatin1Char(','));
 }
 
 WebProfiles::WebProfiles(const QString &storageRoot, QObject *parent)

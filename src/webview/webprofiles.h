@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
@@ -72,9 +73,18 @@ public:
     CorvaneSchemeHandler *schemeHandler() const { return m_scheme; }
     void setAcceptLanguage(const QString &value);
     void setUserAgent(const QString &value);
+    // The engine's own user agent, as it was before any was set.
+    QString defaultUserAgent() const { return m_defaultUserAgent; }
+    // Sites (normalised hosts, their subdomains with them) that may neither read nor set cookies,
+    // as pages or as the requests of other pages.
+    void setCookieBlockedSites(const QSet<QString> &hosts);
+    bool cookiesBlockedFor(const QUrl &url) const;
 
 private:
+    struct CookieBlocks;
     bool m_offTheRecord;
+    QString m_defaultUserAgent;
+    std::shared_ptr<CookieBlocks> m_cookieBlocks;
     QQuickWebEngineProfile *m_profile = nullptr;
     CookieMirror *m_cookies = nullptr;
     RequestInterceptor *m_interceptor = nullptr;
@@ -99,6 +109,12 @@ public:
     WebProfile *ordinary() const { return m_ordinary; }
     WebProfile *offTheRecord() const { return m_private; }
     WebProfile *forTab(bool isPrivate) const { return isPrivate ? m_private : m_ordinary; }
+
+    // The user agents of the two modes: the engine's own with its product token left out (sites
+    // refuse a sign-in to a browser they do not know), or a desktop one when desktop sites are forced.
+    static QString userAgentFor(bool forceDesktop, const QString &engineDefault);
+    // Accept-Language for the app's language ("de-AT,de;q=0.9,en;q=0.8"); English alone for English.
+    static QString acceptLanguageFor(const QString &language, const QString &country);
 
 private:
     WebProfile *m_ordinary;

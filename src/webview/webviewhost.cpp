@@ -2,21 +2,50 @@
 
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "settings/sitesettingsservice.h"
 #include "webview/browsersettingsservice.h"
+#include "webview/cookiemirror.h"
 #include "webview/logging.h"
 #include "webview/navigationpolicy.h"
 #include "webview/privacyscripts.h"
 #include "webview/quickwebviewcontroller.h"
+#include "webview/urlrules.h"
 #include "webview/webprofiles.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QWebEngineCookieStore>
+
 namespace corvane::webview {
+
+using settings::SiteCapability;
+using settings::SitePermissionState;
+using settings::SiteSettingsService;
+
+namespace {
+
+bool isWebPage(const QUrl &url)
+{
+    return UrlRules::isWebScheme(url) && !url.host().isEmpty();
+}
+
+SitePermissionState stateFor(const QUrl &url, SiteCapability capability)
+{
+    return SiteSettingsService::instance().permissionsFor(url.host()).stateFor(capability);
+}
+
+} // namespace
 
 WebViewHost::WebViewHost(WebProfiles *profiles, QObject *parent)
     : QObject(parent)
     , m_profiles(profiles)
     , m_policy(new NavigationPolicy(this))
 {
-    connect(m_policy, &NavigationPolicy::externalLinkRequested, this, &WebViewHost::externalLinkRequested);
+    connect(m_policy, &NavigationPolicy::externalLinkRequested, this, [this](const QUrl &url, const QString &tabId) {
+        if (QuickWebViewController *controller = controllerForTab(tabId))
+            emit controller->externalLinkRequested(url);
+    });
     // The privacy script follows its three switches.
     auto &prefs = settings::BrowserPrefs::instance();
     connect(&prefs, &settings::BrowserPrefs::doNotTrackChanged, this, &WebViewHost::refreshPrivacyScripts);
@@ -25,24 +54,151 @@ WebViewHost::WebViewHost(WebProfiles *profiles, QObject *parent)
         if (key == BrowserSettingsService::fingerprintKey)
             refreshPrivacyScripts();
     });
+    connect(&SiteSettingsService::instance(), &SiteSettingsService::changed, this, &WebViewHost::refreshSitePermissions);
 }
 
 QuickWebViewController *WebViewHost::createController(const QString &tabId, bool isPrivate, QObject *parent)
 {
     auto *controller = new QuickWebViewController(tabId, m_profiles->forTab(isPrivate), parent);
-    controller->setNavigationDelegate(
-        [this, tabId](const NavigationRequest &request) { return m_policy->decide(request, tabId); });
-    connect(controller, &QObject::destroyed, this, [this, controller] {
-        m_privacyScriptIds.remove(controller);
-        m_controllers.removeAll(nullptr);
+    controller->setGestureTracker(&m_gestures);
+    QPointer<QuickWebViewController> view(controller);
+    controller->setNavigationDelegate([this, view](const NavigationRequest &request) {
+        return view ? decideNavigation(view, request) : false;
     });
-    connect(controller, &IWebViewController::pageFinished, this, [this](const QUrl &url, bool ok) {
-        if (ok && PrivacyScriptsService::instance().fingerprintNoiseIncluded())
+    connect(controller, &QObject::destroyed, this, [this, controller, tabId] {
+        m_privacyScriptIds.remove(controller);
+        m_autoplayScriptIds.remove(controller);
+        m_controllers.removeAll(nullptr);
+        m_gestures.forgetTab(tabId);
+    });
+    connect(controller, &IWebViewController::pageStarted, this, [this, view](const QUrl &url) {
+        if (!view || !isWebPage(url))
+            return;
+        applyPageStartPermissions(view, url);
+        if (PrivacyScriptsService::instance().fingerprintNoiseIncluded())
             emit fingerprintDefenceApplied(url.host());
+    });
+    connect(controller, &IWebViewController::pageFinished, this, [](const QUrl &url, bool ok) {
+        if (ok && isWebPage(url))
+            SiteSettingsService::instance().noteVisit(url.host());
     });
     m_controllers.append(controller);
     installPrivacyScript(controller);
+    installAutoplayScript(controller);
     return controller;
+}
+
+QuickWebViewController *WebViewHost::controllerForView(const QObject *view) const
+{
+    if (!view)
+        return nullptr;
+    for (const auto &controller : m_controllers) {
+        if (controller && controller->viewItem() == view)
+            return controller;
+    }
+    return nullptr;
+}
+
+QuickWebViewController *WebViewHost::controllerForTab(const QString &tabId) const
+{
+    for (const auto &controller : m_controllers) {
+        if (controller && controller->tabId() == tabId)
+            return controller;
+    }
+    return nullptr;
+}
+
+bool WebViewHost::decideNavigation(QuickWebViewController *controller, const NavigationRequest &request)
+{
+    NavigationRequest r = request;
+    const QString tabId = controller->tabId();
+    // The user led to it only when their own press or key reached this view just before, or when
+    // they started this tab's load from the app.
+    r.userInitiated = m_gestures.hadRecentUserGesture(tabId, linkGestureWindowMs)
+        || m_gestures.hadUserInitiatedLoad(tabId, linkGestureWindowMs);
+    const bool go = m_policy->decide(r, tabId);
+    if (go && r.isMainFrame && isWebPage(r.url)) {
+        // The stored overrides are read when the first page of a run loads, not at start-up.
+        SiteSettingsService &sites = SiteSettingsService::instance();
+        if (!sites.isLoaded())
+            sites.load();
+        // Before the request leaves, so that the new document already runs with it.
+        controller->setJavaScriptEnabled(stateFor(r.url, SiteCapability::Javascript) != SitePermissionState::Block);
+    }
+    return go;
+}
+
+void WebViewHost::applyPageStartPermissions(QuickWebViewController *controller, const QUrl &url)
+{
+    if (stateFor(url, SiteCapability::Cookies) != SitePermissionState::Block)
+        return;
+    // The profile refuses the site its cookies from now on; what it already stored goes.
+    WebProfile *profile = controller->webProfile();
+    if (!profile || !profile->cookies())
+        return;
+    const QString host = SiteSettingsService::normalizeHost(url.host());
+    for (const QNetworkCookie &cookie : profile->cookies()->all()) {
+        QString domain = cookie.domain().toLower();
+        if (domain.startsWith(QLatin1Char('.')))
+            domain.remove(0, 1);
+        if (SiteSettingsService::normalizeHost(domain) == host || domain.endsWith(QLatin1Char('.') + host))
+            profile->engineProfile()->cookieStore()->deleteCookie(cookie);
+    }
+}
+
+void WebViewHost::refreshSitePermissions()
+{
+    QStringList autoplay;
+    QSet<QString> cookies;
+    for (const settings::SitePermissions &site : SiteSettingsService::instance().sites()) {
+        if (site.stateFor(SiteCapability::Autoplay) == SitePermissionState::Block)
+            autoplay.append(site.host);
+        if (site.stateFor(SiteCapability::Cookies) == SitePermissionState::Block)
+            cookies.insert(site.host);
+    }
+    for (WebProfile *profile : {m_profiles->ordinary(), m_profiles->offTheRecord()})
+        profile->setCookieBlockedSites(cookies);
+    autoplay.sort();
+    if (autoplay == m_autoplayBlocked)
+        return;
+    m_autoplayBlocked = autoplay;
+    for (const auto &view : std::as_const(m_controllers)) {
+        if (view)
+            installAutoplayScript(view);
+    }
+}
+
+QString WebViewHost::autoplayBlockScript(const QStringList &hosts)
+{
+    if (hosts.isEmpty())
+        return {};
+    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(hosts)).toJson(QJsonDocument::Compact));
+    // The top page's site decides, also inside its frames. play() goes on only with the user's
+    // activation, and the autoplay attribute is taken off media as the parser adds them.
+    return QStringLiteral(
+               "(function(){try{var hosts=%1;var top=location.hostname;"
+               "try{var a=location.ancestorOrigins;if(a&&a.length)top=new URL(a[a.length-1]).hostname;}catch(e){}"
+               "top=String(top).toLowerCase().replace(/^www\\./,'');if(hosts.indexOf(top)<0)return;"
+               "var play=HTMLMediaElement.prototype.play;"
+               "HTMLMediaElement.prototype.play=function(){if(navigator.userActivation&&navigator.userActivation.isActive)"
+               "return play.apply(this,arguments);return Promise.reject(new DOMException('play() needs the user','NotAllowedError'));};"
+               "var strip=function(el){if(el.hasAttribute('autoplay')||el.autoplay){el.autoplay=false;el.removeAttribute('autoplay');}};"
+               "new MutationObserver(function(ms){ms.forEach(function(m){m.addedNodes.forEach(function(n){"
+               "if(n instanceof HTMLMediaElement)strip(n);else if(n.querySelectorAll)n.querySelectorAll('video,audio').forEach(strip);"
+               "});});}).observe(document,{childList:true,subtree:true});}catch(e){}})();")
+        .arg(list);
+}
+
+void WebViewHost::installAutoplayScript(QuickWebViewController *controller)
+{
+    if (const QString old = m_autoplayScriptIds.take(controller); !old.isEmpty())
+        controller->removeDocumentCreationScript(old);
+    const QString script = autoplayBlockScript(m_autoplayBlocked);
+    if (script.isEmpty())
+        return;
+    const QString id = controller->addDocumentCreationScript(script, ScriptWorld::Main, true);
+    if (!id.isEmpty())
+        m_autoplayScriptIds.insert(controller, id);
 }
 
 void WebViewHost::installPrivacyScript(QuickWebViewController *controller)

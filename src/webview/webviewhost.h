@@ -1,43 +1,67 @@
 #pragma once
 
+#include "webview/usergesturetracker.h"
+#include "webview/webviewtypes.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 namespace corvane::webview {
 
+class IWebViewController;
 class NavigationPolicy;
 class QuickWebViewController;
 class WebProfiles;
 
 // Makes each tab's web view once (initWebView): the profile for its privacy, the navigation policy,
-// the page channels bound to the tab and the document-creation scripts every page gets. Built by
-// the composition root over the two profiles.
+// the page channels bound to the tab and the document-creation scripts every page gets. It owns the
+// one gesture tracker every view reports its input to, and applies the user's site permissions
+// when a page loads. Built by the composition root over the two profiles.
 class WebViewHost : public QObject {
     Q_OBJECT
 public:
+    // How long after a press on a page a navigation of that page counts as the user's.
+    static constexpr qint64 linkGestureWindowMs = 1000;
+
     explicit WebViewHost(WebProfiles *profiles, QObject *parent = nullptr);
 
     QuickWebViewController *createController(const QString &tabId, bool isPrivate, QObject *parent = nullptr);
     NavigationPolicy *policy() const { return m_policy; }
     WebProfiles *profiles() const { return m_profiles; }
+    UserGestureTracker *gestures() { return &m_gestures; }
+
+    // The controller whose view is the given engine view item (a download's or a request's own view).
+    QuickWebViewController *controllerForView(const QObject *view) const;
+    QuickWebViewController *controllerForTab(const QString &tabId) const;
 
     // Rebuilds the privacy script in every view (after one of its switches changed); it takes effect
     // from each view's next document.
     void refreshPrivacyScripts();
+    // Rebuilds what the site permissions put into pages (autoplay) and the profiles' cookie blocks.
+    void refreshSitePermissions();
+
+    // The script that keeps media of the given sites (normalised hosts) from starting by itself.
+    static QString autoplayBlockScript(const QStringList &hosts);
 
 signals:
-    void externalLinkRequested(const QUrl &url, const QString &tabId);
     // A page ran with the fingerprint defence (for the safety centre's block audit).
     void fingerprintDefenceApplied(const QString &host);
 
 private:
     void installPrivacyScript(QuickWebViewController *controller);
+    void installAutoplayScript(QuickWebViewController *controller);
+    bool decideNavigation(QuickWebViewController *controller, const NavigationRequest &request);
+    void applyPageStartPermissions(QuickWebViewController *controller, const QUrl &url);
 
     WebProfiles *m_profiles;
     NavigationPolicy *m_policy;
+    UserGestureTracker m_gestures;
     QList<QPointer<QuickWebViewController>> m_controllers;
     QHash<QuickWebViewController *, QString> m_privacyScriptIds;
+    QHash<QuickWebViewController *, QString> m_autoplayScriptIds;
+    QStringList m_autoplayBlocked;
 };
 
 } // namespace corvane::webview

@@ -4,6 +4,7 @@
 #include "browser/tablistmodel.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
+#include "settings/sitesettingsservice.h"
 #include "webview/fakewebviewcontroller.h"
 #include "webview/pagechannels.h"
 
@@ -64,6 +65,8 @@ private slots:
     void reorderKeepsTheActiveTab();
     void privateTabsAreNeverRecorded();
     void gesturesComeOnlyFromInputAndMarks();
+    void popupRules_data();
+    void popupRules();
     void progressNotifiesTheEnds();
     void desktopCommandsCycleTabs();
     void restoredTabsLoadWhenShown();
@@ -99,7 +102,9 @@ void PlatformBrowserPageStateTest::newTabDefaults()
     QCOMPARE(priv->url(), QStringLiteral("about:blank"));
     QCOMPARE(f.state.currentIndex(), 1);
     QVERIFY(f.state.privateTabActive());
-    QVERIFY(f.state.hadRecentUserGesture(priv->id()));
+    // A tab the app opened is the user's load, not a gesture on its page.
+    QVERIFY(f.state.gestures().hadUserInitiatedLoad(priv->id()));
+    QVERIFY(!f.state.hadRecentUserGesture(priv->id()));
     QVERIFY(priv->isLoading());
     f.view(1)->finishLoad(QUrl(QStringLiteral("about:blank")));
     QVERIFY(!priv->isLoading());
@@ -144,7 +149,8 @@ void PlatformBrowserPageStateTest::childTabPlacementAndInheritance()
     QCOMPARE(second->openerTabId(), opener->id());
     QCOMPARE(second->groupId(), QStringLiteral("g1"));
     QCOMPARE(second->cookieStoreId(), QStringLiteral("firefox-container-1"));
-    QVERIFY(f.state.hadRecentUserGesture(second->id()));
+    QVERIFY(f.state.gestures().hadUserInitiatedLoad(second->id()));
+    QVERIFY(!f.state.hadRecentUserGesture(second->id()));
 
     QSignalSpy external(&f.state, &PlatformBrowserPageState::externalLinkRequested);
     QVERIFY(!f.state.openChildTab(QStringLiteral("mailto:a@b.test"), opener));
@@ -246,25 +252,75 @@ void PlatformBrowserPageStateTest::gesturesComeOnlyFromInputAndMarks()
 {
     Fixture f;
     BrowserTab *tab = f.state.addNewTab(QStringLiteral("https://g.test/"));
-    f.clock.advance(6000);
     QVERIFY(!f.state.hadRecentUserGesture(tab->id()));
-    // A page that reports a gesture proves nothing.
+    // A page that reports a gesture proves nothing, nor does a load the app started.
     f.view(0)->post(webview::PageChannels::UserGesture, QStringLiteral("{\"tabId\":\"x\"}"));
-    QVERIFY(!f.state.hadRecentUserGesture(tab->id()));
     f.state.markUserInitiatedLoad(QString());
     f.state.markUserInitiatedLoad(tab->id());
+    QVERIFY(!f.state.hadRecentUserGesture(tab->id()));
+    QVERIFY(f.state.gestures().hadUserInitiatedLoad(tab->id()));
+    // Input the view's input area saw counts, for its own window.
+    f.state.gestures().noteGesture(tab->id());
     f.clock.advance(5000);
     QVERIFY(f.state.hadRecentUserGesture(tab->id()));
     QVERIFY(!f.state.hadRecentUserGesture(tab->id(), 4999));
     f.clock.advance(1);
     QVERIFY(!f.state.hadRecentUserGesture(tab->id()));
+}
 
-    // Pop-ups without a gesture are counted and refused.
-    emit f.view(0)->newWindowRequested(QUrl(QStringLiteral("https://popup.test/")), false);
-    QCOMPARE(f.state.tabs()->count(), 1);
-    QCOMPARE(f.state.blockedPopupCount(), 1);
-    emit f.view(0)->newWindowRequested(QUrl(QStringLiteral("https://popup.test/")), true);
+void PlatformBrowserPageStateTest::popupRules_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("engineFlag");
+    QTest::addColumn<bool>("gesture");
+    QTest::addColumn<int>("sitePopups"); // 0 ask, 1 grant, 2 block
+    QTest::addColumn<bool>("opens");
+    QTest::addRow("no input") << "https://popup.test/" << false << false << 0 << false;
+    QTest::addRow("the engine's word alone") << "https://popup.test/" << true << false << 0 << false;
+    QTest::addRow("a press elsewhere, not the engine's") << "https://popup.test/" << false << true << 0 << false;
+    QTest::addRow("the user's press on the page") << "https://popup.test/" << true << true << 0 << true;
+    QTest::addRow("site blocks pop-ups, even with a press") << "https://popup.test/" << true << true << 2 << false;
+    QTest::addRow("site allows pop-ups") << "https://popup.test/" << false << false << 1 << true;
+    QTest::addRow("empty window without a press") << "" << false << false << 1 << false;
+    QTest::addRow("empty window on a press") << "" << true << true << 0 << true;
+}
+
+void PlatformBrowserPageStateTest::popupRules()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, engineFlag);
+    QFETCH(bool, gesture);
+    QFETCH(int, sitePopups);
+    QFETCH(bool, opens);
+    Fixture f;
+    settings::SiteSettingsService &shared = settings::SiteSettingsService::instance();
+    shared.clearAll();
+    if (sitePopups != 0)
+        shared.setPermission(QStringLiteral("opener.test"), settings::SiteCapability::Popups,
+                             sitePopups == 1 ? settings::SitePermissionState::Grant : settings::SitePermissionState::Block);
+    BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://opener.test/"));
+    f.view(0)->finishLoad(QUrl(QStringLiteral("https://opener.test/")));
+    f.clock.advance(6000);
+    if (gesture)
+        f.state.gestures().noteGesture(opener->id());
+    QSignalSpy blocked(&f.state, &PlatformBrowserPageState::popupBlocked);
+    emit f.view(0)->newWindowRequested(QUrl(url), engineFlag);
+    QCOMPARE(f.state.tabs()->count(), opens ? 2 : 1);
+    QCOMPARE(f.state.blockedPopupCount(), opens ? 0 : 1);
+    QCOMPARE(blocked.size(), opens ? 0 : 1);
+    if (!opens) {
+        QCOMPARE(blocked.first().first().toString(), QStringLiteral("opener.test"));
+        shared.clearAll();
+        return;
+    }
+    BrowserTab *child = f.state.activeTab();
+    QCOMPARE(child->openerTabId(), opener->id());
+    // A window the engine could not hand over loads its address (a blank one, about:blank).
+    QCOMPARE(f.view(1)->loads.last(), QUrl(url.isEmpty() ? QStringLiteral("about:blank") : url));
+    // The child gets no gesture of its own: its pop-ups need the user again.
+    emit f.view(1)->newWindowRequested(QUrl(QStringLiteral("https://next.test/")), true);
     QCOMPARE(f.state.tabs()->count(), 2);
+    shared.clearAll();
 }
 
 void PlatformBrowserPageStateTest::progressNotifiesTheEnds()

@@ -126,8 +126,10 @@ void BrowserPageChromeStateTest::refusedSchemesAreSearched()
     f.page.addNewTab(QStringLiteral("https://start.test/"));
     f.chromeState.onTitleSubmitted(QStringLiteral("about:blank"));
     QCOMPARE(f.activeView()->loads.last(), QUrl(QStringLiteral("https://www.google.com/search?q=about%3Ablank")));
+    // A typed local file opens as a file: its path never goes to the search engine.
     f.chromeState.onTitleSubmitted(QStringLiteral("file:///etc/passwd"));
-    QVERIFY(f.activeView()->loads.last().toString().startsWith(QStringLiteral("https://www.google.com/search?q=file")));
+    QCOMPARE(f.activeView()->loads.last(), QUrl(QStringLiteral("file:///etc/passwd")));
+    QVERIFY(f.activeView()->loadHeaders.last().isEmpty());
     f.chromeState.onTitleSubmitted(QStringLiteral("javascript:alert(1)"));
     QCOMPARE(f.activeView()->loads.last().scheme(), QStringLiteral("https"));
     QVERIFY(f.activeView()->scripts.isEmpty());

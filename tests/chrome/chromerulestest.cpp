@@ -29,6 +29,7 @@ void ChromeRulesTest::formatUrl_data()
     QTest::addRow("blank") << "about:blank" << false << "";
     QTest::addRow("empty") << "" << true << "";
     QTest::addRow("host without www") << "https://www.example.com/a?b" << false << "example.com";
+    QTest::addRow("www inside the host stays") << "https://pwww.aypal.com/" << false << "pwww.aypal.com";
     QTest::addRow("full address") << "https://www.example.com/a?b" << true << "https://www.example.com/a?b";
     QTest::addRow("extension page") << "chrome-extension://abcdefghijklmnopabcdefghijklmnop/popup.html" << false << "Extension";
     QTest::addRow("file in an extension folder") << "file:///x/abcdefghijklmnopabcdefghijklmnop/a.html" << false << "Extension";

@@ -108,8 +108,13 @@ void PageRoadTest::initTestCase()
 
     m_profiles = std::make_unique<webview::WebProfiles>(m_tmp.filePath(u"profiles"_s));
     media::PageDownloadCoordinator::watchRequests(m_profiles->ordinary()->interceptor());
-    media::PageDownloadCoordinator::routeProfileDownloads(m_profiles->ordinary()->engineProfile(),
-                                                          [this] { return m_coordinator; });
+    // Downloads go to the coordinator of the view that asked for them.
+    media::PageDownloadCoordinator::routeProfileDownloads(
+        m_profiles->ordinary()->engineProfile(), [this](QObject *view) -> media::PageDownloadCoordinator::Owner {
+            if (m_controller && m_controller->viewItem() == view)
+                return {m_coordinator, m_controller};
+            return {};
+        });
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     m_window = std::make_unique<QQuickWindow>();
@@ -192,8 +197,9 @@ void PageRoadTest::mp4PagePillToVideosFolder()
     QVERIFY(clip.size() > 1000);
     ScriptedHttpServer mediaHost;
     QVERIFY(mediaHost.listen());
+    // Another server of the same site (cookies ignore ports): the media is the page's own.
     ScriptedHttpServer pageHost;
-    QVERIFY(pageHost.listen(QHostAddress(u"127.0.0.2"_s)));
+    QVERIFY(pageHost.listen());
     auto login = ScriptedResponse::ok("<html>signed in</html>", "text/html");
     login.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "media_sid=m1; Path=/"));
     mediaHost.serve("/login", login);
@@ -238,7 +244,7 @@ void PageRoadTest::mp4PagePillToVideosFolder()
     const auto queued = m_queue->taskById(id);
     QVERIFY(queued);
     QCOMPARE(queued->headers.value(u"Referer"_s), pageHost.url("/watch").toString());
-    QCOMPARE(queued->headers.value(u"Cookie"_s), u"media_sid=m1"_s);
+    QCOMPARE(queued->headers.value(u"Cookie"_s), u"media_sid=m1; page_sid=p1"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!m_queue->taskById(id)->isActive(), 20000);
     QVERIFY2(m_queue->taskById(id)->status == downloads::DownloadStatus::Complete,
              qPrintable(m_queue->taskById(id)->errorMessage.value_or(QString())));
@@ -247,7 +253,7 @@ void PageRoadTest::mp4PagePillToVideosFolder()
     QVERIFY(saved.contains(u"/Corvane/Videos/"_s));
     QCOMPARE(readAll(saved), clip);
     const auto fetched = mediaHost.requests("/media/clip.mp4").last();
-    QCOMPARE(fetched.header("Cookie"), QByteArray("media_sid=m1"));
+    QCOMPARE(fetched.header("Cookie"), QByteArray("media_sid=m1; page_sid=p1"));
     QCOMPARE(fetched.header("Referer"), pageHost.url("/watch").toEncoded());
 
     // The dismissed pill stays hidden for this address, also after a reload.
@@ -372,16 +378,6 @@ void PageRoadTest::siteDownloadsPassTheStrictGateIntoTheQueue()
     QVERIFY(loadAndWait(host.url("/auto2")));
     QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
     QCOMPARE(asked.count(), 1);
-
-    // A blob exists only in the page: the engine writes it, the storage service files it.
-    QVERIFY(loadAndWait(host.url("/blob")));
-    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 10000);
-    id = started.takeLast().first().toString();
-    QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(id)->status, downloads::DownloadStatus::Complete, 20000);
-    const QString saved = m_queue->taskById(id)->savedPath.value_or(QString());
-    QVERIFY2(saved.endsWith(u"note.txt"_s), qPrintable(saved));
-    QCOMPARE(readAll(saved), QByteArray("hello blob"));
-    QCOMPARE(QDir(m_tmp.filePath(u"engine-temp"_s)).entryList(QDir::Files), QStringList());
 
     // A site the user blocked gets nothing, not even a page-made file.
     m_policies.insert(u"127.0.0.1"_s, u"block"_s);

@@ -17,7 +17,6 @@ class PrivacyScriptsTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void piecesFollowTheirSwitches();
-    void authFlowTakesItsRedirectOnce();
     void otherProgramsNeedAGesture();
     void internalPagesAndHooks();
 };
@@ -47,18 +46,6 @@ void PrivacyScriptsTest::piecesFollowTheirSwitches()
     QVERIFY(fp > 0 && quiet > fp && gpc > quiet);
     service.setPrefsSource({});
     platform::PrefsStore::setInstance(nullptr);
-}
-
-void PrivacyScriptsTest::authFlowTakesItsRedirectOnce()
-{
-    NavigationPolicy policy;
-    QList<QUrl> got;
-    policy.addPendingAuthFlow(QStringLiteral("https://app.test/callback"), [&](const QUrl &u) { got.append(u); });
-    const NavigationRequest redirect{QUrl(QStringLiteral("https://app.test/callback?code=1")), true, false, 0};
-    QVERIFY(!policy.decide(redirect, QStringLiteral("tab_1")));
-    QCOMPARE(got.size(), 1);
-    QVERIFY(policy.decide(redirect, QStringLiteral("tab_1")));
-    QCOMPARE(got.size(), 1);
 }
 
 void PrivacyScriptsTest::otherProgramsNeedAGesture()

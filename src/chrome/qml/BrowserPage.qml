@@ -62,6 +62,44 @@ Page {
         function onMessageRequested(key, fallback, durationMs) {
             messageBar.show(chromeState.browserChromeLabel(key, fallback), durationMs, false)
         }
+        function onNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs) }
+    }
+
+    // The page's download notices ("Download started" and the others) go to the app's message bar.
+    Connections {
+        target: root.page ? root.page.mediaDownloads : null
+        function onNoticeRequested(text) { MessageBars.show(text, 3000) }
+    }
+
+    // A link for another program opens only after the user says so.
+    Dialog {
+        id: externalLink
+        objectName: "externalLinkDialog"
+        modal: true
+        anchors.centerIn: parent
+        visible: root.page !== null && root.page.externalLinkPrompt !== ""
+        closePolicy: Popup.CloseOnEscape
+        onRejected: if (root.page) root.page.answerExternalLink(false)
+        Label {
+            text: root.page ? root.page.externalLinkPrompt : ""
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+            width: Math.min(root.width - 96, 420)
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "externalLinkCancel"
+                text: Catalog.text("browser_ui", "cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "externalLinkOpen"
+                text: Catalog.text("browser_ui", "open_app")
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: if (root.page) root.page.answerExternalLink(true)
     }
 
     ColumnLayout {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.I18n
 import Corvane.Media
 
 // The direct-download sheet, the HLS quality sheet and the strict-download dialog of one page.
@@ -62,34 +63,47 @@ Item {
         }
     }
 
+    // The strict-download question about the first download waiting; the others follow in turn.
     Dialog {
         id: strict
+        objectName: "strictDownloadDialog"
         modal: true
-        visible: root.coordinator.strictHost !== ""
+        closePolicy: Popup.NoAutoClose
+        visible: root.coordinator.strictPromptShown
         anchors.centerIn: parent
-        title: qsTr("Download blocked")
+        title: Catalog.text("browser_extra", "strict_download_dialog_title")
+        // Each question starts unticked.
+        onAboutToShow: remember.checked = false
+        Connections {
+            target: root.coordinator
+            function onStrictPromptRequested() { remember.checked = false }
+        }
         ColumnLayout {
             Label {
-                text: qsTr("%1 wants to download:").arg(root.coordinator.strictHost)
+                text: Catalog.text("browser_extra", "strict_download_wants_to_download", {host: root.coordinator.strictHost})
                 textFormat: Text.PlainText
             }
             Label {
+                objectName: "strictFileName"
                 text: root.coordinator.strictFileName
                 textFormat: Text.PlainText
                 font.bold: true
             }
             CheckBox {
                 id: remember
-                text: qsTr("Remember for this site")
+                objectName: "strictRemember"
+                text: Catalog.text("browser_extra", "strict_download_remember")
             }
             RowLayout {
                 Button {
-                    text: qsTr("Block")
+                    objectName: "strictBlock"
+                    text: Catalog.text("browser_extra", "strict_download_block")
                     highlighted: true
                     onClicked: root.coordinator.answerStrictPrompt(false, remember.checked)
                 }
                 Button {
-                    text: qsTr("Allow")
+                    objectName: "strictAllow"
+                    text: Catalog.text("browser_extra", "strict_download_allow")
                     onClicked: root.coordinator.answerStrictPrompt(true, remember.checked)
                 }
             }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.I18n
 import Corvane.Webview
 
 // Shown over the web area while the active view has a recorded page error.
@@ -26,7 +27,7 @@ Rectangle {
         }
         Label {
             Layout.fillWidth: true
-            text: root.controller ? root.controller.pageErrorDescription : ""
+            text: root.controller ? root.controller.pageErrorText : ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             opacity: 0.7
@@ -35,11 +36,11 @@ Rectangle {
             spacing: 8
             Button {
                 objectName: "pageErrorReload"
-                text: "Reload"
+                text: Catalog.text("browser_extra", "err_btn_retry")
                 onClicked: root.controller.retryAfterError()
             }
             Button {
-                text: "Go back"
+                text: Catalog.text("browser_extra", "err_btn_back")
                 visible: root.controller !== null && root.controller.canGoBack
                 onClicked: root.controller.goBack()
             }

@@ -3,10 +3,10 @@ import QtQuick
 import QtWebEngine
 import Corvane.Webview
 
-// One tab's web view. Everything it does comes from its controller and goes back to it.
-Item {
+// One tab's web view. Everything it does comes from its controller and goes back to it. The input
+// area around it tells the gesture tracker which presses reached this view.
+WebInputArea {
     id: root
-    required property QuickWebViewController controller
 
     function installScripts() {
         view.userScripts.clear()
@@ -43,8 +43,9 @@ Item {
             root.controller.handleConsoleMessage(level, message)
         }
         onNewWindowRequested: function(request) {
-            root.controller.handleNewWindowRequested(request.requestedUrl)
+            root.controller.handleNewWindowRequested(request)
         }
+        onWindowCloseRequested: root.controller.handleWindowCloseRequested()
     }
 
     Connections {
@@ -65,7 +66,11 @@ Item {
 
     Component.onCompleted: {
         installScripts()
-        controller.attachView()
+        // A window an opener asked for is taken over before anything loads here.
+        const window = root.controller.takeNewWindow()
+        if (window)
+            window.openIn(view)
+        root.controller.attachView(view)
     }
-    Component.onDestruction: controller.detachView()
+    Component.onDestruction: root.controller.detachView()
 }

@@ -1,0 +1,239 @@
+// The web view host's share of the browser page: the user's gestures, pop-ups that take over the
+// engine's window, sign-in pop-ups with their waiting flows, and links for other programs.
+#include "browser/platformbrowserpagestate.h"
+
+#include "browser/browsertab.h"
+#include "browser/logging.h"
+#include "browser/tablistmodel.h"
+#include "i18n/browserwindowstrings.h"
+#include "platform/clock.h"
+#include "platform/launcher.h"
+#include "settings/sitesettingsservice.h"
+#include "webview/iwebviewcontroller.h"
+#include "webview/navigationpolicy.h"
+#include "webview/urlrules.h"
+
+namespace corvane::browser {
+
+using settings::SiteCapability;
+using settings::SitePermissionState;
+using webview::IWebViewController;
+
+void PlatformBrowserPageState::setGestureTracker(webview::UserGestureTracker *tracker)
+{
+    m_gestures = tracker;
+}
+
+webview::UserGestureTracker &PlatformBrowserPageState::gestures() const
+{
+    if (m_gestures)
+        return *m_gestures;
+    auto *self = const_cast<PlatformBrowserPageState *>(this);
+    if (!self->m_ownGestures)
+        self->m_ownGestures = std::make_unique<webview::UserGestureTracker>();
+    return *self->m_ownGestures;
+}
+
+void PlatformBrowserPageState::markUserInitiatedLoad(const QString &tabId)
+{
+    gestures().markUserInitiatedLoad(tabId);
+}
+
+bool PlatformBrowserPageState::hadRecentUserGesture(const QString &tabId, int windowMs) const
+{
+    return gestures().hadRecentUserGesture(tabId, windowMs);
+}
+
+void PlatformBrowserPageState::handleNewWindowRequest(BrowserTab *opener, const QUrl &url, bool engineUserInitiated)
+{
+    if (!m_mounted || !opener || m_tabs->indexOf(opener) < 0)
+        return;
+    const QUrl openerUrl = opener->controller() ? opener->controller()->url() : QUrl(opener->url());
+    const SitePermissionState permission =
+        settings::SiteSettingsService::instance().permissionsFor(openerUrl.host()).stateFor(SiteCapability::Popups);
+    // The engine's word alone is not enough (it trusts what it was sent), nor is a press the user
+    // made elsewhere in the window: the press or key must have reached this tab's view.
+    const bool gesture = engineUserInitiated && hadRecentUserGesture(opener->id());
+    const bool empty = url.isEmpty() || url.toString() == QLatin1StringView("about:blank");
+    bool allowed = false;
+    if (permission == SitePermissionState::Block)
+        allowed = false;
+    else if (empty)
+        allowed = gesture; // a blank window is the page's to fill: only ever on the user's action
+    else
+        allowed = gesture || permission == SitePermissionState::Grant;
+    if (!allowed) {
+        qCInfo(lcBrowser) << "a pop-up without the user's gesture was blocked";
+        countBlockedPopup();
+        emit popupBlocked(openerUrl.host());
+        return;
+    }
+    openWindowChild(opener, url, webview::UrlRules::isIdentityProviderUrl(url));
+}
+
+BrowserTab *PlatformBrowserPageState::openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup)
+{
+    const QString address = url.isEmpty() ? QStringLiteral("about:blank") : url.toString();
+    if (!webview::NavigationPolicy::isBrowserScheme(url.scheme()) && !url.isEmpty()) {
+        handleExternalLink(url);
+        return nullptr;
+    }
+    const qint64 now = platform::Clock::instance().nowMs();
+    m_childOpens.removeIf([now](const ChildOpen &o) { return now - o.atMs >= childDedupeMs; });
+    if (!url.isEmpty()) {
+        for (const ChildOpen &o : std::as_const(m_childOpens)) {
+            const int existing = m_tabs->indexOfId(o.childId);
+            if (o.openerId == opener->id() && o.url == address && existing >= 0) {
+                switchTab(existing);
+                return m_tabs->at(existing);
+            }
+        }
+    }
+    int at = m_tabs->indexOf(opener) + 1;
+    while (at < m_tabs->count() && m_tabs->at(at)->openerTabId() == opener->id())
+        ++at;
+    BrowserTab::Options options;
+    options.isIncognito = opener->isIncognito();
+    options.isAuthPopup = authPopup;
+    options.openerTabId = opener->id();
+    options.groupId = opener->groupId();
+    options.groupLabel = opener->groupLabel();
+    options.cookieStoreId = opener->cookieStoreId();
+    auto *tab = new BrowserTab(QStringLiteral("Loading..."), address, options);
+    tab->setParent(this);
+    ensureController(tab);
+    // The new view takes over the window the engine made for the request, as it is made.
+    const bool handed = opener->controller() && tab->controller()
+                        && opener->controller()->handOverNewWindow(tab->controller());
+    if (authPopup)
+        m_authPopups.insert(tab->id(), {opener->id(), -1, false});
+    // A pop-up comes to the front, over its opener.
+    insertTab(at, tab, true);
+    m_childOpens.append({opener->id(), address, tab->id(), now});
+    if (!handed || !tab->controller()->tookNewWindow())
+        loadInTab(tab, address);
+    if (authPopup)
+        followAuthPopup(tab);
+    emit ordinaryTabsChanged();
+    return tab;
+}
+
+void PlatformBrowserPageState::openOAuthPopupForTab(BrowserTab *opener, const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!m_mounted || !opener || m_tabs->indexOf(opener) < 0 || !webview::UrlRules::isWebScheme(url)) {
+        qCInfo(lcBrowser) << "[OAuth] not a web address for a sign-in pop-up; ignored";
+        return;
+    }
+    const QUrl target =
+        webview::UrlRules::sanitizeOAuthUrlForPrivacy(url, m_signInHint ? m_signInHint() : QString());
+    openWindowChild(opener, target, true);
+}
+
+void PlatformBrowserPageState::followAuthPopup(BrowserTab *popup)
+{
+    IWebViewController *view = popup->controller();
+    if (!view)
+        return;
+    const auto report = [this, popup = QPointer<BrowserTab>(popup)](const QUrl &url) {
+        if (popup)
+            maybeCompleteOAuthPopup(popup, url, false);
+    };
+    connect(view, &IWebViewController::pageStarted, this, report);
+    connect(view, &IWebViewController::urlChanged, this, [view, report] { report(view->url()); });
+}
+
+void PlatformBrowserPageState::maybeCompleteOAuthPopup(BrowserTab *tab, const QUrl &url, bool force)
+{
+    if (!m_mounted || !tab)
+        return;
+    const auto it = m_authPopups.find(tab->id());
+    if (it == m_authPopups.end() || it->closing)
+        return;
+    const qint64 now = platform::Clock::instance().nowMs();
+    if (!force) {
+        const qint64 previous = it->lastEventMs;
+        it->lastEventMs = now;
+        if (previous >= 0 && now - previous < authPopupDebounceMs)
+            return;
+        const BrowserTab *opener = m_tabs->at(m_tabs->indexOfId(it->openerId));
+        const QUrl openerUrl = opener ? (opener->controller() ? opener->controller()->url() : QUrl(opener->url())) : QUrl();
+        if (!webview::UrlRules::isLikelySignInCompletion(url, openerUrl))
+            return;
+    }
+    it->closing = true;
+    const QString popupId = tab->id();
+    const QString openerId = it->openerId;
+    qCInfo(lcBrowser) << "[OAuth] sign-in pop-up finished; closing it";
+    platform::Clock::instance().singleShot(authPopupCloseDelayMs, this, [this, popupId, openerId] {
+        if (!m_mounted)
+            return;
+        const int index = m_tabs->indexOfId(popupId);
+        if (index < 0)
+            return;
+        closeTab(index);
+        const int opener = m_tabs->indexOfId(openerId);
+        if (opener >= 0)
+            switchTab(opener);
+    });
+}
+
+void PlatformBrowserPageState::addPendingAuthFlow(const QString &prefix, AuthWaiter waiter)
+{
+    if (prefix.isEmpty() || !waiter || !m_mounted)
+        return;
+    m_authFlows.append({prefix, std::move(waiter)});
+}
+
+bool PlatformBrowserPageState::takeAuthFlow(const QUrl &url, BrowserTab *tab)
+{
+    if (m_authFlows.isEmpty())
+        return false;
+    const QString address = url.toString();
+    for (qsizetype i = 0; i < m_authFlows.size(); ++i) {
+        if (!address.startsWith(m_authFlows.at(i).prefix))
+            continue;
+        const AuthFlow flow = m_authFlows.takeAt(i);
+        flow.waiter(url);
+        // After the current frame: the view is still deciding this navigation.
+        QMetaObject::invokeMethod(
+            this,
+            [this, tab = QPointer<BrowserTab>(tab)] {
+                if (m_mounted && tab)
+                    closeTab(m_tabs->indexOf(tab));
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return false;
+}
+
+void PlatformBrowserPageState::handleExternalLink(const QUrl &url)
+{
+    if (!m_mounted || !url.isValid())
+        return;
+    // One question at a time: a page that keeps asking does not swap the link under the user.
+    if (!m_externalLink.isEmpty()) {
+        qCInfo(lcBrowser) << "a link for another program arrived while one is being asked about; dropped";
+        return;
+    }
+    m_externalLink = url;
+    emit externalLinkPromptChanged();
+    emit externalLinkRequested(url.toString());
+}
+
+void PlatformBrowserPageState::answerExternalLink(bool open)
+{
+    if (m_externalLink.isEmpty())
+        return;
+    const QUrl url = std::exchange(m_externalLink, {});
+    emit externalLinkPromptChanged();
+    if (!open)
+        return;
+    if (!platform::Launcher::instance().openUrl(url))
+        emit noticeRequested(i18n::BrowserUIStrings::get(QStringLiteral("could_not_open")) + QStringLiteral(": ")
+                                 + url.toDisplayString(),
+                             3000);
+}
+
+} // namespace corvane::browser
