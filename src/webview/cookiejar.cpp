@@ -201,7 +201,8 @@ QCoro::Task<std::optional<QString>> CookieJar::captureFromController(IWebViewCon
     }
     if (cookies.isEmpty() && view) {
         qCInfo(lcWebview).noquote() << "[CookieJar] reading the page's cookies by script";
-        const ScriptResult result = co_await view->runScript(QStringLiteral("document.cookie"));
+        // In the app's isolated world: no getter the page defines answers in its place.
+        const ScriptResult result = co_await view->runScript(QStringLiteral("document.cookie"), ScriptWorld::Application);
         if (result.ok) {
             const auto parsed = parseCookieText(decodeJsString(result.json));
             for (const auto &[name, value] : parsed)

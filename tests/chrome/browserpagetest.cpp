@@ -6,6 +6,7 @@
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
 #include "chrome/findinpagebarstate.h"
+#include "i18n/browserwindowstrings.h"
 #include "navigation/browsersession.h"
 #include "navigation/platformglyphs.h"
 #include "navigation/tabmanagementservice.h"
@@ -226,6 +227,9 @@ void BrowserPageTest::refusedConnectionShowsTheOverlayWithReload()
     QTRY_VERIFY(overlay->isVisible());
     auto *reload = overlay->findChild<QQuickItem *>(QStringLiteral("pageErrorReload"));
     QVERIFY(reload && reload->isVisible());
+    // The overlay's texts are the catalog's.
+    QCOMPARE(activeView()->pageErrorTitle(), i18n::BrowserExtraStrings::get(QStringLiteral("err_page_unavailable_title")));
+    QCOMPARE(reload->property("text").toString(), i18n::BrowserExtraStrings::get(QStringLiteral("err_btn_retry")));
     QTRY_COMPARE(page()->progress(), 1.0);
     QVERIFY(!page()->isLoading());
 }

@@ -156,6 +156,8 @@ void MediaDetectionTest::pillVisibilityAndDismissal()
 {
     MediaDetectionService s;
     MediaPillController pill;
+    platform::PrefsStore settings;
+    pill.followFloatingButtonSetting(&settings);
     pill.setService(&s);
     pill.setPageUrl(QUrl(kPage));
     s.handlePageStarted(QUrl(kPage));
@@ -164,9 +166,15 @@ void MediaDetectionTest::pillVisibilityAndDismissal()
     QVERIFY(pill.isVisible());
     QVERIFY(pill.mediaFlagged());
     QCOMPARE(pill.mediaType(), u"video/mp4"_s);
-    pill.setFloatingButtonEnabled(false);
+    // The quick downloader's floating-button switch hides it, and shows it again.
+    settings.setBool(MediaPillController::floatingButtonKey(), false);
     QVERIFY(!pill.isVisible());
-    pill.setFloatingButtonEnabled(true);
+    settings.setBool(MediaPillController::floatingButtonKey(), true);
+    QVERIFY(pill.isVisible());
+    // No playlist button until something can take the media into a playlist.
+    QVERIFY(!pill.hasAddToPlaylist());
+    pill.setPlaylistsAvailable(true);
+    QVERIFY(pill.hasAddToPlaylist());
     pill.dismiss();
     QVERIFY(!pill.isVisible());
     QVERIFY(!pill.mediaFlagged());

@@ -21,6 +21,8 @@ private slots:
     void matching_data();
     void matching();
     void headerOrderAndReplacement();
+    void sameSiteDecidesForAnotherSite_data();
+    void sameSiteDecidesForAnotherSite();
 };
 
 void CookieMirrorTest::matching_data()
@@ -75,6 +77,38 @@ void CookieMirrorTest::headerOrderAndReplacement()
     QCOMPARE(mirror.cookieHeaderForUrl(QUrl(QStringLiteral("https://www.example.com/a/b/c"))),
              QStringLiteral("deep=v; root=new"));
     QCOMPARE(mirror.cookieHeaderForUrl(QUrl(QStringLiteral("https://other.example/"))), QString());
+}
+
+void CookieMirrorTest::sameSiteDecidesForAnotherSite_data()
+{
+    QTest::addColumn<int>("policy"); // QNetworkCookie::SameSite
+    QTest::addColumn<QString>("initiator");
+    QTest::addColumn<bool>("sent");
+    using S = QNetworkCookie::SameSite;
+    const QString sameSite = QStringLiteral("https://www.media.test/watch");
+    const QString otherSite = QStringLiteral("https://evil.test/");
+    QTest::addRow("strict, same site") << int(S::Strict) << sameSite << true;
+    QTest::addRow("strict, another site") << int(S::Strict) << otherSite << false;
+    QTest::addRow("lax, another site") << int(S::Lax) << otherSite << false;
+    QTest::addRow("unknown counts as lax") << int(S::Default) << otherSite << false;
+    QTest::addRow("none goes anywhere") << int(S::None) << otherSite << true;
+    QTest::addRow("another scheme is another site") << int(S::Lax) << QStringLiteral("http://cdn.media.test/") << false;
+    QTest::addRow("no initiator: the address alone") << int(S::Strict) << QString() << true;
+}
+
+void CookieMirrorTest::sameSiteDecidesForAnotherSite()
+{
+    QFETCH(int, policy);
+    QFETCH(QString, initiator);
+    QFETCH(bool, sent);
+    CookieMirror mirror;
+    QNetworkCookie c = cookie("sid", ".media.test", "/", true);
+    c.setSameSitePolicy(QNetworkCookie::SameSite(policy));
+    mirror.insert(c);
+    const QUrl target(QStringLiteral("https://cdn.media.test/clip.mp4"));
+    QCOMPARE(mirror.cookieHeaderForUrl(target, QUrl(initiator)), sent ? QStringLiteral("sid=v") : QString());
+    // The cookie is kept whole, its SameSite with it.
+    QCOMPARE(int(mirror.all().first().sameSitePolicy()), policy);
 }
 
 QTEST_GUILESS_MAIN(CookieMirrorTest)

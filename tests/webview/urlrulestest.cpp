@@ -1,4 +1,5 @@
 #include "webview/urlrules.h"
+#include "webview/webprofiles.h"
 
 #include <QTest>
 
@@ -13,6 +14,13 @@ private slots:
     void normaliseTypedAddress();
     void languageHeaders();
     void escapeHtml();
+    void sites_data();
+    void sites();
+    void signInCompletion_data();
+    void signInCompletion();
+    void loginHint_data();
+    void loginHint();
+    void profileHeaders();
 };
 
 void UrlRulesTest::toNavigableUrl_data()
@@ -79,6 +87,90 @@ void UrlRulesTest::escapeHtml()
 {
     QCOMPARE(UrlRules::escapeHtml(QStringLiteral("<a href=\"x\">'&")),
              QStringLiteral("&lt;a href=&quot;x&quot;&gt;&#39;&amp;"));
+}
+
+void UrlRulesTest::sites_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("domainOfA");
+    QTest::addColumn<bool>("sameSite");
+    QTest::addRow("subdomains of one site") << "https://a.b.example.co.uk/x" << "https://example.co.uk/" << "example.co.uk" << true;
+    QTest::addRow("a public suffix parts sites") << "https://alice.github.io/" << "https://bob.github.io/" << "alice.github.io" << false;
+    QTest::addRow("scheme parts sites") << "http://www.example.com/" << "https://example.com/" << "example.com" << false;
+    QTest::addRow("ports do not") << "http://127.0.0.1:1/" << "http://127.0.0.1:2/" << "127.0.0.1" << true;
+    QTest::addRow("loopback names differ") << "http://localhost:1/" << "http://127.0.0.1:1/" << "localhost" << false;
+    QTest::addRow("a look-alike is another site") << "https://pwww.aypal.com/" << "https://www.paypal.com/" << "aypal.com" << false;
+}
+
+void UrlRulesTest::sites()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, domainOfA);
+    QFETCH(bool, sameSite);
+    QCOMPARE(UrlRules::registrableDomain(QUrl(a).host()), domainOfA);
+    QCOMPARE(UrlRules::isSameSite(QUrl(a), QUrl(b)), sameSite);
+}
+
+void UrlRulesTest::signInCompletion_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("provider");
+    QTest::addColumn<bool>("done");
+    QTest::addRow("the provider's page") << "https://accounts.google.com/o/oauth2/auth?client_id=1" << true << false;
+    QTest::addRow("a provider by its host") << "https://login.example.org/authorize" << true << false;
+    QTest::addRow("back on the opener's site") << "https://www.example.com/auth/done" << false << true;
+    QTest::addRow("an answer in the query") << "https://relay.other.test/cb?state=x&code=abc" << false << true;
+    QTest::addRow("an answer in the fragment") << "https://relay.other.test/cb#access_token=t" << false << true;
+    QTest::addRow("a page on the way") << "https://consent.other.test/choose?codex=1" << false << false;
+    QTest::addRow("not the web") << "javascript:alert(1)" << false << false;
+}
+
+void UrlRulesTest::signInCompletion()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, provider);
+    QFETCH(bool, done);
+    QCOMPARE(UrlRules::isIdentityProviderUrl(QUrl(url)), provider);
+    QCOMPARE(UrlRules::isLikelySignInCompletion(QUrl(url), QUrl(QStringLiteral("https://app.example.com/login"))), done);
+}
+
+void UrlRulesTest::loginHint_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("expected");
+    const QString google = QStringLiteral("https://accounts.google.com/o/oauth2/auth");
+    QTest::addRow("appended to the query") << google + QStringLiteral("?client_id=1") << "me+x@example.com"
+                                           << google + QStringLiteral("?client_id=1&login_hint=me%2Bx%40example.com");
+    QTest::addRow("the first query item") << google << "me@example.com" << google + QStringLiteral("?login_hint=me%40example.com");
+    QTest::addRow("an account is already named") << google + QStringLiteral("?login_hint=other%40example.com") << "me@example.com"
+                                                  << google + QStringLiteral("?login_hint=other%40example.com");
+    QTest::addRow("no e-mail") << google + QStringLiteral("?a=1") << "" << google + QStringLiteral("?a=1");
+    QTest::addRow("not an e-mail") << google + QStringLiteral("?a=1") << "me" << google + QStringLiteral("?a=1");
+    QTest::addRow("another provider") << "https://login.example.org/?a=1" << "me@example.com" << "https://login.example.org/?a=1";
+}
+
+void UrlRulesTest::loginHint()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, email);
+    QFETCH(QString, expected);
+    QCOMPARE(UrlRules::sanitizeOAuthUrlForPrivacy(QUrl(url), email).toString(QUrl::FullyEncoded), expected);
+}
+
+void UrlRulesTest::profileHeaders()
+{
+    const QString engine = QStringLiteral(
+        "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) QtWebEngine/6.4.2 Chrome/102.0.5005.177 Safari/537.36");
+    QCOMPARE(WebProfiles::userAgentFor(false, engine),
+             QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0.5005.177 Safari/537.36"));
+    QCOMPARE(WebProfiles::userAgentFor(true, engine),
+             QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0.5005.177 Safari/537.36"));
+    QCOMPARE(WebProfiles::acceptLanguageFor(QStringLiteral("de"), QStringLiteral("at")), QStringLiteral("de-AT,de;q=0.9,en;q=0.8"));
+    QCOMPARE(WebProfiles::acceptLanguageFor(QStringLiteral("pt"), {}), QStringLiteral("pt,en;q=0.8"));
+    QCOMPARE(WebProfiles::acceptLanguageFor(QStringLiteral("en"), QStringLiteral("GB")), QStringLiteral("en-GB,en;q=0.9"));
 }
 
 QTEST_GUILESS_MAIN(UrlRulesTest)

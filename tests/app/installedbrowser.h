@@ -1,0 +1,71 @@
+#pragma once
+
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "downloads/centraldownloadmanager.h"
+#include "media/install.h"
+#include "platform/jsonfileprefsstore.h"
+#include "platform/launcher.h"
+#include "platform/paths.h"
+#include "platform/securestore.h"
+#include "storage/storageservice.h"
+#include "webview/install.h"
+#include "webview/quickwebviewcontroller.h"
+
+#include "support/scriptedhttpserver.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The browser page as the program builds it (the web view, media, downloads and navigation
+// installs over the real engine, the preferences in a file), in a window that a test drives with
+// mouse and key events handed to it the way the window system hands them (QTest events through
+// QWindowSystemInterface, spontaneous like real input), over pages of a loopback server. The page
+// suites derive from it.
+class InstalledBrowser : public QObject {
+    Q_OBJECT
+protected:
+    // A small page with a title.
+    static QByteArray html(const QByteArray &title, const QByteArray &body);
+
+    // Once per suite: the installs, the window and the server's pages.
+    void setUp();
+    // Before each case: no stored tabs, no site permissions, nothing launched.
+    void reset();
+    void closePage();
+
+    QQuickItem *openPage(const QString &url);
+    corvane::browser::PlatformBrowserPageState *page() const;
+    corvane::media::PageDownloadCoordinator *downloads() const { return page()->mediaDownloads(); }
+    corvane::webview::QuickWebViewController *viewOf(const corvane::browser::BrowserTab *tab) const;
+    bool waitForPage(const corvane::browser::BrowserTab *tab, const QString &title);
+    // Presses the centre of the page element matching selector, in the tab's view.
+    bool clickInPage(const corvane::browser::BrowserTab *tab, const QString &selector);
+    bool clickItem(QQuickItem *item);
+    // A visible item of the window by its object name (delegates and pop-up content included).
+    QQuickItem *itemNamed(const QString &name) const;
+    QString evaluate(corvane::webview::IWebViewController *view, const QString &script);
+    QString url(const QByteArray &path, const QString &host = QStringLiteral("127.0.0.1")) const;
+    void typeAddress(const QString &address);
+
+    QTemporaryDir m_root;
+    std::unique_ptr<corvane::platform::JsonFilePrefsStore> m_prefs;
+    std::unique_ptr<corvane::platform::Paths> m_paths;
+    corvane::platform::FakeSecureStore m_secrets;
+    corvane::platform::FakeLauncher m_launcher;
+    std::unique_ptr<corvane::webview::Installed> m_web;
+    std::unique_ptr<corvane::storage::StorageService> m_storage;
+    std::unique_ptr<corvane::media::Installed> m_media;
+    std::unique_ptr<corvane::downloads::CentralDownloadManager> m_queue;
+    std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_page = nullptr;
+    corvane::testsupport::ScriptedHttpServer m_server;
+};

@@ -1,0 +1,264 @@
+#include "installedbrowser.h"
+
+#include "webview/webenginetestmain.h"
+
+#include "browser/tablistmodel.h"
+#include "media/mediapill.h"
+#include "media/pagedownloadcoordinator.h"
+#include "i18n/browserwindowstrings.h"
+#include "settings/browserprefs.h"
+#include "shell/messagebarhost.h"
+#include "webview/cookiemirror.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+
+using namespace corvane;
+using namespace corvane::testsupport;
+using namespace Qt::StringLiterals;
+using browser::BrowserTab;
+using browser::PlatformBrowserPageState;
+
+namespace {
+
+bool runFfmpeg(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(u"ffmpeg"_s, QStringList{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s} + args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+QStringList filesUnder(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+} // namespace
+
+// A page's downloads in the browser as the program installs it: judged by the tab that asked, asked
+// about in turn, page-made files held until the answer, private ones unrecorded, cookies by site.
+// The site answers a case remembers stay for the run: those cases come last.
+class PageDownloadsTest : public InstalledBrowser {
+    Q_OBJECT
+private slots:
+    void initTestCase() { setUp(); }
+    void init() { reset(); }
+    void cleanup() { closePage(); }
+    void typedAddressIsNoGestureForThePage();
+    void pageMadeFilesWaitInTurnAndGoWhenRefused();
+    void allowedPageMadeFileReachesTheProductFolder();
+    void crossSitePillDownloadCarriesNoLaxOrStrictCookie();
+    void backgroundTabDownloadNamesItsOwnHost();
+    void privateTabDownloadLeavesNoRecord();
+};
+
+// strip credits no tab; a press in the page credits that page's tab.
+void PageDownloadsTest::typedAddressIsNoGestureForThePage()
+{
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    QSignalSpy asked(downloads(), &media::PageDownloadCoordinator::strictPromptRequested);
+    typeAddress(url("/autodl"));
+    QVERIFY(waitForPage(tab, u"Auto"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+    QCOMPARE(asked.first().at(0).toString(), u"127.0.0.1"_s);
+    QCOMPARE(asked.first().at(1).toString(), u"report.pdf"_s);
+    QVERIFY(!page()->hadRecentUserGesture(tab->id()));
+    QVERIFY(itemNamed(u"strictFileName"_s));
+    QVERIFY(m_queue->tasks().isEmpty() || m_queue->tasks().first().fileName != u"report.pdf"_s);
+    // The dialog's Block, pressed: nothing is queued.
+    QVERIFY(clickItem(itemNamed(u"strictBlock"_s)));
+    QTRY_VERIFY(!downloads()->strictPromptShown());
+
+    BrowserTab *second = page()->addNewTab(url("/plain"));
+    QVERIFY(waitForPage(second, u"Plain"_s));
+    auto *strip = m_page->findChild<QQuickItem *>(u"newTabButton"_s);
+    QVERIFY(clickItem(strip));
+    QTRY_COMPARE(page()->tabs()->count(), 3);
+    for (const BrowserTab *t : page()->tabs()->tabs())
+        QVERIFY2(!page()->hadRecentUserGesture(t->id()), "a press on the tab strip credited a tab");
+    page()->switchTab(1);
+    QVERIFY(clickInPage(second, u"p"_s));
+    QTRY_VERIFY(page()->hadRecentUserGesture(second->id()));
+    QVERIFY(!page()->hadRecentUserGesture(tab->id()));
+}
+
+// the host of the tab on top, which the user allowed.
+void PageDownloadsTest::backgroundTabDownloadNamesItsOwnHost()
+{
+    settings::BrowserPrefs::instance().setDownloadHostPolicy(u"localhost"_s, u"allow"_s);
+    QVERIFY(openPage(url("/plain", u"localhost"_s)));
+    BrowserTab *front = page()->activeTab();
+    QVERIFY(waitForPage(front, u"Plain"_s));
+    BrowserTab *back = page()->openChildTab(url("/bgdl"), front, false);
+    QVERIFY(back);
+    QVERIFY(waitForPage(back, u"Background"_s));
+    QCOMPARE(page()->activeTab(), front);
+    // The user presses in the page on top, then the background page acts.
+    QVERIFY(clickInPage(front, u"p"_s));
+    QTRY_VERIFY(page()->hadRecentUserGesture(front->id()));
+    QSignalSpy asked(downloads(), &media::PageDownloadCoordinator::strictPromptRequested);
+    evaluate(viewOf(back), u"document.getElementById('f').click(); true"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+    QCOMPARE(asked.first().at(0).toString(), u"127.0.0.1"_s);
+    QCOMPARE(asked.first().at(1).toString(), u"bg.pdf"_s);
+    QVERIFY(m_queue->tasks().isEmpty() || m_queue->tasks().first().fileName != u"bg.pdf"_s);
+    // "Remember" belongs to the asking site.
+    QVERIFY(clickItem(itemNamed(u"strictRemember"_s)));
+    QVERIFY(clickItem(itemNamed(u"strictBlock"_s)));
+    QTRY_VERIFY(!downloads()->strictPromptShown());
+    QCOMPARE(settings::BrowserPrefs::instance().getDownloadHostPolicy(u"127.0.0.1"_s), u"block"_s);
+    QCOMPARE(settings::BrowserPrefs::instance().getDownloadHostPolicy(u"localhost"_s), u"allow"_s);
+}
+
+// the temp root is empty again.
+void PageDownloadsTest::pageMadeFilesWaitInTurnAndGoWhenRefused()
+{
+    QVERIFY(openPage(url("/blobs")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Blobs"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads()->strictFileName(), u"evil.desktop"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(downloads()->strictWaiting(), 1, 10000);
+    // The second arrived while the first was shown: the question is still about the first.
+    QCOMPARE(downloads()->strictFileName(), u"evil.desktop"_s);
+    QCOMPARE(downloads()->strictHost(), u"127.0.0.1"_s);
+    const QString temp = m_paths->tempRoot();
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(temp).entryList({u"page_*"_s}, QDir::Files).size(), 2, 10000);
+    QVERIFY(filesUnder(m_paths->productDir()).isEmpty());
+
+    QVERIFY(clickItem(itemNamed(u"strictBlock"_s)));
+    QTRY_COMPARE(downloads()->strictFileName(), u"second.sh"_s);
+    QCOMPARE(downloads()->strictWaiting(), 0);
+    QVERIFY(clickItem(itemNamed(u"strictBlock"_s)));
+    QTRY_VERIFY(!downloads()->strictPromptShown());
+    QTRY_VERIFY(QDir(temp).entryList({u"page_*"_s}, QDir::Files).isEmpty());
+    QVERIFY(filesUnder(m_paths->productDir()).isEmpty());
+    QVERIFY(m_queue->tasks().isEmpty() || !m_queue->tasks().first().fileName.endsWith(u".sh"_s));
+}
+
+// left clean.
+void PageDownloadsTest::allowedPageMadeFileReachesTheProductFolder()
+{
+    QVERIFY(openPage(url("/note")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Note"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads()->strictFileName(), u"note.txt"_s, 10000);
+    QVERIFY(filesUnder(m_paths->productDir()).isEmpty());
+    QSignalSpy started(downloads(), &media::PageDownloadCoordinator::taskStarted);
+    QQuickItem *allow = itemNamed(u"strictAllow"_s);
+    QVERIFY(allow);
+    QCOMPARE(allow->property("text").toString(), i18n::BrowserExtraStrings::get(u"strict_download_allow"_s));
+    QVERIFY(clickItem(allow));
+    QTRY_COMPARE(started.size(), 1);
+    // The page's notice reaches the app's message bar.
+    QTRY_COMPARE(shell::MessageBarHost::instance().text(), i18n::BrowserUIStrings::get(u"download_started"_s));
+    const QString id = started.first().first().toString();
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(id)->status, downloads::DownloadStatus::Complete, 20000);
+    const QString saved = m_queue->taskById(id)->savedPath.value_or(QString());
+    QVERIFY2(saved.startsWith(m_paths->documentsDir()), qPrintable(saved));
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("hello blob"));
+    QVERIFY(QDir(m_paths->tempRoot()).entryList({u"page_*"_s}, QDir::Files).isEmpty());
+}
+
+// Referer) into the stored task records; an ordinary one is recorded.
+void PageDownloadsTest::privateTabDownloadLeavesNoRecord()
+{
+    settings::BrowserPrefs::instance().setDownloadHostPolicy(u"127.0.0.1"_s, u"allow"_s);
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    QSignalSpy started(downloads(), &media::PageDownloadCoordinator::taskStarted);
+    BrowserTab *secret = page()->addNewTab(url("/privdl?secret-page"), true);
+    QVERIFY(secret->isIncognito());
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 15000);
+    const QString privateId = started.first().first().toString();
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(privateId)->status, downloads::DownloadStatus::Complete, 20000);
+    QCOMPARE(m_queue->taskById(privateId)->headers.value(u"Referer"_s), url("/privdl?secret-page"));
+    QVERIFY(QFile::exists(m_queue->taskById(privateId)->savedPath.value_or(QString())));
+
+    page()->addNewTab(url("/ordinarydl"));
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, 15000);
+    const QString ordinaryId = started.last().first().toString();
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(ordinaryId)->status, downloads::DownloadStatus::Complete, 20000);
+    QVERIFY(m_prefs->flush());
+    QFile file(m_prefs->filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    // The ordinary task's address is there; the private one's address and page are not (its saved
+    // file, which the storage service lists, is the user's).
+    QVERIFY(text.contains("/files/ordinary-report.pdf"));
+    QVERIFY2(!text.contains("/files/private-report.pdf"), text.constData());
+    QVERIFY2(!text.contains("secret-page"), text.constData());
+}
+
+// for cross-site use: not Strict, not Lax, not one set without the attribute (the server's log).
+void PageDownloadsTest::crossSitePillDownloadCarriesNoLaxOrStrictCookie()
+{
+    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
+        QSKIP("ffmpeg is not installed");
+    QTemporaryDir fixtures;
+    QVERIFY(runFfmpeg(fixtures.path(), {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10:duration=1"_s,
+                                        u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s,
+                                        u"-movflags"_s, u"+faststart"_s, u"clip.mp4"_s}));
+    QFile clip(fixtures.filePath(u"clip.mp4"_s));
+    QVERIFY(clip.open(QIODevice::ReadOnly));
+    ScriptedHttpServer media;
+    QVERIFY(media.listen());
+    auto login = ScriptedResponse::ok(html("Signed in", "<p>in</p>"), "text/html");
+    login.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "strict_sid=s; Path=/; SameSite=Strict"));
+    login.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "lax_sid=l; Path=/; SameSite=Lax"));
+    login.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "plain_sid=p; Path=/"));
+    media.serve("/login", login);
+    media.serve("/media/clip.mp4", ScriptedResponse::ok(clip.readAll(), "video/mp4"));
+    m_server.serve("/video", ScriptedResponse::ok(html("Video", "<video muted src='" + media.url("/media/clip.mp4").toEncoded()
+                                                                     + "'></video>"),
+                                                  "text/html"));
+    QVERIFY(openPage(media.url("/login").toString()));
+    QVERIFY(waitForPage(page()->activeTab(), u"Signed in"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->activeTab()->controller()->cookieMirror()->cookiesForUrl(media.url("/")).isEmpty(), 5000);
+    page()->navigateCurrentTab(url("/video", u"localhost"_s));
+    QVERIFY(waitForPage(page()->activeTab(), u"Video"_s));
+    media::MediaPillController *pill = downloads()->pill();
+    QTRY_VERIFY_WITH_TIMEOUT(pill->isVisible(), 15000);
+    QQuickItem *pillItem = itemNamed(u"mediaPill"_s);
+    QVERIFY(pillItem);
+    auto *download = pillItem->property("downloadButton").value<QQuickItem *>();
+    QTRY_VERIFY(download && download->isVisible() && pillItem->property("pill").value<QQuickItem *>()->opacity() > 0.99);
+    QVERIFY(clickItem(download));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads()->sheetStatus(), media::PageDownloadCoordinator::SheetStatus::Ready, 5000);
+    const int engineFetches = media.requestCount("/media/clip.mp4");
+    QSignalSpy started(downloads(), &media::PageDownloadCoordinator::taskStarted);
+    QQuickItem *confirm = nullptr;
+    QTRY_VERIFY((confirm = itemNamed(u"confirmButton"_s)) != nullptr);
+    QVERIFY(clickItem(confirm));
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 10000);
+    const QString id = started.first().first().toString();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_queue->taskById(id)->isActive(), 20000);
+    const QList<RecordedRequest> fetched = media.requests("/media/clip.mp4").mid(engineFetches);
+    QVERIFY(!fetched.isEmpty());
+    for (const RecordedRequest &r : fetched)
+        QVERIFY2(r.header("Cookie").isEmpty(), r.header("Cookie").constData());
+    QCOMPARE(fetched.first().header("Referer"), url("/video", u"localhost"_s).toUtf8());
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(PageDownloadsTest)
+#include "pagedownloadstest.moc"

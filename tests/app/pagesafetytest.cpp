@@ -1,0 +1,239 @@
+#include "installedbrowser.h"
+
+#include "webview/webenginetestmain.h"
+
+#include "browser/tablistmodel.h"
+#include "i18n/browserwindowstrings.h"
+#include "navigation/tabmanagementservice.h"
+#include "platform/clock.h"
+#include "settings/safetyauditservice.h"
+#include "settings/sitesettingsservice.h"
+#include "settings/browserprefs.h"
+#include "webview/cookiemirror.h"
+#include "webview/install.h"
+
+#include <QSignalSpy>
+#include <QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+
+using namespace corvane;
+using namespace corvane::testsupport;
+using namespace Qt::StringLiterals;
+using browser::BrowserTab;
+using browser::PlatformBrowserPageState;
+
+// What a page may do only with its user, in the browser as the program installs it: pop-ups, the
+// windows they open, links for other programs, sign-in pop-ups and the user's site permissions.
+class PageSafetyTest : public InstalledBrowser {
+    Q_OBJECT
+private slots:
+    void initTestCase() { setUp(); }
+    void init() { reset(); }
+    void cleanup() { closePage(); }
+    void noInputPopupChainOpensNoTab();
+    void clickedWindowOpenReachesItsOpener();
+    void blankTargetPostArrivesAsPost();
+    void storedPopupBlockAndFingerprintAudit();
+    void mailtoClickAsksFirst();
+    void signInPopupClosesAndTheRouteGetsTheCookie();
+    void sitePermissionsApplyWhenAPageLoads();
+    void preferencesGoWithEveryRequest();
+};
+
+// refusal is counted, in the page and in the block audit.
+void PageSafetyTest::noInputPopupChainOpensNoTab()
+{
+    const qint64 before = settings::SafetyAuditService::instance().readSnapshot().countFor(settings::SafetyAuditCategory::Popups);
+    QVERIFY(openPage(url("/popups")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Popups"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(page()->blockedPopupCount() >= 5, 15000);
+    QCOMPARE(page()->tabs()->count(), 1);
+    QCOMPARE(navigation::TabManagementService::instance().count(), 1);
+    QTRY_VERIFY(settings::SafetyAuditService::instance().readSnapshot().countFor(settings::SafetyAuditCategory::Popups)
+                >= before + 5);
+}
+
+// reaches its opener through window.opener.
+void PageSafetyTest::clickedWindowOpenReachesItsOpener()
+{
+    QVERIFY(openPage(url("/opener")));
+    BrowserTab *opener = page()->activeTab();
+    QVERIFY(waitForPage(opener, u"Opener"_s));
+    QVERIFY(clickInPage(opener, u"#open"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    BrowserTab *child = page()->activeTab();
+    QCOMPARE(child->openerTabId(), opener->id());
+    QVERIFY(waitForPage(child, u"Child"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(viewOf(opener)->title(), u"got:hello"_s, 10000);
+    QCOMPARE(page()->blockedPopupCount(), 0);
+}
+
+// A form posted to a new window arrives at the server as the POST it was, with its fields.
+void PageSafetyTest::blankTargetPostArrivesAsPost()
+{
+    QVERIFY(openPage(url("/form")));
+    BrowserTab *form = page()->activeTab();
+    QVERIFY(waitForPage(form, u"Form"_s));
+    m_server.clearRequests();
+    QVERIFY(clickInPage(form, u"#go"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    QVERIFY(waitForPage(page()->activeTab(), u"Posted"_s));
+    const QList<RecordedRequest> posts = m_server.requests("/post");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().method, QByteArray("POST"));
+    QCOMPARE(posts.first().body, QByteArray("a=1&b=two"));
+}
+
+// defence on, a page load is one fingerprint block in the audit.
+void PageSafetyTest::storedPopupBlockAndFingerprintAudit()
+{
+    settings::SiteSettingsService::instance().setPermission(u"127.0.0.1"_s, settings::SiteCapability::Popups,
+                                                            settings::SitePermissionState::Block);
+    m_prefs->setBool(u"bs_fingerprint_block"_s, true);
+    const qint64 fingerprints =
+        settings::SafetyAuditService::instance().readSnapshot().countFor(settings::SafetyAuditCategory::FingerprintAttempts);
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    // The privacy script of the next document has the noise in it.
+    page()->reload();
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    page()->navigateCurrentTab(url("/opener"));
+    BrowserTab *opener = page()->activeTab();
+    QVERIFY(waitForPage(opener, u"Opener"_s));
+    QVERIFY(clickInPage(opener, u"#open"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(page()->blockedPopupCount(), 1, 10000);
+    QCOMPARE(page()->tabs()->count(), 1);
+    QTRY_VERIFY(settings::SafetyAuditService::instance().readSnapshot().countFor(
+                    settings::SafetyAuditCategory::FingerprintAttempts) > fingerprints);
+    const auto hosts = settings::SafetyAuditService::instance().readSnapshot().topHosts();
+    QVERIFY(std::any_of(hosts.begin(), hosts.end(), [](const auto &h) { return h.first == "127.0.0.1"_L1; }));
+    m_prefs->setBool(u"bs_fingerprint_block"_s, false);
+}
+
+// the system.
+void PageSafetyTest::mailtoClickAsksFirst()
+{
+    QVERIFY(openPage(url("/mail")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Mail"_s));
+    QVERIFY(clickInPage(tab, u"#m"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(page()->externalLinkPrompt(), u"mailto:someone@example.test"_s, 10000);
+    QVERIFY(m_launcher.launched.isEmpty());
+    QQuickItem *open = nullptr;
+    QTRY_VERIFY((open = itemNamed(u"externalLinkOpen"_s)) != nullptr);
+    QCOMPARE(open->property("text").toString(), i18n::BrowserUIStrings::get(u"open_app"_s));
+    QVERIFY(clickItem(open));
+    QTRY_COMPARE(m_launcher.launched, QList<QUrl>{QUrl(u"mailto:someone@example.test"_s)});
+    QVERIFY(page()->externalLinkPrompt().isEmpty());
+}
+
+// sign-in page's route then gets the site's Cookie header.
+void PageSafetyTest::signInPopupClosesAndTheRouteGetsTheCookie()
+{
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    PlatformBrowserPageState::PageArgs args;
+    args.initialUrl = url("/site");
+    args.signInCaptureDomain = url("/");
+    page()->open(args);
+    BrowserTab *site = page()->activeTab();
+    QVERIFY(waitForPage(site, u"Site"_s));
+    platform::FakeClock clock; // the pop-up's time from here on
+    QVERIFY(clickInPage(site, u"#signin"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(page()->authPopupIds().size(), 1, 10000);
+    BrowserTab *popup = page()->activeTab();
+    QVERIFY(popup->isAuthPopup());
+    QCOMPARE(popup->openerTabId(), site->id());
+    QVERIFY(waitForPage(popup, u"Provider"_s));
+    clock.advance(1000);
+    QVERIFY(clickInPage(popup, u"#allow"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(viewOf(site)->title(), u"site:signed-in"_s, 10000);
+    QTRY_VERIFY(clock.pendingTimers() > 0);
+    clock.advance(849);
+    QCOMPARE(page()->activeTab(), popup);
+    clock.advance(1);
+    QCOMPARE(page()->activeTab(), site);
+    QVERIFY(page()->authPopupIds().isEmpty());
+    QVERIFY(page()->tabs()->indexOf(popup) < 0);
+
+    QSignalSpy popped(page(), &PlatformBrowserPageState::routePopRequested);
+    page()->captureSignInCookiesAndPop();
+    QTRY_COMPARE_WITH_TIMEOUT(popped.size(), 1, 10000);
+    QCOMPARE(popped.first().first().toString(), u"session=s1"_s);
+}
+
+// on another host are untouched.
+void PageSafetyTest::sitePermissionsApplyWhenAPageLoads()
+{
+    settings::SiteSettingsService &sites = settings::SiteSettingsService::instance();
+    sites.setPermission(u"localhost"_s, settings::SiteCapability::Javascript, settings::SitePermissionState::Block);
+    sites.setPermission(u"localhost"_s, settings::SiteCapability::Cookies, settings::SitePermissionState::Block);
+    sites.setPermission(u"localhost"_s, settings::SiteCapability::Autoplay, settings::SitePermissionState::Block);
+    // One tab per site, so that each keeps its page process.
+    QVERIFY(openPage(url("/scripted", u"localhost"_s)));
+    BrowserTab *blocked = page()->activeTab();
+    BrowserTab *free = page()->addNewTab(url("/scripted"));
+    QVERIFY(waitForPage(free, u"Ran"_s));
+    QVERIFY(waitForPage(blocked, u"Still"_s));
+
+    sites.setPermission(u"localhost"_s, settings::SiteCapability::Javascript, settings::SitePermissionState::Ask);
+    page()->switchTab(0);
+    page()->navigateCurrentTab(url("/cookies", u"localhost"_s));
+    QVERIFY(waitForPage(blocked, u"Cookies:"_s));
+    page()->switchTab(1);
+    page()->navigateCurrentTab(url("/cookies"));
+    QTRY_VERIFY_WITH_TIMEOUT(viewOf(free)->title().contains(u"server_set=1"_s) && viewOf(free)->title().contains(u"page_set=1"_s),
+                             20000);
+    webview::CookieMirror *jar = free->controller()->cookieMirror();
+    QTRY_VERIFY(!jar->cookiesForUrl(QUrl(url("/"))).isEmpty());
+    QVERIFY(jar->cookiesForUrl(QUrl(url("/", u"localhost"_s))).isEmpty());
+
+    page()->navigateCurrentTab(url("/autoplay"));
+    QVERIFY(waitForPage(free, u"free"_s));
+    page()->switchTab(0);
+    page()->navigateCurrentTab(url("/autoplay", u"localhost"_s));
+    QVERIFY(waitForPage(blocked, u"guarded"_s));
+}
+
+// Do Not Track, the user agent and Accept-Language come from the browser preferences and the app's
+// language, on every request of either profile; the new-tab address is the engine's home page.
+void PageSafetyTest::preferencesGoWithEveryRequest()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    QVERIFY(prefs.doNotTrack());
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    RecordedRequest seen = m_server.requests("/plain").last();
+    QCOMPARE(seen.header("DNT"), QByteArray("1"));
+    QVERIFY(!seen.header("User-Agent").contains("QtWebEngine"));
+    QVERIFY(seen.header("User-Agent").contains("Chrome/"));
+    QCOMPARE(seen.header("Accept-Language"), webview::acceptLanguage().toUtf8());
+
+    prefs.setDoNotTrack(false);
+    prefs.setForceDesktop(true);
+    BrowserTab *privateTab = page()->addNewTab(url("/plain?private"), true);
+    QVERIFY(waitForPage(privateTab, u"Plain"_s));
+    seen = m_server.requests("/plain").last();
+    QVERIFY(!seen.hasHeader("DNT"));
+    QVERIFY(seen.header("User-Agent").contains("Windows NT"));
+    prefs.setDoNotTrack(true);
+    prefs.setForceDesktop(false);
+
+    // The home page is off the machine: the test's own filter refuses it, so the view ends on it
+    // with an error.
+    page()->switchTab(0);
+    tab->controller()->load(QUrl(u"corvane://newtab"_s));
+    const QUrl home(prefs.searchEngine().homeUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->controller()->url() == home || tab->controller()->pageErrorUrl() == home, 10000);
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(PageSafetyTest)
+#include "pagesafetytest.moc"
