@@ -67,6 +67,8 @@ private slots:
     void gesturesComeOnlyFromInputAndMarks();
     void popupRules_data();
     void popupRules();
+    void authFlowTakesItsRedirectAndClosesTheTab();
+    void oauthPopupCarriesTheLoginHint();
     void progressNotifiesTheEnds();
     void desktopCommandsCycleTabs();
     void restoredTabsLoadWhenShown();
@@ -321,6 +323,56 @@ void PlatformBrowserPageStateTest::popupRules()
     emit f.view(1)->newWindowRequested(QUrl(QStringLiteral("https://next.test/")), true);
     QCOMPARE(f.state.tabs()->count(), 2);
     shared.clearAll();
+}
+
+void PlatformBrowserPageStateTest::authFlowTakesItsRedirectAndClosesTheTab()
+{
+    Fixture f;
+    f.state.addNewTab(QStringLiteral("https://app.test/"));
+    BrowserTab *flowTab = f.state.addNewTab(QStringLiteral("https://provider.test/authorize"));
+    QList<std::optional<QUrl>> got;
+    f.state.addPendingAuthFlow(QStringLiteral("https://app.test/callback"), [&](const std::optional<QUrl> &u) { got.append(u); });
+    f.state.addPendingAuthFlow(QStringLiteral("https://other.test/cb"), [&](const std::optional<QUrl> &u) { got.append(u); });
+    QVERIFY(f.view(1)->navigate(QUrl(QStringLiteral("https://provider.test/next"))));
+    const QUrl redirect(QStringLiteral("https://app.test/callback?code=1"));
+    QVERIFY(!f.view(1)->navigate(redirect));
+    QCOMPARE(got, (QList<std::optional<QUrl>>{redirect}));
+    // The flow's tab goes after the frame; the same address again is an ordinary navigation.
+    QCOMPARE(f.state.tabs()->count(), 2);
+    QTRY_COMPARE(f.state.tabs()->count(), 1);
+    QVERIFY(f.state.tabs()->indexOfId(flowTab->id()) < 0);
+    QVERIFY(f.view(0)->navigate(redirect));
+    // What still waits completes with nothing when the page goes.
+    f.state.dispose();
+    QCOMPARE(got.size(), 2);
+    QVERIFY(!got.last().has_value());
+}
+
+void PlatformBrowserPageStateTest::oauthPopupCarriesTheLoginHint()
+{
+    Fixture f;
+    BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://app.test/"));
+    f.state.setSignInHintSource([] { return QStringLiteral("me@example.com"); });
+    f.state.openOAuthPopupForTab(opener, QStringLiteral("javascript:alert(1)"));
+    QCOMPARE(f.state.tabs()->count(), 1);
+    f.state.openOAuthPopupForTab(opener, QStringLiteral("https://accounts.google.com/o/oauth2/auth?client_id=1"));
+    QCOMPARE(f.state.tabs()->count(), 2);
+    BrowserTab *popup = f.state.activeTab();
+    QVERIFY(popup->isAuthPopup());
+    QCOMPARE(f.state.authPopupIds(), QStringList{popup->id()});
+    QCOMPARE(f.view(1)->loads.last(),
+             QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/auth?client_id=1&login_hint=me%40example.com")));
+    // The pop-up never joins the stored tabs.
+    QCOMPARE(f.state.ordinaryTabs().size(), 1);
+    // Back on the opener's site: it closes 850 ms later and the opener shows again.
+    f.clock.advance(1000);
+    f.view(1)->finishLoad(QUrl(QStringLiteral("https://app.test/signed-in")));
+    emit f.view(1)->pageStarted(QUrl(QStringLiteral("https://app.test/signed-in")));
+    f.clock.advance(849);
+    QCOMPARE(f.state.tabs()->count(), 2);
+    f.clock.advance(1);
+    QCOMPARE(f.state.tabs()->count(), 1);
+    QCOMPARE(f.state.activeTab(), opener);
 }
 
 void PlatformBrowserPageStateTest::progressNotifiesTheEnds()

@@ -63,6 +63,7 @@ private slots:
     void recordsComeBackFailedWhenStillActive();
     void tapRoutesByTheSiteAndFollowsTheTab();
     void pageDownloadsCarryTheSiteValuesFromPreferences();
+    void questionsWaitTheirTurnAndRememberedAnswersSettleTheirSite();
 };
 
 void MediaDetectionTest::classify_data()
@@ -327,6 +328,51 @@ void MediaDetectionTest::recordsComeBackFailedWhenStillActive()
     QCOMPARE(loaded[0].progress, 40);
     QVERIFY(loaded[1].isComplete);
     QVERIFY(!loaded[1].isFailed);
+}
+
+void MediaDetectionTest::questionsWaitTheirTurnAndRememberedAnswersSettleTheirSite()
+{
+    webview::FakeWebViewController a(u"tab_a"_s);
+    webview::FakeWebViewController b(u"tab_b"_s);
+    a.finishLoad(QUrl(u"https://a.test/page"_s));
+    b.finishLoad(QUrl(u"https://b.test/page"_s));
+    QHash<QString, QString> policies;
+    PageDownloadCoordinator::Services services;
+    services.strictDownloadsEnabled = [] { return true; };
+    services.hostPolicy = [&](const QString &host) { return policies.value(host); };
+    services.setHostPolicy = [&](const QString &host, const QString &policy) { policies.insert(host, policy); };
+    // No tab's user pressed anything just now.
+    services.recentUserGesture = [](const QString &tabId) { return tabId == "tab_gesture"_L1; };
+    PageDownloadCoordinator page(services);
+    QSignalSpy asked(&page, &PageDownloadCoordinator::strictPromptRequested);
+    page.requestSiteDownload(QUrl(u"https://a.test/one.pdf"_s), u"one.pdf"_s, PageDownloadCoordinator::sourceOf(&a));
+    page.requestSiteDownload(QUrl(u"https://b.test/two.pdf"_s), u"two.pdf"_s, PageDownloadCoordinator::sourceOf(&b));
+    page.requestSiteDownload(QUrl(u"https://a.test/three.pdf"_s), u"three.pdf"_s, PageDownloadCoordinator::sourceOf(&a));
+    // One question, about the first; the others wait in order.
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(page.strictHost(), u"a.test"_s);
+    QCOMPARE(page.strictFileName(), u"one.pdf"_s);
+    QCOMPARE(page.strictWaiting(), 2);
+    // Blocked and remembered: a.test's other download goes with it, b.test is asked next.
+    page.answerStrictPrompt(false, true);
+    QCOMPARE(policies.value(u"a.test"_s), u"block"_s);
+    QCOMPARE(page.strictHost(), u"b.test"_s);
+    QCOMPARE(page.strictFileName(), u"two.pdf"_s);
+    QCOMPARE(page.strictWaiting(), 0);
+    QCOMPARE(asked.size(), 2);
+    page.answerStrictPrompt(false, false);
+    QVERIFY(!page.strictPromptShown());
+    QVERIFY(policies.value(u"b.test"_s).isEmpty());
+    // The site now refuses without asking; past the waiting room a page is refused with a notice.
+    page.requestSiteDownload(QUrl(u"https://a.test/four.pdf"_s), u"four.pdf"_s, PageDownloadCoordinator::sourceOf(&a));
+    QVERIFY(!page.strictPromptShown());
+    QSignalSpy notices(&page, &PageDownloadCoordinator::noticeRequested);
+    for (int i = 0; i <= PageDownloadCoordinator::maxWaitingQuestions + 1; ++i)
+        page.requestSiteDownload(QUrl(u"https://b.test/f%1.pdf"_s.arg(i)), u"f%1.pdf"_s.arg(i),
+                                 PageDownloadCoordinator::sourceOf(&b));
+    QCOMPARE(page.strictWaiting(), PageDownloadCoordinator::maxWaitingQuestions);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(page.strictFileName(), u"f0.pdf"_s);
 }
 
 void MediaDetectionTest::tapRoutesByTheSiteAndFollowsTheTab()
