@@ -9,6 +9,7 @@
 #include "host/hostwindow.h"
 #include "host/logging.h"
 
+#include "accounts/browseraccountservice.h"
 #include "accounts/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
@@ -89,6 +90,9 @@ int main(int argc, char *argv[])
                                                  .prefs = &platformLayers->prefs,
                                                  .library = &browsing->library,
                                                  .launcher = &platformLayers->launcher});
+    // Google sign-in pages that pages open are given the account's e-mail as their login hint.
+    navigation::BrowserSession::instance().setSignInHintSource(
+        [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
     // Installed once the window exists, declared before it so that it outlives the root element.
     std::unique_ptr<shell::Installed> shellParts;
 

@@ -56,6 +56,7 @@ PlatformBrowserPageState *BrowserSession::openPage(QObject *owner, const QString
     if (!page)
         return nullptr;
     QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
+    page->setSignInHintSource(m_signInHint);
 
     QList<PlatformBrowserPageState::StoredTab> stored;
     for (const TabRecord &tab : store().tabs())

@@ -36,6 +36,8 @@ public:
     static BrowserSession *create(QQmlEngine *, QJSEngine *);
 
     void setPageFactory(PageFactory factory) { m_factory = std::move(factory); }
+    // The e-mail every page gives Google sign-in pages it opens as login_hint (the account's).
+    void setSignInHintSource(std::function<QString()> source) { m_signInHint = std::move(source); }
     QUrl pageView() const { return m_pageView; }
     void setPageView(const QUrl &url);
     browser::PlatformBrowserPageState *activePage() const { return m_active; }
@@ -79,6 +81,7 @@ private:
 
     TabManagementService *m_store;
     PageFactory m_factory;
+    std::function<QString()> m_signInHint;
     QUrl m_pageView;
     QList<QPointer<browser::PlatformBrowserPageState>> m_pages; // oldest first; the last is on top
     QPointer<browser::PlatformBrowserPageState> m_active;
