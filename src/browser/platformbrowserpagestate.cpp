@@ -294,25 +294,42 @@ BrowserTab *PlatformBrowserPageState::openChildTab(const QString &address, Brows
     }
     const QString url = target.toString();
 
+    if (BrowserTab *existing = recentChildOf(opener, url)) {
+        if (foreground)
+            switchTab(m_tabs->indexOf(existing));
+        return existing;
+    }
+    int at = 0;
+    BrowserTab *tab = newChildTab(opener, url, false, &at);
+    insertTab(at, tab, foreground);
+    m_childOpens.append({opener->id(), url, tab->id(), platform::Clock::instance().nowMs()});
+    markUserInitiatedLoad(tab->id());
+    loadInTab(tab, url);
+    emit ordinaryTabsChanged();
+    return tab;
+}
+
+BrowserTab *PlatformBrowserPageState::recentChildOf(BrowserTab *opener, const QString &url)
+{
     const qint64 now = platform::Clock::instance().nowMs();
     m_childOpens.removeIf([now](const ChildOpen &o) { return now - o.atMs >= childDedupeMs; });
     for (const ChildOpen &o : std::as_const(m_childOpens)) {
-        if (o.openerId == opener->id() && o.url == url) {
-            const int existing = m_tabs->indexOfId(o.childId);
-            if (existing >= 0) {
-                if (foreground)
-                    switchTab(existing);
-                return m_tabs->at(existing);
-            }
-        }
+        const int existing = m_tabs->indexOfId(o.childId);
+        if (o.openerId == opener->id() && o.url == url && existing >= 0)
+            return m_tabs->at(existing);
     }
+    return nullptr;
+}
 
+BrowserTab *PlatformBrowserPageState::newChildTab(BrowserTab *opener, const QString &url, bool authPopup, int *at)
+{
     // After the opener and the children it already has.
-    int at = m_tabs->indexOf(opener) + 1;
-    while (at < m_tabs->count() && m_tabs->at(at)->openerTabId() == opener->id())
-        ++at;
+    *at = m_tabs->indexOf(opener) + 1;
+    while (*at < m_tabs->count() && m_tabs->at(*at)->openerTabId() == opener->id())
+        ++*at;
     BrowserTab::Options options;
     options.isIncognito = opener->isIncognito();
+    options.isAuthPopup = authPopup;
     options.openerTabId = opener->id();
     options.groupId = opener->groupId();
     options.groupLabel = opener->groupLabel();
@@ -320,11 +337,6 @@ BrowserTab *PlatformBrowserPageState::openChildTab(const QString &address, Brows
     auto *tab = new BrowserTab(kLoadingTitle, url, options);
     tab->setParent(this);
     ensureController(tab);
-    insertTab(at, tab, foreground);
-    m_childOpens.append({opener->id(), url, tab->id(), now});
-    markUserInitiatedLoad(tab->id());
-    loadInTab(tab, url);
-    emit ordinaryTabsChanged();
     return tab;
 }
 

@@ -262,6 +262,10 @@ private:
 
     void captureAttempt(int attempt);
     BrowserTab *openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup);
+    // The child the opener opened for url within the dedupe window, if it is still there.
+    BrowserTab *recentChildOf(BrowserTab *opener, const QString &url);
+    // A child tab of the opener with its view, not inserted yet; at is where it goes.
+    BrowserTab *newChildTab(BrowserTab *opener, const QString &url, bool authPopup, int *at);
     void followAuthPopup(BrowserTab *popup);
     bool takeAuthFlow(const QUrl &url, BrowserTab *tab);
     void connectContentFiltering();

@@ -78,30 +78,14 @@ BrowserTab *PlatformBrowserPageState::openWindowChild(BrowserTab *opener, const 
         handleExternalLink(url);
         return nullptr;
     }
-    const qint64 now = platform::Clock::instance().nowMs();
-    m_childOpens.removeIf([now](const ChildOpen &o) { return now - o.atMs >= childDedupeMs; });
     if (!url.isEmpty()) {
-        for (const ChildOpen &o : std::as_const(m_childOpens)) {
-            const int existing = m_tabs->indexOfId(o.childId);
-            if (o.openerId == opener->id() && o.url == address && existing >= 0) {
-                switchTab(existing);
-                return m_tabs->at(existing);
-            }
+        if (BrowserTab *existing = recentChildOf(opener, address)) {
+            switchTab(m_tabs->indexOf(existing));
+            return existing;
         }
     }
-    int at = m_tabs->indexOf(opener) + 1;
-    while (at < m_tabs->count() && m_tabs->at(at)->openerTabId() == opener->id())
-        ++at;
-    BrowserTab::Options options;
-    options.isIncognito = opener->isIncognito();
-    options.isAuthPopup = authPopup;
-    options.openerTabId = opener->id();
-    options.groupId = opener->groupId();
-    options.groupLabel = opener->groupLabel();
-    options.cookieStoreId = opener->cookieStoreId();
-    auto *tab = new BrowserTab(QStringLiteral("Loading..."), address, options);
-    tab->setParent(this);
-    ensureController(tab);
+    int at = 0;
+    BrowserTab *tab = newChildTab(opener, address, authPopup, &at);
     // The new view takes over the window the engine made for the request, as it is made.
     const bool handed = opener->controller() && tab->controller()
                         && opener->controller()->handOverNewWindow(tab->controller());
@@ -109,7 +93,7 @@ BrowserTab *PlatformBrowserPageState::openWindowChild(BrowserTab *opener, const 
         m_authPopups.insert(tab->id(), {opener->id(), -1, false});
     // A pop-up comes to the front, over its opener.
     insertTab(at, tab, true);
-    m_childOpens.append({opener->id(), address, tab->id(), now});
+    m_childOpens.append({opener->id(), address, tab->id(), platform::Clock::instance().nowMs()});
     if (!handed || !tab->controller()->tookNewWindow())
         loadInTab(tab, address);
     if (authPopup)

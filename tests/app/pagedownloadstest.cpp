@@ -3,28 +3,20 @@
 #include "webview/webenginetestmain.h"
 
 #include "browser/tablistmodel.h"
+#include "i18n/browserwindowstrings.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
-#include "i18n/browserwindowstrings.h"
 #include "settings/browserprefs.h"
 #include "shell/messagebarhost.h"
 #include "webview/cookiemirror.h"
 
+#include "support/testsupport.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QQmlExtensionPlugin>
-
-Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using namespace corvane::testsupport;
@@ -33,14 +25,6 @@ using browser::BrowserTab;
 using browser::PlatformBrowserPageState;
 
 namespace {
-
-bool runFfmpeg(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(u"ffmpeg"_s, QStringList{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s} + args);
-    return p.waitForFinished(60000) && p.exitCode() == 0;
-}
 
 QStringList filesUnder(const QString &dir)
 {

@@ -13,15 +13,6 @@
 #include "webview/install.h"
 
 #include <QSignalSpy>
-#include <QQmlExtensionPlugin>
-
-Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using namespace corvane::testsupport;

@@ -16,12 +16,12 @@
 #include "webview/webprofiles.h"
 
 #include "support/awaittask.h"
+#include "support/testsupport.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -38,13 +38,6 @@ using namespace corvane::testsupport;
 using namespace Qt::StringLiterals;
 
 namespace {
-bool runFfmpeg(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(u"ffmpeg"_s, QStringList{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s} + args);
-    return p.waitForFinished(60000) && p.exitCode() == 0;
-}
 
 QByteArray readAll(const QString &path)
 {

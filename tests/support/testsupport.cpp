@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -16,6 +17,16 @@ QString makeScratchDir(const QString &name)
     const QString path = dir->path();
     dirs.push_back(std::move(dir));
     return path;
+}
+
+bool runFfmpeg(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral("ffmpeg"),
+            QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")}
+                + args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
 }
 
 } // namespace corvane::testsupport

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane::testsupport {
 
 // A fresh folder for one test, removed when the process exits.
 QString makeScratchDir(const QString &name);
+
+// Runs ffmpeg quietly in dir with args (a media fixture made at test time); true when it succeeded.
+bool runFfmpeg(const QString &dir, const QStringList &args);
 
 } // namespace corvane::testsupport
