@@ -10,6 +10,15 @@ target_compile_definitions(corvane_common INTERFACE
   QT_MESSAGELOGCONTEXT
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
+# The second build of scripts/test: every target with AddressSanitizer and UndefinedBehaviorSanitizer,
+# so a memory error in any test that needs no display fails the run.
+option(CORVANE_SANITIZE "Build with -fsanitize=address,undefined" OFF)
+if(CORVANE_SANITIZE)
+  target_compile_options(corvane_common INTERFACE -fsanitize=address,undefined
+    -fno-omit-frame-pointer)
+  target_link_options(corvane_common INTERFACE -fsanitize=address,undefined)
+endif()
+
 # Generated headers live in the build tree.
 set(CORVANE_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY "${CORVANE_GENERATED_DIR}")
@@ -30,6 +39,12 @@ function(corvane_add_test subsystem name)
   endif()
   target_link_libraries(${target} PRIVATE corvane_common corvane_testsupport Qt6::Test ${ARG_LIBS})
   target_include_directories(${target} PRIVATE "${CORVANE_GENERATED_DIR}")
+  set_property(TARGET ${target} PROPERTY CORVANE_GUI_TEST ${ARG_GUI})
+  if(ARG_GUI AND CORVANE_SANITIZE)
+    # The sanitizer build runs only the tests that need no display.
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   add_test(NAME "${subsystem}.${name}" COMMAND ${target})
   set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
   if(ARG_GUI)

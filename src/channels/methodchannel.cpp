@@ -211,6 +211,8 @@ void ChannelRegistry::invoke(const QString &channel, const QString &method, cons
 
 namespace {
 
+// Awaits one reply. Always a named local: GCC 12 destroys a temporary awaiter made inside the
+// co_await expression twice, and the shared flags below would lose a reference each time.
 struct ReplyAwaiter {
     ChannelRegistry *registry;
     QString channel;
@@ -244,7 +246,6 @@ struct ReplyAwaiter {
 QCoro::Task<MethodReply> ChannelRegistry::call(const QString &channel, const QString &method,
                                                const QVariant &arguments)
 {
-    // A named awaiter: GCC 12 destroys a temporary awaiter with shared members twice.
     ReplyAwaiter awaiter{this, channel, method, arguments, {}};
     co_return co_await awaiter;
 }

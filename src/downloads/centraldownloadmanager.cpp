@@ -827,7 +827,8 @@ void CentralDownloadManager::failRun(const EntryPtr &entry, const QString &messa
 
 QCoro::Task<void> CentralDownloadManager::sleep(qint64 ms)
 {
-    co_await ClockDelay{ms, this};
+    ClockDelay pause(ms, this);
+    co_await pause;
 }
 
 // ---- the single-connection transfer ------------------------------------------------------------

@@ -564,8 +564,10 @@ QCoro::Task<std::optional<QString>> PageStreamDownloads::fetchToFile(QUrl source
                                          << attempt << "):" << platform::redactUrlsInText(lastError);
         if (token.isCancelled())
             co_return token.reason();
-        if (attempt < 3)
-            co_await ClockDelay{attempt * 1000, this, token};
+        if (attempt < 3) {
+            ClockDelay pause(attempt * 1000, this, token);
+            co_await pause;
+        }
     }
     co_return lastError;
 }

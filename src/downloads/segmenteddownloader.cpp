@@ -97,7 +97,8 @@ QCoro::Task<void> runSegment(QString url, platform::HttpClient &http, CancelToke
         segments->received[index] = 0;
         report();
         SegmentedDownloader::tryDelete(path);
-        co_await ClockDelay{attempt * 2000, &timerContext()};
+        ClockDelay pause(attempt * 2000, &timerContext());
+        co_await pause;
     }
 }
 

@@ -175,7 +175,8 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         refresh();
         QFile::remove(path);
         // A sibling that fails for good ends this wait at once.
-        co_await ClockDelay{attempt * 2000, context, run->partsToken};
+        ClockDelay pause(attempt * 2000, context, run->partsToken);
+        co_await pause;
         if (shouldStop() || run->partsToken.isCancelled()) {
             run->cancelled = true;
             co_return std::nullopt;

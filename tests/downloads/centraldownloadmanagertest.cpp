@@ -124,6 +124,8 @@ private slots:
     void shortReadContinues();
     void rangeIgnoredByPartsFails();
     void failingPartStopsSiblings();
+    void partsBreakOffAndRecover_data();
+    void partsBreakOffAndRecover();
     void cancelDuringSavingStaysCancelled();
     void localFileOnlyFromTempRoot();
     void waitsForWifi();
@@ -529,6 +531,43 @@ void CentralDownloadManagerTest::failingPartStopsSiblings()
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Failed, 20000);
     // The server sees a cancelled sibling only at its next write; give a loaded machine time.
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
+    QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::partsBreakOffAndRecover_data()
+{
+    QTest::addColumn<QList<int>>("breaking");
+    QTest::addRow("part 0 twice") << QList<int>{0};
+    QTest::addRow("every part twice") << QList<int>{0, 1, 2, 3, 4, 5};
+}
+
+void CentralDownloadManagerTest::partsBreakOffAndRecover()
+{
+    // Each retry waits on the clock with the run's cancel token: the wait and the token must
+    // outlive each other however the parts end.
+    QFETCH(QList<int>, breaking);
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 21);
+    auto tries = std::make_shared<QHash<int, int>>();
+    server.setHandler([body, breaking, tries](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        if (r.method != "GET")
+            return response;
+        const int part = int(r.header("Range").mid(6).split('-').value(0).toLongLong() / 500000);
+        if (breaking.contains(part) && ++(*tries)[part] <= 2)
+            response.resetAfterBytes = 100 * 1000;
+        return response;
+    });
+    const QString id = rig.manager->startDownload(QStringLiteral("b.mp4"), QStringLiteral("video"),
+                                                  server.url("/b/v.mp4").toString());
+    QTRY_VERIFY2_WITH_TIMEOUT((rig.clock.advance(500), rig.status(id) == DownloadStatus::Complete),
+                              qPrintable(rig.task(id).statusLabel() + u' ' + QString::number(gets(server, "/b").size())
+                                         + u' ' + QString::number(rig.clock.pendingTimers())),
+                              30000);
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+    QCOMPARE(gets(server, "/b").size(), 6 + 2 * int(breaking.size()));
     QVERIFY(rig.tempEmpty());
 }
 
