@@ -332,8 +332,15 @@ QByteArray recordOf(const DownloadTask &t, const QString &tempPath, bool tracked
         record.insert(QStringLiteral("headers"), headers);
         record.insert(QStringLiteral("tracked"), tracked);
     }
-    if (t.isActive() || t.status == DownloadStatus::Paused)
+    if (t.isActive() || t.status == DownloadStatus::Paused) {
         record.insert(QStringLiteral("tempPath"), tempPath);
+        // The version the partial file holds bytes of, so a resume after a restart keeps to it.
+        if (t.validator)
+            record.insert(QStringLiteral("validator"),
+                          QJsonObject{{QStringLiteral("etag"), t.validator->etag},
+                                      {QStringLiteral("lastModified"), t.validator->lastModified},
+                                      {QStringLiteral("total"), double(t.validator->total)}});
+    }
     // Progress of a running task changes all the time and is learnt again from the file.
     if (!t.isActive())
         record.insert(QStringLiteral("progress"), t.progress);
@@ -445,6 +452,12 @@ void CentralDownloadManager::restore()
         const QJsonObject headers = r.value(QStringLiteral("headers")).toObject();
         for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
             t.headers.insert(it.key(), it.value().toString());
+        if (r.contains(QStringLiteral("validator"))) {
+            const QJsonObject v = r.value(QStringLiteral("validator")).toObject();
+            t.validator = ResourceValidator{v.value(QStringLiteral("etag")).toString(),
+                                            v.value(QStringLiteral("lastModified")).toString(),
+                                            qint64(v.value(QStringLiteral("total")).toDouble(-1))};
+        }
         entry->tempPath = r.value(QStringLiteral("tempPath")).toString();
         entry->tracked = r.value(QStringLiteral("tracked")).toBool();
         if (t.isActive()) {
@@ -869,6 +882,8 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
     bool haveFile = false;
     for (int attempt = 1; attempt <= kAttempts && !haveFile; ++attempt) {
         const qint64 have = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
+        if (have == 0)
+            t.validator.reset(); // nothing held, so no version to keep to
         HttpRequest request;
         request.url = url;
         request.headers = transferHeaders(t.headers);
@@ -877,14 +892,35 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
         request.idleTimeoutMs = 900000;
         request.saveToFile = temp;
         request.fileMode = have > 0 ? HttpRequest::FileMode::Append : HttpRequest::FileMode::Truncate;
-        if (have > 0)
+        if (have > 0) {
             request.rangeStart = have;
+            // The rest of the version we hold, or (a 200) the whole new one.
+            if (t.validator && !ifRangeFor(*t.validator).isEmpty())
+                request.headers.append({"If-Range", ifRangeFor(*t.validator)});
+        }
         request.cancel = token;
 
         TransferPtr transfer(m_services.http->start(request));
         SpeedSample sample;
         qint64 publishMs = Clock::instance().nowMs();
         HttpTransfer *raw = transfer.get();
+        // Judged before a byte is written: an answer that does not fit what was asked is refused.
+        AnswerFault fault = AnswerFault::None;
+        connect(raw, &HttpTransfer::headersReceived, raw, [this, entry, raw, have, &fault] {
+            DownloadTask &task = entry->task;
+            const HttpResponse &response = raw->response();
+            fault = answerFault(raw->request(), response, have > 0 ? task.validator : std::nullopt);
+            if (fault != AnswerFault::None) {
+                raw->cancel(QStringLiteral("answer_refused"));
+                return;
+            }
+            // This answer's first byte is byte 0 of the file: its version is the one we hold now.
+            const bool fromStart = response.isSuccess() && (have == 0 || response.rangeIgnored);
+            if (fromStart || (response.isSuccess() && !task.validator)) {
+                task.validator = validatorOf(response);
+                notify(); // stored with the task, so a resume after a restart keeps to it
+            }
+        });
         connect(raw, &HttpTransfer::progress, this, [this, entry, raw, have, &sample, &publishMs](qint64 received, qint64 length) {
             DownloadTask &task = entry->task;
             if (!task.isActive())
@@ -911,7 +947,20 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
         // How this attempt ended, when it did not bring the file.
         enum class Next { Retry, RetryQuietly, Restart, Fail, Quit } next = Next::Fail;
         QString failText;
-        if (!result.ok()) {
+        if (fault == AnswerFault::Encoded) {
+            qCWarning(lcDownloads) << "[CDM] the server sent" << t.fileName << "in a content coding — refused";
+            if (QFileInfo(temp).size() == 0)
+                QFile::remove(temp);
+            failText = Failures::kEncodedAnswer;
+        } else if (fault == AnswerFault::Changed) {
+            qCWarning(lcDownloads) << "[CDM] the file changed on the server for" << t.fileName
+                                   << "— restarting from the start";
+            next = Next::Restart;
+        } else if (fault == AnswerFault::WrongRange) {
+            qCWarning(lcDownloads) << "[CDM] a range that was not asked for in the answer for" << t.fileName
+                                   << "— restarting from the start";
+            next = Next::Restart;
+        } else if (!result.ok()) {
             const HttpError &error = result.error();
             switch (error.code) {
             case HttpError::Code::Cancelled:
@@ -946,9 +995,12 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
                 failText = Failures::kServerError;
             } else if (response.status == 416) {
                 // Nothing left to send: complete when the server's length is what we hold.
-                if (have > 0 && response.contentRange && response.contentRange->total == have) {
+                if (have > 0 && response.contentRange && response.contentRange->total == have
+                    && (!t.validator || t.validator->total < 0 || t.validator->total == have)) {
                     haveFile = true;
                 } else {
+                    qCWarning(lcDownloads) << "[CDM] the file changed on the server for" << t.fileName
+                                           << "— restarting from the start";
                     next = Next::Restart;
                 }
             } else if (!response.isSuccess()) {
@@ -988,6 +1040,7 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
             co_return;
         case Next::Restart:
             QFile::remove(temp);
+            t.validator.reset();
             if (attempt == kAttempts) {
                 failRun(entry, Failures::kNotResumable);
                 co_return;
@@ -1097,6 +1150,7 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     // The probe.
     bool supportsRange = false;
     std::optional<qint64> total;
+    ResourceValidator version;
     {
         HttpRequest probe;
         probe.url = QUrl(t.url);
@@ -1120,7 +1174,10 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
             }
             maybePromoteFilenameFromResponse(entry, optionalHeader(r, "Content-Disposition"), contentType);
             // Only a plain answer describes the file; an error page's length is not the file's.
-            if (r.isSuccess()) {
+            // A length in a content coding is not the file's: such a server gets one connection.
+            const QByteArray coding = r.header("Content-Encoding").trimmed().toLower();
+            if (r.isSuccess() && (coding.isEmpty() || coding == "identity")) {
+                version = validatorOf(r);
                 supportsRange = r.header("Accept-Ranges").trimmed().toLower() == "bytes";
                 bool ok = false;
                 const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
@@ -1155,6 +1212,7 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     run->bounds = SegmentPlanner::plan(*total);
     run->received = QList<qint64>(SegmentPlanner::kSegments, 0);
     run->publishMs = Clock::instance().nowMs();
+    run->validator = version;
     token.onCancelled(this, [run](const QString &reason) { run->partsToken.cancel(reason); });
     for (int i = 0; i < SegmentPlanner::kSegments; ++i)
         run->partPaths.append(tempDir() + u'/'
@@ -1206,6 +1264,21 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     if (run->failure) {
         removeParts();
         failRun(entry, run->failure->message);
+        co_return;
+    }
+    if (run->changed && t.status == DownloadStatus::Downloading) {
+        // Parts of two versions must never meet: the new version comes whole, over one connection.
+        removeParts();
+        QFile::remove(output);
+        qCWarning(lcDownloads) << "[CDM·Seg] the file changed on the server during" << t.fileName
+                               << "— starting over on one connection";
+        t.validator.reset();
+        t.segmented = false;
+        t.activeConnections = 1;
+        t.segmentProgress.clear();
+        t.progress = 0;
+        notify();
+        co_await execute(entry, true, generation);
         co_return;
     }
     if (run->cancelled || t.status == DownloadStatus::Paused || t.status == DownloadStatus::Cancelled) {

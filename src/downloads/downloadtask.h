@@ -19,6 +19,18 @@ Q_ENUM_NS(DownloadStatus)
 QString statusName(DownloadStatus status);
 std::optional<DownloadStatus> statusFromName(const QString &name);
 
+// Which version of a file a download holds bytes of, from the answer that brought its first byte:
+// the entity tag (else the last-modified date) and the whole length. A resume asks for the rest of
+// that version only (If-Range), so bytes of two versions never meet in one file.
+struct ResourceValidator {
+    QString etag;         // as the server sent it, quotes and weak prefix included; empty when none
+    QString lastModified; // the HTTP date as sent; empty when none
+    qint64 total = -1;    // the whole length; -1 when unknown
+
+    bool isEmpty() const { return etag.isEmpty() && lastModified.isEmpty() && total < 0; }
+    bool operator==(const ResourceValidator &) const = default;
+};
+
 // One download of the queue. The queue owns it and hands out copies; the transfers change the
 // queue's own copy. Everything a downloads screen shows is here.
 struct DownloadTask {
@@ -51,6 +63,8 @@ public:
     bool segmented = false;
     int activeConnections = 1;
     QList<int> segmentProgress;
+    // The version the temporary file holds bytes of (none before the first answer).
+    std::optional<ResourceValidator> validator;
 
     // The one-line state text of the downloads list.
     QString statusLabel() const;

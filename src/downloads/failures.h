@@ -35,6 +35,8 @@ inline const QString kSaveFailed = QStringLiteral("Could not save the file to yo
 inline const QString kSaveFailedSegmented = QStringLiteral("Could not save to device. Check available storage.");
 inline const QString kRangeIgnored =
     QStringLiteral("Download failed — the server did not honour the range request. Please try again.");
+inline const QString kEncodedAnswer = QStringLiteral(
+    "Download failed — the server sent the file compressed, so it cannot be saved as it is. Please try again later.");
 inline const QString kMergeEmpty = QStringLiteral("Segment merge failed — file is empty.");
 inline const QString kWaitingForWifi = QStringLiteral("Waiting for WiFi…");
 

@@ -51,6 +51,73 @@ std::optional<QString> optionalHeader(const platform::HttpResponse &response, co
     return std::nullopt;
 }
 
+namespace {
+
+// An entity tag without its weak prefix: the weak comparison of RFC 9110, section 8.8.3.2.
+QByteArray opaqueTag(QByteArray tag)
+{
+    tag = tag.trimmed();
+    if (tag.startsWith("W/"))
+        tag = tag.mid(2);
+    return tag;
+}
+
+} // namespace
+
+ResourceValidator validatorOf(const platform::HttpResponse &response)
+{
+    ResourceValidator v;
+    v.etag = QString::fromLatin1(response.header("ETag").trimmed());
+    v.lastModified = QString::fromLatin1(response.header("Last-Modified").trimmed());
+    if (response.contentRange && response.contentRange->total >= 0)
+        v.total = response.contentRange->total;
+    else if (response.status == 200 && response.contentLength >= 0)
+        v.total = response.contentLength;
+    return v;
+}
+
+QByteArray ifRangeFor(const ResourceValidator &validator)
+{
+    if (!validator.etag.isEmpty() && !validator.etag.startsWith(QLatin1String("W/")))
+        return validator.etag.toLatin1();
+    return validator.lastModified.toLatin1();
+}
+
+bool showsOtherVersion(const platform::HttpResponse &response, const ResourceValidator &expected)
+{
+    const ResourceValidator seen = validatorOf(response);
+    if (!expected.etag.isEmpty() && !seen.etag.isEmpty()) {
+        if (opaqueTag(expected.etag.toLatin1()) != opaqueTag(seen.etag.toLatin1()))
+            return true;
+    } else if (!expected.lastModified.isEmpty() && !seen.lastModified.isEmpty()
+               && expected.lastModified != seen.lastModified) {
+        return true;
+    }
+    return expected.total >= 0 && seen.total >= 0 && expected.total != seen.total;
+}
+
+AnswerFault answerFault(const platform::HttpRequest &request, const platform::HttpResponse &response,
+                        const std::optional<ResourceValidator> &held)
+{
+    if (!response.isSuccess())
+        return AnswerFault::None; // an error page never reaches the file
+    const QByteArray coding = response.header("Content-Encoding").trimmed().toLower();
+    if (!coding.isEmpty() && coding != "identity")
+        return AnswerFault::Encoded;
+    if (response.status != 206)
+        return AnswerFault::None; // the whole file, written from byte 0
+    const auto &range = response.contentRange;
+    if (!range || range->first < 0)
+        return AnswerFault::WrongRange;
+    if (request.rangeStart < 0)
+        return range->first == 0 ? AnswerFault::None : AnswerFault::WrongRange;
+    if (range->first != request.rangeStart || (request.rangeEnd >= 0 && range->last != request.rangeEnd))
+        return AnswerFault::WrongRange;
+    if (held && showsOtherVersion(response, *held))
+        return AnswerFault::Changed;
+    return AnswerFault::None;
+}
+
 std::optional<QString> contentCheck(const QString &path, qint64 size, const QString &mediaType,
                                     const QString &contentType)
 {
@@ -123,15 +190,37 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         // A 200 to a range fails at once instead of streaming the whole file into one part.
         request.fileMode = HttpRequest::FileMode::AtOffset;
         request.fileOffset = 0;
+        if (const QByteArray ifRange = ifRangeFor(run->validator); !ifRange.isEmpty())
+            request.headers.append({"If-Range", ifRange});
         request.cancel = run->partsToken;
         TransferPtr transfer(http.start(request));
-        QObject::connect(transfer.get(), &HttpTransfer::progress, transfer.get(),
-                         [run, index, refresh](qint64 received, qint64) {
-                             run->received[index] = received;
-                             refresh();
-                         });
-        const HttpResult result = co_await transfer->waitForFinished();
+        HttpTransfer *raw = transfer.get();
+        QObject::connect(raw, &HttpTransfer::progress, raw, [run, index, refresh](qint64 received, qint64) {
+            run->received[index] = received;
+            refresh();
+        });
+        // Judged before a byte is written: the exact range of the probe's version, as it is.
+        AnswerFault fault = AnswerFault::None;
+        QObject::connect(raw, &HttpTransfer::headersReceived, raw, [raw, run, &fault] {
+            fault = answerFault(raw->request(), raw->response(), run->validator);
+            if (fault != AnswerFault::None)
+                raw->cancel(QStringLiteral("answer_refused"));
+        });
+        const HttpResult result = co_await raw->waitForFinished();
 
+        const auto changed = [&run] {
+            if (!run->changed && !run->failure) {
+                run->changed = true;
+                run->partsToken.cancel(QStringLiteral("changed"));
+            }
+            return std::optional<PartFailure>();
+        };
+        if (fault == AnswerFault::Encoded)
+            co_return failFor(Failures::kEncodedAnswer);
+        if (fault == AnswerFault::WrongRange)
+            co_return failFor(Failures::kRangeIgnored);
+        if (fault == AnswerFault::Changed)
+            co_return changed();
         QString retryText;
         if (!result.ok()) {
             const HttpError &error = result.error();
@@ -140,6 +229,11 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
                 run->cancelled = true;
                 co_return std::nullopt;
             case HttpError::Code::RangeIgnored:
+                // The whole file in place of the range: a new version (If-Range), or a server that
+                // does not serve ranges after all.
+                if (showsOtherVersion(raw->response(), run->validator))
+                    co_return changed();
+                co_return failFor(Failures::kRangeIgnored);
             case HttpError::Code::RangeMismatch:
                 co_return failFor(Failures::kRangeIgnored);
             case HttpError::Code::File:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloads/downloadtask.h"
 #include "downloads/segmentplanner.h"
 
 #include "platform/canceltoken.h"
@@ -51,6 +52,27 @@ platform::HttpHeaders transferHeaders(const QMap<QString, QString> &headers);
 
 std::optional<QString> optionalHeader(const platform::HttpResponse &response, const char *name);
 
+// The version of the file an answer carries: its ETag, Last-Modified and whole length (the total
+// of its Content-Range, else the Content-Length of a 200).
+ResourceValidator validatorOf(const platform::HttpResponse &response);
+// The If-Range value that asks for the rest of that version only: a strong ETag, else the
+// Last-Modified date; empty when there is neither (a weak tag may not be sent).
+QByteArray ifRangeFor(const ResourceValidator &validator);
+// True when the answer shows another version than expected: another ETag (compared weakly),
+// else another Last-Modified, or another whole length.
+bool showsOtherVersion(const platform::HttpResponse &response, const ResourceValidator &expected);
+
+// Why an answer's head may not be written where its request points.
+enum class AnswerFault {
+    None,
+    Encoded,    // the body is in a content coding (gzip, br, ...) although identity was asked
+    WrongRange, // a 206 that nobody asked for and that does not start at byte 0, or another range than asked
+    Changed,    // bytes of another version than the ones already held
+};
+// Checks a 2xx answer against its request and the version held (none: nothing held yet).
+AnswerFault answerFault(const platform::HttpRequest &request, const platform::HttpResponse &response,
+                        const std::optional<ResourceValidator> &held);
+
 // The failure text when a video or audio download is plainly not media, else none.
 std::optional<QString> contentCheck(const QString &path, qint64 size, const QString &mediaType,
                                     const QString &contentType);
@@ -74,6 +96,10 @@ struct SegmentRun {
     platform::CancelToken partsToken;
     std::optional<PartFailure> failure;
     bool cancelled = false;
+    // The version the probe saw; every part asks for its bytes only (If-Range).
+    ResourceValidator validator;
+    // A part found another version on the server: the parts stop and the run starts over.
+    bool changed = false;
 };
 
 // One part of the queue's six-part transfer, up to four attempts. A part that fails for good

@@ -45,7 +45,7 @@ struct Rig {
     QStringList opened;
     std::unique_ptr<CentralDownloadManager> manager;
 
-    Rig()
+    explicit Rig(CentralDownloadManager::Services::PathChoice path = CentralDownloadManager::Services::PathChoice::Automatic)
     {
         QDir().mkpath(tempDir());
         CentralDownloadManager::Services s;
@@ -61,6 +61,7 @@ struct Rig {
             return true;
         };
         s.tempDir = tempDir();
+        s.pathChoice = path;
         manager = std::make_unique<CentralDownloadManager>(s);
     }
     QString tempDir() const { return root + QStringLiteral("/tmp"); }
@@ -114,7 +115,7 @@ private slots:
     void wrongRangeRestarts();
     void sixRangesJoin();
     void pausedSegmentedStartsOverOnOne();
-    void rangePastTheEndMeansComplete();
+    void promisedLengthThatNeverCameStartsOver();
     void justBelowTwoMiBTakesOneConnection();
     void serverErrorFourTimes();
     void stallBeyondIdleTimeoutRetries();
@@ -126,6 +127,8 @@ private slots:
     void failingPartStopsSiblings();
     void partsBreakOffAndRecover_data();
     void partsBreakOffAndRecover();
+    void answersThatDoNotFitAreNeverSaved_data();
+    void answersThatDoNotFitAreNeverSaved();
     void cancelDuringSavingStaysCancelled();
     void localFileOnlyFromTempRoot();
     void waitsForWifi();
@@ -336,13 +339,15 @@ void CentralDownloadManagerTest::pausedSegmentedStartsOverOnOne()
     QVERIFY(readAll(*rig.task(id).savedPath) == body);
 }
 
-void CentralDownloadManagerTest::rangePastTheEndMeansComplete()
+void CentralDownloadManagerTest::promisedLengthThatNeverCameStartsOver()
 {
     Rig rig;
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     const QByteArray body = ScriptedHttpServer::makeBody(700 * 1000, 15);
-    // Every byte arrives, but the answer promised more; the retry asks past the end and hears 416.
+    // Every byte arrives, but the answer promised more; the resume asks past the end and hears
+    // 416 with a length that is not the promised one. Which is the file is unknowable, so the
+    // bytes held are not trusted: the file is fetched again from the start.
     auto overpromised = ScriptedResponse::ok(body, "video/mp4");
     overpromised.sendContentLength = false;
     overpromised.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", QByteArray::number(body.size() + 1000)));
@@ -352,11 +357,13 @@ void CentralDownloadManagerTest::rangePastTheEndMeansComplete()
     const QString id = rig.manager->startDownload(QStringLiteral("end.mp4"), QStringLiteral("video"),
                                                   server.url("/end/v.mp4").toString());
     QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), QStringLiteral("Retrying… (attempt 1 of 3)"));
+    QTest::ignoreMessage(QtWarningMsg, "[CDM] the file changed on the server for \"end.mp4\" — restarting from the start");
     rig.clock.advance(2000);
     QTRY_VERIFY2(rig.status(id) == DownloadStatus::Complete, qPrintable(rig.task(id).statusLabel()));
     const auto requests = gets(server, "/end");
-    QCOMPARE(requests.size(), 2);
-    QCOMPARE(requests.last().header("Range"), QByteArray("bytes=") + QByteArray::number(body.size()) + "-");
+    QCOMPARE(requests.size(), 3);
+    QVERIFY(requests.at(1).header("Range").startsWith("bytes="));
+    QVERIFY(!requests.last().hasHeader("Range"));
     QVERIFY(readAll(*rig.task(id).savedPath) == body);
 }
 
@@ -569,6 +576,98 @@ void CentralDownloadManagerTest::partsBreakOffAndRecover()
     QVERIFY(readAll(*rig.task(id).savedPath) == body);
     QCOMPARE(gets(server, "/b").size(), 6 + 2 * int(breaking.size()));
     QVERIFY(rig.tempEmpty());
+}
+
+namespace {
+
+// A file on a server that misbehaves in one way, for one or six connections.
+enum class Misfit {
+    UnaskedPart,        // a plain GET answered with the second half (206) once
+    Grown,              // a later answer's Content-Range gives another whole length
+    Gzip,               // the body in gzip although identity was asked
+    EtagChanged,        // "A" for the first answers, then "B"; If-Range ignored
+    EtagChangedHonoured // the same, and the server answers a stale If-Range with all of "B"
+};
+
+} // namespace
+
+void CentralDownloadManagerTest::answersThatDoNotFitAreNeverSaved_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<int>("misfit");
+    QTest::addColumn<QString>("failure"); // empty: complete with the server's current bytes
+    const auto row = [](const char *name, int parts, Misfit misfit, const QString &failure = {}) {
+        QTest::addRow("%s, %d part(s)", name, parts) << parts << int(misfit) << failure;
+    };
+    row("unasked 206", 1, Misfit::UnaskedPart);
+    row("other whole length", 1, Misfit::Grown);
+    row("other whole length", 6, Misfit::Grown);
+    row("gzip body", 1, Misfit::Gzip, Failures::kEncodedAnswer);
+    row("gzip body", 6, Misfit::Gzip, Failures::kEncodedAnswer);
+    row("ETag changed", 1, Misfit::EtagChanged);
+    row("ETag changed", 6, Misfit::EtagChanged);
+    row("ETag changed, If-Range honoured", 1, Misfit::EtagChangedHonoured);
+    row("ETag changed, If-Range honoured", 6, Misfit::EtagChangedHonoured);
+}
+
+void CentralDownloadManagerTest::answersThatDoNotFitAreNeverSaved()
+{
+    QFETCH(int, parts);
+    QFETCH(int, misfit);
+    QFETCH(QString, failure);
+    using Choice = CentralDownloadManager::Services::PathChoice;
+    Rig rig(parts == 1 ? Choice::SingleOnly : Choice::SixParts);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray a = ScriptedHttpServer::makeBody(3 * 1024 * 1024, 31);
+    const QByteArray b = ScriptedHttpServer::makeBody(misfit == int(Misfit::Grown) ? 3 * 1024 * 1024 + 1000
+                                                                                         : 3 * 1024 * 1024, 32);
+    auto gets = std::make_shared<int>(0);
+    server.setHandler([=](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        const bool head = r.method == "HEAD";
+        const int n = head ? 0 : ++*gets;
+        // Version A for the first answers (one part: the first, six: the probe and three parts), B after.
+        const bool changes = misfit == int(Misfit::Grown) || misfit == int(Misfit::EtagChanged)
+                             || misfit == int(Misfit::EtagChangedHonoured);
+        const bool newer = changes && n > (parts == 6 ? 3 : 1);
+        auto response = ScriptedResponse::ok(newer ? b : a, "video/mp4");
+        if (misfit == int(Misfit::EtagChanged) || misfit == int(Misfit::EtagChangedHonoured))
+            response.headers.append({QByteArray("ETag"), QByteArray(newer ? "\"B\"" : "\"A\"")});
+        if (misfit == int(Misfit::EtagChangedHonoured) && r.hasHeader("If-Range") && r.header("If-Range") != "\"B\"" && newer)
+            response.rangesSupported = false; // a stale If-Range gets the whole new file
+        if (head)
+            return response;
+        if (changes && parts == 1 && n == 1)
+            response.resetAfterBytes = 1024 * 1024; // the first answer breaks off
+        if (misfit == int(Misfit::UnaskedPart) && n == 1) {
+            response.status = 206;
+            response.rangesSupported = false;
+            response.body = a.mid(a.size() / 2);
+            response.headers.append({"Content-Range", "bytes " + QByteArray::number(a.size() / 2) + '-'
+                                                          + QByteArray::number(a.size() - 1) + '/'
+                                                          + QByteArray::number(a.size())});
+        }
+        if (misfit == int(Misfit::Gzip))
+            response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        return response;
+    });
+    const QString id = rig.manager->startDownload(QStringLiteral("m.mp4"), QStringLiteral("video"),
+                                                  server.url("/m/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), !rig.task(id).isActive()), 30000);
+    if (failure.isEmpty()) {
+        QCOMPARE(rig.status(id), DownloadStatus::Complete);
+        const QByteArray saved = readAll(*rig.task(id).savedPath);
+        const QByteArray &current = misfit == int(Misfit::UnaskedPart) ? a : b;
+        QCOMPARE(saved.size(), current.size());
+        QVERIFY(saved == current);
+    } else {
+        QCOMPARE(rig.status(id), DownloadStatus::Failed);
+        QCOMPARE(rig.task(id).errorMessage.value_or(QString()), failure);
+        QCOMPARE(rig.saver.calls, 0);
+    }
+    if (misfit == int(Misfit::EtagChanged) && parts == 1)
+        QCOMPARE(server.requests().at(server.requests().size() - 2).header("If-Range"), QByteArray("\"A\""));
+    QTRY_VERIFY(rig.tempEmpty());
 }
 
 void CentralDownloadManagerTest::cancelDuringSavingStaysCancelled()

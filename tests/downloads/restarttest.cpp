@@ -10,7 +10,8 @@ using corvane::testsupport::RecordedRequest;
 using corvane::testsupport::ScriptedHttpServer;
 using corvane::testsupport::ScriptedResponse;
 
-// A download process killed mid-transfer and started again continues from what it had written.
+// A download process killed mid-transfer and started again continues from what it had written,
+// and only if the file is still the version it holds bytes of.
 class RestartTest : public QObject {
     Q_OBJECT
 private slots:
@@ -25,6 +26,7 @@ void RestartTest::killedProcessResumes()
     bool slow = true;
     server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
         auto response = ScriptedResponse::ok(r.method == "HEAD" ? QByteArray() : body, "video/mp4");
+        response.headers.append({QByteArray("ETag"), QByteArray("\"v1\"")});
         if (r.method == "HEAD") {
             response.rangesSupported = false; // one connection, so the partial file is kept
             response.sendContentLength = false;
@@ -62,8 +64,8 @@ void RestartTest::killedProcessResumes()
     QVERIFY2(out.startsWith("SAVED "), out.constData());
     QList<QByteArray> ranges;
     for (const auto &r : server.requests("/movie.mp4"))
-        ranges.append(r.header("Range"));
-    QCOMPARE(ranges, QList<QByteArray>{"bytes=" + QByteArray::number(kept) + "-"});
+        ranges.append(r.header("Range") + " if " + r.header("If-Range"));
+    QCOMPARE(ranges, QList<QByteArray>{"bytes=" + QByteArray::number(kept) + "- if \"v1\""});
     QFile saved(QString::fromUtf8(out.mid(6).trimmed()));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(saved.readAll() == body);
