@@ -307,10 +307,14 @@ void HttpTransfer::handleMetaData()
             body.clear();
         }
         HttpHeaders headers;
-        const bool sameHost = from.host().compare(to.host(), Qt::CaseInsensitive) == 0;
+        // Credentials belong to the origin they were meant for: another scheme, host or port is
+        // another server (a second service on the same machine is not the first one).
+        const int fromPort = from.port(from.scheme() == QLatin1String("https") ? 443 : 80);
+        const int toPort = to.port(to.scheme() == QLatin1String("https") ? 443 : 80);
+        const bool sameOrigin = from.scheme() == to.scheme()
+            && from.host().compare(to.host(), Qt::CaseInsensitive) == 0 && fromPort == toPort;
         for (const auto &header : std::as_const(m_currentHeaders)) {
-            // Credentials belong to the host they were meant for.
-            if (!sameHost
+            if (!sameOrigin
                 && (sameName(header.first, "Authorization") || sameName(header.first, "Cookie")
                     || sameName(header.first, "Proxy-Authorization")))
                 continue;

@@ -178,9 +178,10 @@ private:
 
 // The program's HTTP client over QNetworkAccessManager: time-outs that run on Clock, cancel tokens,
 // redirects followed by our own rules (a limit, never from https to http, Authorization, Cookie and
-// Proxy-Authorization dropped when the host changes), streaming to a file, byte ranges. Cookies are
-// the caller's business: nothing is stored or added behind its back. Service clients, the download
-// engine and the extractors use it; tests point it at ScriptedHttpServer through ServiceHosts.
+// Proxy-Authorization dropped when the origin - scheme, host or port - changes), streaming to a
+// file, byte ranges. Cookies are the caller's business: nothing is stored or added behind its back.
+// Service clients, the download engine and the extractors use it; tests point it at
+// ScriptedHttpServer through ServiceHosts.
 class HttpClient : public QObject {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace corvane::platform;
 using corvane::testsupport::RecordedRequest;
 using corvane::testsupport::ScriptedHttpServer;
@@ -333,26 +334,42 @@ private slots:
         QVERIFY(followed.body.isEmpty());
     }
 
-    void credentialsStayWithTheirHost()
+    void credentialsStayWithTheirOrigin_data()
     {
-        ScriptedHttpServer other;
-        QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
-        other.serve("/there", ScriptedResponse::ok("other host"));
+        QTest::addColumn<QString>("target"); // where the second redirect points
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("same origin") << u"same"_s << true;
+        QTest::addRow("another host") << u"host"_s << false;
+        QTest::addRow("same host, another port") << u"port"_s << false;
+    }
+
+    void credentialsStayWithTheirOrigin()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, kept);
+        ScriptedHttpServer otherHost;
+        QVERIFY(otherHost.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        ScriptedHttpServer otherPort;
+        QVERIFY(otherPort.listen());
+        ScriptedHttpServer &there = target == "host"_L1 ? otherHost : target == "port"_L1 ? otherPort : *m_server;
+        there.serve("/there", ScriptedResponse::ok("there"));
         m_server->serve("/same", ScriptedResponse::redirect("/here"));
-        m_server->serve("/here", ScriptedResponse::redirect(other.url("/there").toEncoded()));
+        m_server->serve("/here", ScriptedResponse::redirect(there.url("/there").toEncoded()));
         HttpRequest request;
         request.url = m_server->url("/same");
-        request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "sid=1"}, {"X-Keep", "1"}};
+        request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "sid=1"}, {"Proxy-Authorization", "Basic p"},
+                           {"X-Keep", "1"}};
         const HttpResult result = run(*m_client, request);
         QVERIFY(result);
-        QCOMPARE(result->body, QByteArray("other host"));
-        const RecordedRequest sameHost = m_server->requests("/here").value(0);
-        QCOMPARE(sameHost.header("Authorization"), QByteArray("Bearer t"));
-        QCOMPARE(sameHost.header("Cookie"), QByteArray("sid=1"));
-        const RecordedRequest otherHost = other.requests("/there").value(0);
-        QVERIFY(!otherHost.hasHeader("Authorization"));
-        QVERIFY(!otherHost.hasHeader("Cookie"));
-        QCOMPARE(otherHost.header("X-Keep"), QByteArray("1"));
+        QCOMPARE(result->body, QByteArray("there"));
+        const RecordedRequest sameOrigin = m_server->requests("/here").value(0);
+        QCOMPARE(sameOrigin.header("Authorization"), QByteArray("Bearer t"));
+        QCOMPARE(sameOrigin.header("Cookie"), QByteArray("sid=1"));
+        const RecordedRequest last = there.requests("/there").value(0);
+        QCOMPARE(last.hasHeader("Authorization"), kept);
+        QCOMPARE(last.hasHeader("Cookie"), kept);
+        QCOMPARE(last.hasHeader("Proxy-Authorization"), kept);
+        QCOMPARE(last.header("X-Keep"), QByteArray("1"));
     }
 
     void redirectToAnotherSchemeIsRefused()
