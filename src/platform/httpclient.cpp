@@ -19,8 +19,11 @@ namespace {
 HttpClient *g_client = nullptr;
 constexpr qint64 kErrorBodyLimit = 64 * 1024;
 // What a reply streamed to a file may hold before Qt stops reading the socket: without a bound a
-// fast server fills memory with the body whenever the disk or the event loop falls behind.
-constexpr qint64 kStreamReadBuffer = 2 * 1024 * 1024;
+// fast server fills memory with the body whenever the disk or the event loop falls behind. Qt
+// keeps up to about this much in each of its layers (socket, HTTP thread, reply) for every
+// connection, so six parts hold some twenty times it: at 2 MiB a six-part download grew to 75 MiB
+// over its first gigabyte; at 256 KiB it stays near 25 MiB at any size, as fast as before.
+constexpr qint64 kStreamReadBuffer = 256 * 1024;
 
 bool sameName(const QByteArray &a, const char *b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
