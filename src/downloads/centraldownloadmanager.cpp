@@ -653,7 +653,8 @@ void CentralDownloadManager::pauseTask(const QString &id)
         return;
     entry->task.status = DownloadStatus::Paused;
     entry->task.speed = 0;
-    if (entry->token)
+    // A tracked transfer cannot continue where it stopped, so a pause does not stop it.
+    if (entry->token && !entry->tracked)
         entry->token->cancel(QStringLiteral("paused"));
     notify();
     m_services.notices->cancelAll(id);
@@ -692,11 +693,12 @@ void CentralDownloadManager::retryTask(const QString &id)
 }
 
 QString CentralDownloadManager::trackExternalDownload(const QString &fileName, const QString &mediaType,
-                                                      bool keepOutOfRecords)
+                                                      bool keepOutOfRecords, std::optional<CancelToken> cancel)
 {
     auto entry = std::make_shared<Entry>();
     entry->tracked = true;
     entry->unrecorded = keepOutOfRecords;
+    entry->token = cancel;
     entry->task.id = newId();
     entry->task.fileName = fileName;
     entry->task.mediaType = mediaType;
@@ -714,6 +716,9 @@ void CentralDownloadManager::updateTrackedTask(const QString &id, std::optional<
     if (!entry)
         return;
     DownloadTask &t = entry->task;
+    // A transfer that was cancelled may still report on its way out; the user's cancel stands.
+    if (t.status == DownloadStatus::Cancelled)
+        return;
     if (progress)
         t.progress = std::clamp(*progress, 0, 100);
     if (status)

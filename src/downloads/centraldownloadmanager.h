@@ -100,8 +100,11 @@ public:
     void pauseTask(const QString &id);
     void resumeTask(const QString &id);
 
-    // Transfers that another component runs, mirrored into a task.
-    QString trackExternalDownload(const QString &fileName, const QString &mediaType, bool keepOutOfRecords = false);
+    // Transfers that another component runs, mirrored into a task. cancel, when given, is the
+    // transfer's own token: cancelTask and removeTask fire it, and the task, once cancelled, takes
+    // no more updates.
+    QString trackExternalDownload(const QString &fileName, const QString &mediaType, bool keepOutOfRecords = false,
+                                  std::optional<platform::CancelToken> cancel = std::nullopt);
     void updateTrackedTask(const QString &id, std::optional<int> progress = std::nullopt,
                            std::optional<DownloadStatus> status = std::nullopt,
                            std::optional<QString> savedPath = std::nullopt,

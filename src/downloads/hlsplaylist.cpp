@@ -4,18 +4,28 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace corvane::downloads::HlsPlaylist {
 
 namespace {
 
-QStringList linesOf(const QString &text)
+// Calls fn with every line of the text, trimmed (so CR LF endings give clean lines), in order,
+// until fn returns false. No list of lines is made: a long playlist costs no more than its text.
+template <typename Fn>
+void forEachLine(QStringView text, Fn fn)
 {
-    QStringList lines = text.split(u'\n');
-    for (QString &line : lines)
-        line = line.trimmed();
-    return lines;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        if (!fn(text.mid(start, end - start).trimmed()))
+            return;
+        start = end + 1;
+    }
 }
 
 // The attribute list of a tag ("A=1,B="x,y"") by upper-cased name; quotes removed.
@@ -50,107 +60,69 @@ QHash<QString, QString> attributes(QStringView list)
     return out;
 }
 
-QStringView afterColon(const QString &line)
+QStringView afterColon(QStringView line)
 {
     const qsizetype colon = line.indexOf(u':');
-    return colon < 0 ? QStringView() : QStringView(line).mid(colon + 1);
+    return colon < 0 ? QStringView() : line.mid(colon + 1);
 }
 
-} // namespace
-
-bool MediaPlaylist::encrypted() const
-{
-    for (const Segment &s : segments)
-        if (s.keyIndex >= 0)
-            return true;
-    return false;
-}
-
-QUrl resolve(const QString &reference, const QUrl &base)
-{
-    const QUrl ref(reference);
-    if (reference.startsWith("http"_L1) && ref.isValid())
-        return ref;
-    return base.resolved(ref);
-}
-
-bool isMaster(const QString &text)
-{
-    return text.contains("#EXT-X-STREAM-INF"_L1);
-}
-
-QList<Variant> variants(const QString &text, const QUrl &base)
+// The variants in playlist order, at most cap of them (over is set when there are more).
+QList<Variant> variantsOf(QStringView text, const QUrl &base, int cap, bool *over)
 {
     static const QRegularExpression bandwidthRe(u"BANDWIDTH=(\\d+)"_s);
     static const QRegularExpression resolutionRe(u"RESOLUTION=(\\d+x\\d+)"_s);
-    const QStringList lines = linesOf(text);
     QList<Variant> out;
     int position = 0; // FFmpeg numbers every variant with a URI line, usable or not
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        if (!line.startsWith("#EXT-X-STREAM-INF"_L1))
-            continue;
-        if (i + 1 >= lines.size())
-            continue;
-        const QString next = lines.at(i + 1);
-        if (next.isEmpty() || next.startsWith(u'#'))
-            continue;
-        const int index = position++;
-        // The bandwidth attribute itself, not the tail of AVERAGE-BANDWIDTH.
-        const auto attrs = attributes(afterColon(line));
-        bool ok = false;
-        qint64 bandwidth = attrs.value(u"BANDWIDTH"_s).toLongLong(&ok);
-        if (!ok) {
-            const auto m = bandwidthRe.match(line);
-            if (!m.hasMatch())
-                continue;
-            bandwidth = m.captured(1).toLongLong(&ok);
-            if (!ok)
-                continue;
+    QStringView pending; // a variant tag waiting for its URI line
+    bool havePending = false;
+    forEachLine(text, [&](QStringView line) {
+        if (havePending) {
+            havePending = false;
+            if (!line.isEmpty() && !line.startsWith(u'#')) {
+                const QStringView tag = pending;
+                const int index = position++;
+                // The bandwidth attribute itself, not the tail of AVERAGE-BANDWIDTH.
+                const auto attrs = attributes(afterColon(tag));
+                bool ok = false;
+                qint64 bandwidth = attrs.value(u"BANDWIDTH"_s).toLongLong(&ok);
+                if (!ok) {
+                    const auto m = bandwidthRe.match(tag);
+                    if (m.hasMatch())
+                        bandwidth = m.captured(1).toLongLong(&ok);
+                }
+                if (ok) {
+                    if (out.size() == cap) {
+                        *over = true;
+                        return false;
+                    }
+                    Variant v;
+                    v.bandwidth = bandwidth;
+                    v.resolution = resolutionRe.match(tag).captured(1);
+                    v.url = resolve(line.toString(), base);
+                    v.index = index;
+                    out.append(v);
+                }
+            }
         }
-        Variant v;
-        v.bandwidth = bandwidth;
-        v.resolution = resolutionRe.match(line).captured(1);
-        v.url = resolve(next, base);
-        v.index = index;
-        out.append(v);
-    }
+        if (line.startsWith("#EXT-X-STREAM-INF"_L1)) {
+            pending = line;
+            havePending = true;
+        }
+        return true;
+    });
     return out;
 }
 
-std::optional<Variant> bestVariant(const QList<Variant> &list)
-{
-    std::optional<Variant> best;
-    for (const Variant &v : list)
-        if (v.bandwidth > (best ? best->bandwidth : 0))
-            best = v;
-    return best;
-}
-
-double sumExtinfDurations(const QString &text)
-{
-    static const QRegularExpression re(u"#EXTINF:([\\d.]+)"_s);
-    double sum = 0;
-    auto it = re.globalMatch(text);
-    while (it.hasNext()) {
-        bool ok = false;
-        const double d = it.next().captured(1).toDouble(&ok);
-        if (ok)
-            sum += d;
-    }
-    return sum;
-}
-
-MediaPlaylist parseMedia(const QString &text, const QUrl &base)
+// The segments, keys and maps, at most cap segments (over is set when there are more).
+MediaPlaylist mediaOf(QStringView text, const QUrl &base, int cap, bool *over)
 {
     MediaPlaylist out;
-    const QStringList lines = linesOf(text);
     int keyIndex = -1;
     int mapIndex = -1;
     double pendingDuration = 0;
-    for (const QString &line : lines) {
+    forEachLine(text, [&](QStringView line) {
         if (line.isEmpty())
-            continue;
+            return true;
         if (line.startsWith(u'#')) {
             if (line.startsWith("#EXTINF:"_L1)) {
                 const QStringView rest = afterColon(line);
@@ -184,16 +156,102 @@ MediaPlaylist parseMedia(const QString &text, const QUrl &base)
             } else if (line.startsWith("#EXT-X-BYTERANGE"_L1)) {
                 out.byteRanges = true;
             }
-            continue;
+            return true;
+        }
+        if (out.segments.size() == cap) {
+            *over = true;
+            return false;
         }
         Segment s;
-        s.url = resolve(line, base);
+        s.url = resolve(line.toString(), base);
         s.duration = pendingDuration;
         s.keyIndex = keyIndex;
         s.mapIndex = mapIndex;
         pendingDuration = 0;
         out.segments.append(s);
+        return true;
+    });
+    return out;
+}
+
+} // namespace
+
+bool MediaPlaylist::encrypted() const
+{
+    for (const Segment &s : segments)
+        if (s.keyIndex >= 0)
+            return true;
+    return false;
+}
+
+QUrl resolve(const QString &reference, const QUrl &base)
+{
+    const QUrl ref(reference);
+    if (reference.startsWith("http"_L1) && ref.isValid())
+        return ref;
+    return base.resolved(ref);
+}
+
+bool isMaster(const QString &text)
+{
+    return text.contains("#EXT-X-STREAM-INF"_L1);
+}
+
+QList<Variant> variants(const QString &text, const QUrl &base)
+{
+    bool over = false;
+    return variantsOf(text, base, std::numeric_limits<int>::max(), &over);
+}
+
+std::optional<Variant> bestVariant(const QList<Variant> &list)
+{
+    std::optional<Variant> best;
+    for (const Variant &v : list)
+        if (v.bandwidth > (best ? best->bandwidth : 0))
+            best = v;
+    return best;
+}
+
+double sumExtinfDurations(const QString &text)
+{
+    static const QRegularExpression re(u"#EXTINF:([\\d.]+)"_s);
+    double sum = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        bool ok = false;
+        const double d = it.next().captured(1).toDouble(&ok);
+        if (ok)
+            sum += d;
     }
+    return sum;
+}
+
+MediaPlaylist parseMedia(const QString &text, const QUrl &base)
+{
+    bool over = false;
+    return mediaOf(text, base, std::numeric_limits<int>::max(), &over);
+}
+
+platform::Result<Playlist, QString> parse(const QByteArray &body, const QUrl &base)
+{
+    const QString text = QString::fromUtf8(body);
+    Playlist out;
+    out.url = base;
+    out.master = isMaster(text);
+    out.hasExtinf = text.contains("#EXTINF"_L1);
+    bool over = false;
+    out.variants = variantsOf(text, base, kMaxVariants, &over);
+    if (over)
+        return u"The stream's playlist offers more than %1 variants"_s.arg(kMaxVariants);
+    out.media = mediaOf(text, base, kMaxSegments, &over);
+    if (over)
+        return u"The stream's playlist has more than %1 segments"_s.arg(kMaxSegments);
+    out.extinfSum = sumExtinfDurations(text);
+    forEachLine(text, [&out](QStringView line) {
+        if (line.startsWith("#EXT-X-MEDIA:"_L1) && attributes(afterColon(line)).contains(u"URI"_s))
+            out.renditions = true;
+        return !out.renditions;
+    });
     return out;
 }
 

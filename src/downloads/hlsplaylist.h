@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/result.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -42,6 +45,26 @@ struct MediaPlaylist {
     qint64 mediaSequence = 0; // the first segment's sequence number (the IV of keys that give none)
     bool encrypted() const;
 };
+
+// What one playlist may hold; past these a download ends with a clear error instead of filling memory.
+inline constexpr qint64 kMaxPlaylistBytes = 8 * 1024 * 1024;
+inline constexpr int kMaxVariants = 64;
+inline constexpr int kMaxSegments = 100000;
+
+// One playlist text, parsed once: its variants (a master playlist) and what it holds itself as a
+// media playlist, with the sum of its segment durations.
+struct Playlist {
+    QUrl url;                  // where it was fetched from (the base of its references)
+    bool master = false;       // it has variant tags
+    bool hasExtinf = false;    // it has segment durations (a media playlist)
+    bool renditions = false;   // EXT-X-MEDIA tags with their own playlists (separate audio, subtitles)
+    QList<Variant> variants;
+    MediaPlaylist media;
+    double extinfSum = 0;
+};
+// Parses a body of at most kMaxPlaylistBytes; the error text when it offers more variants or
+// segments than the caps allow.
+platform::Result<Playlist, QString> parse(const QByteArray &body, const QUrl &base);
 
 bool isMaster(const QString &text);
 // Variants in playlist order; a tag without a bandwidth, or that is the last line, is skipped.

@@ -22,6 +22,10 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -44,13 +48,43 @@ bool isAcceptEncoding(const QString &name)
     return name.compare("accept-encoding"_L1, Qt::CaseInsensitive) == 0;
 }
 
-platform::HttpHeaders toHttpHeaders(const OrderedHeaders &headers)
+bool isCookie(const QString &name)
 {
-    platform::HttpHeaders out;
+    return name.compare("cookie"_L1, Qt::CaseInsensitive) == 0;
+}
+
+bool isCredential(const QString &name)
+{
+    return name.compare("authorization"_L1, Qt::CaseInsensitive) == 0
+           || name.compare("proxy-authorization"_L1, Qt::CaseInsensitive) == 0;
+}
+
+bool hasCredentials(const OrderedHeaders &headers)
+{
     for (const auto &[name, value] : headers.entries())
-        if (!name.isEmpty() && !value.isEmpty() && !isAcceptEncoding(name))
-            out.append({name.toUtf8(), value.toUtf8()});
-    return out;
+        if (isCredential(name) && !value.isEmpty())
+            return true;
+    return false;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto port = [](const QUrl &u) { return u.port(u.scheme() == "https"_L1 ? 443 : 80); };
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+
+QString cookieHeader(const QList<QNetworkCookie> &cookies)
+{
+    QStringList pairs;
+    for (const QNetworkCookie &c : cookies)
+        pairs << QString::fromUtf8(c.name()) + u'=' + QString::fromUtf8(c.value());
+    return pairs.join(u"; "_s);
+}
+
+// The parse of a fetched body, run on a worker thread.
+platform::Result<HlsPlaylist::Playlist, QString> parsePlaylist(QByteArray body, QUrl base)
+{
+    return HlsPlaylist::parse(body, base);
 }
 
 void removeFolder(const QString &folder)
@@ -67,13 +101,27 @@ QString ivHex(qint64 sequence)
 
 } // namespace
 
-struct PageStreamDownloads::SegmentRun {
-    HlsPlaylist::MediaPlaylist playlist;
-    QString folder;
-    QString segmentExt;
+// One stream download as it goes through its steps.
+struct PageStreamDownloads::Job {
+    QString url;
+    QString fileName;
     Item item;
     StreamCallbacks callbacks;
     OrderedHeaders headers;
+    StreamOptions options;
+    // HLS: what the address holds, the chosen variant, and the media playlist to copy.
+    std::shared_ptr<const HlsPlaylist::Playlist> top;
+    std::optional<HlsPlaylist::Variant> variant;
+    std::shared_ptr<const HlsPlaylist::Playlist> media;
+
+    bool cancelled() const { return options.cancel.isCancelled(); }
+};
+
+struct PageStreamDownloads::SegmentRun {
+    JobPtr job;
+    HlsPlaylist::MediaPlaylist playlist;
+    QString folder;
+    QString segmentExt;
     platform::CancelToken token;
     int next = 0;
     int completed = 0;
@@ -139,7 +187,7 @@ QString PageStreamDownloads::headerBlock(const OrderedHeaders &headers)
     QStringList lines;
     bool hasAgent = false;
     for (const auto &[name, value] : headers.entries()) {
-        if (name.isEmpty() || value.isEmpty() || isAcceptEncoding(name))
+        if (name.isEmpty() || value.isEmpty() || isAcceptEncoding(name) || isCookie(name))
             continue;
         // A header value with a line break would smuggle another header into FFmpeg's request.
         if (name.contains(u'\r') || name.contains(u'\n') || value.contains(u'\r') || value.contains(u'\n'))
@@ -154,11 +202,14 @@ QString PageStreamDownloads::headerBlock(const OrderedHeaders &headers)
 }
 
 QStringList PageStreamDownloads::ffmpegArguments(const QString &url, const OrderedHeaders &headers,
-                                                 const QString &output, std::optional<int> mapProgram)
+                                                 const QString &output, std::optional<int> mapProgram,
+                                                 const QString &cookies)
 {
     QStringList args{u"-reconnect"_s, u"1"_s, u"-reconnect_streamed"_s, u"1"_s, u"-reconnect_delay_max"_s, u"5"_s,
                      u"-rw_timeout"_s, u"30000000"_s};
     args << u"-headers"_s << headerBlock(headers);
+    if (!cookies.isEmpty())
+        args << u"-cookies"_s << cookies;
     // Encoded, so spaces and quotes in a page's address reach FFmpeg as one valid URL.
     args << u"-i"_s << QUrl(url).toString(QUrl::FullyEncoded);
     if (mapProgram)
@@ -166,6 +217,88 @@ QStringList PageStreamDownloads::ffmpegArguments(const QString &url, const Order
     args << u"-c"_s << u"copy"_s << u"-bsf:a"_s << u"aac_adtstoasc"_s << u"-movflags"_s << u"+faststart"_s
          << u"-y"_s << output;
     return args;
+}
+
+std::optional<QString> PageStreamDownloads::ffmpegCookies(const QList<QUrl> &urls, const StreamCookies &cookies)
+{
+    if (!cookies)
+        return QString();
+    struct Line {
+        QString text;   // the Set-Cookie line
+        QString pair;   // name=value, as FFmpeg sends it
+        QString domain; // FFmpeg sends it to hosts that end with this
+        QString path;   // ... and to paths that start with this
+    };
+    // FFmpeg matches a cookie's domain against the host as it writes it in its Host header:
+    // with the port when the address names one.
+    const auto hostOf = [](const QUrl &url) {
+        return url.port() < 0 ? url.host() : url.host() + u':' + QString::number(url.port());
+    };
+    QList<Line> lines;
+    QHash<QUrl, QStringList> wanted; // every address once, with its own cookies
+    for (const QUrl &url : urls) {
+        if (wanted.contains(url))
+            continue;
+        QStringList &own = wanted[url];
+        for (const QNetworkCookie &c : cookies(url)) {
+            const QString name = QString::fromUtf8(c.name());
+            const QString value = QString::fromUtf8(c.value());
+            // A line break or a separator would end the line early or make a second cookie.
+            for (const QString &part : {name, value})
+                if (part.contains(u'\n') || part.contains(u'\r') || part.contains(u';'))
+                    return std::nullopt;
+            Line line;
+            line.pair = name + u'=' + value;
+            // Host-only cookies get the request's own host; domain cookies their domain.
+            line.domain = c.domain().startsWith(u'.') ? c.domain().mid(1) : hostOf(url);
+            line.path = c.path().isEmpty() ? u"/"_s : c.path();
+            line.text = line.pair + u"; domain="_s + line.domain + u"; path="_s + line.path;
+            own << line.pair;
+            if (!std::any_of(lines.cbegin(), lines.cend(), [&line](const Line &l) { return l.text == line.text; }))
+                lines << line;
+        }
+    }
+    // FFmpeg's matching, replayed for every address: it must give each exactly its own cookies.
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const QUrl &url = it.key();
+        QStringList sent;
+        const QString host = hostOf(url);
+        const QString path = url.path().isEmpty() ? u"/"_s : url.path();
+        for (const Line &l : std::as_const(lines))
+            if (host.endsWith(l.domain, Qt::CaseInsensitive) && path.startsWith(l.path, Qt::CaseInsensitive))
+                sent << l.pair;
+        QStringList own = it.value();
+        std::sort(sent.begin(), sent.end());
+        sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        if (sent != own)
+            return std::nullopt;
+    }
+    QStringList texts;
+    for (const Line &l : std::as_const(lines))
+        texts << l.text;
+    return texts.join(u'\n');
+}
+
+platform::HttpHeaders PageStreamDownloads::requestHeaders(const QUrl &url, const OrderedHeaders &headers,
+                                                          const QUrl &streamUrl, const StreamCookies &cookies)
+{
+    platform::HttpHeaders out;
+    const bool home = sameOrigin(url, streamUrl);
+    for (const auto &[name, value] : headers.entries()) {
+        if (name.isEmpty() || value.isEmpty() || isAcceptEncoding(name) || isCookie(name))
+            continue;
+        if (isCredential(name) && !home)
+            continue;
+        out.append({name.toUtf8(), value.toUtf8()});
+    }
+    if (cookies) {
+        const QString cookie = cookieHeader(cookies(url));
+        if (!cookie.isEmpty())
+            out.append({"Cookie", cookie.toUtf8()});
+    }
+    return out;
 }
 
 int PageStreamDownloads::noticeIdFor(const QString &fileName, bool fresh)
@@ -207,12 +340,14 @@ void PageStreamDownloads::showDownloadErrorNotification(const QString &fileName,
     notifier().show(notice);
 }
 
-void PageStreamDownloads::setProgress(const Item &item, const StreamCallbacks &callbacks, int percent)
+void PageStreamDownloads::setProgress(const Job &job, int percent)
 {
-    item->progress = percent;
-    if (callbacks.onProgress)
-        callbacks.onProgress(*item);
-    showProgressNotification(item->name, percent);
+    if (job.cancelled())
+        return;
+    job.item->progress = percent;
+    if (job.callbacks.onProgress)
+        job.callbacks.onProgress(*job.item);
+    showProgressNotification(job.item->name, percent);
 }
 
 QString PageStreamDownloads::makeTempFolder(const QString &prefix) const
@@ -230,81 +365,109 @@ QString PageStreamDownloads::makeTempFolder(const QString &prefix) const
     return {};
 }
 
-QCoro::Task<std::optional<QString>> PageStreamDownloads::fetchText(QUrl url, OrderedHeaders headers, int *status)
+QCoro::Task<PageStreamDownloads::PlaylistResult>
+PageStreamDownloads::loadPlaylist(QUrl url, QString what, OrderedHeaders headers, QUrl streamUrl,
+                                  StreamCookies cookies, platform::CancelToken cancel)
 {
     platform::HttpRequest request;
     request.url = url;
-    request.headers = toHttpHeaders(headers);
+    request.headers = requestHeaders(url, headers, streamUrl, cookies);
     request.connectTimeoutMs = 30000;
-    const platform::HttpResult result = co_await http().fetch(request);
-    if (!result) {
-        if (status)
-            *status = 0;
-        co_return std::nullopt;
-    }
-    if (status)
-        *status = result->status;
-    co_return QString::fromUtf8(result->body);
+    request.cancel = cancel;
+    std::unique_ptr<platform::HttpTransfer, void (*)(platform::HttpTransfer *)> transfer(
+        http().start(request), [](platform::HttpTransfer *t) { t->deleteLater(); });
+    platform::HttpTransfer *raw = transfer.get();
+    // A body past the cap is never held whole: the transfer stops as soon as it is known.
+    bool tooLarge = false;
+    connect(raw, &platform::HttpTransfer::headersReceived, raw, [raw, &tooLarge] {
+        if (raw->response().contentLength > HlsPlaylist::kMaxPlaylistBytes) {
+            tooLarge = true;
+            raw->cancel(u"playlist_too_large"_s);
+        }
+    });
+    connect(raw, &platform::HttpTransfer::progress, raw, [raw, &tooLarge](qint64 received, qint64) {
+        if (received > HlsPlaylist::kMaxPlaylistBytes && !tooLarge) {
+            tooLarge = true;
+            raw->cancel(u"playlist_too_large"_s);
+        }
+    });
+    const platform::HttpResult result = co_await raw->waitForFinished();
+    if (tooLarge)
+        co_return u"The stream's %1 is larger than %2 MiB"_s.arg(what).arg(HlsPlaylist::kMaxPlaylistBytes >> 20);
+    if (cancel.isCancelled())
+        co_return cancel.reason();
+    if (!result)
+        co_return u"Failed to download %1: network error"_s.arg(what);
+    if (result->status != 200)
+        co_return u"Failed to download %1: %2"_s.arg(what).arg(result->status);
+    QFuture<platform::Result<HlsPlaylist::Playlist, QString>> parsing =
+        QtConcurrent::run(parsePlaylist, result->body, url);
+    const platform::Result<HlsPlaylist::Playlist, QString> parsed = co_await parsing;
+    if (!parsed)
+        co_return parsed.error();
+    co_return std::make_shared<const HlsPlaylist::Playlist>(parsed.value());
 }
 
-QCoro::Task<QList<HlsPlaylist::Variant>> PageStreamDownloads::fetchVariants(QString url, OrderedHeaders headers)
+QCoro::Task<StreamPlaylistsPtr> PageStreamDownloads::openPlaylists(QString url, OrderedHeaders headers,
+                                                                   StreamCookies cookies, platform::CancelToken cancel)
 {
-    int status = 0;
-    const auto text = co_await fetchText(QUrl(url), headers, &status);
-    if (!text || status != 200)
-        co_return {};
-    co_return HlsPlaylist::variants(*text, QUrl(url));
-}
-
-QCoro::Task<std::optional<double>> PageStreamDownloads::probeHlsTotalDuration(QString url, OrderedHeaders headers,
-                                                                             std::optional<int> variantIndex)
-{
-    if (!url.contains(".m3u8"_L1))
-        co_return std::nullopt;
-    int status = 0;
-    const auto text = co_await fetchText(QUrl(url), headers, &status);
-    if (!text || status != 200)
-        co_return std::nullopt;
-    if (text->contains("#EXTINF"_L1))
-        co_return HlsPlaylist::sumExtinfDurations(*text);
-    const auto variants = HlsPlaylist::variants(*text, QUrl(url));
-    std::optional<HlsPlaylist::Variant> chosen;
-    for (const auto &v : variants)
-        if (variantIndex && v.index == *variantIndex)
-            chosen = v;
-    if (!chosen)
-        chosen = HlsPlaylist::bestVariant(variants);
-    if (!chosen)
-        co_return std::nullopt;
-    const auto media = co_await fetchText(chosen->url, headers, &status);
-    if (!media || status != 200)
-        co_return std::nullopt;
-    co_return HlsPlaylist::sumExtinfDurations(*media);
+    auto playlists = std::make_shared<StreamPlaylists>();
+    playlists->url = QUrl(url);
+    auto loading = loadPlaylist(playlists->url, u"master playlist"_s, headers, playlists->url, cookies, cancel);
+    const PlaylistResult top = co_await loading;
+    if (top)
+        playlists->top = top.value();
+    else
+        playlists->error = top.error();
+    co_return playlists;
 }
 
 QCoro::Task<void> PageStreamDownloads::attemptHlsDashDownload(QString url, QString fileName, Item item,
                                                               StreamCallbacks callbacks, OrderedHeaders headers,
-                                                              std::optional<int> variantIndex)
+                                                              StreamOptions options)
 {
+    auto job = std::make_shared<Job>();
+    job->url = url;
+    job->item = item;
+    job->callbacks = callbacks;
+    job->headers = headers;
+    job->options = options;
     SavedPath result = failure(u"URL does not appear to be a valid HLS or DASH stream"_s);
     if (url.contains(".m3u8"_L1) || url.contains(".mpd"_L1)) {
-        const QString name = safeComponent(fixStreamFileName(fileName));
-        auto viaFfmpeg = downloadStreamWithFfmpeg(url, name, item, callbacks, headers, variantIndex);
-        result = co_await viaFfmpeg;
-        if (!result) {
-            qCWarning(lcDownloads).noquote() << "FFmpeg HLS/DASH path failed:" << result.error().message
-                                             << "— falling back to manual segment downloader";
-            if (url.contains(".m3u8"_L1)) {
-                auto bySegments = downloadHlsStream(url, name, item, callbacks, headers, variantIndex);
-                result = co_await bySegments;
-            } else {
-                auto dash = downloadDashStream(url, name, item, callbacks, headers);
+        job->fileName = safeComponent(fixStreamFileName(fileName));
+        const auto stopped = [&job](const SavedPath &r) { return r.error().cancelled || job->cancelled(); };
+        if (url.contains(".m3u8"_L1)) {
+            auto preparing = prepareHls(job);
+            result = co_await preparing;
+            if (result) {
+                auto viaFfmpeg = downloadStreamWithFfmpeg(job);
+                result = co_await viaFfmpeg;
+                if (!result && !stopped(result)) {
+                    qCWarning(lcDownloads).noquote() << "FFmpeg HLS/DASH path failed:" << result.error().message
+                                                     << "— falling back to manual segment downloader";
+                    auto bySegments = downloadHlsStream(job);
+                    result = co_await bySegments;
+                }
+            }
+        } else {
+            auto viaFfmpeg = downloadStreamWithFfmpeg(job);
+            result = co_await viaFfmpeg;
+            if (!result && !stopped(result)) {
+                qCWarning(lcDownloads).noquote() << "FFmpeg HLS/DASH path failed:" << result.error().message
+                                                 << "— falling back to manual segment downloader";
+                auto dash = downloadDashStream(job);
                 result = co_await dash;
             }
         }
     }
     if (result)
         co_return;
+    if (result.error().cancelled || job->cancelled()) {
+        // The user stopped it: the progress notice goes, and nothing is reported.
+        qCInfo(lcDownloads) << "stream download cancelled:" << job->item->name;
+        notifier().remove({noticeIdFor(job->item->name)});
+        co_return;
+    }
     const QString error = u"Exception: "_s + result.error().message;
     qCWarning(lcDownloads).noquote() << "HLS/DASH download error:" << error;
     item->isFailed = true;
@@ -314,83 +477,143 @@ QCoro::Task<void> PageStreamDownloads::attemptHlsDashDownload(QString url, QStri
     showDownloadErrorNotification(item->name, error);
 }
 
-QCoro::Task<PageStreamDownloads::SavedPath>
-PageStreamDownloads::downloadStreamWithFfmpeg(QString url, QString fileName, Item item, StreamCallbacks callbacks,
-                                              OrderedHeaders headers, std::optional<int> variantIndex)
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::prepareHls(JobPtr job)
 {
+    // One fetch and one parse of each playlist for the whole download, shared by every step.
+    StreamPlaylistsPtr playlists = job->options.playlists;
+    if (!playlists || playlists->url != QUrl(job->url)) {
+        auto opening = openPlaylists(job->url, job->headers, job->options.cookies, job->options.cancel);
+        playlists = co_await opening;
+    }
+    if (job->cancelled())
+        co_return StreamError{job->options.cancel.reason(), true};
+    if (!playlists->top)
+        co_return failure(playlists->error.value_or(u"Failed to download master playlist"_s));
+    job->top = playlists->top;
+    const QList<HlsPlaylist::Variant> &variants = job->top->variants;
+    for (const auto &v : variants)
+        if (job->options.variantIndex && v.index == *job->options.variantIndex)
+            job->variant = v;
+    if (!job->variant)
+        job->variant = HlsPlaylist::bestVariant(variants);
+    if (!job->variant) {
+        // A media playlist given directly: the address holds what is to be copied.
+        job->media = job->top;
+        co_return QString();
+    }
+    qCInfo(lcDownloads).noquote() << "Selected HLS stream: Bandwidth=" << job->variant->bandwidth
+                                  << ", Resolution=" << job->variant->resolution;
+    if (!job->variant->url.isValid())
+        co_return failure(u"Invalid stream URL"_s);
+    if (const auto cached = playlists->media.constFind(job->variant->url); cached != playlists->media.constEnd()) {
+        job->media = *cached;
+        co_return QString();
+    }
+    auto loading = loadPlaylist(job->variant->url, u"stream playlist"_s, job->headers, QUrl(job->url),
+                                job->options.cookies, job->options.cancel);
+    const PlaylistResult media = co_await loading;
+    if (job->cancelled())
+        co_return StreamError{job->options.cancel.reason(), true};
+    if (!media)
+        co_return failure(media.error());
+    playlists->media.insert(job->variant->url, media.value());
+    job->media = media.value();
+    co_return QString();
+}
+
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadStreamWithFfmpeg(JobPtr job)
+{
+    // What FFmpeg reads: the chosen variant's own playlist, so it fetches nothing we have not seen
+    // (the master stays when the variant's audio or subtitles live in playlists of their own).
+    QString input = job->url;
+    std::optional<int> mapProgram;
+    QList<QUrl> fetched{QUrl(job->url)};
+    std::optional<double> total;
+    if (job->media) {
+        total = job->media->extinfSum > 0 ? std::optional<double>(job->media->extinfSum) : std::nullopt;
+        if (job->variant && !job->top->renditions) {
+            input = job->variant->url.toString();
+            fetched = {job->variant->url};
+        } else if (job->variant) {
+            mapProgram = job->variant->index;
+            for (const auto &v : job->top->variants)
+                fetched << v.url;
+        }
+        for (const auto &segment : job->media->media.segments)
+            fetched << segment.url;
+        for (const auto &key : job->media->media.keys)
+            fetched << key.uri;
+        for (const auto &map : job->media->media.maps)
+            fetched << map;
+        if (!total)
+            qCInfo(lcDownloads) << "HLS duration probe failed (non-fatal)";
+    }
+    // FFmpeg sends its headers to every host it reads from: cookies go per domain, credentials only
+    // when every address is the stream's own origin.
+    const std::optional<QString> cookies = ffmpegCookies(fetched, job->options.cookies);
+    const bool credentialsStayHome =
+        !hasCredentials(job->headers)
+        || std::all_of(fetched.cbegin(), fetched.cend(), [&job](const QUrl &u) { return sameOrigin(u, QUrl(job->url)); });
+    if (!cookies || !credentialsStayHome)
+        co_return failure(u"FFmpeg cannot keep this stream's cookies and credentials with their own hosts"_s);
+
     const QString folder = makeTempFolder(u"corvane_hls_"_s);
     if (folder.isEmpty())
         co_return failure(u"Could not create a temporary folder"_s);
-    const QString output = QDir(folder).filePath(fileName);
-
-    std::optional<double> total;
-    std::optional<int> mapProgram;
-    if (url.contains(".m3u8"_L1)) {
-        total = co_await probeHlsTotalDuration(url, headers, variantIndex);
-        if (!total)
-            qCInfo(lcDownloads) << "HLS duration probe failed (non-fatal)";
-        // A master playlist holds every variant; copy only the chosen (or best) one.
-        int status = 0;
-        const auto text = co_await fetchText(QUrl(url), headers, &status);
-        if (text && status == 200 && HlsPlaylist::isMaster(*text)) {
-            const auto variants = HlsPlaylist::variants(*text, QUrl(url));
-            for (const auto &v : variants)
-                if (variantIndex && v.index == *variantIndex)
-                    mapProgram = v.index;
-            if (!mapProgram) {
-                if (const auto best = HlsPlaylist::bestVariant(variants))
-                    mapProgram = best->index;
-            }
-        }
-    }
+    const QString output = QDir(folder).filePath(job->fileName);
 
     platform::FfmpegRequest request;
-    request.arguments = ffmpegArguments(url, headers, output, mapProgram);
+    request.arguments = ffmpegArguments(input, job->headers, output, mapProgram, *cookies);
     request.reportProgress = true;
     request.timeout = std::chrono::milliseconds::zero();
     request.idleTimeout = std::chrono::seconds(60);
-    qCInfo(lcDownloads).noquote() << "FFmpeg HLS cmd: -i" << platform::redactUrlForLog(url) << "->" << fileName;
+    qCInfo(lcDownloads).noquote() << "FFmpeg HLS cmd: -i" << platform::redactUrlForLog(input) << "->" << job->fileName;
 
-    setProgress(item, callbacks, 1);
+    setProgress(*job, 1);
     int last = 1;
-    std::unique_ptr<platform::FfmpegJob> job = ffmpeg().start(request);
+    std::unique_ptr<platform::FfmpegJob> run = ffmpeg().start(request);
+    platform::FfmpegJob *raw = run.get();
+    job->options.cancel.onCancelled(raw, [raw](const QString &) { raw->cancel(); });
     if (total && *total > 0) {
-        connect(job.get(), &platform::FfmpegJob::progressed, this,
-                [this, item, callbacks, total, &last](const platform::FfmpegProgress &p) {
-                    if (p.outTimeUs < 0)
-                        return;
-                    const double percent = std::clamp(p.outTimeUs / 1e6 / *total * 100.0, 1.0, 99.0);
-                    const int rounded = int(std::lround(percent));
-                    if (rounded == last)
-                        return;
-                    last = rounded;
-                    setProgress(item, callbacks, rounded);
-                });
+        connect(raw, &platform::FfmpegJob::progressed, this, [this, job, total, &last](const platform::FfmpegProgress &p) {
+            if (p.outTimeUs < 0)
+                return;
+            const double percent = std::clamp(p.outTimeUs / 1e6 / *total * 100.0, 1.0, 99.0);
+            const int rounded = int(std::lround(percent));
+            if (rounded == last)
+                return;
+            last = rounded;
+            setProgress(*job, rounded);
+        });
     }
-    const platform::FfmpegResult run = co_await job->waitForFinished();
-    job.reset();
+    const platform::FfmpegResult result = co_await raw->waitForFinished();
+    run.reset();
 
     SavedPath outcome = failure(QString());
-    if (!run.ok()) {
-        QString log = run.errorText;
+    if (job->cancelled()) {
+        outcome = StreamError{job->options.cancel.reason(), true};
+    } else if (!result.ok()) {
+        QString log = result.errorText;
         if (log.size() > 1000)
             log = log.right(1000);
-        outcome = failure(u"FFmpeg exit %1 — %2"_s.arg(run.exitCode).arg(platform::redactUrlsInText(log)));
+        outcome = failure(u"FFmpeg exit %1 — %2"_s.arg(result.exitCode).arg(platform::redactUrlsInText(log)));
     } else if (!QFileInfo::exists(output)) {
         outcome = failure(u"FFmpeg reported success but no output file"_s);
     } else if (QFileInfo(output).size() < minimumFfmpegOutputBytes()) {
         outcome = failure(u"FFmpeg output too small (%1 bytes) — likely a failed remux"_s.arg(QFileInfo(output).size()));
     } else {
-        auto saving = save(output, fileName);
+        auto saving = save(output, job->fileName, job->options.cancel);
         const auto saved = co_await saving;
-        if (!saved) {
+        if (job->cancelled()) {
+            outcome = StreamError{job->options.cancel.reason(), true};
+        } else if (!saved) {
             outcome = failure(u"Failed to save HLS output to user storage"_s);
         } else {
-            item->progress = 100;
-            item->isComplete = true;
-            if (callbacks.onComplete)
-                callbacks.onComplete(*item);
-            showDownloadCompletedNotification(item->name);
+            job->item->progress = 100;
+            job->item->isComplete = true;
+            if (job->callbacks.onComplete)
+                job->callbacks.onComplete(*job->item);
+            showDownloadCompletedNotification(job->item->name);
             outcome = *saved;
         }
     }
@@ -398,39 +621,9 @@ PageStreamDownloads::downloadStreamWithFfmpeg(QString url, QString fileName, Ite
     co_return outcome;
 }
 
-QCoro::Task<PageStreamDownloads::SavedPath>
-PageStreamDownloads::downloadHlsStream(QString url, QString fileName, Item item, StreamCallbacks callbacks,
-                                       OrderedHeaders headers, std::optional<int> variantIndex)
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStream(JobPtr job)
 {
-    int status = 0;
-    const auto master = co_await fetchText(QUrl(url), headers, &status);
-    if (!master)
-        co_return failure(u"Failed to download master playlist: network error"_s);
-    if (status != 200)
-        co_return failure(u"Failed to download master playlist: %1"_s.arg(status));
-
-    QUrl mediaUrl(url);
-    const auto variants = HlsPlaylist::variants(*master, QUrl(url));
-    std::optional<HlsPlaylist::Variant> chosen;
-    for (const auto &v : variants)
-        if (variantIndex && v.index == *variantIndex)
-            chosen = v;
-    if (!chosen)
-        chosen = HlsPlaylist::bestVariant(variants);
-    if (chosen) {
-        qCInfo(lcDownloads).noquote() << "Selected HLS stream: Bandwidth=" << chosen->bandwidth
-                                      << ", Resolution=" << chosen->resolution;
-        mediaUrl = chosen->url;
-    }
-    if (!mediaUrl.isValid())
-        co_return failure(u"Invalid stream URL"_s);
-
-    const auto mediaText = co_await fetchText(mediaUrl, headers, &status);
-    if (!mediaText)
-        co_return failure(u"Failed to download stream playlist: network error"_s);
-    if (status != 200)
-        co_return failure(u"Failed to download stream playlist: %1"_s.arg(status));
-    const HlsPlaylist::MediaPlaylist playlist = HlsPlaylist::parseMedia(*mediaText, mediaUrl);
+    const HlsPlaylist::MediaPlaylist &playlist = job->media->media;
     if (playlist.segments.isEmpty())
         co_return failure(u"No segments found in playlist"_s);
     if (playlist.byteRanges)
@@ -443,21 +636,31 @@ PageStreamDownloads::downloadHlsStream(QString url, QString fileName, Item item,
     const QString folder = makeTempFolder(u"corvane_hls_"_s);
     if (folder.isEmpty())
         co_return failure(u"Could not create a temporary folder"_s);
-    setProgress(item, callbacks, 1);
+    setProgress(*job, 1);
+    const auto stopped = [&job, &folder] {
+        removeFolder(folder);
+        return StreamError{job->options.cancel.reason(), true};
+    };
 
-    // Keys and initialisation sections first: without them no segment can be played.
+    // The run's token: the caller's cancel stops it too.
     platform::CancelToken runToken;
+    job->options.cancel.onCancelled(this, [runToken](const QString &reason) mutable { runToken.cancel(reason); });
+    // Keys and initialisation sections first: without them no segment can be played.
     for (int i = 0; i < playlist.keys.size(); ++i) {
-        auto fetch = fetchToFile(playlist.keys[i].uri, QDir(folder).filePath(u"key_%1.key"_s.arg(i)), headers, runToken);
+        auto fetch = fetchToFile(playlist.keys[i].uri, QDir(folder).filePath(u"key_%1.key"_s.arg(i)), job, runToken);
         const auto error = co_await fetch;
+        if (job->cancelled())
+            co_return stopped();
         if (error) {
             removeFolder(folder);
             co_return failure(u"Failed to download the stream's key: "_s + *error);
         }
     }
     for (int i = 0; i < playlist.maps.size(); ++i) {
-        auto fetch = fetchToFile(playlist.maps[i], QDir(folder).filePath(u"init_%1.mp4"_s.arg(i)), headers, runToken);
+        auto fetch = fetchToFile(playlist.maps[i], QDir(folder).filePath(u"init_%1.mp4"_s.arg(i)), job, runToken);
         const auto error = co_await fetch;
+        if (job->cancelled())
+            co_return stopped();
         if (error) {
             removeFolder(folder);
             co_return failure(u"Failed to download the stream's initialisation section: "_s + *error);
@@ -466,12 +669,10 @@ PageStreamDownloads::downloadHlsStream(QString url, QString fileName, Item item,
 
     const int count = int(playlist.segments.size());
     auto run = std::make_shared<SegmentRun>();
+    run->job = job;
     run->playlist = playlist;
     run->folder = folder;
     run->segmentExt = playlist.maps.isEmpty() ? u".ts"_s : u".m4s"_s;
-    run->item = item;
-    run->callbacks = callbacks;
-    run->headers = headers;
     run->token = runToken;
     run->arrived = QList<bool>(count, false);
     std::vector<QCoro::Task<void>> workers;
@@ -480,23 +681,27 @@ PageStreamDownloads::downloadHlsStream(QString url, QString fileName, Item item,
     // Every worker is waited for, also after one failed; only then are open requests cancelled.
     for (auto &w : workers)
         co_await w;
+    if (job->cancelled())
+        co_return stopped();
     if (run->fatal) {
         runToken.cancel(u"HLS download cancelled"_s);
         removeFolder(folder);
         co_return failure(*run->fatal);
     }
-    const auto &shared = run;
     QList<int> arrived;
     for (int i = 0; i < count; ++i)
-        if (shared->arrived[i])
+        if (run->arrived[i])
             arrived << i;
     if (arrived.size() < 0.7 * count) {
         removeFolder(folder);
         co_return failure(u"Failed to download enough segments"_s);
     }
 
-    auto assemble = assembleSegments(folder, playlist, arrived, int(playlist.mediaSequence), fileName);
+    auto assemble = assembleSegments(folder, playlist, arrived, int(playlist.mediaSequence), job->fileName,
+                                     job->options.cancel);
     SavedPath assembled = co_await assemble;
+    if (job->cancelled())
+        co_return stopped();
     if (!assembled) {
         removeFolder(folder);
         co_return assembled;
@@ -507,41 +712,47 @@ PageStreamDownloads::downloadHlsStream(QString url, QString fileName, Item item,
         removeFolder(folder);
         co_return failure(u"Final file too small: %1 bytes"_s.arg(size));
     }
-    auto saving = save(output, QFileInfo(output).fileName());
+    auto saving = save(output, QFileInfo(output).fileName(), job->options.cancel);
     const auto saved = co_await saving;
     removeFolder(folder);
+    if (job->cancelled())
+        co_return StreamError{job->options.cancel.reason(), true};
     if (!saved)
         co_return failure(u"Failed to save HLS stream to final location"_s);
-    item->progress = 100;
-    item->isComplete = true;
-    if (callbacks.onComplete)
-        callbacks.onComplete(*item);
-    showDownloadCompletedNotification(item->name);
+    job->item->progress = 100;
+    job->item->isComplete = true;
+    if (job->callbacks.onComplete)
+        job->callbacks.onComplete(*job->item);
+    showDownloadCompletedNotification(job->item->name);
     co_return *saved;
 }
 
-
-QCoro::Task<std::optional<QString>> PageStreamDownloads::save(QString path, QString name)
+QCoro::Task<std::optional<QString>> PageStreamDownloads::save(QString path, QString name, platform::CancelToken cancel)
 {
-    if (!m_services.saver)
+    if (!m_services.saver || cancel.isCancelled())
         co_return std::nullopt;
     if (!m_services.saver->isReady()) {
         auto init = m_services.saver->initialize();
         co_await init;
     }
     auto saving = m_services.saver->saveFile(path, name, false);
-    co_return co_await saving;
+    const std::optional<QString> saved = co_await saving;
+    if (saved && cancel.isCancelled()) {
+        // Cancelled while the copy ran: the user does not want the file.
+        QFile::remove(*saved);
+        co_return std::nullopt;
+    }
+    co_return saved;
 }
 
-QCoro::Task<std::optional<QString>> PageStreamDownloads::fetchToFile(QUrl source, QString target,
-                                                                     OrderedHeaders headers,
+QCoro::Task<std::optional<QString>> PageStreamDownloads::fetchToFile(QUrl source, QString target, JobPtr job,
                                                                      platform::CancelToken token)
 {
     QString lastError;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         platform::HttpRequest request;
         request.url = source;
-        request.headers = toHttpHeaders(headers);
+        request.headers = requestHeaders(source, job->headers, QUrl(job->url), job->options.cookies);
         request.connectTimeoutMs = 0;
         request.idleTimeoutMs = 30000;
         request.maxRedirects = 5;
@@ -578,7 +789,7 @@ QCoro::Task<void> PageStreamDownloads::segmentWorker(std::shared_ptr<SegmentRun>
     while (!run->fatal && run->next < count) {
         const int index = run->next++;
         const QString target = QDir(run->folder).filePath(u"segment_%1%2"_s.arg(index).arg(run->segmentExt));
-        auto fetch = fetchToFile(run->playlist.segments[index].url, target, run->headers, run->token);
+        auto fetch = fetchToFile(run->playlist.segments[index].url, target, run->job, run->token);
         const auto error = co_await fetch;
         if (run->token.isCancelled())
             co_return;
@@ -587,8 +798,8 @@ QCoro::Task<void> PageStreamDownloads::segmentWorker(std::shared_ptr<SegmentRun>
             ++run->completed;
             // 100 is kept for the saved file.
             const int percent = std::clamp(int(std::lround(run->completed * 100.0 / count)), 1, 99);
-            if (percent != run->item->progress)
-                setProgress(run->item, run->callbacks, percent);
+            if (percent != run->job->item->progress)
+                setProgress(*run->job, percent);
             continue;
         }
         ++run->failed;
@@ -602,7 +813,7 @@ QCoro::Task<void> PageStreamDownloads::segmentWorker(std::shared_ptr<SegmentRun>
 
 QCoro::Task<PageStreamDownloads::SavedPath>
 PageStreamDownloads::assembleSegments(QString folder, HlsPlaylist::MediaPlaylist playlist, QList<int> arrived,
-                                      int mediaSequence, QString fileName)
+                                      int mediaSequence, QString fileName, platform::CancelToken cancel)
 {
     const QDir dir(folder);
     const bool fragmented = !playlist.maps.isEmpty();
@@ -649,7 +860,13 @@ PageStreamDownloads::assembleSegments(QString folder, HlsPlaylist::MediaPlaylist
                              u"file,crypto"_s, u"-i"_s, localPlaylist, u"-c"_s, u"copy"_s, u"-bsf:a"_s,
                              u"aac_adtstoasc"_s, u"-movflags"_s, u"+faststart"_s, u"-y"_s, mp4};
         request.timeout = std::chrono::minutes(30);
-        const platform::FfmpegResult run = co_await ffmpeg().run(request);
+        std::unique_ptr<platform::FfmpegJob> job = ffmpeg().start(request);
+        platform::FfmpegJob *raw = job.get();
+        cancel.onCancelled(raw, [raw](const QString &) { raw->cancel(); });
+        const platform::FfmpegResult run = co_await raw->waitForFinished();
+        job.reset();
+        if (cancel.isCancelled())
+            co_return StreamError{cancel.reason(), true};
         if (run.ok() && QFileInfo(mp4).size() > 0)
             co_return mp4;
         qCWarning(lcDownloads).noquote() << "Remuxing the joined stream failed:" << run.errorText.right(300);
@@ -684,32 +901,31 @@ PageStreamDownloads::assembleSegments(QString folder, HlsPlaylist::MediaPlaylist
     co_return joined;
 }
 
-QCoro::Task<PageStreamDownloads::SavedPath>
-PageStreamDownloads::downloadDashStream(QString url, QString fileName, Item item, StreamCallbacks callbacks,
-                                        OrderedHeaders headers)
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadDashStream(JobPtr job)
 {
-    SavedPath second = co_await downloadStreamWithFfmpeg(url, fileName, item, callbacks, headers, std::nullopt);
-    if (second)
+    auto again = downloadStreamWithFfmpeg(job);
+    SavedPath second = co_await again;
+    if (second || second.error().cancelled || job->cancelled())
         co_return second;
     qCWarning(lcDownloads).noquote() << "DASH ffmpeg path failed:" << second.error().message << "— using native fallback";
-    co_return co_await downloadUsingDedicatedDownloader(url, fileName, item, callbacks);
+    auto dedicated = downloadUsingDedicatedDownloader(job);
+    co_return co_await dedicated;
 }
 
-QCoro::Task<PageStreamDownloads::SavedPath>
-PageStreamDownloads::downloadUsingDedicatedDownloader(QString url, QString fileName, Item item,
-                                                      StreamCallbacks callbacks)
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadUsingDedicatedDownloader(JobPtr job)
 {
+    const Item &item = job->item;
     item->progress = 1;
-    if (callbacks.onProgress)
-        callbacks.onProgress(*item);
+    if (job->callbacks.onProgress)
+        job->callbacks.onProgress(*item);
     noticeIdFor(item->name, true);
     showProgressNotification(item->name, 1);
     // Nothing on this platform serves the downloader channel; a host that does answers here.
-    const QVariantMap arguments{{u"url"_s, url}, {u"filename"_s, fileName}, {u"format"_s, u"best"_s},
+    const QVariantMap arguments{{u"url"_s, job->url}, {u"filename"_s, job->fileName}, {u"format"_s, u"best"_s},
                                 {u"includeSubtitles"_s, false}};
-    const channels::MethodReply reply =
-        co_await channels::ChannelRegistry::instance().call(kDownloaderChannel, u"downloadWithSpecialDownloader"_s,
-                                                            arguments);
+    auto calling = channels::ChannelRegistry::instance().call(kDownloaderChannel, u"downloadWithSpecialDownloader"_s,
+                                                              arguments);
+    const channels::MethodReply reply = co_await calling;
     QString error;
     if (reply.kind == channels::MethodReply::Kind::NotImplemented)
         error = u"MissingPluginException(No implementation found for method downloadWithSpecialDownloader on "

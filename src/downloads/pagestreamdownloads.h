@@ -5,9 +5,11 @@
 #include "downloads/platformdownloadservice.h"
 
 #include "platform/canceltoken.h"
+#include "platform/httpclient.h"
 #include "platform/result.h"
 
 #include <QHash>
+#include <QNetworkCookie>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -37,12 +39,45 @@ struct StreamCallbacks {
 
 struct StreamError {
     QString message;
+    bool cancelled = false; // the caller's token stopped it: nothing to report
+};
+
+// The cookies the browser holds for one address, already matched to it (domain, path, Secure,
+// host-only): in the program, the cookie mirror of the page's profile.
+using StreamCookies = std::function<QList<QNetworkCookie>(const QUrl &url)>;
+
+// One stream's playlists, each fetched once and parsed once off the UI thread: the quality sheet,
+// the variant choice, the duration and the segment downloader all read this one value.
+struct StreamPlaylists {
+    QUrl url;
+    std::optional<QString> error; // why the playlist at url could not be had
+    std::shared_ptr<const HlsPlaylist::Playlist> top;
+    // The media playlists of variants, by address, fetched on first use.
+    QHash<QUrl, std::shared_ptr<const HlsPlaylist::Playlist>> media;
+
+    QList<HlsPlaylist::Variant> variants() const { return top ? top->variants : QList<HlsPlaylist::Variant>(); }
+};
+using StreamPlaylistsPtr = std::shared_ptr<StreamPlaylists>;
+
+// How one stream download runs, beyond its address, name, record and headers.
+struct StreamOptions {
+    // A variant of a master playlist (its position there); none takes the best.
+    std::optional<int> variantIndex;
+    // Stops the playlist fetches, FFmpeg and the segment workers; their temporary files go, nothing
+    // is saved, and neither onComplete nor onError is called.
+    platform::CancelToken cancel;
+    // The cookies of each address the stream is fetched from; none: the stream goes without cookies.
+    StreamCookies cookies;
+    // The playlists the quality sheet already fetched; none: fetched here.
+    StreamPlaylistsPtr playlists;
 };
 
 // The browser page's HLS and DASH downloads: FFmpeg copies the chosen stream into one MP4 with
 // progress from its statistics; when that fails, HLS falls back to our own segment downloader and
 // DASH to a second FFmpeg run and then the platform's dedicated downloader. Every result is saved
 // through the storage service; nothing is reported complete that a player could not open.
+// Each request carries only the cookies of its own address: FFmpeg gets them per domain, and when
+// its matching cannot keep them apart the segment downloader takes the stream.
 class PageStreamDownloads : public QObject {
     Q_OBJECT
 public:
@@ -58,17 +93,15 @@ public:
     explicit PageStreamDownloads(Services services, QObject *parent = nullptr);
     ~PageStreamDownloads() override;
 
-    // Downloads the stream into the product's folders. variantIndex picks a variant of a master
-    // playlist (its position there); none takes the best. Reports every failure through the
-    // record, onError and the failure notice; never fails itself.
+    // Downloads the stream into the product's folders. Reports every failure through the record,
+    // onError and the failure notice (a cancel: none of them); never fails itself.
     QCoro::Task<void> attemptHlsDashDownload(QString url, QString fileName, Item item, StreamCallbacks callbacks,
-                                             OrderedHeaders headers, std::optional<int> variantIndex = std::nullopt);
+                                             OrderedHeaders headers, StreamOptions options = {});
 
-    // The variants of a master playlist, for the quality sheet; empty for a media playlist or on failure.
-    QCoro::Task<QList<HlsPlaylist::Variant>> fetchVariants(QString url, OrderedHeaders headers);
-
-    QCoro::Task<std::optional<double>> probeHlsTotalDuration(QString url, OrderedHeaders headers,
-                                                             std::optional<int> variantIndex = std::nullopt);
+    // Fetches and parses the playlist at url (capped: kMaxPlaylistBytes, kMaxVariants, kMaxSegments)
+    // for the quality sheet and the download after it. Never null; a failure is in its error.
+    QCoro::Task<StreamPlaylistsPtr> openPlaylists(QString url, OrderedHeaders headers, StreamCookies cookies,
+                                                  platform::CancelToken cancel = {});
 
     // ".m3u8", ".mpd", ".ts" and ".m4s" become ".mp4"; ".mp4", ".mkv", ".m4a" and ".mp3" stay;
     // anything else gets ".mp4" appended.
@@ -76,11 +109,18 @@ public:
     // One file-name component that cannot leave its folder or read as an option.
     static QString safeComponent(const QString &name);
     // The header lines for FFmpeg (CR LF separated), with a desktop User-Agent when none is given.
+    // No Cookie: FFmpeg would send one header to every host of the stream (see ffmpegCookies).
     static QString headerBlock(const OrderedHeaders &headers);
     // FFmpeg's arguments for a network stream copy. mapProgram: the master playlist's variant to
     // copy (FFmpeg makes one program per variant); none lets FFmpeg pick one video and one audio.
+    // cookies: the value of ffmpegCookies, given with -cookies when not empty.
     static QStringList ffmpegArguments(const QString &url, const OrderedHeaders &headers, const QString &output,
-                                       std::optional<int> mapProgram);
+                                       std::optional<int> mapProgram, const QString &cookies = {});
+    // FFmpeg's -cookies value for the addresses it will fetch: each cookie of each address as a
+    // Set-Cookie line with its domain and path. None when FFmpeg's own matching (a domain is a
+    // suffix of the host, a path a prefix, Secure ignored) would give one of those addresses a
+    // cookie that is not its own or withhold one that is, or a cookie cannot be written as a line.
+    static std::optional<QString> ffmpegCookies(const QList<QUrl> &urls, const StreamCookies &cookies);
     static QString defaultUserAgent();
     static qint64 minimumFfmpegOutputBytes() { return 10240; }
     static qint64 minimumJoinedBytes() { return 10000; }
@@ -90,27 +130,34 @@ public:
 
 private:
     using SavedPath = platform::Result<QString, StreamError>;
+    using PlaylistResult = platform::Result<std::shared_ptr<const HlsPlaylist::Playlist>, QString>;
+    struct Job;
+    using JobPtr = std::shared_ptr<Job>;
+    struct SegmentRun;
 
-    QCoro::Task<SavedPath> downloadStreamWithFfmpeg(QString url, QString fileName, Item item, StreamCallbacks callbacks,
-                                                    OrderedHeaders headers, std::optional<int> variantIndex);
-    QCoro::Task<SavedPath> downloadHlsStream(QString url, QString fileName, Item item, StreamCallbacks callbacks,
-                                             OrderedHeaders headers, std::optional<int> variantIndex);
-    QCoro::Task<SavedPath> downloadDashStream(QString url, QString fileName, Item item, StreamCallbacks callbacks,
-                                              OrderedHeaders headers);
-    QCoro::Task<SavedPath> downloadUsingDedicatedDownloader(QString url, QString fileName, Item item,
-                                                            StreamCallbacks callbacks);
-    QCoro::Task<std::optional<QString>> fetchText(QUrl url, OrderedHeaders headers, int *status);
+    QCoro::Task<SavedPath> prepareHls(JobPtr job);
+    QCoro::Task<SavedPath> downloadStreamWithFfmpeg(JobPtr job);
+    QCoro::Task<SavedPath> downloadHlsStream(JobPtr job);
+    QCoro::Task<SavedPath> downloadDashStream(JobPtr job);
+    QCoro::Task<SavedPath> downloadUsingDedicatedDownloader(JobPtr job);
+    // One playlist through the HTTP client, capped, parsed on a worker thread.
+    QCoro::Task<PlaylistResult> loadPlaylist(QUrl url, QString what, OrderedHeaders headers, QUrl streamUrl,
+                                             StreamCookies cookies, platform::CancelToken cancel);
     // Turns the segment files of a media playlist into one playable file; the path, or an error.
     QCoro::Task<SavedPath> assembleSegments(QString folder, HlsPlaylist::MediaPlaylist playlist, QList<int> arrived,
-                                            int mediaSequence, QString fileName);
-
-    struct SegmentRun;
-    QCoro::Task<std::optional<QString>> fetchToFile(QUrl source, QString target, OrderedHeaders headers,
+                                            int mediaSequence, QString fileName, platform::CancelToken cancel);
+    QCoro::Task<std::optional<QString>> fetchToFile(QUrl source, QString target, JobPtr job,
                                                     platform::CancelToken token);
     QCoro::Task<void> segmentWorker(std::shared_ptr<SegmentRun> run);
-    QCoro::Task<std::optional<QString>> save(QString path, QString name);
+    // Saves through the storage service; a save that a cancel overtook is taken back (none).
+    QCoro::Task<std::optional<QString>> save(QString path, QString name, platform::CancelToken cancel);
 
-    void setProgress(const Item &item, const StreamCallbacks &callbacks, int percent);
+    // The request headers for one address of the stream: the page's headers without Cookie and
+    // Accept-Encoding, credentials only for the stream's own origin, and that address's cookies.
+    static platform::HttpHeaders requestHeaders(const QUrl &url, const OrderedHeaders &headers, const QUrl &streamUrl,
+                                                const StreamCookies &cookies);
+
+    void setProgress(const Job &job, int percent);
     void showProgressNotification(const QString &fileName, int percent);
     void showDownloadCompletedNotification(const QString &fileName);
     void showDownloadErrorNotification(const QString &fileName, const QString &error);

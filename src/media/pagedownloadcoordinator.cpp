@@ -165,7 +165,9 @@ public:
         if (m_answer != Answer::Waiting || !m_queue)
             return;
         m_answer = Answer::Allowed;
-        m_taskId = m_queue->trackExternalDownload(m_name, queueTypeForName(m_name), m_private);
+        m_taskId = m_queue->trackExternalDownload(m_name, queueTypeForName(m_name), m_private, m_cancel);
+        // Cancelling the task stops the engine's transfer and takes its file away.
+        m_cancel.onCancelled(this, [this](const QString &) { refuse(); });
         if (m_finished)
             save();
         else
@@ -174,13 +176,13 @@ public:
 
     void refuse()
     {
-        if (m_answer != Answer::Waiting)
+        if (m_answer == Answer::Refused)
             return;
         m_answer = Answer::Refused;
         if (m_request && !m_finished)
             m_request->cancel();
         QFile::remove(m_path);
-        if (m_finished)
+        if (m_finished && !m_saving)
             deleteLater();
     }
 
@@ -226,12 +228,17 @@ private:
             return;
         }
         m_queue->updateTrackedTask(m_taskId, 100, downloads::DownloadStatus::Saving);
+        m_saving = true;
         [](QPointer<EngineFile> self, QPointer<downloads::CentralDownloadManager> queue, QString taskId,
-           downloads::IFileSaver *saver, QString path, QString name) -> QCoro::Task<void> {
+           downloads::IFileSaver *saver, QString path, QString name, platform::CancelToken cancel) -> QCoro::Task<void> {
             auto saving = saver->saveFile(path, name, false);
             const auto saved = co_await saving;
             QFile::remove(path);
-            if (queue) {
+            if (cancel.isCancelled()) {
+                // Cancelled while the copy ran: the user does not want the file.
+                if (saved)
+                    QFile::remove(*saved);
+            } else if (queue) {
                 if (saved)
                     queue->updateTrackedTask(taskId, 100, downloads::DownloadStatus::Complete, *saved);
                 else
@@ -240,7 +247,7 @@ private:
             }
             if (self)
                 self->deleteLater();
-        }(this, m_queue, m_taskId, m_saver, m_path, m_name);
+        }(this, m_queue, m_taskId, m_saver, m_path, m_name, m_cancel);
     }
 
     QPointer<QWebEngineDownloadRequest> m_request;
@@ -250,7 +257,9 @@ private:
     QPointer<downloads::CentralDownloadManager> m_queue;
     downloads::IFileSaver *m_saver;
     QString m_taskId;
+    platform::CancelToken m_cancel;
     Answer m_answer = Answer::Waiting;
+    bool m_saving = false;
     bool m_finished = false;
     bool m_ok = false;
     QString m_error;
@@ -454,6 +463,7 @@ void PageDownloadCoordinator::closeSheet()
     ++m_generation;
     m_sheetMedia.reset();
     m_variants.clear();
+    m_sheetPlaylists.reset();
     if (m_sheetStatus != SheetStatus::Closed)
         setSheet(SheetStatus::Closed);
 }
@@ -493,7 +503,7 @@ void PageDownloadCoordinator::confirmDirectDownload()
     }
     closeSheet();
     if (media.kind == MediaKind::Dash) {
-        auto task = runStreamDownload(media.url, name, std::nullopt, sourceOf(m_controller));
+        auto task = runStreamDownload(media.url, name, std::nullopt, sourceOf(m_controller), nullptr);
         Q_UNUSED(task);
         return;
     }
@@ -508,24 +518,28 @@ QCoro::Task<void> PageDownloadCoordinator::openVariants(MediaInfo media, QString
     const Source source = sourceOf(m_controller);
     auto building = headersFor(media.url, source);
     const downloads::OrderedHeaders headers = co_await building;
-    QList<downloads::HlsPlaylist::Variant> variants;
+    // Fetched and parsed once: the sheet's variants and the download after it read the same value.
+    downloads::StreamPlaylistsPtr playlists;
     if (m_services.streams) {
-        auto fetching = m_services.streams->fetchVariants(media.url.toString(), headers);
-        variants = co_await fetching;
+        auto fetching = m_services.streams->openPlaylists(media.url.toString(), headers, streamCookies(source));
+        playlists = co_await fetching;
     }
     if (generation != m_generation)
         co_return;
+    QList<downloads::HlsPlaylist::Variant> variants =
+        playlists ? playlists->variants() : QList<downloads::HlsPlaylist::Variant>();
     std::stable_sort(variants.begin(), variants.end(),
                      [](const auto &a, const auto &b) { return a.bandwidth > b.bandwidth; });
     if (variants.size() < 2) {
         closeSheet();
-        auto task = runStreamDownload(media.url, name, std::nullopt, source);
+        auto task = runStreamDownload(media.url, name, std::nullopt, source, playlists);
         co_await task;
         co_return;
     }
     m_sheetMedia = media;
     m_sheetName = name;
     m_variants = variants;
+    m_sheetPlaylists = playlists;
     setSheet(SheetStatus::ChoosingVariant);
 }
 
@@ -536,8 +550,9 @@ void PageDownloadCoordinator::chooseVariant(int index)
     const QUrl url = m_sheetMedia->url;
     const QString name = m_sheetName;
     const int variant = m_variants.at(index).index;
+    const downloads::StreamPlaylistsPtr playlists = m_sheetPlaylists;
     closeSheet();
-    auto task = runStreamDownload(url, name, variant, sourceOf(m_controller));
+    auto task = runStreamDownload(url, name, variant, sourceOf(m_controller), playlists);
     Q_UNUSED(task);
 }
 
@@ -590,15 +605,23 @@ void PageDownloadCoordinator::queueDownload(const QUrl &url, const QString &name
     }
 }
 
+downloads::StreamCookies PageDownloadCoordinator::streamCookies(const Source &source)
+{
+    QPointer<webview::CookieMirror> mirror = source.view ? source.view->cookieMirror() : nullptr;
+    return [mirror](const QUrl &url) { return mirror ? mirror->cookiesForUrl(url) : QList<QNetworkCookie>(); };
+}
+
 QCoro::Task<void> PageDownloadCoordinator::runStreamDownload(QUrl url, QString name, std::optional<int> variant,
-                                                           Source source)
+                                                           Source source, downloads::StreamPlaylistsPtr playlists)
 {
     if (!m_services.streams)
         co_return;
     auto building = headersFor(url, source);
     const downloads::OrderedHeaders headers = co_await building;
     const QString fixed = downloads::PageStreamDownloads::fixStreamFileName(name);
-    const QString taskId = queue().trackExternalDownload(fixed, u"video"_s, source.isPrivate);
+    // Cancelling the task stops the stream download itself.
+    platform::CancelToken cancel;
+    const QString taskId = queue().trackExternalDownload(fixed, u"video"_s, source.isPrivate, cancel);
     m_startedTasks << taskId;
     emit taskStarted(taskId);
     emit noticeRequested(i18n::BrowserUIStrings::get(u"download_started"_s));
@@ -620,7 +643,12 @@ QCoro::Task<void> PageDownloadCoordinator::runStreamDownload(QUrl url, QString n
         if (manager)
             manager->updateTrackedTask(taskId, std::nullopt, downloads::DownloadStatus::Failed, std::nullopt, error);
     };
-    auto running = m_services.streams->attemptHlsDashDownload(url.toString(), fixed, item, callbacks, headers, variant);
+    downloads::StreamOptions options;
+    options.variantIndex = variant;
+    options.cancel = cancel;
+    options.cookies = streamCookies(source);
+    options.playlists = playlists;
+    auto running = m_services.streams->attemptHlsDashDownload(url.toString(), fixed, item, callbacks, headers, options);
     co_await running;
 }
 

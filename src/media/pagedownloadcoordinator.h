@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloads/hlsplaylist.h"
+#include "downloads/pagestreamdownloads.h"
 #include "downloads/platformdownloadservice.h"
 #include "media/mediadetectionservice.h"
 #include "media/mediapill.h"
@@ -24,7 +25,6 @@ class QWebEngineDownloadRequest;
 namespace corvane::downloads {
 class CentralDownloadManager;
 class IFileSaver;
-class PageStreamDownloads;
 } // namespace corvane::downloads
 
 namespace corvane::platform {
@@ -191,7 +191,10 @@ private:
     };
     QCoro::Task<void> runDirectDownload(MediaInfo media, QString name, Source source);
     QCoro::Task<void> openVariants(MediaInfo media, QString name);
-    QCoro::Task<void> runStreamDownload(QUrl url, QString name, std::optional<int> variant, Source source);
+    QCoro::Task<void> runStreamDownload(QUrl url, QString name, std::optional<int> variant, Source source,
+                                        downloads::StreamPlaylistsPtr playlists);
+    // The cookies of the tab's profile for each address of a stream.
+    static downloads::StreamCookies streamCookies(const Source &source);
     QCoro::Task<downloads::OrderedHeaders> headersFor(QUrl url, Source source);
     QCoro::Task<void> runImageDownload(QUrl url, QString title, Source source);
     QCoro::Task<void> runSiteDownload(QUrl url, QString name, Source source);
@@ -214,6 +217,7 @@ private:
     QString m_sheetType;
     std::optional<MediaInfo> m_sheetMedia;
     QList<downloads::HlsPlaylist::Variant> m_variants; // best first
+    downloads::StreamPlaylistsPtr m_sheetPlaylists;    // what the quality sheet fetched, for the download
     QString m_scriptId;
     QList<StrictRequest> m_strict; // the first is the one asked about
     QStringList m_startedTasks;

@@ -110,6 +110,7 @@ private slots:
     void dedupWindows();
     void throttledNotices();
     void trackedAndRecorded();
+    void cancelStopsATrackedTransfer();
     void pauseAt40ResumesByRange();
     void resumeAnswered200RestartsOnce();
     void wrongRangeRestarts();
@@ -201,6 +202,24 @@ void CentralDownloadManagerTest::trackedAndRecorded()
     rig.manager->clearCompleted();
     QCOMPARE(rig.manager->tasks().size(), 1);
     QCOMPARE(rig.manager->tasks().first().id, paused);
+}
+
+void CentralDownloadManagerTest::cancelStopsATrackedTransfer()
+{
+    Rig rig;
+    platform::CancelToken transfer;
+    const QString id = rig.manager->trackExternalDownload(QStringLiteral("s.mp4"), QStringLiteral("video"), false, transfer);
+    rig.manager->pauseTask(id); // a tracked transfer cannot continue where it stopped: pausing leaves it running
+    QVERIFY(!transfer.isCancelled());
+    rig.manager->updateTrackedTask(id, 40, DownloadStatus::Downloading);
+    rig.manager->cancelTask(id);
+    QVERIFY(transfer.isCancelled());
+    QCOMPARE(transfer.reason(), QStringLiteral("user_cancelled"));
+    // What the transfer reports on its way out changes nothing.
+    rig.manager->updateTrackedTask(id, 100, DownloadStatus::Complete, QStringLiteral("/x/s.mp4"));
+    QCOMPARE(rig.status(id), DownloadStatus::Cancelled);
+    QVERIFY(!rig.task(id).savedPath);
+    QCOMPARE(rig.notices.activeCount(), 0);
 }
 
 void CentralDownloadManagerTest::pauseAt40ResumesByRange()

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using namespace corvane;
@@ -51,6 +52,31 @@ QByteArray readAllOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The browser's cookies by host: each a host-only cookie of its host, as the cookie mirror holds them.
+StreamCookies hostCookies(const QHash<QString, QByteArray> &byHost)
+{
+    return [byHost](const QUrl &url) {
+        QList<QNetworkCookie> out;
+        const QByteArray pair = byHost.value(url.host());
+        if (!pair.isEmpty()) {
+            QNetworkCookie c(pair.left(pair.indexOf('=')), pair.mid(pair.indexOf('=') + 1));
+            c.setDomain(url.host());
+            c.setPath(u"/"_s);
+            out << c;
+        }
+        return out;
+    };
+}
+
+QNetworkCookie cookie(const QByteArray &pair, const QString &domain, const QString &path = u"/"_s, bool secure = false)
+{
+    QNetworkCookie c(pair.left(pair.indexOf('=')), pair.mid(pair.indexOf('=') + 1));
+    c.setDomain(domain);
+    c.setPath(path);
+    c.setSecure(secure);
+    return c;
+}
+
 } // namespace
 
 class PageStreamDownloadsTest : public QObject {
@@ -67,6 +93,17 @@ private slots:
     void segmentDownloaderTakesOverAndItsResultPlays();
     void encryptedStreamWithoutFfmpegIsNeverComplete();
     void tooManyLostSegmentsFailTheRun();
+    void segmentAndKeyFailingOnceStillComplete();
+    void playlistsPastTheCapsFailClearly_data();
+    void playlistsPastTheCapsFailClearly();
+    void masterIsFetchedOnce_data();
+    void masterIsFetchedOnce();
+    void ffmpegCookieLines_data();
+    void ffmpegCookieLines();
+    void cookiesStayWithTheirHost_data();
+    void cookiesStayWithTheirHost();
+    void cancelStopsTheWork_data();
+    void cancelStopsTheWork();
 
 private:
     struct Run {
@@ -75,7 +112,11 @@ private:
         int completed = 0;
         QStringList errors;
     };
-    Run download(const QString &url, const platform::FfmpegRunner *runner, std::optional<int> variant = {});
+    Run download(const QString &url, const platform::FfmpegRunner *runner, StreamOptions options = {},
+                 int timeoutMs = 120000);
+    // Serves a fixture folder from server, each answer shaped by tweak (path, request number).
+    static void serveFixtures(ScriptedHttpServer &server, const QString &dir,
+                              std::function<void(const QString &, int, ScriptedResponse &)> tweak = {});
     void serveFolder(const QString &dir);
     std::optional<QJsonObject> probe(const QString &path);
 
@@ -135,6 +176,25 @@ void PageStreamDownloadsTest::initTestCase()
     m_saver = std::make_unique<testing::FakeSaver>(m_tmp.filePath(u"saved"_s));
 }
 
+void PageStreamDownloadsTest::serveFixtures(ScriptedHttpServer &server, const QString &dir,
+                                            std::function<void(const QString &, int, ScriptedResponse &)> tweak)
+{
+    auto counts = std::make_shared<QHash<QString, int>>();
+    server.setHandler([dir, tweak, counts](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
+        const QString path = QString::fromUtf8(request.path).section(u'?', 0, 0);
+        if (path.contains(".."_L1))
+            return ScriptedResponse::withStatus(403);
+        QFile file(dir + path);
+        if (!file.open(QIODevice::ReadOnly))
+            return ScriptedResponse::withStatus(404);
+        auto response = ScriptedResponse::ok(file.readAll(), path.endsWith(".m3u8"_L1) ? "application/vnd.apple.mpegurl"
+                                                                                       : "video/mp2t");
+        if (tweak)
+            tweak(path, ++(*counts)[path], response);
+        return response;
+    });
+}
+
 void PageStreamDownloadsTest::serveFolder(const QString &dir)
 {
     m_server->setHandler([dir](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
@@ -152,7 +212,7 @@ void PageStreamDownloadsTest::serveFolder(const QString &dir)
 }
 
 PageStreamDownloadsTest::Run PageStreamDownloadsTest::download(const QString &url, const platform::FfmpegRunner *runner,
-                                                               std::optional<int> variant)
+                                                               StreamOptions options, int timeoutMs)
 {
     PageStreamDownloads::Services services;
     services.saver = m_saver.get();
@@ -168,10 +228,13 @@ PageStreamDownloadsTest::Run PageStreamDownloadsTest::download(const QString &ur
     callbacks.onProgress = [&run](const DownloadItem &item) { run.progress << item.progress; };
     callbacks.onComplete = [&run](const DownloadItem &) { ++run.completed; };
     callbacks.onError = [&run](const DownloadItem &, const QString &error) { run.errors << error; };
+    // The page's headers, with the Cookie header the page would have sent to the playlist's host.
     OrderedHeaders headers;
     headers.set(u"Referer"_s, u"http://page.test/watch"_s);
     headers.set(u"Cookie"_s, u"sid=abc"_s);
-    awaitTask(downloads.attemptHlsDashDownload(url, u"clip.m3u8"_s, run.item, callbacks, headers, variant), 120000);
+    if (!options.cookies)
+        options.cookies = hostCookies({{u"127.0.0.1"_s, "sid=abc"}});
+    awaitTask(downloads.attemptHlsDashDownload(url, u"clip.m3u8"_s, run.item, callbacks, headers, options), timeoutMs);
     // Every temporary folder is gone, whatever the outcome.
     [&] { QCOMPARE(QDir(services.tempDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList()); }();
     return run;
@@ -208,17 +271,22 @@ void PageStreamDownloadsTest::argumentsKeepEveryValueWhole()
 {
     OrderedHeaders headers;
     headers.set(u"user-agent"_s, u"UA with spaces"_s);
-    headers.set(u"Cookie"_s, u"a=1; b=\"2\""_s);
+    headers.set(u"Cookie"_s, u"a=1; b=\"2\""_s); // one header for every host: never handed to FFmpeg
     headers.set(u"X-Empty"_s, QString());
     headers.set(u"X-Smuggle"_s, u"v\r\nAuthorization: x"_s);
     const QString url = u"http://h.test/a b/master.m3u8?t=1&x=\"y\""_s;
-    const QStringList args = PageStreamDownloads::ffmpegArguments(url, headers, u"/tmp/out dir/x.mp4"_s, 1);
+    const QString cookies = u"a=1; domain=h.test; path=/\nb=2; domain=cdn.test; path=/"_s;
+    const QStringList args = PageStreamDownloads::ffmpegArguments(url, headers, u"/tmp/out dir/x.mp4"_s, 1, cookies);
     QVERIFY(!args.contains(u"-allowed_extensions"_s));
     QCOMPARE(args.at(args.indexOf(u"-i"_s) + 1), u"http://h.test/a%20b/master.m3u8?t=1&x=%22y%22"_s);
     QCOMPARE(args.last(), u"/tmp/out dir/x.mp4"_s);
     QCOMPARE(args.at(args.indexOf(u"-map"_s) + 1), u"0:p:1"_s);
-    QCOMPARE(args.at(args.indexOf(u"-headers"_s) + 1), u"user-agent: UA with spaces\r\nCookie: a=1; b=\"2\"\r\n"_s);
-    QVERIFY(!PageStreamDownloads::ffmpegArguments(url, {}, u"/o.mp4"_s, std::nullopt).contains(u"-map"_s));
+    QCOMPARE(args.at(args.indexOf(u"-headers"_s) + 1), u"user-agent: UA with spaces\r\n"_s);
+    QCOMPARE(args.at(args.indexOf(u"-cookies"_s) + 1), cookies);
+    QVERIFY(args.indexOf(u"-cookies"_s) < args.indexOf(u"-i"_s));
+    const QStringList plain = PageStreamDownloads::ffmpegArguments(url, {}, u"/o.mp4"_s, std::nullopt);
+    QVERIFY(!plain.contains(u"-map"_s));
+    QVERIFY(!plain.contains(u"-cookies"_s));
     // The runner puts a protocol whitelist right before the network input.
     const auto prepared = platform::FfmpegRunner::prepareArguments({platform::FfmpegProgram::Ffmpeg, args});
     QVERIFY2(prepared.error.isEmpty(), qPrintable(prepared.error));
@@ -254,7 +322,9 @@ void PageStreamDownloadsTest::ffmpegCopiesOnlyTheChosenVariant()
     m_server->clearRequests();
     platform::FfmpegRunner runner;
     const int savesBefore = m_saver->calls;
-    const Run run = download(m_server->url("/ts/master.m3u8").toString(), &runner, variant);
+    StreamOptions options;
+    options.variantIndex = variant;
+    const Run run = download(m_server->url("/ts/master.m3u8").toString(), &runner, options);
     QCOMPARE(run.errors, QStringList());
     QCOMPARE(run.completed, 1);
     QVERIFY(run.item->isComplete);
@@ -352,6 +422,243 @@ void PageStreamDownloadsTest::tooManyLostSegmentsFailTheRun()
     QCOMPARE(run.completed, 0);
     QCOMPARE(server.requestCount("/lossy/s1.ts"), 3);
     QCOMPARE(QDir(savedDir).entryList(QDir::Files), QStringList());
+}
+
+void PageStreamDownloadsTest::segmentAndKeyFailingOnceStillComplete()
+{
+    // Each failure waits on the clock with the run's token before its retry.
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    serveFixtures(server, m_fixtures, [](const QString &path, int n, ScriptedResponse &response) {
+        if (n == 1 && (path.endsWith(u"/clip.key"_s) || path.endsWith(u"/media1.ts"_s)))
+            response = ScriptedResponse::withStatus(path.endsWith(u".key"_s) ? 503 : 404);
+    });
+    platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
+    const QString savedDir = m_tmp.filePath(u"saved"_s);
+    QDir(savedDir).removeRecursively();
+    QDir().mkpath(savedDir);
+    const Run run = download(server.url("/aes/media.m3u8").toString(), &offline);
+    QCOMPARE(run.errors, QStringList());
+    QCOMPARE(run.completed, 1);
+    QCOMPARE(server.requestCount("/aes/clip.key"), 2);
+    QCOMPARE(server.requestCount("/aes/media1.ts"), 2);
+    const QStringList files = QDir(savedDir).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(probe(savedDir + u"/"_s + files[0]), "the saved file does not play");
+}
+
+void PageStreamDownloadsTest::playlistsPastTheCapsFailClearly_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("repeatTo"); // > 0: the body over and over to this size
+    QTest::addColumn<bool>("length");     // Content-Length sent
+    QTest::addColumn<QString>("error");
+    const QByteArray variant = "#EXT-X-STREAM-INF:BANDWIDTH=1000\nv.m3u8\n";
+    QTest::addRow("512 MiB master") << QByteArray("#EXTM3U\n" + variant) << qint64(512) * 1024 * 1024 << true
+                                    << u"Exception: The stream's master playlist is larger than 8 MiB"_s;
+    QTest::addRow("endless playlist") << QByteArray("#EXTM3U\n" + variant) << (qint64(1) << 40) << false
+                                      << u"Exception: The stream's master playlist is larger than 8 MiB"_s;
+    QByteArray many = "#EXTM3U\n";
+    for (int i = 0; i < 65; ++i)
+        many += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(1000 + i) + "\nv" + QByteArray::number(i) + ".m3u8\n";
+    QTest::addRow("65 variants") << many << qint64(-1) << true
+                                 << u"Exception: The stream's playlist offers more than 64 variants"_s;
+    QByteArray segments = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+    for (int i = 0; i <= 100000; ++i)
+        segments += "#EXTINF:1,\ns.ts\n";
+    QTest::addRow("100,001 segments") << segments << qint64(-1) << true
+                                      << u"Exception: The stream's playlist has more than 100000 segments"_s;
+}
+
+void PageStreamDownloadsTest::playlistsPastTheCapsFailClearly()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, repeatTo);
+    QFETCH(bool, length);
+    QFETCH(QString, error);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    auto response = ScriptedResponse::ok(body, "application/vnd.apple.mpegurl");
+    response.repeatBodyTo = repeatTo;
+    response.sendContentLength = length;
+    server.serve("/huge/master.m3u8", response);
+    const int saves = m_saver->calls;
+    const Run run = download(server.url("/huge/master.m3u8").toString(), nullptr);
+    QCOMPARE(run.errors, QStringList{error});
+    QCOMPARE(run.completed, 0);
+    QCOMPARE(m_saver->calls, saves);
+    QCOMPARE(server.requestCount("/huge/master.m3u8"), 1);
+    QCOMPARE(server.requestCount("/huge/v.m3u8"), 0);
+}
+
+void PageStreamDownloadsTest::masterIsFetchedOnce_data()
+{
+    QTest::addColumn<bool>("viaFfmpeg");
+    QTest::addRow("through FFmpeg") << true;
+    QTest::addRow("through the segment downloader") << false;
+}
+
+void PageStreamDownloadsTest::masterIsFetchedOnce()
+{
+    QFETCH(bool, viaFfmpeg);
+    m_server->clearRequests();
+    platform::FfmpegRunner online;
+    platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
+    const QString url = m_server->url("/ts/master.m3u8").toString();
+    // The quality sheet's fetch, then the download of the chosen variant over the same value.
+    PageStreamDownloads sheet(PageStreamDownloads::Services{});
+    StreamOptions options;
+    options.playlists = awaitTask(sheet.openPlaylists(url, {}, {}));
+    QCOMPARE(options.playlists->variants().size(), 2);
+    options.variantIndex = 1;
+    const Run run = download(url, viaFfmpeg ? &online : &offline, options);
+    QCOMPARE(run.errors, QStringList());
+    QCOMPARE(run.completed, 1);
+    QCOMPARE(m_server->requestCount("/ts/master.m3u8"), 1);
+    // The variant's playlist: ours, and FFmpeg reads it once more itself; the other one never.
+    QCOMPARE(m_server->requestCount("/ts/v1.m3u8"), viaFfmpeg ? 2 : 1);
+    QCOMPARE(m_server->requestCount("/ts/v0.m3u8"), 0);
+}
+
+void PageStreamDownloadsTest::ffmpegCookieLines_data()
+{
+    using Jar = QList<QPair<QNetworkCookie, QStringList>>; // each cookie and the addresses it belongs to
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<Jar>("jar");
+    QTest::addColumn<QString>("lines"); // "-": FFmpeg cannot carry them
+    const QString a = u"http://a.test/live/p.m3u8"_s;
+    const QString b = u"http://b.test/seg/s0.ts"_s;
+    QTest::addRow("host-only cookies of two hosts")
+        << QStringList{a, b} << Jar{{cookie("a=1", u"a.test"_s), {a}}, {cookie("b=2", u"b.test"_s), {b}}}
+        << u"a=1; domain=a.test; path=/\nb=2; domain=b.test; path=/"_s;
+    const QString main = u"http://www.example.com/p.m3u8"_s;
+    const QString cdn = u"http://cdn.example.com/s.ts"_s;
+    QTest::addRow("a domain cookie of both")
+        << QStringList{main, cdn} << Jar{{cookie("sid=1", u".example.com"_s), {main, cdn}}}
+        << u"sid=1; domain=example.com; path=/"_s;
+    const QString parent = u"http://example.com/p.m3u8"_s;
+    QTest::addRow("host-only cookie of a parent host")
+        << QStringList{parent, cdn} << Jar{{cookie("x=1", u"example.com"_s), {parent}}} << u"-"_s;
+    QTest::addRow("a host that merely ends in the name")
+        << QStringList{parent, u"http://badexample.com/s.ts"_s} << Jar{{cookie("x=1", u"example.com"_s), {parent}}}
+        << u"-"_s;
+    const QString secure = u"https://h.test/p.m3u8"_s;
+    QTest::addRow("a Secure cookie and a plain segment")
+        << QStringList{secure, u"http://h.test/s.ts"_s} << Jar{{cookie("s=1", u"h.test"_s, u"/"_s, true), {secure}}}
+        << u"-"_s;
+    const QString under = u"http://h.test/a/p.m3u8"_s;
+    QTest::addRow("a path that is only a prefix")
+        << QStringList{under, u"http://h.test/ab/s.ts"_s} << Jar{{cookie("p=1", u"h.test"_s, u"/a"_s), {under}}}
+        << u"-"_s;
+    QTest::addRow("a value with a line break")
+        << QStringList{a} << Jar{{cookie("v=1\nX", u"a.test"_s), {a}}} << u"-"_s;
+    const QString ported = u"http://a.test:8080/live/p.m3u8"_s;
+    QTest::addRow("a host with its port, as FFmpeg names it")
+        << QStringList{ported} << Jar{{cookie("a=1", u"a.test"_s), {ported}}}
+        << u"a=1; domain=a.test:8080; path=/"_s;
+    QTest::addRow("no cookies") << QStringList{a, b} << Jar{} << QString();
+}
+
+void PageStreamDownloadsTest::ffmpegCookieLines()
+{
+    using Jar = QList<QPair<QNetworkCookie, QStringList>>;
+    QFETCH(QStringList, urls);
+    QFETCH(Jar, jar);
+    QFETCH(QString, lines);
+    QList<QUrl> addresses;
+    for (const QString &u : urls)
+        addresses << QUrl(u);
+    const StreamCookies cookies = [jar](const QUrl &url) {
+        QList<QNetworkCookie> out;
+        for (const auto &[c, owners] : jar)
+            if (owners.contains(url.toString()))
+                out << c;
+        return out;
+    };
+    const std::optional<QString> got = PageStreamDownloads::ffmpegCookies(addresses, cookies);
+    QCOMPARE(got.value_or(u"-"_s), lines);
+}
+
+void PageStreamDownloadsTest::cookiesStayWithTheirHost_data()
+{
+    QTest::addColumn<bool>("viaFfmpeg");
+    QTest::addRow("through FFmpeg") << true;
+    QTest::addRow("through the segment downloader") << false;
+}
+
+void PageStreamDownloadsTest::cookiesStayWithTheirHost()
+{
+    // The playlist on host A, its segments on hosts B and C: each host hears only its own cookies,
+    // and C, which has none, hears none (not the page's Cookie header, made for A).
+    QFETCH(bool, viaFfmpeg);
+    ScriptedHttpServer hostA;
+    QVERIFY(hostA.listen());
+    ScriptedHttpServer hostB;
+    QVERIFY(hostB.listen(QHostAddress(u"127.0.0.2"_s)));
+    ScriptedHttpServer hostC;
+    QVERIFY(hostC.listen(QHostAddress(u"127.0.0.3"_s)));
+    serveFixtures(hostB, m_fixtures);
+    serveFixtures(hostC, m_fixtures);
+    QByteArray playlist;
+    int n = 0;
+    for (const QByteArray &line : readAllOf(m_fixtures + u"/ts/v1.m3u8"_s).split('\n'))
+        playlist += (line.endsWith(".ts") ? (n++ % 2 ? hostC : hostB).url("/ts/" + line).toEncoded() : line) + '\n';
+    hostA.serve("/live/media.m3u8", ScriptedResponse::ok(playlist, "application/vnd.apple.mpegurl"));
+    platform::FfmpegRunner online;
+    platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
+    StreamOptions options;
+    options.cookies = hostCookies({{u"127.0.0.1"_s, "a=1"}, {u"127.0.0.2"_s, "b=2"}});
+    const Run run = download(hostA.url("/live/media.m3u8").toString(), viaFfmpeg ? &online : &offline, options);
+    QCOMPARE(run.errors, QStringList());
+    QCOMPARE(run.completed, 1);
+    QVERIFY(!hostB.requests().isEmpty());
+    QVERIFY(!hostC.requests().isEmpty());
+    for (const auto &r : hostA.requests())
+        QCOMPARE(r.header("Cookie"), QByteArray("a=1"));
+    for (const auto &r : hostB.requests())
+        QCOMPARE(r.header("Cookie"), QByteArray("b=2"));
+    for (const auto &r : hostC.requests())
+        QVERIFY2(!r.hasHeader("Cookie"), r.header("Cookie").constData());
+}
+
+void PageStreamDownloadsTest::cancelStopsTheWork_data()
+{
+    QTest::addColumn<bool>("viaFfmpeg");
+    QTest::addRow("FFmpeg") << true;
+    QTest::addRow("segment downloader") << false;
+}
+
+void PageStreamDownloadsTest::cancelStopsTheWork()
+{
+    // Segments that stall for ten minutes: only a cancel that stops the work ends this in time.
+    QFETCH(bool, viaFfmpeg);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    serveFixtures(server, m_fixtures, [](const QString &path, int, ScriptedResponse &response) {
+        if (path.endsWith(u".ts"_s)) {
+            response.stallAfterBytes = 1000;
+            response.stallMs = 600000;
+        }
+    });
+    StreamOptions options;
+    connect(&server, &ScriptedHttpServer::requestReceived, this, [&options](const RecordedRequest &r) {
+        if (r.path.endsWith(".ts"))
+            QTimer::singleShot(200, [token = options.cancel]() mutable { token.cancel(u"user_cancelled"_s); });
+    });
+    platform::FfmpegRunner online;
+    platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
+    const QString savedDir = m_tmp.filePath(u"saved"_s);
+    QDir(savedDir).removeRecursively();
+    QDir().mkpath(savedDir);
+    m_notifier.shown.clear();
+    const Run run = download(server.url("/ts/v0.m3u8").toString(), viaFfmpeg ? &online : &offline, options, 20000);
+    QCOMPARE(run.completed, 0);
+    QCOMPARE(run.errors, QStringList());
+    QVERIFY(!run.item->isFailed);
+    QCOMPARE(QDir(savedDir).entryList(QDir::Files), QStringList());
+    QTRY_COMPARE(server.openConnections(), 0);
+    for (const auto &notice : m_notifier.shown)
+        QVERIFY2(!notice.body.startsWith(u"Download failed"_s), qPrintable(notice.body));
 }
 
 QTEST_GUILESS_MAIN(PageStreamDownloadsTest)

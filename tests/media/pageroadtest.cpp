@@ -56,6 +56,7 @@ private slots:
     void mp4PagePillToVideosFolder();
     void fetchedHlsOffersBothVariantsAndSavesThePick();
     void siteDownloadsPassTheStrictGateIntoTheQueue();
+    void cancelledStreamAndBlobLeaveNothing();
 
 private:
     QQuickItem *makeItem(const QByteArray &qml, const QVariantMap &properties);
@@ -271,7 +272,14 @@ void PageRoadTest::fetchedHlsOffersBothVariantsAndSavesThePick()
         const QByteArray body = readAll(dir + u"/"_s + name);
         if (body.isEmpty())
             return ScriptedResponse::withStatus(404);
-        return ScriptedResponse::ok(body, name.endsWith(".m3u8"_L1) ? "application/vnd.apple.mpegurl" : "video/mp2t");
+        auto response = ScriptedResponse::ok(body, name.endsWith(".m3u8"_L1) ? "application/vnd.apple.mpegurl"
+                                                                            : "video/mp2t");
+        // Slow enough that the queue hears of progress before the end.
+        if (name.endsWith(".ts"_L1)) {
+            response.chunkBytes = 8 * 1024;
+            response.chunkDelayMs = 40;
+        }
+        return response;
     });
     host.serve("/player", ScriptedResponse::ok("<html><body><script>"
                                                 "fetch('/master.m3u8').then(function (r) { return r.text(); });"
@@ -380,6 +388,78 @@ void PageRoadTest::siteDownloadsPassTheStrictGateIntoTheQueue()
     QVERIFY(loadAndWait(host.url("/elsewhere")));
     QCOMPARE(int(m_queue->tasks().size()), before);
     QCOMPARE(asked.count(), 1);
+}
+
+void PageRoadTest::cancelledStreamAndBlobLeaveNothing()
+{
+    // Segments that stall for ten minutes: the stream is still running when the user cancels it.
+    ScriptedHttpServer host;
+    QVERIFY(host.listen());
+    const QString dir = m_fixtures;
+    host.setHandler([dir](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
+        const QString name = QString::fromUtf8(request.path).section(u'?', 0, 0).mid(1);
+        const QByteArray body = name.contains(u'/') ? QByteArray() : readAll(dir + u"/"_s + name);
+        if (body.isEmpty())
+            return ScriptedResponse::withStatus(404);
+        auto response = ScriptedResponse::ok(body, name.endsWith(".m3u8"_L1) ? "application/vnd.apple.mpegurl"
+                                                                            : "video/mp2t");
+        if (name.endsWith(".ts"_L1)) {
+            response.stallAfterBytes = 1000;
+            response.stallMs = 600000;
+        }
+        return response;
+    });
+    host.serve("/player", ScriptedResponse::ok("<html><body><script>"
+                                                "fetch('/master.m3u8').then(function (r) { return r.text(); });"
+                                                "</script></body></html>",
+                                                "text/html"));
+    host.serve("/blob", ScriptedResponse::ok("<html><body><a id='f' download='kept.txt'>b</a><script>"
+                                             "var a = document.getElementById('f');"
+                                             "a.href = URL.createObjectURL(new Blob(['a blob'], {type: 'text/plain'}));"
+                                             "window.onload = function () { a.click(); };</script></body></html>",
+                                             "text/html"));
+    makeCoordinator();
+    m_policies.clear();
+    const QStringList videos = QDir(m_paths->videosDir()).entryList(QDir::Files);
+    QVERIFY(loadAndWait(host.url("/player")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_coordinator->pill()->isVisible(), 15000);
+    m_coordinator->onFloatingButtonPressed();
+    m_coordinator->confirmDirectDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(m_coordinator->sheetStatus(), media::PageDownloadCoordinator::SheetStatus::ChoosingVariant,
+                              10000);
+    QSignalSpy started(m_coordinator, &media::PageDownloadCoordinator::taskStarted);
+    const auto segments = [&host] {
+        int n = 0;
+        for (const auto &r : host.requests())
+            n += r.path.contains(".ts");
+        return n;
+    };
+    m_coordinator->chooseVariant(0);
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
+    const QString stream = started.takeFirst().first().toString();
+    QTRY_VERIFY_WITH_TIMEOUT(segments() > 0, 20000);
+    m_queue->cancelTask(stream);
+    QTRY_COMPARE_WITH_TIMEOUT(host.openConnections(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(m_tmp.filePath(u"stream-temp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                              QStringList(), 20000);
+    QCOMPARE(m_queue->taskById(stream)->status, downloads::DownloadStatus::Cancelled);
+
+    // A blob cancelled the moment its task appears; a second one, left alone, shows the engine is done.
+    QObject watching;
+    connect(m_coordinator, &media::PageDownloadCoordinator::taskStarted, &watching,
+            [this](const QString &id) { m_queue->cancelTask(id); }, Qt::SingleShotConnection);
+    QVERIFY(loadAndWait(host.url("/blob")));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
+    const QString cancelled = started.takeFirst().first().toString();
+    QVERIFY(loadAndWait(host.url("/blob?again")));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
+    const QString kept = started.takeFirst().first().toString();
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(kept)->status, downloads::DownloadStatus::Complete, 20000);
+    QCOMPARE(m_queue->taskById(cancelled)->status, downloads::DownloadStatus::Cancelled);
+    QVERIFY(!m_queue->taskById(cancelled)->savedPath);
+    QCOMPARE(QDir(m_paths->documentsDir()).entryList({u"kept*"_s}, QDir::Files).size(), 1);
+    QCOMPARE(QDir(m_paths->videosDir()).entryList(QDir::Files), videos);
+    QTRY_COMPARE(QDir(m_tmp.filePath(u"engine-temp"_s)).entryList(QDir::Files), QStringList());
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageRoadTest)

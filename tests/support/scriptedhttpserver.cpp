@@ -120,6 +120,7 @@ struct ScriptedHttpServer::Connection {
     bool answered = false;
     // The response being sent.
     QByteArray body;
+    qint64 total = 0; // bytes of the answer: body.size(), or more when the body repeats
     qint64 sent = 0;
     qint64 stallAt = -1;
     int stallMs = 0;
@@ -244,7 +245,8 @@ void ScriptedHttpServer::handleReadyRead(const std::shared_ptr<Connection> &conn
     HeaderList headers = response.headers;
     const qint64 size = body.size();
     const QByteArray range = request.header("Range");
-    if (response.rangesSupported && (status == 200 || status == 206)) {
+    const bool repeats = response.repeatBodyTo > 0 && !body.isEmpty();
+    if (response.rangesSupported && !repeats && (status == 200 || status == 206)) {
         headers.emplaceBack("Accept-Ranges", "bytes");
         if (!range.isEmpty()) {
             if (const auto slice = parseRange(range, size)) {
@@ -264,12 +266,13 @@ void ScriptedHttpServer::handleReadyRead(const std::shared_ptr<Connection> &conn
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     if (response.sendContentLength)
-        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(repeats ? response.repeatBodyTo : body.size()) + "\r\n";
     for (const auto &[name, value] : headers)
         head += name + ": " + value + "\r\n";
     head += "Connection: close\r\n\r\n";
 
     connection->body = request.method == "HEAD" ? QByteArray() : body;
+    connection->total = request.method == "HEAD" ? 0 : repeats ? response.repeatBodyTo : body.size();
     connection->stallAt = response.stallAfterBytes;
     connection->stallMs = response.stallMs;
     connection->resetAt = response.resetAfterBytes;
@@ -304,7 +307,7 @@ void ScriptedHttpServer::pump(const std::shared_ptr<Connection> &connection)
             drop(socket, connection->reset);
         return;
     }
-    while (connection->sent < connection->body.size()) {
+    while (connection->sent < connection->total) {
         if (socket->bytesToWrite() > kMaxBuffered)
             return; // bytesWritten brings us back
         if (connection->sent == connection->resetAt) {
@@ -322,7 +325,7 @@ void ScriptedHttpServer::pump(const std::shared_ptr<Connection> &connection)
             });
             return;
         }
-        qint64 end = connection->body.size();
+        qint64 end = connection->total;
         for (qint64 limit : {connection->resetAt, connection->stallAt}) {
             if (limit > connection->sent)
                 end = qMin(end, limit);
@@ -330,9 +333,11 @@ void ScriptedHttpServer::pump(const std::shared_ptr<Connection> &connection)
         if (connection->chunkBytes > 0)
             end = qMin(end, connection->sent + connection->chunkBytes);
         end = qMin(end, connection->sent + kMaxBuffered);
-        socket->write(connection->body.constData() + connection->sent, end - connection->sent);
+        const qint64 offset = connection->sent % connection->body.size();
+        end = qMin(end, connection->sent + (connection->body.size() - offset));
+        socket->write(connection->body.constData() + offset, end - connection->sent);
         connection->sent = end;
-        if (connection->chunkBytes > 0 && connection->chunkDelayMs > 0 && connection->sent < connection->body.size()) {
+        if (connection->chunkBytes > 0 && connection->chunkDelayMs > 0 && connection->sent < connection->total) {
             connection->waiting = true;
             QTimer::singleShot(connection->chunkDelayMs, socket, [this, connection] {
                 connection->waiting = false;

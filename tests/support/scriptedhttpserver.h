@@ -48,6 +48,9 @@ struct ScriptedResponse {
     qint64 resetAfterBytes = -1;     // after this many body bytes, drop the connection
     qint64 chunkBytes = 0;           // > 0: send the body in pieces of this size ...
     int chunkDelayMs = 0;            // ... this far apart (a slow link, to pause or cancel mid-body)
+    // > 0: the body is sent over and over until this many bytes have gone (Content-Length says so
+    // when sent): a huge or endless answer that the test never holds. Ranges are not served then.
+    qint64 repeatBodyTo = -1;
 
     // Conveniences for the common cases.
     static ScriptedResponse ok(const QByteArray &body, const QByteArray &contentType = "application/octet-stream");
