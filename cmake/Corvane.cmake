@@ -14,8 +14,9 @@ target_compile_definitions(corvane_common INTERFACE
 # so a memory error in any test that needs no display fails the run.
 option(CORVANE_SANITIZE "Build with -fsanitize=address,undefined" OFF)
 if(CORVANE_SANITIZE)
+  # Line tables are enough for the reports' stack traces and keep the build folder small.
   target_compile_options(corvane_common INTERFACE -fsanitize=address,undefined
-    -fno-omit-frame-pointer)
+    -fno-omit-frame-pointer -g1)
   target_link_options(corvane_common INTERFACE -fsanitize=address,undefined)
 endif()
 
