@@ -436,27 +436,20 @@ QCoro::Task<void> PageStreamDownloads::attemptHlsDashDownload(QString url, QStri
     if (url.contains(".m3u8"_L1) || url.contains(".mpd"_L1)) {
         job->fileName = safeComponent(fixStreamFileName(fileName));
         const auto stopped = [&job](const SavedPath &r) { return r.error().cancelled || job->cancelled(); };
-        if (url.contains(".m3u8"_L1)) {
+        const bool hls = url.contains(".m3u8"_L1);
+        result = QString();
+        if (hls) {
             auto preparing = prepareHls(job);
             result = co_await preparing;
-            if (result) {
-                auto viaFfmpeg = downloadStreamWithFfmpeg(job);
-                result = co_await viaFfmpeg;
-                if (!result && !stopped(result)) {
-                    qCWarning(lcDownloads).noquote() << "FFmpeg HLS/DASH path failed:" << result.error().message
-                                                     << "— falling back to manual segment downloader";
-                    auto bySegments = downloadHlsStream(job);
-                    result = co_await bySegments;
-                }
-            }
-        } else {
+        }
+        if (result) {
             auto viaFfmpeg = downloadStreamWithFfmpeg(job);
             result = co_await viaFfmpeg;
             if (!result && !stopped(result)) {
                 qCWarning(lcDownloads).noquote() << "FFmpeg HLS/DASH path failed:" << result.error().message
                                                  << "— falling back to manual segment downloader";
-                auto dash = downloadDashStream(job);
-                result = co_await dash;
+                auto fallback = hls ? downloadHlsStream(job) : downloadDashStream(job);
+                result = co_await fallback;
             }
         }
     }

@@ -44,6 +44,24 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// Serves the files of dir by name, each segment shaped by shape.
+void serveFixtures(ScriptedHttpServer &host, const QString &dir, std::function<void(ScriptedResponse &)> shape)
+{
+    host.setHandler([dir, shape](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
+        const QString name = QString::fromUtf8(request.path).section(u'?', 0, 0).mid(1);
+        if (name.contains(u'/') || name.contains(".."_L1))
+            return ScriptedResponse::withStatus(404);
+        const QByteArray body = readAll(dir + u"/"_s + name);
+        if (body.isEmpty())
+            return ScriptedResponse::withStatus(404);
+        auto response = ScriptedResponse::ok(body, name.endsWith(".m3u8"_L1) ? "application/vnd.apple.mpegurl"
+                                                                            : "video/mp2t");
+        if (name.endsWith(".ts"_L1))
+            shape(response);
+        return response;
+    });
+}
 } // namespace
 
 // The road of one download, end to end: a page in a real web view, the detector script, the pill,
@@ -264,22 +282,10 @@ void PageRoadTest::fetchedHlsOffersBothVariantsAndSavesThePick()
 {
     ScriptedHttpServer host;
     QVERIFY(host.listen());
-    const QString dir = m_fixtures;
-    host.setHandler([dir](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
-        const QString name = QString::fromUtf8(request.path).section(u'?', 0, 0).mid(1);
-        if (name.contains(u'/') || name.contains(".."_L1))
-            return ScriptedResponse::withStatus(404);
-        const QByteArray body = readAll(dir + u"/"_s + name);
-        if (body.isEmpty())
-            return ScriptedResponse::withStatus(404);
-        auto response = ScriptedResponse::ok(body, name.endsWith(".m3u8"_L1) ? "application/vnd.apple.mpegurl"
-                                                                            : "video/mp2t");
-        // Slow enough that the queue hears of progress before the end.
-        if (name.endsWith(".ts"_L1)) {
-            response.chunkBytes = 8 * 1024;
-            response.chunkDelayMs = 40;
-        }
-        return response;
+    // Slow enough that the queue hears of progress before the end.
+    serveFixtures(host, m_fixtures, [](ScriptedResponse &segment) {
+        segment.chunkBytes = 8 * 1024;
+        segment.chunkDelayMs = 40;
     });
     host.serve("/player", ScriptedResponse::ok("<html><body><script>"
                                                 "fetch('/master.m3u8').then(function (r) { return r.text(); });"
@@ -395,19 +401,9 @@ void PageRoadTest::cancelledStreamAndBlobLeaveNothing()
     // Segments that stall for ten minutes: the stream is still running when the user cancels it.
     ScriptedHttpServer host;
     QVERIFY(host.listen());
-    const QString dir = m_fixtures;
-    host.setHandler([dir](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
-        const QString name = QString::fromUtf8(request.path).section(u'?', 0, 0).mid(1);
-        const QByteArray body = name.contains(u'/') ? QByteArray() : readAll(dir + u"/"_s + name);
-        if (body.isEmpty())
-            return ScriptedResponse::withStatus(404);
-        auto response = ScriptedResponse::ok(body, name.endsWith(".m3u8"_L1) ? "application/vnd.apple.mpegurl"
-                                                                            : "video/mp2t");
-        if (name.endsWith(".ts"_L1)) {
-            response.stallAfterBytes = 1000;
-            response.stallMs = 600000;
-        }
-        return response;
+    serveFixtures(host, m_fixtures, [](ScriptedResponse &segment) {
+        segment.stallAfterBytes = 1000;
+        segment.stallMs = 600000;
     });
     host.serve("/player", ScriptedResponse::ok("<html><body><script>"
                                                 "fetch('/master.m3u8').then(function (r) { return r.text(); });"
