@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -234,12 +235,16 @@ QCoro::Task<> AdFilterService::initialize()
     connect(&prefs(), &settings::BrowserPrefs::customAdBlockFiltersChanged, this,
             &AdFilterService::onCustomRulesChanged);
     connect(&prefs(), &settings::BrowserPrefs::adBlockEnabledChanged, this, &AdFilterService::blockingEnabledChanged);
+    QPointer<AdFilterService> self(this);
     co_await rebuild();
+    if (!self)
+        co_return;
     // One after the other: a list the missing-list fetch just stored is no longer stale, so a first
     // start fetches each list once.
-    [](AdFilterService *self) -> QCoro::Task<> {
+    [](QPointer<AdFilterService> self) -> QCoro::Task<> {
         co_await self->fetchMissingLists();
-        co_await self->maybeAutoUpdate();
+        if (self)
+            co_await self->maybeAutoUpdate();
     }(this).then([] {});
 }
 
@@ -371,8 +376,13 @@ QCoro::Task<bool> AdFilterService::updateSubscription(QString url)
     QObject guard;
     platform::TimerHandle deadline = platform::Clock::instance().singleShot(
         kFetchTimeoutMs, &guard, [token]() mutable { token.cancel(QStringLiteral("timed out after 25 s")); });
+    // The service may be gone by the time a wait ends (a coroutine outlives its object): every
+    // wait below is followed by a look at self.
+    QPointer<AdFilterService> self(this);
     const platform::HttpResult result = co_await platform::HttpClient::instance().fetch(request);
     deadline.cancel();
+    if (!self)
+        co_return false;
     if (!result) {
         qCWarning(lcFiltering).noquote() << "[AdFilter] fetch" << QUrl(url).toDisplayString(QUrl::RemoveQuery)
                                          << "failed:" << result.error().message;
@@ -422,9 +432,12 @@ QCoro::Task<> AdFilterService::updateAll()
     m_updating = true;
     bump();
     const QList<FilterSubscription> snapshot = m_subscriptions;
+    QPointer<AdFilterService> self(this);
     for (const FilterSubscription &s : snapshot) {
         if (s.enabled)
             co_await updateSubscription(s.url);
+        if (!self)
+            co_return;
     }
     m_updating = false;
     bump();
@@ -465,9 +478,12 @@ QCoro::Task<> AdFilterService::setSubscriptionEnabled(QString url, bool enabled)
 QCoro::Task<> AdFilterService::fetchMissingLists()
 {
     const QList<FilterSubscription> snapshot = m_subscriptions;
+    QPointer<AdFilterService> self(this);
     for (const FilterSubscription &s : snapshot) {
         if (s.enabled && !QFile::exists(cacheFileFor(s.url)))
             co_await updateSubscription(s.url);
+        if (!self)
+            co_return;
     }
 }
 
@@ -486,8 +502,12 @@ QCoro::Task<> AdFilterService::maybeAutoUpdate()
     if (stale.isEmpty())
         co_return;
     qCInfo(lcFiltering).noquote() << "[AdFilter] auto-updating" << stale.size() << "stale list(s)";
-    for (const QString &url : stale)
+    QPointer<AdFilterService> self(this);
+    for (const QString &url : stale) {
         co_await updateSubscription(url);
+        if (!self)
+            co_return;
+    }
 }
 
 QCoro::Task<> AdFilterService::rebuild()
@@ -497,13 +517,17 @@ QCoro::Task<> AdFilterService::rebuild()
         co_return;
     }
     m_rebuilding = true;
+    QPointer<AdFilterService> self(this);
     try {
         do {
             m_rebuildPending = false;
             co_await rebuildOnce();
+            if (!self)
+                co_return;
         } while (m_rebuildPending);
     } catch (...) {
-        m_rebuilding = false;
+        if (self)
+            m_rebuilding = false;
         throw;
     }
     m_rebuilding = false;
@@ -531,7 +555,11 @@ QCoro::Task<> AdFilterService::rebuildOnce()
         texts.append(QString::fromUtf8(file.readAll()));
     }
     // Parsing and indexing whole lists stay off the UI thread; the worker gets copies only.
-    IndexedFilters result = co_await QtConcurrent::run(&parseFilterTextsIndexed, texts);
+    QPointer<AdFilterService> self(this);
+    QFuture<IndexedFilters> indexing = QtConcurrent::run(&parseFilterTextsIndexed, texts);
+    IndexedFilters result = co_await indexing;
+    if (!self)
+        co_return; // the service went away while the worker ran
     m_networkRules = std::move(result.parsed.network);
     m_cosmeticRules = std::move(result.parsed.cosmetic);
     applyCosmeticIndex(result.index);
