@@ -621,7 +621,13 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
     }
     // Blob and data addresses exist only inside the page: the engine writes them to our temp
     // folder, the queue shows a tracked task, and the storage service takes the finished file.
-    const QString root = m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : m_services.tempDir;
+    const platform::Result<QString> tempRoot =
+        m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : platform::Result<QString>(m_services.tempDir);
+    if (!tempRoot) {
+        request->cancel();
+        return;
+    }
+    const QString root = tempRoot.value();
     QDir().mkpath(root);
     const QString name = uniqueName(downloads::FileNames::sanitize(request->suggestedFileName()));
     const QString tempName = storage::FileNaming::temporaryName(u"blob_%1"_s.arg(platform::Clock::instance().nowMs()), name);
