@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Shell
 
@@ -122,6 +123,7 @@ Item {
                     enabled: !lock.authInProgress
                     text: ShellText.get("app_lock_unlock_button", ShellText.revision)
                     palette.buttonText: ThemeColorService.onAccent
+                    Material.foreground: ThemeColorService.onAccent
                     background: Rectangle {
                         radius: 12
                         color: gate.accent

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Shell
 
@@ -139,6 +140,7 @@ Page {
                 enabled: !splashState.busy
                 text: splashState.busy ? "" : ShellText.get(splashState.ctaKey, ShellText.revision)
                 palette.buttonText: "white"
+                Material.foreground: "white"
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 background: Rectangle {
