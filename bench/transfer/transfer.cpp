@@ -66,7 +66,7 @@ int runOne(const QString &url, const QString &dir, int parts, bool hash)
     services.saver = &saver;
     services.http = &http;
     services.notices = &notices;
-    services.tempDir = paths.tempRoot();
+    services.tempDir = paths.tempRoot().value();
     using Choice = downloads::CentralDownloadManager::Services::PathChoice;
     services.pathChoice = parts == 1 ? Choice::SingleOnly : parts == 6 ? Choice::SixParts : Choice::Automatic;
     downloads::CentralDownloadManager manager(services);

@@ -64,6 +64,7 @@ int main(int argc, char *argv[])
     webview::WebProfiles::registerSchemes();
     webview::WebProfiles::prepareEngine();
     QGuiApplication app(qtArguments.argc(), qtArguments.argv());
+    shell::useControlsStyle();
 
     const QString appData = platform::Paths::instance().appDataDir();
     const auto platformLayers = platform::install(appData);
@@ -122,14 +123,15 @@ int main(int argc, char *argv[])
                      [entryArguments] { navigation::openLaunchAddress(entryArguments); }, Qt::SingleShotConnection);
 
     if (selfTest) {
-        // A smoke test: the window is built and draws its first frame, then closes the way the caption
-        // bar closes it, which ends the program with 0.
-        QObject::connect(&window, &host::HostWindow::firstFrameShown, &app, [] {
+        // A smoke test: the window is built and draws a frame with the root element in it, then
+        // closes the way the caption bar closes it, which ends the program with 0. A root that did
+        // not load has ended it with 1 before that.
+        QObject::connect(&window, &host::HostWindow::rootDrawn, &app, [] {
             channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("close"), {},
                                                          [](const channels::MethodReply &) {});
         });
         QTimer::singleShot(60000, &app, [] {
-            qCCritical(lcHost) << "self-test: no frame was rendered";
+            qCCritical(lcHost) << "self-test: the root element was never drawn";
             QCoreApplication::exit(1);
         });
     }

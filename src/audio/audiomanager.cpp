@@ -305,14 +305,23 @@ void AudioManager::loadPlaybackPrefs()
 
 QString AudioManager::prebufferDir() const
 {
-    const QString dir = m_services.paths->tempRoot() + QStringLiteral("/corvane_prebuf");
+    // An unsafe temp root (see Paths::tempRoot) gives no folder at all, never the working directory.
+    const platform::Result<QString> root = m_services.paths->tempRoot();
+    if (!root) {
+        qCWarning(lcAudio) << "no prebuffer folder:" << root.error().message;
+        return {};
+    }
+    const QString dir = root.value() + QStringLiteral("/corvane_prebuf");
     platform::Paths::ensureDir(dir, true);
     return dir;
 }
 
 void AudioManager::purgePrebufferCache()
 {
-    const QDir dir(prebufferDir());
+    const QString path = prebufferDir();
+    if (path.isEmpty())
+        return;
+    const QDir dir(path);
     for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!QFile::remove(entry.filePath()))
             qCDebug(lcAudio) << "prebuffer file not removed:" << entry.fileName();

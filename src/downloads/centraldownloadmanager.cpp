@@ -809,17 +809,21 @@ void CentralDownloadManager::maybePromoteFilenameFromResponse(const EntryPtr &en
     notify();
 }
 
-QString CentralDownloadManager::tempDir() const
+platform::Result<QString> CentralDownloadManager::tempDir() const
 {
-    return m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : m_services.tempDir;
+    return m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : platform::Result<QString>(m_services.tempDir);
 }
 
 QString CentralDownloadManager::tempPathFor(const EntryPtr &entry)
 {
+    // No partial file goes into a temporary folder that is not private.
+    const platform::Result<QString> dir = tempDir();
+    if (!dir)
+        return {};
     // Fixed at the first run: a name promoted later must not lose the partial file.
     if (entry->tempPath.isEmpty()) {
         // Room for the segment parts' endings, so no temporary name passes the file system's limit.
-        entry->tempPath = tempDir() + u'/'
+        entry->tempPath = dir.value() + u'/'
                           + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + entry->task.id,
                                                                entry->task.fileName, kTempEndingBytes);
         notify();
@@ -866,13 +870,17 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
     CancelToken token;
     entry->token = token;
     const QString temp = tempPathFor(entry);
+    if (temp.isEmpty()) {
+        failRun(entry, Failures::kGeneric);
+        co_return;
+    }
 
     const QUrl url(t.url);
     if (url.isLocalFile()) {
         // A stream the browser page already muxed: taken over as the finished temporary file, but
         // only from our own temporary folder.
         const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
-        const QString root = QFileInfo(tempDir()).canonicalFilePath();
+        const QString root = QFileInfo(tempDir().valueOr({})).canonicalFilePath();
         if (path.isEmpty() || root.isEmpty() || !path.startsWith(root + QLatin1Char('/'))
             || !QFileInfo(path).isFile()) {
             qCWarning(lcDownloads) << "[CDM] refusing a local file outside the temporary folder";
@@ -1151,6 +1159,10 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     CancelToken token;
     entry->token = token;
     const QString output = tempPathFor(entry);
+    if (output.isEmpty()) {
+        failRun(entry, Failures::kGeneric);
+        co_return;
+    }
 
     // The probe.
     bool supportsRange = false;
@@ -1220,7 +1232,7 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     run->validator = version;
     token.onCancelled(this, [run](const QString &reason) { run->partsToken.cancel(reason); });
     for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        run->partPaths.append(tempDir() + u'/'
+        run->partPaths.append(QFileInfo(output).path() + u'/'
                               + storage::FileNaming::temporaryName(
                                   QStringLiteral("corvane_") + t.id + QStringLiteral("_seg") + QString::number(i), output));
 

@@ -4,6 +4,7 @@
 
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
+#include "platform/result.h"
 
 #include <QHash>
 #include <QList>
@@ -152,7 +153,7 @@ private:
     void maybePromoteFilenameFromResponse(const EntryPtr &entry, const std::optional<QString> &disposition,
                                           const std::optional<QString> &contentType);
     QString tempPathFor(const EntryPtr &entry);
-    QString tempDir() const;
+    platform::Result<QString> tempDir() const;
     bool isStale(const EntryPtr &entry, quint64 generation) const;
     void failRun(const EntryPtr &entry, const QString &message);
 

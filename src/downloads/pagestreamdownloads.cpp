@@ -352,7 +352,11 @@ void PageStreamDownloads::setProgress(const Job &job, int percent)
 
 QString PageStreamDownloads::makeTempFolder(const QString &prefix) const
 {
-    const QString root = m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : m_services.tempDir;
+    const platform::Result<QString> tempRoot =
+        m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : platform::Result<QString>(m_services.tempDir);
+    if (!tempRoot)
+        return {};
+    const QString root = tempRoot.value();
     QDir().mkpath(root);
     // Two downloads started in the same millisecond must not share a folder.
     for (int attempt = 0; attempt < 16; ++attempt) {

@@ -569,7 +569,10 @@ QList<DownloadsPageState::SharedFile> DownloadsPageState::makeShareCopies(const 
         return copies;
     // A folder of its own under the private temporary root: no fixed names that another user or
     // program could take over, and one clean-up for the whole share.
-    const QString dir = m_pathsService.tempRoot() + QStringLiteral("/share-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const platform::Result<QString> tempRoot = m_pathsService.tempRoot();
+    if (!tempRoot)
+        return copies;
+    const QString dir = tempRoot.value() + QStringLiteral("/share-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!QDir().mkpath(dir))
         return copies;
     for (const QString &path : paths) {

@@ -46,10 +46,14 @@ const QString kCancelled = QStringLiteral("Download cancelled");
 QString tempPath(const QString &stem, const QString &suffix) { return stem + suffix; }
 
 // <temp root>/<prefix>_<ms>_<process>-<n>: unique per call, even for calls in the same millisecond.
+// Empty when the temporary root is refused as not private.
 QString uniqueStem(const QString &prefix)
 {
     static quint64 sequence = 0;
-    const QString dir = platform::Paths::instance().tempRoot();
+    const platform::Result<QString> root = platform::Paths::instance().tempRoot();
+    if (!root)
+        return {};
+    const QString dir = root.value();
     const qint64 ms = platform::Clock::instance().now().toMSecsSinceEpoch();
     for (;;) {
         const QString name = QStringLiteral("%1_%2_%3-%4").arg(prefix).arg(ms).arg(QCoreApplication::applicationPid()).arg(++sequence);
@@ -283,6 +287,8 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::sha
             progress(fraction);
     };
     const QString stem = uniqueStem(plan->filePrefix);
+    if (stem.isEmpty())
+        co_return DownloadFailure{DownloadFailure::Kind::Transfer, QStringLiteral("No private folder for the streams"), 0};
 
     if (plan->audioOnly) {
         const QStringList urls = plan->soundUrls.isEmpty() ? plan->videoUrls : plan->soundUrls;

@@ -85,6 +85,7 @@ bool HostWindow::initialize()
     // A window shown before it has drawn flashes empty; where the windowing system has window
     // opacity, it stays transparent until the first frame.
     connect(this, &QQuickWindow::frameSwapped, this, &HostWindow::handleFrameSwapped, Qt::QueuedConnection);
+    connect(this, &QQuickWindow::frameSwapped, this, &HostWindow::handleRootFrame, Qt::QueuedConnection);
     m_fadeIn = supportsWindowOpacity();
     if (m_fadeIn)
         setOpacity(0.0);
@@ -104,6 +105,19 @@ void HostWindow::handleFrameSwapped()
     showNormal();
     Q_EMIT firstFrameShown();
 }
+
+void HostWindow::handleRootFrame()
+{
+    if (m_rootFramesToGo == 0 || !m_rootObject)
+        return;
+    if (--m_rootFramesToGo == 0) {
+        Q_EMIT rootDrawn();
+        return;
+    }
+    update();
+}
+
+QQuickItem *HostWindow::rootContent() const { return qobject_cast<QQuickItem *>(m_rootObject.data()); }
 
 QQmlEngine &HostWindow::engine()
 {
@@ -133,6 +147,10 @@ bool HostWindow::setRootComponent(const QUrl &url)
     delete m_rootObject.data();
     m_rootObject = item;
     fillParent(item, m_rootItem);
+    // A swap reported now may belong to a frame synchronised before the content was there; the one
+    // after it cannot.
+    m_rootFramesToGo = 2;
+    update();
     return true;
 }
 

@@ -58,6 +58,8 @@ public:
     // Creates the QML component at url as the root's content, filling it. False, with the QML errors
     // logged, when it cannot be created or is not an Item.
     bool setRootComponent(const QUrl &url);
+    // The root's content, once setRootComponent has put one there.
+    QQuickItem *rootContent() const;
 
     bool isShown() const { return m_shown; }
     const PseudoMaximize &pseudoMaximize() const { return m_maximize; }
@@ -65,6 +67,8 @@ public:
 Q_SIGNALS:
     // The first frame has been rendered and the window is now shown.
     void firstFrameShown();
+    // A frame that holds the root's content has been rendered (once for each content set).
+    void rootDrawn();
 
 protected:
     bool event(QEvent *event) override;
@@ -75,6 +79,7 @@ private:
     void closeChannels();
     void sendCommand(QLatin1StringView command);
     void handleFrameSwapped();
+    void handleRootFrame();
 
     channels::ChannelRegistry &m_registry;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -93,6 +98,8 @@ private:
     bool m_channelsOpen = false;
     bool m_shown = false;
     bool m_fadeIn = false;
+    // Frames still to be rendered before the root's content surely is in one.
+    int m_rootFramesToGo = 0;
 };
 
 } // namespace corvane::host

@@ -10,24 +10,24 @@
 
 namespace corvane::host {
 
-namespace {
-// A thumbnail larger than this is a malformed request, not a thumbnail; refusing it keeps a bad
-// argument from allocating gigabytes.
-constexpr qint64 kMaxTargetPixels = 64LL * 1024 * 1024;
-} // namespace
-
 std::optional<SnapshotRequest> parseSnapshotRequest(const channels::MethodCall &call)
 {
     if (call.arguments.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const double ratio = readNumberArgument(call, QStringLiteral("devicePixelRatio"), 1);
     SnapshotRequest r;
-    r.x = truncateToInt(readNumberArgument(call, QStringLiteral("left"), 0) * ratio);
-    r.y = truncateToInt(readNumberArgument(call, QStringLiteral("top"), 0) * ratio);
-    r.width = truncateToInt(readNumberArgument(call, QStringLiteral("width"), 0) * ratio);
-    r.height = truncateToInt(readNumberArgument(call, QStringLiteral("height"), 0) * ratio);
-    r.targetWidth = truncateToInt(readNumberArgument(call, QStringLiteral("targetWidth"), 360));
-    r.targetHeight = truncateToInt(readNumberArgument(call, QStringLiteral("targetHeight"), 480));
+    // The rectangle stays within a few screens of the window, so its edges never overflow.
+    const auto screens = [&](const char *key, int screenLength) {
+        return clampToScreens(truncateToInt(readNumberArgument(call, QLatin1StringView(key), 0) * ratio), screenLength);
+    };
+    r.x = screens("left", kLargestScreen.width());
+    r.y = screens("top", kLargestScreen.height());
+    r.width = screens("width", kLargestScreen.width());
+    r.height = screens("height", kLargestScreen.height());
+    const QSize target = fitSnapshotTarget(QSize(truncateToInt(readNumberArgument(call, QStringLiteral("targetWidth"), 360)),
+                                                 truncateToInt(readNumberArgument(call, QStringLiteral("targetHeight"), 480))));
+    r.targetWidth = target.width();
+    r.targetHeight = target.height();
     r.quality = truncateToInt(readNumberArgument(call, QStringLiteral("quality"), 82));
     return r;
 }
@@ -39,8 +39,9 @@ int clampJpegQuality(int quality)
 
 bool isCapturable(const SnapshotRequest &r)
 {
+    const QSize target(r.targetWidth, r.targetHeight);
     return r.width >= 2 && r.height >= 2 && r.targetWidth >= 1 && r.targetHeight >= 1
-        && qint64(r.targetWidth) * r.targetHeight <= kMaxTargetPixels;
+        && fitSnapshotTarget(target) == target;
 }
 
 QByteArray encodeSnapshot(const QImage &windowImage, const SnapshotRequest &r)

@@ -24,7 +24,7 @@ struct SnapshotRequest {
 std::optional<SnapshotRequest> parseSnapshotRequest(const channels::MethodCall &call);
 int clampJpegQuality(int quality);
 // True when the request can give an image: a source of at least 2 x 2 and a target of at least 1 x 1,
-// within a size that can be allocated.
+// no larger than the largest screen (parseSnapshotRequest fits a larger one into it).
 bool isCapturable(const SnapshotRequest &request);
 // The rectangle of the window's own rendering, scaled to the target size and encoded as JPEG. Parts
 // of the rectangle outside the window are black. Empty on failure.

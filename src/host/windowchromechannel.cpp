@@ -62,7 +62,7 @@ void WindowChromeChannel::moveBy(const channels::MethodCall &call, const channel
     const QPoint logical = scale == 1.0 ? device
                                         : QPoint(truncateToInt(std::round(device.x() / scale)),
                                                  truncateToInt(std::round(device.y() / scale)));
-    m_window.setPosition(rect->topLeft() + logical);
+    m_window.setPosition(clampedWindowPosition(rect->topLeft(), logical));
     responder.success();
 }
 

@@ -1,5 +1,6 @@
 #include "host/windowgeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -110,6 +111,33 @@ CaptionPart captionHitTest(int clientWidth, QPoint p, CaptionGeometry g)
 QPoint moveOffset(double dx, double dy, double scale)
 {
     return QPoint(truncateToInt(dx * scale), truncateToInt(dy * scale));
+}
+
+int clampToScreens(int value, int screenLength)
+{
+    const int limit = kScreensAround * screenLength;
+    return std::clamp(value, -limit, limit);
+}
+
+QPoint clampedWindowPosition(QPoint from, QPoint offset)
+{
+    const auto axis = [](int start, int delta, int screenLength) {
+        const qint64 limit = qint64(kScreensAround) * screenLength;
+        return int(std::clamp(qint64(start) + delta, -limit, limit));
+    };
+    return QPoint(axis(from.x(), offset.x(), kLargestScreen.width()), axis(from.y(), offset.y(), kLargestScreen.height()));
+}
+
+QSize fitSnapshotTarget(QSize target)
+{
+    if (target.width() < 1 || target.height() < 1)
+        return target;
+    const bool portrait = target.height() > target.width();
+    const QSize box = portrait ? kLargestScreen.transposed() : kLargestScreen;
+    if (target.width() <= box.width() && target.height() <= box.height())
+        return target;
+    const double scale = std::min(double(box.width()) / target.width(), double(box.height()) / target.height());
+    return QSize(std::max(1, int(std::lround(target.width() * scale))), std::max(1, int(std::lround(target.height() * scale))));
 }
 
 } // namespace corvane::host

@@ -56,4 +56,18 @@ CaptionPart captionHitTest(int clientWidth, QPoint point, CaptionGeometry geomet
 // The device-pixel offset of a move by logical offsets at a scale, each truncated toward zero.
 QPoint moveOffset(double dx, double dy, double scale);
 
+// The largest screen these rules expect (8K). Window positions and snapshot rectangles that come
+// from outside are held to a few of them, and a snapshot image to one, so no argument can overflow
+// a coordinate or ask for gigabytes.
+inline constexpr QSize kLargestScreen{7680, 4320};
+inline constexpr int kScreensAround = 4;
+// The window's top-left after a move by offset: each axis within kScreensAround largest screens
+// of the origin (also the range of X11 coordinates), computed without overflow.
+QPoint clampedWindowPosition(QPoint from, QPoint offset);
+// value held within kScreensAround largest screens of length screenLength either side of zero.
+int clampToScreens(int value, int screenLength);
+// A snapshot size no larger than the largest screen either way up; a bigger one is scaled down to
+// fit, keeping its shape (each side at least 1). Sizes below 1 are returned as given.
+QSize fitSnapshotTarget(QSize target);
+
 } // namespace corvane::host

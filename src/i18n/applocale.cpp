@@ -1,43 +1,59 @@
 #include "i18n/applocale.h"
 
 #include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 
 namespace corvane::i18n {
 
 namespace {
 
+// Deprecated language subtags with a preferred value in the IANA language subtag registry, keyed in
+// lower case.
 const QHash<QString, QString> &retiredLanguages()
 {
-    // IANA language subtag registry: deprecated subtags with a preferred value. Only the two-letter
-    // ones can name a catalog table; the three-letter ones are kept for completeness of the rule.
-    static const QHash<QString, QString> map{
-        {QStringLiteral("in"), QStringLiteral("id")},   {QStringLiteral("iw"), QStringLiteral("he")},
-        {QStringLiteral("ji"), QStringLiteral("yi")},   {QStringLiteral("jw"), QStringLiteral("jv")},
-        {QStringLiteral("mo"), QStringLiteral("ro")},   {QStringLiteral("aam"), QStringLiteral("aas")},
-        {QStringLiteral("adp"), QStringLiteral("dz")},  {QStringLiteral("aue"), QStringLiteral("ktz")},
-        {QStringLiteral("ayx"), QStringLiteral("nun")}, {QStringLiteral("bjd"), QStringLiteral("drl")},
-        {QStringLiteral("ccq"), QStringLiteral("rki")}, {QStringLiteral("cjr"), QStringLiteral("mom")},
-        {QStringLiteral("cka"), QStringLiteral("cmr")}, {QStringLiteral("cmk"), QStringLiteral("xch")},
-        {QStringLiteral("drh"), QStringLiteral("khk")}, {QStringLiteral("drw"), QStringLiteral("prs")},
-        {QStringLiteral("gav"), QStringLiteral("dev")}, {QStringLiteral("hrr"), QStringLiteral("jal")},
-        {QStringLiteral("ibi"), QStringLiteral("opa")}, {QStringLiteral("kgh"), QStringLiteral("kml")},
-        {QStringLiteral("lcq"), QStringLiteral("ppr")}, {QStringLiteral("mst"), QStringLiteral("mry")},
-        {QStringLiteral("myt"), QStringLiteral("mry")}, {QStringLiteral("sca"), QStringLiteral("hle")},
-        {QStringLiteral("tie"), QStringLiteral("ras")}, {QStringLiteral("tkk"), QStringLiteral("twm")},
-        {QStringLiteral("tlw"), QStringLiteral("weo")}, {QStringLiteral("tnf"), QStringLiteral("prs")},
-        {QStringLiteral("ybd"), QStringLiteral("rki")}, {QStringLiteral("yma"), QStringLiteral("lrr")},
-    };
-    return map;
+    static const QHash<QString, QString> table = [] {
+        const char *pairs[][2] = {
+            {"in", "id"},   {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"},
+            {"aam", "aas"}, {"adp", "dz"},  {"aue", "ktz"}, {"ayx", "nun"}, {"bgm", "bcg"},
+            {"bjd", "drl"}, {"ccq", "rki"}, {"cjr", "mom"}, {"cka", "cmr"}, {"cmk", "xch"},
+            {"coy", "pij"}, {"cqu", "quh"}, {"drh", "khk"}, {"drw", "prs"}, {"gav", "dev"},
+            {"gfx", "vaj"}, {"ggn", "gvr"}, {"gti", "nyc"}, {"guv", "duz"}, {"hrr", "jal"},
+            {"ibi", "opa"}, {"ilw", "gal"}, {"jeg", "oyb"}, {"kgc", "tdf"}, {"kgh", "kml"},
+            {"koj", "kwv"}, {"krm", "bmf"}, {"ktr", "dtp"}, {"kvs", "gdj"}, {"kwq", "yam"},
+            {"kxe", "tvd"}, {"kzj", "dtp"}, {"kzt", "dtp"}, {"lii", "raq"}, {"lmm", "rmx"},
+            {"meg", "cir"}, {"mst", "mry"}, {"mwj", "vaj"}, {"myt", "mry"}, {"nad", "xny"},
+            {"ncp", "kdz"}, {"nnx", "ngv"}, {"nts", "pij"}, {"oun", "vaj"}, {"pcr", "adx"},
+            {"pmc", "huw"}, {"pmu", "phr"}, {"ppa", "bfy"}, {"ppr", "lcq"}, {"pry", "prt"},
+            {"puz", "pub"}, {"sca", "hle"}, {"skk", "oyb"}, {"tdu", "dtp"}, {"thc", "tpo"},
+            {"thx", "oyb"}, {"tie", "ras"}, {"tkk", "twm"}, {"tlw", "weo"}, {"tmp", "tyj"},
+            {"tne", "kak"}, {"tnf", "prs"}, {"tsf", "taj"}, {"uok", "ema"}, {"xba", "cax"},
+            {"xia", "acn"}, {"xkh", "waw"}, {"xsj", "suj"}, {"ybd", "rki"}, {"yma", "lrr"},
+            {"ymt", "mtm"}, {"yos", "zom"}, {"yuu", "yug"},
+        };
+        QHash<QString, QString> t;
+        for (const auto &p : pairs)
+            t.insert(QLatin1String(p[0]), QLatin1String(p[1]));
+        return t;
+    }();
+    return table;
 }
 
+// Deprecated region subtags with a preferred value, keyed in upper case.
 const QHash<QString, QString> &retiredCountries()
 {
-    static const QHash<QString, QString> map{
+    static const QHash<QString, QString> table{
         {QStringLiteral("BU"), QStringLiteral("MM")}, {QStringLiteral("DD"), QStringLiteral("DE")},
         {QStringLiteral("FX"), QStringLiteral("FR")}, {QStringLiteral("TP"), QStringLiteral("TL")},
         {QStringLiteral("YD"), QStringLiteral("YE")}, {QStringLiteral("ZR"), QStringLiteral("CD")},
     };
-    return map;
+    return table;
+}
+
+bool isTraditionalChinese(const QString &script, const QString &country)
+{
+    return script.compare(QLatin1String("hant"), Qt::CaseInsensitive) == 0 || country == QLatin1String("TW")
+        || country == QLatin1String("HK") || country == QLatin1String("MO");
 }
 
 } // namespace
@@ -65,6 +81,34 @@ AppLocale AppLocale::fromTag(QStringView tag)
     return AppLocale(language, country, script);
 }
 
+AppLocale AppLocale::fromSystemName(const QString &name)
+{
+    QString n = name.trimmed();
+    // POSIX form: language[_territory][.codeset][@modifier]
+    const qsizetype at = n.indexOf(QLatin1Char('@'));
+    const QString modifier = at >= 0 ? n.mid(at + 1) : QString();
+    if (at >= 0)
+        n.truncate(at);
+    const qsizetype dot = n.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        n.truncate(dot);
+    if (n.isEmpty() || n == QLatin1String("C") || n == QLatin1String("POSIX"))
+        return AppLocale(QStringLiteral("en"));
+    const QStringList parts = n.split(QRegularExpression(QStringLiteral("[-_]")));
+    QString script;
+    QString country;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString &p = parts.at(i);
+        if (p.size() == 4 && script.isEmpty())
+            script = p.left(1).toUpper() + p.mid(1).toLower();
+        else if ((p.size() == 2 || (p.size() == 3 && p.at(0).isDigit())) && country.isEmpty())
+            country = p.toUpper();
+    }
+    if (script.isEmpty() && modifier.compare(QLatin1String("latin"), Qt::CaseInsensitive) == 0)
+        script = QStringLiteral("Latn");
+    return AppLocale(parts.value(0).toLower(), country, script);
+}
+
 QString AppLocale::textForm() const
 {
     QString form = m_language;
@@ -82,12 +126,97 @@ QString AppLocale::regionalTag() const
 
 QString AppLocale::canonicalLanguage(const QString &code)
 {
-    return retiredLanguages().value(code, code);
+    return retiredLanguages().value(code.toLower(), code);
 }
 
 QString AppLocale::canonicalCountry(const QString &code)
 {
-    return retiredCountries().value(code, code);
+    return retiredCountries().value(code.toUpper(), code);
+}
+
+QString appLocaleCode(const AppLocale &locale)
+{
+    const QString language = locale.language().toLower();
+    const QString country = locale.country().toUpper();
+    if (language == QLatin1String("zh"))
+        return isTraditionalChinese(locale.script(), country) ? QStringLiteral("zh_TW") : QStringLiteral("zh");
+    if (language == QLatin1String("pt") && country == QLatin1String("BR"))
+        return QStringLiteral("pt_BR");
+    return language;
+}
+
+AppLocale appLocaleFromCode(const QString &code)
+{
+    QString c = code.trimmed();
+    c.replace(QLatin1Char('_'), QLatin1Char('-'));
+    const QStringList parts = c.split(QLatin1Char('-'));
+    if (parts.isEmpty() || parts.first().isEmpty())
+        return AppLocale(QStringLiteral("en"));
+    const QString language = AppLocale::canonicalLanguage(parts.first()).toLower();
+    QString script;
+    QString country;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString &p = parts.at(i);
+        if (p.size() == 4 && script.isEmpty())
+            script = p.toLower();
+        else if (p.size() == 2 && country.isEmpty())
+            country = AppLocale::canonicalCountry(p).toUpper();
+    }
+    if (language == QLatin1String("zh"))
+        return isTraditionalChinese(script, country) ? AppLocale(language, QStringLiteral("TW")) : AppLocale(language);
+    if (language == QLatin1String("pt") && country == QLatin1String("BR"))
+        return AppLocale(language, country);
+    return AppLocale(language);
+}
+
+AppLocale normalizeAppLocale(const AppLocale &locale) { return appLocaleFromCode(appLocaleCode(locale)); }
+
+AppLocale deviceLocale()
+{
+    // The environment holds the codes as the user set them; QLocale::system() would already have
+    // rewritten them.
+    for (const char *var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(var);
+        if (!value.isEmpty())
+            return AppLocale::fromSystemName(value);
+    }
+    const QStringList ui = QLocale::system().uiLanguages();
+    return AppLocale::fromSystemName(ui.isEmpty() ? QLocale::system().name() : ui.first());
+}
+
+const QList<AppLocale> &supportedLocales()
+{
+    static const QList<AppLocale> list = [] {
+        QList<AppLocale> l;
+        const char *codes[] = {"en", "ar", "hi", "ur", "bn", "tl", "fa", "ne", "si", "ta", "es", "fr",
+                               "de", "ja", "ko", "pt", "pt_BR", "zh", "zh_TW", "ru", "it", "nl", "tr", "vi",
+                               "pl", "sv", "el", "cs", "da", "fi", "hu", "id", "no", "th", "he", "ms"};
+        for (const char *c : codes) {
+            const QStringList p = QString::fromLatin1(c).split(QLatin1Char('_'));
+            l << AppLocale(p.at(0), p.value(1));
+        }
+        return l;
+    }();
+    return list;
+}
+
+AppLocale resolveSupportedLocale(const AppLocale &locale)
+{
+    const QString language = locale.language().toLower();
+    const QString country = locale.country().toUpper();
+    const auto &list = supportedLocales();
+    if (!country.isEmpty()) {
+        for (const AppLocale &l : list)
+            if (l.language() == language && l.country() == country)
+                return l;
+    }
+    for (const AppLocale &l : list)
+        if (l.language() == language && !l.hasCountry())
+            return l;
+    for (const AppLocale &l : list)
+        if (l.language() == language)
+            return l;
+    return list.first();
 }
 
 AppLocaleSource &AppLocaleSource::instance()

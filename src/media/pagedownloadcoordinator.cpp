@@ -849,7 +849,13 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
     }
     // Blob and data addresses exist only inside the page: the engine writes the file into the
     // private temp root, and only an allowed one goes on to the storage service.
-    const QString root = m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : m_services.tempDir;
+    const platform::Result<QString> tempRoot =
+        m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : platform::Result<QString>(m_services.tempDir);
+    if (!tempRoot) {
+        request->cancel();
+        return;
+    }
+    const QString root = tempRoot.value();
     QDir().mkpath(root);
     const QString name = uniqueName(downloads::FileNames::sanitize(request->suggestedFileName()));
     static quint64 counter = 0;

@@ -63,6 +63,11 @@ bool isHttp(const QUrl &url)
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
         && !url.host().isEmpty();
 }
+
+bool isHeaderText(const QByteArray &text)
+{
+    return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -156,10 +161,21 @@ void HttpTransfer::cancel(const QString &reason)
 
 void HttpTransfer::begin()
 {
+    QString invalid;
     if (!isHttp(m_request.url)) {
+        invalid = QStringLiteral("Not an http or https URL");
+    } else {
+        // A line break in a header would end it early and start one the caller never wrote.
+        for (const auto &[name, value] : std::as_const(m_request.headers)) {
+            if (!isHeaderText(name) || !isHeaderText(value)) {
+                invalid = QStringLiteral("A header holds a line break or a NUL: %1").arg(QString::fromLatin1(name.toPercentEncoding()));
+                break;
+            }
+        }
+    }
+    if (!invalid.isEmpty()) {
         // Reported from the event loop, so the caller has connected to finished() by then.
-        m_error = HttpError{HttpError::Code::InvalidRequest,
-                            QStringLiteral("Not an http or https URL"), 0, 0};
+        m_error = HttpError{HttpError::Code::InvalidRequest, invalid, 0, 0};
         m_finished = true;
         QTimer::singleShot(0, this, [this] { emit finished(); });
         return;

@@ -96,7 +96,7 @@ struct HttpResponse {
 
 struct HttpError {
     enum class Code {
-        InvalidRequest,   // not an http(s) URL, a file that cannot be opened ...
+        InvalidRequest,   // not an http(s) URL, CR, LF or NUL in a header, a file that cannot be opened ...
         Cancelled,        // the cancel token fired; message is its reason
         ConnectTimeout,   // no response head in time
         IdleTimeout,      // the body stopped moving for too long

@@ -19,11 +19,21 @@ Paths *g_paths = nullptr;
 constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
     | QFile::WriteUser | QFile::ExeUser;
 
-QString made(const QString &dir, bool privateDir = false)
+QString made(const QString &dir)
 {
-    const Status status = Paths::ensureDir(dir, privateDir);
+    const Status status = Paths::ensureDir(dir);
     if (!status)
         qCWarning(lcPlatform) << status.error().message;
+    return dir;
+}
+
+Result<QString> madePrivate(const QString &dir)
+{
+    const Status status = Paths::ensureDir(dir, true);
+    if (!status) {
+        qCWarning(lcPlatform) << status.error().message;
+        return status.error();
+    }
     return dir;
 }
 } // namespace
@@ -80,25 +90,26 @@ QString Paths::videosDir() const { return made(productDir() + QStringLiteral("/V
 QString Paths::audioDir() const { return made(productDir() + QStringLiteral("/Audio")); }
 QString Paths::documentsDir() const { return made(productDir() + QStringLiteral("/Documents")); }
 
-QString Paths::lockedMediaDir() const
+Result<QString> Paths::lockedMediaDir() const
 {
     const QString documents = standardOrRoot(QStandardPaths::DocumentsLocation, QStringLiteral("Documents"));
-    return made(documents + QStringLiteral("/LockedMedia"), true);
+    return madePrivate(documents + QStringLiteral("/LockedMedia"));
 }
 
-QString Paths::tempRoot() const
+Result<QString> Paths::tempRoot() const
 {
     const QString dir = m_root.isEmpty() ? cacheDir() + QStringLiteral("/tmp") : m_root + QStringLiteral("/tmp");
-    return made(dir, true);
+    return madePrivate(dir);
 }
 
 int Paths::sweepTempRoot(const std::function<bool(const QString &name)> &keep) const
 {
-    const QString root = tempRoot();
-    if (root.isEmpty())
+    // A root that is not private is left alone: behind a link it could be anyone's folder.
+    const Result<QString> root = tempRoot();
+    if (!root)
         return 0;
     int swept = 0;
-    const QDir dir(root);
+    const QDir dir(root.value());
     for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (keep && keep(entry.fileName()))
             continue;
@@ -119,9 +130,7 @@ Status Paths::ensureDir(const QString &dir, bool privateDir)
     if (dir.isEmpty())
         return Error{Error::Code::Invalid, QStringLiteral("No folder given")};
     QFileInfo info(dir);
-    if (info.isSymLink() && privateDir)
-        return Error{Error::Code::Denied, QStringLiteral("Private folder is a link: %1").arg(dir)};
-    if (!info.exists()) {
+    if (!info.exists() && !info.isSymLink()) {
         QDir parent = info.absoluteDir();
         if (!parent.exists() && !QDir().mkpath(parent.absolutePath()))
             return Error{Error::Code::Io, QStringLiteral("Cannot make folder %1").arg(parent.absolutePath())};
@@ -131,16 +140,18 @@ Status Paths::ensureDir(const QString &dir, bool privateDir)
             return Error{Error::Code::Io, QStringLiteral("Cannot make folder %1").arg(dir)};
         info.refresh();
     }
+    // Checked after making it too: whatever stands there now is what gets used.
+    if (privateDir && info.isSymLink())
+        return Error{Error::Code::Denied, QStringLiteral("Private folder is a link: %1").arg(dir)};
     if (!info.isDir())
         return Error{Error::Code::Io, QStringLiteral("Not a folder: %1").arg(dir)};
     if (privateDir) {
 #ifdef Q_OS_UNIX
-        // A private folder someone else owns could be read or swapped by them.
         if (info.ownerId() != uint(::getuid()))
             return Error{Error::Code::Denied, QStringLiteral("Private folder belongs to another user: %1").arg(dir)};
 #endif
-        if ((info.permissions() & ~kOwnerOnly) != 0 && !QFile::setPermissions(dir, kOwnerOnly))
-            return Error{Error::Code::Io, QStringLiteral("Cannot make folder private: %1").arg(dir)};
+        if ((info.permissions() & ~kOwnerOnly) != 0)
+            return Error{Error::Code::Denied, QStringLiteral("Private folder is open to other users: %1").arg(dir)};
     }
     return {};
 }

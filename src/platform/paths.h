@@ -34,18 +34,22 @@ public:
     QString videosDir() const;
     QString audioDir() const;
     QString documentsDir() const;
-    // Private to the user (mode 0700): it holds what the user locked away.
-    QString lockedMediaDir() const;
-    // The private temporary root, mode 0700, below the cache folder (on disk, not in a RAM-backed
-    // /tmp, since partial downloads can be large). Checked and tightened on every call.
-    QString tempRoot() const;
+    // The two private folders, mode 0700, checked on every call. Either answers an error instead of
+    // the folder when it is a link, belongs to another user or is open to others: what is in it may
+    // have been read, planted or swapped, so nothing is put there.
+    // What the user locked away.
+    Result<QString> lockedMediaDir() const;
+    // The temporary root below the cache folder (on disk, not in a RAM-backed /tmp, since partial
+    // downloads can be large) that every temporary file goes under.
+    Result<QString> tempRoot() const;
     // Removes what a crash or an early quit left in the private temporary root (viewing, restore
     // and share copies, partial downloads), keeping the entries that keep() names. Runs at
     // start-up, before anything writes there; links are removed, never followed. Answers how many
     // entries went.
     int sweepTempRoot(const std::function<bool(const QString &name)> &keep) const;
 
-    // Makes dir and its parents if missing; with privateDir, dir is made (or set to) mode 0700.
+    // Makes dir and its parents if missing. With privateDir, dir is made mode 0700, and an existing
+    // dir that is a link, is not the user's own or is open to others is refused (Denied).
     static Status ensureDir(const QString &dir, bool privateDir = false);
 
 private:

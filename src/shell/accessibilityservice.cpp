@@ -33,8 +33,9 @@ AccessibilityService *AccessibilityService::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-void AccessibilityService::applyPrefs(const platform::PrefsStore &prefs)
+void AccessibilityService::applyPrefs(platform::PrefsStore &prefs)
 {
+    m_prefs = &prefs;
     if (const auto scale = prefs.getInt(kTextScale); scale && *scale >= 0 && *scale <= 2)
         m_textScale = TextScalePref(*scale);
     m_highContrast = prefs.getBool(kHighContrast).value_or(m_highContrast);
@@ -61,7 +62,7 @@ void AccessibilityService::setTextScale(TextScalePref value)
         return;
     m_textScale = value;
     emit changed();
-    platform::PrefsStore::instance().setInt(kTextScale, int(value));
+    store().setInt(kTextScale, int(value));
 }
 
 void AccessibilityService::setHighContrast(bool value)
@@ -70,7 +71,7 @@ void AccessibilityService::setHighContrast(bool value)
         return;
     m_highContrast = value;
     emit changed();
-    platform::PrefsStore::instance().setBool(kHighContrast, value);
+    store().setBool(kHighContrast, value);
 }
 
 void AccessibilityService::setBoldText(bool value)
@@ -79,7 +80,7 @@ void AccessibilityService::setBoldText(bool value)
         return;
     m_boldText = value;
     emit changed();
-    platform::PrefsStore::instance().setBool(kBoldText, value);
+    store().setBool(kBoldText, value);
 }
 
 void AccessibilityService::setOledBlack(bool value)
@@ -88,7 +89,7 @@ void AccessibilityService::setOledBlack(bool value)
         return;
     m_oledBlack = value;
     emit changed();
-    platform::PrefsStore::instance().setBool(kOledBlack, value);
+    store().setBool(kOledBlack, value);
 }
 
 double AccessibilityService::scaledSize(double size, double systemScale) const
@@ -102,8 +103,14 @@ double AccessibilityService::scaledSize(double size, double systemScale, double 
     return size * std::clamp(scale, 0.8, 2.0);
 }
 
+platform::PrefsStore &AccessibilityService::store() const
+{
+    return m_prefs ? *m_prefs : platform::PrefsStore::instance();
+}
+
 void AccessibilityService::resetForTest()
 {
+    m_prefs.clear();
     m_textScale = TextScalePref::Standard;
     m_highContrast = m_boldText = m_oledBlack = false;
 }

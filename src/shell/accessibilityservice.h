@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -38,7 +39,8 @@ public:
     static AccessibilityService &instance();
     static AccessibilityService *create(QQmlEngine *, QJSEngine *);
 
-    void applyPrefs(const platform::PrefsStore &prefs);
+    // Start-up: the stored settings; later changes are stored in the same store.
+    void applyPrefs(platform::PrefsStore &prefs);
 
     TextScalePref textScale() const { return m_textScale; }
     bool highContrast() const { return m_highContrast; }
@@ -64,11 +66,13 @@ signals:
 
 private:
     explicit AccessibilityService(QObject *parent = nullptr);
+    platform::PrefsStore &store() const;
 
     TextScalePref m_textScale = TextScalePref::Standard;
     bool m_highContrast = false;
     bool m_boldText = false;
     bool m_oledBlack = false;
+    QPointer<platform::PrefsStore> m_prefs;
 };
 
 // The high-contrast colour matrix applied to one channel value (0..255), clamped.

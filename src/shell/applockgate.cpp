@@ -4,7 +4,7 @@
 #include "platform/lifecycle.h"
 #include "platform/pingate.h"
 #include "shell/logging.h"
-#include "shell/shelltext.h"
+#include "i18n/browserwindowstrings.h"
 #include "shell/zone.h"
 
 #include <QJSEngine>
@@ -186,7 +186,7 @@ QCoro::Task<> AppLockGateState::attemptUnlock()
         emit changed();
         LocalAuth::Outcome outcome = LocalAuth::Outcome::Error;
         try {
-            outcome = co_await m_auth.authenticate(shellText(QStringLiteral("app_lock_locked_sub")));
+            outcome = co_await m_auth.authenticate(i18n::BrowserExtraStrings::get(QStringLiteral("app_lock_locked_sub")));
         } catch (...) {
             outcome = LocalAuth::Outcome::Error;
         }

@@ -18,6 +18,11 @@
 
 namespace corvane::shell {
 
+using i18n::AppLocale;
+using i18n::appLocaleFromCode;
+using i18n::normalizeAppLocale;
+using i18n::deviceLocale;
+
 namespace {
 const QString kFirstLaunch = QStringLiteral("corvane_first_launch_v1");
 const QString kLanguageCode = QStringLiteral("languageCode");
@@ -76,9 +81,8 @@ void BootstrapState::start()
     connect(m_localeNotifier, &LocaleNotifier::localeChanged, this, &BootstrapState::rebuild);
     // The text catalogs read the app's own locale value, never QLocale's rewrite of it.
     auto feedCatalogs = [this] {
-        const AppLocale l = m_localeNotifier->locale();
-        i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(l.language, l.country, l.script));
-        ToolkitTranslations::instance().apply(l);
+        i18n::AppLocaleSource::instance().setLocale(m_localeNotifier->locale());
+        ToolkitTranslations::instance().apply(m_localeNotifier->locale());
     };
     connect(m_localeNotifier, &LocaleNotifier::localeChanged, this, feedCatalogs);
     feedCatalogs();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/applocale.h"
+#include "i18n/applocale.h"
 #include "shell/localenotifier.h"
 #include "shell/themenotifier.h"
 
@@ -49,7 +49,7 @@ public:
     QObject *shareCoordinator() const { return m_shareCoordinator; }
 
     // Follows the device language while the user has chosen none.
-    QCoro::Task<> maybeSetDeviceLocale(AppLocale locale);
+    QCoro::Task<> maybeSetDeviceLocale(i18n::AppLocale locale);
     // A share arrived: leave the onboarding for the main navigation (the stored flag stays).
     void openHomeForIncomingShare();
 

@@ -3,15 +3,23 @@
 #include "channels/methodchannel.h"
 #include "shell/applockgate.h"
 #include "shell/bootstrapstate.h"
+#include "shell/logging.h"
 #include "shell/shellslots.h"
 #include "shell/startup.h"
 #include "shell/themenotifier.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 
 namespace corvane::shell {
+
+void useControlsStyle()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+}
 
 void Installed::followFrameMode()
 {
@@ -52,8 +60,13 @@ std::unique_ptr<Installed> install(InstallServices services)
         shell->m_theme = state.theme();
         shell->followFrameMode();
         engine->addImportPath(QStringLiteral("qrc:/"));
-        if (!mountRoot(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml"))))
-            QCoreApplication::exit(1);
+        if (!mountRoot(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml")))) {
+            qCCritical(lcShell) << "the root element did not load; the program ends";
+            // The sequence may run before the event loop does, where exit() alone would be lost:
+            // queued, it ends the loop as soon as it runs.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        }
     });
     runCorvane(services.entryArguments, shell->startup);
     return installed;

@@ -55,6 +55,10 @@ private:
     std::function<bool()> m_darkFrame;
 };
 
+// The look of every control: Material, whose colours the themes set, unless the environment names
+// a style of its own (QT_QUICK_CONTROLS_STYLE). It must come before the engine loads any QML.
+void useControlsStyle();
+
 // Accelerator commands reach desktopCommand only while no lock screen shows; the start-up sequence
 // runs with the entry arguments and mounts the root element into the window.
 std::unique_ptr<Installed> install(InstallServices services);

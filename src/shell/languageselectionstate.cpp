@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
-#include "shell/applocale.h"
+#include "i18n/applocale.h"
 #include "shell/myappstate.h"
 #include "shell/sharedholders.h"
 #include "shell/startupsteps.h"
@@ -12,6 +12,8 @@
 #include <QPointer>
 
 namespace corvane::shell {
+
+using i18n::appLocaleFromCode;
 
 namespace {
 

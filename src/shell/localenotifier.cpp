@@ -7,6 +7,10 @@
 
 namespace corvane::shell {
 
+using i18n::AppLocale;
+using i18n::appLocaleCode;
+using i18n::appLocaleFromCode;
+
 namespace {
 const QString kLanguageCode = QStringLiteral("languageCode");
 const QString kInitialSize = QStringLiteral("windows_initial_window_size_v1");
@@ -20,9 +24,9 @@ LocaleNotifier::LocaleNotifier(const AppLocale &initial, QObject *parent)
 
 QLocale LocaleNotifier::qlocale() const
 {
-    QString name = m_locale.language;
-    if (!m_locale.country.isEmpty())
-        name += QLatin1Char('_') + m_locale.country;
+    QString name = m_locale.language();
+    if (m_locale.hasCountry())
+        name += QLatin1Char('_') + m_locale.country();
     return QLocale(name);
 }
 
@@ -38,7 +42,7 @@ QCoro::Task<> LocaleNotifier::setLocale(AppLocale locale)
     m_locale = locale;
     emit localeChanged();
     if (!co_await prepareWindowAndStore())
-        qCInfo(lcShell) << "locale" << locale.toString() << "kept for this run only";
+        qCInfo(lcShell) << "locale" << locale.textForm() << "kept for this run only";
 }
 
 QCoro::Task<bool> LocaleNotifier::prepareWindowAndStore()

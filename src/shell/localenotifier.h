@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/applocale.h"
+#include "i18n/applocale.h"
 
 #include <QCoro/QCoroTask>
 #include <QLocale>
@@ -25,13 +25,13 @@ class LocaleNotifier : public QObject {
     Q_PROPERTY(QLocale qlocale READ qlocale NOTIFY localeChanged)
     Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection NOTIFY localeChanged)
 public:
-    explicit LocaleNotifier(const AppLocale &initial, QObject *parent = nullptr);
+    explicit LocaleNotifier(const i18n::AppLocale &initial, QObject *parent = nullptr);
 
-    AppLocale locale() const { return m_locale; }
-    QString language() const { return m_locale.language; }
-    QString country() const { return m_locale.country; }
-    QString script() const { return m_locale.script; }
-    QString code() const { return appLocaleCode(m_locale); }
+    i18n::AppLocale locale() const { return m_locale; }
+    QString language() const { return m_locale.language(); }
+    QString country() const { return m_locale.country(); }
+    QString script() const { return m_locale.script(); }
+    QString code() const { return i18n::appLocaleCode(m_locale); }
     // For number and date formatting only; never read codes back from it.
     QLocale qlocale() const;
     Qt::LayoutDirection layoutDirection() const;
@@ -41,7 +41,7 @@ public:
 
     // Sets and reports the locale at once (also when unchanged), then prepares the window and
     // stores the code; a failure there keeps the locale for this run only.
-    QCoro::Task<> setLocale(AppLocale locale);
+    QCoro::Task<> setLocale(i18n::AppLocale locale);
     Q_INVOKABLE void setLocaleCode(const QString &code);
 
 signals:
@@ -50,7 +50,7 @@ signals:
 private:
     QCoro::Task<bool> prepareWindowAndStore();
 
-    AppLocale m_locale;
+    i18n::AppLocale m_locale;
     WindowManager *m_windowManager = nullptr;
 };
 

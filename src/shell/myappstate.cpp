@@ -5,6 +5,8 @@
 
 namespace corvane::shell {
 
+using i18n::AppLocale;
+
 MyAppState::MyAppState(QObject *parent)
     : QObject(parent)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/applocale.h"
+#include "i18n/applocale.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -43,7 +43,7 @@ private:
 namespace MyApp {
 // Changes the language from any screen: through the LocaleNotifier among the shared holders, when
 // there is one.
-QCoro::Task<> setLocale(AppLocale locale);
+QCoro::Task<> setLocale(i18n::AppLocale locale);
 } // namespace MyApp
 
 } // namespace corvane::shell

@@ -271,10 +271,6 @@ QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code
     standIn("NotificationService::setLanguage");
 }
 
-void setDownloadNoticeLanguage(const QString &code)
-{
-    Q_UNUSED(code)
-    standIn("BackgroundDownloadService language code");
-}
+void setDownloadNoticeLanguage(const QString &code) { downloads::BackgroundDownloadService::instance().setLanguage(code); }
 
 } // namespace corvane::shell

@@ -77,14 +77,14 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSt
 
 namespace corvane::shell {
 
-// Calls of screens into subsystems not built yet (same rule as above).
+// Calls of screens into other subsystems; those not built yet stand in (same rule as above).
 // DefaultBrowserService::requestDefault: asks the host to make the browser the default; never fails.
 QCoro::Task<> requestDefaultBrowser();
 // NotificationService::requestOsPermission: nothing to ask on the desktop; never fails.
 QCoro::Task<> requestNotificationPermission();
 // NotificationService::setLanguage on the service found among the holders (none: nothing).
 QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code);
-// BackgroundDownloadService: the language of its download notices.
+// The language of the background download service's notices (not stored).
 void setDownloadNoticeLanguage(const QString &code);
 
 } // namespace corvane::shell

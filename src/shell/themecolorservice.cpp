@@ -34,8 +34,9 @@ ThemeColorService *ThemeColorService::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-void ThemeColorService::applyPrefs(const platform::PrefsStore &prefs)
+void ThemeColorService::applyPrefs(platform::PrefsStore &prefs)
 {
+    m_prefs = &prefs;
     m_palette = ThemePalettes::byId(prefs.getString(kPaletteId));
 }
 
@@ -45,7 +46,7 @@ void ThemeColorService::select(const ThemePalette &palette)
         return;
     m_palette = palette;
     emit changed();
-    platform::PrefsStore::instance().setString(kPaletteId, palette.id);
+    store().setString(kPaletteId, palette.id);
 }
 
 void ThemeColorService::setExtensionOverride(std::optional<QRgb> accent, std::optional<QRgb> onAccent)
@@ -81,8 +82,14 @@ QRgb ThemeColorService::accentLight() const
 QRgb ThemeColorService::accentGlow() const { return withOpacity(accent(), 0.2); }
 QRgb ThemeColorService::accentSoft() const { return withOpacity(accent(), 0.12); }
 
+platform::PrefsStore &ThemeColorService::store() const
+{
+    return m_prefs ? *m_prefs : platform::PrefsStore::instance();
+}
+
 void ThemeColorService::resetForTest()
 {
+    m_prefs.clear();
     m_palette = ThemePalettes::defaultPalette();
     m_extAccent.reset();
     m_extOnAccent.reset();

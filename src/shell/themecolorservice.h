@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -34,8 +35,9 @@ public:
     static ThemeColorService &instance();
     static ThemeColorService *create(QQmlEngine *, QJSEngine *);
 
-    // Start-up: the stored palette, without reporting a change.
-    void applyPrefs(const platform::PrefsStore &prefs);
+    // Start-up: the stored palette, without reporting a change; later choices are stored in the
+    // same store.
+    void applyPrefs(platform::PrefsStore &prefs);
     void select(const ThemePalette &palette);
     Q_INVOKABLE void selectById(const QString &id) { select(ThemePalettes::byId(id)); }
     Q_INVOKABLE void selectCustom(const QColor &colour) { select(ThemePalettes::custom(colour.rgba())); }
@@ -69,10 +71,12 @@ signals:
 
 private:
     explicit ThemeColorService(QObject *parent = nullptr);
+    platform::PrefsStore &store() const;
 
     ThemePalette m_palette = ThemePalettes::defaultPalette();
     std::optional<QRgb> m_extAccent;
     std::optional<QRgb> m_extOnAccent;
+    QPointer<platform::PrefsStore> m_prefs;
 };
 
 // A colour at the given opacity (0..1), keeping its RGB.

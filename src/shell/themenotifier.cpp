@@ -50,8 +50,9 @@ QRgb OsselColors::bottomNavDark() { return oled() ? 0xFF000000 : 0xFF141414; }
 QRgb OsselColors::scaffoldDark() { return oled() ? 0xFF000000 : 0xFF0A0A0A; }
 QRgb OsselColors::cardDark() { return oled() ? 0xFF141414 : 0xFF1C1C1E; }
 
-ThemeNotifier::ThemeNotifier(const platform::PrefsStore &prefs, QObject *parent)
+ThemeNotifier::ThemeNotifier(platform::PrefsStore &prefs, QObject *parent)
     : QObject(parent)
+    , m_prefs(prefs)
     , m_systemDark(platformPrefersDark())
 {
     if (const auto stored = prefs.getInt(kThemeMode); stored && *stored >= 0 && *stored <= 2)
@@ -66,7 +67,7 @@ void ThemeNotifier::setThemeMode(ThemeMode mode)
         return;
     m_mode = mode;
     emit changed();
-    platform::PrefsStore::instance().setInt(kThemeMode, int(mode));
+    m_prefs.setInt(kThemeMode, int(mode));
 }
 
 ThemeMode ThemeNotifier::currentThemeMode() const { return oled() ? ThemeMode::Dark : m_mode; }

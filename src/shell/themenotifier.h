@@ -140,7 +140,8 @@ class ThemeNotifier : public QObject {
     Q_PROPERTY(corvane::shell::AppTheme darkTheme READ darkTheme NOTIFY changed)
     Q_PROPERTY(bool systemDark READ systemDark WRITE setSystemDark NOTIFY changed)
 public:
-    explicit ThemeNotifier(const platform::PrefsStore &prefs, QObject *parent = nullptr);
+    // Reads the stored mode from prefs and stores every change there.
+    explicit ThemeNotifier(platform::PrefsStore &prefs, QObject *parent = nullptr);
 
     ThemeMode themeMode() const { return m_mode; }
     void setThemeMode(ThemeMode mode);
@@ -164,6 +165,7 @@ signals:
     void changed();
 
 private:
+    platform::PrefsStore &m_prefs;
     ThemeMode m_mode = ThemeMode::System;
     bool m_systemDark = false;
 };

@@ -7,6 +7,11 @@
 
 namespace corvane::shell {
 
+using i18n::AppLocale;
+using i18n::appLocaleCode;
+using i18n::normalizeAppLocale;
+using i18n::resolveSupportedLocale;
+
 ToolkitTranslations &ToolkitTranslations::instance()
 {
     static ToolkitTranslations translations;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/applocale.h"
+#include "i18n/applocale.h"
 
 #include <QString>
 #include <QTranslator>
@@ -15,7 +15,7 @@ namespace corvane::shell {
 class ToolkitTranslations {
 public:
     static ToolkitTranslations &instance();
-    void apply(const AppLocale &locale);
+    void apply(const i18n::AppLocale &locale);
     // The catalog in use ("qt_de"), empty for English.
     QString loaded() const { return m_loaded; }
 

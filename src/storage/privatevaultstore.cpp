@@ -109,12 +109,18 @@ void PrivateVaultStore::setInstance(PrivateVaultStore *store)
 
 QString PrivateVaultStore::entriesPath() const
 {
-    return m_paths.lockedMediaDir() + u'/' + kEntriesFile;
+    // Empty while the folder is refused as not private: nothing is read from or written there.
+    const Result<QString> dir = m_paths.lockedMediaDir();
+    return dir.ok() ? dir.value() + u'/' + kEntriesFile : QString();
 }
 
 bool PrivateVaultStore::hasEncryptedContent() const
 {
-    const QDir dir(m_paths.lockedMediaDir());
+    const Result<QString> locked = m_paths.lockedMediaDir();
+    // A folder refused as not private cannot be shown to be empty: no new key is made over it.
+    if (!locked.ok())
+        return true;
+    const QDir dir(locked.value());
     if (!dir.exists())
         return false;
     if (QFileInfo::exists(entriesPath()))
@@ -204,8 +210,8 @@ Status PrivateVaultStore::writeEntries()
         = VaultCipher::encryptBytes(QJsonDocument(list).toJson(QJsonDocument::Compact), *m_key);
     if (!sealed.ok())
         return sealed.error();
-    if (const Status made = Paths::ensureDir(m_paths.lockedMediaDir(), true); !made.ok())
-        return made;
+    if (const Result<QString> locked = m_paths.lockedMediaDir(); !locked.ok())
+        return locked.error();
     // Written whole and renamed into place: a crash leaves the old entries or the new ones.
     QSaveFile out(entriesPath());
     if (!out.open(QIODevice::WriteOnly) || out.write(sealed.value()) != sealed.value().size())
@@ -263,7 +269,10 @@ bool PrivateVaultStore::reconcile()
     }
     // An encrypted file without an entry (left by an older version that lost its entry) stays
     // reachable under a name of its own.
-    const QDir dir(m_paths.lockedMediaDir());
+    const Result<QString> locked = m_paths.lockedMediaDir();
+    if (!locked.ok())
+        return changed;
+    const QDir dir(locked.value());
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
         const QString path = info.absoluteFilePath();
         if (info.fileName() == kEntriesFile || find(path) || !VaultCipher::isEncrypted(path))
@@ -356,9 +365,10 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
         co_return Error{Error::Code::Cancelled, QString()};
     if (!opened.ok())
         co_return opened.error();
-    const QString dir = m_paths.lockedMediaDir();
-    if (const Status made = Paths::ensureDir(dir, true); !made.ok())
-        co_return made.error();
+    const Result<QString> lockedDir = m_paths.lockedMediaDir();
+    if (!lockedDir.ok())
+        co_return lockedDir.error();
+    const QString dir = lockedDir.value();
     auto keying = key(true);
     const Result<QByteArray> secret = co_await keying;
     if (!self)
@@ -447,7 +457,10 @@ QCoro::Task<Result<QString>> PrivateVaultStore::openCopy(QString lockedPath)
     const std::optional<LockedFile> entry = find(lockedPath);
     if (!entry || !entry->finished)
         co_return Error{Error::Code::NotFound, QStringLiteral("not a locked file")};
-    const QString dir = m_paths.tempRoot() + QStringLiteral("/locked-view-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const Result<QString> tempRoot = m_paths.tempRoot();
+    if (!tempRoot.ok())
+        co_return tempRoot.error();
+    const QString dir = tempRoot.value() + QStringLiteral("/locked-view-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const Status made = Paths::ensureDir(dir, true);
     if (!made.ok())
         co_return made.error();
@@ -466,10 +479,10 @@ QCoro::Task<Result<QString>> PrivateVaultStore::restore(QString lockedPath)
     if (!entry || !entry->finished)
         co_return Error{Error::Code::NotFound, QStringLiteral("not a locked file")};
     QPointer<PrivateVaultStore> self(this);
-    const Status made = Paths::ensureDir(m_paths.tempRoot(), true);
-    if (!made.ok())
-        co_return made.error();
-    const QString plain = m_paths.tempRoot() + QStringLiteral("/restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const Result<QString> tempRoot = m_paths.tempRoot();
+    if (!tempRoot.ok())
+        co_return tempRoot.error();
+    const QString plain = tempRoot.value() + QStringLiteral("/restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const Status decrypted = co_await decryptTo(lockedPath, plain);
     if (!decrypted.ok())
         co_return decrypted.error();

@@ -100,7 +100,7 @@ void InstalledBrowser::setUp()
     queue.saver = &m_media->saver;
     queue.records = m_prefs.get();
     queue.notices = nullptr;
-    queue.tempDir = m_paths->tempRoot() + u"/queue"_s;
+    queue.tempDir = m_paths->tempRoot().valueOr({}) + u"/queue"_s;
     QDir().mkpath(queue.tempDir);
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     downloads::CentralDownloadManager::setInstance(m_queue.get());

@@ -125,7 +125,7 @@ void PageDownloadsTest::pageMadeFilesWaitInTurnAndGoWhenRefused()
     // The second arrived while the first was shown: the question is still about the first.
     QCOMPARE(downloads()->strictFileName(), u"evil.desktop"_s);
     QCOMPARE(downloads()->strictHost(), u"127.0.0.1"_s);
-    const QString temp = m_paths->tempRoot();
+    const QString temp = m_paths->tempRoot().valueOr({});
     QTRY_COMPARE_WITH_TIMEOUT(QDir(temp).entryList({u"page_*"_s}, QDir::Files).size(), 2, 10000);
     QVERIFY(filesUnder(m_paths->productDir()).isEmpty());
 
@@ -161,7 +161,7 @@ void PageDownloadsTest::allowedPageMadeFileReachesTheProductFolder()
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("hello blob"));
-    QVERIFY(QDir(m_paths->tempRoot()).entryList({u"page_*"_s}, QDir::Files).isEmpty());
+    QVERIFY(QDir(m_paths->tempRoot().valueOr({})).entryList({u"page_*"_s}, QDir::Files).isEmpty());
 }
 
 // Referer) into the stored task records; an ordinary one is recorded.

@@ -649,7 +649,7 @@ void AudioManagerTest::autoMixSwitchedOnOnce()
 void AudioManagerTest::prebufferFolderIsPurgedUnderTheTempRoot()
 {
     const QString dir = m_manager->prebufferDir();
-    QVERIFY(dir.startsWith(m_paths->tempRoot() + QLatin1Char('/')));
+    QVERIFY(dir.startsWith(m_paths->tempRoot().valueOr({}) + QLatin1Char('/')));
     QFile left(dir + QStringLiteral("/left.part"));
     QVERIFY(left.open(QIODevice::WriteOnly));
     left.close();

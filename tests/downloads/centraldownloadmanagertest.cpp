@@ -5,12 +5,14 @@
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
+#include "platform/paths.h"
 
 #include "downloadfakes.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -45,7 +47,9 @@ struct Rig {
     QStringList opened;
     std::unique_ptr<CentralDownloadManager> manager;
 
-    explicit Rig(CentralDownloadManager::Services::PathChoice path = CentralDownloadManager::Services::PathChoice::Automatic)
+    // installedTemp: the temporary files go under the installed Paths' private root.
+    explicit Rig(CentralDownloadManager::Services::PathChoice path = CentralDownloadManager::Services::PathChoice::Automatic,
+                 bool installedTemp = false)
     {
         QDir().mkpath(tempDir());
         CentralDownloadManager::Services s;
@@ -60,7 +64,8 @@ struct Rig {
             opened.append(path);
             return true;
         };
-        s.tempDir = tempDir();
+        if (!installedTemp)
+            s.tempDir = tempDir();
         s.pathChoice = path;
         manager = std::make_unique<CentralDownloadManager>(s);
     }
@@ -132,6 +137,7 @@ private slots:
     void answersThatDoNotFitAreNeverSaved();
     void cancelDuringSavingStaysCancelled();
     void localFileOnlyFromTempRoot();
+    void unsafeTempRootFailsTheDownload();
     void waitsForWifi();
     void autoOpenSkipsPrograms();
     void secretsStayOnTheirHost();
@@ -732,6 +738,28 @@ void CentralDownloadManagerTest::localFileOnlyFromTempRoot()
     QTRY_COMPARE(rig.status(refused), DownloadStatus::Failed);
     QCOMPARE(rig.task(refused).errorMessage.value_or(QString()), Failures::kGeneric);
     QVERIFY(QFileInfo::exists(outsidePath));
+}
+
+void CentralDownloadManagerTest::unsafeTempRootFailsTheDownload()
+{
+    // The private temporary root is a link to a folder someone else chose.
+    const QString home = testsupport::makeScratchDir(QStringLiteral("cdm-home"));
+    const QString elsewhere = home + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkdir(elsewhere));
+    QVERIFY(QFile::link(elsewhere, home + QStringLiteral("/tmp")));
+    platform::Paths paths(home);
+    platform::Paths::setInstance(&paths);
+    Rig rig(CentralDownloadManager::Services::PathChoice::Automatic, true);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    serveSingle(server, "/t", QByteArray(1000, 't'));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Private folder is a link")));
+    const QString id = rig.manager->startDownload(QStringLiteral("t.bin"), QStringLiteral("file"),
+                                                  server.url("/t/a").toString());
+    QTRY_COMPARE(rig.status(id), DownloadStatus::Failed);
+    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::kGeneric);
+    QVERIFY(gets(server, "/t").isEmpty());
+    QVERIFY(QDir(elsewhere).isEmpty());
 }
 
 void CentralDownloadManagerTest::waitsForWifi()

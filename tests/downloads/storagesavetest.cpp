@@ -71,7 +71,7 @@ void StorageSaveTest::landsInFolderOfItsType()
     services.saver = &saver;
     services.http = &http;
     services.notices = &notices;
-    services.tempDir = paths.tempRoot();
+    services.tempDir = paths.tempRoot().value();
     CentralDownloadManager manager(services);
 
     ScriptedHttpServer server;
@@ -85,7 +85,7 @@ void StorageSaveTest::landsInFolderOfItsType()
     QFile f(saved);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll() == body);
-    QVERIFY(QDir(paths.tempRoot()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(paths.tempRoot().value()).entryList(QDir::Files).isEmpty());
     QVERIFY(storage.downloadedFiles().contains(saved));
 }
 

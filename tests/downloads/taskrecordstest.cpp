@@ -47,7 +47,7 @@ struct Queue {
         s.storage = &storage;
         s.notices = &notices;
         s.http = &http;
-        s.tempDir = paths.tempRoot();
+        s.tempDir = paths.tempRoot().value();
         queue = std::make_unique<CentralDownloadManager>(s);
     }
     QJsonArray stored() const
@@ -131,7 +131,7 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
     const QString root = testsupport::makeScratchDir(QStringLiteral("sweep"));
     platform::Paths paths(root);
     platform::Paths::setInstance(&paths);
-    const QString tmp = paths.tempRoot();
+    const QString tmp = paths.tempRoot().value();
     const QStringList kept{QStringLiteral("corvane_t1.mp4"), QStringLiteral("corvane_t1.mp4.part0"),
                            QStringLiteral("corvane_t1_seg2.mp4")};
     for (const QString &name : kept)

@@ -73,7 +73,7 @@ void AudioOpenerTest::init()
     downloads::CentralDownloadManager::Services s;
     s.http = m_http.get();
     s.notices = m_notices.get();
-    s.tempDir = m_paths->tempRoot();
+    s.tempDir = m_paths->tempRoot().valueOr({});
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
     awaitTask(m_storage->initialize());
     m_messages.clear();

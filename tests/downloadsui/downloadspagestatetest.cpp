@@ -48,7 +48,7 @@ struct Rig {
         downloads::CentralDownloadManager::Services s;
         s.http = &http;
         s.notices = &notices;
-        s.tempDir = paths.tempRoot();
+        s.tempDir = paths.tempRoot().value();
         queue = std::make_unique<downloads::CentralDownloadManager>(s);
         awaitTask(storage.initialize());
     }
@@ -349,7 +349,7 @@ void DownloadsPageStateTest::shareCopiesGoToThePrivateTempRoot()
     const QList<platform::SharedFile> shared = rig.shareSheet.requests.at(0).files;
     QCOMPARE(shared.size(), 1);
     const QString copy = shared.at(0).path;
-    QVERIFY(copy.startsWith(rig.paths.tempRoot() + u'/'));
+    QVERIFY(copy.startsWith(rig.paths.tempRoot().value() + u'/'));
     QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("clip.MKV"));
     QCOMPARE(shared.at(0).mimeType, QStringLiteral("video/mp4"));
     QVERIFY(QFile::exists(copy));

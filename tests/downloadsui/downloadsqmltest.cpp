@@ -108,7 +108,7 @@ void DownloadsQmlTest::initTestCase()
     downloads::CentralDownloadManager::Services s;
     s.http = m_http.get();
     s.notices = m_notices.get();
-    s.tempDir = m_paths->tempRoot();
+    s.tempDir = m_paths->tempRoot().value();
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
     downloads::CentralDownloadManager::setInstance(m_queue.get());
 

@@ -144,7 +144,7 @@ void TwoStreamDownloadsTest::cleanup()
 
 QStringList TwoStreamDownloadsTest::tempFiles() const
 {
-    return QDir(m_paths->tempRoot()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(m_paths->tempRoot().value()).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
 std::unique_ptr<SiteFake> TwoStreamDownloadsTest::startSites()

@@ -5,6 +5,7 @@
 #include "filtering/dnrmatcher.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -177,6 +178,9 @@ void FilterRulesTest::realListsParse_data()
 void FilterRulesTest::realListsParse()
 {
     QFETCH(QStringList, files);
+    // The real lists are shared test data beside the checkout, not part of the repository.
+    if (!QFileInfo::exists(QStringLiteral(CORVANE_SHARED_DATA_DIR "/filter-lists")))
+        QSKIP("no real filter lists beside this checkout (" CORVANE_SHARED_DATA_DIR "/filter-lists)");
     QStringList texts;
     for (const QString &name : files) {
         QFile file(QStringLiteral(CORVANE_SHARED_DATA_DIR "/filter-lists/") + name);

@@ -22,7 +22,8 @@ private slots:
     void outsideTheWindowIsBlack();
     void notAMapOrUnknownMethod_data();
     void notAMapOrUnknownMethod();
-    void absurdSizesGiveNull();
+    void absurdSizesAreHeldToAScreen_data();
+    void absurdSizesAreHeldToAScreen();
 };
 
 namespace {
@@ -169,19 +170,41 @@ void SnapshotChannelTest::notAMapOrUnknownMethod()
     QCOMPARE(grabs, 0);
 }
 
-void SnapshotChannelTest::absurdSizesGiveNull()
+void SnapshotChannelTest::absurdSizesAreHeldToAScreen_data()
 {
-    int grabs = 0;
-    const MethodReply reply = capture(QVariantMap{{u"width"_s, 1e12}, {u"height"_s, -1e12}, {u"targetWidth"_s, 1e9},
-                                                  {u"targetHeight"_s, 1e9}},
-                                      &grabs);
+    QTest::addColumn<QVariantMap>("arguments");
+    QTest::addColumn<QSize>("size"); // empty: no image
+    const QVariantMap small{{u"width"_s, 100}, {u"height"_s, 100}};
+    const auto with = [](QVariantMap map, const QVariantMap &more) {
+        map.insert(more);
+        return map;
+    };
+    QTest::addRow("negative height") << QVariantMap{{u"width"_s, 1e12}, {u"height"_s, -1e12}, {u"targetWidth"_s, 1e9},
+                                                    {u"targetHeight"_s, 1e9}}
+                                     << QSize();
+    QTest::addRow("square target") << with(small, {{u"targetWidth"_s, 100000}, {u"targetHeight"_s, 100000}}) << QSize(4320, 4320);
+    QTest::addRow("wide target") << with(small, {{u"targetWidth"_s, 1e9}, {u"targetHeight"_s, 2e8}}) << QSize(7680, 1536);
+    QTest::addRow("tall target") << with(small, {{u"targetWidth"_s, 1000}, {u"targetHeight"_s, 16000}}) << QSize(480, 7680);
+    QTest::addRow("8K target as asked") << with(small, {{u"targetWidth"_s, 7680}, {u"targetHeight"_s, 4320}}) << QSize(7680, 4320);
+    QTest::addRow("rectangle far right") << QVariantMap{{u"left"_s, 1e308}, {u"top"_s, 1e308}, {u"width"_s, 1e308},
+                                                        {u"height"_s, 1e308}}
+                                         << QSize(360, 480);
+    QTest::addRow("rectangle far left") << QVariantMap{{u"left"_s, -1e308}, {u"top"_s, -1e308}, {u"width"_s, 1e308},
+                                                       {u"height"_s, 1e308}, {u"devicePixelRatio"_s, 1e308}}
+                                        << QSize(360, 480);
+}
+
+void SnapshotChannelTest::absurdSizesAreHeldToAScreen()
+{
+    QFETCH(QVariantMap, arguments);
+    QFETCH(QSize, size);
+    const MethodReply reply = capture(arguments);
     QVERIFY(reply.isSuccess());
-    QVERIFY(!reply.value.isValid());
-    const MethodReply huge = capture(QVariantMap{{u"width"_s, 100}, {u"height"_s, 100}, {u"targetWidth"_s, 100000},
-                                                 {u"targetHeight"_s, 100000}},
-                                     &grabs);
-    QVERIFY(!huge.value.isValid());
-    QCOMPARE(grabs, 0);
+    if (size.isEmpty()) {
+        QVERIFY(!reply.value.isValid());
+        return;
+    }
+    QCOMPARE(decode(reply.value.toByteArray()).size(), size);
 }
 
 QTEST_GUILESS_MAIN(SnapshotChannelTest)

@@ -74,6 +74,13 @@ void WindowChromeChannelTest::moveBy_data()
     QTest::addRow("missing dy counts as 0") << QVariant(QVariantMap{{u"dx"_s, 3}}) << 1.0 << QPoint(13, 10) << QString();
     QTest::addRow("wrong types count as 0")
         << QVariant(QVariantMap{{u"dx"_s, u"7"_s}, {u"dy"_s, true}}) << 1.0 << start << QString();
+    // Far moves stop a few 8K screens out, and never overflow.
+    QTest::addRow("+1e308") << QVariant(QVariantMap{{u"dx"_s, 1e308}, {u"dy"_s, 1e308}}) << 1.0 << QPoint(30720, 17280)
+                            << QString();
+    QTest::addRow("-1e308") << QVariant(QVariantMap{{u"dx"_s, -1e308}, {u"dy"_s, -1e308}}) << 1.0
+                            << QPoint(-30720, -17280) << QString();
+    QTest::addRow("-1e308 at 2") << QVariant(QVariantMap{{u"dx"_s, -1e308}, {u"dy"_s, 1e308}}) << 2.0
+                                 << QPoint(-30720, 17280) << QString();
     QTest::addRow("null") << QVariant() << 1.0 << start << u"invalid_arguments"_s;
     QTest::addRow("list") << QVariant(QVariantList{1, 2}) << 1.0 << start << u"invalid_arguments"_s;
     QTest::addRow("string") << QVariant(u"dx"_s) << 1.0 << start << u"invalid_arguments"_s;

@@ -163,7 +163,7 @@ void AudioPlayerOpenersTest::initTestCase()
     downloads::CentralDownloadManager::Services s;
     s.http = m_http.get();
     s.notices = m_notices.get();
-    s.tempDir = m_paths->tempRoot();
+    s.tempDir = m_paths->tempRoot().valueOr({});
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
     downloads::CentralDownloadManager::setInstance(m_queue.get());
     m_launcher = std::make_unique<platform::FakeLauncher>();

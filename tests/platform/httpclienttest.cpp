@@ -535,6 +535,39 @@ private slots:
         QCOMPARE(result.error().code, HttpError::Code::InvalidRequest);
     }
 
+    void headersWithLineBreaksAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addRow("CRLF in a value") << QByteArray("Referer") << QByteArray("http://a/\r\nX-Injected: yes");
+        QTest::addRow("LF in a value") << QByteArray("Referer") << QByteArray("http://a/\nX-Injected: yes");
+        QTest::addRow("CR in a value") << QByteArray("Referer") << QByteArray("http://a/\rX-Injected: yes");
+        QTest::addRow("NUL in a value") << QByteArray("Referer") << QByteArray("http://a/\0X", 11);
+        QTest::addRow("CRLF in a name") << QByteArray("X-Injected: yes\r\nReferer") << QByteArray("http://a/");
+        QTest::addRow("LF in a name") << QByteArray("X-A\nX-Injected") << QByteArray("yes");
+        QTest::addRow("NUL in a name") << QByteArray("X-A\0B", 5) << QByteArray("yes");
+    }
+
+    void headersWithLineBreaksAreRefused()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        m_server->serve("/page", ScriptedResponse::ok("hello"));
+        HttpRequest request;
+        request.url = m_server->url("/page");
+        request.headers = {{"X-Caller", "test"}, {name, value}};
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::InvalidRequest);
+        QCOMPARE(m_server->requests().size(), 0);
+
+        // The same request without the broken header goes out.
+        request.headers = {{"X-Caller", "test"}, {"Referer", "http://a/"}};
+        QVERIFY(run(*m_client, request));
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(!m_server->requests().value(0).hasHeader("X-Injected"));
+    }
+
 private:
     std::unique_ptr<ScriptedHttpServer> m_server;
     std::unique_ptr<HttpClient> m_client;

@@ -3,7 +3,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace corvane::platform;
 
@@ -44,7 +47,7 @@ private slots:
             {QStringLiteral("appData"), paths.appDataDir()}, {QStringLiteral("cache"), paths.cacheDir()},
             {QStringLiteral("images"), paths.imagesDir()}, {QStringLiteral("videos"), paths.videosDir()},
             {QStringLiteral("audio"), paths.audioDir()}, {QStringLiteral("documents"), paths.documentsDir()},
-            {QStringLiteral("locked"), paths.lockedMediaDir()}, {QStringLiteral("temp"), paths.tempRoot()}};
+            {QStringLiteral("locked"), paths.lockedMediaDir().valueOr({})}, {QStringLiteral("temp"), paths.tempRoot().valueOr({})}};
         const QString dir = got.value(folder);
         QCOMPARE(dir, root + QLatin1Char('/') + expected);
         QVERIFY(QFileInfo(dir).isDir());
@@ -59,21 +62,69 @@ private slots:
             qunsetenv(name);
         const Paths paths;
         QCOMPARE(paths.productDir(), home + QStringLiteral("/Downloads/Corvane"));
-        QCOMPARE(paths.lockedMediaDir(), home + QStringLiteral("/Documents/LockedMedia"));
+        QCOMPARE(paths.lockedMediaDir().valueOr({}), home + QStringLiteral("/Documents/LockedMedia"));
         QVERIFY(paths.appDataDir().startsWith(home + QStringLiteral("/.local/share/")));
-        QVERIFY(paths.tempRoot().startsWith(home + QStringLiteral("/.cache/")));
+        QVERIFY(paths.tempRoot().valueOr({}).startsWith(home + QStringLiteral("/.cache/")));
         qputenv("HOME", oldHome);
     }
 
-    void privateFoldersAreOwnerOnly()
+    void privateFoldersAreMadeOwnerOnly()
     {
         const QString root = corvane::testsupport::makeScratchDir(QStringLiteral("paths"));
-        // A temp root that already exists with loose permissions is tightened.
-        QVERIFY(QDir().mkpath(root + QStringLiteral("/tmp")));
-        QVERIFY(QFile::setPermissions(root + QStringLiteral("/tmp"), QFileDevice::Permissions(0x7777)));
         const Paths paths(root);
-        QVERIFY(isOwnerOnly(paths.tempRoot()));
-        QVERIFY(isOwnerOnly(paths.lockedMediaDir()));
+        QVERIFY(paths.tempRoot());
+        QVERIFY(isOwnerOnly(*paths.tempRoot()));
+        QVERIFY(paths.lockedMediaDir());
+        QVERIFY(isOwnerOnly(*paths.lockedMediaDir()));
+    }
+
+    // A private folder found in a state that someone else could have used is refused, not repaired:
+    // files may already have been read, planted or swapped.
+    void unsafePrivateFoldersAreRefused_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("state");
+        for (const char *folder : {"tmp", "Documents/LockedMedia"}) {
+            for (const char *state : {"link", "another owner", "mode 0777", "mode 0755"})
+                QTest::addRow("%s, %s", folder, state) << QString::fromLatin1(folder) << QString::fromLatin1(state);
+        }
+    }
+
+    void unsafePrivateFoldersAreRefused()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, state);
+        const QString root = corvane::testsupport::makeScratchDir(QStringLiteral("paths"));
+        const QString dir = root + u'/' + folder;
+        QVERIFY(QDir().mkpath(QFileInfo(dir).path()));
+        if (state == QLatin1String("link")) {
+            const QString elsewhere = root + QStringLiteral("/elsewhere");
+            QVERIFY(QDir().mkdir(elsewhere, kOwnerOnly));
+            QVERIFY(QFile::link(elsewhere, dir));
+        } else {
+            QVERIFY(QDir().mkdir(dir, kOwnerOnly));
+            if (state == QLatin1String("another owner")) {
+                if (::geteuid() != 0)
+                    QSKIP("handing a folder to another user needs root");
+                QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+            } else {
+                const bool all = state == QLatin1String("mode 0777");
+                QVERIFY(QFile::setPermissions(dir, kOwnerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther
+                                                       | (all ? QFile::WriteGroup | QFile::WriteOther : QFile::Permissions())));
+            }
+        }
+        const Paths paths(root);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Private folder")));
+        const Result<QString> got = folder == QLatin1String("tmp") ? paths.tempRoot() : paths.lockedMediaDir();
+        QVERIFY(!got);
+        QCOMPARE(got.error().code, Error::Code::Denied);
+        QVERIFY(!Paths::ensureDir(dir, true));
+        // Left as found: the folder is neither repaired nor followed.
+        if (state == QLatin1String("link"))
+            QVERIFY(QFileInfo(dir).isSymLink());
+        else if (state != QLatin1String("another owner"))
+            QVERIFY(!isOwnerOnly(dir));
     }
 
     void ensureDirReportsWhatCannotBeMade()

@@ -172,11 +172,11 @@ void BootstrapTest::deviceLocaleFollowedOnlyWithoutStoredLanguage()
     FakeServices services;
     BootstrapState state(m_prefs, {}, services);
     state.start();
-    QCoro::waitFor(state.maybeSetDeviceLocale(AppLocale::of(u"de"_s, u"AT"_s)));
+    QCoro::waitFor(state.maybeSetDeviceLocale(corvane::i18n::AppLocale(u"de"_s, u"AT"_s)));
     QCOMPARE(state.localeNotifier()->code(), u"de"_s);
     QCOMPARE(state.localeNotifier()->country(), QString());
     m_prefs.setString(u"languageCode"_s, u"fr"_s);
-    QCoro::waitFor(state.maybeSetDeviceLocale(AppLocale::of(u"ja"_s)));
+    QCoro::waitFor(state.maybeSetDeviceLocale(corvane::i18n::AppLocale(u"ja"_s)));
     QCOMPARE(state.localeNotifier()->code(), u"de"_s);
 }
 

@@ -1,3 +1,4 @@
+#include "downloads/backgrounddownloadservice.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "shell/languageselectionstate.h"
@@ -263,7 +264,7 @@ void ShellStatesTest::languageFilter()
 void ShellStatesTest::languagePick()
 {
     FakeClock clock;
-    LocaleNotifier locale(AppLocale::of(u"pt"_s, u"BR"_s));
+    LocaleNotifier locale(corvane::i18n::AppLocale(u"pt"_s, u"BR"_s));
     SharedHolders::instance().setHolder(SharedHolders::Role::Locale, &locale);
     LanguageSelectionState state;
     state.highlightCurrent(locale.code());
@@ -277,6 +278,7 @@ void ShellStatesTest::languagePick()
     QCOMPARE(state.headerText(), u"Sprache"_s);
     QCOMPARE(state.searchHint(), u"Sprachen suchen"_s);
     QTRY_COMPARE(locale.code(), u"de"_s);
+    QCOMPARE(corvane::downloads::BackgroundDownloadService::instance().language(), u"de"_s);
     QCOMPARE(m_prefs.getString(u"app_language"_s), u"de"_s);
     QCOMPARE(m_prefs.getString(u"languageCode"_s), u"de"_s);
     state.pick(u"fr"_s); // busy: ignored

@@ -6,6 +6,7 @@
 #include "shell/applockgate.h"
 #include "shell/appnavigator.h"
 #include "shell/bootstrapstate.h"
+#include "shell/install.h"
 #include "shell/sharedholders.h"
 #include "shell/shellslots.h"
 #include "shell/startupsteps.h"
@@ -90,6 +91,7 @@ void typeDigits(QWindow *window, const char *digits)
 class ShellWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void firstLaunchShowsEightPagesThenMainNavigation();
@@ -110,6 +112,13 @@ private:
     corvane::platform::FakeSecureStore m_secrets;
     corvane::platform::PinGate m_pins{m_pinPrefs, m_secrets};
 };
+
+void ShellWindowTest::initTestCase()
+{
+    // The controls in the program's own style.
+    qunsetenv("QT_QUICK_CONTROLS_STYLE");
+    useControlsStyle();
+}
 
 void ShellWindowTest::init()
 {

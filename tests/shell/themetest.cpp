@@ -34,6 +34,8 @@ private slots:
     void oledForcesDark();
     void highContrastChangesBothThemes();
     void notifierRepeatsAccentChanges();
+    void changesGoToTheStoreGiven_data();
+    void changesGoToTheStoreGiven();
 
 private:
     PrefsStore m_prefs;
@@ -278,6 +280,34 @@ void ThemeTest::notifierRepeatsAccentChanges()
     ThemeColorService::instance().setExtensionOverride(0xFFFF0000, std::nullopt);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(theme.darkTheme().primary, QColor::fromRgba(0xFFFF0000));
+}
+
+// Each setting is read from the store its owner was given at start-up and written back there, not
+// to whichever store is installed at the time.
+void ThemeTest::changesGoToTheStoreGiven_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addRow("theme mode") << u"theme_mode"_s;
+    QTest::addRow("palette") << u"theme_palette_id"_s;
+    QTest::addRow("OLED black") << u"a11y_oled_black"_s;
+    QTest::addRow("text scale") << u"a11y_text_scale_v1"_s;
+}
+
+void ThemeTest::changesGoToTheStoreGiven()
+{
+    QFETCH(QString, key);
+    PrefsStore given;
+    ThemeNotifier theme(given);
+    ThemeColorService::instance().applyPrefs(given);
+    AccessibilityService::instance().applyPrefs(given);
+    theme.setThemeMode(ThemeMode::Dark);
+    ThemeColorService::instance().selectById(u"ocean"_s);
+    AccessibilityService::instance().setOledBlack(true);
+    AccessibilityService::instance().setTextScale(TextScalePref::Large);
+    QVERIFY2(given.contains(key), qPrintable(key));
+    QVERIFY2(!m_prefs.contains(key), qPrintable(key));
+    ThemeColorService::instance().resetForTest();
+    AccessibilityService::instance().resetForTest();
 }
 
 QTEST_GUILESS_MAIN(ThemeTest)

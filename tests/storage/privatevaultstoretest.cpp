@@ -132,7 +132,7 @@ void PrivateVaultStoreTest::moveAndRestoreRoundTrip()
     const auto moved = awaitTask(rig.vault.moveToLockedFolder(original));
     QVERIFY(moved.ok());
     QVERIFY(!QFile::exists(original));
-    QVERIFY(moved.value().startsWith(rig.paths.lockedMediaDir() + u'/'));
+    QVERIFY(moved.value().startsWith(rig.paths.lockedMediaDir().value() + u'/'));
     QVERIFY(!moved.value().contains(QStringLiteral("holiday")));
     // Encrypted: neither the name nor the bytes give the picture away.
     QVERIFY(!contents(moved.value()).contains("pixels"));
@@ -164,7 +164,7 @@ void PrivateVaultStoreTest::failedDeleteOfOriginalIsAFailure()
     QVERIFY(QFile::exists(original));
     QVERIFY(rig.vault.lockedFiles().isEmpty());
     // Only the (empty) entries are left in the folder.
-    QCOMPARE(QDir(rig.paths.lockedMediaDir()).entryList(QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(rig.paths.lockedMediaDir().value()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QString(PrivateVaultStore::kEntriesFile)});
     QVERIFY(rig.storage.downloadedFiles().contains(original));
 }
@@ -205,7 +205,7 @@ void PrivateVaultStoreTest::viewingCopyLeavesWhenLocked()
     const QString locked = awaitTask(rig.vault.moveToLockedFolder(original)).value();
     const auto copy = awaitTask(rig.vault.openCopy(locked));
     QVERIFY(copy.ok());
-    QVERIFY(copy.value().startsWith(rig.paths.tempRoot() + u'/'));
+    QVERIFY(copy.value().startsWith(rig.paths.tempRoot().value() + u'/'));
     QCOMPARE(QFileInfo(copy.value()).fileName(), QStringLiteral("view me.png"));
     QCOMPARE(contents(copy.value()), QByteArray("picture bytes"));
 }
@@ -306,7 +306,7 @@ void PrivateVaultStoreTest::entriesStayInTheFolderEncrypted()
     QVERIFY(awaitTask(vault.moveToLockedFolder(original)).ok());
     QVERIFY(prefs.flush().ok());
     QVERIFY2(!contents(prefs.filePath()).contains("Birthday"), contents(prefs.filePath()).constData());
-    const QByteArray entries = contents(paths.lockedMediaDir() + u'/' + PrivateVaultStore::kEntriesFile);
+    const QByteArray entries = contents(paths.lockedMediaDir().value() + u'/' + PrivateVaultStore::kEntriesFile);
     QVERIFY(!entries.isEmpty());
     QVERIFY(!entries.contains("Birthday"));
 
@@ -324,13 +324,13 @@ void PrivateVaultStoreTest::olderListLeavesThePreferences()
     // What an older version left: an encrypted copy, its key, and its entry in the preferences.
     const QByteArray key = VaultCipher::newKey();
     awaitTask(f.secrets.write(PrivateVaultStore::kKeyKey, QString::fromLatin1(key.toBase64())));
-    QDir().mkpath(rig.paths.lockedMediaDir());
+    QDir().mkpath(rig.paths.lockedMediaDir().value());
     const QString plain = rig.root + QStringLiteral("/plain");
     QFile source(plain);
     QVERIFY(source.open(QIODevice::WriteOnly));
     source.write("old secret");
     source.close();
-    const QString locked = rig.paths.lockedMediaDir() + QStringLiteral("/0123456789abcdef.cvlt");
+    const QString locked = rig.paths.lockedMediaDir().value() + QStringLiteral("/0123456789abcdef.cvlt");
     QVERIFY(VaultCipher::encryptFile(plain, locked, key).ok());
     const QJsonArray list{QJsonObject{{QStringLiteral("lockedPath"), locked},
                                       {QStringLiteral("originalName"), QStringLiteral("diary.txt")},
@@ -343,7 +343,7 @@ void PrivateVaultStoreTest::olderListLeavesThePreferences()
     QCOMPARE(rig.vault.lockedFiles().size(), 1);
     QCOMPARE(rig.vault.originalName(locked), QStringLiteral("diary.txt"));
     QCOMPARE(rig.vault.lockedFiles().at(0).type, QStringLiteral("document"));
-    QVERIFY(!contents(rig.paths.lockedMediaDir() + u'/' + PrivateVaultStore::kEntriesFile).contains("diary"));
+    QVERIFY(!contents(rig.paths.lockedMediaDir().value() + u'/' + PrivateVaultStore::kEntriesFile).contains("diary"));
     const auto copy = awaitTask(rig.vault.openCopy(locked));
     QCOMPARE(contents(copy.value()), QByteArray("old secret"));
 }
@@ -396,7 +396,7 @@ void PrivateVaultStoreTest::moveSurvivesACrashAtEveryStep()
     QCOMPARE(found.inGallery, inGallery);
     QCOMPARE(found.locked, !inGallery);
     // Nothing half-done is left in the locked folder.
-    QCOMPARE(QDir(rig.paths.lockedMediaDir()).entryList(QDir::Files).size(), inGallery ? 0 : 1);
+    QCOMPARE(QDir(rig.paths.lockedMediaDir().value()).entryList(QDir::Files).size(), inGallery ? 0 : 1);
 }
 
 void PrivateVaultStoreTest::strayFilesAreReconciled()
@@ -407,7 +407,7 @@ void PrivateVaultStoreTest::strayFilesAreReconciled()
     const QString gone = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("gone.png"), "gone"))).value();
     QVERIFY(QFile::remove(gone));
     // An encrypted file whose entry was lost (an older version deleted first and wrote after).
-    const QString stray = rig.paths.lockedMediaDir() + QStringLiteral("/feedfacecafebeef.cvlt");
+    const QString stray = rig.paths.lockedMediaDir().value() + QStringLiteral("/feedfacecafebeef.cvlt");
     QVERIFY(QFile::copy(kept, stray));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("without an entry")));
     Rig again(rig.root, f.secrets);

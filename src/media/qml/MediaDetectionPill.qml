@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Corvane.Media
 
 // The floating media pill over the web area: download (and add to playlist), a close badge, and a
@@ -100,6 +101,7 @@ Item {
                 font.pixelSize: 22
                 text: "queue_music"
                 palette.buttonText: "white"
+                Material.foreground: "white"
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Add to playlist")
                 onClicked: root.controller.addToPlaylist()
@@ -112,6 +114,7 @@ Item {
                 font.pixelSize: 30
                 text: root.controller.audioGlyph ? "music_note" : "download"
                 palette.buttonText: "white"
+                Material.foreground: "white"
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Download")
                 onClicked: root.leave(function() { root.controller.download(); root.controller.dismiss() })

@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Corvane.I18n
 import Corvane.Shell
 
 // Covers the whole app, its pop-ups included, while it is locked. The app below stays mounted but
@@ -85,7 +87,7 @@ Item {
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 20
-                    text: ShellText.get("app_lock_locked_title", ShellText.revision)
+                    text: Catalog.text("browser_extra", "app_lock_locked_title")
                     color: gate.mainText
                     font.pixelSize: 20
                     font.weight: Font.ExtraBold
@@ -95,8 +97,8 @@ Item {
                     objectName: "lockSubtitle"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 6
-                    text: lock.showPinEntry ? ShellText.get("enter_pin", ShellText.revision)
-                                            : ShellText.get("app_lock_locked_sub", ShellText.revision)
+                    text: lock.showPinEntry ? Catalog.text("locked_folder", "enter_pin")
+                                            : Catalog.text("browser_extra", "app_lock_locked_sub")
                     color: gate.secondaryText
                     font.pixelSize: 14
                 }
@@ -120,8 +122,9 @@ Item {
                     Layout.preferredHeight: 48
                     visible: !lock.showPinEntry
                     enabled: !lock.authInProgress
-                    text: ShellText.get("app_lock_unlock_button", ShellText.revision)
+                    text: Catalog.text("browser_extra", "app_lock_unlock_button")
                     palette.buttonText: ThemeColorService.onAccent
+                    Material.foreground: ThemeColorService.onAccent
                     background: Rectangle {
                         radius: 12
                         color: gate.accent
@@ -135,7 +138,7 @@ Item {
                     Layout.topMargin: 8
                     flat: true
                     visible: !lock.showPinEntry && lock.biometricSupported && lock.hasPin
-                    text: ShellText.get("enter_pin", ShellText.revision)
+                    text: Catalog.text("locked_folder", "enter_pin")
                     onClicked: lock.enterPin()
                 }
 
@@ -145,7 +148,7 @@ Item {
                     flat: true
                     visible: lock.showPinEntry && lock.biometricSupported
                     enabled: !lock.authInProgress
-                    text: ShellText.get("app_lock_unlock_button", ShellText.revision)
+                    text: Catalog.text("browser_extra", "app_lock_unlock_button")
                     onClicked: lock.backToPrompt()
                 }
             }

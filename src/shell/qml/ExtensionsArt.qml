@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.I18n
 import Corvane.Shell
 
 // Extensions page: a mock window with a grid of four extension tiles that bob out of step.
@@ -77,7 +78,7 @@ Item {
                             y: 52
                             width: parent.width - 8
                             horizontalAlignment: Text.AlignHCenter
-                            text: ShellText.get(cell.modelData.key, ShellText.revision)
+                            text: Catalog.text("onboarding", cell.modelData.key)
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Shell
 
@@ -48,6 +49,7 @@ Page {
                     font.pixelSize: 28
                     enabled: !langState.busy
                     palette.buttonText: screen.accent
+                    Material.foreground: screen.accent
                     onClicked: if (screen.StackView.view && screen.StackView.view.depth > 1) screen.StackView.view.pop()
                 }
                 Text {

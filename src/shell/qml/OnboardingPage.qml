@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.I18n
 import Corvane.Shell
 
 // One onboarding page: its illustration, title, body and feature tags, at most 540 wide; scrolls
@@ -46,7 +47,7 @@ Flickable {
             objectName: "pageTitle"
             Layout.topMargin: 30 * page.s
             Layout.fillWidth: true
-            text: ShellText.get(page.titleKey, ShellText.revision)
+            text: Catalog.text("onboarding", page.titleKey)
             color: page.titleColor
             font.pixelSize: 27 * page.s
             font.weight: Font.ExtraBold
@@ -57,7 +58,7 @@ Flickable {
             Layout.topMargin: 12 * page.s
             Layout.maximumWidth: 400
             Layout.fillWidth: true
-            text: ShellText.get(page.bodyKey, ShellText.revision)
+            text: Catalog.text("onboarding", page.bodyKey)
             color: page.bodyColor
             font.pixelSize: 15 * page.s
             lineHeight: 1.55
@@ -83,7 +84,7 @@ Flickable {
                         color: page.accent
                     }
                     Text {
-                        text: ShellText.get(modelData, ShellText.revision)
+                        text: Catalog.text("onboarding", modelData)
                         color: page.bodyColor
                         font.pixelSize: 12.5 * page.s
                     }

@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Corvane.I18n
 import Corvane.Shell
 
 // The first-launch onboarding: eight pages over the animated ribbons, the page dots, the main
@@ -87,7 +89,7 @@ Page {
                 Layout.rightMargin: 16
                 flat: true
                 enabled: !splashState.busy
-                text: ShellText.get("ob_skip", ShellText.revision)
+                text: Catalog.text("onboarding", "ob_skip")
                 onClicked: splashState.skip()
             }
 
@@ -137,8 +139,9 @@ Page {
                 Layout.preferredWidth: Math.min(splash.width - 48, 440)
                 Layout.preferredHeight: 54
                 enabled: !splashState.busy
-                text: splashState.busy ? "" : ShellText.get(splashState.ctaKey, ShellText.revision)
+                text: splashState.busy ? "" : Catalog.text("onboarding", splashState.ctaKey)
                 palette.buttonText: "white"
+                Material.foreground: "white"
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 background: Rectangle {
@@ -164,7 +167,7 @@ Page {
                 font.pixelSize: 12
                 textFormat: Text.PlainText
                 text: splashState.version === "" ? ""
-                      : ShellText.get("ob_version", ShellText.revision).replace(/\{version\}/g, splashState.version)
+                      : Catalog.text("onboarding", "ob_version").replace(/\{version\}/g, splashState.version)
             }
         }
     }

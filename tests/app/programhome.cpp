@@ -1,0 +1,42 @@
+#include "programhome.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+QProcessEnvironment ProgramHome::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), filePath(QStringLiteral("state")));
+    const QString runtime = filePath(QStringLiteral("runtime"));
+    QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + filePath(QStringLiteral("no-bus")));
+    return env;
+}
+
+bool ProgramHome::writePrefs(const QByteArray &values) const
+{
+    const QString dataDir = filePath(QStringLiteral("data/corvane"));
+    if (!QDir().mkpath(dataDir))
+        return false;
+    QFile prefs(dataDir + QStringLiteral("/prefs.json"));
+    if (!prefs.open(QIODevice::WriteOnly))
+        return false;
+    return prefs.write(R"({"version":1,"values":{)" + values + "}}") > 0;
+}
+
+QByteArray ProgramHome::prefsText() const
+{
+    QDirIterator it(path(), {QStringLiteral("prefs.json")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    return {};
+}

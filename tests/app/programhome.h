@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+// A home of its own for the built program: HOME, every XDG folder and a session bus address that
+// leads nowhere, so a run never reads or writes the preferences, downloads, keychain or
+// notifications of whoever runs the tests.
+class ProgramHome {
+public:
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+    // The test's own environment with the home folders replaced.
+    QProcessEnvironment environment() const;
+    // Stores these preference entries (the inside of the "values" object) before the first start.
+    bool writePrefs(const QByteArray &values) const;
+    // The program's preferences file as it stands, or nothing yet.
+    QByteArray prefsText() const;
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,106 @@
+#include "programhome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The built program's own smoke test, started the way CI starts it, each run in a home of its own.
+class SelfTestTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void passesInAHomeOfItsOwn();
+    void brokenRootEndsWithOne_data();
+    void brokenRootEndsWithOne();
+    void cleanupTestCase();
+
+private:
+    // Stands for the home folder of whoever runs the tests: no run may leave anything in it.
+    QTemporaryDir m_runnersHome;
+    QByteArray m_oldHome;
+};
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    bool finished = false;
+};
+
+Run runProgram(const QProcessEnvironment &env, const QStringList &arguments)
+{
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
+    Run run;
+    if (!program.waitForStarted())
+        return run;
+    run.finished = program.waitForFinished(90000);
+    if (!run.finished) {
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
+    run.exitCode = program.exitCode();
+    run.status = program.exitStatus();
+    return run;
+}
+
+QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+void SelfTestTest::initTestCase()
+{
+    QVERIFY(m_runnersHome.isValid());
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_runnersHome.path()));
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
+}
+
+void SelfTestTest::cleanupTestCase() { qputenv("HOME", m_oldHome); }
+
+void SelfTestTest::passesInAHomeOfItsOwn()
+{
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    const Run run = runProgram(home.environment(), {QStringLiteral("--self-test")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    // It kept its files in its own home, and nothing in the runner's.
+    QVERIFY(!home.prefsText().isEmpty());
+    QCOMPARE(entriesOf(m_runnersHome.path()), QStringList());
+}
+
+void SelfTestTest::brokenRootEndsWithOne_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addRow("self-test") << QStringList{QStringLiteral("--self-test")};
+    QTest::addRow("plain start") << QStringList();
+}
+
+void SelfTestTest::brokenRootEndsWithOne()
+{
+    QFETCH(QStringList, arguments);
+    // A style that is not installed: the root element cannot be made.
+    ProgramHome home;
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("QT_QUICK_CONTROLS_STYLE"), QStringLiteral("Nonexistent"));
+    const Run run = runProgram(env, arguments);
+    QVERIFY2(run.finished, "the program kept running without its root element");
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(entriesOf(m_runnersHome.path()), QStringList());
+}
+
+QTEST_GUILESS_MAIN(SelfTestTest)
+#include "selftesttest.moc"

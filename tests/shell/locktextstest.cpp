@@ -1,0 +1,89 @@
+#include "i18n/applocale.h"
+#include "i18n/mediastrings.h"
+#include "platform/pingate.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "shell/applockgate.h"
+#include "shell/bootstrapstate.h"
+#include "shell/install.h"
+#include "shell/localenotifier.h"
+#include "shell/startupsteps.h"
+
+#include "finditem.h"
+
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <utility>
+
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+
+using namespace corvane;
+using namespace corvane::shell;
+using namespace Qt::StringLiterals;
+using corvane::shell::testing::findNamed;
+
+// The lock screen's texts come from the catalogs and follow a language change. The locked-folder
+// catalog is this test's own (data/locked_folder.json, in place of the built-in one), so that
+// "Enter PIN" has a German text to change to.
+class LockTextsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void enterPinFollowsTheLanguage();
+};
+
+void LockTextsTest::initTestCase()
+{
+    qunsetenv("QT_QUICK_CONTROLS_STYLE");
+    useControlsStyle();
+    QVERIFY2(i18n::LockedFolderStrings::getForLocale(i18n::AppLocale(u"de"_s), u"enter_pin"_s) == u"PIN eingeben"_s,
+             "the test's locked-folder catalog did not take the place of the built-in one");
+}
+
+void LockTextsTest::enterPinFollowsTheLanguage()
+{
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    prefs.setString(u"languageCode"_s, u"en"_s);
+    platform::PrefsStore pinPrefs;
+    platform::FakeSecureStore secrets;
+    platform::PinGate pins(pinPrefs, secrets);
+    QVERIFY(QCoro::waitFor(pins.setUp(u"2468"_s)).ok());
+    platform::PinGate *const oldPins = std::exchange(AppLockServices::current().pinGate, &pins);
+    AppLockServices::current().setting->setEnabled(true);
+    {
+        const auto services = makeDefaultBootstrapServices(nullptr);
+        BootstrapState state(prefs, {}, *services);
+        state.start();
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 720);
+        view.engine()->addImportPath(u"qrc:/"_s);
+        view.setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Started locked with the PIN entry: a PIN and the lock on, no other way to unlock here.
+        QQuickItem *pinField = nullptr;
+        QTRY_VERIFY((pinField = findNamed(view.contentItem(), u"pinField"_s)) && pinField->isVisible());
+        QQuickItem *subtitle = findNamed(view.contentItem(), u"lockSubtitle"_s);
+        QVERIFY(subtitle);
+        QTRY_COMPARE(subtitle->property("text").toString(), u"Enter PIN"_s);
+
+        QCoro::waitFor(state.localeNotifier()->setLocale(i18n::AppLocale(u"de"_s)));
+        QTRY_COMPARE(subtitle->property("text").toString(), u"PIN eingeben"_s);
+        QCoro::waitFor(state.localeNotifier()->setLocale(i18n::AppLocale(u"en"_s)));
+        QTRY_COMPARE(subtitle->property("text").toString(), u"Enter PIN"_s);
+    }
+    AppLockServices::current().setting->setEnabled(false);
+    AppLockServices::current().pinGate = oldPins;
+    platform::PrefsStore::setInstance(nullptr);
+}
+
+QTEST_MAIN(LockTextsTest)
+#include "locktextstest.moc"
