@@ -441,6 +441,8 @@ void PageRoadTest::cancelledStreamAndBlobLeaveNothing()
     QCOMPARE(m_queue->taskById(stream)->status, downloads::DownloadStatus::Cancelled);
 
     // A blob cancelled the moment its task appears; a second one, left alone, shows the engine is done.
+    // The site's own downloads are allowed, so no question stands between the page and the queue.
+    m_policies.insert(u"127.0.0.1"_s, u"allow"_s);
     QObject watching;
     connect(m_coordinator, &media::PageDownloadCoordinator::taskStarted, &watching,
             [this](const QString &id) { m_queue->cancelTask(id); }, Qt::SingleShotConnection);
