@@ -329,7 +329,7 @@ void PlatformBrowserPageStateTest::authFlowTakesItsRedirectAndClosesTheTab()
 {
     Fixture f;
     f.state.addNewTab(QStringLiteral("https://app.test/"));
-    BrowserTab *flowTab = f.state.addNewTab(QStringLiteral("https://provider.test/authorize"));
+    const QString flowTabId = f.state.addNewTab(QStringLiteral("https://provider.test/authorize"))->id();
     QList<std::optional<QUrl>> got;
     f.state.addPendingAuthFlow(QStringLiteral("https://app.test/callback"), [&](const std::optional<QUrl> &u) { got.append(u); });
     f.state.addPendingAuthFlow(QStringLiteral("https://other.test/cb"), [&](const std::optional<QUrl> &u) { got.append(u); });
@@ -340,7 +340,7 @@ void PlatformBrowserPageStateTest::authFlowTakesItsRedirectAndClosesTheTab()
     // The flow's tab goes after the frame; the same address again is an ordinary navigation.
     QCOMPARE(f.state.tabs()->count(), 2);
     QTRY_COMPARE(f.state.tabs()->count(), 1);
-    QVERIFY(f.state.tabs()->indexOfId(flowTab->id()) < 0);
+    QVERIFY(f.state.tabs()->indexOfId(flowTabId) < 0);
     QVERIFY(f.view(0)->navigate(redirect));
     // What still waits completes with nothing when the page goes.
     f.state.dispose();
