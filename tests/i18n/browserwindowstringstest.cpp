@@ -390,12 +390,16 @@ void BrowserWindowStringsTest::textsOfOtherLocales()
     // Headings are stored in ordinary case; the menu upper-cases them.
     QCOMPARE(BrowserExtraStrings::getForLocale(loc("en"), s("section_page_tools")).toUpper(), s("PAGE TOOLS"));
     QCOMPARE(BrowserExtraStrings::getForLocale(loc("de"), s("section_page_tools")).toUpper(), s("SEITENWERKZEUGE"));
-    // Every locale keeps the sample rule after its own lead-in.
+    // Every locale keeps the sample rule after its own lead-in; right-to-left locales hold it between
+    // left-to-right marks so that its punctuation stays in place.
     const QString english = BrowserExtraStrings::getForLocale(loc("en"), s("custom_filters_dialog_hint"));
     const QString rule = english.mid(english.indexOf(s("||")));
     QVERIFY(rule.startsWith(s("||")) && rule.endsWith(QLatin1Char('^')));
-    for (const QString &tag : coverageLocales(s("browser_extra"), s("main")))
-        QVERIFY2(BrowserExtraStrings::getForLocale(AppLocale::fromTag(tag), s("custom_filters_dialog_hint")).endsWith(rule), qPrintable(tag));
+    for (const QString &tag : coverageLocales(s("browser_extra"), s("main"))) {
+        QString hint = BrowserExtraStrings::getForLocale(AppLocale::fromTag(tag), s("custom_filters_dialog_hint"));
+        hint.remove(QChar(0x200E));
+        QVERIFY2(hint.endsWith(rule), qPrintable(tag));
+    }
     QCOMPARE(BrowserExtraStrings::getForLocale(loc("ja"), s("video_options_youtube_header")), s("YouTube"));
     QCOMPARE(BrowserExtraStrings::getForLocale(loc("de"), s("video_options_youtube_header")), s("YOUTUBE"));
     QCOMPARE(BrowserExtraStrings::getForLocale(loc("zh", "TW"), s("video_options_youtube_header")), s("YouTube"));

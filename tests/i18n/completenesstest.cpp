@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "i18n/catalogdata.h"
+#include "i18n/browserwindowstrings.h"
 #include "i18n/settingsstrings.h"
 #include "testlocale.h"
 
@@ -459,55 +460,237 @@ void CompletenessTest::rightToLeftTextsReadRightToLeft()
 
 namespace {
 
-enum class Pin { Equals, Contains, HeldAndTranslated, BeginsTextOf, NonEmptyBeforeQ, FromOverlay, FilledWithKeyEquals };
+enum class Pin {
+    Equals,
+    Contains,
+    ContainsEach,      // every line of the value
+    EndsWith,          // once any left-to-right marks are set aside
+    HeldAndTranslated, // the section's own table holds the key, and the text differs from English
+    BeginsTextOf,      // the text begins the text of the key named by the value
+    NonEmptyBeforeQ,
+    FromOverlay,
+    FilledWithKeyEquals,
+    UpperCasedEquals,  // as a screen that upper-cases the heading shows it
+    InCapitals,        // stored in capitals wherever the script has letter case
+    NotInCapitals,     // stored in ordinary case; the screen upper-cases it
+    Precedes,          // the value's first line stands before its second
+    JoinedByWord,      // a word, not a bare slash, joins {current} and {total}
+    SameAs,            // the section named by the value holds the same text
+    OpensWithMarkWhenFilled,
+    FromOverride,      // a Traditional Chinese text that only the override table holds
+};
 
 } // namespace
 Q_DECLARE_METATYPE(Pin)
 
+namespace {
+
+QStringList browserExtraLocales(bool withPtBrAndZhTw = false)
+{
+    QStringList locales = coverageLocales(QStringLiteral("browser_extra"), QStringLiteral("main")).mid(0, 34);
+    locales.removeAll(QStringLiteral("en"));
+    if (withPtBrAndZhTw)
+        locales << QStringLiteral("pt_BR") << QStringLiteral("zh_TW");
+    return locales;
+}
+
+void addPin(const char *catalog, const QString &section, const char *key, Pin pin, const QString &value = {})
+{
+    static int row = 0;
+    QTest::addRow("%s %s %s #%d", catalog, qPrintable(section), key, ++row)
+        << QString::fromLatin1(catalog) << section << QString::fromLatin1(key) << pin << value;
+}
+
+void settingsPins()
+{
+    const char *settings = "settings";
+    for (QString locale : coverageLocales(QStringLiteral("settings"), QStringLiteral("main"))) {
+        addPin(settings, locale, "theme_color_custom", Pin::Equals, QStringLiteral("Custom Ossel colour"));
+        addPin(settings, locale, "a11y_bold_text_title", Pin::FromOverlay);
+        addPin(settings, locale, "a11y_bold_text_desc", Pin::FromOverlay);
+        // The assistant recognises its own failed read by this prefix, and its no-answer reply by
+        // the part before {q}.
+        addPin(settings, locale, "ossel_couldnt_read_prefix", Pin::BeginsTextOf, QStringLiteral("ossel_couldnt_read"));
+        addPin(settings, locale, "ossel_no_quick_answer", Pin::NonEmptyBeforeQ);
+        // Commands the user is told to type stay the words the assistant acts on.
+        addPin(settings, locale, "ossel_url_empty", Pin::Contains, QStringLiteral("go to wikipedia.org"));
+        addPin(settings, locale, "ossel_search_empty", Pin::Contains, QStringLiteral("search for cheap flights"));
+        addPin(settings, locale, "ossel_scroll_no_text", Pin::Contains, QStringLiteral("scroll to references"));
+        addPin(settings, locale, "ossel_no_quick_answer", Pin::Contains, QStringLiteral("search for {q}"));
+        addPin(settings, locale, "ossel_kb_audio_player", Pin::Contains, QStringLiteral("open audio player"));
+        addPin(settings, locale, "ossel_kb_translate", Pin::Contains, QStringLiteral("translate this page"));
+        addPin(settings, locale, "ossel_kb_quick_downloader", Pin::Contains, QStringLiteral("open the quick downloader"));
+    }
+    addPin(settings, QStringLiteral("es"), "theme_color_crimson", Pin::HeldAndTranslated);
+    addPin(settings, QStringLiteral("es"), "theme_color_cobalt", Pin::Equals, QStringLiteral("Cobalt"));
+    addPin(settings, QStringLiteral("de"), "theme_color_cobalt", Pin::HeldAndTranslated);
+    addPin(settings, QStringLiteral("de"), "ossel_couldnt_read", Pin::HeldAndTranslated);
+    addPin(settings, QStringLiteral("de"), "storage_cleared", Pin::FilledWithKeyEquals, QStringLiteral("storage_cat_cookies=Cookies gelöscht"));
+}
+
+void browserExtraPins()
+{
+    const char *extra = "browser_extra";
+    const auto at = [](const char *section) { return QString::fromLatin1(section); };
+    const QString override = QStringLiteral("zh_TW/override");
+    const QStringList standard = browserExtraLocales();
+    const QStringList withVariants = browserExtraLocales(true);
+
+    // Rows quoted as they are stored, read through the lookup a user of the locale gets.
+    addPin(extra, at("pt_BR"), "customize_reset", Pin::Equals, QStringLiteral("Redefinir"));
+    addPin(extra, at("pt"), "customize_reset", Pin::Equals, QStringLiteral("Repor"));
+    addPin(extra, at("pt"), "nav_history_empty", Pin::Equals, QStringLiteral("Ainda sem páginas"));
+    addPin(extra, at("pt_BR"), "nav_history_empty", Pin::Equals, QStringLiteral("Ainda sem páginas"));
+    addPin(extra, at("zh_TW"), "menu_customize_title", Pin::Equals, s("自訂選單"));
+    addPin(extra, at("zh_TW"), "nav_history_empty", Pin::FromOverride, s("暫無頁面"));
+    addPin(extra, at("zh"), "nav_history_empty", Pin::Equals, s("暂无页面"));
+    addPin(extra, at("ro"), "force_dark_menu", Pin::Equals, QStringLiteral("Forțează modul întunecat"));
+    addPin(extra, at("ro"), "find_in_page_hint", Pin::Equals, QStringLiteral("Find in page"));
+    addPin(extra, at("pt_BR"), "ext_sheet_open_tab", Pin::Equals, QStringLiteral("Abrir em uma aba"));
+    addPin(extra, at("zh_TW"), "ext_sheet_open_tab", Pin::Equals, s("在分頁中開啟"));
+    addPin(extra, at("zh"), "ext_section_title", Pin::Equals, s("扩展程序"));
+    addPin(extra, at("zh_TW"), "ext_section_title", Pin::Equals, s("扩展程序"));
+    addPin(extra, at("zh_TW"), "torrent_sheet_title", Pin::Equals, s("種子連結"));
+    addPin(extra, at("zh_TW"), "hls_downloading_stream", Pin::FromOverride, s("正在下載 HLS 流"));
+    addPin(extra, at("pt_BR"), "torrent_copied", Pin::Equals, QStringLiteral("Link copiado"));
+    addPin(extra, at("pt"), "vid_lp_save", Pin::Equals, QStringLiteral("Guardar"));
+    addPin(extra, at("pt_BR"), "vid_lp_save", Pin::Equals, QStringLiteral("Guardar"));
+    addPin(extra, at("zh_TW"), "site_info_last_visited", Pin::FromOverride, s("上次訪問 {year}年{month}{day}日"));
+    addPin(extra, at("zh_TW"), "ext_source_chrome", Pin::FromOverride, s("Chrome 線上應用程式商店"));
+    addPin(extra, at("zh_TW"), "ext_source_firefox", Pin::FromOverride, s("Firefox 附加元件"));
+    addPin(extra, at("de"), "site_info_last_visited", Pin::Equals, QStringLiteral("Zuletzt besucht am {day}. {month} {year}"));
+    addPin(extra, at("ja"), "site_info_last_visited", Pin::Equals, s("最終アクセス: {year}年{month}{day}日"));
+    addPin(extra, at("hu"), "site_info_last_visited", Pin::Equals, QStringLiteral("Utoljára meglátogatva: {year}. {month} {day}."));
+    addPin(extra, at("es"), "site_info_last_visited", Pin::Equals, QStringLiteral("Última visita el {day} de {month} de {year}"));
+    addPin(extra, at("es"), "site_info_clear_cookies_body", Pin::Equals,
+           QStringLiteral("Se borrarán las cookies y los datos de todos los sitios — no podemos borrar las cookies de un solo sitio. "
+                          "Cerrarás sesión en {host} y en otros sitios."));
+    addPin(extra, at("de"), "section_page_tools", Pin::UpperCasedEquals, QStringLiteral("SEITENWERKZEUGE"));
+    addPin(extra, at("ar"), "torrent_save_file", Pin::Equals, s("حفظ ملف torrent."));
+    addPin(extra, at("fa"), "torrent_save_file", Pin::Equals, s("ذخیره فایل torrent."));
+
+    // The product keeps its name, and four locales put their article before it.
+    for (const QString &locale : withVariants)
+        addPin(extra, locale, "app_lock_locked_title", Pin::Contains, QStringLiteral("Corvane"));
+    addPin(extra, at("pt"), "app_lock_locked_title", Pin::Contains, QStringLiteral("O Corvane"));
+    addPin(extra, at("pt_BR"), "app_lock_locked_title", Pin::Contains, QStringLiteral("O Corvane"));
+    addPin(extra, at("el"), "app_lock_locked_title", Pin::Contains, s("Το Corvane"));
+    addPin(extra, at("hu"), "app_lock_locked_title", Pin::Contains, QStringLiteral("A Corvane"));
+    // Locales whose grammar attaches an ending or particle to the name.
+    addPin(extra, at("fi"), "yt_quality_explainer", Pin::Contains, QStringLiteral("Corvanen"));
+    for (const char *locale : {"sv", "da", "no"})
+        addPin(extra, at(locale), "yt_quality_explainer", Pin::Contains, QStringLiteral("Corvanes"));
+    addPin(extra, at("ko"), "yt_quality_explainer", Pin::Contains, s("Corvane의"));
+    addPin(extra, at("bn"), "yt_quality_explainer", Pin::Contains, s("Corvane-এর"));
+    addPin(extra, at("he"), "torrent_sheet_body", Pin::Contains, s("ל־Corvane"));
+
+    // Names, samples and units every locale keeps.
+    for (const QString &locale : withVariants) {
+        addPin(extra, locale, "image_search", Pin::Contains, QStringLiteral("Google Lens"));
+        addPin(extra, locale, "yt_quality_1080_sub", Pin::ContainsEach, QStringLiteral("Full HD\n1080p"));
+        addPin(extra, locale, "yt_quality_4k_sub", Pin::ContainsEach, QStringLiteral("4K\n2160p"));
+        addPin(extra, locale, "youtube_background_play_header", Pin::Contains, QStringLiteral("YOUTUBE"));
+    }
+    QStringList withOverride = standard;
+    withOverride << override;
+    for (const QString &locale : withOverride) {
+        addPin(extra, locale, "custom_filters_subtitle", Pin::Contains, QStringLiteral("EasyList"));
+        addPin(extra, locale, "custom_filters_dialog_hint", Pin::EndsWith, QStringLiteral(" ||ads.example.com^"));
+        addPin(extra, locale, "custom_filters_dialog_hint", Pin::HeldAndTranslated);
+        addPin(extra, locale, "dev_mode_run_js_hint", Pin::Equals, QStringLiteral("document.title  /  1 + 1"));
+        addPin(extra, locale, "site_cap_javascript", Pin::Equals, QStringLiteral("JavaScript"));
+        addPin(extra, locale, "video_options_section_sub", Pin::Contains, QStringLiteral("YouTube"));
+        addPin(extra, locale, "yt_remove_recs_sub", Pin::Contains, QStringLiteral("youtube.com"));
+        addPin(extra, locale, "yt_remove_shorts_sub", Pin::Contains, QStringLiteral("youtube.com"));
+        addPin(extra, locale, "hls_download_failed", Pin::Contains, QStringLiteral("HLS"));
+        addPin(extra, locale, "hls_segment_progress", Pin::Precedes, QStringLiteral("{current}\n{total}"));
+        if (locale != QLatin1String("es"))
+            addPin(extra, locale, "yt_option_tile_title", Pin::Contains, QStringLiteral("YouTube"));
+        addPin(extra, locale, "hls_download_failed", Pin::EndsWith,
+               locale == QLatin1String("fr") ? QStringLiteral(" : {error}") : QStringLiteral(": {error}"));
+    }
+    for (const char *locale : {"ro", "sw", "uk"})
+        addPin(extra, at(locale), "site_cap_javascript", Pin::Equals, QStringLiteral("JavaScript"));
+    addPin(extra, at("fr"), "custom_filters_dialog_hint", Pin::Equals, QStringLiteral("ex. ||ads.example.com^"));
+    addPin(extra, at("de"), "custom_filters_dialog_hint", Pin::Equals, QStringLiteral("z. B. ||ads.example.com^"));
+    addPin(extra, at("ja"), "custom_filters_dialog_hint", Pin::Equals, s("例: ||ads.example.com^"));
+    addPin(extra, at("zh"), "custom_filters_dialog_hint", Pin::Equals, s("例如 ||ads.example.com^"));
+    addPin(extra, override, "custom_filters_dialog_hint", Pin::Equals, s("例如 ||ads.example.com^"));
+    addPin(extra, at("es"), "yt_option_tile_title", Pin::Equals, QStringLiteral("Opciones de sitios de video"));
+
+    // The segment counter: a slash after the word for segment in twelve locales and the override,
+    // a joining word in the others.
+    const QStringList slash{QStringLiteral("hi"), QStringLiteral("bn"), QStringLiteral("ne"), QStringLiteral("si"),
+                            QStringLiteral("ta"), QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("zh"),
+                            QStringLiteral("tr"), QStringLiteral("vi"), QStringLiteral("fi"), QStringLiteral("hu"), override};
+    for (const QString &locale : withOverride)
+        addPin(extra, locale, "hls_segment_progress", slash.contains(locale) ? Pin::Contains : Pin::JoinedByWord,
+               slash.contains(locale) ? QStringLiteral("{current} / {total}") : QString());
+
+    // The video-site header names the site: in capitals where the script has case, as written where it has none.
+    const QStringList asWritten{QStringLiteral("ar"), QStringLiteral("hi"), QStringLiteral("ur"), QStringLiteral("bn"),
+                                QStringLiteral("fa"), QStringLiteral("ne"), QStringLiteral("si"), QStringLiteral("ta"),
+                                QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("zh"), QStringLiteral("th"),
+                                QStringLiteral("he"), override};
+    for (const QString &locale : withOverride)
+        addPin(extra, locale, "video_options_youtube_header", Pin::Equals,
+               asWritten.contains(locale) ? QStringLiteral("YouTube") : QStringLiteral("YOUTUBE"));
+
+    // Stored capitals, and headings the screens upper-case themselves.
+    for (const QString &locale : withOverride) {
+        for (const char *key : {"nav_search_recent_label", "toolbar_layout_section", "common_undo_caps", "common_cancel_caps"})
+            addPin(extra, locale, key, Pin::InCapitals);
+        for (const char *key : {"section_page_tools", "section_display", "section_privacy", "section_more", "customize_top_bar",
+                                "customize_bottom_nav", "customize_menu_strip", "menu_customize_shown_header",
+                                "menu_customize_hidden_header"})
+            if (locale != override || !QString::fromLatin1(key).startsWith(QLatin1String("menu_")))
+                addPin(extra, locale, key, Pin::NotInCapitals);
+    }
+
+    // Brazilian Portuguese reads the audit rows in the same words as Portuguese.
+    for (const char *key : {"audit_total_blocked_title", "audit_total_blocked_sub", "audit_categories_section", "audit_cat_ads",
+                            "audit_cat_trackers", "audit_cat_popups", "audit_cat_https", "audit_cat_mixed", "audit_cat_fingerprint",
+                            "audit_top_hosts_section", "audit_top_hosts_empty", "audit_reset_button", "audit_reset_title",
+                            "audit_reset_body", "audit_reset_confirm", "audit_reset_cancel"})
+        addPin(extra, at("pt_BR"), key, Pin::SameAs, QStringLiteral("pt"));
+
+    // Direction marks: the host or the product name opens right to left; Arabic keeps the resolution
+    // after its words; Hebrew keeps the file extension in one piece.
+    for (const char *locale : {"fa", "he"})
+        for (const char *key : {"strict_download_wants_to_download", "strict_download_explainer"})
+            addPin(extra, at(locale), key, Pin::OpensWithMarkWhenFilled);
+    addPin(extra, at("ar"), "yt_quality_1080_sub", Pin::Contains, QStringLiteral("\u200f(1080p)"));
+    addPin(extra, at("ar"), "yt_quality_4k_sub", Pin::Contains, QStringLiteral("\u200f(2160p)"));
+    addPin(extra, at("he"), "torrent_save_file", Pin::Contains, QStringLiteral("\u200e.torrent"));
+}
+
+bool hasLetterCase(const QString &text)
+{
+    return text.toUpper() != text.toLower();
+}
+
+} // namespace
+
 void CompletenessTest::pinnedRows_data()
 {
+    QTest::addColumn<QString>("catalog");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("key");
     QTest::addColumn<Pin>("pin");
     QTest::addColumn<QString>("value");
-    const QStringList locales = coverageLocales(QStringLiteral("settings"), QStringLiteral("main"));
-    const auto row = [](const QString &locale, const char *key, Pin pin, const QString &value) {
-        QTest::addRow("%s %s", qPrintable(locale), key) << locale << QString::fromLatin1(key) << pin << value;
-    };
-    for (const QString &locale : locales) {
-        row(locale, "theme_color_custom", Pin::Equals, QStringLiteral("Custom Ossel colour"));
-        row(locale, "a11y_bold_text_title", Pin::FromOverlay, {});
-        row(locale, "a11y_bold_text_desc", Pin::FromOverlay, {});
-        // The assistant recognises its own failed read by this prefix, and its no-answer reply by
-        // the part before {q}.
-        row(locale, "ossel_couldnt_read_prefix", Pin::BeginsTextOf, QStringLiteral("ossel_couldnt_read"));
-        row(locale, "ossel_no_quick_answer", Pin::NonEmptyBeforeQ, {});
-        // Commands the user is told to type stay the words the assistant acts on.
-        row(locale, "ossel_url_empty", Pin::Contains, QStringLiteral("go to wikipedia.org"));
-        row(locale, "ossel_search_empty", Pin::Contains, QStringLiteral("search for cheap flights"));
-        row(locale, "ossel_scroll_no_text", Pin::Contains, QStringLiteral("scroll to references"));
-        row(locale, "ossel_no_quick_answer", Pin::Contains, QStringLiteral("search for {q}"));
-        row(locale, "ossel_kb_audio_player", Pin::Contains, QStringLiteral("open audio player"));
-        row(locale, "ossel_kb_translate", Pin::Contains, QStringLiteral("translate this page"));
-        row(locale, "ossel_kb_quick_downloader", Pin::Contains, QStringLiteral("open the quick downloader"));
-    }
-    row(QStringLiteral("es"), "theme_color_crimson", Pin::HeldAndTranslated, {});
-    row(QStringLiteral("es"), "theme_color_cobalt", Pin::Equals, QStringLiteral("Cobalt"));
-    row(QStringLiteral("de"), "theme_color_cobalt", Pin::HeldAndTranslated, {});
-    row(QStringLiteral("de"), "ossel_couldnt_read", Pin::HeldAndTranslated, {});
-    row(QStringLiteral("de"), "storage_cleared", Pin::FilledWithKeyEquals, QStringLiteral("storage_cat_cookies=Cookies gelöscht"));
+    settingsPins();
+    browserExtraPins();
 }
 
 void CompletenessTest::pinnedRows()
 {
+    QFETCH(QString, catalog);
     QFETCH(QString, locale);
     QFETCH(QString, key);
     QFETCH(Pin, pin);
     QFETCH(QString, value);
-    const AppLocale appLocale = AppLocale::fromTag(locale);
-    const QString text = SettingsStrings::getForLocale(appLocale, key);
-    const SettingsStrings::Tables &tables = SettingsStrings::tables();
-    const QString english = SettingsStrings::getForLocale(AppLocale(QStringLiteral("en")), key);
+    const QString text = catalogText(catalog, locale, key);
+    const QString english = catalogText(catalog, QStringLiteral("en"), key);
     switch (pin) {
     case Pin::Equals:
         QCOMPARE(text, value);
@@ -515,12 +698,23 @@ void CompletenessTest::pinnedRows()
     case Pin::Contains:
         QVERIFY2(text.contains(value), qPrintable(text));
         break;
+    case Pin::ContainsEach:
+        for (const QString &part : value.split(QLatin1Char('\n')))
+            QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" / ") + text));
+        break;
+    case Pin::EndsWith: {
+        // Right-to-left locales may hold a Latin run together with left-to-right marks around it.
+        QString bare = text;
+        bare.remove(QChar(0x200E));
+        QVERIFY2(bare.endsWith(value), qPrintable(text));
+        break;
+    }
     case Pin::HeldAndTranslated:
-        QVERIFY(tables.main.value(locale).contains(key));
+        QVERIFY(heldTexts(catalog, locale).contains(key));
         QVERIFY2(text != english && !text.isEmpty(), qPrintable(text));
         break;
     case Pin::BeginsTextOf: {
-        const QString whole = withoutLeadingMark(SettingsStrings::getForLocale(appLocale, value));
+        const QString whole = withoutLeadingMark(catalogText(catalog, locale, value));
         const QString prefix = withoutLeadingMark(text);
         QVERIFY(!prefix.isEmpty() && prefix.size() < whole.size());
         QVERIFY2(whole.startsWith(prefix), qPrintable(prefix + QStringLiteral(" / ") + whole));
@@ -532,15 +726,55 @@ void CompletenessTest::pinnedRows()
         QVERIFY(!withoutLeadingMark(text.left(at)).trimmed().isEmpty());
         break;
     }
-    case Pin::FromOverlay:
+    case Pin::FromOverlay: {
+        const SettingsStrings::Tables &tables = SettingsStrings::tables();
         QVERIFY(!tables.main.value(locale).contains(key));
         QVERIFY(tables.overlay.value(locale).contains(key));
         QCOMPARE(text, tables.overlay.value(locale).value(key));
         break;
+    }
     case Pin::FilledWithKeyEquals: {
         const QStringList parts = value.split(QLatin1Char('='));
-        const QString filler = SettingsStrings::getForLocale(appLocale, parts.at(0));
+        const QString filler = catalogText(catalog, locale, parts.at(0));
         QCOMPARE(fillPlaceholders(text, {{QStringLiteral("category"), filler}}), parts.at(1));
+        break;
+    }
+    case Pin::UpperCasedEquals:
+        QVERIFY2(text != text.toUpper(), qPrintable(text));
+        QCOMPARE(text.toUpper(), value);
+        break;
+    case Pin::InCapitals:
+        QVERIFY(heldTexts(catalog, locale).contains(key));
+        QVERIFY2(text == text.toUpper(), qPrintable(text));
+        break;
+    case Pin::NotInCapitals:
+        QVERIFY(heldTexts(catalog, locale).contains(key));
+        QVERIFY2(!hasLetterCase(text) || text != text.toUpper(), qPrintable(text));
+        break;
+    case Pin::Precedes: {
+        const QStringList parts = value.split(QLatin1Char('\n'));
+        const qsizetype first = text.indexOf(parts.at(0));
+        QVERIFY2(first >= 0 && first < text.indexOf(parts.at(1)), qPrintable(text));
+        break;
+    }
+    case Pin::JoinedByWord: {
+        const qsizetype from = text.indexOf(QStringLiteral("{current}")) + 9;
+        const QString between = text.mid(from, text.indexOf(QStringLiteral("{total}")) - from);
+        QVERIFY2(std::any_of(between.cbegin(), between.cend(), [](QChar c) { return c.isLetter(); }), qPrintable(text));
+        break;
+    }
+    case Pin::SameAs:
+        QVERIFY(heldTexts(catalog, locale).contains(key));
+        QCOMPARE(text, heldTexts(catalog, value).value(key));
+        break;
+    case Pin::OpensWithMarkWhenFilled:
+        QVERIFY2(filledWithSamples(text).startsWith(QChar(0x200F)), qPrintable(text));
+        break;
+    case Pin::FromOverride: {
+        const QString override = QStringLiteral("zh_TW/override");
+        QVERIFY(!heldTexts(catalog, locale).contains(key));
+        QCOMPARE(heldTexts(catalog, override).value(key), value);
+        QCOMPARE(text, value);
         break;
     }
     }

@@ -1,4 +1,6 @@
 #include "fixture.h"
+#include "i18n/browserwindowstrings.h"
+#include "i18n/settingsstrings.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -152,6 +154,9 @@ QString filledWithSamples(const QString &text)
         {QStringLiteral("{d}"), QStringLiteral("example.com")}, {QStringLiteral("{q}"), QStringLiteral("travel tips")},
         {QStringLiteral("{p}"), QStringLiteral("Ocean")},       {QStringLiteral("{category}"), QStringLiteral("Cookies")},
         {QStringLiteral("{provider}"), QStringLiteral("Perplexity")}, {QStringLiteral("{platform}"), QStringLiteral("Windows")},
+        {QStringLiteral("{current}"), QStringLiteral("3")},     {QStringLiteral("{total}"), QStringLiteral("12")},
+        {QStringLiteral("{day}"), QStringLiteral("3")},         {QStringLiteral("{month}"), QStringLiteral("Mar")},
+        {QStringLiteral("{host}"), QStringLiteral("example.com")}, {QStringLiteral("{name}"), QStringLiteral("Tampermonkey")},
     };
     QString filled = text;
     for (const auto &[placeholder, value] : samples)
@@ -192,15 +197,71 @@ QStringList persianJoinerFindings(const QString &text)
     return findings(text, pattern);
 }
 
-QList<ReviewRow> reviewRows(QString *error)
+namespace {
+
+const QString kOverrideSection = QStringLiteral("zh_TW/override");
+
+QStringList translatedLocales(const QString &catalog)
+{
+    QStringList locales = coverageLocales(catalog, QStringLiteral("main"));
+    locales.removeAll(QStringLiteral("en"));
+    return locales;
+}
+
+} // namespace
+
+QString catalogText(const QString &catalog, const QString &section, const QString &key)
+{
+    if (catalog == QLatin1String("browser_extra")) {
+        if (section == kOverrideSection)
+            return BrowserExtraStrings::tables().zhTwOverride.value(key, key);
+        return BrowserExtraStrings::getForLocale(AppLocale::fromTag(section), key);
+    }
+    if (catalog == QLatin1String("settings"))
+        return SettingsStrings::getForLocale(AppLocale::fromTag(section), key);
+    qFatal("no lookup for catalog %s", qPrintable(catalog));
+}
+
+QHash<QString, QString> heldTexts(const QString &catalog, const QString &section)
+{
+    if (catalog == QLatin1String("browser_extra")) {
+        const BrowserExtraStrings::Tables &tables = BrowserExtraStrings::tables();
+        if (section == kOverrideSection)
+            return tables.zhTwOverride;
+        QHash<QString, QString> held;
+        for (auto entry = tables.main.begin(); entry != tables.main.end(); ++entry)
+            if (const auto text = entry->constFind(section); text != entry->constEnd())
+                held.insert(entry.key(), *text);
+        return held;
+    }
+    if (catalog == QLatin1String("settings"))
+        return SettingsStrings::tables().main.value(section);
+    qFatal("no tables for catalog %s", qPrintable(catalog));
+}
+
+QList<ReviewDocument> reviewDocuments()
+{
+    const QString docs = QStringLiteral(CORVANE_I18N_DOCS "/");
+    return {
+        {QStringLiteral("settings"), docs + QStringLiteral("review-settings-assistant.md"),
+         translatedLocales(QStringLiteral("settings")),
+         {QStringLiteral("ossel_couldnt_read_prefix"), QStringLiteral("ossel_no_quick_answer"), QStringLiteral("a11y_bold_text_title")}},
+        {QStringLiteral("browser_extra"), docs + QStringLiteral("review-browser-extra.md"),
+         translatedLocales(QStringLiteral("browser_extra")) << kOverrideSection,
+         {QStringLiteral("app_lock_locked_title"), QStringLiteral("custom_filters_dialog_hint"), QStringLiteral("site_perm_subtitle"),
+          QStringLiteral("hls_segment_progress"), QStringLiteral("hls_download_failed"), QStringLiteral("site_info_last_visited")}},
+    };
+}
+
+QList<ReviewRow> reviewRows(const QString &path, QString *error)
 {
     QList<ReviewRow> rows;
-    QFile file(QStringLiteral(CORVANE_I18N_REVIEW));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         *error = QStringLiteral("review document missing");
         return rows;
     }
-    static const QRegularExpression section(QStringLiteral(R"(^## .*\(`([A-Za-z_]+)`\)\s*$)"));
+    static const QRegularExpression section(QStringLiteral(R"(^## .*\(`([A-Za-z_/]+)`\)\s*$)"));
     // Cells are separated by " | "; a pipe inside a cell is written \|, a line break \n.
     const auto unescape = [](QString cell) {
         cell = cell.trimmed();

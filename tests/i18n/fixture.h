@@ -1,6 +1,7 @@
 #pragma once
 #include "i18n/catalogdata.h"
 
+#include <QHash>
 #include <QJsonObject>
 
 // Key sets per locale as the catalog descriptions state them (tests/i18n/data/coverage.json), and
@@ -42,7 +43,26 @@ QString filledWithSamples(const QString &text);
 QStringList sinhalaJoinerFindings(const QString &text);
 QStringList persianJoinerFindings(const QString &text);
 
-// One row of the translation review (docs/i18n/review-settings-assistant.md).
+// The text a user of a review or pin section sees for a key, through the catalog's own lookup. A
+// section is a locale tag ("de", "pt_BR", "zh_TW"), or "zh_TW/override" for the browser window
+// catalog's Traditional Chinese override table read on its own.
+QString catalogText(const QString &catalog, const QString &section, const QString &key);
+// The texts a section's own table holds, without any fallback.
+QHash<QString, QString> heldTexts(const QString &catalog, const QString &section);
+
+// A catalog's translation review (docs/i18n/review-<name>.md): its sections, one per translated
+// locale (and table of its own), and the rows callers rely on, which every section that holds them
+// shows.
+struct ReviewDocument
+{
+    QString catalog;
+    QString path;
+    QStringList sections;
+    QStringList pinnedKeys;
+};
+QList<ReviewDocument> reviewDocuments();
+
+// One row of a translation review.
 struct ReviewRow
 {
     QString locale;
@@ -51,7 +71,7 @@ struct ReviewRow
     QString text;
     QString backTranslation;
 };
-// The review's rows in document order; *error names the first malformed line.
-QList<ReviewRow> reviewRows(QString *error);
+// A review's rows in document order; *error names the first malformed line.
+QList<ReviewRow> reviewRows(const QString &path, QString *error);
 
 } // namespace corvane::i18n::testing

@@ -1,5 +1,4 @@
 #include "fixture.h"
-#include "i18n/settingsstrings.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -82,19 +81,25 @@ private slots:
 
 void RtlLayoutTest::reviewRowsLayOutRightToLeft_data()
 {
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("locale");
-    for (const char *locale : {"ar", "fa", "he", "ur"})
-        QTest::addRow("%s", locale) << QString::fromLatin1(locale);
+    for (const ReviewDocument &document : reviewDocuments())
+        for (const char *locale : {"ar", "fa", "he", "ur"})
+            QTest::addRow("%s %s", qPrintable(document.catalog), locale)
+                << document.catalog << document.path << QString::fromLatin1(locale);
 }
 
 void RtlLayoutTest::reviewRowsLayOutRightToLeft()
 {
+    QFETCH(QString, catalog);
+    QFETCH(QString, path);
     QFETCH(QString, locale);
     QString error;
     QStringList texts;
-    for (const ReviewRow &row : reviewRows(&error))
+    for (const ReviewRow &row : reviewRows(path, &error))
         if (row.locale == locale)
-            texts << filledWithSamples(SettingsStrings::getForLocale(AppLocale::fromTag(locale), row.key));
+            texts << filledWithSamples(catalogText(catalog, locale, row.key));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(texts.size() >= 8);
 
@@ -146,9 +151,9 @@ void RtlLayoutTest::reviewRowsLayOutRightToLeft()
 
     // The screenshot stays with the test's output for a person to look at.
     QDir().mkpath(QStringLiteral("rtl-layout"));
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("rtl-layout/%1.png").arg(locale));
-    QTRY_VERIFY(window->grabWindow().save(path));
-    qInfo("screenshot %s", qPrintable(path));
+    const QString shot = QDir::current().absoluteFilePath(QStringLiteral("rtl-layout/%1-%2.png").arg(catalog, locale));
+    QTRY_VERIFY(window->grabWindow().save(shot));
+    qInfo("screenshot %s", qPrintable(shot));
 }
 
 QTEST_MAIN(RtlLayoutTest)
