@@ -1,0 +1,208 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace corvane::settings {
+
+// What the settings screens use of other subsystems' services and screens, one small interface
+// each. The composition root installs the program's (stand-ins until their subsystems land), tests
+// their own fakes; the screens' state objects reach them through SettingsNeighbours::current().
+
+// A user's own search engine; "%s" in searchUrl marks where the query goes.
+struct CustomEngineEntry {
+    QString id;
+    QString name;
+    QString searchUrl;
+    std::optional<QString> faviconUrl;
+    bool operator==(const CustomEngineEntry &) const = default;
+    // The icon: faviconUrl when set, else the favicon service's icon for the search URL's host.
+    QString logoUrl() const;
+};
+
+// The user's search engines, kept by the main navigation.
+class CustomEngineList : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual QList<CustomEngineEntry> engines() const = 0;
+    // Appends the entry at the end.
+    virtual void add(const CustomEngineEntry &entry) = 0;
+    // Removes the entries of this id; the stored engine choice goes back to "google" when it named one.
+    virtual void remove(const QString &id) = 0;
+
+signals:
+    void enginesChanged();
+};
+
+// The app's master switch of its notifications and the system's permission for them.
+class NotificationSwitch : public QObject {
+    Q_OBJECT
+public:
+    enum class Permission { Granted, Denied, PermanentlyDenied, Provisional };
+    using QObject::QObject;
+    virtual bool enabled() const = 0;
+    // Reads the stored switch (true when absent); a failing store leaves it as it was.
+    virtual void loadEnabledFromPrefs() = 0;
+    virtual bool isOsPermissionGranted() = 0;
+    // Sets and stores the switch; listeners hear enabledChanged.
+    virtual void setEnabled(bool enabled) = 0;
+    // The platform's permission interface.
+    virtual Permission permissionStatus() = 0;
+    virtual Permission requestPermission() = 0;
+    virtual void openAppSettings() = 0;
+
+signals:
+    void enabledChanged();
+};
+
+// Two switches of the quick downloader: copied-link detection and the floating download button.
+class QuickDownloaderSwitches : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual bool clipboardAutoDetect() const = 0;
+    virtual bool floatingButton() const = 0;
+    virtual void setClipboardAutoDetectEnabled(bool enabled) = 0;
+    virtual void setFloatingButtonEnabled(bool enabled) = 0;
+
+signals:
+    void changed();
+};
+
+// The video player's preferred quality: "auto", "1080" or "2160".
+class VideoQualitySetting : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual QString preferredQuality() const = 0;
+    virtual void setPreferredQuality(const QString &quality) = 0;
+
+signals:
+    void changed();
+};
+
+// The assistant's on/off switch.
+class AssistantSwitch : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual bool enabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+
+signals:
+    void changed();
+};
+
+// Sharing: the link-cleaning switch and the system share sheet for a text.
+class ShareActions {
+public:
+    virtual ~ShareActions() = default;
+    virtual bool isCleanLinksEnabled() = 0;
+    virtual void setCleanLinksEnabled(bool enabled) = 0;
+    virtual QCoro::Task<> shareText(QString text, QString subject, QRectF anchor) = 0;
+};
+
+// A file the user chose for an import.
+struct PickedImportFile {
+    QString name;
+    QByteArray bytes;
+    QString asText() const { return QString::fromUtf8(bytes); }
+};
+
+struct PasswordImportSummary {
+    int added = 0;
+    int updated = 0;
+    int skipped = 0;
+};
+
+struct RestoreSummary {
+    std::optional<PasswordImportSummary> passwords;
+    bool settingsRestored = false;
+    bool historyRestored = false;
+    bool bookmarksRestored = false;
+};
+
+// The exports, imports and backups of the personal data (their formats are the data service's).
+// The import and restore operations throw std::exception on a file they cannot read.
+class DataTransfer {
+public:
+    virtual ~DataTransfer() = default;
+    virtual bool hasSavedPasswords() = 0;
+    virtual bool hasHistory() = 0;
+    virtual QString exportPasswordsCsv() = 0;
+    virtual QString exportPasswordsJson() = 0;
+    virtual QString exportHistoryJson() = 0;
+    virtual QString exportHistoryHtml() = 0;
+    virtual QString exportSettingsJson() = 0;
+    virtual QByteArray buildFullBackupZip() = 0;
+    virtual PasswordImportSummary importPasswords(const QString &text) = 0;
+    virtual int importHistoryJson(const QString &text) = 0;
+    // False when the file holds no settings.
+    virtual bool importSettingsJson(const QString &text) = 0;
+    virtual RestoreSummary restoreFullBackup(const QByteArray &bytes) = 0;
+    virtual QString dateStamp() = 0;
+    virtual QCoro::Task<std::optional<PickedImportFile>> pickImportFile(QStringList extensions) = 0;
+    // The saved file's full path, or nothing.
+    virtual QCoro::Task<std::optional<QString>> saveToDevice(QByteArray bytes, QString fileName) = 0;
+    virtual QCoro::Task<bool> shareFile(QByteArray bytes, QString fileName, QString mediaType, QRectF anchor) = 0;
+};
+
+// The PIN (or biometric) check in front of saved passwords, cards and backups; a success counts
+// for 60 s.
+class SensitiveCheck {
+public:
+    virtual ~SensitiveCheck() = default;
+    virtual QCoro::Task<bool> authenticate(QString reason) = 0;
+};
+
+// Screens of other subsystems that the settings open.
+class NeighbourScreens {
+public:
+    enum class Screen {
+        Extensions,          // answers an address to open, or nothing
+        HelpCentre,
+        CustomizeToolbar,
+        KeyboardShortcuts,
+        OnlineVideoPlaylists,
+        BookmarkPicker,
+        SavedPasswords,
+        PaymentMethods,
+        McpServers,
+        AssistantDiagnostics,
+        HomeCustomiseSheet,
+    };
+    virtual ~NeighbourScreens() = default;
+    // Opens the screen and completes when it closes, with its result.
+    virtual QCoro::Task<QVariant> open(Screen screen) = 0;
+};
+
+// The favicon service's icon of a host, size pixels square.
+QString faviconServiceUrl(const QString &host, int size);
+
+struct SettingsNeighbours {
+    CustomEngineList *customEngines = nullptr;
+    NotificationSwitch *notifications = nullptr;
+    QuickDownloaderSwitches *quickDownloader = nullptr;
+    VideoQualitySetting *videoQuality = nullptr;
+    AssistantSwitch *assistant = nullptr;
+    ShareActions *share = nullptr;
+    DataTransfer *dataTransfer = nullptr;
+    SensitiveCheck *sensitiveCheck = nullptr;
+    NeighbourScreens *screens = nullptr;
+
+    // What the composition root (or a test) installed; every member is set before a screen shows.
+    static SettingsNeighbours &current();
+    static void install(const SettingsNeighbours &neighbours);
+};
+
+} // namespace corvane::settings
