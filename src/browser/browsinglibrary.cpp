@@ -96,6 +96,11 @@ void BrowsingLibrary::clearHistory()
     m_prefs.remove(historyKey);
 }
 
+void BrowsingLibrary::clearBookmarks()
+{
+    m_prefs.remove(bookmarksKey);
+}
+
 BrowsingLibrary::BookmarkResult BrowsingLibrary::addBookmark(const QString &url, const QString &title, bool isPrivate)
 {
     if (isPrivate)

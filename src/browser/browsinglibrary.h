@@ -41,6 +41,7 @@ public:
     // A visit goes first, replacing an entry with the same address; at most 100 are kept.
     void recordVisit(const QString &url, const QString &title, bool isPrivate);
     void clearHistory();
+    void clearBookmarks();
 
     BookmarkResult addBookmark(const QString &url, const QString &title, bool isPrivate);
     bool removeBookmark(const QString &url);

@@ -23,6 +23,7 @@ private slots:
     void bookmarksShape();
     void savedLinksCapAndPrivate();
     void changesByOthersAreAnnounced();
+    void eachClearKeepsTheOtherList();
     void unreadableListsReadAsEmpty();
     void tabGroupsRoundTripAndDropStaleIndices();
     void containerColours_data();
@@ -116,6 +117,27 @@ void BrowsingLibraryTest::changesByOthersAreAnnounced()
     QCOMPARE(history.size(), 0); // removing a key that was never there changes nothing
     library.recordVisit(QStringLiteral("https://x.test/"), QStringLiteral("X"), false);
     QCOMPARE(history.size(), 1);
+}
+
+void BrowsingLibraryTest::eachClearKeepsTheOtherList()
+{
+    platform::PrefsStore prefs;
+    BrowsingLibrary library(prefs);
+    library.recordVisit(QStringLiteral("https://a.test/"), QStringLiteral("A"), false);
+    QCOMPARE(library.addBookmark(QStringLiteral("https://b.test/"), QStringLiteral("B"), false),
+             BrowsingLibrary::BookmarkResult::Added);
+    QSignalSpy bookmarks(&library, &BrowsingLibrary::bookmarksChanged);
+    library.clearBookmarks();
+    QCOMPARE(bookmarks.size(), 1);
+    QVERIFY(library.bookmarks().isEmpty());
+    QVERIFY(!prefs.contains(QStringLiteral("bookmarks")));
+    QCOMPARE(library.history().size(), 1);
+    // A bookmark added after the clear starts a new list rather than bringing the old one back.
+    library.addBookmark(QStringLiteral("https://c.test/"), QStringLiteral("C"), false);
+    QCOMPARE(library.bookmarks().size(), 1);
+    library.clearHistory();
+    QVERIFY(library.history().isEmpty());
+    QCOMPARE(library.bookmarks().size(), 1);
 }
 
 void BrowsingLibraryTest::unreadableListsReadAsEmpty()
