@@ -1,3 +1,4 @@
+#include "chrome/betatag.h"
 #include "chrome/browserloadingindicatorstate.h"
 #include "chrome/findinpagebarstate.h"
 #include "chrome/modernsearchbarstate.h"
@@ -19,6 +20,8 @@ private slots:
     void loadingLineWidth();
     void findScriptsCarryTheQueryAsJson();
     void findCounterFollowsThePage();
+    void betaTag_data();
+    void betaTag();
 };
 
 void ChromeRulesTest::formatUrl_data()
@@ -93,6 +96,24 @@ void ChromeRulesTest::findCounterFollowsThePage()
     QCOMPARE(bar.current(), 0);
     QVERIFY(!bar.counterText().isEmpty());
     QVERIFY(bar.counterText() != QStringLiteral("0/0"));
+}
+
+void ChromeRulesTest::betaTag_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("word");
+    QTest::addRow("own word") << "fr" << "Bêta";
+    QTest::addRow("region ignored") << "zh_TW" << "测试版";
+    QTest::addRow("deprecated code") << "iw" << "בטא";
+    QTest::addRow("none of its own") << "pt_BR" << "Beta";
+    QTest::addRow("English") << "en" << "Beta";
+}
+
+void ChromeRulesTest::betaTag()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, word);
+    QCOMPARE(corvane::chrome::betaTag(language), word);
 }
 
 QTEST_GUILESS_MAIN(ChromeRulesTest)
