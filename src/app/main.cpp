@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "shell/install.h"
 #include "storage/install.h"
+#include "storage/lockedfoldercontroller.h"
 #include "webview/install.h"
 #include "webview/webprofiles.h"
 
@@ -78,7 +79,7 @@ int main(int argc, char *argv[])
                           .shareSheet = &platformLayers->shareSheet});
     const auto web = webview::install(appData);
     filtering::install(web->profiles);
-    const auto browsing = browser::install(platformLayers->prefs);
+    const auto browsing = browser::install(platformLayers->prefs, platformLayers->secureStore);
     const auto pageMedia = media::install(storageParts->service, web->profiles);
     const auto audioLibrary = library::install(platformLayers->prefs);
     navigation::install({.library = &browsing->library,
@@ -94,6 +95,9 @@ int main(int argc, char *argv[])
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
+    // A private tab kept behind the locked folder reopens in a private tab of the browser.
+    storage::LockedFolderController::setPrivateTabOpener(
+        [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });
     // Installed once the window exists, declared before it so that it outlives the root element.
     std::unique_ptr<shell::Installed> shellParts;
 

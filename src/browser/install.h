@@ -1,23 +1,29 @@
 #pragma once
 
 #include "browser/browsinglibrary.h"
+#include "browser/lockedprivatetabs.h"
 
 #include <memory>
 
 namespace corvane::platform {
 class PrefsStore;
+class SecureStore;
 }
 
 namespace corvane::browser {
 
-// The browsing library (history, bookmarks, saved links) every browser page shares.
+// The browsing library (history, bookmarks, saved links) every browser page shares, and the
+// private tabs kept behind the locked folder (the instance while this lives).
 struct Installed {
-    explicit Installed(platform::PrefsStore &prefs) : library(prefs) {}
+    Installed(platform::PrefsStore &prefs, platform::SecureStore &secrets);
+    ~Installed();
 
     BrowsingLibrary library;
+    LockedPrivateTabs lockedPrivateTabs;
 };
 
-// The library kept in prefs.
-std::unique_ptr<Installed> install(platform::PrefsStore &prefs);
+// The library kept in prefs; the locked private tabs in the secure store, following the safety
+// centre's switch.
+std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::SecureStore &secrets);
 
 } // namespace corvane::browser

@@ -2,6 +2,7 @@
 
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
+#include "browser/lockedprivatetabs.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
 #include "platform/clock.h"
@@ -43,6 +44,7 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
 {
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
     connectContentFiltering();
+    connectLockedPrivateTabs();
 }
 
 PlatformBrowserPageState::ControllerFactory PlatformBrowserPageState::webViewFactory(webview::WebViewHost *host)
@@ -63,6 +65,8 @@ void PlatformBrowserPageState::dispose()
 {
     if (!m_mounted)
         return;
+    // The private tabs open now stay behind the locked folder (while that is on).
+    LockedPrivateTabs::instance().pageClosed(this);
     m_mounted = false;
     const QList<AuthFlow> flows = std::exchange(m_authFlows, {});
     for (const AuthFlow &flow : flows) {
@@ -244,6 +248,8 @@ BrowserTab *PlatformBrowserPageState::insertTab(int index, BrowserTab *tab, bool
         setCurrent(at);
     else if (at <= m_current)
         setCurrent(m_current + 1);
+    if (tab->isIncognito())
+        watchPrivateTab(tab);
     return tab;
 }
 
@@ -264,6 +270,8 @@ BrowserTab *PlatformBrowserPageState::addNewTab(const QString &initialUrl, bool 
     loadInTab(tab, url);
     if (!isIncognito)
         emit ordinaryTabsChanged();
+    else
+        emit privateTabAdded();
     return tab;
 }
 
@@ -365,7 +373,10 @@ void PlatformBrowserPageState::closeTab(int index)
     gestures().forgetTab(tab->id());
     m_authPopups.remove(tab->id());
     m_childOpens.removeIf([&](const ChildOpen &o) { return o.childId == tab->id(); });
+    const bool wasPrivate = tab->isIncognito();
     tab->deleteLater();
+    if (wasPrivate)
+        persistLockedIncognitoTabs();
 
     const int count = m_tabs->count();
     if (count == 0) {
@@ -616,6 +627,8 @@ bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
         addBookmark();
     } else if (id == QLatin1StringView("downloads")) {
         emit downloadsPopoverRequested(false);
+    } else if (id == QLatin1StringView("settings")) {
+        openSettings();
     } else {
         return false;
     }

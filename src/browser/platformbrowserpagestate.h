@@ -174,6 +174,12 @@ public:
 
     // Desktop commands that the page serves itself; false for the ids it leaves to others.
     Q_INVOKABLE bool handleDesktopCommand(const QString &commandId);
+    // The settings hub, after the current frame (settingsRequested).
+    Q_INVOKABLE void openSettings();
+
+    // While the safety centre keeps private tabs locked: the open private tabs go to the locked
+    // folder's record (they stay kept when the page goes); nothing is written while it is off.
+    void persistLockedIncognitoTabs();
 
     // The tab store's view: the ordinary tabs in order, and the index of the active one among them
     // (-1 when the active tab is private or there is none).
@@ -238,6 +244,10 @@ signals:
     void messageRequested(const QString &key, const QString &fallback, int durationMs);
     // A notice whose text is made already (for the app's message bar host).
     void noticeRequested(const QString &text, int durationMs);
+    // The view pushes the settings hub.
+    void settingsRequested();
+    // addNewTab added a private tab: the view may show the private-tab introduction.
+    void privateTabAdded();
 
 private:
     BrowserTab *insertTab(int index, BrowserTab *tab, bool makeCurrent);
@@ -260,6 +270,8 @@ private:
         qint64 atMs;
     };
 
+    void connectLockedPrivateTabs();
+    void watchPrivateTab(BrowserTab *tab);
     void captureAttempt(int attempt);
     BrowserTab *openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup);
     // The child the opener opened for url within the dedupe window, if it is still there.

@@ -145,6 +145,8 @@ void BrowserSession::handleDesktopCommand(const QString &id)
         requestBrowser(QStringLiteral("about:blank"), false, true);
     else if (id == QLatin1StringView("new_incognito_tab"))
         requestBrowser(QString(), true, true);
+    else if (id == QLatin1StringView("settings"))
+        emit settingsRequested();
 }
 
 void BrowserSession::requestBrowser(const QString &url, bool isPrivate, bool asNewTab)
@@ -172,6 +174,14 @@ void BrowserSession::openInNewTab(const QString &url)
         m_active->addNewTab(url);
     else
         requestBrowser(url, false, true);
+}
+
+void BrowserSession::openInNewPrivateTab(const QString &url)
+{
+    if (m_active && m_active->isMounted())
+        m_active->addNewTab(url, true);
+    else
+        requestBrowser(url, true, true);
 }
 
 } // namespace corvane::navigation

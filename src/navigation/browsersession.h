@@ -57,6 +57,8 @@ public:
     void handleDesktopCommand(const QString &id);
     // Opens an address in a new tab: in the page on top, else in a browser page opened for it.
     Q_INVOKABLE void openInNewTab(const QString &url);
+    // The same in a private tab (a locked private tab reopened from the locked folder).
+    Q_INVOKABLE void openInNewPrivateTab(const QString &url);
 
     // A main navigation that opens the requested pages. Requests made while none is there (during
     // the first-launch screens) wait for it and come back from attachNavigator().
@@ -73,6 +75,8 @@ signals:
     void pageViewChanged();
     // The main navigation is asked to open a browser page.
     void browserRequested(const QString &url, bool isPrivate, bool asNewTab);
+    // The settings command with no browser page open: the main navigation pushes the hub.
+    void settingsRequested();
 
 private:
     TabManagementService &store() const;

@@ -1,5 +1,6 @@
 #include "storage/lockedfoldercontroller.h"
 
+#include "browser/lockedprivatetabs.h"
 #include "i18n/mediastrings.h"
 #include "platform/pingate.h"
 #include "storage/logging.h"
@@ -18,6 +19,12 @@ QString text(const char *key)
     return i18n::LockedFolderStrings::get(QString::fromLatin1(key));
 }
 
+std::function<void(const QString &)> &privateTabOpener()
+{
+    static std::function<void(const QString &)> opener;
+    return opener;
+}
+
 } // namespace
 
 using platform::PinGate;
@@ -31,6 +38,52 @@ LockedFolderController::LockedFolderController(PrivateVaultStore &vault, PinGate
     : QObject(parent), m_vault(vault), m_gate(gate)
 {
     connect(&m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
+    connect(&browser::LockedPrivateTabs::instance(), &browser::LockedPrivateTabs::tabsChanged, this,
+            &LockedFolderController::privateTabsChanged);
+}
+
+void LockedFolderController::setPrivateTabOpener(std::function<void(const QString &)> opener)
+{
+    privateTabOpener() = std::move(opener);
+}
+
+QVariantList LockedFolderController::privateTabs() const
+{
+    QVariantList out;
+    if (m_stage != Stage::Unlocked)
+        return out;
+    for (const auto &tab : browser::LockedPrivateTabs::instance().tabs())
+        out.append(QVariantMap{{QStringLiteral("url"), tab.url}, {QStringLiteral("title"), tab.title}});
+    return out;
+}
+
+void LockedFolderController::reopenPrivateTab(const QString &url, const QString &pin)
+{
+    reopen(url, pin).then([](bool) {});
+}
+
+QCoro::Task<bool> LockedFolderController::reopen(QString url, QString pin)
+{
+    if (m_stage != Stage::Unlocked)
+        co_return false;
+    QPointer<LockedFolderController> self(this);
+    // A kept tab reopens only after the PIN is entered once more.
+    const platform::Result<PinGate::Check> check = co_await m_gate.check(pin);
+    if (!self)
+        co_return false;
+    if (!check.ok() || check.value() != PinGate::Check::Correct) {
+        setError(check.ok() ? text("incorrect_pin") : text("locked_error_prefix") + QStringLiteral(": ") + check.error().message);
+        emit privateTabRefused();
+        co_return false;
+    }
+    setError({});
+    const auto tab = browser::LockedPrivateTabs::instance().takeForReopen(url);
+    if (!tab)
+        co_return false;
+    if (privateTabOpener())
+        privateTabOpener()(tab->url);
+    emit privateTabReopened(tab->url);
+    co_return true;
 }
 
 LockedFolderController::~LockedFolderController()
@@ -104,6 +157,7 @@ void LockedFolderController::setStage(Stage stage)
     m_stage = stage;
     emit stageChanged();
     emit filesChanged();
+    emit privateTabsChanged();
 }
 
 void LockedFolderController::setError(const QString &text)
@@ -167,6 +221,10 @@ QCoro::Task<void> LockedFolderController::openVault()
     if (!opened.ok())
         setError(text("locked_error_prefix") + QStringLiteral(": ") + opened.error().message);
     emit filesChanged();
+    // The private tabs kept behind the folder.
+    const platform::Status tabs = co_await browser::LockedPrivateTabs::instance().load();
+    if (self && !tabs.ok())
+        setError(text("locked_error_prefix") + QStringLiteral(": ") + tabs.error().message);
 }
 
 QCoro::Task<bool> LockedFolderController::setUp(QString pin, QString confirmation)

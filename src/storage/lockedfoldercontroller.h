@@ -8,6 +8,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 namespace corvane::platform {
 class PinGate;
 }
@@ -28,6 +30,8 @@ class LockedFolderController : public QObject {
     Q_PROPERTY(QVariantList entries READ entries NOTIFY filesChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The private tabs kept behind the folder as {url, title} while unlocked.
+    Q_PROPERTY(QVariantList privateTabs READ privateTabs NOTIFY privateTabsChanged)
 public:
     enum class Stage { Loading, NeedsPin, Locked, Unlocked };
     Q_ENUM(Stage)
@@ -40,6 +44,9 @@ public:
     QStringList files() const;
     QVariantList entries() const;
     QString errorText() const { return m_errorText; }
+    QVariantList privateTabs() const;
+    // What reopens a kept private tab (the browser session, set by the composition root).
+    static void setPrivateTabOpener(std::function<void(const QString &url)> opener);
     bool busy() const { return m_busy; }
 
     // Finds out whether a PIN exists (NeedsPin or Locked). The screen calls it when shown.
@@ -61,6 +68,9 @@ public:
     // Decrypts a copy for viewing; previewReady(path) hands it to the view. Copies are deleted
     // when the folder locks again.
     Q_INVOKABLE void preview(const QString &lockedPath);
+    // Reopens a kept private tab as a private tab once the PIN is entered again.
+    Q_INVOKABLE void reopenPrivateTab(const QString &url, const QString &pin);
+    QCoro::Task<bool> reopen(QString url, QString pin);
     QCoro::Task<QString> previewCopy(QString lockedPath);
 
 signals:
@@ -71,6 +81,10 @@ signals:
     // A text for the message bar.
     void message(const QString &text);
     void previewReady(const QString &path);
+    void privateTabsChanged();
+    // The kept tab opened in a private tab; a wrong PIN gives privateTabRefused (errorText says why).
+    void privateTabReopened(const QString &url);
+    void privateTabRefused();
 
 private:
     void setStage(Stage stage);

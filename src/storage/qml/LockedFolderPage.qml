@@ -7,7 +7,8 @@ import Corvane.Shell
 import Corvane.Storage
 
 // The locked folder: locked until its PIN is entered (a PIN is made first when there is none);
-// then the locked files with restore and permanent delete, lock now and Change PIN.
+// then the private tabs kept behind it (each reopens after the PIN once more) and the locked files
+// with restore and permanent delete, lock now and Change PIN.
 Page {
     id: page
     // Opened on a stack view, the page leaves it by itself when asked to close.
@@ -24,6 +25,12 @@ Page {
         Component.onCompleted: load()
         onMessage: text => toast.show(text)
         onPreviewReady: path => page.previewRequested(path)
+        // The tab opened in the browser, which the page gives way to.
+        onPrivateTabReopened: {
+            tabAccess.close()
+            page.closeRequested()
+        }
+        onPrivateTabRefused: tabAccessPin.shake()
     }
 
     // A full page: the header starts below the window's caption band, whose buttons stay free.
@@ -94,12 +101,50 @@ Page {
         }
     }
 
-    // Unlocked: the locked media.
+    // Unlocked: the kept private tabs, then the locked media.
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 12
         visible: vault.stage === LockedFolderController.Unlocked
-        Label { text: vault.entries.length + " " + page.t("locked_items") }
+        Label { text: page.t("locked_private_tabs"); font.bold: true }
+        Label {
+            objectName: "privateTabsEmpty"
+            visible: vault.privateTabs.length === 0
+            text: page.t("no_locked_private_tabs") + "\n" + page.t("locked_private_tabs_empty_hint")
+            textFormat: Text.PlainText
+        }
+        Repeater {
+            objectName: "privateTabs"
+            model: vault.privateTabs
+            delegate: ItemDelegate {
+                id: tabRow
+                required property var modelData
+                Layout.fillWidth: true
+                contentItem: RowLayout {
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            Layout.fillWidth: true
+                            text: tabRow.modelData.title.length > 0 ? tabRow.modelData.title : tabRow.modelData.url
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: tabRow.modelData.url
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                            opacity: 0.6
+                            font.pixelSize: 12
+                        }
+                    }
+                    Label { text: page.t("open_incognito"); font.bold: true }
+                }
+                onClicked: tabAccess.ask(tabRow.modelData.url)
+            }
+        }
+        Label { Layout.topMargin: 12; text: vault.entries.length + " " + page.t("locked_items") }
         Label {
             visible: vault.entries.length === 0
             text: page.t("locked_media_empty_hint") + "\n" + page.t("go_gallery_move_locked")
@@ -143,6 +188,40 @@ Page {
         onAccepted: {
             vault.changePin(currentPin.text, newPin.text, newPinAgain.text)
             currentPin.clear(); newPin.clear(); newPinAgain.clear()
+        }
+    }
+
+    // A kept private tab reopens after the PIN is entered once more.
+    Dialog {
+        id: tabAccess
+        objectName: "privateTabAccess"
+        property string url
+        function ask(url) {
+            tabAccess.url = url
+            tabAccess.open()
+            tabAccessPin.focusInput()
+        }
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min((parent ? parent.width : 420) - 32, 420)
+        title: page.t("confirm_locked_tab_access")
+        standardButtons: Dialog.Cancel
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 12
+            Label {
+                Layout.fillWidth: true
+                text: page.t("confirm_locked_tab_access_sub")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+            }
+            PinField {
+                id: tabAccessPin
+                objectName: "privateTabPin"
+                Layout.alignment: Qt.AlignHCenter
+                accent: palette.highlight
+                onCompleted: digits => vault.reopenPrivateTab(tabAccess.url, digits)
+            }
         }
     }
 
