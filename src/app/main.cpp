@@ -25,6 +25,7 @@
 #include "platform/install.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
+#include "settings/install.h"
 #include "shell/install.h"
 #include "storage/install.h"
 #include "storage/lockedfoldercontroller.h"
@@ -44,6 +45,8 @@ Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
@@ -95,6 +98,7 @@ int main(int argc, char *argv[])
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
+    settings::install({.library = &browsing->library});
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });

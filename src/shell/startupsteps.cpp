@@ -14,6 +14,7 @@
 #include "platform/cloudauth.h"
 #include "platform/mediaplayer.h"
 #include "platform/prefsstore.h"
+#include "platform/sharesheet.h"
 #include "navigation/navigationprefs.h"
 #include "settings/browserprefs.h"
 #include "shell/accessibilityservice.h"
@@ -23,6 +24,10 @@
 #include "shell/logging.h"
 #include "shell/themecolorservice.h"
 
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 namespace corvane::shell {
@@ -272,5 +277,273 @@ QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code
 }
 
 void setDownloadNoticeLanguage(const QString &code) { downloads::BackgroundDownloadService::instance().setLanguage(code); }
+
+namespace {
+
+using platform::PrefsStore;
+
+// CustomEngineStore: the user's engines, kept as a JSON list under "custom_search_engines".
+class CustomEngineStoreStandIn : public settings::CustomEngineList {
+public:
+    static QString key() { return QStringLiteral("custom_search_engines"); }
+
+    QList<settings::CustomEngineEntry> engines() const override
+    {
+        QList<settings::CustomEngineEntry> out;
+        const QJsonDocument doc = QJsonDocument::fromJson(PrefsStore::instance().getString(key()).value_or(QString()).toUtf8());
+        for (const QJsonValue &v : doc.array()) {
+            const QJsonObject o = v.toObject();
+            settings::CustomEngineEntry e{o.value(u"id").toString(), o.value(u"name").toString(),
+                                          o.value(u"searchUrl").toString(), std::nullopt};
+            if (o.value(u"faviconUrl").isString())
+                e.faviconUrl = o.value(u"faviconUrl").toString();
+            if (!e.id.isEmpty())
+                out.append(e);
+        }
+        return out;
+    }
+    void add(const settings::CustomEngineEntry &entry) override
+    {
+        standIn("CustomEngineStore::add");
+        auto list = engines();
+        list.append(entry);
+        write(list);
+    }
+    void remove(const QString &id) override
+    {
+        standIn("CustomEngineStore::remove");
+        auto list = engines();
+        list.removeIf([&id](const settings::CustomEngineEntry &e) { return e.id == id; });
+        write(list);
+        auto &prefs = settings::BrowserPrefs::instance();
+        if (prefs.searchEngineId() == id)
+            prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("google"));
+    }
+
+private:
+    void write(const QList<settings::CustomEngineEntry> &list)
+    {
+        QJsonArray array;
+        for (const auto &e : list)
+            array.append(QJsonObject{{QStringLiteral("id"), e.id}, {QStringLiteral("name"), e.name}, {QStringLiteral("searchUrl"), e.searchUrl},
+                                     {QStringLiteral("faviconUrl"), e.faviconUrl ? QJsonValue(*e.faviconUrl) : QJsonValue()}});
+        PrefsStore::instance().setString(key(), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+        emit enginesChanged();
+    }
+};
+
+// NotificationService: the master switch under "notifications_master_enabled"; the desktop grants.
+class NotificationServiceStandIn : public settings::NotificationSwitch {
+public:
+    bool enabled() const override { return m_enabled; }
+    void loadEnabledFromPrefs() override
+    {
+        const bool stored = PrefsStore::instance().getBool(QStringLiteral("notifications_master_enabled")).value_or(true);
+        if (stored != m_enabled) {
+            m_enabled = stored;
+            emit enabledChanged();
+        }
+    }
+    bool isOsPermissionGranted() override { return true; }
+    void setEnabled(bool enabled) override
+    {
+        standIn("NotificationService::setEnabled");
+        m_enabled = enabled;
+        PrefsStore::instance().setBool(QStringLiteral("notifications_master_enabled"), enabled);
+        emit enabledChanged();
+    }
+    Permission permissionStatus() override { return Permission::Granted; }
+    Permission requestPermission() override { return Permission::Granted; }
+    void openAppSettings() override { standIn("NotificationService: the app's page of the system settings"); }
+
+private:
+    bool m_enabled = true;
+};
+
+// QuickDownloaderService: copied-link detection and the floating download button.
+class QuickDownloaderStandIn : public settings::QuickDownloaderSwitches {
+public:
+    bool clipboardAutoDetect() const override
+    {
+        return PrefsStore::instance().getBool(QStringLiteral("clipboard_auto_detect_enabled")).value_or(true);
+    }
+    bool floatingButton() const override
+    {
+        return PrefsStore::instance().getBool(QStringLiteral("floating_button_enabled")).value_or(false);
+    }
+    void setClipboardAutoDetectEnabled(bool enabled) override
+    {
+        standIn("QuickDownloaderService::setClipboardAutoDetectEnabled");
+        PrefsStore::instance().setBool(QStringLiteral("clipboard_auto_detect_enabled"), enabled);
+        PrefsStore::instance().setBool(QStringLiteral("clipboard_auto_detect_prompted"), true);
+        emit changed();
+    }
+    void setFloatingButtonEnabled(bool enabled) override
+    {
+        standIn("QuickDownloaderService::setFloatingButtonEnabled");
+        PrefsStore::instance().setBool(QStringLiteral("floating_button_enabled"), enabled);
+        if (enabled)
+            PrefsStore::instance().setBool(QStringLiteral("quick_download_tile_unlocked"), true);
+        emit changed();
+    }
+};
+
+// VideoPlaybackSettings: the preferred quality under "video_preferred_quality".
+class VideoPlaybackSettingsStandIn : public settings::VideoQualitySetting {
+public:
+    QString preferredQuality() const override
+    {
+        const QString q = PrefsStore::instance().getString(QStringLiteral("video_preferred_quality")).value_or(QString());
+        return q == QLatin1StringView("1080") || q == QLatin1StringView("2160") ? q : QStringLiteral("auto");
+    }
+    void setPreferredQuality(const QString &quality) override
+    {
+        standIn("VideoPlaybackSettings::setPreferredQuality");
+        const QString q = quality == QLatin1StringView("1080") || quality == QLatin1StringView("2160") ? quality
+                                                                                                     : QStringLiteral("auto");
+        PrefsStore::instance().setString(QStringLiteral("video_preferred_quality"), q);
+        emit changed();
+    }
+};
+
+// OsselAssistantService: its switch under "ossel_enabled_v1".
+class AssistantStandIn : public settings::AssistantSwitch {
+public:
+    bool enabled() const override { return PrefsStore::instance().getBool(QStringLiteral("ossel_enabled_v1")).value_or(false); }
+    void setEnabled(bool enabled) override
+    {
+        standIn("OsselAssistantService::setEnabled");
+        PrefsStore::instance().setBool(QStringLiteral("ossel_enabled_v1"), enabled);
+        emit changed();
+    }
+};
+
+// ShareHelper: link cleaning under "share_clean_links_v1"; texts go to the platform's share sheet.
+class ShareHelperStandIn : public settings::ShareActions {
+public:
+    bool isCleanLinksEnabled() override
+    {
+        return PrefsStore::instance().getBool(QStringLiteral("share_clean_links_v1")).value_or(true);
+    }
+    void setCleanLinksEnabled(bool enabled) override
+    {
+        PrefsStore::instance().setBool(QStringLiteral("share_clean_links_v1"), enabled);
+    }
+    QCoro::Task<> shareText(QString text, QString subject, QRectF anchor) override
+    {
+        if (text.trimmed().isEmpty())
+            co_return;
+        platform::ShareRequest request;
+        request.text = text;
+        request.subject = subject;
+        request.anchor = anchor;
+        co_await platform::ShareSheet::instance().share(request);
+    }
+};
+
+// DataTransferService: its export formats are not built; exports fail, nothing is picked.
+class DataTransferStandIn : public settings::DataTransfer {
+public:
+    bool hasSavedPasswords() override { return false; }
+    bool hasHistory() override { return !PrefsStore::instance().getString(QStringLiteral("history")).value_or(QString()).isEmpty(); }
+    QString exportPasswordsCsv() override { return missing("DataTransferService::exportPasswordsCsv"); }
+    QString exportPasswordsJson() override { return missing("DataTransferService::exportPasswordsJson"); }
+    QString exportHistoryJson() override { return missing("DataTransferService::exportHistoryJson"); }
+    QString exportHistoryHtml() override { return missing("DataTransferService::exportHistoryHtml"); }
+    QString exportSettingsJson() override { return missing("DataTransferService::exportSettingsJson"); }
+    QByteArray buildFullBackupZip() override
+    {
+        missing("DataTransferService::buildFullBackupZip");
+        return {};
+    }
+    settings::PasswordImportSummary importPasswords(const QString &) override
+    {
+        missing("DataTransferService::importPasswords");
+        return {};
+    }
+    int importHistoryJson(const QString &) override
+    {
+        missing("DataTransferService::importHistoryJson");
+        return 0;
+    }
+    bool importSettingsJson(const QString &) override
+    {
+        missing("DataTransferService::importSettingsJson");
+        return false;
+    }
+    settings::RestoreSummary restoreFullBackup(const QByteArray &) override
+    {
+        missing("DataTransferService::restoreFullBackup");
+        return {};
+    }
+    QString dateStamp() override { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+    QCoro::Task<std::optional<settings::PickedImportFile>> pickImportFile(QStringList) override
+    {
+        standIn("DataTransferService::pickImportFile");
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> saveToDevice(QByteArray, QString) override
+    {
+        standIn("DataTransferService::saveToDevice");
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> shareFile(QByteArray, QString, QString, QRectF) override
+    {
+        standIn("DataTransferService::shareFile");
+        co_return false;
+    }
+
+private:
+    static QString missing(const char *operation)
+    {
+        standIn(operation);
+        throw std::runtime_error("DataTransferService is not part of this build");
+    }
+};
+
+// SensitiveActionGate::authenticate: without its PIN dialog nothing passes.
+class SensitiveActionGateStandIn : public settings::SensitiveCheck {
+public:
+    QCoro::Task<bool> authenticate(QString) override
+    {
+        standIn("SensitiveActionGate::authenticate");
+        co_return false;
+    }
+};
+
+// FAQPage, ExtensionsPage, CustomizeToolbarPage, KeyboardShortcutsPage, OnlineVideoPlaylistsPage,
+// SavedLinksBookmarkPickerPage, SavedPasswordsPage, PaymentMethodsPage, McpServersSettingsPage,
+// OsselDiagnosticsPage, showHomeCustomiseSheet: none opens yet.
+class NeighbourScreensStandIn : public settings::NeighbourScreens {
+public:
+    QCoro::Task<QVariant> open(Screen screen) override
+    {
+        static const char *const names[] = {"ExtensionsPage",        "FAQPage",
+                                            "CustomizeToolbarPage",  "KeyboardShortcutsPage",
+                                            "OnlineVideoPlaylistsPage", "SavedLinksBookmarkPickerPage",
+                                            "SavedPasswordsPage",    "PaymentMethodsPage",
+                                            "McpServersSettingsPage", "OsselDiagnosticsPage",
+                                            "showHomeCustomiseSheet"};
+        standIn(names[int(screen)]);
+        co_return QVariant();
+    }
+};
+
+} // namespace
+
+settings::SettingsNeighbours settingsNeighbourStandIns()
+{
+    static CustomEngineStoreStandIn customEngines;
+    static NotificationServiceStandIn notifications;
+    static QuickDownloaderStandIn quickDownloader;
+    static VideoPlaybackSettingsStandIn videoQuality;
+    static AssistantStandIn assistant;
+    static ShareHelperStandIn share;
+    static DataTransferStandIn dataTransfer;
+    static SensitiveActionGateStandIn sensitiveCheck;
+    static NeighbourScreensStandIn screens;
+    return {&customEngines, &notifications, &quickDownloader, &videoQuality, &assistant,
+            &share,         &dataTransfer,  &sensitiveCheck,  &screens};
+}
 
 } // namespace corvane::shell

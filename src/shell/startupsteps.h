@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/neighbours.h"
 #include "shell/bootstrapservices.h"
 #include "shell/startup.h"
 
@@ -86,5 +87,13 @@ QCoro::Task<> requestNotificationPermission();
 QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code);
 // The language of the background download service's notices (not stored).
 void setDownloadNoticeLanguage(const QString &code);
+
+// What the settings screens use of subsystems not built yet: CustomEngineStore (its list in
+// "custom_search_engines"), NotificationService's master switch, QuickDownloaderService's two
+// switches, VideoPlaybackSettings' preferred quality, OsselAssistantService's switch, ShareHelper
+// (link cleaning, shareText), DataTransferService, SensitiveActionGate::authenticate (refuses: no
+// PIN dialog yet) and the screens of other subsystems (none opens yet). Made once; they live for
+// the process.
+settings::SettingsNeighbours settingsNeighbourStandIns();
 
 } // namespace corvane::shell

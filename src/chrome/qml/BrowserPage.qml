@@ -63,6 +63,8 @@ Page {
             messageBar.show(chromeState.browserChromeLabel(key, fallback), durationMs, false)
         }
         function onNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs) }
+        function onSettingsRequested() { AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {}) }
+        function onPrivateTabAdded() { root.showPrivateIntro() }
     }
 
     // The page's download notices ("Download started" and the others) go to the app's message bar.
@@ -100,6 +102,19 @@ Page {
             }
         }
         onAccepted: if (root.page) root.page.answerExternalLink(true)
+    }
+
+    // What private tabs protect, the first time one opens (never again once it has been closed).
+    function showPrivateIntro() {
+        privateIntro.active = true
+        if (privateIntro.item && root.page && root.page.mounted)
+            privateIntro.item.show()
+    }
+    Loader {
+        id: privateIntro
+        objectName: "privateIntro"
+        active: false
+        source: "qrc:/Corvane/Settings/qml/IncognitoIntroSheet.qml"
     }
 
     ColumnLayout {
@@ -234,6 +249,11 @@ Page {
         }
     }
 
-    Component.onCompleted: root.page = BrowserSession.openPage(root, root.initialUrl, root.isPrivate, root.asNewTab)
+    Component.onCompleted: {
+        root.page = BrowserSession.openPage(root, root.initialUrl, root.isPrivate, root.asNewTab)
+        // Opened as a private page: the introduction after the first frame.
+        if (root.isPrivate)
+            Qt.callLater(root.showPrivateIntro)
+    }
     Component.onDestruction: BrowserSession.closePage(root.page)
 }

@@ -234,6 +234,16 @@ Rectangle {
                     }
                 }
             }
+            // The settings hub, where the browser menu will offer it.
+            ToolButton {
+                objectName: "toolbarSettings"
+                Layout.preferredWidth: 36
+                Layout.preferredHeight: 36
+                ToolTip.text: Catalog.text("settings", "page_title_settings")
+                ToolTip.visible: hovered
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.settings; size: 20; color: root.iconColor }
+                onClicked: root.page.openSettings()
+            }
             Item { Layout.preferredWidth: 4 }
         }
     }

@@ -80,6 +80,12 @@ Item {
             stack.pop()
     }
 
+    // The settings command while no browser page is open.
+    Connections {
+        target: BrowserSession
+        function onSettingsRequested() { AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {}) }
+    }
+
     MainNavControllerState {
         id: nav
         onBrowserRequested: function(url, isPrivate, asNewTab) { root.pushBrowser(url, isPrivate, asNewTab) }
@@ -133,6 +139,18 @@ Item {
             // A mid grey reads on the light and the dark start screen alike.
             contentItem: GlyphIcon { glyph: PlatformGlyphs.download; size: 22; color: "#8e8e93" }
             onClicked: root.openDownloads()
+        }
+        // The settings hub, where the More sheet will offer it.
+        RoundButton {
+            objectName: "settingsButton"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: 12
+            anchors.rightMargin: 64
+            flat: true
+            Accessible.name: Catalog.text("settings", "page_title_settings")
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.settings; size: 22; color: "#8e8e93" }
+            onClicked: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
         }
 
         PageIndicator {

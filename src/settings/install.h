@@ -1,0 +1,18 @@
+#pragma once
+
+namespace corvane::browser {
+class BrowsingLibrary;
+}
+
+namespace corvane::settings {
+
+struct InstallServices {
+    // The library the hub and the safety centre clear.
+    browser::BrowsingLibrary *library = nullptr;
+};
+
+// The settings screens in the running program: the services of other subsystems they use (the
+// stand-ins of those not built yet), the browsing library and the brand icon font.
+void install(const InstallServices &services);
+
+} // namespace corvane::settings

@@ -1,0 +1,82 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Settings
+import Corvane.Shell
+
+// The product card at the top of the hub: the logo with a glow, the word mark and the version.
+Item {
+    id: card
+    property bool dark: false
+    readonly property color accent: ThemeColorService.accent
+
+    Layout.fillWidth: true
+    implicitHeight: 92
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: 4
+        radius: 18
+        color: Qt.rgba(0, 0, 0, card.dark ? 0.2 : 0.06)
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.bottomMargin: 2
+        radius: 18
+        color: card.dark ? "#1C1C1E" : "white"
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 14
+            Item {
+                implicitWidth: 60
+                implicitHeight: 60
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 64
+                    height: 64
+                    radius: 32
+                    color: SettingsKit.alpha(card.accent, 0.35)
+                    opacity: 0.6
+                }
+                Image {
+                    anchors.fill: parent
+                    source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+                    fillMode: Image.PreserveAspectCrop
+                    sourceSize: Qt.size(120, 120)
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 3
+                Row {
+                    spacing: 0
+                    Label {
+                        text: Catalog.text("settings", "brand_web")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 20
+                        font.weight: Font.ExtraBold
+                        color: card.accent
+                    }
+                    Label {
+                        text: Catalog.text("settings", "brand_ossel")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 20
+                        font.weight: Font.ExtraBold
+                        color: "#888888"
+                    }
+                }
+                Label {
+                    objectName: "versionPlatform"
+                    text: Catalog.text("settings", "version_platform", {version: SettingsKit.version, platform: SettingsKit.platformName})
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "#9E9E9E"
+                }
+            }
+        }
+    }
+}

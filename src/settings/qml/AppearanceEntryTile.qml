@@ -1,0 +1,67 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Settings
+
+// The hub's appearance entry: an "Aa" box in the palette's own accent, the theme mode and the
+// palette's name.
+ItemDelegate {
+    id: tile
+    property bool dark: false
+    property color cardColor: "white"
+    property string modeName
+    property string paletteName
+    property color paletteAccent: "red"
+    readonly property color quiet: tile.dark ? "#AEAEB2" : "#6C6C70"
+
+    Layout.fillWidth: true
+    horizontalPadding: 14
+    verticalPadding: 12
+    Accessible.name: Catalog.text("settings", "appearance")
+    background: Rectangle {
+        radius: 14
+        color: tile.cardColor
+        border.width: 0.5
+        border.color: tile.dark ? "#2C2C2E" : "#E5E5EA"
+    }
+    contentItem: RowLayout {
+        spacing: 14
+        Rectangle {
+            implicitWidth: 38
+            implicitHeight: 30
+            radius: 8
+            color: SettingsKit.alpha(tile.paletteAccent, tile.dark ? 0.2 : 0.14)
+            Label {
+                anchors.centerIn: parent
+                text: "Aa"
+                font.pixelSize: 14
+                font.weight: Font.ExtraBold
+                font.letterSpacing: -0.2
+                color: tile.paletteAccent
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                text: Catalog.text("settings", "appearance")
+                textFormat: Text.PlainText
+                font.pixelSize: 15
+                font.weight: Font.Medium
+                color: SettingsKit.primaryText(tile.dark)
+            }
+            Label {
+                objectName: "appearanceSubtitle"
+                Layout.fillWidth: true
+                text: tile.modeName + " \u00B7 " + tile.paletteName
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: tile.quiet
+            }
+        }
+        SettingsIcon { name: "chevron_right_rounded"; size: 16; color: tile.quiet }
+    }
+}

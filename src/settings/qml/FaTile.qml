@@ -1,0 +1,67 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Settings
+
+// A tile whose badge is a brand glyph.
+ItemDelegate {
+    id: tile
+    property string brand
+    property string title
+    property string subtitle
+    property bool dark: false
+
+    Layout.fillWidth: true
+    horizontalPadding: 14
+    verticalPadding: 10
+    Accessible.name: tile.title
+    background: Rectangle {
+        radius: 14
+        color: tile.down ? (tile.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)) : "transparent"
+    }
+
+    contentItem: RowLayout {
+        spacing: 0
+        Item {
+            implicitWidth: 34
+            implicitHeight: 34
+            BrandIcon {
+                anchors.centerIn: parent
+                brand: tile.brand
+                size: 20
+                color: tile.dark ? Qt.rgba(1, 1, 1, 0.88) : Qt.rgba(0, 0, 0, 0.78)
+            }
+        }
+        Item { implicitWidth: 13 }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: tile.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 15
+                font.weight: Font.Medium
+                color: SettingsKit.primaryText(tile.dark)
+            }
+            Label {
+                objectName: "faTileSubtitle"
+                Layout.fillWidth: true
+                visible: tile.subtitle.length > 0
+                text: tile.subtitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: SettingsKit.secondaryText(tile.dark)
+            }
+        }
+        SettingsIcon {
+            Layout.leftMargin: 8
+            name: "chevron_right_rounded"
+            size: 14
+            color: SettingsKit.chevron(tile.dark)
+        }
+    }
+}

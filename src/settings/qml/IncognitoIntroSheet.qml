@@ -1,0 +1,133 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Settings
+import Corvane.Shell
+
+// What private tabs protect and what they do not; shown once, the first time a private tab opens.
+// Its button, a drag down or a tap outside closes it, and each counts as seen. show() opens it
+// only when it is still to be shown; done() follows its closing.
+ResponsiveBottomSheet {
+    id: sheet
+    objectName: "incognitoIntroSheet"
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
+    readonly property color accent: ThemeColorService.accent
+    readonly property color textColor: sheet.dark ? "white" : "#111111"
+    readonly property color bodyColor: sheet.dark ? Qt.rgba(1, 1, 1, 0.7) : "#5F6368"
+    property bool shownOnce: false
+    function s(key) { return Catalog.text("settings", key) }
+    // True when the sheet opened.
+    function show() {
+        if (!intro.shouldShow())
+            return false
+        sheet.shownOnce = true
+        sheet.open()
+        return true
+    }
+
+    backgroundColor: sheet.dark ? "#141414" : "white"
+    constraintMaxHeight: (parent ? parent.height : 800) * 0.65
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onClosed: if (sheet.shownOnce) intro.markSeen()
+
+    IncognitoIntroState { id: intro }
+
+    component InfoRow: RowLayout {
+        id: row
+        property string iconName
+        property color tone
+        property string title
+        property string body
+        Layout.fillWidth: true
+        Layout.topMargin: 14
+        spacing: 12
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: 34
+            implicitHeight: 34
+            radius: 17
+            color: SettingsKit.alpha(row.tone, 0.14)
+            SettingsIcon { anchors.centerIn: parent; name: row.iconName; size: 18; color: row.tone }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label { Layout.fillWidth: true; text: row.title; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 14; font.weight: Font.Bold; color: sheet.textColor }
+            Label { Layout.fillWidth: true; text: row.body; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 13; color: sheet.bodyColor }
+        }
+    }
+
+    ColumnLayout {
+        id: content
+        x: 24
+        width: parent.width - 48
+        spacing: 0
+
+        // The grab handle: dragging it down closes the sheet.
+        Item {
+            objectName: "incognitoHandle"
+            Layout.fillWidth: true
+            implicitHeight: 28
+            Rectangle {
+                anchors.centerIn: parent
+                width: 40
+                height: 4
+                radius: 2
+                color: sheet.dark ? "#3A3A3C" : "#D1D1D6"
+            }
+            DragHandler {
+                id: drag
+                target: null
+                yAxis.enabled: true
+                xAxis.enabled: false
+                onActiveChanged: if (!drag.active && drag.translation.y > 60) sheet.close()
+            }
+        }
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            implicitWidth: 64
+            implicitHeight: 64
+            radius: 32
+            color: SettingsKit.alpha(sheet.accent, sheet.dark ? 0.18 : 0.1)
+            border.width: 1.5
+            border.color: SettingsKit.alpha(sheet.accent, 0.35)
+            SettingsIcon { anchors.centerIn: parent; name: "visibility_off_rounded"; size: 30; color: sheet.accent }
+        }
+        Label {
+            Layout.topMargin: 14
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: sheet.s("incognito_intro_title")
+            textFormat: Text.PlainText
+            font.pixelSize: 22
+            font.weight: Font.Bold
+            color: sheet.textColor
+        }
+        Label {
+            Layout.topMargin: 6
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: sheet.s("incognito_intro_subtitle")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 14
+            color: sheet.bodyColor
+        }
+        InfoRow { iconName: "check_rounded"; tone: "#34C759"; title: sheet.s("incognito_intro_does_title"); body: sheet.s("incognito_intro_does_body") }
+        InfoRow { iconName: "close_rounded"; tone: "#FF453A"; title: sheet.s("incognito_intro_doesnt_title"); body: sheet.s("incognito_intro_doesnt_body") }
+        InfoRow { iconName: "lock_outline_rounded"; tone: sheet.accent; title: sheet.s("incognito_intro_extra_title"); body: sheet.s("incognito_intro_extra_body") }
+        Button {
+            objectName: "incognitoGotIt"
+            Layout.topMargin: 20
+            Layout.bottomMargin: 24
+            Layout.fillWidth: true
+            Layout.preferredHeight: 48
+            background: Rectangle { radius: 14; color: sheet.accent }
+            contentItem: Label { text: sheet.s("incognito_intro_cta"); textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; font.weight: Font.DemiBold; color: ThemeColorService.onAccent }
+            onClicked: sheet.close()
+        }
+    }
+}

@@ -1,0 +1,22 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+
+// A flat rounded card holding rows in a column.
+Rectangle {
+    id: card
+    default property alias content: column.data
+    property color fill: "white"
+
+    Layout.fillWidth: true
+    implicitHeight: column.implicitHeight
+    radius: 14
+    color: card.fill
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 0
+    }
+}

@@ -1,0 +1,19 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Corvane.Settings
+
+// One stock icon by its name ("shield_outlined", "key_rounded").
+Text {
+    id: icon
+    property string name
+    property real size: 20
+    readonly property var glyph: SettingsKit.glyph(icon.name)
+
+    text: icon.glyph.text
+    font.family: icon.glyph.family
+    font.pixelSize: icon.size
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    textFormat: Text.PlainText
+    renderType: Text.QtRendering
+}

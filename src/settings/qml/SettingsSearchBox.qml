@@ -1,0 +1,165 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Settings
+import Corvane.Shell
+
+// The hub's search field and, while it holds a query, the panel of results (or the "nothing
+// found" row); a tapped result is selected(id).
+ColumnLayout {
+    id: box
+    property bool dark: false
+    property color cardColor: "white"
+    property string query
+    property bool hasQuery: false
+    property var results: []
+    signal edited(string text)
+    signal cleared()
+    signal selected(string entryId)
+
+    readonly property color accent: ThemeColorService.accent
+    function searchText(key) { return Catalog.text("settings_search", key) }
+
+    Layout.fillWidth: true
+    spacing: 10
+
+    TextField {
+        id: field
+        objectName: "settingsSearchField"
+        Layout.fillWidth: true
+        text: box.query
+        placeholderText: box.searchText("hint")
+        Accessible.name: box.searchText("hint")
+        font.pixelSize: 14
+        leftPadding: 40
+        rightPadding: clear.visible ? 40 : 12
+        color: SettingsKit.primaryText(box.dark)
+        inputMethodHints: Qt.ImhNoPredictiveText
+        background: Rectangle {
+            radius: 14
+            color: box.cardColor
+            border.width: field.activeFocus ? 1.4 : 0.7
+            border.color: field.activeFocus ? box.accent : (box.dark ? "#343438" : "#D8D8DC")
+        }
+        onTextEdited: box.edited(field.text)
+
+        SettingsIcon {
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            name: "search_rounded"
+            size: 20
+            color: SettingsKit.secondaryText(box.dark)
+        }
+        ToolButton {
+            id: clear
+            objectName: "settingsSearchClear"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: box.hasQuery
+            ToolTip.visible: hovered
+            ToolTip.text: box.searchText("clear")
+            Accessible.name: box.searchText("clear")
+            contentItem: SettingsIcon { name: "close_rounded"; size: 18; color: SettingsKit.secondaryText(box.dark) }
+            onClicked: box.cleared()
+        }
+    }
+
+    Rectangle {
+        objectName: "settingsSearchResults"
+        visible: box.hasQuery
+        Layout.fillWidth: true
+        implicitHeight: results.implicitHeight
+        radius: 14
+        color: box.cardColor
+        border.width: 0.6
+        border.color: box.dark ? "#343438" : "#D8D8DC"
+
+        ColumnLayout {
+            id: results
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+
+            RowLayout {
+                objectName: "settingsSearchEmpty"
+                visible: box.results.length === 0
+                Layout.margins: 14
+                spacing: 10
+                SettingsIcon { name: "search_off_rounded"; size: 20; color: SettingsKit.secondaryText(box.dark) }
+                Label {
+                    Layout.fillWidth: true
+                    text: box.searchText("empty")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: SettingsKit.secondaryText(box.dark)
+                }
+            }
+
+            Repeater {
+                model: box.results
+                delegate: ColumnLayout {
+                    id: resultRow
+                    required property var modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    spacing: 0
+
+                    ItemDelegate {
+                        objectName: "settingsSearchResult"
+                        Layout.fillWidth: true
+                        horizontalPadding: 12
+                        verticalPadding: 10
+                        Accessible.name: resultRow.modelData.title
+                        background: Item {}
+                        onClicked: box.selected(resultRow.modelData.id)
+                        contentItem: RowLayout {
+                            spacing: 12
+                            Rectangle {
+                                implicitWidth: 34
+                                implicitHeight: 34
+                                radius: 10
+                                color: SettingsKit.alpha(box.accent, box.dark ? 0.2 : 0.11)
+                                SettingsIcon { anchors.centerIn: parent; name: "tune_rounded"; size: 20; color: box.accent }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: resultRow.modelData.title
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 14
+                                    font.weight: Font.DemiBold
+                                    color: SettingsKit.primaryText(box.dark)
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: resultRow.modelData.subtitle
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 12
+                                    color: SettingsKit.secondaryText(box.dark)
+                                }
+                            }
+                            SettingsIcon { name: "chevron_right_rounded"; size: 14; color: SettingsKit.chevron(box.dark) }
+                        }
+                    }
+                    Rectangle {
+                        visible: resultRow.index < box.results.length - 1
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 60
+                        implicitHeight: 0.5
+                        color: box.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
+                    }
+                }
+            }
+        }
+    }
+}

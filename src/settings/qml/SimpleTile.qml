@@ -1,0 +1,7 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+
+// A tile with a subtitle and a chevron always, its texts in the colours the caller gives.
+Tile {
+    id: tile
+}

@@ -1,0 +1,43 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Shell
+
+// The app bar of a settings sub-page: a back arrow that closes the page and the title. It starts
+// below the window's caption band.
+ToolBar {
+    id: bar
+    property string title
+    property color foreground: "black"
+    property color backgroundColor: "white"
+    // Buttons at the end of the bar.
+    property alias actions: actionRow.data
+    signal backRequested()
+
+    topPadding: Insets.top
+    background: Rectangle { color: bar.backgroundColor }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 4
+        ToolButton {
+            objectName: "backButton"
+            Accessible.name: Catalog.text("settings", "close")
+            contentItem: SettingsIcon { name: "arrow_back_rounded"; size: 22; color: bar.foreground }
+            onClicked: bar.backRequested()
+        }
+        Label {
+            objectName: "pageTitle"
+            Layout.fillWidth: true
+            text: bar.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 18
+            font.weight: Font.Bold
+            color: bar.foreground
+        }
+        Row { id: actionRow }
+    }
+}

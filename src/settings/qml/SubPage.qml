@@ -1,0 +1,65 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Settings
+import Corvane.Shell
+
+// The frame of a settings sub-page: the settings background, the sub-page app bar and a scrolling
+// list padded for the window width, its groups given as content. open() pushes a page above it on
+// the same navigator; the page leaves with close().
+Page {
+    id: page
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
+    readonly property color cardColor: SettingsKit.cardFill(page.dark)
+    readonly property color textColor: SettingsKit.primaryText(page.dark)
+    readonly property color captionColor: SettingsKit.caption(page.dark)
+    property color pageColor: SettingsKit.pageBackground(page.dark)
+    property real sidePadding: SettingsKit.listPadding(page.width)
+    property real listTopPadding: 16
+    property real listBottomPadding: 32
+    default property alias content: column.data
+    property alias flickable: list
+    signal closeRequested()
+
+    function close() {
+        page.closeRequested()
+        const view = page.StackView.view
+        if (view && view.currentItem === page && view.depth > 1)
+            view.pop()
+    }
+    // Pushes url on this page's navigator (the app's when it has none) and answers the page; the
+    // page leaves again when it asks to.
+    function open(url, properties) {
+        return SettingsNav.push(page, url, properties)
+    }
+
+    padding: 0
+    background: Rectangle { color: page.pageColor }
+    property alias headerActions: appBar.actions
+    header: SubAppBar {
+        id: appBar
+        title: page.title
+        foreground: page.textColor
+        backgroundColor: page.pageColor
+        onBackRequested: page.close()
+    }
+
+    Flickable {
+        id: list
+        objectName: "settingsList"
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + page.listTopPadding + page.listBottomPadding
+        boundsBehavior: Flickable.DragOverBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: page.sidePadding
+            y: page.listTopPadding
+            width: list.width - 2 * page.sidePadding
+            spacing: 0
+        }
+    }
+}
