@@ -8,11 +8,23 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "settings/safetyauditservice.h"
+#include "i18n/catalogregistry.h"
+#include "settings/appearancestate.h"
+#include "settings/datatransferflows.h"
+#include "settings/incognitointro.h"
+#include "settings/notificationsstate.h"
+#include "settings/searchsettingsstate.h"
 #include "settings/settingskit.h"
+#include "settings/settingspagestate.h"
+#include "shell/themecolorservice.h"
 #include "settings/sitesettingsservice.h"
 #include "shell/messagebarhost.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimeZone>
 #include <QNetworkProxy>
 #include <QQmlComponent>
 #include <QRegularExpression>
@@ -113,6 +125,27 @@ private slots:
     void cleanup();
     void everyPageLoads_data();
     void everyPageLoads();
+    void hubSearchOpensPage_data();
+    void hubSearchOpensPage();
+    void addressesOpenInBrowserPage_data();
+    void addressesOpenInBrowserPage();
+    void httpsOnlyRaisesScore();
+    void auditFollowsBlocks();
+    void cleanupSliderEnds_data();
+    void cleanupSliderEnds();
+    void visitAge();
+    void prefSwitchFollowsRecord_data();
+    void prefSwitchFollowsRecord();
+    void colourSheet();
+    void customEngineChecks_data();
+    void customEngineChecks();
+    void removingChosenEngineFallsBack();
+    void notificationsStayOff();
+    void privateIntroShowsOnce();
+    void backupFlows_data();
+    void backupFlows();
+    void protectedFlowsAskOnce();
+    void settingsImportReloadsRecord();
 
 private:
     QQuickItem *item(const char *name) const { return findItem(m_window->contentItem(), QLatin1StringView(name)); }
@@ -212,6 +245,430 @@ void SettingsPagesTest::everyPageLoads()
     QVERIFY2(pushed, qPrintable(page));
     QCOMPARE(top(), pushed);
     QTRY_VERIFY(shown(pushed));
+}
+
+// The first search result opens its screen on the hub's navigator.
+void SettingsPagesTest::hubSearchOpensPage_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("page");
+    QTest::addRow("contrast") << QStringLiteral("contrast") << QStringLiteral("appearancePage");
+    QTest::addRow("ad block") << QStringLiteral("ad block") << QStringLiteral("adBlockSettingsPage");
+    QTest::addRow("safety center") << QStringLiteral("safety center") << QStringLiteral("safetyCenterPage");
+}
+
+void SettingsPagesTest::hubSearchOpensPage()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, page);
+    QQuickItem *field = item("settingsSearchField");
+    click(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    for (const QChar c : query)
+        QTest::keyClick(m_window, c.toLatin1());
+    QObject *hub = top()->property("hub").value<QObject *>();
+    QTRY_COMPARE(hub->property("query").toString(), query);
+    const int expected = hub->property("results").toList().size();
+    QVERIFY(expected > 0 && expected <= 8);
+    // Rows of the earlier, shorter queries go first.
+    QList<QQuickItem *> results;
+    QTRY_VERIFY((QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), results.clear(),
+                 findAll(m_window->contentItem(), QLatin1StringView("settingsSearchResult"), results), results.size() == expected));
+    QVERIFY(QMetaObject::invokeMethod(results.first(), "clicked"));
+    QTRY_COMPARE(top()->objectName(), page);
+    QCOMPARE(depth(), 2);
+    // Its back action returns to the hub.
+    QMetaObject::invokeMethod(top(), "closeRequested");
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("settingsPage"));
+}
+
+// Addresses the hub opens go to a browser page in an ordinary tab; other addresses open nothing.
+void SettingsPagesTest::addressesOpenInBrowserPage_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opens");
+    QTest::addRow("privacy policy") << QStringLiteral("privacy") << QString() << true;
+    QTest::addRow("extensions: https") << QStringLiteral("extensions") << QStringLiteral("https://example.org/help") << true;
+    QTest::addRow("extensions: file") << QStringLiteral("extensions") << QStringLiteral("file:///tmp/a.html") << true;
+    QTest::addRow("extensions: popup") << QStringLiteral("extensions") << QStringLiteral("corvane-popup://abcdef") << false;
+    QTest::addRow("extensions: nothing") << QStringLiteral("extensions") << QString() << false;
+}
+
+void SettingsPagesTest::addressesOpenInBrowserPage()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, address);
+    QFETCH(bool, opens);
+    QTemporaryDir dir;
+    QFile stub(dir.filePath(QStringLiteral("StubBrowserPage.qml")));
+    QVERIFY(stub.open(QIODevice::WriteOnly));
+    stub.write("import QtQuick\nItem { objectName: \"stubBrowser\"; property string initialUrl; property bool isPrivate: false; signal leaveRequested() }\n");
+    stub.close();
+    auto &session = navigation::BrowserSession::instance();
+    const QUrl previous = session.pageView();
+    session.setPageView(QUrl::fromLocalFile(stub.fileName()));
+    const auto restore = qScopeGuard([&] { session.setPageView(previous); });
+
+    QObject *hub = top()->property("hub").value<QObject *>();
+    QVERIFY(hub);
+    if (source == QLatin1StringView("privacy")) {
+        address = SettingsPageState::privacyPageUrl(QStringLiteral("en")).toString();
+        QVERIFY(QMetaObject::invokeMethod(item("privacyTile"), "clicked"));
+    } else {
+        m_neighbours->screens.answer = address.isEmpty() ? QVariant() : QVariant(address);
+        QMetaObject::invokeMethod(hub, "openExtensionsSettings");
+    }
+    if (!opens) {
+        QTRY_VERIFY(!m_neighbours->screens.opened.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(depth(), 1);
+        return;
+    }
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("stubBrowser"));
+    QCOMPARE(top()->property("initialUrl").toString(), address);
+    QCOMPARE(top()->property("isPrivate").toBool(), false);
+    // The browser page leaving brings the hub back.
+    QMetaObject::invokeMethod(top(), "leaveRequested");
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("settingsPage"));
+}
+
+void SettingsPagesTest::httpsOnlyRaisesScore()
+{
+    QQuickItem *page = push(QStringLiteral("SafetyCenterPage"));
+    QVERIFY(page);
+    QObject *safety = page->property("state").value<QObject *>();
+    QTRY_VERIFY(!safety->property("loading").toBool());
+    QVERIFY(!safety->property("httpsOnly").toBool());
+    const int before = safety->property("score").toInt();
+    QMetaObject::invokeMethod(safety, "setHttpsOnly", Q_ARG(bool, true));
+    QCOMPARE(safety->property("score").toInt(), before + 1);
+    QCOMPARE(findItem(page, QLatin1StringView("scoreNumber"))->property("text").toString(), QString::number(before + 1));
+    QVERIFY(BrowserPrefs::instance().httpsOnly());
+    QCOMPARE(m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString()).contains(QLatin1StringView("\"httpsOnly\":true")), true);
+    QCOMPARE(m_prefs->getBool(QStringLiteral("bs_https_upgrade")), std::optional<bool>(true));
+}
+
+void SettingsPagesTest::auditFollowsBlocks()
+{
+    auto &audit = SafetyAuditService::instance();
+    audit.reset();
+    QQuickItem *page = push(QStringLiteral("SafetyCenterPage"));
+    QVERIFY(page);
+    QQuickItem *total = nullptr;
+    QTRY_VERIFY((total = findItem(page, QLatin1StringView("auditTotal"))) && total->property("text").toString() == u"0");
+    audit.recordBlock(SafetyAuditCategory::Ads, QStringLiteral("ads.example.net"));
+    audit.recordBlock(SafetyAuditCategory::Trackers, QStringLiteral("ads.example.net"));
+    QTRY_COMPARE(total->property("text").toString(), QStringLiteral("2"));
+    QList<QQuickItem *> hosts;
+    QTRY_VERIFY((hosts.clear(), findAll(page, QLatin1StringView("auditHost"), hosts), hosts.size() == 1));
+    audit.reset();
+}
+
+void SettingsPagesTest::cleanupSliderEnds_data()
+{
+    QTest::addColumn<double>("at");
+    QTest::addColumn<int>("days");
+    QTest::addRow("right end") << 1.0 << 364;
+    QTest::addRow("left end") << 0.0 << 7;
+}
+
+void SettingsPagesTest::cleanupSliderEnds()
+{
+    QFETCH(double, at);
+    QFETCH(int, days);
+    SiteSettingsService::instance().setAutoCleanupDays(60);
+    QQuickItem *page = push(QStringLiteral("SiteSettingsPage"));
+    QVERIFY(page);
+    QQuickItem *slider = nullptr;
+    QTRY_VERIFY((slider = findItem(page, QLatin1StringView("cleanupSlider"))) && shown(slider));
+    const QPointF point = slider->mapToScene(QPointF(at > 0.5 ? slider->width() - 2 : 2, slider->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, point.toPoint());
+    QTRY_COMPARE(SiteSettingsService::instance().autoCleanupDays(), days);
+    QVERIFY(m_prefs->getString(SiteSettingsService::recordKey()).value_or(QString()).contains(QString::number(days)));
+    QTRY_VERIFY(findItem(page, QLatin1StringView("cleanupDays"))->property("text").toString().contains(QString::number(days)));
+}
+
+void SettingsPagesTest::visitAge()
+{
+    auto &sites = SiteSettingsService::instance();
+    sites.clearAll();
+    m_clock->setWallTime(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
+    sites.noteVisit(QStringLiteral("old.example"));
+    sites.setPermission(QStringLiteral("old.example"), SiteCapability::Camera, SitePermissionState::Block);
+    m_clock->advance(61LL * 24 * 3600 * 1000);
+    QQuickItem *page = push(QStringLiteral("SiteDetailPage"), {{QStringLiteral("host"), QStringLiteral("old.example")}});
+    QVERIFY(page);
+    QQuickItem *line = nullptr;
+    QTRY_VERIFY(line = findItem(page, QLatin1StringView("visitLine")));
+    QVERIFY2(line->property("text").toString().contains(QLatin1StringView("2mo ago")), qPrintable(line->property("text").toString()));
+    sites.clearAll();
+}
+
+// A switch shows the record's value, writes it on a flip and follows changes made elsewhere.
+void SettingsPagesTest::prefSwitchFollowsRecord_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addRow("doNotTrack") << QStringLiteral("doNotTrack");
+    QTest::addRow("blockPopups") << QStringLiteral("blockPopups");
+    QTest::addRow("adBlockEnabled") << QStringLiteral("adBlockEnabled");
+}
+
+void SettingsPagesTest::prefSwitchFollowsRecord()
+{
+    QFETCH(QString, setting);
+    QQmlComponent component(m_engine.get());
+    component.setData("import Corvane.Settings\nPrefSwitch { }\n", QUrl(QStringLiteral("qrc:/prefswitchtest.qml")));
+    std::unique_ptr<QObject> sw(component.createWithInitialProperties({{QStringLiteral("setting"), setting}}));
+    QVERIFY2(sw, qPrintable(component.errorString()));
+    const auto key = BrowserPrefs::settingForKey(setting);
+    QVERIFY(key);
+    auto &prefs = BrowserPrefs::instance();
+    const bool start = prefs.value(*key).toBool();
+    QCOMPARE(sw->property("isOn").toBool(), start);
+    const QString recordBefore = m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString());
+    // A flip of its switch.
+    QMetaObject::invokeMethod(sw.get(), "toggled", Q_ARG(bool, !start));
+    QTRY_COMPARE(prefs.value(*key).toBool(), !start);
+    const QString recordAfter = m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString());
+    QVERIFY(recordAfter != recordBefore);
+    QVERIFY(recordAfter.contains(QStringLiteral("\"%1\":%2").arg(setting, !start ? u"true" : u"false")));
+    // Changed elsewhere.
+    prefs.set(*key, start);
+    QTRY_COMPARE(sw->property("isOn").toBool(), start);
+}
+
+void SettingsPagesTest::colourSheet()
+{
+    ThemeColorSheetState sheet;
+    sheet.readHex(QStringLiteral("1E88E5"));
+    QCOMPARE(std::lround(sheet.hue()), 208L);
+    QCOMPARE(std::lround(sheet.saturation() * 100), 87L);
+    QCOMPARE(sheet.brightnessLabel(), QStringLiteral("90%"));
+    sheet.setCustomHsv({90, 1, 1, 1});
+    QCOMPARE(sheet.hexText().toUpper().remove(u'#'), QStringLiteral("80FF00"));
+    // Two quick presses apply once.
+    QSignalSpy applied(&shell::ThemeColorService::instance(), &shell::ThemeColorService::changed);
+    sheet.applyCustomColor();
+    sheet.applyCustomColor();
+    QCOMPARE(applied.size(), 1);
+    QCOMPARE(ThemeColorSheetState::gridColumns(599), 2);
+    QCOMPARE(ThemeColorSheetState::gridColumns(600), 3);
+    shell::ThemeColorService::instance().reset();
+}
+
+void SettingsPagesTest::customEngineChecks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("error"); // catalog key, empty when saved
+    QTest::addRow("empty name") << QStringLiteral("  ") << QStringLiteral("https://s.example/?q=%s") << QStringLiteral("search_engine/engine_url_hint");
+    QTest::addRow("empty url") << QStringLiteral("Mine") << QString() << QStringLiteral("search_engine/engine_url_hint");
+    QTest::addRow("no %s") << QStringLiteral("Mine") << QStringLiteral("https://s.example/?q=") << QStringLiteral("search_engine/engine_url_invalid");
+    QTest::addRow("not http") << QStringLiteral("Mine") << QStringLiteral("javascript:alert(%s)") << QStringLiteral("browser_extra/adblock_invalid_url");
+    QTest::addRow("file") << QStringLiteral("Mine") << QStringLiteral("file:///etc/%s") << QStringLiteral("browser_extra/adblock_invalid_url");
+    QTest::addRow("built-in name, other case") << QStringLiteral("gOOgle") << QStringLiteral("https://s.example/?q=%s") << QStringLiteral("search_engine/engine_exists");
+    QTest::addRow("custom name, other case") << QStringLiteral("MY ENGINE") << QStringLiteral("https://s.example/?q=%s") << QStringLiteral("search_engine/engine_exists");
+    QTest::addRow("saved") << QStringLiteral(" New Search! ") << QStringLiteral("https://n.example/?q=%s") << QString();
+}
+
+void SettingsPagesTest::customEngineChecks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, url);
+    QFETCH(QString, error);
+    m_neighbours->customEngines.list = {{QStringLiteral("custom_my_engine_1"), QStringLiteral("My Engine"),
+                                         QStringLiteral("https://m.example/?q=%s"), std::nullopt}};
+    m_clock->setWallTime(QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC));
+    SearchSettingsState state(&m_neighbours->customEngines);
+    const QString answer = state.saveEngine(name, url, QString());
+    if (!error.isEmpty()) {
+        const QStringList parts = error.split(u'/');
+        QCOMPARE(answer, SettingsKit::text(parts[0].toLatin1().constData(), parts[1].toLatin1().constData()));
+        QCOMPARE(m_neighbours->customEngines.list.size(), 1);
+        return;
+    }
+    QCOMPARE(answer, QString());
+    QCOMPARE(m_neighbours->customEngines.list.size(), 2);
+    const CustomEngineEntry &added = m_neighbours->customEngines.list.last();
+    QCOMPARE(added.id, QStringLiteral("custom_new_search__1700000000123"));
+    QCOMPARE(added.name, QStringLiteral("New Search!"));
+}
+
+void SettingsPagesTest::removingChosenEngineFallsBack()
+{
+    m_neighbours->customEngines.list = {{QStringLiteral("custom_mine_5"), QStringLiteral("Mine"),
+                                         QStringLiteral("https://m.example/?q=%s"), std::nullopt}};
+    SearchSettingsState state(&m_neighbours->customEngines);
+    state.chooseEngine(QStringLiteral("custom_mine_5"));
+    QCOMPARE(BrowserPrefs::instance().searchEngineId(), QStringLiteral("custom_mine_5"));
+    state.removeEngine(QStringLiteral("custom_mine_5"));
+    QVERIFY(state.customEngines().isEmpty());
+    QString selected;
+    for (const QVariant &row : state.engines()) {
+        if (row.toMap().value(QStringLiteral("selected")).toBool())
+            selected = row.toMap().value(QStringLiteral("id")).toString();
+    }
+    QCOMPARE(selected, QStringLiteral("google"));
+}
+
+// Coming back to the front re-reads the switch, and that only ever turns it off.
+void SettingsPagesTest::notificationsStayOff()
+{
+    auto &fake = m_neighbours->notifications;
+    platform::FakeLifecycle lifecycle;
+    NotificationsSettingsState state(&fake, lifecycle);
+    state.setSwitch(false);
+    QVERIFY(!fake.flag);
+    QVERIFY(!state.appEnabled());
+    lifecycle.setState(false, true);
+    lifecycle.setState(true, false);
+    QCoreApplication::processEvents();
+    QVERIFY(!fake.flag);
+    QVERIFY(!state.appEnabled());
+    // The system taking the grant away turns it off; giving it back does not turn it on.
+    fake.flag = fake.stored = true;
+    fake.granted = false;
+    state.refresh();
+    QVERIFY(!fake.flag);
+    fake.granted = true;
+    state.refresh();
+    QVERIFY(!fake.flag);
+    QCOMPARE(fake.requests, 0);
+}
+
+// The private-tab sheet shows once; closing it by a drag counts as seen.
+void SettingsPagesTest::privateIntroShowsOnce()
+{
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/IncognitoIntroSheet.qml")));
+    std::unique_ptr<QObject> sheet(component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(m_window->contentItem())}}));
+    QVERIFY2(sheet, qPrintable(component.errorString()));
+    QMetaObject::invokeMethod(sheet.get(), "show");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QQuickItem *handle = nullptr;
+    QTRY_VERIFY(handle = findItem(qvariant_cast<QQuickItem *>(sheet->property("contentItem")), QLatin1StringView("incognitoHandle")));
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+    for (int dy = 10; dy <= 150; dy += 10)
+        QTest::mouseMove(m_window, from + QPoint(0, dy));
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + QPoint(0, 150));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QCOMPARE(m_prefs->getBool(IncognitoIntroState::seenKey()), std::optional<bool>(true));
+    QMetaObject::invokeMethod(sheet.get(), "show");
+    QCoreApplication::processEvents();
+    QVERIFY(!sheet->property("visible").toBool());
+}
+
+namespace {
+
+QString dt(const char *key, const i18n::Params &params = {})
+{
+    return i18n::catalogText(QStringLiteral("data_transfer"), QString::fromLatin1(key), params);
+}
+
+// Answers every question of a flow as the page would: a format, a delivery, the restore confirmation.
+void answerAll(DataTransferFlows &flows, const QString &format, const QString &delivery)
+{
+    QObject::connect(&flows, &DataTransferFlows::formatRequested, &flows, [&flows, format] { flows.answerFormat(format); }, Qt::QueuedConnection);
+    QObject::connect(&flows, &DataTransferFlows::deliveryRequested, &flows, [&flows, delivery] { flows.answerDelivery(delivery); }, Qt::QueuedConnection);
+    QObject::connect(&flows, &DataTransferFlows::restoreConfirmRequested, &flows, [&flows] { flows.answerRestore(true); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+// The backup rows' flows against a fake data service: the message each ends with.
+void SettingsPagesTest::backupFlows_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addRow("nothing to export") << QStringLiteral("exportPasswords") << QStringList{dt("dt_nothing_to_export")};
+    QTest::addRow("password import counts")
+        << QStringLiteral("importPasswords")
+        << QStringList{dt("dt_import_result", {{QStringLiteral("added"), QStringLiteral("3")}, {QStringLiteral("updated"), QStringLiteral("1")},
+                                               {QStringLiteral("skipped"), QStringLiteral("2")}})};
+    QTest::addRow("history import count") << QStringLiteral("importHistory") << QStringList{dt("dt_history_imported", {{QStringLiteral("n"), QStringLiteral("5")}})};
+    QTest::addRow("restore lists its parts")
+        << QStringLiteral("restoreBackup")
+        << QStringList{dt("dt_backup_restored", {{QStringLiteral("parts"), QStringLiteral("History, Bookmarks")}})};
+    QTest::addRow("restore with settings asks for a restart")
+        << QStringLiteral("restoreSettings")
+        << QStringList{dt("dt_backup_restored", {{QStringLiteral("parts"), dt("dt_settings_header")}}), dt("dt_settings_imported")};
+    QTest::addRow("unreadable file") << QStringLiteral("unreadable") << QStringList{dt("dt_import_failed")};
+    QTest::addRow("backup saved") << QStringLiteral("createBackup") << QStringList{dt("dt_saved_to", {{QStringLiteral("path"), QStringLiteral("/tmp/b.zip")}})};
+}
+
+void SettingsPagesTest::backupFlows()
+{
+    QFETCH(QString, flow);
+    QFETCH(QStringList, messages);
+    auto &fake = m_neighbours->dataTransfer;
+    fake.picked = PickedImportFile{QStringLiteral("in.json"), QByteArrayLiteral("[]")};
+    fake.passwordSummary = {3, 1, 2};
+    fake.historyAdded = 5;
+    fake.savedPath = QStringLiteral("/tmp/b.zip");
+    DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
+    answerAll(flows, QStringLiteral("csv"), QStringLiteral("save"));
+    QSignalSpy shown(&flows, &DataTransferFlows::messageShown);
+    if (flow == QLatin1StringView("restoreBackup")) {
+        fake.restore.historyRestored = fake.restore.bookmarksRestored = true;
+        flows.restoreBackup();
+    } else if (flow == QLatin1StringView("restoreSettings")) {
+        fake.restore.settingsRestored = true;
+        flows.restoreBackup();
+    } else if (flow == QLatin1StringView("unreadable")) {
+        fake.unreadable = true;
+        flows.importHistory();
+    } else {
+        QVERIFY(QMetaObject::invokeMethod(&flows, flow.toLatin1().constData()));
+    }
+    QTRY_COMPARE(shown.size(), messages.size());
+    for (int i = 0; i < messages.size(); ++i)
+        QCOMPARE(shown.at(i).at(0).toString(), messages.at(i));
+    if (flow == QLatin1StringView("createBackup")) {
+        QCOMPARE(fake.saved.size(), 1);
+        QCOMPARE(fake.saved.first().first, QStringLiteral("corvane_backup_2025-03-07.zip"));
+    }
+}
+
+// The PIN is asked once for two protected flows within 60 s, and again after.
+void SettingsPagesTest::protectedFlowsAskOnce()
+{
+    auto &check = m_neighbours->sensitiveCheck;
+    m_neighbours->dataTransfer.passwords = true;
+    DataTransferFlows flows(&m_neighbours->dataTransfer, &check);
+    answerAll(flows, QString(), QString());
+    QSignalSpy asked(&flows, &DataTransferFlows::formatRequested);
+    flows.exportPasswords();
+    QTRY_COMPARE(asked.size(), 1);
+    m_clock->advance(59000);
+    flows.exportPasswords();
+    QTRY_COMPARE(asked.size(), 2);
+    QCOMPARE(check.prompts, 1);
+    m_clock->advance(2000);
+    flows.exportPasswords();
+    QTRY_COMPARE(asked.size(), 3);
+    QCOMPARE(check.prompts, 2);
+}
+
+// An imported record is what the running preferences hold afterwards; the next change keeps it.
+void SettingsPagesTest::settingsImportReloadsRecord()
+{
+    auto &prefs = BrowserPrefs::instance();
+    const bool imported = !prefs.doNotTrack();
+    const QString record = QStringLiteral("\"doNotTrack\":") + (imported ? QStringLiteral("true") : QStringLiteral("false"));
+    auto &fake = m_neighbours->dataTransfer;
+    fake.picked = PickedImportFile{QStringLiteral("settings.json"), QByteArrayLiteral("{}")};
+    fake.onSettingsImport = [this, record](const QString &) { m_prefs->setString(BrowserPrefs::recordKey(), u'{' + record + u'}'); };
+    DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
+    QSignalSpy shown(&flows, &DataTransferFlows::messageShown);
+    QSignalSpy changed(&prefs, &BrowserPrefs::doNotTrackChanged);
+    flows.importSettings();
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().first().toString(), dt("dt_settings_imported"));
+    QCOMPARE(prefs.doNotTrack(), imported);
+    QCOMPARE(changed.size(), 1);
+    prefs.set(BrowserPrefs::Setting::BlockPopups, !prefs.blockPopups());
+    QVERIFY(m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString()).contains(record));
 }
 
 QTEST_MAIN(SettingsPagesTest)
