@@ -8,6 +8,7 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "settings/safetyauditservice.h"
+#include "browser/browsinglibrary.h"
 #include "i18n/catalogregistry.h"
 #include "settings/appearancestate.h"
 #include "settings/datatransferflows.h"
@@ -146,6 +147,8 @@ private slots:
     void backupFlows();
     void protectedFlowsAskOnce();
     void settingsImportReloadsRecord();
+    void hubClearsBrowsingData_data();
+    void hubClearsBrowsingData();
 
 private:
     QQuickItem *item(const char *name) const { return findItem(m_window->contentItem(), QLatin1StringView(name)); }
@@ -669,6 +672,45 @@ void SettingsPagesTest::settingsImportReloadsRecord()
     QCOMPARE(changed.size(), 1);
     prefs.set(BrowserPrefs::Setting::BlockPopups, !prefs.blockPopups());
     QVERIFY(m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString()).contains(record));
+}
+
+// The hub's clear-data dialog: only its Clear empties history and bookmarks, through their owner.
+void SettingsPagesTest::hubClearsBrowsingData_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addRow("cancel") << false;
+    QTest::addRow("clear") << true;
+}
+
+void SettingsPagesTest::hubClearsBrowsingData()
+{
+    QFETCH(bool, confirm);
+    browser::BrowsingLibrary library(*m_prefs);
+    SettingsKit::setLibrary(&library);
+    const auto unset = qScopeGuard([] { SettingsKit::setLibrary(nullptr); });
+    library.recordVisit(QStringLiteral("https://a.example/"), QStringLiteral("A"), false);
+    library.addBookmark(QStringLiteral("https://b.example/"), QStringLiteral("B"), false);
+    m_prefs->setString(QStringLiteral("browser_history"), QStringLiteral("[]"));
+    auto &bar = shell::MessageBarHost::instance();
+    const QString cleared = SettingsKit::text("settings", "browsing_data_cleared");
+
+    QObject *dialog = m_root->findChild<QObject *>(QStringLiteral("clearDataDialog"));
+    QVERIFY(dialog);
+    QMetaObject::invokeMethod(dialog, "open");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QMetaObject::invokeMethod(dialog, confirm ? "accept" : "reject");
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    if (confirm) {
+        QTRY_COMPARE(bar.text(), cleared);
+        QVERIFY(library.history().isEmpty());
+        QVERIFY(library.bookmarks().isEmpty());
+        QVERIFY(!m_prefs->getString(QStringLiteral("browser_history")));
+    } else {
+        QCoreApplication::processEvents();
+        QVERIFY(bar.text() != cleared || !bar.shown());
+        QCOMPARE(library.history().size(), 1);
+        QCOMPARE(library.bookmarks().size(), 1);
+    }
 }
 
 QTEST_MAIN(SettingsPagesTest)
