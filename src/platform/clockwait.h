@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // Waits on the installed Clock, so that every pause, yield and time-out of a coroutine runs in
 // virtual time under a FakeClock. Hand the awaiters out of a function (co_await afterMs(200, this));
@@ -75,6 +76,79 @@ public:
 private:
     std::shared_ptr<State> m_state;
 };
+
+// A result that several coroutines wait for (co_await shared.wait()): the first value or failure
+// wins, and completing resumes every waiter, in the order they began waiting, inside the
+// completing call. A failure is thrown into each waiter.
+template <typename T>
+class SharedCompletion {
+    struct State {
+        std::optional<T> value;
+        std::exception_ptr error;
+        std::vector<std::coroutine_handle<>> waiters;
+        bool done() const { return value.has_value() || error; }
+    };
+
+public:
+    SharedCompletion() : m_state(std::make_shared<State>()) {}
+
+    bool isComplete() const { return m_state->done(); }
+    void complete(T value)
+    {
+        if (m_state->done())
+            return;
+        m_state->value.emplace(std::move(value));
+        resumeAll();
+    }
+    void fail(std::exception_ptr error)
+    {
+        if (m_state->done())
+            return;
+        m_state->error = std::move(error);
+        resumeAll();
+    }
+    bool operator==(const SharedCompletion &other) const { return m_state == other.m_state; }
+
+    class Awaiter {
+    public:
+        explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        bool await_ready() const noexcept { return m_state->done(); }
+        void await_suspend(std::coroutine_handle<> handle) { m_state->waiters.push_back(handle); }
+        T await_resume()
+        {
+            if (m_state->error)
+                std::rethrow_exception(m_state->error);
+            return *m_state->value;
+        }
+
+    private:
+        std::shared_ptr<State> m_state;
+    };
+    Awaiter wait() const { return Awaiter(m_state); }
+
+private:
+    void resumeAll()
+    {
+        const std::shared_ptr<State> keep = m_state;
+        const std::vector<std::coroutine_handle<>> waiters = std::exchange(keep->waiters, {});
+        for (std::coroutine_handle<> waiter : waiters)
+            waiter.resume();
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+// Runs the task and hands its value or failure to shared.
+template <typename T>
+QCoro::Task<void> completeFrom(QCoro::Task<T> task, SharedCompletion<T> shared)
+{
+    try {
+        T value = co_await std::move(task);
+        shared.complete(std::move(value));
+    } catch (...) {
+        shared.fail(std::current_exception());
+    }
+}
 
 namespace detail {
 

@@ -82,17 +82,21 @@ QCoro::Task<Status> FakeMediaPlayer::load(MediaSource source, qint64 startMs)
     }
     setState(ProcessingState::Loading);
     // File sources are scripted by their path, however they are opened.
-    const SourceScript script = m_script->forTarget(source.kind == MediaSource::Kind::Url ? target : source.path);
+    const QString scriptKey = source.kind == MediaSource::Kind::Url ? target : source.path;
+    const SourceScript script = m_script->forTarget(scriptKey);
+    const int loadNumber = ++m_script->loads[scriptKey];
     if (script.loadMs > 0)
         co_await afterMs(script.loadMs, this);
     if (seq != m_loadSeq)
         co_return Error{Error::Code::Cancelled, QStringLiteral("replaced by a newer load")};
-    if (script.failAll || script.failingKinds.contains(source.kind)) {
+    if (script.failAll || script.failingKinds.contains(source.kind) || loadNumber <= script.failFirstLoads) {
         m_target.clear();
         setState(ProcessingState::Idle);
         co_return Error{Error::Code::Io, script.error};
     }
     m_scriptDurationMs = script.durationMs;
+    m_silent = script.silent;
+    m_stallAtMs = script.stallAtMs;
     if (script.durationAfterMs <= 0) {
         m_durationMs = script.durationMs;
         if (m_durationMs)
@@ -106,7 +110,7 @@ QCoro::Task<Status> FakeMediaPlayer::load(MediaSource source, qint64 startMs)
             emit playbackEvent();
         });
     }
-    setState(ProcessingState::Ready);
+    setState(m_stallAtMs && m_positionMs >= *m_stallAtMs ? ProcessingState::Buffering : ProcessingState::Ready);
     emit positionChanged(m_positionMs);
     if (m_playing)
         scheduleTick();
@@ -119,6 +123,8 @@ QCoro::Task<void> FakeMediaPlayer::stop()
     ++m_loadSeq;
     m_tick.cancel();
     m_target.clear();
+    m_silent = false;
+    m_stallAtMs.reset();
     setPlaying(false);
     if (m_durationMs) {
         m_durationMs.reset();
@@ -196,7 +202,17 @@ void FakeMediaPlayer::tick()
 {
     if (!m_playing || m_state != ProcessingState::Ready)
         return;
+    if (m_silent) {
+        scheduleTick();
+        return;
+    }
     m_positionMs += qint64(double(m_tickMs) * m_speed);
+    if (m_stallAtMs && m_positionMs >= *m_stallAtMs) {
+        m_positionMs = *m_stallAtMs;
+        emit positionChanged(m_positionMs);
+        setState(ProcessingState::Buffering);
+        return;
+    }
     if (m_durationMs && m_positionMs >= *m_durationMs) {
         m_positionMs = *m_durationMs;
         emit positionChanged(m_positionMs);

@@ -26,12 +26,20 @@ public:
         // Loads of these kinds fail; failAll makes every load fail.
         QList<MediaSource::Kind> failingKinds;
         bool failAll = false;
+        // The first loads of the source fail (counted over every player of the script).
+        int failFirstLoads = 0;
         QString error = QStringLiteral("Source error: cannot open");
+        // Loaded and ready, but playback never moves (a stream that stays silent).
+        bool silent = false;
+        // Playback stalls here and the player stays buffering (0: buffering from the load on).
+        std::optional<qint64> stallAtMs;
     };
     // The scripts of all players made from one factory, by file path or network URL text.
     struct Script {
         QHash<QString, SourceScript> sources;
         SourceScript fallback;
+        // Loads so far, by target.
+        QHash<QString, int> loads;
         const SourceScript &forTarget(const QString &target) const;
     };
 
@@ -85,6 +93,8 @@ private:
     qint64 m_positionMs = 0;
     std::optional<qint64> m_durationMs;
     std::optional<qint64> m_scriptDurationMs;
+    bool m_silent = false;
+    std::optional<qint64> m_stallAtMs;
     double m_speed = 1.0;
     double m_volume = 1.0;
     qint64 m_tickMs = 100;

@@ -83,6 +83,9 @@ public:
     virtual bool playing() const = 0;
     virtual ProcessingState processingState() const = 0;
     virtual qint64 positionMs() const = 0;
+    // The position read from the engine at this moment, where it can say (the reported position
+    // lags it by up to one update); for aligning two players to a few milliseconds.
+    virtual qint64 livePositionMs() const { return positionMs(); }
     // The source's length when known.
     virtual std::optional<qint64> durationMs() const = 0;
     virtual qint64 bufferedPositionMs() const = 0;

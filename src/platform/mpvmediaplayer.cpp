@@ -351,6 +351,15 @@ QCoro::Task<Status> MpvMediaPlayer::seek(qint64 positionMs)
     co_return co_await done.wait();
 }
 
+qint64 MpvMediaPlayer::livePositionMs() const
+{
+    double seconds = 0;
+    if (!m_handle || m_loading || m_idle || m_eof || mpv_get_property(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0
+        || !std::isfinite(seconds))
+        return m_positionMs;
+    return qint64(std::floor(seconds * 1000.0));
+}
+
 void MpvMediaPlayer::setVolume(double volume)
 {
     m_volume = qBound(0.0, volume, 1.0);

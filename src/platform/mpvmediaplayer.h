@@ -45,6 +45,7 @@ public:
     bool playing() const override { return m_playing; }
     ProcessingState processingState() const override;
     qint64 positionMs() const override { return m_positionMs; }
+    qint64 livePositionMs() const override;
     std::optional<qint64> durationMs() const override { return m_durationMs; }
     qint64 bufferedPositionMs() const override { return m_bufferedMs; }
     double speed() const override { return m_speed; }

@@ -90,6 +90,11 @@ QString Paths::videosDir() const { return made(productDir() + QStringLiteral("/V
 QString Paths::audioDir() const { return made(productDir() + QStringLiteral("/Audio")); }
 QString Paths::documentsDir() const { return made(productDir() + QStringLiteral("/Documents")); }
 
+QString Paths::userDocumentsDir() const
+{
+    return made(standardOrRoot(QStandardPaths::DocumentsLocation, QStringLiteral("Documents")));
+}
+
 Result<QString> Paths::lockedMediaDir() const
 {
     const QString documents = standardOrRoot(QStandardPaths::DocumentsLocation, QStringLiteral("Documents"));

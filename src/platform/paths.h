@@ -34,6 +34,8 @@ public:
     QString videosDir() const;
     QString audioDir() const;
     QString documentsDir() const;
+    // The user's own documents folder (not the product's Documents folder above).
+    QString userDocumentsDir() const;
     // The two private folders, mode 0700, checked on every call. Either answers an error instead of
     // the folder when it is a link, belongs to another user or is open to others: what is in it may
     // have been read, planted or swapped, so nothing is put there.
