@@ -11,6 +11,7 @@
 
 #include "accounts/browseraccountservice.h"
 #include "accounts/install.h"
+#include "audio/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     filtering::install(web->profiles);
     const auto browsing = browser::install(platformLayers->prefs, platformLayers->secureStore);
     const auto pageMedia = media::install(storageParts->service, web->profiles);
+    const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs);
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,

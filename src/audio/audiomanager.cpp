@@ -1,10 +1,14 @@
 #include "audio/audiomanager.h"
 
+#include "audio/audiomanagerinternal.h"
 #include "audio/filetitles.h"
-#include "audio/logging.h"
+#include "audio/videositedomains.h"
 #include "platform/clockwait.h"
+#include "platform/ffmpegrunner.h"
+#include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "storage/thumbnailservice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +18,10 @@
 
 namespace corvane::audio {
 
+using detail::describe;
+using detail::detach;
+using detail::isStale;
+using detail::seconds;
 using library::LibraryTrack;
 using library::LibraryTrackKind;
 using platform::MediaSource;
@@ -22,21 +30,6 @@ using platform::ProcessingState;
 namespace {
 
 AudioManager *g_instance = nullptr;
-
-// The video site's hosts: its watch page and the bare domain shown for a track without artist.
-constexpr QLatin1StringView kVideoSiteWatchHost{"www.youtube.com"};
-constexpr QLatin1StringView kVideoSiteDomain{"youtube.com"};
-
-QString seconds(qint64 ms) { return QString::number(ms / 1000); }
-
-// The source link the link resolver knows a track by.
-QString sourceUrlForRemoteTrack(const LibraryTrack &track)
-{
-    if (track.kind == LibraryTrackKind::Youtube)
-        return QStringLiteral("https://") + kVideoSiteWatchHost + QStringLiteral("/watch?v=")
-               + QString::fromLatin1(QUrl::toPercentEncoding(track.ref));
-    return track.ref;
-}
 
 MediaSource sourceForAttempt(int attempt, const QString &file)
 {
@@ -48,41 +41,6 @@ MediaSource sourceForAttempt(int attempt, const QString &file)
     default:
         return MediaSource::file(file, MediaSource::Kind::FileDemuxer);
     }
-}
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
-
-bool isStale(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StaleAudioLoadException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-// Runs a step that is started without waiting; its failures are logged, never thrown.
-template <typename Step>
-void detach(Step step, const char *what)
-{
-    [](Step step, const char *what) -> QCoro::Task<void> {
-        try {
-            co_await step();
-        } catch (const std::exception &e) {
-            qCDebug(lcAudio).noquote() << what << "failed:" << e.what();
-        }
-    }(std::move(step), what);
 }
 
 } // namespace
@@ -131,18 +89,36 @@ AudioManager::AudioManager(Services services, QObject *parent)
         m_services.prefs = &platform::PrefsStore::instance();
     if (!m_services.paths)
         m_services.paths = &platform::Paths::instance();
+    if (!m_services.http)
+        m_services.http = &platform::HttpClient::instance();
     if (!m_services.readTags)
         m_services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
-    // The catalogue and the link resolver come with the online-audio services; until then no length
-    // is known from them.
     if (!m_services.fetchTrackDurationScored)
-        m_services.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<TrackDurationLookup>> {
-            co_return std::nullopt;
+        m_services.fetchTrackDurationScored = [](const QString &artist, const QString &title) {
+            return AudioArtworkService::instance().fetchTrackDurationScored(artist, title);
         };
+    if (!m_services.fetchArtwork)
+        m_services.fetchArtwork = [](const QString &artist, const QString &title) {
+            return AudioArtworkService::instance().fetchArtwork(artist, title);
+        };
+    if (!m_services.cachedArtworkFile)
+        m_services.cachedArtworkFile = [](const QString &artist, const QString &title) {
+            return AudioArtworkService::instance().cachedFile(artist, title);
+        };
+    if (!m_services.resolve)
+        m_services.resolve = [](const QString &link) { return AudioUrlService::instance().resolve(link); };
+    if (!m_services.forget)
+        m_services.forget = [](const QString &link) { AudioUrlService::instance().forget(link); };
+    if (!m_services.prime)
+        m_services.prime = [](const ResolvedAudio &audio) { AudioUrlService::instance().prime(audio); };
     if (!m_services.cachedDurationFor)
-        m_services.cachedDurationFor = [](const QString &) -> std::optional<qint64> { return std::nullopt; };
+        m_services.cachedDurationFor = [](const QString &link) { return AudioUrlService::instance().cachedDurationFor(link); };
     if (!m_services.durationForYouTubeId)
-        m_services.durationForYouTubeId = [](const QString &) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; };
+        m_services.durationForYouTubeId = [](const QString &videoId) { return AudioUrlService::instance().durationForYouTubeId(videoId); };
+    if (m_services.appLogoAsset.isEmpty())
+        m_services.appLogoAsset = QStringLiteral(":/Corvane/Shell/assets/images/app_logo.png");
+    m_thumbnailService = std::make_unique<storage::ThumbnailService>(platform::FfmpegRunner::instance(),
+                                                                     storage::ThumbnailService::diskCacheDir(*m_services.paths));
 
     m_player = m_services.createPlayer(mainPlayerBuffering());
     m_fadePlayer = m_services.createPlayer(fadePlayerBuffering());
@@ -153,12 +129,16 @@ AudioManager::AudioManager(Services services, QObject *parent)
     g_instance = this;
     wirePlayer();
     loadPlaybackPrefs();
+    // The artwork warm-up: the app logo's copy, made once so that the first cover needs no write.
+    detach([this] { return appLogoArtUri(); }, "the app-logo warm-up");
     purgePrebufferCache();
 }
 
 AudioManager::~AudioManager()
 {
     cancelSoftClip();
+    m_crossfadeTimer.cancel();
+    m_remoteStartGuardTimer.cancel();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -189,7 +169,7 @@ void AudioManager::wirePlayer()
     connect(player, &platform::MediaPlayer::errorOccurred, this, [this](const QString &message) {
         qCWarning(lcAudio).noquote() << "player error:" << message;
         if (!m_stopRequested)
-            recoverFromAudioError();
+            detach([this] { return recoverFromAudioError(); }, "the playback recovery");
     });
     connect(player, &platform::MediaPlayer::positionChanged, this, [this](qint64 positionMs) {
         if (m_resolving && m_player->playing() && positionMs > 700)
@@ -213,7 +193,10 @@ void AudioManager::wirePlayer()
         m_lastProcessingState = state;
         emit playerStateChanged(m_player->playing(), state);
         updatePlaybackActive();
-        if (state == ProcessingState::Completed)
+        // The end of the item during a ramp hands over at once instead of at the next step.
+        if (state == ProcessingState::Completed && m_crossfadeTimer.isActive())
+            crossfadeTick();
+        else if (state == ProcessingState::Completed)
             onComplete();
     });
     connect(player, &platform::MediaPlayer::playingChanged, this, [this](bool playing) {
@@ -335,6 +318,9 @@ QCoro::Task<void> AudioManager::play()
     m_userPaused = false;
     m_stopRequested = false;
     m_player->play();
+    // A ramp paused with the main player goes on with both.
+    if (m_crossfadeTimer.isActive() && !m_fadePlayer->playing() && m_fadePlayer->processingState() != ProcessingState::Idle)
+        m_fadePlayer->play();
     co_return;
 }
 
@@ -342,6 +328,9 @@ void AudioManager::pause()
 {
     m_userPaused = true;
     m_player->pause();
+    // During a ramp the next item is already audible on the second player: it pauses too.
+    if (m_crossfadeTimer.isActive())
+        m_fadePlayer->pause();
 }
 
 QCoro::Task<void> AudioManager::stop()
@@ -523,7 +512,7 @@ std::optional<qint64> AudioManager::playerDurationMs() const
     return std::nullopt;
 }
 
-// --- The selection switch and the least forms of the online hooks ---
+// --- The selection switch ---
 
 QCoro::Task<void> AudioManager::beginExplicitSelectionSwitch()
 {
@@ -556,91 +545,6 @@ QCoro::Task<void> AudioManager::forceExpectedStartPosition(platform::MediaPlayer
 {
     if (qAbs(player.positionMs() - expectedMs) > 700)
         co_await player.seek(expectedMs); // a failing seek leaves the position as it is
-}
-
-QCoro::Task<void> AudioManager::loadAndPlayRemote(LibraryTrack track, int generation, qint64 startMs)
-{
-    Q_UNUSED(generation)
-    Q_UNUSED(startMs)
-    publishCurrentItem(buildMinimalMediaItemForTrack(track));
-    qCWarning(lcAudio).noquote() << "an online track cannot be played in this build:" << track.id();
-    throw AudioError(QStringLiteral("Online audio cannot be played yet: ") + sourceUrlForRemoteTrack(track));
-    co_return;
-}
-
-void AudioManager::clearActiveRemote()
-{
-    m_activeRemoteTrackId.reset();
-    m_activeRemoteUrl.reset();
-    cancelRemoteStartGuard(true);
-}
-
-void AudioManager::cancelRemoteStartGuard(bool resetAttempts)
-{
-    // The start guard watches online starts, which come with the online-audio services.
-    Q_UNUSED(resetAttempts)
-}
-
-void AudioManager::resetFadeForNewTrack()
-{
-    clearDurationOverride();
-    m_crossfadeTimer.cancel();
-    m_fadeStartedForIndex = -1;
-    m_player->setVolume(1);
-    detach([this] { return stopFadePlayer(); }, "stopping the second player");
-}
-
-QCoro::Task<void> AudioManager::stopFadePlayer() { co_await m_fadePlayer->stop(); }
-
-QCoro::Task<void> AudioManager::abortCrossfadeAndRestore()
-{
-    m_crossfadeTimer.cancel();
-    m_crossfadeHandoffActive = false;
-    m_fadeStartedForIndex = -1;
-    m_player->setVolume(1);
-    co_await m_fadePlayer->stop();
-    m_fadePlayer->setVolume(0);
-}
-
-void AudioManager::maybePrefetchNext()
-{
-    // Online tracks are resolved ahead once the link resolver exists; local files need nothing.
-}
-
-void AudioManager::maybeStartFadeOut()
-{
-    // The crossfade into the next item comes with the online-audio services.
-}
-
-QCoro::Task<void> AudioManager::recoverFromAudioError()
-{
-    if (m_recoveringFromError || m_stopRequested)
-        co_return;
-    m_recoveringFromError = true;
-    const int generation = m_loadGeneration;
-    const qint64 positionMs = m_player->positionMs();
-    const std::optional<LibraryTrack> track = currentTrack();
-    const std::optional<QString> file = currentFile();
-    if (track && !track->isLocalFile()) {
-        qCWarning(lcAudio) << "playback recovery failed: online tracks are not restarted in this build";
-    } else if (file && !file->isEmpty() && QFileInfo::exists(*file)) {
-        co_await m_player->stop();
-        co_await platform::afterMs(250, this);
-        if (!m_stopRequested && generation == m_loadGeneration) {
-            const MediaSource source = MediaSource::file(*file);
-            QCoro::Task<platform::Status> reload = m_player->load(source, positionMs);
-            const std::optional<platform::Status> loaded = co_await platform::withTimeout(std::move(reload), 6000, this);
-            if (!loaded || !loaded->ok()) {
-                qCWarning(lcAudio).noquote() << "playback recovery failed:"
-                                             << (loaded ? loaded->error().message : QStringLiteral("no answer in 6 s"));
-            } else if (generation == m_loadGeneration && !m_stopRequested) {
-                m_player->play();
-            } else {
-                co_await m_player->stop();
-            }
-        }
-    }
-    m_recoveringFromError = false;
 }
 
 // --- Loading and the duration override ---
@@ -920,89 +824,7 @@ QCoro::Task<void> AudioManager::maybeApplySoftDurationClip(QString artist, QStri
     armSoftClipWatcher(trackId, canonicalMs, generation);
 }
 
-// --- Now-playing records ---
-
-MediaItem AudioManager::buildMinimalMediaItem(const QString &file) const
-{
-    MediaItem item;
-    item.id = file;
-    item.title = FileTitles::deriveTitleFromFilename(file);
-    item.extras = {{QStringLiteral("filePath"), file}, {QStringLiteral("path"), file}, {QStringLiteral("kind"), QStringLiteral("file")}};
-    return item;
-}
-
-MediaItem AudioManager::buildMinimalMediaItemForTrack(const LibraryTrack &track) const
-{
-    const QString id = track.id();
-    if (track.isLocalFile()) {
-        MediaItem item = buildMinimalMediaItem(track.ref);
-        if (!id.isEmpty())
-            item.id = id;
-        item.extras.insert(QStringLiteral("trackId"), id);
-        item.extras.insert(QStringLiteral("url"), track.ref);
-        item.extras.insert(QStringLiteral("kind"), QStringLiteral("localFile"));
-        return item;
-    }
-    MediaItem item;
-    item.id = id;
-    const QString title = track.title.value_or(QString()).trimmed();
-    const QString artist = track.artist.value_or(QString()).trimmed();
-    const bool direct = track.kind == LibraryTrackKind::DirectUrl;
-    item.title = !title.isEmpty() ? title : direct ? QStringLiteral("Online audio") : QStringLiteral("YouTube audio");
-    if (!artist.isEmpty()) {
-        item.artist = artist;
-    } else if (direct) {
-        const QUrl url(track.ref, QUrl::StrictMode);
-        item.artist = url.isValid() ? url.host() : QStringLiteral("Streaming");
-    } else {
-        item.artist = kVideoSiteDomain;
-    }
-    item.extras = {{QStringLiteral("trackId"), id}, {QStringLiteral("url"), track.ref}, {QStringLiteral("kind"), library::kindName(track.kind)}};
-    return item;
-}
-
-QCoro::Task<std::optional<QByteArray>> AudioManager::extractArt(QString file)
-{
-    const QString name = FileTitles::displayFileName(file);
-    if (const auto it = m_artBytesByPath.constFind(file); it != m_artBytesByPath.constEnd()) {
-        qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → memory-cache (%2)").arg(name, it->has_value() ? QString::number(it->value().size()) + QLatin1Char('b') : QStringLiteral("null"));
-        co_return *it;
-    }
-    const AudioMetadata tags = co_await m_services.readTags(file);
-    std::optional<QByteArray> art;
-    if (tags.picture && !tags.picture->isEmpty())
-        art = tags.picture;
-    m_artBytesByPath.insert(file, art);
-    qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → %2").arg(name, art ? QStringLiteral("embedded-tag (%1b)").arg(art->size()) : QStringLiteral("no picture"));
-    co_return art;
-}
-
-QCoro::Task<MediaItem> AudioManager::buildMediaItem(QString file)
-{
-    MediaItem item = buildMinimalMediaItem(file);
-    const AudioMetadata tags = co_await m_services.readTags(file);
-    if (!tags.title.trimmed().isEmpty())
-        item.title = tags.title.trimmed();
-    item.artist = tags.artist;
-    item.durationMs = effectiveDurationValue();
-    co_await extractArt(file);
-    co_return item;
-}
-
-QCoro::Task<void> AudioManager::enhanceCurrentFileMediaItem(QString file)
-{
-    MediaItem item = co_await buildMediaItem(file);
-    // Published only while the same file is still current, so a slow read never covers a newer item.
-    if (m_currentIndex < 0 || m_fileQueue.value(m_currentIndex) != file)
-        co_return;
-    item.durationMs = effectiveDurationValue();
-    if (const std::optional<LibraryTrack> track = currentTrack(); track && track->isLocalFile()) {
-        const MediaItem minimal = buildMinimalMediaItemForTrack(*track);
-        item.id = minimal.id;
-        item.extras = minimal.extras;
-    }
-    publishCurrentItem(item);
-}
+// --- The published queue and item ---
 
 void AudioManager::publishQueue()
 {
@@ -1015,6 +837,13 @@ void AudioManager::publishQueue()
             m_queue.append(buildMinimalMediaItem(file));
     }
     emit queueChanged();
+}
+
+void AudioManager::setQueues(QStringList files, QList<LibraryTrack> tracks)
+{
+    m_fileQueue = std::move(files);
+    m_trackQueue = std::move(tracks);
+    publishQueue();
 }
 
 void AudioManager::publishCurrentItem(const MediaItem &item)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "audio/audioartworkservice.h"
 #include "audio/audiometadataservice.h"
+#include "audio/audiourlservice.h"
 #include "library/librarytrack.h"
 #include "platform/clock.h"
+#include "platform/clockwait.h"
 #include "platform/mediaplayer.h"
 
 #include <QHash>
@@ -23,9 +26,14 @@
 #include <optional>
 
 namespace corvane::platform {
+class HttpClient;
 class Paths;
 class PrefsStore;
 } // namespace corvane::platform
+
+namespace corvane::storage {
+class ThumbnailService;
+}
 
 namespace corvane::audio {
 
@@ -81,19 +89,13 @@ private:
     QByteArray m_utf8;
 };
 
-// A catalogue length for a song, with how well the catalogue matched it.
-struct TrackDurationLookup {
-    qint64 durationMs = 0;
-    int score = 0;
-    QString catalogue;
-};
-
 // The process's audio engine: the main player, a second player for crossfades, the file or track
-// queue, the playback modes, and the published state (playback state, queue, current item). The
-// audio screens, the media viewer, the widget router and the sleep timer drive it through its
-// operations and follow its signals; everything runs on the UI thread. Online tracks, crossfades,
-// prefetch and the catalogue lookups are the online-audio issue's; their hooks here answer least:
-// an online item fails to start with a clear error, lengths are unknown, nothing is prefetched.
+// queue, the playback modes, and the published state (playback state, queue, current item with its
+// artwork). Online tracks start from the disk cache, a prefetched or a freshly resolved stream, with a
+// download fallback, a start guard and error recovery; with auto-mix the last 10 s of an item fade
+// into the next one on the second player, which is then handed back to the main player. The audio
+// screens, the media viewer, the widget router and the sleep timer drive it through its operations
+// and follow its signals; everything runs on the UI thread.
 class AudioManager : public QObject {
     Q_OBJECT
 public:
@@ -104,21 +106,33 @@ public:
     static constexpr int kShuffleHistoryLimit = 100;
     static constexpr int kMaxAdvanceAttempts = 10;
 
+    static constexpr qint64 kCrossfadeWindowMs = 10000;
+    static constexpr qint64 kCachedAudioMinBytes = 65536;
+
     // What the engine uses of the rest of the system; unset members take the process's own.
     struct Services {
         platform::MediaPlayerFactory createPlayer;
         platform::PrefsStore *prefs = nullptr;
         const platform::Paths *paths = nullptr;
+        // Artwork downloads and the download fallback.
+        platform::HttpClient *http = nullptr;
         // Each takes its texts by reference and copies what it keeps before its first wait.
         // Tags of a local file.
         std::function<QCoro::Task<AudioMetadata>(const QString &path)> readTags;
-        // A catalogue length for artist and title (none: not found).
+        // The music catalogue: a length, art bytes and the art's disk-cache file for artist and title.
         std::function<QCoro::Task<std::optional<TrackDurationLookup>>(const QString &artist, const QString &title)>
             fetchTrackDurationScored;
-        // A length the link resolver holds for a source link.
+        std::function<QCoro::Task<std::optional<QByteArray>>(const QString &artist, const QString &title)> fetchArtwork;
+        std::function<QCoro::Task<std::optional<QString>>(const QString &artist, const QString &title)> cachedArtworkFile;
+        // The link resolver: a resolution (fails with its exception), forgetting and priming its
+        // cache, the length it holds for a source link, and the length of a video-site video.
+        std::function<QCoro::Task<ResolvedAudio>(const QString &link)> resolve;
+        std::function<void(const QString &link)> forget;
+        std::function<void(const ResolvedAudio &audio)> prime;
         std::function<std::optional<qint64>(const QString &sourceUrl)> cachedDurationFor;
-        // The length of a video-site video.
         std::function<QCoro::Task<std::optional<qint64>>(const QString &videoId)> durationForYouTubeId;
+        // The app's logo, copied out as the cover of last resort.
+        QString appLogoAsset;
     };
 
     static const platform::PlayerBuffering &mainPlayerBuffering();
@@ -160,6 +174,14 @@ public:
     // The end of the current item (the player's completion and the soft clip run it).
     void onComplete();
 
+    // Editing the playing queue; none of these touches the players unless the manager is empty.
+    QCoro::Task<void> moveQueueItem(int from, int to);
+    QCoro::Task<bool> appendTracksToCurrentQueue(QList<library::LibraryTrack> tracks, QString forTrackId);
+    QCoro::Task<bool> addTrackToQueue(library::LibraryTrack track);
+    QCoro::Task<bool> addFileToQueue(QString file);
+    QCoro::Task<bool> playNextTrack(library::LibraryTrack track);
+    QCoro::Task<bool> playNextFile(QString file);
+
     // Modes.
     void setShuffleEnabled(bool enabled);
     void setLocalRepeatMode(AudioRepeatMode mode);
@@ -186,12 +208,58 @@ public:
     QCoro::Task<void> maybeApplyAuthoritativeSourceDurationClip(qint64 durationMs, QString trackId);
     QCoro::Task<void> maybeApplySoftDurationClip(QString artist, QString trackId, QString title);
 
-    // Now-playing records.
+    // Now-playing records and their artwork.
     MediaItem buildMinimalMediaItem(const QString &file) const;
     MediaItem buildMinimalMediaItemForTrack(const library::LibraryTrack &track) const;
     QCoro::Task<MediaItem> buildMediaItem(QString file);
+    QCoro::Task<MediaItem> buildMediaItemForTrack(library::LibraryTrack track);
     QCoro::Task<void> enhanceCurrentFileMediaItem(QString file);
+    QCoro::Task<void> enhanceCurrentTrackMediaItem(library::LibraryTrack track);
     QCoro::Task<std::optional<QByteArray>> extractArt(QString file);
+    QString artworkCacheFileForPath(const QString &path) const;
+    static std::optional<QByteArray> readSidecarArtwork(const QString &file);
+    static std::optional<QString> cleanTitleForItunesSearch(const QString &text);
+    QCoro::Task<std::optional<QUrl>> resolveArtworkUriForTrack(QString artist, std::optional<QString> artworkUrl, QString title);
+    QCoro::Task<std::optional<QUrl>> cacheRemoteArtwork(QString link);
+    QCoro::Task<std::optional<QUrl>> appLogoArtUri();
+
+    // Online tracks.
+    // The source link the resolver knows a track by (a video-site track: its watch link).
+    static QString sourceUrlForRemoteTrack(const library::LibraryTrack &track);
+    // The stream request headers for a stream URL's host.
+    static platform::HttpHeaders remoteHeadersFor(const QString &streamUrl);
+    // The download-cache file of a track id (<app data>/yt_audio_cache/<hash>.m4a) and whether it
+    // counts as cached (longer than 65,536 bytes).
+    QString audioCacheFileFor(const QString &trackId) const;
+    static bool isCachedAudioFile(const QString &path);
+    // A number that names a track id's cache file, the same in every run.
+    static quint64 stableTrackHash(const QString &trackId);
+    QCoro::Task<void> setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs);
+    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, library::LibraryTrack track, qint64 expectedStartMs = 0);
+    QCoro::Task<bool> waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs);
+    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, library::LibraryTrack track, bool isRetry = false);
+    QCoro::Task<void> recoverRemoteTrack(library::LibraryTrack track, qint64 positionMs, int generation);
+    std::optional<QString> activeRemoteTrackId() const { return m_activeRemoteTrackId; }
+    std::optional<QString> activeRemoteUrl() const { return m_activeRemoteUrl; }
+    int remoteStartGuardAttempts() const { return m_remoteStartGuardAttempts; }
+    QHash<QString, QString> prefetchedStreamUrls() const { return m_prefetchedStreamUrls; }
+
+    // Crossfade.
+    struct RampPlan {
+        int steps = 1;
+        qint64 intervalMs = 1;
+        bool operator==(const RampPlan &) const = default;
+    };
+    static RampPlan crossfadeRamp(qint64 remainingMs);
+    // The lead the alignment tries next after a measured difference and a seek that took seekMs.
+    static qint64 nextAlignmentLead(qint64 leadMs, qint64 differenceMs, qint64 seekMs);
+    // Seeks main so that it runs 8 to 75 ms ahead of fade, else gives it the final nudge; answers
+    // main's lead over fade at the end. Never throws.
+    static QCoro::Task<qint64> alignPlayers(platform::MediaPlayer &main, platform::MediaPlayer &fade, qint64 targetMs,
+                                            QObject *context);
+    bool crossfadeRunning() const { return m_crossfadeTimer.isActive(); }
+    bool crossfadeHandoffActive() const { return m_crossfadeHandoffActive; }
+    int fadeStartedForIndex() const { return m_fadeStartedForIndex; }
 
     // Read access.
     bool playing() const;
@@ -239,7 +307,8 @@ signals:
     void autoMixChanged(bool enabled);
     void shuffleChanged(bool enabled);
     void repeatModeChanged(corvane::audio::AudioRepeatMode mode);
-    // After a successful start, a restored snapshot, a queue move and the same-track shortcut.
+    // After a successful start, a restored snapshot, a queue move, a crossfade handoff and the
+    // same-track shortcut.
     void currentIndexChanged(int index);
     void resolvingChanged(bool resolving);
     // The index of an item that failed to start.
@@ -271,18 +340,55 @@ private:
     void throwIfStaleLoad(int generation) const;
     QCoro::Task<void> forceExpectedStartPosition(platform::MediaPlayer &player, qint64 expectedMs);
     static qint64 safeStartPosition(std::optional<qint64> positionMs);
+    void cancelSoftClip();
+    void publishQueue();
+    void publishCurrentItem(const MediaItem &item);
+    void setQueues(QStringList files, QList<library::LibraryTrack> tracks);
+
+    // Online start, fallback, guard and recovery.
     QCoro::Task<void> loadAndPlayRemote(library::LibraryTrack track, int generation, qint64 startMs);
+    QCoro::Task<ResolvedAudio> resolveWithin(QString link, qint64 timeoutMs);
+    QCoro::Task<void> primeRemoteStartBuffer() { co_return; }
+    QCoro::Task<void> waitUntilReady(platform::MediaPlayer &player);
+    void rememberActiveRemote(const QString &trackId, const QString &streamUrl);
     void clearActiveRemote();
-    void cancelRemoteStartGuard(bool resetAttempts);
+    void resetRemoteStartGuardForTrack(const QString &trackId);
+    void clearResolvingWhenRemoteStarts(const QString &trackId);
+    void startRemoteAudibilityGuard(const library::LibraryTrack &track);
+    void handleRemoteStartGuard(int guardGeneration, const QString &trackId);
+    void cancelRemoteStartGuard(bool resetAttempts = false);
+    QCoro::Task<void> restartRemoteOnce(library::LibraryTrack track, QString streamUrl, qint64 positionMs, int generation);
+    QCoro::Task<void> switchToDownloadedFile(int generation, QString file, library::LibraryTrack track, bool afterDownload);
+    QCoro::Task<qint64> downloadTrackAudio(QString streamUrl, QString trackId, QString cacheFile);
+    QCoro::Task<qint64> runDownload(QString streamUrl, QString cacheFile);
+    QCoro::Task<void> recoverFromAudioError();
+
+    // Crossfade and prefetch.
     void resetFadeForNewTrack();
     QCoro::Task<void> stopFadePlayer();
     QCoro::Task<void> abortCrossfadeAndRestore();
     void maybePrefetchNext();
+    void prefetchRemoteTrack(const library::LibraryTrack &track, int index);
+    QCoro::Task<void> runPrefetch(library::LibraryTrack track, int index);
+    void consumePrebufferedFile(const QString &trackId);
+    void maybeApplyDurationClip(const QString &key);
     void maybeStartFadeOut();
-    QCoro::Task<void> recoverFromAudioError();
-    void cancelSoftClip();
-    void publishQueue();
-    void publishCurrentItem(const MediaItem &item);
+    QCoro::Task<void> startPreparedAutoMix(qint64 durationMs, int generation, int index);
+    QCoro::Task<bool> primeFadePlayerForNextTrack();
+    QCoro::Task<bool> waitForFadePlayerReady();
+    QCoro::Task<QString> resolveTrackStreamUrl(library::LibraryTrack track);
+    void runCrossfadeTimer(qint64 remainingMs, int generation, int index, qint64 durationMs);
+    void crossfadeTick();
+    QCoro::Task<void> finishCrossfade(int generation, int index, qint64 durationMs);
+    QCoro::Task<void> completeCrossfadeToExistingQueueIndex(int index, qint64 fadePositionMs);
+    QCoro::Task<void> handoffToMainPlayer(qint64 fadePositionMs);
+    QCoro::Task<void> waitForMainPlayerReady();
+
+    // Artwork.
+    QCoro::Task<std::optional<QUrl>> artUriForFile(QString file);
+    QCoro::Task<std::optional<QUrl>> downloadRemoteArtwork(QString link);
+    QString documentsSubdir(const QString &name) const;
+    platform::HttpClient &http() const;
     Snapshot snapshot() const;
     void restorePlaybackSnapshot(int index, const QStringList &files, const QList<library::LibraryTrack> &tracks);
     // The media-preview target and auto-advance that a start replaces and its rollback puts back.
@@ -317,8 +423,19 @@ private:
     std::optional<QString> m_mediaPreviewUrl;
     bool m_autoAdvanceEnabled = true;
     bool m_strictOrder = false;
+    QHash<QString, QString> m_prefetchedStreamUrls;
+    QSet<QString> m_prefetchInFlight;
+    QHash<QString, QString> m_prebufferedFiles;
+    QSet<QString> m_prebufferInFlight;
     std::optional<QString> m_activeRemoteTrackId;
     std::optional<QString> m_activeRemoteUrl;
+    platform::TimerHandle m_remoteStartGuardTimer;
+    int m_remoteStartGuardGeneration = 0;
+    std::optional<QString> m_remoteStartGuardTrackId;
+    int m_remoteStartGuardAttempts = 0;
+    qint64 m_remoteStartGuardPositionMs = 0;
+    // One fallback download per track at a time: later fallbacks of the track join it.
+    QHash<QString, platform::SharedCompletion<qint64>> m_fallbackDownloads;
     bool m_autoMixEnabled = true;
     bool m_shuffleEnabled = false;
     AudioRepeatMode m_repeatMode = AudioRepeatMode::Off;
@@ -327,6 +444,15 @@ private:
     int m_fadeStartedForIndex = -1;
     bool m_crossfadeHandoffActive = false;
     platform::TimerHandle m_crossfadeTimer;
+    // The running ramp: its trigger's generation, index and duration, its steps and those done.
+    struct Ramp {
+        int generation = 0;
+        int index = 0;
+        qint64 durationMs = 0;
+        RampPlan plan;
+        int done = 0;
+    };
+    Ramp m_ramp;
     bool m_resolving = false;
     bool m_userPaused = false;
     bool m_stopRequested = false;
@@ -334,6 +460,10 @@ private:
     bool m_explicitSelectionSwitching = false;
     int m_loadGeneration = 0;
     QHash<QString, std::optional<QByteArray>> m_artBytesByPath;
+    std::unique_ptr<storage::ThumbnailService> m_thumbnailService;
+    std::optional<QUrl> m_appLogoArtUri;
+    QHash<QString, QUrl> m_remoteArtUriByUrl;
+    QHash<QString, platform::SharedCompletion<std::optional<QUrl>>> m_remoteArtInFlight;
     std::optional<qint64> m_durationOverride;
     QMetaObject::Connection m_softClip;
     QMetaObject::Connection m_softClipRewind;

@@ -1,3 +1,6 @@
 #pragma once
 #include <QLoggingCategory>
 Q_DECLARE_LOGGING_CATEGORY(lcAudio)
+Q_DECLARE_LOGGING_CATEGORY(lcAudioArtwork)
+Q_DECLARE_LOGGING_CATEGORY(lcAudioLyrics)
+Q_DECLARE_LOGGING_CATEGORY(lcAudioUrls)

@@ -6,6 +6,7 @@
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
 #include "audio/audiomanager.h"
+#include "audio/audiourlservice.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
@@ -56,6 +57,22 @@ accounts::CloudSyncPeers cloudSyncStandIns()
     return {pushExtensionsStandIn, pullExtensionsStandIn, extensionSyncUidStandIn, syncSavedLinksStandIn,
             mediaPullAllStandIn, mediaPushAllStandIn, mediaPushLibraryStandIn, mediaPushPlayHistoryStandIn};
 }
+
+// The video-site downloads' playlist preview and listing (YoutubeDownloadService): until they are
+// built no playlist can be read, which the link resolver reports as an unavailable playlist.
+class PlaylistServiceStandIn : public audio::IPlaylistService {
+public:
+    QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString) override
+    {
+        standIn("YoutubeDownloadService::previewYouTubePlaylist");
+        co_return std::nullopt;
+    }
+    QCoro::Task<QList<QVariantMap>> resolveYouTubePlaylist(QString) override
+    {
+        standIn("YoutubeDownloadService::resolveYouTubePlaylist");
+        co_return {};
+    }
+};
 
 class DefaultBootstrapServices : public BootstrapServices {
 public:
@@ -213,6 +230,8 @@ QCoro::Task<> DefaultStartupSteps::initAdFilter() { return filtering::AdFilterSe
 
 QCoro::Task<> DefaultStartupSteps::initAudioService()
 {
+    static PlaylistServiceStandIn playlists;
+    audio::AudioUrlService::setPlaylistService(&playlists);
     // Without an engine the app still starts; the audio screens then show that it failed.
     try {
         co_await audio::initAudioService();

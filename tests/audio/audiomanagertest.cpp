@@ -74,7 +74,7 @@ private slots:
     void failedJumpRestoresTheQueue();
     void firstStartFailureKeepsTheNewQueue();
     void sameTrackShortcutKeepsTheQueue();
-    void onlineTrackFailsWithAClearError();
+    void onlineTrackPlays();
     void stopKeepsTheQueueAndBlocksCompletion();
     void repeatCycleIsStored();
     void shuffleOffClearsTheHistory();
@@ -553,15 +553,23 @@ void AudioManagerTest::sameTrackShortcutKeepsTheQueue()
     QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
 }
 
-void AudioManagerTest::onlineTrackFailsWithAClearError()
+void AudioManagerTest::onlineTrackPlays()
 {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("online track cannot be played")));
-    auto outcome = watch(m_manager->playTracks({LibraryTrack::directUrl(QStringLiteral("https://cdn.example/a.mp3"))}, 0));
+    // A direct link resolves to itself and streams; it moves on its own, so no download starts.
+    const QString link = QStringLiteral("https://cdn.example/a.mp3");
+    m_script->fallback.durationMs = 60000;
+    auto outcome = watch(m_manager->playTracks({LibraryTrack::directUrl(link)}, 0));
     run(0);
-    QCOMPARE(outcome->error, QStringLiteral("Online audio cannot be played yet: https://cdn.example/a.mp3"));
+    run(3000);
+    QVERIFY(outcome->done);
+    QCOMPARE(outcome->error, QString());
+    QVERIFY(main().playing());
+    QVERIFY(main().positionMs() > 1000);
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
+    QVERIFY(main().calls().filter(QStringLiteral("load ")).first().contains(link));
+    QCOMPARE(m_manager->activeRemoteUrl().value_or(QString()), link);
     QCOMPARE(m_manager->currentItem()->title, QStringLiteral("Online audio"));
     QCOMPARE(m_manager->currentItem()->artist, QStringLiteral("cdn.example"));
-    QVERIFY(main().calls().filter(QStringLiteral("load ")).isEmpty());
 }
 
 void AudioManagerTest::stopKeepsTheQueueAndBlocksCompletion()

@@ -56,7 +56,15 @@ void AudioPlaybackTest::init()
     };
     services.prefs = m_prefs.get();
     services.paths = m_paths.get();
+    // No catalogue here: the tones have no artist to look up, and nothing may leave the machine.
+    services.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
+        co_return std::nullopt;
+    };
+    services.fetchArtwork = [](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    services.cachedArtworkFile = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     m_manager = std::make_unique<AudioManager>(services);
+    // Ordinary advances here; the crossfade has its own test.
+    m_manager->setAutoMix(false);
 }
 
 void AudioPlaybackTest::cleanup() { m_manager.reset(); }

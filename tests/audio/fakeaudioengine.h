@@ -50,6 +50,12 @@ protected:
         services.prefs = m_prefs.get();
         services.paths = m_paths.get();
         services.readTags = [this](const QString &path) -> QCoro::Task<audio::AudioMetadata> { co_return m_tags.value(path); };
+        // The catalogue knows nothing unless a test says otherwise: nothing leaves the machine.
+        services.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
+            co_return std::nullopt;
+        };
+        services.fetchArtwork = [](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+        services.cachedArtworkFile = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         customize(services);
         m_manager = std::make_unique<audio::AudioManager>(services);
     }

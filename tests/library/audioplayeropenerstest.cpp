@@ -176,6 +176,12 @@ void AudioPlayerOpenersTest::initTestCase()
     };
     services.prefs = m_prefs.get();
     services.paths = m_paths.get();
+    // No catalogue: nothing leaves the machine.
+    services.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
+        co_return std::nullopt;
+    };
+    services.fetchArtwork = [](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    services.cachedArtworkFile = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     m_manager = std::make_unique<audio::AudioManager>(services);
 
     // The newest first in the list: three audio files, then enough documents that the list scrolls,

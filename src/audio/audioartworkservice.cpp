@@ -1,0 +1,676 @@
+#include "audio/audioartworkservice.h"
+
+#include "audio/filetitles.h"
+#include "audio/logging.h"
+#include "audio/lookuptext.h"
+
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "platform/logging.h"
+#include "platform/paths.h"
+#include "platform/servicehosts.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+
+namespace corvane::audio {
+
+using lookup::collapse;
+using lookup::ecmaRegex;
+using lookup::spaced;
+
+namespace {
+
+AudioArtworkService *g_installed = nullptr;
+
+constexpr int kArtworkQueryMs = 6000;
+constexpr int kDurationQueryMs = 15000;
+constexpr int kImageMs = 8000;
+constexpr int kMaxImageDownloads = 6;
+constexpr qint64 kMinDurationMs = 20000;
+constexpr qint64 kMaxDurationMs = 1800000;
+constexpr qint64 kMaxImageBytes = 32 * 1024 * 1024;
+
+const QStringList &noiseWords()
+{
+    static const QStringList words{
+        QStringLiteral("official"),   QStringLiteral("video"),    QStringLiteral("visualizer"), QStringLiteral("audio"),
+        QStringLiteral("lyrics"),     QStringLiteral("lyric"),    QStringLiteral("music"),      QStringLiteral("mv"),
+        QStringLiteral("amv"),        QStringLiteral("performance"), QStringLiteral("clip"),    QStringLiteral("topic"),
+        QStringLiteral("hd"),         QStringLiteral("4k"),       QStringLiteral("8k"),         QStringLiteral("remastered"),
+        QStringLiteral("remaster"),   QStringLiteral("slowed"),   QStringLiteral("reverb"),     QStringLiteral("sped up"),
+        QStringLiteral("sped-up"),    QStringLiteral("clean"),    QStringLiteral("explicit"),   QStringLiteral("edit"),
+        QStringLiteral("version"),
+    };
+    return words;
+}
+
+const QRegularExpression &featuringTail()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral("\\b(feat\\.?|ft\\.?|featuring)\\b.*$"), true);
+    return re;
+}
+
+const QRegularExpression &hashtags()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral("#\\S+"));
+    return re;
+}
+
+const QRegularExpression &mentions()
+{
+    static const QRegularExpression re = ecmaRegex(QStringLiteral("@\\S+"));
+    return re;
+}
+
+// Each bracket group matched by re whose inner text holds a noise word becomes a space.
+QString dropNoisyGroups(const QString &text, const QRegularExpression &re)
+{
+    QString out;
+    qsizetype last = 0;
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString inner = m.captured(1).toLower();
+        const bool noisy = std::any_of(noiseWords().begin(), noiseWords().end(),
+                                       [&](const QString &word) { return inner.contains(word); });
+        out += text.mid(last, m.capturedStart() - last);
+        out += noisy ? QStringLiteral(" ") : m.captured();
+        last = m.capturedEnd();
+    }
+    out += text.mid(last);
+    return out;
+}
+
+QString jsonText(const QJsonValue &value) { return value.isString() ? value.toString().trimmed() : QString(); }
+
+QString firstNonEmpty(const QJsonObject &object, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QString text = jsonText(object.value(QLatin1String(key)));
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+QString largeArtwork(QString url)
+{
+    static const std::pair<const char *, const char *> sizes[] = {
+        {"100x100bb.jpg", "1200x1200bb.jpg"}, {"100x100bb.png", "1200x1200bb.png"}, {"60x60bb.jpg", "1200x1200bb.jpg"},
+        {"60x60bb.png", "1200x1200bb.png"},   {"30x30bb.jpg", "1200x1200bb.jpg"},   {"30x30bb.png", "1200x1200bb.png"},
+    };
+    for (const auto &[from, to] : sizes)
+        url.replace(QLatin1String(from), QLatin1String(to));
+    return url;
+}
+
+platform::HttpHeaders catalogueHeaders()
+{
+    return {{"User-Agent", "Mozilla/5.0 (Android) Corvane/1.0"}, {"Accept", "application/json,image/*,*/*"}};
+}
+
+QString describeFailure(const platform::HttpResult &result)
+{
+    if (!result.ok())
+        return result.error().message;
+    return QStringLiteral("HTTP %1").arg(result.value().status);
+}
+
+// A lookup failure carried as text to the step that logs it.
+struct QueryFailure {
+    QString message;
+};
+
+} // namespace
+
+QString TrackDurationLookup::toString() const
+{
+    return QStringLiteral("TrackDurationLookup(%1s, score=%2, source=%3, variant=%4)")
+        .arg(durationMs / 1000)
+        .arg(score)
+        .arg(catalogue, variant);
+}
+
+AudioArtworkService::AudioArtworkService(platform::HttpClient *http, const platform::Paths *paths, QObject *parent)
+    : QObject(parent)
+    , m_http(http)
+    , m_paths(paths)
+{
+    registerHosts();
+}
+
+AudioArtworkService::~AudioArtworkService()
+{
+    if (g_installed == this)
+        g_installed = nullptr;
+}
+
+AudioArtworkService &AudioArtworkService::instance()
+{
+    if (g_installed)
+        return *g_installed;
+    static AudioArtworkService *made = new AudioArtworkService(); // lives for the process
+    return *made;
+}
+
+void AudioArtworkService::setInstance(AudioArtworkService *service) { g_installed = service; }
+
+void AudioArtworkService::registerHosts()
+{
+    auto &hosts = platform::ServiceHosts::instance();
+    hosts.setDefault(QString::fromLatin1(kItunesService), QUrl(QStringLiteral("https://itunes.apple.com")));
+    hosts.setDefault(QString::fromLatin1(kDeezerService), QUrl(QStringLiteral("https://api.deezer.com")));
+}
+
+// --- Text rules ---
+
+QString AudioArtworkService::stripBracketNoise(const QString &text)
+{
+    static const QRegularExpression round(QStringLiteral("\\(([^)]*)\\)"));
+    static const QRegularExpression square(QStringLiteral("\\[([^\\]]*)\\]"));
+    return collapse(dropNoisyGroups(dropNoisyGroups(text, round), square));
+}
+
+QString AudioArtworkService::stripFeaturing(const QString &text) { return collapse(spaced(text, featuringTail())); }
+
+QString AudioArtworkService::cleanTitle(const QString &text)
+{
+    static const QRegularExpression extension(
+        QStringLiteral("\\.(mp3|m4a|aac|wav|flac|ogg|opus|wma|mp4|mov|m4v|mkv|webm|avi|3gp|flv)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression copyCounter = ecmaRegex(QStringLiteral("\\s*\\(\\d+\\)\\s*$"));
+    static const QRegularExpression siteWords = ecmaRegex(
+        QStringLiteral("\\b(instagram|facebook|tiktok|youtube|twitter|x)\\s*(post|video|clip|reel|story)?\\b"), true);
+    static const QRegularExpression download(QStringLiteral("\\bdownload(ing)?\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression edges = ecmaRegex(QStringLiteral("^[\\s,.'\\-]+|[\\s,.'\\-]+$"));
+    QString t = text.trimmed();
+    t.remove(extension);
+    t = FileTitles::stripPictographRunes(t);
+    t = spaced(t, hashtags());
+    t = spaced(t, mentions());
+    t.replace(u'_', u' ');
+    t = spaced(t, copyCounter);
+    t = spaced(t, siteWords);
+    t = spaced(t, download);
+    t = stripBracketNoise(t);
+    t = spaced(t, featuringTail());
+    t = collapse(t);
+    t.remove(edges);
+    return t.trimmed();
+}
+
+QString AudioArtworkService::cleanArtist(const QString &text)
+{
+    QString a = FileTitles::stripPictographRunes(text.trimmed());
+    a = spaced(a, hashtags());
+    a = spaced(a, mentions());
+    a = stripBracketNoise(a);
+    a = spaced(a, featuringTail());
+    return collapse(a);
+}
+
+std::optional<std::pair<QString, QString>> AudioArtworkService::splitArtistTitle(const QString &text)
+{
+    const QString t = text.trimmed();
+    const qsizetype at = t.indexOf(QStringLiteral(" - "));
+    if (at <= 0 || at >= t.size() - 3)
+        return std::nullopt;
+    const QString artist = t.left(at).trimmed();
+    const QString title = t.mid(at + 3).trimmed();
+    if (artist.isEmpty() || title.isEmpty())
+        return std::nullopt;
+    return std::make_pair(artist, title);
+}
+
+QStringList AudioArtworkService::tokenize(const QString &text)
+{
+    static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
+    QStringList tokens;
+    for (const QString &piece : text.toLower().split(separators, Qt::SkipEmptyParts)) {
+        if (piece.size() >= 2)
+            tokens.append(piece);
+    }
+    return tokens;
+}
+
+double AudioArtworkService::overlap(const QStringList &x, const QStringList &y)
+{
+    if (x.isEmpty() || y.isEmpty())
+        return 0;
+    const QSet<QString> distinct(x.begin(), x.end());
+    const QSet<QString> other(y.begin(), y.end());
+    int shared = 0;
+    for (const QString &token : distinct)
+        shared += other.contains(token) ? 1 : 0;
+    return double(shared) / double(distinct.size());
+}
+
+std::optional<AudioArtworkService::Seed> AudioArtworkService::normalizeSeed(const QString &artist, const QString &title)
+{
+    QString t = cleanTitle(title);
+    QString a = cleanArtist(artist);
+    if (a.isEmpty()) {
+        if (const auto split = splitArtistTitle(t)) {
+            a = cleanArtist(split->first);
+            t = cleanTitle(split->second);
+        }
+    }
+    t = stripBracketNoise(t);
+    a = stripFeaturing(a);
+    if (t.isEmpty())
+        return std::nullopt;
+    return Seed{t, a};
+}
+
+QList<AudioArtworkService::QueryVariant> AudioArtworkService::buildVariants(const Seed &seed)
+{
+    QList<QueryVariant> variants;
+    QSet<QString> added;
+    const auto add = [&](const QString &title, const QString &artist, const char *label) {
+        const QString cleanedTitle = cleanTitle(title);
+        const QString cleanedArtist = cleanArtist(artist);
+        if (cleanedTitle.isEmpty())
+            return;
+        const QString key = (cleanedTitle + u'|' + cleanedArtist).toLower();
+        if (added.contains(key))
+            return;
+        added.insert(key);
+        variants.append(QueryVariant{cleanedTitle, cleanedArtist, QString::fromLatin1(label)});
+    };
+    const QString &t = seed.title;
+    const QString &a = seed.artist;
+    const QString ts = stripBracketNoise(cleanTitle(t));
+    const QString ap = stripFeaturing(cleanArtist(a));
+    const auto split = splitArtistTitle(t);
+    add(t, a, "seed");
+    if (!ts.isEmpty() && ts != cleanTitle(t))
+        add(ts, a, "title-stripped");
+    const bool primaryDiffers = !ap.isEmpty() && ap != cleanArtist(a);
+    if (primaryDiffers)
+        add(t, ap, "artist-primary");
+    if (primaryDiffers && !ts.isEmpty())
+        add(ts, ap, "title+artist-primary");
+    if (split) {
+        const QString splitArtist = a.isEmpty() ? split->first : a;
+        add(split->second, splitArtist, "split-title");
+        add(stripBracketNoise(split->second), splitArtist, "split-stripped");
+    }
+    if (!ts.isEmpty())
+        add(ts, QString(), "title-only");
+    add(t, QString(), "seed-title-only");
+    return variants;
+}
+
+int AudioArtworkService::scoreCandidate(const QString &album, const QString &candidateArtist, const QString &candidateTitle,
+                                        const QString &queryArtist, const QString &queryTitle)
+{
+    const QStringList qt = tokenize(stripBracketNoise(cleanTitle(queryTitle)));
+    if (qt.isEmpty())
+        return 0;
+    const QStringList qa = tokenize(stripFeaturing(cleanArtist(queryArtist)));
+    const QStringList ct = tokenize(stripBracketNoise(cleanTitle(candidateTitle)));
+    const QStringList ca = tokenize(stripFeaturing(cleanArtist(candidateArtist)));
+    const QStringList al = tokenize(cleanTitle(album));
+    const auto closeness = [](const QStringList &x, const QStringList &y, int equal, int contained) {
+        const QString a = x.join(u' ');
+        const QString b = y.join(u' ');
+        if (a == b)
+            return equal;
+        return a.contains(b) || b.contains(a) ? contained : 0;
+    };
+    int score = closeness(qt, ct, 120, 85) + lookup::roundHalfAway(70 * overlap(qt, ct));
+    if (!qa.isEmpty())
+        score += closeness(qa, ca, 60, 35) + lookup::roundHalfAway(35 * overlap(qa, ca));
+    if (!al.isEmpty())
+        score += lookup::roundHalfAway(10 * overlap(qt, al));
+    return score;
+}
+
+QString AudioArtworkService::cacheKey(const QString &title, const QString &artist)
+{
+    const QString text = QStringLiteral("v3|") + title.toLower().trimmed() + u'|' + artist.toLower().trimmed();
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QString AudioArtworkService::cacheFileFor(const QString &key) const
+{
+    const platform::Paths &paths = m_paths ? *m_paths : platform::Paths::instance();
+    return paths.userDocumentsDir() + QStringLiteral("/audio_art/") + key + QStringLiteral(".jpg");
+}
+
+// --- Caches ---
+
+void AudioArtworkService::addToMemCache(const QString &key, const std::optional<QByteArray> &bytes)
+{
+    m_memOrder.removeAll(key);
+    m_memOrder.append(key);
+    m_memCache.insert(key, bytes);
+    while (m_memOrder.size() > kMemCacheLimit)
+        m_memCache.remove(m_memOrder.takeFirst());
+}
+
+void AudioArtworkService::addDurationToCache(const QString &key, const std::optional<TrackDurationLookup> &lookup)
+{
+    m_durationOrder.removeAll(key);
+    m_durationOrder.append(key);
+    m_durationCache.insert(key, lookup);
+    while (m_durationOrder.size() > kMemCacheLimit)
+        m_durationCache.remove(m_durationOrder.takeFirst());
+}
+
+void AudioArtworkService::persistNegative(const QString &key)
+{
+    const QString path = cacheFileFor(key);
+    platform::Paths::ensureDir(QFileInfo(path).absolutePath());
+    QFile marker(path);
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || !marker.flush())
+        qCWarning(lcAudioArtwork).noquote() << "negative cache write failed:" << marker.errorString();
+}
+
+// --- Lookups ---
+
+QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtwork(QString artist, QString title)
+{
+    const std::optional<Seed> seed = normalizeSeed(artist, title);
+    if (!seed)
+        co_return std::nullopt;
+    const QString key = cacheKey(seed->title, seed->artist);
+    if (const auto hit = m_memCache.constFind(key); hit != m_memCache.constEnd())
+        co_return *hit;
+    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd()) {
+        const platform::SharedCompletion<std::optional<QByteArray>> shared = *running;
+        std::optional<QByteArray> joined = co_await shared.wait();
+        co_return joined;
+    }
+    platform::SharedCompletion<std::optional<QByteArray>> shared;
+    m_inFlight.insert(key, shared);
+    QPointer<AudioArtworkService> self(this);
+    platform::completeFrom(fetchArtworkImpl(key, *seed), shared);
+    std::exception_ptr failure;
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await shared.wait();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        if (m_inFlight.value(key) == shared)
+            m_inFlight.remove(key);
+        if (!failure)
+            addToMemCache(key, bytes);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<QString>> AudioArtworkService::cachedFile(QString artist, QString title)
+{
+    const std::optional<Seed> seed = normalizeSeed(artist, title);
+    if (!seed)
+        co_return std::nullopt;
+    const QFileInfo file(cacheFileFor(cacheKey(seed->title, seed->artist)));
+    if (file.isFile() && file.size() > 0)
+        co_return file.absoluteFilePath();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<TrackDurationLookup>> AudioArtworkService::fetchTrackDurationScored(QString artist, QString title)
+{
+    const std::optional<Seed> seed = normalizeSeed(artist, title);
+    if (!seed)
+        co_return std::nullopt;
+    const QString key = cacheKey(seed->title, seed->artist);
+    if (const auto hit = m_durationCache.constFind(key); hit != m_durationCache.constEnd())
+        co_return *hit;
+    if (const auto running = m_durationInFlight.constFind(key); running != m_durationInFlight.constEnd()) {
+        const platform::SharedCompletion<std::optional<TrackDurationLookup>> shared = *running;
+        std::optional<TrackDurationLookup> joined = co_await shared.wait();
+        co_return joined;
+    }
+    platform::SharedCompletion<std::optional<TrackDurationLookup>> shared;
+    m_durationInFlight.insert(key, shared);
+    QPointer<AudioArtworkService> self(this);
+    platform::completeFrom(fetchTrackDurationImpl(*seed), shared);
+    std::exception_ptr failure;
+    std::optional<TrackDurationLookup> found;
+    try {
+        found = co_await shared.wait();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        if (m_durationInFlight.value(key) == shared)
+            m_durationInFlight.remove(key);
+        if (!failure)
+            addDurationToCache(key, found);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return found;
+}
+
+QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::queryItunes(QueryVariant variant, bool forDuration)
+{
+    const QString term = variant.artist.isEmpty() ? variant.title : variant.artist + u' ' + variant.title;
+    if (term.trimmed().isEmpty())
+        co_return {};
+    QUrl url = platform::ServiceHosts::instance().url(QString::fromLatin1(kItunesService), QStringLiteral("/search"));
+    url.setQuery(lookup::formQuery({{QStringLiteral("term"), term},
+                                    {QStringLiteral("media"), QStringLiteral("music")},
+                                    {QStringLiteral("entity"), QStringLiteral("song")},
+                                    {QStringLiteral("limit"), QStringLiteral("8")}}),
+                 QUrl::StrictMode);
+    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
+    const platform::HttpResult result =
+        co_await lookup::getWithin(http, url, catalogueHeaders(), forDuration ? kDurationQueryMs : kArtworkQueryMs, this);
+    if (!result.ok() || result.value().status != 200)
+        throw QueryFailure{describeFailure(result)};
+    const std::optional<QJsonDocument> json = co_await lookup::decodeJson(result.value().body);
+    if (!json)
+        throw QueryFailure{QStringLiteral("the reply is not JSON")};
+    QList<CatalogueHit> hits;
+    const QJsonValue results = json->object().value(QLatin1String("results"));
+    if (!json->isObject() || !results.isArray())
+        co_return hits;
+    for (const QJsonValue &element : results.toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject item = element.toObject();
+        CatalogueHit hit;
+        hit.title = firstNonEmpty(item, {"trackName", "collectionName"});
+        hit.artist = jsonText(item.value(QLatin1String("artistName")));
+        hit.album = jsonText(item.value(QLatin1String("collectionName")));
+        if (forDuration) {
+            const QJsonValue millis = item.value(QLatin1String("trackTimeMillis"));
+            if (!millis.isDouble())
+                continue;
+            hit.durationMs = qint64(millis.toDouble());
+        } else {
+            hit.imageUrl = firstNonEmpty(item, {"artworkUrl100", "artworkUrl60", "artworkUrl30"});
+            if (hit.imageUrl.isEmpty())
+                continue;
+            hit.imageUrl = largeArtwork(hit.imageUrl);
+        }
+        hits.append(hit);
+    }
+    co_return hits;
+}
+
+QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::queryDeezer(QueryVariant variant, bool forDuration)
+{
+    const QString track = QStringLiteral("track:\"") + variant.title + u'"';
+    const QString q = variant.artist.isEmpty() ? track : QStringLiteral("artist:\"") + variant.artist + QStringLiteral("\" ") + track;
+    QList<std::pair<QString, QString>> query{{QStringLiteral("q"), q}};
+    if (forDuration)
+        query.append({QStringLiteral("limit"), QStringLiteral("8")});
+    QUrl url = platform::ServiceHosts::instance().url(QString::fromLatin1(kDeezerService), QStringLiteral("/search"));
+    url.setQuery(lookup::formQuery(query), QUrl::StrictMode);
+    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
+    const platform::HttpResult result =
+        co_await lookup::getWithin(http, url, catalogueHeaders(), forDuration ? kDurationQueryMs : kArtworkQueryMs, this);
+    if (!result.ok() || result.value().status != 200)
+        throw QueryFailure{describeFailure(result)};
+    const std::optional<QJsonDocument> json = co_await lookup::decodeJson(result.value().body);
+    if (!json)
+        throw QueryFailure{QStringLiteral("the reply is not JSON")};
+    QList<CatalogueHit> hits;
+    const QJsonValue data = json->object().value(QLatin1String("data"));
+    if (!json->isObject() || !data.isArray())
+        co_return hits;
+    for (const QJsonValue &element : data.toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject item = element.toObject();
+        const QJsonValue artistValue = item.value(QLatin1String("artist"));
+        const QJsonValue albumValue = item.value(QLatin1String("album"));
+        const QJsonObject albumObject = albumValue.isObject() ? albumValue.toObject() : QJsonObject();
+        CatalogueHit hit;
+        hit.title = forDuration ? jsonText(item.value(QLatin1String("title"))) : firstNonEmpty(item, {"title_short", "title"});
+        hit.artist = artistValue.isObject() ? jsonText(artistValue.toObject().value(QLatin1String("name"))) : QString();
+        hit.album = jsonText(albumObject.value(QLatin1String("title")));
+        if (forDuration) {
+            const QJsonValue seconds = item.value(QLatin1String("duration"));
+            if (seconds.isDouble() && seconds.toDouble() > 0)
+                hit.durationMs = qint64(seconds.toDouble()) * 1000;
+        } else {
+            hit.imageUrl = firstNonEmpty(albumObject, {"cover_xl", "cover_big", "cover_medium"});
+            if (hit.imageUrl.isEmpty())
+                continue;
+        }
+        hits.append(hit);
+    }
+    co_return hits;
+}
+
+QCoro::Task<std::optional<QByteArray>> AudioArtworkService::downloadImage(QString url)
+{
+    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
+    const QUrl target(url, QUrl::StrictMode);
+    const platform::HttpResult result = co_await lookup::getWithin(http, target, catalogueHeaders(), kImageMs, this, kMaxImageBytes);
+    if (result.ok() && result.value().status == 200 && !result.value().body.isEmpty())
+        co_return result.value().body;
+    qCWarning(lcAudioArtwork).noquote() << "image download failed for" << platform::redactUrlForLog(target) << ":"
+                                        << describeFailure(result);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtworkImpl(QString key, Seed seed)
+{
+    const QString path = cacheFileFor(key);
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if (info.size() > 0) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                co_return file.readAll();
+            qCWarning(lcAudioArtwork).noquote() << "disk read failed:" << file.errorString();
+        } else {
+            const qint64 ageMs = info.lastModified().msecsTo(platform::Clock::instance().now());
+            if (ageMs < kMissMarkerMs)
+                co_return std::nullopt;
+        }
+    }
+
+    QList<ArtworkCandidate> candidates;
+    QSet<QString> urls;
+    for (const QueryVariant &variant : buildVariants(seed)) {
+        for (const bool itunes : {true, false}) {
+            QList<CatalogueHit> hits;
+            QCoro::Task<QList<CatalogueHit>> query = itunes ? queryItunes(variant, false) : queryDeezer(variant, false);
+            try {
+                hits = co_await std::move(query);
+            } catch (const QueryFailure &failure) {
+                qCWarning(lcAudioArtwork).noquote()
+                    << (itunes ? "iTunes" : "Deezer") << "query failed for" << variant.label + u':' << failure.message;
+                continue;
+            }
+            for (const CatalogueHit &hit : std::as_const(hits)) {
+                const int score = scoreCandidate(hit.album, hit.artist, hit.title, variant.artist, variant.title);
+                if (score < kMinArtworkScore || urls.contains(hit.imageUrl))
+                    continue;
+                urls.insert(hit.imageUrl);
+                candidates.append({(itunes ? QStringLiteral("itunes/") : QStringLiteral("deezer/")) + variant.label,
+                                   hit.title, hit.artist, hit.imageUrl, score});
+            }
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const ArtworkCandidate &a, const ArtworkCandidate &b) { return a.score > b.score; });
+    for (qsizetype i = 0; i < candidates.size() && i < kMaxImageDownloads; ++i) {
+        const ArtworkCandidate &candidate = candidates.at(i);
+        const std::optional<QByteArray> bytes = co_await downloadImage(candidate.url);
+        if (!bytes)
+            continue;
+        qCInfo(lcAudioArtwork).noquote() << QStringLiteral("artwork hit via %1 score=%2 title=\"%3\" artist=\"%4\"")
+                                                .arg(candidate.source)
+                                                .arg(candidate.score)
+                                                .arg(candidate.title, candidate.artist);
+        platform::Paths::ensureDir(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size() || !file.flush())
+            qCWarning(lcAudioArtwork).noquote() << "disk write failed:" << file.errorString();
+        co_return bytes;
+    }
+    persistNegative(key);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<TrackDurationLookup>> AudioArtworkService::fetchTrackDurationImpl(Seed seed)
+{
+    int bestScore = -1;
+    std::optional<qint64> bestDuration;
+    QString bestLabel;
+    QString bestSource;
+    for (const QueryVariant &variant : buildVariants(seed)) {
+        for (const bool itunes : {true, false}) {
+            QList<CatalogueHit> hits;
+            QCoro::Task<QList<CatalogueHit>> query = itunes ? queryItunes(variant, true) : queryDeezer(variant, true);
+            try {
+                hits = co_await std::move(query);
+            } catch (const QueryFailure &failure) {
+                qCWarning(lcAudioArtwork).noquote()
+                    << (itunes ? "iTunes" : "Deezer") << "duration query failed for" << variant.label + u':' << failure.message;
+                continue;
+            }
+            for (const CatalogueHit &hit : std::as_const(hits)) {
+                if (!hit.durationMs || *hit.durationMs < kMinDurationMs || *hit.durationMs > kMaxDurationMs)
+                    continue;
+                const int score = scoreCandidate(hit.album, hit.artist, hit.title, variant.artist, variant.title);
+                if (score > bestScore) {
+                    bestScore = score;
+                    bestDuration = hit.durationMs;
+                    bestLabel = variant.label;
+                    bestSource = itunes ? QStringLiteral("iTunes") : QStringLiteral("Deezer");
+                }
+            }
+        }
+        if (bestScore >= 200)
+            break;
+    }
+    if (bestScore < kDurationFloor || !bestDuration) {
+        if (bestScore > 0)
+            qCInfo(lcAudioArtwork).noquote()
+                << QStringLiteral("duration probe — best match score %1 below floor=%2 (variant %3) for \"%4\" / \"%5\", skipping")
+                       .arg(bestScore)
+                       .arg(kDurationFloor)
+                       .arg(bestLabel, seed.title, seed.artist);
+        co_return std::nullopt;
+    }
+    TrackDurationLookup found{*bestDuration, bestScore, bestSource, bestLabel};
+    qCInfo(lcAudioArtwork).noquote() << QStringLiteral("duration match for \"%1\" / \"%2\" (variant %3 via %4) score=%5 → %6s")
+                                            .arg(seed.title, seed.artist, bestLabel, bestSource)
+                                            .arg(bestScore)
+                                            .arg(*bestDuration / 1000);
+    co_return found;
+}
+
+} // namespace corvane::audio

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/clockwait.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace corvane::platform {
+class HttpClient;
+class PrefsStore;
+} // namespace corvane::platform
+
+namespace corvane::audio {
+
+enum class AudioLyricsStatus { Loaded, NotFound, NetworkError, MissingMetadata };
+// "loaded", "notFound", "networkError", "missingMetadata".
+QString lyricsStatusName(AudioLyricsStatus status);
+
+// One timed line of synced lyrics.
+struct SyncedLyricLine {
+    qint64 timeMs = 0;
+    QString text;
+    bool operator==(const SyncedLyricLine &) const = default;
+};
+
+// What a lyrics lookup found, with why it found nothing when it did not.
+struct AudioLyricsResult {
+    QString title;
+    QString artist;
+    QString album;
+    QString plainLyrics;
+    QString syncedLyricsRaw;
+    QList<SyncedLyricLine> syncedLines;
+    bool isInstrumental = false;
+    AudioLyricsStatus status = AudioLyricsStatus::NotFound;
+    std::optional<qint64> durationMs;
+
+    bool hasSyncedLyrics() const { return !syncedLines.isEmpty(); }
+    bool hasPlainLyrics() const { return !plainLyrics.trimmed().isEmpty(); }
+    static AudioLyricsResult empty(const QString &artist, AudioLyricsStatus status, const QString &title);
+    // The stored record, stamped with savedAtMs (milliseconds since the epoch).
+    QJsonObject toJson(qint64 savedAtMs) const;
+    static AudioLyricsResult fromJson(const QJsonObject &object);
+};
+
+// Finds the lyrics of a track, time-synced where possible, in the public LRCLIB database: cleans the
+// artist and title it is given (file names, video titles), tries up to nine query variants, scores
+// each record and keeps the best, and remembers the outcome in the preferences for 30 days (found)
+// or a day (not found, failed). The player's lyrics sheet asks it. Anonymous: no key or cookie.
+class AudioLyricsService : public QObject {
+    Q_OBJECT
+public:
+    // The ServiceHosts name of the lyrics database, shared with the video player's lyrics.
+    static constexpr auto kLrclibService = "lrclib";
+    static constexpr auto kCachePrefix = "corvane_audio_lyrics_v2_";
+    static constexpr qint64 kFoundTtlMs = 2592000000LL;
+    static constexpr qint64 kMissTtlMs = 86400000LL;
+    static constexpr int kMinScore = 80;
+
+    explicit AudioLyricsService(platform::HttpClient *http = nullptr, platform::PrefsStore *prefs = nullptr,
+                                QObject *parent = nullptr);
+    ~AudioLyricsService() override;
+
+    static AudioLyricsService &instance();
+    static void setInstance(AudioLyricsService *service);
+    static void registerHosts();
+
+    // Always answers a result; its status says whether lyrics were found.
+    QCoro::Task<AudioLyricsResult> fetchLyrics(QString artist, QString title, std::optional<qint64> durationMs = std::nullopt,
+                                               bool forceRefresh = false);
+
+    // The text rules, for tests.
+    struct QueryVariant {
+        QString title;
+        QString artist;
+        QString label;
+        bool operator==(const QueryVariant &) const = default;
+    };
+    static QList<SyncedLyricLine> parseSyncedLyrics(const QString &text);
+    static QString cleanTitle(const QString &text);
+    static QString cleanArtist(const QString &text);
+    static QString stripBracketNoise(const QString &text);
+    static QString stripFeaturing(const QString &artist);
+    static std::optional<std::pair<QString, QString>> splitArtistTitle(const QString &text);
+    static bool looksLikeHostOrSource(const QString &text);
+    static QString normalize(const QString &text);
+    static QString normalizeAggressive(const QString &text);
+    static QList<QueryVariant> buildVariants(const QString &artist, const QString &title);
+    static int scoreCandidate(const AudioLyricsResult &result, const QString &queryTitle, const QString &queryArtist,
+                              std::optional<qint64> queryDurationMs);
+    static bool isStrictlyBetter(const AudioLyricsResult &candidate, int candidateScore,
+                                 const std::optional<AudioLyricsResult> &best, int bestScore);
+    static QString cacheKey(const QString &title, const QString &artist);
+
+private:
+    struct Outcome {
+        QList<AudioLyricsResult> records;
+        std::optional<QString> error;
+        bool rateLimited = false;
+    };
+    QCoro::Task<AudioLyricsResult> fetchLyricsInternal(QString title, QString artist, std::optional<qint64> durationMs,
+                                                       bool forceRefresh);
+    QCoro::Task<Outcome> queryVariant(QueryVariant variant, std::optional<qint64> durationMs);
+    std::optional<AudioLyricsResult> readCache(const QString &key);
+    void writeCache(const QString &key, const AudioLyricsResult &result, qint64 ttlMs);
+    platform::PrefsStore &prefs() const;
+
+    platform::HttpClient *m_http;
+    platform::PrefsStore *m_prefs;
+    QHash<QString, platform::SharedCompletion<AudioLyricsResult>> m_inFlight;
+};
+
+} // namespace corvane::audio

@@ -1,0 +1,471 @@
+// AudioManager: the now-playing media items and their artwork.
+#include "audio/audiomanager.h"
+
+#include "audio/audiomanagerinternal.h"
+#include "audio/filetitles.h"
+#include "audio/lookuptext.h"
+#include "audio/videositedomains.h"
+#include "platform/httpclient.h"
+#include "platform/logging.h"
+#include "platform/paths.h"
+#include "storage/thumbnailservice.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace corvane::audio {
+
+using detail::describe;
+using library::LibraryTrack;
+using library::LibraryTrackKind;
+
+namespace {
+
+constexpr int kRemoteArtMs = 8000;
+constexpr qint64 kMaxRemoteArtBytes = 32 * 1024 * 1024;
+
+QString sha1Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+std::optional<QByteArray> readWhole(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool endsWithMediaExtension(const QString &title) { return FileTitles::withoutMediaExtension(title) != title; }
+
+QString sizeText(const std::optional<QByteArray> &bytes)
+{
+    return bytes ? QString::number(bytes->size()) + u'b' : QStringLiteral("null");
+}
+
+} // namespace
+
+// --- Minimal and full items ---
+
+MediaItem AudioManager::buildMinimalMediaItem(const QString &file) const
+{
+    MediaItem item;
+    item.id = file;
+    item.title = FileTitles::deriveTitleFromFilename(file);
+    item.extras = {{QStringLiteral("filePath"), file}, {QStringLiteral("path"), file}, {QStringLiteral("kind"), QStringLiteral("file")}};
+    return item;
+}
+
+MediaItem AudioManager::buildMinimalMediaItemForTrack(const LibraryTrack &track) const
+{
+    const QString id = track.id();
+    if (track.isLocalFile()) {
+        MediaItem item = buildMinimalMediaItem(track.ref);
+        if (!id.isEmpty())
+            item.id = id;
+        item.extras.insert(QStringLiteral("trackId"), id);
+        item.extras.insert(QStringLiteral("url"), track.ref);
+        item.extras.insert(QStringLiteral("kind"), QStringLiteral("localFile"));
+        return item;
+    }
+    MediaItem item;
+    item.id = id;
+    const QString title = track.title.value_or(QString()).trimmed();
+    const QString artist = track.artist.value_or(QString()).trimmed();
+    const bool direct = track.kind == LibraryTrackKind::DirectUrl;
+    item.title = !title.isEmpty() ? title : direct ? QStringLiteral("Online audio") : QStringLiteral("YouTube audio");
+    if (!artist.isEmpty()) {
+        item.artist = artist;
+    } else if (direct) {
+        const QUrl url(track.ref, QUrl::StrictMode);
+        item.artist = url.isValid() ? url.host() : QStringLiteral("Streaming");
+    } else {
+        item.artist = VideoSiteDomains::kTable.mainDomain;
+    }
+    item.extras = {{QStringLiteral("trackId"), id}, {QStringLiteral("url"), track.ref}, {QStringLiteral("kind"), library::kindName(track.kind)}};
+    return item;
+}
+
+QCoro::Task<MediaItem> AudioManager::buildMediaItem(QString file)
+{
+    MediaItem item = buildMinimalMediaItem(file);
+    const AudioMetadata tags = co_await m_services.readTags(file);
+    if (!tags.title.trimmed().isEmpty())
+        item.title = tags.title.trimmed();
+    item.artist = tags.artist;
+    item.durationMs = effectiveDurationValue();
+    if (const std::optional<QUrl> art = co_await artUriForFile(file))
+        item.artUri = *art;
+    else if (const std::optional<QUrl> logo = co_await appLogoArtUri())
+        item.artUri = *logo;
+    co_return item;
+}
+
+QCoro::Task<std::optional<QUrl>> AudioManager::artUriForFile(QString file)
+{
+    const std::optional<QByteArray> art = co_await extractArt(file);
+    if (!art)
+        co_return std::nullopt;
+    const QString cacheFile = artworkCacheFileForPath(file);
+    const QFileInfo cached(cacheFile);
+    if (cached.isFile() && cached.size() > 0)
+        co_return QUrl::fromLocalFile(cacheFile);
+    QString error;
+    if (!writeWhole(cacheFile, *art, &error)) {
+        qCWarning(lcAudio).noquote() << "artwork cache re-write failed:" << error;
+        co_return std::nullopt;
+    }
+    co_return QUrl::fromLocalFile(cacheFile);
+}
+
+QCoro::Task<MediaItem> AudioManager::buildMediaItemForTrack(LibraryTrack track)
+{
+    const MediaItem minimal = buildMinimalMediaItemForTrack(track);
+    if (track.isLocalFile()) {
+        MediaItem item = co_await buildMediaItem(track.ref);
+        item.id = minimal.id;
+        item.extras = minimal.extras;
+        co_return item;
+    }
+    MediaItem item;
+    item.id = minimal.id;
+    item.title = minimal.title;
+    item.artist = minimal.artist;
+    item.extras = minimal.extras;
+    if (const std::optional<QUrl> art = co_await resolveArtworkUriForTrack(track.artist.value_or(QString()).trimmed(),
+                                                                             track.artworkUrl, track.title.value_or(QString()).trimmed()))
+        item.artUri = *art;
+    else if (const std::optional<QUrl> logo = co_await appLogoArtUri())
+        item.artUri = *logo;
+    co_return item;
+}
+
+QCoro::Task<void> AudioManager::enhanceCurrentFileMediaItem(QString file)
+{
+    QPointer<AudioManager> self(this);
+    MediaItem item = co_await buildMediaItem(file);
+    // Published only while the same file is still current, so a slow read never covers a newer item.
+    if (!self || m_currentIndex < 0 || m_fileQueue.value(m_currentIndex) != file)
+        co_return;
+    item.durationMs = effectiveDurationValue();
+    if (const std::optional<LibraryTrack> track = currentTrack(); track && track->isLocalFile()) {
+        const MediaItem minimal = buildMinimalMediaItemForTrack(*track);
+        item.id = minimal.id;
+        item.extras = minimal.extras;
+    }
+    publishCurrentItem(item);
+}
+
+QCoro::Task<void> AudioManager::enhanceCurrentTrackMediaItem(LibraryTrack track)
+{
+    QPointer<AudioManager> self(this);
+    MediaItem item = co_await buildMediaItemForTrack(track);
+    const std::optional<LibraryTrack> current = self ? currentTrack() : std::nullopt;
+    if (!current || current->id() != track.id())
+        co_return;
+    item.durationMs = effectiveDurationValue();
+    publishCurrentItem(item);
+}
+
+// --- Cover art of a local file ---
+
+QString AudioManager::documentsSubdir(const QString &name) const
+{
+    const QString dir = m_services.paths->userDocumentsDir() + u'/' + name;
+    platform::Paths::ensureDir(dir);
+    return dir;
+}
+
+QString AudioManager::artworkCacheFileForPath(const QString &path) const
+{
+    return documentsSubdir(QStringLiteral("audio_art_by_path")) + u'/' + sha1Hex(path) + QStringLiteral(".jpg");
+}
+
+std::optional<QByteArray> AudioManager::readSidecarArtwork(const QString &file)
+{
+    const qsizetype dot = file.lastIndexOf(u'.');
+    const QString base = dot <= 0 ? file : file.left(dot);
+    for (const char *extension : {".jpg", ".jpeg", ".png", ".webp"}) {
+        const QString candidate = base + QLatin1String(extension);
+        const QFileInfo info(candidate);
+        if (!info.isFile() || info.size() == 0)
+            continue;
+        QString error;
+        if (std::optional<QByteArray> bytes = readWhole(candidate, &error))
+            return bytes;
+        qCWarning(lcAudio).noquote() << "sidecar artwork read failed for" << candidate << ":" << error;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> AudioManager::cleanTitleForItunesSearch(const QString &text)
+{
+    static const QRegularExpression hashtags = lookup::ecmaRegex(QStringLiteral("#\\S+"));
+    static const QRegularExpression mentions = lookup::ecmaRegex(QStringLiteral("@\\S+"));
+    static const QRegularExpression copyCounter = lookup::ecmaRegex(QStringLiteral("\\s*\\(\\d+\\)\\s*$"));
+    static const QRegularExpression edges = lookup::ecmaRegex(QStringLiteral("^[,.\\-\\s']+|[,.\\-\\s']+$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    QString t = FileTitles::stripPictographRunes(FileTitles::withoutMediaExtension(text.trimmed()));
+    t = lookup::spaced(t, hashtags);
+    t = lookup::spaced(t, mentions);
+    t.remove(copyCounter);
+    const QString lower = t.toLower();
+    for (const char *prefix : {"instagram post ", "ig post ", "tiktok ", "download ", "video ", "video_", "song ", "song_"}) {
+        if (lower.startsWith(QLatin1String(prefix))) {
+            t = t.mid(qsizetype(qstrlen(prefix)));
+            break;
+        }
+    }
+    t.replace(u'_', u' ');
+    t = lookup::collapse(t);
+    t.remove(edges);
+    t = t.trimmed();
+    if (t.size() <= 2 || digits.match(t).hasMatch())
+        return std::nullopt;
+    return t;
+}
+
+QCoro::Task<std::optional<QByteArray>> AudioManager::extractArt(QString file)
+{
+    const QString name = FileTitles::displayFileName(file);
+    if (const auto it = m_artBytesByPath.constFind(file); it != m_artBytesByPath.constEnd()) {
+        qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → memory-cache (%2)").arg(name, sizeText(*it));
+        co_return *it;
+    }
+    QPointer<AudioManager> self(this);
+    const QString cacheFile = artworkCacheFileForPath(file);
+    if (const QFileInfo cached(cacheFile); cached.isFile() && cached.size() > 0) {
+        QString error;
+        if (std::optional<QByteArray> bytes = readWhole(cacheFile, &error)) {
+            m_artBytesByPath.insert(file, bytes);
+            qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → disk-cache (%2b)").arg(name).arg(bytes->size());
+            co_return bytes;
+        }
+        qCWarning(lcAudio).noquote() << "per-path art cache read failed:" << error;
+    }
+
+    std::optional<QByteArray> art;
+    QString source;
+    const AudioMetadata tags = co_await m_services.readTags(file);
+    if (!self)
+        co_return std::nullopt;
+    if (tags.picture && !tags.picture->isEmpty()) {
+        art = tags.picture;
+        source = QStringLiteral("embedded-tag");
+    }
+    if (!art && storage::ThumbnailService::isVideoFile(file)) {
+        std::optional<QByteArray> frame = co_await m_thumbnailService->getVideoThumbnail(file);
+        if (!self)
+            co_return std::nullopt;
+        if (frame && !frame->isEmpty()) {
+            art = frame;
+            source = QStringLiteral("video-thumbnail");
+        }
+    }
+    if (!art) {
+        if (std::optional<QByteArray> sidecar = readSidecarArtwork(file)) {
+            art = sidecar;
+            source = QStringLiteral("sidecar-image");
+        }
+    }
+    if (!art) {
+        struct Candidate {
+            QString artist;
+            QString label;
+            QString title;
+        };
+        QList<Candidate> candidates;
+        const QString tagArtist = tags.artist.trimmed();
+        const QString tagTitle = tags.title.trimmed();
+        const auto addSplit = [&](const QString &title, const char *label) {
+            if (!tagArtist.isEmpty() || !title.contains(QStringLiteral(" - ")))
+                return;
+            const qsizetype at = title.indexOf(QStringLiteral(" - "));
+            const QString artist = title.left(at).trimmed();
+            const QString rest = title.mid(at + 3).trimmed();
+            if (!artist.isEmpty() && !rest.isEmpty())
+                candidates.append({artist, QString::fromLatin1(label), rest});
+        };
+        if (!tagTitle.isEmpty() && !endsWithMediaExtension(tagTitle))
+            candidates.append({tagArtist, QStringLiteral("metadata"), tagTitle});
+        addSplit(tagTitle, "split-raw");
+        const std::optional<QString> cleaned = cleanTitleForItunesSearch(tags.title);
+        if (cleaned) {
+            candidates.append({tagArtist, QStringLiteral("cleaned"), *cleaned});
+            addSplit(*cleaned, "split-cleaned");
+        }
+        QSet<QString> tried;
+        for (const Candidate &candidate : std::as_const(candidates)) {
+            const QString key = candidate.title.toLower() + u'|' + candidate.artist.toLower();
+            if (tried.contains(key))
+                continue;
+            tried.insert(key);
+            std::exception_ptr failure;
+            std::optional<QByteArray> found;
+            QCoro::Task<std::optional<QByteArray>> asking = m_services.fetchArtwork(candidate.artist, candidate.title);
+            try {
+                found = co_await std::move(asking);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return std::nullopt;
+            if (failure) {
+                qCWarning(lcAudio).noquote() << QStringLiteral("iTunes fetch [%1] failed for \"%2\"/\"%3\": %4")
+                                                    .arg(candidate.label, candidate.title, candidate.artist, describe(failure));
+                continue;
+            }
+            if (found && !found->isEmpty()) {
+                qCInfo(lcAudio).noquote() << QStringLiteral("artwork resolved via iTunes [%1] title=\"%2\" artist=\"%3\"")
+                                                 .arg(candidate.label, candidate.title, candidate.artist);
+                art = found;
+                source = QStringLiteral("itunes-") + candidate.label;
+                break;
+            }
+        }
+    }
+
+    m_artBytesByPath.insert(file, art);
+    if (!art) {
+        qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → app-logo-fallback (every source returned null)").arg(name);
+        co_return std::nullopt;
+    }
+    qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → %2 (%3b)").arg(name, source).arg(art->size());
+    QString error;
+    if (!writeWhole(cacheFile, *art, &error))
+        qCWarning(lcAudio).noquote() << "per-path art cache write failed:" << error;
+    co_return art;
+}
+
+// --- Artwork of an online track ---
+
+QCoro::Task<std::optional<QUrl>> AudioManager::resolveArtworkUriForTrack(QString artist, std::optional<QString> artworkUrl, QString title)
+{
+    std::exception_ptr failure;
+    std::optional<QUrl> uri;
+    try {
+        if (artworkUrl && !artworkUrl->trimmed().isEmpty()) {
+            QCoro::Task<std::optional<QUrl>> caching = cacheRemoteArtwork(artworkUrl->trimmed());
+            uri = co_await std::move(caching);
+        }
+        if (!uri) {
+            QCoro::Task<std::optional<QString>> looking = m_services.cachedArtworkFile(artist, title);
+            std::optional<QString> cached = co_await std::move(looking);
+            if (!cached) {
+                QCoro::Task<std::optional<QByteArray>> fetching = m_services.fetchArtwork(artist, title);
+                const std::optional<QByteArray> bytes = co_await std::move(fetching);
+                if (bytes) {
+                    QCoro::Task<std::optional<QString>> again = m_services.cachedArtworkFile(artist, title);
+                    cached = co_await std::move(again);
+                }
+            }
+            if (cached)
+                uri = QUrl::fromLocalFile(*cached);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qCWarning(lcAudio).noquote() << QStringLiteral("track artwork fallback failed for \"%1\": %2").arg(title, describe(failure));
+        co_return std::nullopt;
+    }
+    co_return uri;
+}
+
+QCoro::Task<std::optional<QUrl>> AudioManager::cacheRemoteArtwork(QString link)
+{
+    if (const auto known = m_remoteArtUriByUrl.constFind(link); known != m_remoteArtUriByUrl.constEnd())
+        co_return *known;
+    if (!link.startsWith(QLatin1String("http://")) && !link.startsWith(QLatin1String("https://")))
+        co_return std::nullopt;
+    if (const auto running = m_remoteArtInFlight.constFind(link); running != m_remoteArtInFlight.constEnd()) {
+        const platform::SharedCompletion<std::optional<QUrl>> shared = *running;
+        std::optional<QUrl> joined = co_await shared.wait();
+        co_return joined;
+    }
+    platform::SharedCompletion<std::optional<QUrl>> shared;
+    m_remoteArtInFlight.insert(link, shared);
+    QPointer<AudioManager> self(this);
+    platform::completeFrom(downloadRemoteArtwork(link), shared);
+    std::optional<QUrl> uri = co_await shared.wait();
+    if (self)
+        m_remoteArtInFlight.remove(link);
+    co_return uri;
+}
+
+QCoro::Task<std::optional<QUrl>> AudioManager::downloadRemoteArtwork(QString link)
+{
+    QPointer<AudioManager> self(this);
+    const QString file = documentsSubdir(QStringLiteral("remote_audio_art")) + u'/' + sha1Hex(link) + QStringLiteral(".img");
+    if (const QFileInfo cached(file); cached.isFile() && cached.size() > 0) {
+        const QUrl uri = QUrl::fromLocalFile(file);
+        m_remoteArtUriByUrl.insert(link, uri);
+        co_return uri;
+    }
+    const QUrl url(link, QUrl::StrictMode);
+    const platform::HttpResult result = co_await lookup::getWithin(http(), url, {}, kRemoteArtMs, this, kMaxRemoteArtBytes);
+    if (!self)
+        co_return std::nullopt;
+    if (!result.ok()) {
+        qCWarning(lcAudio).noquote() << "remote art cache failed for" << platform::redactUrlForLog(url) << ":" << result.error().message;
+        co_return std::nullopt;
+    }
+    // Any answer but a picture is not remembered, so the next time asks again.
+    if (result.value().status != 200 || result.value().body.isEmpty())
+        co_return std::nullopt;
+    QString error;
+    if (!writeWhole(file, result.value().body, &error)) {
+        qCWarning(lcAudio).noquote() << "remote art cache failed for" << platform::redactUrlForLog(url) << ":" << error;
+        co_return std::nullopt;
+    }
+    const QUrl uri = QUrl::fromLocalFile(file);
+    m_remoteArtUriByUrl.insert(link, uri);
+    co_return uri;
+}
+
+QCoro::Task<std::optional<QUrl>> AudioManager::appLogoArtUri()
+{
+    if (m_appLogoArtUri)
+        co_return m_appLogoArtUri;
+    // Under the private temporary root, never under a fixed name in the shared temporary folder.
+    const QString copy = m_services.paths->tempRoot() + QStringLiteral("/notif_app_logo.png");
+    QFile asset(m_services.appLogoAsset);
+    if (!asset.open(QIODevice::ReadOnly)) {
+        // Only a build without the shell's images lacks it: no cover of last resort there.
+        qCInfo(lcAudio).noquote() << "app-logo fallback unavailable:" << asset.errorString();
+        co_return std::nullopt;
+    }
+    const QByteArray bytes = asset.readAll();
+    if (QFileInfo(copy).size() != bytes.size() || !QFileInfo::exists(copy)) {
+        QString error;
+        if (!writeWhole(copy, bytes, &error)) {
+            qCWarning(lcAudio).noquote() << "app-logo fallback write failed:" << error;
+            co_return std::nullopt;
+        }
+    }
+    m_appLogoArtUri = QUrl::fromLocalFile(copy);
+    co_return m_appLogoArtUri;
+}
+
+platform::HttpClient &AudioManager::http() const { return *m_services.http; }
+
+} // namespace corvane::audio

@@ -1,0 +1,34 @@
+#include "audio/install.h"
+
+#include "audio/widgetaudiosyncservice.h"
+
+namespace corvane::audio {
+
+Installed::Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths)
+    : artwork(&http, &paths)
+    , lyrics(&http, &prefs)
+    , urls(AudioUrlService::Services{{}, &prefs})
+{
+}
+
+Installed::~Installed()
+{
+    AudioArtworkService::setInstance(nullptr);
+    AudioLyricsService::setInstance(nullptr);
+    AudioUrlService::setInstance(nullptr);
+    WidgetAudioSyncService::instance().setPrefs(nullptr);
+}
+
+std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths)
+{
+    AudioArtworkService::registerHosts();
+    AudioLyricsService::registerHosts();
+    auto installed = std::make_unique<Installed>(http, prefs, paths);
+    AudioArtworkService::setInstance(&installed->artwork);
+    AudioLyricsService::setInstance(&installed->lyrics);
+    AudioUrlService::setInstance(&installed->urls);
+    WidgetAudioSyncService::instance().setPrefs(&prefs);
+    return installed;
+}
+
+} // namespace corvane::audio

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "audio/audioartworkservice.h"
+#include "audio/audiolyricsservice.h"
+#include "audio/audiourlservice.h"
+
+#include <memory>
+
+namespace corvane::platform {
+class HttpClient;
+class Paths;
+class PrefsStore;
+} // namespace corvane::platform
+
+// The audio services' part of the composition root. The engine itself is made by the start-up
+// sequence (initAudioService), which finds these through their instances.
+namespace corvane::audio {
+
+// The catalogue, lyrics and link services over the process's HTTP client, preferences and
+// folders, installed as their instances while this lives.
+struct Installed {
+    Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths);
+    ~Installed();
+    AudioArtworkService artwork;
+    AudioLyricsService lyrics;
+    AudioUrlService urls;
+};
+
+// Registers the catalogues' and the lyrics database's hosts with ServiceHosts and installs the
+// services. The video-site downloads' playlist service is handed over by the start-up sequence.
+std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths);
+
+} // namespace corvane::audio
