@@ -447,7 +447,12 @@ QCoro::Task<std::optional<QUrl>> AudioManager::appLogoArtUri()
     if (m_appLogoArtUri)
         co_return m_appLogoArtUri;
     // Under the private temporary root, never under a fixed name in the shared temporary folder.
-    const QString copy = m_services.paths->tempRoot() + QStringLiteral("/notif_app_logo.png");
+    const platform::Result<QString> root = m_services.paths->tempRoot();
+    if (!root) {
+        qCWarning(lcAudio).noquote() << "app-logo fallback unavailable:" << root.error().message;
+        co_return std::nullopt;
+    }
+    const QString copy = root.value() + QStringLiteral("/notif_app_logo.png");
     QFile asset(m_services.appLogoAsset);
     if (!asset.open(QIODevice::ReadOnly)) {
         // Only a build without the shell's images lacks it: no cover of last resort there.

@@ -1,4 +1,6 @@
 #include "audio/fakeaudioengine.h"
+#include "audio/sleeptimerservice.h"
+#include "audio/widgetaudiosyncservice.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -82,6 +84,11 @@ private slots:
     void autoMixSwitchedOnOnce();
     void prebufferFolderIsPurgedUnderTheTempRoot();
     void publishedItemsAndControls();
+    void sleepTimerCountsDownAndPauses();
+    void sleepTimerAtTheEndOfTheTrack();
+    void widgetTimes_data();
+    void widgetTimes();
+    void syncReachesTheWidgetStore();
 
 private:
     void customize(AudioManager::Services &services) override;
@@ -690,6 +697,96 @@ void AudioManagerTest::publishedItemsAndControls()
     QCOMPARE(online.title, QStringLiteral("YouTube audio"));
     QCOMPARE(online.id, QStringLiteral("yt:vid"));
     QCOMPARE(online.extras.value(QStringLiteral("kind")).toString(), QStringLiteral("youtube"));
+}
+
+void AudioManagerTest::sleepTimerCountsDownAndPauses()
+{
+    m_script->fallback.durationMs = 3600000;
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
+    run(0);
+    audio::SleepTimerService timer;
+    timer.start(10000);
+    timer.start(5 * 60000); // a new countdown replaces the first
+    QCOMPARE(timer.remainingMs(), 300000);
+    QVERIFY(timer.isActive());
+    run(2000);
+    QCOMPARE(timer.remainingMs(), 298000);
+    run(298000 - 1000);
+    QVERIFY(main().playing());
+    run(1000);
+    QVERIFY(!main().playing());
+    QVERIFY(!timer.isActive());
+    QCOMPARE(timer.remainingMs(), -1);
+    // Cancelling while off tells nobody.
+    QSignalSpy changes(&timer, &audio::SleepTimerService::activeChanged);
+    timer.cancel();
+    QCOMPARE(changes.count(), 0);
+}
+
+void AudioManagerTest::sleepTimerAtTheEndOfTheTrack()
+{
+    m_script->fallback.durationMs = 60000;
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
+    run(0);
+    audio::SleepTimerService timer;
+    timer.start(600000);
+    timer.startEndOfTrack(); // ends the countdown
+    QCOMPARE(timer.remainingMs(), -1);
+    QVERIFY(timer.endOfTrack());
+    watch(m_manager->skipToNext());
+    run(0);
+    QCOMPARE(m_manager->currentIndex(), 1);
+    QVERIFY(!main().playing());
+    QVERIFY(!timer.isActive());
+}
+
+void AudioManagerTest::widgetTimes_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("999 ms") << qint64(999) << QStringLiteral("00:00");
+    QTest::addRow("65,000 ms") << qint64(65000) << QStringLiteral("01:05");
+    QTest::addRow("100 minutes") << qint64(6000000) << QStringLiteral("100:00");
+    QTest::addRow("negative") << qint64(-5) << QStringLiteral("00:00");
+}
+
+void AudioManagerTest::widgetTimes()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(audio::WidgetAudioSyncService::formatMs(ms), text);
+}
+
+namespace {
+class RecordingWidgetStore : public audio::IHomeWidgetStore {
+public:
+    QCoro::Task<bool> saveWidgetData(QString key, QVariant value) override
+    {
+        saved.insert(key, value);
+        co_return true;
+    }
+    QVariantMap saved;
+};
+} // namespace
+
+void AudioManagerTest::syncReachesTheWidgetStore()
+{
+    m_script->fallback.durationMs = 200000;
+    m_tags.insert(file(QStringLiteral("b.mp3")), audio::AudioMetadata{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes")});
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
+    run(0);
+    run(65000);
+    RecordingWidgetStore store;
+    audio::WidgetAudioSyncService::instance().setStore(&store);
+    auto synced = watch(audio::WidgetAudioSyncService::syncManually());
+    run(0);
+    audio::WidgetAudioSyncService::instance().setStore(nullptr);
+    QVERIFY(synced->done);
+    QCOMPARE(store.saved.value(QStringLiteral("audio_artist")).toString(), QStringLiteral("Nova Reyes"));
+    QCOMPARE(store.saved.value(QStringLiteral("audio_has_prev")).toBool(), true);
+    QCOMPARE(store.saved.value(QStringLiteral("audio_has_next")).toBool(), false);
+    QCOMPARE(store.saved.value(QStringLiteral("audio_duration_ms")).toLongLong(), 200000);
+    QCOMPARE(store.saved.value(QStringLiteral("audio_position_label")).toString(), QStringLiteral("01:05"));
 }
 
 QTEST_GUILESS_MAIN(AudioManagerTest)

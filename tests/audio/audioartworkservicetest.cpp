@@ -1,0 +1,313 @@
+#include "audio/audioartworkservice.h"
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "platform/paths.h"
+#include "platform/servicehosts.h"
+#include "support/awaittask.h"
+#include "support/scriptedhttpserver.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace corvane;
+using audio::AudioArtworkService;
+using testsupport::ScriptedHttpServer;
+using testsupport::ScriptedResponse;
+
+// The catalogue lookups against both catalogues faked on loopback: the text rules and the scoring
+// as tables, then lengths, miss markers, caches and shared lookups through the fakes.
+class AudioArtworkServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void seedAndVariants_data();
+    void seedAndVariants();
+    void scoring_data();
+    void scoring();
+    void titleThatCleansToNothingSendsNothing();
+    void durationRange_data();
+    void durationRange();
+    void requestShape();
+    void missMarkerLasts_data();
+    void missMarkerLasts();
+    void artworkHitIsWrittenToDisk();
+    void concurrentCallsShareOneLookup();
+    void memoryCacheKeepsEighty();
+
+private:
+    // An iTunes reply of songs: (title, artist, album, milliseconds, art link).
+    static QByteArray itunesReply(const QList<std::tuple<QString, QString, QString, qint64, QString>> &songs);
+
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<platform::HttpClient> m_http;
+    std::unique_ptr<ScriptedHttpServer> m_itunes;
+    std::unique_ptr<ScriptedHttpServer> m_deezer;
+    std::unique_ptr<AudioArtworkService> m_service;
+};
+
+void AudioArtworkServiceTest::init()
+{
+    m_clock = std::make_unique<platform::FakeClock>();
+    m_clock->setWallTime(QDateTime::currentDateTimeUtc());
+    m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("artwork")));
+    m_http = std::make_unique<platform::HttpClient>();
+    m_itunes = std::make_unique<ScriptedHttpServer>();
+    m_deezer = std::make_unique<ScriptedHttpServer>();
+    QVERIFY(m_itunes->listen());
+    QVERIFY(m_deezer->listen());
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(AudioArtworkService::kItunesService), m_itunes->url("/"));
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(AudioArtworkService::kDeezerService), m_deezer->url("/"));
+    m_service = std::make_unique<AudioArtworkService>(m_http.get(), m_paths.get());
+}
+
+void AudioArtworkServiceTest::cleanup()
+{
+    m_service.reset();
+    m_itunes.reset();
+    m_deezer.reset();
+    m_http.reset();
+    m_clock.reset();
+}
+
+QByteArray AudioArtworkServiceTest::itunesReply(const QList<std::tuple<QString, QString, QString, qint64, QString>> &songs)
+{
+    QJsonArray results;
+    for (const auto &[title, artist, album, ms, art] : songs) {
+        QJsonObject song{{QStringLiteral("trackName"), title}, {QStringLiteral("artistName"), artist},
+                         {QStringLiteral("collectionName"), album}};
+        if (ms > 0)
+            song.insert(QStringLiteral("trackTimeMillis"), ms);
+        if (!art.isEmpty())
+            song.insert(QStringLiteral("artworkUrl100"), art);
+        results.append(song);
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("results"), results}}).toJson();
+}
+
+void AudioArtworkServiceTest::seedAndVariants_data()
+{
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("seedArtist");
+    QTest::addColumn<QString>("seedTitle");
+    QTest::addColumn<QStringList>("variants"); // label: title | artist
+    QTest::addRow("artist split from the title")
+        << QString() << QStringLiteral("Nova Reyes - Paper Boats (Official Music Video)") << QStringLiteral("Nova Reyes")
+        << QStringLiteral("Paper Boats")
+        << QStringList{QStringLiteral("seed: Paper Boats | Nova Reyes"), QStringLiteral("title-only: Paper Boats | ")};
+    QTest::addRow("featuring and a file name")
+        << QStringLiteral("Nova Reyes feat. Kai") << QStringLiteral("Paper_Boats #viral.mp3") << QStringLiteral("Nova Reyes")
+        << QStringLiteral("Paper Boats")
+        << QStringList{QStringLiteral("seed: Paper Boats | Nova Reyes"), QStringLiteral("title-only: Paper Boats | ")};
+    QTest::addRow("a live group stays") << QStringLiteral("Nova Reyes") << QStringLiteral("Paper Boats (Live at Wembley)")
+                                        << QStringLiteral("Nova Reyes") << QStringLiteral("Paper Boats (Live at Wembley)")
+                                        << QStringList{QStringLiteral("seed: Paper Boats (Live at Wembley) | Nova Reyes"),
+                                                       QStringLiteral("title-only: Paper Boats (Live at Wembley) | ")};
+}
+
+void AudioArtworkServiceTest::seedAndVariants()
+{
+    QFETCH(QString, artist);
+    QFETCH(QString, title);
+    QFETCH(QString, seedArtist);
+    QFETCH(QString, seedTitle);
+    QFETCH(QStringList, variants);
+    const auto seed = AudioArtworkService::normalizeSeed(artist, title);
+    QVERIFY(seed);
+    QCOMPARE(seed->artist, seedArtist);
+    QCOMPARE(seed->title, seedTitle);
+    QStringList got;
+    for (const AudioArtworkService::QueryVariant &variant : AudioArtworkService::buildVariants(*seed))
+        got.append(QStringLiteral("%1: %2 | %3").arg(variant.label, variant.title, variant.artist));
+    QCOMPARE(got, variants);
+}
+
+void AudioArtworkServiceTest::scoring_data()
+{
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("score");
+    // Against the query "Nova Reyes" / "Paper Boats".
+    QTest::addRow("exact: 120 + 70 + 60 + 35") << QStringLiteral("Tidelines") << QStringLiteral("Nova Reyes")
+                                               << QStringLiteral("Paper Boats") << 285;
+    QTest::addRow("live: 85 + 70 for the title") << QStringLiteral("Tidelines") << QStringLiteral("Nova Reyes")
+                                                 << QStringLiteral("Paper Boats (Live)") << 85 + 70 + 60 + 35;
+    QTest::addRow("album named after the song") << QStringLiteral("Paper Boats") << QStringLiteral("Nova Reyes")
+                                                << QStringLiteral("Paper Boats") << 295;
+    QTest::addRow("title without tokens still contained") << QString() << QStringLiteral("Nova Reyes")
+                                                          << QStringLiteral("Бумажные лодки") << 85 + 95;
+    QTest::addRow("another song, another artist") << QString() << QStringLiteral("Someone Else")
+                                                  << QStringLiteral("Stone Rivers") << 0;
+}
+
+void AudioArtworkServiceTest::scoring()
+{
+    QFETCH(QString, album);
+    QFETCH(QString, artist);
+    QFETCH(QString, title);
+    QFETCH(int, score);
+    QCOMPARE(AudioArtworkService::scoreCandidate(album, artist, title, QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")),
+             score);
+}
+
+void AudioArtworkServiceTest::titleThatCleansToNothingSendsNothing()
+{
+    for (const QString &title : {QStringLiteral("(Official Video)"), QStringLiteral("#tbt"), QStringLiteral("@someone.mp4")}) {
+        QVERIFY(!testsupport::awaitTask(m_service->fetchArtwork(QString(), title)));
+        QVERIFY(!testsupport::awaitTask(m_service->fetchTrackDurationScored(QString(), title)));
+        QVERIFY(!testsupport::awaitTask(m_service->cachedFile(QString(), title)));
+    }
+    QCOMPARE(m_itunes->requests().size() + m_deezer->requests().size(), 0);
+    QVERIFY(m_service->memCacheKeys().isEmpty());
+    QVERIFY(!QDir(m_paths->userDocumentsDir() + QStringLiteral("/audio_art")).exists());
+}
+
+void AudioArtworkServiceTest::durationRange_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<bool>("accepted");
+    QTest::addRow("19,999 ms") << qint64(19999) << false;
+    QTest::addRow("20,000 ms") << qint64(20000) << true;
+    QTest::addRow("1,800,000 ms") << qint64(1800000) << true;
+    QTest::addRow("1,800,001 ms") << qint64(1800001) << false;
+}
+
+void AudioArtworkServiceTest::durationRange()
+{
+    QFETCH(qint64, ms);
+    QFETCH(bool, accepted);
+    m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"),
+                                                                   QStringLiteral("Tidelines"), ms, QString()}}),
+                                                    "application/json"));
+    const auto found = testsupport::awaitTask(m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
+    QCOMPARE(bool(found), accepted);
+    if (accepted) {
+        QCOMPARE(found->durationMs, ms);
+        QCOMPARE(found->score, 285);
+        QCOMPARE(found->catalogue, QStringLiteral("iTunes"));
+        QCOMPARE(found->variant, QStringLiteral("seed"));
+        // 285 is past 200: the first variant's iTunes answer ends the probe.
+        QCOMPARE(m_itunes->requests().size(), 1);
+        QCOMPARE(m_deezer->requests().size(), 1);
+    }
+}
+
+void AudioArtworkServiceTest::requestShape()
+{
+    testsupport::awaitTask(m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
+    QVERIFY(!m_itunes->requests().isEmpty());
+    const testsupport::RecordedRequest first = m_itunes->requests().first();
+    QCOMPARE(first.path, QByteArray("/search?term=Nova%20Reyes%20Paper%20Boats&media=music&entity=song&limit=8"));
+    QCOMPARE(first.header("User-Agent"), QByteArray("Mozilla/5.0 (Android) Corvane/1.0"));
+    QCOMPARE(first.header("Accept"), QByteArray("application/json,image/*,*/*"));
+    QVERIFY(!first.hasHeader("Cookie"));
+    const QUrlQuery deezer(QUrl::fromEncoded("http://h" + m_deezer->requests().first().path));
+    QCOMPARE(deezer.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("artist:\"Nova Reyes\" track:\"Paper Boats\""));
+    QCOMPARE(deezer.queryItemValue(QStringLiteral("limit")), QStringLiteral("8"));
+}
+
+void AudioArtworkServiceTest::missMarkerLasts_data()
+{
+    QTest::addColumn<qint64>("ageS");
+    QTest::addColumn<bool>("looksAgain");
+    QTest::addRow("86,399 s: still a miss") << qint64(86399) << false;
+    QTest::addRow("86,400 s: looked up again") << qint64(86400) << true;
+}
+
+void AudioArtworkServiceTest::missMarkerLasts()
+{
+    QFETCH(qint64, ageS);
+    QFETCH(bool, looksAgain);
+    const QString key = AudioArtworkService::cacheKey(QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"));
+    const QString marker = m_service->cacheFileFor(key);
+    QDir().mkpath(QFileInfo(marker).absolutePath());
+    QFile file(marker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QDateTime written = m_clock->now().addSecs(-ageS);
+    QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
+    QVERIFY(!testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"))));
+    QCOMPARE(!m_itunes->requests().isEmpty(), looksAgain);
+    // A repeated miss writes the marker again.
+    QCOMPARE(QFileInfo(marker).lastModified() > written.addSecs(1), looksAgain);
+}
+
+void AudioArtworkServiceTest::artworkHitIsWrittenToDisk()
+{
+    const QByteArray image = ScriptedHttpServer::makeBody(3000);
+    m_itunes->serve("/art/100x100bb.jpg", ScriptedResponse::withStatus(404)); // the small size is never asked for
+    m_itunes->serve("/art/1200x1200bb.jpg", ScriptedResponse::ok(image, "image/jpeg"));
+    m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"),
+                                                                   QString(), 0, m_itunes->url("/art/100x100bb.jpg").toString()}}),
+                                                    "application/json"));
+    QCOMPARE(testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"))), image);
+    QCOMPARE(m_itunes->requestCount("/art/1200x1200bb.jpg"), 1);
+    QCOMPARE(m_itunes->requestCount("/art/100x100bb.jpg"), 0);
+    const auto file = testsupport::awaitTask(m_service->cachedFile(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
+    QVERIFY(file);
+    QFile written(*file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), image);
+}
+
+void AudioArtworkServiceTest::concurrentCallsShareOneLookup()
+{
+    auto slow = ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QString(),
+                                                   qint64(215000), QString()}}),
+                                     "application/json");
+    slow.headerDelayMs = 100;
+    m_itunes->serve("/search", slow);
+    QCoro::Task<std::optional<audio::TrackDurationLookup>> first =
+        m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"));
+    QCoro::Task<std::optional<audio::TrackDurationLookup>> second =
+        m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"));
+    const auto a = testsupport::awaitTask(std::move(first));
+    const auto b = testsupport::awaitTask(std::move(second));
+    QVERIFY(a && b);
+    QCOMPARE(a->durationMs, 215000);
+    QCOMPARE(b->durationMs, 215000);
+    QCOMPARE(m_itunes->requests().size(), 1);
+    // Answered from memory afterwards.
+    QVERIFY(testsupport::awaitTask(m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"))));
+    QCOMPARE(m_itunes->requests().size(), 1);
+}
+
+void AudioArtworkServiceTest::memoryCacheKeepsEighty()
+{
+    // Disk hits fill the memory cache without a request.
+    const auto title = [](int i) { return QStringLiteral("Song %1").arg(i); };
+    for (int i = 0; i < 81; ++i) {
+        const QString path = m_service->cacheFileFor(AudioArtworkService::cacheKey(title(i), QStringLiteral("nova")));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("img");
+    }
+    for (int i = 0; i < 80; ++i)
+        QVERIFY(testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova"), title(i))));
+    const QString firstKey = AudioArtworkService::cacheKey(title(0), QStringLiteral("nova"));
+    QCOMPARE(m_service->memCacheKeys().size(), 80);
+    QCOMPARE(m_service->memCacheKeys().first(), firstKey);
+    // A memory hit leaves the order alone; the 81st key evicts the oldest.
+    QVERIFY(testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova"), title(0))));
+    QCOMPARE(m_service->memCacheKeys().first(), firstKey);
+    QVERIFY(testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova"), title(80))));
+    QCOMPARE(m_service->memCacheKeys().size(), 80);
+    QVERIFY(!m_service->memCacheKeys().contains(firstKey));
+    QCOMPARE(m_service->memCacheKeys().last(), AudioArtworkService::cacheKey(title(80), QStringLiteral("nova")));
+    QCOMPARE(m_itunes->requests().size(), 0);
+}
+
+QTEST_GUILESS_MAIN(AudioArtworkServiceTest)
+#include "audioartworkservicetest.moc"
