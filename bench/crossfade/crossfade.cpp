@@ -75,23 +75,24 @@ struct Figures {
     int inWindow = 0;
 };
 
+// Distance from the window's middle, the figure the ratio compares.
+double offCentre(qint64 lead) { return std::abs(double(lead) - 41.5); }
+
+// The worst lead is the one farthest outside the window, else the one farthest from its middle.
 Figures figures(std::vector<qint64> leads)
 {
+    const auto miss = [](qint64 lead) { return lead < 8 ? 8 - lead : lead > 75 ? lead - 75 : 0; };
     std::sort(leads.begin(), leads.end());
     Figures f;
     f.median = leads.at(leads.size() / 2);
+    f.worst = leads.front();
     for (qint64 lead : leads) {
-        const qint64 miss = lead < 8 ? 8 - lead : lead > 75 ? lead - 75 : 0;
-        const qint64 worstMiss = f.worst < 8 ? 8 - f.worst : f.worst > 75 ? f.worst - 75 : 0;
-        if (miss >= worstMiss)
+        if (miss(lead) > miss(f.worst) || (miss(lead) == miss(f.worst) && offCentre(lead) > offCentre(f.worst)))
             f.worst = lead;
-        f.inWindow += miss == 0 ? 1 : 0;
+        f.inWindow += miss(lead) == 0 ? 1 : 0;
     }
     return f;
 }
-
-// Distance from the window's middle, the figure the ratio compares.
-double offCentre(qint64 lead) { return std::abs(double(lead) - 41.5); }
 
 } // namespace
 
