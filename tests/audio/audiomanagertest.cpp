@@ -89,6 +89,13 @@ private slots:
     void widgetTimes_data();
     void widgetTimes();
     void syncReachesTheWidgetStore();
+    void crossfadeRamp_data();
+    void crossfadeRamp();
+    void crossfadeStartsInTheLastTenSeconds_data();
+    void crossfadeStartsInTheLastTenSeconds();
+    void crossfadeHandsTheNextItemToTheMainPlayer();
+    void pauseDuringTheRampPausesBoth();
+    void lastItemNeverCrossfades();
 
 private:
     void customize(AudioManager::Services &services) override;
@@ -787,6 +794,106 @@ void AudioManagerTest::syncReachesTheWidgetStore()
     QCOMPARE(store.saved.value(QStringLiteral("audio_has_next")).toBool(), false);
     QCOMPARE(store.saved.value(QStringLiteral("audio_duration_ms")).toLongLong(), 200000);
     QCOMPARE(store.saved.value(QStringLiteral("audio_position_label")).toString(), QStringLiteral("01:05"));
+}
+
+void AudioManagerTest::crossfadeRamp_data()
+{
+    QTest::addColumn<qint64>("remainingMs");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<qint64>("intervalMs");
+    QTest::addRow("10 s") << qint64(10000) << 50 << qint64(200);
+    QTest::addRow("1 s") << qint64(1000) << 25 << qint64(40);
+    QTest::addRow("30 ms") << qint64(30) << 1 << qint64(30);
+    QTest::addRow("nothing left") << qint64(0) << 1 << qint64(1);
+}
+
+void AudioManagerTest::crossfadeRamp()
+{
+    QFETCH(qint64, remainingMs);
+    QFETCH(int, steps);
+    QFETCH(qint64, intervalMs);
+    QCOMPARE(AudioManager::crossfadeRamp(remainingMs), (AudioManager::RampPlan{steps, intervalMs}));
+}
+
+void AudioManagerTest::crossfadeStartsInTheLastTenSeconds_data()
+{
+    QTest::addColumn<qint64>("durationMs");
+    QTest::addColumn<bool>("started");
+    QTest::addRow("10 s left") << qint64(20000) << true;
+    QTest::addRow("a moment more than 10 s left") << qint64(20001) << false;
+}
+
+void AudioManagerTest::crossfadeStartsInTheLastTenSeconds()
+{
+    QFETCH(qint64, durationMs);
+    QFETCH(bool, started);
+    m_script->fallback.durationMs = durationMs;
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
+    run(0);
+    run(10000);
+    QCOMPARE(main().positionMs(), 10000);
+    QCOMPARE(m_manager->fadeStartedForIndex() == 0, started);
+    QCOMPARE(!m_made.at(1)->calls().filter(QStringLiteral("b.mp3")).isEmpty(), started);
+}
+
+void AudioManagerTest::crossfadeHandsTheNextItemToTheMainPlayer()
+{
+    m_script->fallback.durationMs = 20000;
+    const QString b = file(QStringLiteral("b.mp3"));
+    QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), b}, 0));
+    run(0);
+    run(10100);
+    QVERIFY(m_manager->crossfadeRunning());
+    QVERIFY(m_made.at(1)->playing());
+    // Half-way through the ramp both are audible, the next item growing louder.
+    run(5000);
+    QVERIFY(m_made.at(1)->volume() > 0.5 && m_made.at(1)->volume() < 0.9);
+    QVERIFY(main().volume() > 0.3 && main().volume() < 0.8);
+    run(6000);
+    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(index.last().first().toInt(), 1);
+    QVERIFY(!m_manager->crossfadeHandoffActive());
+    QVERIFY(main().calls().filter(QStringLiteral("load ")).last().contains(b));
+    QVERIFY(main().playing());
+    QCOMPARE(main().volume(), 1.0);
+    QCOMPARE(m_made.at(1)->processingState(), ProcessingState::Idle);
+    // The main player carries on where the second one had got to, not from the start.
+    QVERIFY(main().positionMs() > 9000);
+}
+
+void AudioManagerTest::pauseDuringTheRampPausesBoth()
+{
+    m_script->fallback.durationMs = 20000;
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
+    run(0);
+    run(12000);
+    QVERIFY(m_manager->crossfadeRunning());
+    m_manager->pause();
+    QVERIFY(!main().playing());
+    QVERIFY(!m_made.at(1)->playing());
+    const qint64 fadeAt = m_made.at(1)->positionMs();
+    run(3000);
+    QCOMPARE(m_made.at(1)->positionMs(), fadeAt);
+    QVERIFY(m_manager->crossfadeRunning());
+    watch(m_manager->play());
+    run(0);
+    QVERIFY(main().playing());
+    QVERIFY(m_made.at(1)->playing());
+    run(10000);
+    QCOMPARE(m_manager->currentIndex(), 1);
+}
+
+void AudioManagerTest::lastItemNeverCrossfades()
+{
+    m_script->fallback.durationMs = 15000;
+    m_manager->setLocalRepeatMode(AudioRepeatMode::All);
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
+    run(0);
+    run(14000);
+    QVERIFY(!m_manager->crossfadeRunning());
+    QCOMPARE(m_manager->fadeStartedForIndex(), -1);
+    QVERIFY(m_made.at(1)->calls().filter(QStringLiteral("load ")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(AudioManagerTest)
