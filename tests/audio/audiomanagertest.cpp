@@ -96,6 +96,7 @@ private slots:
     void crossfadeHandsTheNextItemToTheMainPlayer();
     void pauseDuringTheRampPausesBoth();
     void lastItemNeverCrossfades();
+    void titleFromAWindowsPath();
 
 private:
     void customize(AudioManager::Services &services) override;
@@ -894,6 +895,12 @@ void AudioManagerTest::lastItemNeverCrossfades()
     QVERIFY(!m_manager->crossfadeRunning());
     QCOMPARE(m_manager->fadeStartedForIndex(), -1);
     QVERIFY(m_made.at(1)->calls().filter(QStringLiteral("load ")).isEmpty());
+}
+
+void AudioManagerTest::titleFromAWindowsPath()
+{
+    QCOMPARE(m_manager->buildMinimalMediaItem(QStringLiteral("C:\\Music\\My_Song-Name #viral (Official).mp3")).title,
+             QStringLiteral("My Song Name (Official)"));
 }
 
 QTEST_GUILESS_MAIN(AudioManagerTest)

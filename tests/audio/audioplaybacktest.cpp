@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "support/mediafixtures.h"
+#include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
 #include <QSignalSpy>
@@ -24,6 +25,7 @@ private slots:
     void repeatAllWrapsToTheFirst();
     void repeatOneRestartsTheSameItem();
     void missingMiddleFileIsSkippedWithOneLoggedFailure();
+    void onlineTrackCrossfadesIntoTheNext();
 
 private:
     QList<int> indexes(const QSignalSpy &spy) const;
@@ -131,6 +133,35 @@ void AudioPlaybackTest::missingMiddleFileIsSkippedWithOneLoggedFailure()
     QCOMPARE(indexes(failed), QList<int>({1}));
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->player().processingState(), ProcessingState::Completed, 15000);
     QCOMPARE(m_manager->currentItem()->id, m_tones.at(2));
+}
+
+void AudioPlaybackTest::onlineTrackCrossfadesIntoTheNext()
+{
+    // A 4 s tone served on loopback: it is within its last 10 s from the start, so the next item
+    // fades in on the second player and is then handed back to the main player.
+    const QString tone = m_dir + QStringLiteral("/online.m4a");
+    QVERIFY(testsupport::makeTone(tone, 4.0, 550, {QStringLiteral("-c:a"), QStringLiteral("aac")}));
+    QFile file(tone);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/online.m4a", testsupport::ScriptedResponse::ok(file.readAll(), "audio/mp4"));
+    m_manager->setAutoMix(true);
+    const library::LibraryTrack online = library::LibraryTrack::directUrl(server.url("/online.m4a").toString());
+    const library::LibraryTrack next = library::LibraryTrack::local(m_tones.at(0));
+    QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
+    QSignalSpy fadePlaying(&m_manager->fadePlayer(), &platform::MediaPlayer::playingChanged);
+    m_manager->playTracks({online, next}, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing() && m_manager->position() > 300, 15000);
+    QVERIFY(server.requestCount("/online.m4a") >= 1);
+    // The next item plays on the second player first.
+    QTRY_VERIFY_WITH_TIMEOUT(!fadePlaying.isEmpty() && fadePlaying.first().first().toBool(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentIndex(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->crossfadeHandoffActive(), 15000);
+    QCOMPARE(index.last().first().toInt(), 1);
+    QCOMPARE(m_manager->currentItem()->id, next.id());
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->player().playing() && m_manager->fadePlayer().processingState() == ProcessingState::Idle, 15000);
+    QCOMPARE(m_manager->player().volume(), 1.0);
 }
 
 QTEST_GUILESS_MAIN(AudioPlaybackTest)
