@@ -47,6 +47,7 @@ private slots:
     void playingStreamStartsNoDownload();
     void silentStreamIsDownloadedAndReplaysFromTheStart();
     void playlistBodyIsNeverKept();
+    void expiredLinkIsResolvedAgainOnce();
 
 private:
     void customize(AudioManager::Services &services) override;
@@ -185,6 +186,24 @@ void AudioOnlineStartTest::playlistBodyIsNeverKept()
     QVERIFY(!QFileInfo::exists(cached));
     QVERIFY(!QFileInfo::exists(cached + QStringLiteral(".part")));
     QCOMPARE(loads().size(), 1);
+}
+
+void AudioOnlineStartTest::expiredLinkIsResolvedAgainOnce()
+{
+    // The stream stays silent and every download of it is refused: one fresh resolution and one
+    // more try, then the item is reported as failed.
+    m_script->sources[m_stream].silent = true;
+    m_server->serve("/a.m4a", ScriptedResponse::withStatus(403));
+    QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
+    watch(m_manager->playTracks({m_track}, 0));
+    run(0);
+    run(1500);
+    QTRY_VERIFY(m_server->requestCount("/a.m4a") == 2);
+    QTRY_VERIFY(!failed.isEmpty());
+    QCOMPARE(failed.first().first().toInt(), 0);
+    QCOMPARE(m_resolves, 2);
+    run(5000);
+    QCOMPARE(m_server->requestCount("/a.m4a"), 2);
 }
 
 QTEST_GUILESS_MAIN(AudioOnlineStartTest)
