@@ -97,6 +97,9 @@ private slots:
     void pauseDuringTheRampPausesBoth();
     void lastItemNeverCrossfades();
     void titleFromAWindowsPath();
+    void moveQueueItem_data();
+    void moveQueueItem();
+    void queueAdditions();
 
 private:
     void customize(AudioManager::Services &services) override;
@@ -901,6 +904,83 @@ void AudioManagerTest::titleFromAWindowsPath()
 {
     QCOMPARE(m_manager->buildMinimalMediaItem(QStringLiteral("C:\\Music\\My_Song-Name #viral (Official).mp3")).title,
              QStringLiteral("My Song Name (Official)"));
+}
+
+void AudioManagerTest::moveQueueItem_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<int>("current"); // the playing item starts at index 0; -1: nothing announced
+    QTest::addRow("0 to 3 of three") << 3 << 0 << 3 << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")} << 2;
+    QTest::addRow("2 to 0") << 3 << 2 << 0 << QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")} << 1;
+    QTest::addRow("a queue of one") << 1 << 0 << 1 << QStringList{QStringLiteral("a")} << -1;
+    QTest::addRow("from = to") << 3 << 1 << 1 << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << -1;
+    QTest::addRow("from = to - 1") << 3 << 1 << 2 << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << -1;
+}
+
+void AudioManagerTest::moveQueueItem()
+{
+    QFETCH(int, length);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, order);
+    QFETCH(int, current);
+    QStringList files;
+    for (int i = 0; i < length; ++i)
+        files.append(file(QString(QChar(u'a' + i)) + QStringLiteral(".mp3")));
+    watch(m_manager->playPlaylist(files, 0));
+    run(0);
+    QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
+    QSignalSpy queue(m_manager.get(), &AudioManager::queueChanged);
+    watch(m_manager->moveQueueItem(from, to));
+    run(0);
+    QStringList got;
+    for (const QString &path : m_manager->playlistSnapshot())
+        got.append(QFileInfo(path).completeBaseName());
+    QCOMPARE(got, order);
+    if (current < 0) {
+        QCOMPARE(index.count(), 0);
+        QCOMPARE(queue.count(), 0);
+    } else {
+        QCOMPARE(m_manager->currentIndex(), current);
+        QCOMPARE(index.last().first().toInt(), current);
+    }
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
+}
+
+void AudioManagerTest::queueAdditions()
+{
+    const LibraryTrack a = LibraryTrack::local(file(QStringLiteral("a.mp3")));
+    const LibraryTrack b = LibraryTrack::local(file(QStringLiteral("b.mp3")));
+    const LibraryTrack online = LibraryTrack::directUrl(QStringLiteral("https://cdn.example/x.mp3"));
+    // A file added beside an online track is refused.
+    watch(m_manager->playTracks({a, online}, 0));
+    run(0);
+    bool added = true;
+    const auto result = [&added](QCoro::Task<bool> task) {
+        return [](QCoro::Task<bool> task, bool *out) -> QCoro::Task<void> { *out = co_await std::move(task); }(std::move(task), &added);
+    };
+    watch(result(m_manager->addFileToQueue(file(QStringLiteral("c.mp3")))));
+    run(0);
+    QVERIFY(!added);
+    QCOMPARE(m_manager->trackQueue().size(), 2);
+    // Local tracks only: the queue becomes a file queue with the new file at its end, still playing.
+    watch(m_manager->playTracks({a, b}, 0, {.forceQueueReload = true}));
+    run(0);
+    const int loads = int(main().calls().filter(QStringLiteral("load ")).size());
+    watch(result(m_manager->addFileToQueue(file(QStringLiteral("c.mp3")))));
+    run(0);
+    QVERIFY(added);
+    QVERIFY(!m_manager->hasTrackQueue());
+    QCOMPARE(m_manager->playlistSnapshot(), (QStringList{a.ref, b.ref, file(QStringLiteral("c.mp3"))}));
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), loads);
+    QVERIFY(main().playing());
+    // An online track cannot go next in a file queue.
+    watch(result(m_manager->playNextTrack(online)));
+    run(0);
+    QVERIFY(!added);
 }
 
 QTEST_GUILESS_MAIN(AudioManagerTest)
