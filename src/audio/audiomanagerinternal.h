@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers shared by the source files of AudioManager; not for other users.
+// Helpers shared by the source files of AudioManager and the link resolver; not for other users.
 
 #include "audio/audiomanager.h"
 #include "audio/logging.h"

@@ -1,5 +1,6 @@
 #include "audio/audiourlservice.h"
 
+#include "audio/audiomanagerinternal.h"
 #include "audio/logging.h"
 #include "audio/lookuptext.h"
 #include "audio/videositedomains.h"
@@ -46,16 +47,7 @@ const QStringList &directExtensions()
     return endings;
 }
 
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
+using detail::describe;
 
 bool isYouTubeExtraction(const std::exception_ptr &failure)
 {

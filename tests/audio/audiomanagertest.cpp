@@ -16,32 +16,7 @@ using platform::FakeMediaPlayer;
 using platform::MediaSource;
 using platform::ProcessingState;
 
-namespace {
-
-// How a started operation ended.
-struct Outcome {
-    bool done = false;
-    bool stale = false;
-    QString error;
-};
-
-std::shared_ptr<Outcome> watch(QCoro::Task<void> task)
-{
-    auto outcome = std::make_shared<Outcome>();
-    [](QCoro::Task<void> task, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const audio::StaleAudioLoadException &) {
-            outcome->stale = true;
-        } catch (const std::exception &e) {
-            outcome->error = QString::fromUtf8(e.what());
-        }
-        outcome->done = true;
-    }(std::move(task), outcome);
-    return outcome;
-}
-
-} // namespace
+using testsupport::watch;
 
 // The engine over scripted players in virtual time: loading and its retries, the duration clips,
 // the queue rules (next, previous, shuffle, repeat, auto-advance, rollback) and the stored modes.

@@ -13,26 +13,7 @@ using platform::ProcessingState;
 using testsupport::ScriptedHttpServer;
 using testsupport::ScriptedResponse;
 
-namespace {
-struct Outcome {
-    bool done = false;
-    QString error;
-};
-
-std::shared_ptr<Outcome> watch(QCoro::Task<void> task)
-{
-    auto outcome = std::make_shared<Outcome>();
-    [](QCoro::Task<void> task, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &e) {
-            outcome->error = QString::fromUtf8(e.what());
-        }
-        outcome->done = true;
-    }(std::move(task), outcome);
-    return outcome;
-}
-} // namespace
+using testsupport::watch;
 
 // Online starts on scripted players in virtual time, against a stream host on loopback: the disk
 // cache, the two ways of setting a stream, and the download fallback with its replay from disk.

@@ -17,6 +17,29 @@
 
 namespace corvane::testsupport {
 
+// How an operation started without waiting ended.
+struct Outcome {
+    bool done = false;
+    bool stale = false;
+    QString error;
+};
+
+inline std::shared_ptr<Outcome> watch(QCoro::Task<void> task)
+{
+    auto outcome = std::make_shared<Outcome>();
+    [](QCoro::Task<void> task, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const audio::StaleAudioLoadException &) {
+            outcome->stale = true;
+        } catch (const std::exception &e) {
+            outcome->error = QString::fromUtf8(e.what());
+        }
+        outcome->done = true;
+    }(std::move(task), outcome);
+    return outcome;
+}
+
 // The audio engine over scripted players in virtual time, for the engine's own tests and those of
 // the screens that drive it. Tags come from `tags` by path; a test adds to the engine's services
 // by overriding customize().
