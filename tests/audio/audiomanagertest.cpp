@@ -75,17 +75,21 @@ private slots:
     void moveQueueItem_data();
     void moveQueueItem();
     void queueAdditions();
+    void artSourcesInOrder_data();
+    void artSourcesInOrder();
 
 private:
     void customize(AudioManager::Services &services) override;
 
     std::optional<audio::TrackDurationLookup> m_catalogue;
+    std::optional<QByteArray> m_catalogueArt;
     int m_lookups = 0;
 };
 
 void AudioManagerTest::init()
 {
     m_catalogue.reset();
+    m_catalogueArt.reset();
     m_lookups = 0;
     startEngine(QStringLiteral("audiomanager"));
 }
@@ -94,6 +98,7 @@ void AudioManagerTest::cleanup() { stopEngine(); }
 
 void AudioManagerTest::customize(AudioManager::Services &services)
 {
+    services.fetchArtwork = [this](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return m_catalogueArt; };
     services.fetchTrackDurationScored = [this](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
         ++m_lookups;
         co_return m_catalogue;
@@ -956,6 +961,44 @@ void AudioManagerTest::queueAdditions()
     watch(result(m_manager->playNextTrack(online)));
     run(0);
     QVERIFY(!added);
+}
+
+void AudioManagerTest::artSourcesInOrder_data()
+{
+    QTest::addColumn<bool>("tag");
+    QTest::addColumn<bool>("sidecar");
+    QTest::addColumn<bool>("catalogue");
+    QTest::addColumn<QByteArray>("art");
+    QTest::addRow("tag picture first") << true << true << true << QByteArray("tag");
+    QTest::addRow("then the sidecar image") << false << true << true << QByteArray("sidecar");
+    QTest::addRow("then the catalogue") << false << false << true << QByteArray("catalogue");
+    QTest::addRow("none") << false << false << false << QByteArray();
+}
+
+void AudioManagerTest::artSourcesInOrder()
+{
+    QFETCH(bool, tag);
+    QFETCH(bool, sidecar);
+    QFETCH(bool, catalogue);
+    QFETCH(QByteArray, art);
+    const QString song = file(QStringLiteral("Nova Reyes - Paper Boats.mp3"));
+    AudioMetadata tags{QStringLiteral("Nova Reyes - Paper Boats"), QString()};
+    if (tag)
+        tags.picture = QByteArray("tag");
+    m_tags.insert(song, tags);
+    if (sidecar) {
+        QFile image(m_dir + QStringLiteral("/Nova Reyes - Paper Boats.png"));
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.write("sidecar");
+    }
+    if (catalogue)
+        m_catalogueArt = QByteArray("catalogue");
+    std::optional<QByteArray> got;
+    watch([](AudioManager *manager, QString file, std::optional<QByteArray> *out) -> QCoro::Task<void> {
+        *out = co_await manager->extractArt(file);
+    }(m_manager.get(), song, &got));
+    run(0);
+    QCOMPARE(got.value_or(QByteArray()), art);
 }
 
 QTEST_GUILESS_MAIN(AudioManagerTest)
