@@ -10,13 +10,15 @@ namespace corvane::platform {
 
 // Where the program keeps its files: the app-data and cache folders, the product folders the user
 // sees (<Downloads or Documents>/Corvane/{Images,Videos,Audio,Documents}), the locked-media folder
-// (<Documents>/LockedMedia) and the one private temporary root that every temporary file goes under.
+// (<Documents>/LockedMedia), the installed extensions (<Documents>/corvane_extensions) and the one
+// private temporary root that every temporary file goes under.
 // The composition root keeps the default (QStandardPaths); tests install one with a root folder so
 // nothing touches the real home folder. Folders are made when first asked for.
 class Paths {
 public:
     // An empty root: the platform's standard locations. Otherwise every folder lies below root
-    // (root/data, root/cache, root/Downloads/Corvane/..., root/Documents/LockedMedia, root/tmp).
+    // (root/data, root/cache, root/Downloads/Corvane/..., root/Documents/LockedMedia,
+    // root/Documents/corvane_extensions, root/tmp).
     explicit Paths(const QString &root = {});
     ~Paths();
 
@@ -39,6 +41,8 @@ public:
     // have been read, planted or swapped, so nothing is put there.
     // What the user locked away.
     Result<QString> lockedMediaDir() const;
+    // <Documents>/corvane_extensions: one folder per installed browser extension, named by its id.
+    QString extensionsDir() const;
     // The temporary root below the cache folder (on disk, not in a RAM-backed /tmp, since partial
     // downloads can be large) that every temporary file goes under.
     Result<QString> tempRoot() const;
