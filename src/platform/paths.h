@@ -36,13 +36,13 @@ public:
     QString videosDir() const;
     QString audioDir() const;
     QString documentsDir() const;
+    // <Documents>/corvane_extensions: one folder per installed browser extension, named by its id.
+    QString extensionsDir() const;
     // The two private folders, mode 0700, checked on every call. Either answers an error instead of
     // the folder when it is a link, belongs to another user or is open to others: what is in it may
     // have been read, planted or swapped, so nothing is put there.
     // What the user locked away.
     Result<QString> lockedMediaDir() const;
-    // <Documents>/corvane_extensions: one folder per installed browser extension, named by its id.
-    QString extensionsDir() const;
     // The temporary root below the cache folder (on disk, not in a RAM-backed /tmp, since partial
     // downloads can be large) that every temporary file goes under.
     Result<QString> tempRoot() const;
