@@ -32,21 +32,9 @@ QJsonObject toObject(const QMap<QString, QString> &map)
 
 QJsonValue orNull(const std::optional<QString> &value) { return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null); }
 
-// A field that must be text or absent (null counts as absent).
-bool readText(const QJsonObject &json, const char *key, QString &out, QString &error)
-{
-    const QJsonValue value = json.value(str(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString()) {
-        error = str("'%1' is not text").arg(str(key));
-        return false;
-    }
-    out = value.toString();
-    return true;
-}
-
-bool readOptionalText(const QJsonObject &json, const char *key, std::optional<QString> &out, QString &error)
+// A field that must be text or absent (null counts as absent); out is a QString or an optional one.
+template <typename Text>
+bool readText(const QJsonObject &json, const char *key, Text &out, QString &error)
 {
     const QJsonValue value = json.value(str(key));
     if (value.isUndefined() || value.isNull())
@@ -173,12 +161,12 @@ platform::Result<UserScript, QString> UserScript::fromJson(const QJsonObject &js
         && readText(json, "version", entry.version, error) && readText(json, "author", entry.author, error)
         && readText(json, "namespace", entry.scriptNamespace, error) && readText(json, "content", entry.content, error)
         && readText(json, "runAt", entry.runAt, error) && readText(json, "sourceType", entry.sourceType, error)
-        && readOptionalText(json, "sourceUrl", entry.sourceUrl, error)
-        && readOptionalText(json, "iconBase64", entry.iconBase64, error)
-        && readOptionalText(json, "homepageUrl", entry.homepageUrl, error)
-        && readOptionalText(json, "extensionDir", entry.extensionDir, error)
-        && readOptionalText(json, "popupPath", entry.popupPath, error)
-        && readOptionalText(json, "optionsPath", entry.optionsPath, error)
+        && readText(json, "sourceUrl", entry.sourceUrl, error)
+        && readText(json, "iconBase64", entry.iconBase64, error)
+        && readText(json, "homepageUrl", entry.homepageUrl, error)
+        && readText(json, "extensionDir", entry.extensionDir, error)
+        && readText(json, "popupPath", entry.popupPath, error)
+        && readText(json, "optionsPath", entry.optionsPath, error)
         && readText(json, "incognitoMode", entry.incognitoMode, error)
         && readTextList(json, "matchPatterns", entry.matchPatterns, error)
         && readTextList(json, "excludePatterns", entry.excludePatterns, error)

@@ -119,6 +119,19 @@ QCoro::Task<platform::Result<PackageReply, QString>> downloadPackage(QUrl url, b
     co_return PackageReply{result->status, result->reason, result->body};
 }
 
+// The permission review of a downloaded package: none when the user approved it.
+QCoro::Task<std::optional<ExtensionInstallError>> reviewPackage(QByteArray bytes, std::optional<QString> name,
+                                                               UserScriptService::ConfirmInstall confirm)
+{
+    const platform::Result<ExtensionPermissionPreview, QString> preview = UserScriptService::inspectCrxBytes(bytes, name);
+    if (!preview)
+        co_return ExtensionInstallError::failed(preview.error());
+    const bool approved = confirm ? co_await confirm(*preview) : false;
+    if (!approved)
+        co_return ExtensionInstallError::declined();
+    co_return std::nullopt;
+}
+
 QUrl addonPage(const QString &slug)
 {
     QUrl url = platform::ServiceHosts::instance().url(QString::fromLatin1(UserScriptService::kAddonsService),
@@ -213,12 +226,8 @@ QCoro::Task<InstallResult> UserScriptService::installFromExtensionId(QString id,
         qCWarning(lcExtensions).noquote() << "[CRX] signature check failed for" << id;
         co_return ExtensionInstallError::failed(*unsigned_);
     }
-    const platform::Result<ExtensionPermissionPreview, QString> preview = inspectCrxBytes(answer.body, name);
-    if (!preview)
-        co_return ExtensionInstallError::failed(preview.error());
-    const bool approved = confirm ? co_await confirm(*preview) : false;
-    if (!approved)
-        co_return ExtensionInstallError::declined();
+    if (const std::optional<ExtensionInstallError> refused = co_await reviewPackage(answer.body, name, confirm))
+        co_return *refused;
     const QUrl detail = platform::ServiceHosts::instance().url(QString::fromLatin1(kWebStoreService), QStringLiteral("/detail/") + id);
     co_return co_await installFromCrxBytes(answer.body, name, detail.toString());
 }
@@ -251,12 +260,8 @@ QCoro::Task<InstallResult> UserScriptService::installFromXpiUrl(QString url, Con
                            "network is blocking %1.")
                 .arg(kAddonsHost));
     const QString source = amoSlug ? addonPage(*amoSlug).toString() : url;
-    const platform::Result<ExtensionPermissionPreview, QString> preview = inspectCrxBytes(answer.body, name);
-    if (!preview)
-        co_return ExtensionInstallError::failed(preview.error());
-    const bool approved = confirm ? co_await confirm(*preview) : false;
-    if (!approved)
-        co_return ExtensionInstallError::declined();
+    if (const std::optional<ExtensionInstallError> refused = co_await reviewPackage(answer.body, name, confirm))
+        co_return *refused;
     co_return co_await installFromXpiBytes(answer.body, name, source);
 }
 
