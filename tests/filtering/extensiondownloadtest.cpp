@@ -350,6 +350,9 @@ void ExtensionDownloadTest::addonFailuresGiveTheirMessages_data()
                                            << "The server didn't return a Firefox add-on file.\nThis usually means the link is "
                                               "region-restricted or your network is blocking addons.mozilla.org.";
     QTest::addRow("the file is 404") << u"x"_s << listed << ScriptedResponse::withStatus(404) << "Add-on download failed (HTTP 404).";
+    QTest::addRow("an API that never answers") << u"slow"_s << QByteArray("stall") << ScriptedResponse()
+                                               << "Couldn't reach addons.mozilla.org in 30 seconds. Check your internet connection "
+                                                  "\u2014 a VPN may help if AMO is blocked on your network.";
     QTest::addRow("the file over 100 MiB, twice")
         << u"x"_s << listed << ScriptedResponse::ok(QByteArray(UserScriptService::kMaxPackageBytes + 1, 'P'))
         << "Network error: Add-on too large (>100MB)";
@@ -365,6 +368,11 @@ void ExtensionDownloadTest::addonFailuresGiveTheirMessages()
     const QByteArray fileUrl = s.server.url("/files/a.xpi").toEncoded();
     s.server.setHandler([&](const testsupport::RecordedRequest &request) -> std::optional<ScriptedResponse> {
         if (request.path.startsWith("/api/")) {
+            if (api == "stall") {
+                ScriptedResponse silent = ScriptedResponse::ok("{}", "application/json");
+                silent.headerDelayMs = 600000;
+                return silent;
+            }
             if (api.size() == 3)
                 return ScriptedResponse::withStatus(api.toInt());
             return ScriptedResponse::ok(QByteArray(api).replace("FILE", fileUrl), "application/json");
@@ -373,7 +381,8 @@ void ExtensionDownloadTest::addonFailuresGiveTheirMessages()
             return file;
         return std::nullopt;
     });
-    QCOMPARE(messageOf(s.bySlug(slug)), message);
+    // Only the stalled API's 30 s are let pass on the clock; any other wait is a retry pause.
+    QCOMPARE(messageOf(s.bySlug(slug, api == "stall" ? QList<qint64>{30000} : QList<qint64>{2000})), message);
     QVERIFY(s.reviews.isEmpty());
     QVERIFY(s.f.store->scripts().isEmpty());
     if (api.isEmpty())
