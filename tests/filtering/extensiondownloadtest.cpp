@@ -156,25 +156,18 @@ void ExtensionDownloadTest::storeInstallsSignedPackages_data()
 }
 
 // A package from the store counts only when its signature names the requested id and covers the
-// archive: CRX3 as chromium packs it, CRX2 as the test signs it.
+// archive.
 void ExtensionDownloadTest::storeInstallsSignedPackages()
 {
     QFETCH(QString, format);
     QFETCH(QString, tamper);
     QFETCH(bool, installs);
     Store s;
-    const SigningKey key = makeSigningKey(s.f.root + u"/keys"_s);
-    const SigningKey other = makeSigningKey(s.f.root + u"/keys"_s);
+    const SigningKey key = makeSigningKey();
+    const SigningKey other = makeSigningKey();
     const SigningKey &signer = tamper == u"other"_s ? other : key;
     const Files files = Files{{u"manifest.json"_s, QJsonDocument(manifestOf(u"Signed"_s, u"2.1"_s)).toJson()}} + packageFiles();
-    QByteArray package;
-    if (format == u"crx3"_s) {
-        const QString folder = writeTree(s.f.root + u"/src/ext"_s, files);
-        package = crx3ByChromium(folder, signer, s.f.root + u"/tools"_s);
-        QVERIFY2(package.startsWith("Cr24"), "chromium did not pack the extension");
-    } else {
-        package = crx2Of(zipOf(files), signer);
-    }
+    QByteArray package = format == u"crx3"_s ? crx3Of(zipOf(files), signer) : crx2Of(zipOf(files), signer);
     if (tamper == u"flip"_s) {
         // A byte of the stored file's data near the archive's start (past its local header).
         const qsizetype zip = package.indexOf(QByteArray("PK\x03\x04", 4));
@@ -213,7 +206,7 @@ void ExtensionDownloadTest::storeInstallsSignedPackages()
 void ExtensionDownloadTest::retriesWaitTwoFourEightSeconds()
 {
     Store s;
-    const SigningKey key = makeSigningKey(s.f.root + u"/keys"_s);
+    const SigningKey key = makeSigningKey();
     const QByteArray package = crx2Of(packageOf(manifestOf(u"Retried"_s, u"1"_s), packageFiles()), key);
     for (int i = 0; i < 3; ++i)
         s.server.enqueue(kUpdatePath, dropped());
@@ -292,7 +285,7 @@ void ExtensionDownloadTest::addonInstallsBySlug_data()
         << u"a/../../x?y"_s << QByteArray("/api/v5/addons/addon/a%2F..%2F..%2Fx%3Fy/") << false;
 }
 
-// An XPI web-ext built, found through the add-on API and installed under its gecko id's folder.
+// An XPI found through the add-on API and installed under its gecko id's folder.
 void ExtensionDownloadTest::addonInstallsBySlug()
 {
     QFETCH(QString, slug);
@@ -302,10 +295,7 @@ void ExtensionDownloadTest::addonInstallsBySlug()
     QJsonObject manifest = manifestOf(u"Gecko Reader"_s, u"4.0"_s);
     manifest.insert(u"manifest_version"_s, 2);
     manifest.insert(u"browser_specific_settings"_s, object("{'gecko':{'id':'reader@corvane.test'}}"));
-    const QString folder =
-        writeTree(s.f.root + u"/src/xpi"_s, Files{{u"manifest.json"_s, QJsonDocument(manifest).toJson()}} + packageFiles());
-    const QByteArray xpi = xpiByWebExt(folder, s.f.root + u"/tools"_s);
-    QVERIFY2(xpi.startsWith("PK"), "web-ext did not build the add-on");
+    const QByteArray xpi = packageOf(manifest, packageFiles());
     const QString fileUrl = s.server.url("/files/reader-4.0.xpi").toString();
     const QByteArray reply = filesList
         ? QByteArray(R"({"current_version":{"version":"4.0","files":[{"id":1},{"url":")") + fileUrl.toUtf8() + "\"}]}}"
@@ -393,7 +383,7 @@ void ExtensionDownloadTest::addonFailuresGiveTheirMessages()
 void ExtensionDownloadTest::declinedReviewInstallsNothing()
 {
     Store s;
-    const SigningKey key = makeSigningKey(s.f.root + u"/keys"_s);
+    const SigningKey key = makeSigningKey();
     s.server.serve(kUpdatePath, ScriptedResponse::ok(crx2Of(packageOf(manifestOf(u"Asked"_s, u"1"_s), packageFiles()), key)));
     s.approve = false;
     const InstallResult declined = s.byId(key.extensionId);

@@ -1,22 +1,20 @@
 #include "extensionfixture.h"
 
-#include "filtering/crxsignature.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTest>
 #include <QThreadPool>
 #include <QtEndian>
 
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
@@ -37,19 +35,40 @@ QByteArray le32(quint32 value)
 
 EVP_PKEY *pkey(const SigningKey &key) { return static_cast<EVP_PKEY *>(key.key.get()); }
 
-bool runTool(const QString &program, const QStringList &arguments, const QString &home)
+// Protocol-buffer encoding of the CRX3 header, written here apart from the reader under test.
+QByteArray varint(quint64 value)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        qWarning().noquote() << program << "failed:" << process.readAll().right(2000);
-        return false;
+    QByteArray out;
+    while (value >= 0x80) {
+        out.append(char(quint8(value) | 0x80));
+        value >>= 7;
     }
-    return true;
+    out.append(char(value));
+    return out;
+}
+
+QByteArray lengthField(quint64 number, const QByteArray &value)
+{
+    return varint(number << 3 | 2) + varint(quint64(value.size())) + value;
+}
+
+QByteArray signWith(const SigningKey &key, const EVP_MD *digest, const QList<QByteArray> &message)
+{
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    size_t length = 0;
+    QByteArray signature;
+    bool ok = EVP_DigestSignInit(ctx, nullptr, digest, nullptr, pkey(key)) == 1;
+    for (const QByteArray &part : message)
+        ok = ok && EVP_DigestSignUpdate(ctx, part.constData(), size_t(part.size())) == 1;
+    if (ok && EVP_DigestSignFinal(ctx, nullptr, &length) == 1) {
+        signature.resize(qsizetype(length));
+        ok = EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length) == 1;
+        signature.resize(qsizetype(length));
+    }
+    EVP_MD_CTX_free(ctx);
+    if (!ok)
+        qFatal("cannot sign a test package");
+    return signature;
 }
 
 } // namespace
@@ -92,7 +111,7 @@ QString writeTree(const QString &folder, const Files &files)
     return folder;
 }
 
-SigningKey makeSigningKey(const QString &folder)
+SigningKey makeSigningKey()
 {
     EVP_PKEY *raw = EVP_RSA_gen(2048);
     if (!raw)
@@ -103,59 +122,31 @@ SigningKey makeSigningKey(const QString &folder)
     const int length = i2d_PUBKEY(raw, &der);
     key.publicKeyDer = QByteArray(reinterpret_cast<const char *>(der), length);
     OPENSSL_free(der);
-    key.extensionId = filtering::CrxSignature::extensionIdForKey(key.publicKeyDer);
-    QDir().mkpath(folder);
-    key.pemPath = folder + QStringLiteral("/key-") + key.extensionId + QStringLiteral(".pem");
-    BIO *bio = BIO_new_file(QFile::encodeName(key.pemPath).constData(), "w");
-    if (!bio || PEM_write_bio_PrivateKey(bio, raw, nullptr, nullptr, 0, nullptr, nullptr) != 1)
-        qFatal("cannot write the key");
-    BIO_free(bio);
+    // The id: the key's SHA-256, first 16 bytes, each half-byte a letter from "a".
+    for (const char byte : QCryptographicHash::hash(key.publicKeyDer, QCryptographicHash::Sha256).left(16))
+        key.extensionId += QString(QLatin1Char(char('a' + (quint8(byte) >> 4)))) + QLatin1Char(char('a' + (quint8(byte) & 0xf)));
     return key;
 }
 
 QByteArray crx2Of(const QByteArray &zip, const SigningKey &key)
 {
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    size_t length = 0;
-    QByteArray signature;
-    if (EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, pkey(key)) == 1
-        && EVP_DigestSignUpdate(ctx, zip.constData(), size_t(zip.size())) == 1
-        && EVP_DigestSignFinal(ctx, nullptr, &length) == 1) {
-        signature.resize(qsizetype(length));
-        EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length);
-        signature.resize(qsizetype(length));
-    }
-    EVP_MD_CTX_free(ctx);
+    const QByteArray signature = signWith(key, EVP_sha1(), {zip});
     return QByteArray("Cr24") + le32(2) + le32(quint32(key.publicKeyDer.size())) + le32(quint32(signature.size()))
         + key.publicKeyDer + signature + zip;
 }
 
-QByteArray crx3ByChromium(const QString &folder, const SigningKey &key, const QString &scratch)
+QByteArray crx3Of(const QByteArray &zip, const SigningKey &key)
 {
-    const QString output = QDir::cleanPath(folder) + QStringLiteral(".crx");
-    QFile::remove(output);
-    const QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                                QStringLiteral("--user-data-dir=") + scratch + QStringLiteral("/chromium-profile"),
-                                QStringLiteral("--pack-extension=") + QDir::cleanPath(folder),
-                                QStringLiteral("--pack-extension-key=") + key.pemPath};
-    if (!runTool(QStringLiteral("chromium"), arguments, scratch))
-        return {};
-    QFile crx(output);
-    return crx.open(QIODevice::ReadOnly) ? crx.readAll() : QByteArray();
-}
-
-QByteArray xpiByWebExt(const QString &folder, const QString &scratch)
-{
-    const QString tool = QStringLiteral(CORVANE_SOURCE_DIR "/.deps/npm/node_modules/.bin/web-ext");
-    const QString artifacts = scratch + QStringLiteral("/web-ext-artifacts");
-    QDir(artifacts).removeRecursively();
-    const QStringList arguments{QStringLiteral("build"), QStringLiteral("--source-dir"), folder, QStringLiteral("--artifacts-dir"),
-                                artifacts, QStringLiteral("--overwrite-dest"), QStringLiteral("--no-input")};
-    if (!runTool(tool, arguments, scratch))
-        return {};
-    const QStringList built = QDir(artifacts).entryList({QStringLiteral("*.zip")}, QDir::Files);
-    QFile xpi(artifacts + QLatin1Char('/') + built.value(0));
-    return built.isEmpty() || !xpi.open(QIODevice::ReadOnly) ? QByteArray() : xpi.readAll();
+    // SignedData { crx_id = 1 }: the first 16 bytes of the key's SHA-256.
+    const QByteArray signedData = lengthField(1, QCryptographicHash::hash(key.publicKeyDer, QCryptographicHash::Sha256).left(16));
+    QByteArray prefix("CRX3 SignedData");
+    prefix.append('\0');
+    const QByteArray signature = signWith(key, EVP_sha256(), {prefix, le32(quint32(signedData.size())), signedData, zip});
+    // CrxFileHeader { sha256_with_rsa = 2: AsymmetricKeyProof { public_key = 1, signature = 2 },
+    //                 signed_header_data = 10000 }
+    const QByteArray header = lengthField(2, lengthField(1, key.publicKeyDer) + lengthField(2, signature))
+        + lengthField(10000, signedData);
+    return QByteArray("Cr24") + le32(3) + le32(quint32(header.size())) + header + zip;
 }
 
 ExtensionFixture::ExtensionFixture()

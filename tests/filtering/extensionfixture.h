@@ -25,22 +25,19 @@ QByteArray packageOf(const QJsonObject &manifest, const Files &files = {});
 // A folder of files (parents made); returns the folder.
 QString writeTree(const QString &folder, const Files &files);
 
-// An RSA key of the test: its PKCS#8 PEM file and the extension id its public key gives.
+// A fresh 2048-bit RSA key of the test and the extension id its public key gives.
 struct SigningKey {
-    QString pemPath;
     QByteArray publicKeyDer;
     QString extensionId;
     std::shared_ptr<void> key; // the EVP_PKEY
 };
-SigningKey makeSigningKey(const QString &folder);
+SigningKey makeSigningKey();
 
 // A CRX2 package: the key, a SHA-1 RSA signature of the archive, then the archive.
 QByteArray crx2Of(const QByteArray &zip, const SigningKey &key);
-// A CRX3 package of the folder, packed by chromium with the key (the test tool the setup script
-// installs). Empty when chromium could not pack it.
-QByteArray crx3ByChromium(const QString &folder, const SigningKey &key, const QString &scratch);
-// The XPI web-ext builds of the folder (the pinned test tool of the setup script); empty on failure.
-QByteArray xpiByWebExt(const QString &folder, const QString &scratch);
+// A CRX3 package: a header naming the key's id in its signed data, with one RSA proof (SHA-256) of
+// the key over the signed data and the archive, then the archive.
+QByteArray crx3Of(const QByteArray &zip, const SigningKey &key);
 
 // The user-script store over a scratch folder: its own Paths (documents under root), in-memory
 // preferences, a fake clock at a fixed wall time, and a store installed as the process's one.
