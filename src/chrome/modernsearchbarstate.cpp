@@ -1,5 +1,6 @@
 #include "chrome/modernsearchbarstate.h"
 
+#include "filtering/userscriptservice.h"
 #include "settings/browserprefs.h"
 
 #include <QRegularExpression>
@@ -33,6 +34,25 @@ bool ModernSearchBarState::looksLikeExtensionPath(const QString &address)
     return false;
 }
 
+std::optional<filtering::UserScript> ModernSearchBarState::extensionForUrl(const QString &address)
+{
+    QString id;
+    if (address.startsWith(QLatin1StringView("chrome-extension://"))) {
+        id = QUrl(address).host().toLower();
+    } else if (address.startsWith(QLatin1StringView("file://"))) {
+        static const QRegularExpression folder(QStringLiteral("corvane_extensions/([a-p]{32})"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        id = folder.match(address).captured(1).toLower();
+    }
+    if (id.isEmpty())
+        return std::nullopt;
+    for (const filtering::UserScript &entry : filtering::UserScriptService::instance().scripts()) {
+        if (filtering::UserScriptService::extensionIdOf(entry).value_or(QString()).toLower() == id)
+            return entry;
+    }
+    return std::nullopt;
+}
+
 bool ModernSearchBarState::isSecure(const QString &address)
 {
     return address.startsWith(QLatin1StringView("https://"));
@@ -44,7 +64,8 @@ QString ModernSearchBarState::formatUrl(const QString &address, bool showFullAdd
         return {};
     if (address.startsWith(QLatin1StringView("chrome-extension://"))
         || (address.startsWith(QLatin1StringView("file://")) && looksLikeExtensionPath(address))) {
-        // No extension runtime is installed to name the page yet.
+        if (const std::optional<filtering::UserScript> extension = extensionForUrl(address))
+            return extension->name;
         return QStringLiteral("Extension");
     }
     if (showFullAddress)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "filtering/userscript.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 namespace corvane::chrome {
 
@@ -16,9 +20,12 @@ public:
 
     bool showFullUrl() const;
 
-    // At rest: "" for nothing or about:blank, an extension page's name ("Extension" while no
-    // extension is installed to name it), the whole address, or its host without "www.".
+    // At rest: "" for nothing or about:blank, an extension page's name ("Extension" when no
+    // installed extension has its id), the whole address, or its host without "www.".
     Q_INVOKABLE static QString formatUrl(const QString &address, bool showFullAddress);
+    // The installed extension whose page the address is: the first entry of the user-script store
+    // with the id of a chrome-extension:// host or of a folder under corvane_extensions/.
+    static std::optional<filtering::UserScript> extensionForUrl(const QString &address);
     // Some path segment is an extension id (32 letters a to p).
     Q_INVOKABLE static bool looksLikeExtensionPath(const QString &address);
     // The shield is closed for https only.

@@ -2,6 +2,7 @@
 
 #include "filtering/adfilterservice.h"
 #include "filtering/adrequestfilter.h"
+#include "filtering/userscriptservice.h"
 #include "settings/safetyauditservice.h"
 #include "webview/webprofiles.h"
 
@@ -53,6 +54,8 @@ QString ruleTypeFor(QWebEngineUrlRequestInfo::ResourceType type)
 void install(webview::WebProfiles &profiles)
 {
     AdFilterService::registerHosts();
+    UserScriptService::registerHosts();
+    UserScriptService::instance().load();
 
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()}) {
         profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {

@@ -101,6 +101,12 @@ Result<QString> Paths::lockedMediaDir() const
     return madePrivate(documents + QStringLiteral("/LockedMedia"));
 }
 
+QString Paths::extensionsDir() const
+{
+    const QString documents = standardOrRoot(QStandardPaths::DocumentsLocation, QStringLiteral("Documents"));
+    return made(documents + QStringLiteral("/corvane_extensions"));
+}
+
 Result<QString> Paths::tempRoot() const
 {
     const QString dir = m_root.isEmpty() ? cacheDir() + QStringLiteral("/tmp") : m_root + QStringLiteral("/tmp");

@@ -10,13 +10,15 @@ namespace corvane::platform {
 
 // Where the program keeps its files: the app-data and cache folders, the product folders the user
 // sees (<Downloads or Documents>/Corvane/{Images,Videos,Audio,Documents}), the locked-media folder
-// (<Documents>/LockedMedia) and the one private temporary root that every temporary file goes under.
+// (<Documents>/LockedMedia), the installed extensions (<Documents>/corvane_extensions) and the one
+// private temporary root that every temporary file goes under.
 // The composition root keeps the default (QStandardPaths); tests install one with a root folder so
 // nothing touches the real home folder. Folders are made when first asked for.
 class Paths {
 public:
     // An empty root: the platform's standard locations. Otherwise every folder lies below root
-    // (root/data, root/cache, root/Downloads/Corvane/..., root/Documents/LockedMedia, root/tmp).
+    // (root/data, root/cache, root/Downloads/Corvane/..., root/Documents/LockedMedia,
+    // root/Documents/corvane_extensions, root/tmp).
     explicit Paths(const QString &root = {});
     ~Paths();
 
@@ -36,6 +38,8 @@ public:
     QString documentsDir() const;
     // The user's own documents folder (not the product's Documents folder above).
     QString userDocumentsDir() const;
+    // <Documents>/corvane_extensions: one folder per installed browser extension, named by its id.
+    QString extensionsDir() const;
     // The two private folders, mode 0700, checked on every call. Either answers an error instead of
     // the folder when it is a link, belongs to another user or is open to others: what is in it may
     // have been read, planted or swapped, so nothing is put there.

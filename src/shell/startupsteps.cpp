@@ -12,6 +12,7 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/adfilterservice.h"
+#include "filtering/userscriptservice.h"
 #include "platform/cloudauth.h"
 #include "platform/mediaplayer.h"
 #include "platform/prefsstore.h"
@@ -43,18 +44,26 @@ QCoro::Task<> standInTask(const char *operation)
     co_return;
 }
 
+// Cloud sync's calls into the user-script store.
+QCoro::Task<bool> pushExtensions(QString uid)
+{
+    const platform::CloudDocsStatus pushed = co_await filtering::UserScriptService::instance().pushToFirestore(uid);
+    co_return pushed.ok();
+}
+QCoro::Task<bool> pullExtensions(QString uid) { return filtering::UserScriptService::instance().syncFromFirestore(uid); }
+void setExtensionSyncUid(QString uid)
+{
+    filtering::UserScriptService::instance().setSyncUid(uid.isEmpty() ? std::nullopt : std::optional<QString>(uid));
+}
 // Cloud sync's calls into the stores of later subsystems; each answers success.
-QCoro::Task<bool> pushExtensionsStandIn(QString) { standIn("UserScriptService::pushToFirestore"); co_return true; }
-QCoro::Task<bool> pullExtensionsStandIn(QString) { standIn("UserScriptService::syncFromFirestore"); co_return true; }
-void extensionSyncUidStandIn(QString) { standIn("UserScriptService: uid for mirroring deletions"); }
 QCoro::Task<> syncSavedLinksStandIn(QString) { return standInTask("LinkStorageService::syncFromFirestore"); }
 QCoro::Task<bool> mediaPullAllStandIn() { standIn("MediaSyncService::pullAll"); co_return true; }
 QCoro::Task<bool> mediaPushAllStandIn() { standIn("MediaSyncService::pushAll"); co_return true; }
 QCoro::Task<> mediaPushLibraryStandIn() { return standInTask("MediaSyncService::pushLibrary"); }
 QCoro::Task<> mediaPushPlayHistoryStandIn() { return standInTask("MediaSyncService::pushPlayHistory"); }
-accounts::CloudSyncPeers cloudSyncStandIns()
+accounts::CloudSyncPeers cloudSyncPeers()
 {
-    return {pushExtensionsStandIn, pullExtensionsStandIn, extensionSyncUidStandIn, syncSavedLinksStandIn,
+    return {pushExtensions, pullExtensions, setExtensionSyncUid, syncSavedLinksStandIn,
             mediaPullAllStandIn, mediaPushAllStandIn, mediaPushLibraryStandIn, mediaPushPlayHistoryStandIn};
 }
 
@@ -202,7 +211,7 @@ bool DefaultStartupSteps::cloudAppInitialized()
 
 QCoro::Task<> DefaultStartupSteps::initCloudApp()
 {
-    accounts::BrowserSyncService::setPeers(cloudSyncStandIns());
+    accounts::BrowserSyncService::setPeers(cloudSyncPeers());
     // The stored session: the account service's first state event is the user signed in last time.
     if (platform::CloudAuth *auth = platform::CloudAuth::instance())
         co_await auth->initialize();

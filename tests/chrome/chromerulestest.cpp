@@ -2,8 +2,13 @@
 #include "chrome/browserloadingindicatorstate.h"
 #include "chrome/findinpagebarstate.h"
 #include "chrome/modernsearchbarstate.h"
+#include "filtering/userscriptservice.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "support/testsupport.h"
 
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <limits>
@@ -13,7 +18,11 @@ using namespace corvane::chrome;
 // The address bar's text at rest, the loading line's width and the find bar's scripts and counter.
 class ChromeRulesTest : public QObject {
     Q_OBJECT
+    corvane::platform::Paths m_paths{corvane::testsupport::makeScratchDir(QStringLiteral("chrome"))};
+    corvane::platform::PrefsStore m_prefs;
+    corvane::filtering::UserScriptService m_store;
 private slots:
+    void initTestCase();
     void formatUrl_data();
     void formatUrl();
     void loadingLineWidth_data();
@@ -23,6 +32,20 @@ private slots:
     void betaTag_data();
     void betaTag();
 };
+
+void ChromeRulesTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    corvane::platform::Paths::setInstance(&m_paths);
+    corvane::platform::PrefsStore::setInstance(&m_prefs);
+    // One installed extension of two entries, and a user script.
+    m_prefs.setString(QStringLiteral("corvane_userscripts_v1"),
+                      QStringLiteral(R"([{"id":"crx_bcdefghijklmnopabcdefghijklmnopa_0","name":"Reader","sourceType":"crx"},)"
+                                     R"({"id":"crx_bcdefghijklmnopabcdefghijklmnopa_1","name":"Reader [1]","sourceType":"crx"},)"
+                                     R"({"id":"script_1","name":"Script"}])"));
+    corvane::filtering::UserScriptService::setInstance(&m_store);
+    m_store.load();
+}
 
 void ChromeRulesTest::formatUrl_data()
 {
@@ -37,6 +60,16 @@ void ChromeRulesTest::formatUrl_data()
     QTest::addRow("extension page") << "chrome-extension://abcdefghijklmnopabcdefghijklmnop/popup.html" << false << "Extension";
     QTest::addRow("file in an extension folder") << "file:///x/abcdefghijklmnopabcdefghijklmnop/a.html" << false << "Extension";
     QTest::addRow("plain file") << "file:///home/u/page.html" << false << "file:///home/u/page.html";
+    QTest::addRow("installed extension's page")
+        << "chrome-extension://bcdefghijklmnopabcdefghijklmnopa/popup.html" << true << "Reader";
+    QTest::addRow("installed extension's host in capitals")
+        << "chrome-extension://BCDEFGHIJKLMNOPABCDEFGHIJKLMNOPA/popup.html" << false << "Reader";
+    QTest::addRow("its file in the extensions folder")
+        << "file:///home/u/Documents/corvane_extensions/bcdefghijklmnopabcdefghijklmnopa/options.html" << false << "Reader";
+    QTest::addRow("an id no extension has") << "chrome-extension://ponmlkjihgfedcbaponmlkjihgfedcba/popup.html" << false
+                                            << "Extension";
+    QTest::addRow("a folder id no extension has")
+        << "file:///home/u/Documents/corvane_extensions/ponmlkjihgfedcbaponmlkjihgfedcba/a.html" << false << "Extension";
 }
 
 void ChromeRulesTest::formatUrl()

@@ -335,7 +335,7 @@ void FilterRulesTest::compilerClassifiesAndCaps()
 {
     DnrCompiler::invalidate();
     QVERIFY(DnrCompiler::buildInterceptorJs({}, {}).isEmpty());
-    UserScript ext{QStringLiteral("crx_a"), QStringLiteral("Ext"), true, {}};
+    UserScript ext{.id = QStringLiteral("crx_a"), .name = QStringLiteral("Ext")};
     ext.dnrRules = {
         ruleJson(R"({"id":1,"action":{"type":"redirect"},"condition":{"urlFilter":"||r.test^","resourceTypes":["script"]}})"),
         ruleJson(R"({"id":2,"action":{"type":"upgradeScheme"},"condition":{"urlFilter":"||u.test^"}})"),
@@ -345,8 +345,8 @@ void FilterRulesTest::compilerClassifiesAndCaps()
         ruleJson(R"({"id":6,"action":{"type":"modifyHeaders","requestHeaders":[{"header":"X-A","value":"1"}]},"condition":{"urlFilter":"a"}})"),
         ruleJson(R"({"id":7,"action":{"type":"modifyHeaders","requestHeaders":[]},"condition":{"urlFilter":"a"}})"),
     };
-    UserScript disabled{QStringLiteral("crx_b"), QStringLiteral("Off"), false,
-                        {ruleJson(R"({"action":{"type":"block"},"condition":{"urlFilter":"||off.test^"}})")}};
+    UserScript disabled{.id = QStringLiteral("crx_b"), .name = QStringLiteral("Off"), .enabled = false,
+                        .dnrRules = {ruleJson(R"({"action":{"type":"block"},"condition":{"urlFilter":"||off.test^"}})")}};
     const auto compiled = DnrCompiler::compile({ext, disabled}, {});
     QCOMPARE(compiled->block.size(), 1);
     QCOMPARE(compiled->block[0].types, QStringList{QStringLiteral("script")});
@@ -405,7 +405,7 @@ void FilterRulesTest::compilerCacheAndInvalidate()
     // The empty result is cached like any other.
     DnrCompiler::invalidate();
     QVERIFY(DnrCompiler::buildInterceptorJs({}, {}).isEmpty());
-    UserScript entry{QStringLiteral("e"), QStringLiteral("E"), true, {}};
+    UserScript entry{.id = QStringLiteral("e"), .name = QStringLiteral("E")};
     QVERIFY(DnrCompiler::buildInterceptorJs({entry}, {}).isEmpty());
 }
 
@@ -440,8 +440,8 @@ void FilterRulesTest::mainFrameRules()
         make(R"({"action":{"type":"allow"},"condition":{"urlFilter":"/w/"}})"),
         make(R"({"condition":{"urlFilter":"/v/"}})"),
     };
-    UserScript entry{QStringLiteral("crx_m"), QStringLiteral("Named"), true,
-                     {ruleJson(R"({"action":{"type":"redirect"},"condition":{"regexFilter":"^https://r\\.test/"}})")}};
+    UserScript entry{.id = QStringLiteral("crx_m"), .name = QStringLiteral("Named"),
+                     .dnrRules = {ruleJson(R"({"action":{"type":"redirect"},"condition":{"regexFilter":"^https://r\\.test/"}})")}};
     const QList<DnrMainFrameRule> built = DnrCompiler::buildMainFrameRules({entry}, rules);
     QCOMPARE(built.size(), 3);
     QCOMPARE(built[0].entryName.value_or(QString()), QStringLiteral("Named"));

@@ -113,7 +113,7 @@ void PageRulesTest::initTestCase()
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
     // An emulated extension with a header rule: set on the page's own fetch.
-    filtering::UserScript extension{QStringLiteral("crx_h"), QStringLiteral("Headers"), true, {}};
+    filtering::UserScript extension{.id = QStringLiteral("crx_h"), .name = QStringLiteral("Headers")};
     extension.dnrRules = {QJsonDocument::fromJson(R"({"id":1,"priority":1,"action":{"type":"modifyHeaders",
         "requestHeaders":[{"header":"X-Cv-Test","operation":"set","value":"yes"}]},"condition":{"urlFilter":"/hdr"}})")
                               .object()};

@@ -34,6 +34,7 @@ private slots:
         QTest::addRow("audio") << QStringLiteral("audio") << QStringLiteral("Downloads/Corvane/Audio");
         QTest::addRow("documents") << QStringLiteral("documents") << QStringLiteral("Downloads/Corvane/Documents");
         QTest::addRow("locked media") << QStringLiteral("locked") << QStringLiteral("Documents/LockedMedia");
+        QTest::addRow("extensions") << QStringLiteral("extensions") << QStringLiteral("Documents/corvane_extensions");
         QTest::addRow("temp root") << QStringLiteral("temp") << QStringLiteral("tmp");
     }
 
@@ -47,7 +48,8 @@ private slots:
             {QStringLiteral("appData"), paths.appDataDir()}, {QStringLiteral("cache"), paths.cacheDir()},
             {QStringLiteral("images"), paths.imagesDir()}, {QStringLiteral("videos"), paths.videosDir()},
             {QStringLiteral("audio"), paths.audioDir()}, {QStringLiteral("documents"), paths.documentsDir()},
-            {QStringLiteral("locked"), paths.lockedMediaDir().valueOr({})}, {QStringLiteral("temp"), paths.tempRoot().valueOr({})}};
+            {QStringLiteral("locked"), paths.lockedMediaDir().valueOr({})}, {QStringLiteral("extensions"), paths.extensionsDir()},
+            {QStringLiteral("temp"), paths.tempRoot().valueOr({})}};
         const QString dir = got.value(folder);
         QCOMPARE(dir, root + QLatin1Char('/') + expected);
         QVERIFY(QFileInfo(dir).isDir());
@@ -63,6 +65,7 @@ private slots:
         const Paths paths;
         QCOMPARE(paths.productDir(), home + QStringLiteral("/Downloads/Corvane"));
         QCOMPARE(paths.lockedMediaDir().valueOr({}), home + QStringLiteral("/Documents/LockedMedia"));
+        QCOMPARE(paths.extensionsDir(), home + QStringLiteral("/Documents/corvane_extensions"));
         QVERIFY(paths.appDataDir().startsWith(home + QStringLiteral("/.local/share/")));
         QVERIFY(paths.tempRoot().valueOr({}).startsWith(home + QStringLiteral("/.cache/")));
         qputenv("HOME", oldHome);

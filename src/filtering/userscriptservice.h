@@ -1,0 +1,216 @@
+#pragma once
+
+#include "filtering/extensionarchive.h"
+#include "filtering/extensionpermissionpreview.h"
+#include "filtering/userscript.h"
+#include "platform/clouddocs.h"
+#include "platform/httpclient.h"
+#include "platform/result.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane::filtering {
+
+namespace detail {
+struct PreparedPackage;
+}
+
+// The user declined the permission review: installing screens end quietly on this.
+struct ExtensionInstallCancelledException {
+    static QString message() { return QStringLiteral("Extension installation cancelled."); }
+};
+
+// Why an install did not happen: a finished message for the user, or the user's own "no".
+struct ExtensionInstallError {
+    QString message;
+    bool cancelled = false;
+
+    static ExtensionInstallError failed(QString text) { return {std::move(text), false}; }
+    static ExtensionInstallError declined() { return {ExtensionInstallCancelledException::message(), true}; }
+};
+
+using InstallResult = platform::Result<UserScript, ExtensionInstallError>;
+
+// Held while one install of an extension runs; later installs of the same key wait until it is
+// released. Releasing twice does nothing more, and dropping the lock releases it, so every way out
+// of an install lets the next one in.
+class InstallLock {
+public:
+    InstallLock() = default;
+    explicit InstallLock(std::function<void()> release) : m_release(std::move(release)) {}
+    InstallLock(InstallLock &&other) noexcept : m_release(std::exchange(other.m_release, {})) {}
+    InstallLock &operator=(InstallLock &&other) noexcept;
+    InstallLock(const InstallLock &) = delete;
+    InstallLock &operator=(const InstallLock &) = delete;
+    ~InstallLock() { release(); }
+
+    void release();
+
+private:
+    std::function<void()> m_release;
+};
+
+// The user-script store: every user script, built-in script and converted browser extension as one
+// ordered list of entries, kept in the preferences under corvane_userscripts_v1 and mirrored to the
+// signed-in user's cloud documents (users/{uid}/extensions/{entry id}). It installs extension
+// packages (CRX2, CRX3, XPI, ZIP) into <Documents>/corvane_extensions/<id>/ and user scripts, reads
+// packages for the permission review, downloads them from the two extension stores, and announces
+// every change on events() after the call that made it has returned. The browser page, the
+// extension runtime's screens, the address bar, the request rule compiler and cloud sync use it.
+class UserScriptService : public QObject {
+    Q_OBJECT
+public:
+    using ConfirmInstall = std::function<QCoro::Task<bool>(ExtensionPermissionPreview)>;
+    // Fraction done (none when the reply states no size), bytes received, total bytes.
+    using InstallProgress = std::function<void(std::optional<double>, qint64, qint64)>;
+    using MetaMap = QHash<QString, QStringList>;
+
+    static constexpr auto kStoreKey = "corvane_userscripts_v1";
+    static constexpr auto kCorruptBackupKey = "corvane_userscripts_v1_corrupt_bak";
+    static constexpr auto kInstallHistoryKey = "corvane_ext_install_history_v1";
+    static constexpr auto kReinstallMarker = "__corvane_extension_needs_reinstall__://*";
+    static constexpr int kInstallHistoryLimit = 64;
+    static constexpr int kMaxRules = 40000;
+    static constexpr qint64 kMaxIconBytes = 262144;
+    static constexpr qint64 kMaxPackageBytes = 104857600;
+    static constexpr qint64 kMaxScriptBytes = 16 * 1024 * 1024;
+    // ServiceHosts entries: the store's package update endpoint, its detail pages, the add-on API and
+    // the add-on store's pages.
+    static constexpr auto kWebStoreUpdateService = "chrome_webstore_update";
+    static constexpr auto kWebStoreService = "chrome_webstore";
+    static constexpr auto kAddonsApiService = "addons_api";
+    static constexpr auto kAddonsService = "addons";
+
+    explicit UserScriptService(QObject *parent = nullptr);
+    ~UserScriptService() override;
+
+    // The installed store (a default one until the composition root installs its own).
+    static UserScriptService &instance();
+    static void setInstance(UserScriptService *service);
+    static void registerHosts();
+
+    // ---- The store and its record
+    QList<UserScript> scripts() const { return m_scripts; }
+    // One entry per group: every extension once, as its first entry; cached until the list changes.
+    QList<UserScript> visibleScripts();
+    QList<QJsonObject> getInstallHistory();
+    void recordInstallHistory(const QString &url, const QString &name);
+    void invalidateInjectionCache(const std::optional<QString> &id = std::nullopt);
+    static void invalidateI18nCache(const std::optional<QString> &folder);
+    // Built injection pieces by entry id (filled by the injection), merged message texts by folder.
+    QHash<QString, QString> &injectionCache() { return m_injectionCache; }
+    static QHash<QString, QByteArray> &i18nJsonCache();
+    static QString groupKeyOf(const UserScript &entry);
+    QList<UserScript> siblingsOf(const UserScript &entry) const;
+    std::optional<QString> syncUid() const { return m_syncUid; }
+    void setSyncUid(const std::optional<QString> &uid) { m_syncUid = uid; }
+    QSet<QString> &nativeExtensionIds() { return m_nativeExtensionIds; }
+
+    void fire(const QString &kind, const std::optional<UserScript> &script = std::nullopt);
+    void save();
+    static QString normaliseRunAt(const std::optional<QString> &value);
+    static int compareExtensionVersions(const QString &a, const QString &b);
+    int collapseDuplicateScriptIds();
+    QCoro::Task<InstallLock> acquireExtensionInstallLock(QString key);
+
+    // ---- Loading and repair
+    void load();
+    static QList<UserScript> buildDefaultScripts();
+    int mergeNewDefaults();
+    int repairMovedExtensionDirectories();
+    int repairMissingInstalledExtensionBodies();
+    static std::optional<QString> safeExtensionFile(const QString &folder, const QString &relative);
+    static bool hasEmptyUserscriptBody(const QString &content);
+    static UserScript cookieBlocker();
+    static UserScript videoSpeed();
+
+    // ---- Enabling, private mode, removal and cloud sync
+    void setEnabled(const QString &id, bool value);
+    void setAllowedInPrivate(const QString &id, bool value);
+    void remove(const QString &id);
+    void mirrorDeletion(const QString &id);
+    QCoro::Task<platform::CloudDocsStatus> pushToFirestore(QString uid);
+    // Never fails; answers false when the cloud list could not be read (nothing changed then).
+    QCoro::Task<bool> syncFromFirestore(QString uid);
+    QCoro::Task<> deleteFromFirestore(QString uid, QString id);
+    static platform::CloudDocs *firestoreOrNull();
+
+    // ---- Package reading and extension ids
+    static platform::Result<QByteArray, QString> extractZip(const QByteArray &bytes);
+    static QString normaliseArchivePath(const QString &path);
+    static std::optional<int> findFileCaseInsensitive(const ExtensionArchive &archive, const QString &name);
+    static QString resolveMessage(const QString &text, const ExtensionArchive &archive);
+    static std::optional<QString> extensionIdOf(const UserScript &entry);
+    static std::optional<QString> packageExtensionId(const QString &sourceUrl, const QJsonObject &manifest);
+    static QString geckoIdTo32(const QString &geckoId);
+    static const QRegularExpression &kCrxIdPattern();
+    static const QRegularExpression &kCwsIdPattern();
+    // Text that must be UTF-8 without a single malformed sequence.
+    static std::optional<QString> decodeStrictUtf8(const QByteArray &bytes);
+
+    // ---- The permission preview and installation
+    static platform::Result<ExtensionPermissionPreview, QString> inspectCrxBytes(const QByteArray &bytes,
+                                                                                 const std::optional<QString> &name);
+    QCoro::Task<InstallResult> installFromCrxBytes(QByteArray bytes, std::optional<QString> name, QString sourceUrl);
+    QCoro::Task<InstallResult> installFromXpiBytes(QByteArray bytes, std::optional<QString> name, QString sourceUrl);
+
+    // ---- Downloads from the stores
+    QCoro::Task<InstallResult> installFromExtensionId(QString id, ConfirmInstall confirm,
+                                                      std::optional<QString> name = std::nullopt,
+                                                      InstallProgress onProgress = {});
+    QCoro::Task<InstallResult> installFromXpiUrl(QString url, ConfirmInstall confirm,
+                                                 std::optional<QString> name = std::nullopt,
+                                                 std::optional<QString> amoSlug = std::nullopt,
+                                                 InstallProgress onProgress = {});
+    QCoro::Task<InstallResult> installFromAmoSlug(QString slug, ConfirmInstall confirm,
+                                                  std::optional<QString> name = std::nullopt,
+                                                  InstallProgress onProgress = {});
+
+    // ---- User scripts
+    QCoro::Task<InstallResult> installFromUrl(QString link);
+    QCoro::Task<InstallResult> installFromText(QString text);
+    QCoro::Task<InstallResult> installContent(QString text, std::optional<QString> sourceUrl = std::nullopt);
+    static QString normaliseUserScriptUrl(const QString &link);
+    static MetaMap parseMeta(const QString &text);
+    static std::optional<QUrl> resolveUserScriptAssetUrl(const QString &asset, const std::optional<QString> &sourceUrl);
+    static QString resourceMimeType(const platform::HttpResponse &reply, const QUrl &url);
+
+signals:
+    // The store's change events, delivered after the firing call has returned, in firing order.
+    void events(const corvane::filtering::UserScriptEvent &event);
+
+private:
+    struct LockLink;
+
+    void replaceList(QList<UserScript> scripts);
+    void startPrefCleanup(const QStringList &keys, const QStringList &prefixes);
+    QCoro::Task<InstallResult> commitPackage(std::shared_ptr<detail::PreparedPackage> package);
+
+    QList<UserScript> m_scripts;
+    quint64 m_listGeneration = 0;
+    std::optional<QList<UserScript>> m_visibleCache;
+    quint64 m_visibleGeneration = 0;
+    qsizetype m_visibleLength = -1;
+    std::optional<QList<QJsonObject>> m_installHistoryCache;
+    QHash<QString, std::shared_ptr<LockLink>> m_installLocks;
+    QHash<QString, QString> m_injectionCache;
+    QSet<QString> m_nativeExtensionIds;
+    std::optional<QString> m_syncUid;
+};
+
+} // namespace corvane::filtering

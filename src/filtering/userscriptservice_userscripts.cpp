@@ -1,0 +1,333 @@
+// User-script installation: links of the script sites turned into code links, the metadata block,
+// libraries (@require, https or loopback only, integrity checked when the address names a hash)
+// and resources (@resource), and the entry that replaces an earlier script of the same name.
+#include "filtering/userscriptservice.h"
+
+#include "filtering/boundedfetch.h"
+#include "filtering/logging.h"
+#include "platform/clock.h"
+
+#include <QCryptographicHash>
+#include <QHostAddress>
+
+namespace corvane::filtering {
+
+namespace {
+
+const QString kGreasyFork = QStringLiteral("greasyfork.org");
+const QString kSleazyFork = QStringLiteral("sleazyfork.org");
+const QString kOpenUserJs = QStringLiteral("openuserjs.org");
+const QString kGitHub = QStringLiteral("github.com");
+const QString kGitHubRaw = QStringLiteral("raw.githubusercontent.com");
+const QByteArray kScriptUserAgent = "Mozilla/5.0 (compatible; Corvane/1.0)";
+const QByteArray kScriptAccept = "text/javascript, application/javascript, */*";
+
+QString forLog(const QUrl &url) { return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString(); }
+
+QStringList pathSegments(const QUrl &url)
+{
+    QString path = url.path(QUrl::FullyEncoded);
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    return path.isEmpty() ? QStringList() : path.split(QLatin1Char('/'));
+}
+
+platform::HttpRequest scriptRequest(const QUrl &url, const QByteArray &accept)
+{
+    platform::HttpRequest request;
+    request.url = url;
+    request.headers = {{"User-Agent", kScriptUserAgent}, {"Accept", accept}};
+    return request;
+}
+
+FetchLimits scriptLimits(qint64 wholeMs)
+{
+    FetchLimits limits;
+    limits.wholeMs = wholeMs;
+    limits.maxBytes = UserScriptService::kMaxScriptBytes;
+    limits.tooLargeText = QStringLiteral("The download is larger than %1 MiB").arg(UserScriptService::kMaxScriptBytes / (1024 * 1024));
+    return limits;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    return host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+// The SHA-256 an address's fragment names ("sha256=<hex or base64>", among others separated by
+// commas), if any.
+std::optional<QByteArray> expectedSha256(const QUrl &url)
+{
+    const QString fragment = url.fragment(QUrl::FullyDecoded);
+    for (const QString &part : fragment.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts)) {
+        const QString item = part.trimmed();
+        if (!item.startsWith(QLatin1StringView("sha256"), Qt::CaseInsensitive) || item.size() < 8)
+            continue;
+        const QString value = item.mid(7);
+        if (value.size() == 64 && QRegularExpression(QStringLiteral("^[0-9a-fA-F]+$")).match(value).hasMatch())
+            return QByteArray::fromHex(value.toLatin1());
+        return QByteArray::fromBase64(value.toLatin1());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString UserScriptService::normaliseUserScriptUrl(const QString &link)
+{
+    QString text = link.trimmed();
+    if (text.isEmpty())
+        return text;
+    if (!text.contains(QLatin1StringView("://"))) {
+        for (const QString &host : {kGreasyFork, kSleazyFork, kOpenUserJs}) {
+            for (const QString &prefix : {host, QStringLiteral("www.") + host}) {
+                if (text.startsWith(prefix + QLatin1Char('/'), Qt::CaseInsensitive)) {
+                    text = QStringLiteral("https://") + text;
+                    break;
+                }
+            }
+            if (text.startsWith(QLatin1StringView("https://")))
+                break;
+        }
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return text;
+    QString host = url.host().toLower();
+    if (host.startsWith(QLatin1StringView("www.")))
+        host.remove(0, 4);
+    const QString path = url.path().toLower();
+    const QStringList segments = pathSegments(url);
+    if (host == kGitHub && segments.size() >= 5 && segments.at(2) == QLatin1StringView("blob")
+        && segments.last().toLower().endsWith(QLatin1StringView(".user.js"))) {
+        QStringList raw = segments;
+        raw.removeAt(2);
+        QUrl out;
+        out.setScheme(QStringLiteral("https"));
+        out.setHost(kGitHubRaw);
+        out.setPath(QLatin1Char('/') + raw.join(QLatin1Char('/')), QUrl::TolerantMode);
+        if (url.hasQuery())
+            out.setQuery(url.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+        return out.toString(QUrl::FullyEncoded);
+    }
+    if (path.endsWith(QLatin1StringView(".user.js")))
+        return text;
+    if (host == kGreasyFork || host == kSleazyFork) {
+        for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+            if (segments.at(i).compare(QLatin1StringView("scripts"), Qt::CaseInsensitive) != 0)
+                continue;
+            const QRegularExpressionMatch digits = QRegularExpression(QStringLiteral("^\\d+")).match(segments.at(i + 1));
+            if (digits.hasMatch())
+                return QStringLiteral("https://%1/scripts/%2.user.js").arg(host, digits.captured());
+            break;
+        }
+    }
+    if (host == kOpenUserJs && segments.size() >= 3 && segments.first() == QLatin1StringView("scripts")) {
+        QString rest = segments.mid(2).join(QLatin1Char('/'));
+        if (rest.endsWith(QLatin1StringView(".user.js"), Qt::CaseInsensitive))
+            rest.chop(8);
+        return QStringLiteral("https://%1/install/%2/%3.user.js").arg(kOpenUserJs, segments.at(1), rest);
+    }
+    return text;
+}
+
+UserScriptService::MetaMap UserScriptService::parseMeta(const QString &text)
+{
+    static const QRegularExpression block(QStringLiteral("//\\s*==UserScript==([\\s\\S]*?)//\\s*==/UserScript=="),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression line(QStringLiteral("//\\s*@(\\S+)\\s+(.*)"), QRegularExpression::CaseInsensitiveOption);
+    MetaMap meta;
+    const QRegularExpressionMatch found = block.match(text);
+    if (!found.hasMatch())
+        return meta;
+    for (const QString &raw : found.captured(1).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = line.match(raw.trimmed());
+        if (!match.hasMatch())
+            continue;
+        meta[match.captured(1).toLower()].append(match.captured(2).trimmed());
+    }
+    return meta;
+}
+
+std::optional<QUrl> UserScriptService::resolveUserScriptAssetUrl(const QString &asset, const std::optional<QString> &sourceUrl)
+{
+    const QString text = asset.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl direct(text, QUrl::StrictMode);
+    if (direct.isValid() && !direct.scheme().isEmpty())
+        return direct;
+    const QUrl source = sourceUrl ? QUrl(*sourceUrl, QUrl::StrictMode) : QUrl();
+    if (text.startsWith(QLatin1StringView("//"))) {
+        const QString scheme = source.isValid() && !source.scheme().isEmpty() ? source.scheme() : QStringLiteral("https");
+        const QUrl url(scheme + QLatin1Char(':') + text, QUrl::StrictMode);
+        return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
+    }
+    if (!source.isValid() || source.scheme().isEmpty())
+        return std::nullopt;
+    const QUrl relative(text);
+    if (!relative.isValid())
+        return std::nullopt;
+    return source.resolved(relative);
+}
+
+QString UserScriptService::resourceMimeType(const platform::HttpResponse &reply, const QUrl &url)
+{
+    static const QRegularExpression mediaType(QStringLiteral("^[a-z0-9!#$&^_.+\\-]+/[a-z0-9!#$&^_.+\\-]+$"));
+    const QString declared = QString::fromLatin1(reply.header("Content-Type")).section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (mediaType.match(declared).hasMatch())
+        return declared;
+    const QString path = url.path().toLower();
+    static const std::pair<const char *, const char *> endings[] = {
+        {".css", "text/css"},   {".js", "text/javascript"}, {".json", "application/json"}, {".svg", "image/svg+xml"},
+        {".png", "image/png"},  {".jpg", "image/jpeg"},     {".jpeg", "image/jpeg"},       {".gif", "image/gif"},
+        {".webp", "image/webp"}, {".woff", "font/woff"},    {".woff2", "font/woff2"}};
+    for (const auto &[ending, type] : endings) {
+        if (path.endsWith(QLatin1StringView(ending)))
+            return QString::fromLatin1(type);
+    }
+    return QStringLiteral("application/octet-stream");
+}
+
+QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link)
+{
+    const QString normalised = normaliseUserScriptUrl(link);
+    const QUrl url(normalised, QUrl::StrictMode);
+    if (!url.isValid())
+        co_return ExtensionInstallError::failed(url.errorString());
+    const platform::HttpResult result = co_await boundedFetch(scriptRequest(url, kScriptAccept), scriptLimits(20000));
+    if (!result)
+        co_return ExtensionInstallError::failed(failureText(result.error()));
+    const QString text = decodeBody(*result, "ISO-8859-1", false).value_or(QString());
+    if (result->status != 200)
+        co_return ExtensionInstallError::failed(
+            QStringLiteral("Could not download script (HTTP %1). Paste a .user.js URL or a Greasy Fork script page URL.")
+                .arg(result->status));
+    if (!text.contains(QLatin1StringView("==UserScript==")))
+        co_return ExtensionInstallError::failed(
+            QStringLiteral("This URL does not contain a userscript.\nPaste a .user.js URL, or a Greasy Fork script page URL."));
+    InstallResult installed = co_await installContent(text, normalised);
+    if (installed)
+        recordInstallHistory(normalised, installed->name);
+    co_return installed;
+}
+
+QCoro::Task<InstallResult> UserScriptService::installFromText(QString text)
+{
+    if (!text.contains(QLatin1StringView("==UserScript==")))
+        co_return ExtensionInstallError::failed(QStringLiteral("File does not contain a ==UserScript== block."));
+    co_return co_await installContent(text);
+}
+
+QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::optional<QString> sourceUrl)
+{
+    const MetaMap meta = parseMeta(text);
+    const auto first = [&](const char *key, const QString &fallback) {
+        const QStringList values = meta.value(QString::fromLatin1(key));
+        return values.isEmpty() ? fallback : values.first();
+    };
+
+    QString libraries;
+    for (const QString &value : meta.value(QStringLiteral("require"))) {
+        const std::optional<QUrl> address = resolveUserScriptAssetUrl(value, sourceUrl);
+        if (!address)
+            co_return ExtensionInstallError::failed(QStringLiteral("Invalid @require URL: ") + value);
+        QString failure;
+        const QString scheme = address->scheme().toLower();
+        // Code runs in every matching page: it comes only over https, or from this machine.
+        if (!(scheme == QLatin1StringView("https") || (scheme == QLatin1StringView("http") && isLoopbackHost(address->host())))) {
+            failure = QStringLiteral("libraries are loaded only over https");
+        } else {
+            const platform::HttpResult result =
+                co_await boundedFetch(scriptRequest(address->adjusted(QUrl::RemoveFragment), kScriptAccept), scriptLimits(10000));
+            if (!result) {
+                failure = failureText(result.error());
+            } else if (!result->isSuccess()) {
+                failure = QStringLiteral("HTTP %1").arg(result->status);
+            } else if (const std::optional<QByteArray> hash = expectedSha256(*address);
+                       hash && QCryptographicHash::hash(result->body, QCryptographicHash::Sha256) != *hash) {
+                failure = QStringLiteral("its SHA-256 does not match the one the address names");
+            } else if (const std::optional<QString> body = decodeBody(*result, "ISO-8859-1", true)) {
+                libraries += *body + u'\n';
+            } else {
+                failure = QStringLiteral("the library is not valid UTF-8");
+            }
+        }
+        if (!failure.isEmpty()) {
+            qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @require failed (%1):").arg(forLog(*address)) << failure;
+            co_return ExtensionInstallError::failed(QStringLiteral("Could not load required userscript library %1: %2").arg(value, failure));
+        }
+    }
+
+    UserScript entry{.id = QStringLiteral("script_%1").arg(platform::Clock::instance().now().toMSecsSinceEpoch()),
+                     .name = QStringLiteral("Script")};
+    entry.content = libraries.isEmpty() ? text : libraries + u'\n' + text;
+    entry.grants = meta.value(QStringLiteral("grant"));
+
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString &value : meta.value(QStringLiteral("resource"))) {
+        const QStringList parts = value.split(blanks, Qt::SkipEmptyParts);
+        if (parts.size() < 2)
+            continue;
+        const QString resourceName = parts.first();
+        const QString target = parts.mid(1).join(QLatin1Char(' '));
+        const std::optional<QUrl> address = resolveUserScriptAssetUrl(target, sourceUrl);
+        if (!address) {
+            qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] invalid @resource URL (%1)").arg(value);
+            continue;
+        }
+        const platform::HttpResult result = co_await boundedFetch(scriptRequest(*address, "*/*"), scriptLimits(10000));
+        if (!result) {
+            qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @resource failed (%1 %2):").arg(resourceName, forLog(*address))
+                                              << failureText(result.error());
+            continue;
+        }
+        if (!result->isSuccess())
+            continue;
+        entry.resources.insert(resourceName, QString::fromUtf8(result->body));
+        entry.resourceUrls.insert(resourceName, QStringLiteral("data:") + resourceMimeType(*result, *address)
+                                                    + QStringLiteral(";base64,") + QString::fromLatin1(result->body.toBase64()));
+    }
+    entry.connectHosts = meta.value(QStringLiteral("connect"));
+
+    QString fallbackName = QStringLiteral("Script");
+    if (sourceUrl) {
+        const QUrl source(*sourceUrl);
+        QString path = source.isValid() ? source.path(QUrl::FullyDecoded) : QString();
+        if (path.startsWith(QLatin1Char('/')))
+            path.remove(0, 1);
+        if (!path.isEmpty())
+            fallbackName = path.section(QLatin1Char('/'), -1);
+    }
+    entry.name = first("name", fallbackName);
+    entry.description = first("description", QString());
+    entry.version = first("version", QStringLiteral("1.0"));
+    entry.author = first("author", QString());
+    entry.scriptNamespace = first("namespace", QString());
+    entry.matchPatterns = meta.value(QStringLiteral("match")) + meta.value(QStringLiteral("include"));
+    entry.excludePatterns = meta.value(QStringLiteral("exclude")) + meta.value(QStringLiteral("exclude-match"));
+    const QStringList runAt = meta.value(QStringLiteral("run-at"));
+    entry.runAt = normaliseRunAt(runAt.isEmpty() ? std::nullopt : std::optional<QString>(runAt.first()));
+    entry.sourceUrl = sourceUrl;
+
+    // The script of that name is replaced; extension entries and built-ins of the same name stay.
+    QList<UserScript> kept;
+    QStringList replaced;
+    for (const UserScript &existing : std::as_const(m_scripts)) {
+        if (existing.name == entry.name && existing.sourceType == QLatin1StringView("userscript"))
+            replaced.append(existing.id);
+        else
+            kept.append(existing);
+    }
+    kept.append(entry);
+    replaceList(kept);
+    for (const QString &id : std::as_const(replaced))
+        invalidateInjectionCache(id);
+    save();
+    for (const QString &id : std::as_const(replaced))
+        mirrorDeletion(id);
+    fire(QStringLiteral("installed"), entry);
+    co_return entry;
+}
+
+} // namespace corvane::filtering

@@ -1,0 +1,190 @@
+#include "extensionfixture.h"
+
+#include "support/testsupport.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <QThreadPool>
+#include <QtEndian>
+
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+namespace corvane::filteringtest {
+
+namespace {
+
+QByteArray le32(quint32 value)
+{
+    QByteArray out(4, '\0');
+    qToLittleEndian<quint32>(value, out.data());
+    return out;
+}
+
+EVP_PKEY *pkey(const SigningKey &key) { return static_cast<EVP_PKEY *>(key.key.get()); }
+
+// Protocol-buffer encoding of the CRX3 header, written here apart from the reader under test.
+QByteArray varint(quint64 value)
+{
+    QByteArray out;
+    while (value >= 0x80) {
+        out.append(char(quint8(value) | 0x80));
+        value >>= 7;
+    }
+    out.append(char(value));
+    return out;
+}
+
+QByteArray lengthField(quint64 number, const QByteArray &value)
+{
+    return varint(number << 3 | 2) + varint(quint64(value.size())) + value;
+}
+
+QByteArray signWith(const SigningKey &key, const EVP_MD *digest, const QList<QByteArray> &message)
+{
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    size_t length = 0;
+    QByteArray signature;
+    bool ok = EVP_DigestSignInit(ctx, nullptr, digest, nullptr, pkey(key)) == 1;
+    for (const QByteArray &part : message)
+        ok = ok && EVP_DigestSignUpdate(ctx, part.constData(), size_t(part.size())) == 1;
+    if (ok && EVP_DigestSignFinal(ctx, nullptr, &length) == 1) {
+        signature.resize(qsizetype(length));
+        ok = EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length) == 1;
+        signature.resize(qsizetype(length));
+    }
+    EVP_MD_CTX_free(ctx);
+    if (!ok)
+        qFatal("cannot sign a test package");
+    return signature;
+}
+
+} // namespace
+
+QByteArray zipOf(const Files &files)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate))
+        qFatal("cannot create a ZIP in memory");
+    for (const auto &[name, data] : files) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
+            qFatal("cannot add a ZIP entry");
+        file.write(data);
+        file.close();
+    }
+    zip.close();
+    return bytes;
+}
+
+QByteArray packageOf(const QJsonObject &manifest, const Files &files)
+{
+    Files all{{QStringLiteral("manifest.json"), QJsonDocument(manifest).toJson(QJsonDocument::Compact)}};
+    all += files;
+    return zipOf(all);
+}
+
+QString writeTree(const QString &folder, const Files &files)
+{
+    for (const auto &[name, data] : files) {
+        const QString path = folder + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
+            qFatal("cannot write a test file");
+    }
+    return folder;
+}
+
+SigningKey makeSigningKey()
+{
+    EVP_PKEY *raw = EVP_RSA_gen(2048);
+    if (!raw)
+        qFatal("cannot make an RSA key");
+    SigningKey key;
+    key.key = std::shared_ptr<void>(raw, [](void *p) { EVP_PKEY_free(static_cast<EVP_PKEY *>(p)); });
+    unsigned char *der = nullptr;
+    const int length = i2d_PUBKEY(raw, &der);
+    key.publicKeyDer = QByteArray(reinterpret_cast<const char *>(der), length);
+    OPENSSL_free(der);
+    // The id: the key's SHA-256, first 16 bytes, each half-byte a letter from "a".
+    for (const char byte : QCryptographicHash::hash(key.publicKeyDer, QCryptographicHash::Sha256).left(16))
+        key.extensionId += QString(QLatin1Char(char('a' + (quint8(byte) >> 4)))) + QLatin1Char(char('a' + (quint8(byte) & 0xf)));
+    return key;
+}
+
+QByteArray crx2Of(const QByteArray &zip, const SigningKey &key)
+{
+    const QByteArray signature = signWith(key, EVP_sha1(), {zip});
+    return QByteArray("Cr24") + le32(2) + le32(quint32(key.publicKeyDer.size())) + le32(quint32(signature.size()))
+        + key.publicKeyDer + signature + zip;
+}
+
+QByteArray crx3Of(const QByteArray &zip, const SigningKey &key)
+{
+    // SignedData { crx_id = 1 }: the first 16 bytes of the key's SHA-256.
+    const QByteArray signedData = lengthField(1, QCryptographicHash::hash(key.publicKeyDer, QCryptographicHash::Sha256).left(16));
+    QByteArray prefix("CRX3 SignedData");
+    prefix.append('\0');
+    const QByteArray signature = signWith(key, EVP_sha256(), {prefix, le32(quint32(signedData.size())), signedData, zip});
+    // CrxFileHeader { sha256_with_rsa = 2: AsymmetricKeyProof { public_key = 1, signature = 2 },
+    //                 signed_header_data = 10000 }
+    const QByteArray header = lengthField(2, lengthField(1, key.publicKeyDer) + lengthField(2, signature))
+        + lengthField(10000, signedData);
+    return QByteArray("Cr24") + le32(3) + le32(quint32(header.size())) + header + zip;
+}
+
+ExtensionFixture::ExtensionFixture()
+    : root(testsupport::makeScratchDir(QStringLiteral("extensions")))
+    , paths(root)
+{
+    platform::Paths::setInstance(&paths);
+    platform::PrefsStore::setInstance(&prefs);
+    clock.setWallTime(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
+    store = std::make_unique<filtering::UserScriptService>();
+    filtering::UserScriptService::setInstance(store.get());
+    QObject::connect(store.get(), &filtering::UserScriptService::events, store.get(),
+                     [this](const filtering::UserScriptEvent &event) { events.append(event); });
+}
+
+ExtensionFixture::~ExtensionFixture()
+{
+    // Folder deletions run on workers; none may outlive the folder they work in.
+    QThreadPool::globalInstance()->waitForDone();
+    filtering::UserScriptService::setInstance(nullptr);
+    store.reset();
+    platform::PrefsStore::setInstance(nullptr);
+    platform::Paths::setInstance(nullptr);
+}
+
+QStringList ExtensionFixture::storedIds() const
+{
+    QStringList ids;
+    const QString text = prefs.getString(QString::fromLatin1(filtering::UserScriptService::kStoreKey)).value_or(QString());
+    for (const QJsonValue &item : QJsonDocument::fromJson(text.toUtf8()).array())
+        ids.append(item.toObject().value(QLatin1StringView("id")).toString());
+    return ids;
+}
+
+void ExtensionFixture::settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace corvane::filteringtest

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "filtering/userscriptservice.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+namespace corvane::filteringtest {
+
+using Files = QList<std::pair<QString, QByteArray>>;
+
+// A ZIP archive holding files under the given names, in that order.
+QByteArray zipOf(const Files &files);
+// The archive of a manifest and its files.
+QByteArray packageOf(const QJsonObject &manifest, const Files &files = {});
+// A folder of files (parents made); returns the folder.
+QString writeTree(const QString &folder, const Files &files);
+
+// A fresh 2048-bit RSA key of the test and the extension id its public key gives.
+struct SigningKey {
+    QByteArray publicKeyDer;
+    QString extensionId;
+    std::shared_ptr<void> key; // the EVP_PKEY
+};
+SigningKey makeSigningKey();
+
+// A CRX2 package: the key, a SHA-1 RSA signature of the archive, then the archive.
+QByteArray crx2Of(const QByteArray &zip, const SigningKey &key);
+// A CRX3 package: a header naming the key's id in its signed data, with one RSA proof (SHA-256) of
+// the key over the signed data and the archive, then the archive.
+QByteArray crx3Of(const QByteArray &zip, const SigningKey &key);
+
+// The user-script store over a scratch folder: its own Paths (documents under root), in-memory
+// preferences, a fake clock at a fixed wall time, and a store installed as the process's one.
+struct ExtensionFixture {
+    QString root;
+    platform::Paths paths;
+    platform::PrefsStore prefs;
+    platform::FakeClock clock;
+    std::unique_ptr<filtering::UserScriptService> store;
+
+    ExtensionFixture();
+    ~ExtensionFixture();
+
+    QString extensionsDir() const { return paths.extensionsDir(); }
+    // The store as stored: the ids of corvane_userscripts_v1, in order.
+    QStringList storedIds() const;
+    QList<filtering::UserScriptEvent> events;
+    // Lets queued events and worker results arrive.
+    void settle();
+};
+
+} // namespace corvane::filteringtest

@@ -1,0 +1,375 @@
+// User scripts installed from a loopback host (links, libraries, resources, the entry they replace)
+// and the store's copy in the loopback cloud: push, removal, pull with stubs, and no cloud at all.
+#include "extensionfixture.h"
+
+#include "platform/cloudauth.h"
+#include "platform/clouddocs.h"
+#include "platform/httpclient.h"
+#include "platform/securestore.h"
+#include "support/awaittask.h"
+#include "support/fakecloudserver.h"
+#include "support/scriptedhttpserver.h"
+
+#include <QCoroTask>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::filteringtest;
+using namespace Qt::StringLiterals;
+using filtering::InstallResult;
+using filtering::UserScript;
+using filtering::UserScriptService;
+using testsupport::ScriptedHttpServer;
+using testsupport::ScriptedResponse;
+
+namespace {
+
+const QString kId = u"abcdefghijklmnopabcdefghijklmnop"_s;
+
+QString messageOf(const InstallResult &result) { return result.ok() ? u"installed"_s : result.error().message; }
+
+QByteArray script(const QByteArray &name, const QByteArray &extraMeta = {})
+{
+    return "// ==UserScript==\n// @name " + name + "\n// @version 2.0\n// @match https://a.test/*\n// @grant GM_getValue\n"
+        + extraMeta + "// @run-at Document_Start\n// ==/UserScript==\nmain();\n";
+}
+
+QStringList ids(const QList<UserScript> &list)
+{
+    QStringList out;
+    for (const UserScript &entry : list)
+        out.append(entry.id);
+    return out;
+}
+
+// The loopback cloud with an anonymous account, installed as the process's cloud store.
+struct Cloud {
+    testsupport::FakeCloudServer server;
+    platform::HttpClient http;
+    platform::FakeSecureStore secrets;
+    std::unique_ptr<platform::RestCloudAuth> auth;
+    std::unique_ptr<platform::RestCloudDocs> docs;
+    QString uid;
+
+    Cloud()
+    {
+        if (!server.listen())
+            qFatal("the loopback cloud cannot listen");
+        server.install();
+        auth = std::make_unique<platform::RestCloudAuth>(http, secrets, server.config());
+        QCoro::waitFor(auth->initialize());
+        docs = std::make_unique<platform::RestCloudDocs>(http, *auth, server.config());
+        platform::CloudDocs::setInstance(docs.get());
+        uid = QCoro::waitFor(auth->signInAnonymously())->uid;
+    }
+    ~Cloud()
+    {
+        platform::CloudDocs::setInstance(nullptr);
+        docs.reset();
+        auth.reset();
+        platform::ServiceHosts::instance().clear();
+    }
+    QString path(const QString &id) const { return u"users/%1/extensions/%2"_s.arg(uid, id); }
+    QStringList documentIds() const
+    {
+        QStringList out;
+        for (const QString &doc : server.documentPaths()) {
+            if (doc.startsWith(u"users/%1/extensions/"_s.arg(uid)))
+                out.append(doc.section(u'/', -1));
+        }
+        out.sort();
+        return out;
+    }
+};
+
+// An extension of two entries with a folder, installed from the store's detail page.
+QList<UserScript> installExtension(ExtensionFixture &f, const QString &name = u"Ext"_s)
+{
+    QJsonObject manifest = QJsonDocument::fromJson(R"({"manifest_version":3,"version":"1","options_page":"o.html",
+        "content_scripts":[{"matches":["https://a.test/*"],"js":["a.js"]},{"matches":["https://b.test/*"],"js":["a.js"]}]})")
+                               .object();
+    manifest.insert(u"name"_s, name);
+    const InstallResult result = testsupport::awaitTask(f.store->installFromCrxBytes(
+        packageOf(manifest, {{u"o.html"_s, "o"}, {u"a.js"_s, "a();"}}), std::nullopt,
+        u"https://chromewebstore.google.com/detail/"_s + kId));
+    if (!result.ok())
+        qFatal("install failed: %s", qPrintable(result.error().message));
+    f.settle();
+    return f.store->siblingsOf(*result);
+}
+
+} // namespace
+
+class UserScriptInstallTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void linksNormalise_data();
+    void linksNormalise();
+    void scriptInstallsWithLibrariesAndResources();
+    void installFailsAndLeavesTheStore_data();
+    void installFailsAndLeavesTheStore();
+    void sameNameReplacesOnlyUserScripts();
+    void pushAndRemovalMirrorTheCloud();
+    void pullStubsMissingFoldersAndKeepsEnabled();
+    void withoutCloudNothingIsSent();
+};
+
+void UserScriptInstallTest::linksNormalise_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("blank") << "   " << "";
+    QTest::addRow("script page in a language folder") << "https://greasyfork.org/en/scripts/12345-tidy-pages"
+                                                      << "https://greasyfork.org/scripts/12345.user.js";
+    QTest::addRow("no scheme, www., capitals") << "WWW.GreasyFork.org/scripts/77-x/code"
+                                               << "https://greasyfork.org/scripts/77.user.js";
+    QTest::addRow("the other fork site") << "https://sleazyfork.org/de/Scripts/9-a" << "https://sleazyfork.org/scripts/9.user.js";
+    QTest::addRow("scripts without a number") << "https://greasyfork.org/en/scripts/by-site" << "https://greasyfork.org/en/scripts/by-site";
+    QTest::addRow("code link kept") << "https://greasyfork.org/scripts/5/code/x.user.js"
+                                    << "https://greasyfork.org/scripts/5/code/x.user.js";
+    QTest::addRow("GitHub file page to raw, query kept, fragment dropped")
+        << "https://github.com/owner/repo/blob/main/dir/a.user.js?raw=1#L3"
+        << "https://raw.githubusercontent.com/owner/repo/main/dir/a.user.js?raw=1";
+    QTest::addRow("GitHub page of another file") << "https://github.com/owner/repo/blob/main/readme.md"
+                                                 << "https://github.com/owner/repo/blob/main/readme.md";
+    QTest::addRow("OpenUserJS script page") << "https://openuserjs.org/scripts/someone/Tidy_Pages?x=1"
+                                            << "https://openuserjs.org/install/someone/Tidy_Pages.user.js";
+    QTest::addRow("OpenUserJS two segments stay") << "openuserjs.org/scripts/someone" << "https://openuserjs.org/scripts/someone";
+    QTest::addRow("another site unchanged") << " http://127.0.0.1:9/s/page " << "http://127.0.0.1:9/s/page";
+}
+
+void UserScriptInstallTest::linksNormalise()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, expected);
+    QCOMPARE(UserScriptService::normaliseUserScriptUrl(link), expected);
+}
+
+// A script page of a loopback host: its library in front, a found resource kept as text and data
+// address, a missing one skipped; named, matched and recorded as its block says.
+void UserScriptInstallTest::scriptInstallsWithLibrariesAndResources()
+{
+    ExtensionFixture f;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray library = "var lib = 1;";
+    const QByteArray hash = QCryptographicHash::hash(library, QCryptographicHash::Sha256).toHex();
+    const QByteArray text = script("Tidy", "// @require lib.js#sha256=" + hash + "\n// @resource css //" + server.url("/").authority().toUtf8()
+                                               + "/style.css\n// @resource gone missing.png\n// @resource lonely\n"
+                                                 "// @connect api.test\n");
+    server.serve("/s/tidy.user.js", ScriptedResponse::ok(text, "text/javascript; charset=utf-8"));
+    server.serve("/s/lib.js", ScriptedResponse::ok(library, "text/javascript"));
+    server.serve("/style.css", ScriptedResponse::ok("a{}", "text/css; charset=utf-8"));
+    const QString link = server.url("/s/tidy.user.js").toString();
+
+    const InstallResult result = testsupport::awaitTask(f.store->installFromUrl(link));
+    QVERIFY2(result.ok(), qPrintable(messageOf(result)));
+    f.settle();
+    const UserScript &entry = *result;
+    QCOMPARE(entry.id, u"script_%1"_s.arg(f.clock.now().toMSecsSinceEpoch()));
+    QCOMPARE(entry.name, u"Tidy"_s);
+    QCOMPARE(entry.version, u"2.0"_s);
+    QCOMPARE(entry.runAt, u"document-start"_s);
+    QCOMPARE(entry.matchPatterns, QStringList{u"https://a.test/*"_s});
+    QCOMPARE(entry.grants, QStringList{u"GM_getValue"_s});
+    QCOMPARE(entry.connectHosts, QStringList{u"api.test"_s});
+    QCOMPARE(entry.content, QString::fromUtf8(library + "\n\n" + text));
+    QCOMPARE(entry.resources.keys(), QStringList{u"css"_s});
+    QCOMPARE(entry.resources.value(u"css"_s), u"a{}"_s);
+    QCOMPARE(entry.resourceUrls.value(u"css"_s), u"data:text/css;base64,"_s + QString::fromLatin1(QByteArray("a{}").toBase64()));
+    QCOMPARE(entry.sourceUrl, std::optional<QString>(link));
+    QCOMPARE(entry.sourceType, u"userscript"_s);
+    QCOMPARE(server.requestCount("/missing.png"), 0); // relative to the script: /s/missing.png
+    QCOMPARE(server.requestCount("/s/missing.png"), 1);
+    QCOMPARE(f.storedIds().last(), entry.id);
+    QCOMPARE(f.store->getInstallHistory().first().value(u"url"_s).toString(), link);
+    QCOMPARE(f.events.size(), 1);
+    QCOMPARE(f.events.first().kind, u"installed"_s);
+}
+
+void UserScriptInstallTest::installFailsAndLeavesTheStore_data()
+{
+    QTest::addColumn<QByteArray>("require");
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("requests");
+    QTest::addRow("a library that is 404") << QByteArray("gone.js") << QByteArray("script")
+                                           << "Could not load required userscript library gone.js: HTTP 404" << 2;
+    QTest::addRow("a library over http from another host")
+        << QByteArray("http://lib.example.test/x.js") << QByteArray("script")
+        << "Could not load required userscript library http://lib.example.test/x.js: libraries are loaded only over https" << 1;
+    QTest::addRow("a library whose hash is wrong")
+        << QByteArray("lib.js#sha256=") + QByteArray(64, 'a') << QByteArray("script")
+        << u"Could not load required userscript library lib.js#sha256="_s + QString(64, u'a')
+               + u": its SHA-256 does not match the one the address names"_s
+        << 2;
+    QTest::addRow("a page without a block") << QByteArray() << QByteArray("<html>")
+                                            << "This URL does not contain a userscript.\nPaste a .user.js URL, or a Greasy Fork script page URL."
+                                            << 1;
+    QTest::addRow("a page that is 404") << QByteArray() << QByteArray("404")
+                                        << "Could not download script (HTTP 404). Paste a .user.js URL or a Greasy Fork script page URL."
+                                        << 1;
+}
+
+void UserScriptInstallTest::installFailsAndLeavesTheStore()
+{
+    QFETCH(QByteArray, require);
+    QFETCH(QByteArray, page);
+    QFETCH(QString, message);
+    QFETCH(int, requests);
+    ExtensionFixture f;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = page == "script" ? script("Failing", "// @require " + require + "\n") : page;
+    server.serve("/s/f.user.js", page == "404" ? ScriptedResponse::withStatus(404) : ScriptedResponse::ok(body, "text/javascript"));
+    server.serve("/s/lib.js", ScriptedResponse::ok("var lib = 1;"));
+    QCOMPARE(messageOf(testsupport::awaitTask(f.store->installFromUrl(server.url("/s/f.user.js").toString()))), message);
+    QCOMPARE(server.requests().size(), requests);
+    QVERIFY(f.store->scripts().isEmpty());
+    QVERIFY(f.store->getInstallHistory().isEmpty());
+    QVERIFY(f.events.isEmpty());
+}
+
+// A script replaces the user script of its name only: the extension and the built-in of that name
+// stay whole.
+void UserScriptInstallTest::sameNameReplacesOnlyUserScripts()
+{
+    ExtensionFixture f;
+    const QList<UserScript> extension = installExtension(f, u"Same"_s);
+    UserScript builtin{.id = u"builtin_same"_s, .name = u"Same"_s, .sourceType = u"builtin"_s};
+    UserScript older{.id = u"script_1"_s, .name = u"Same"_s};
+    UserScript other{.id = u"script_2"_s, .name = u"Other"_s};
+    QList<UserScript> list = f.store->scripts();
+    list << builtin << older << other;
+    f.prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), [&] {
+        QStringList items;
+        for (const UserScript &entry : list)
+            items.append(QString::fromUtf8(entry.toJson()));
+        return u"["_s + items.join(u',') + u"]"_s;
+    }());
+    f.store->load();
+    const qsizetype history = f.store->getInstallHistory().size();
+    const InstallResult result = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("Same"))));
+    QVERIFY2(result.ok(), qPrintable(messageOf(result)));
+    QCOMPARE(result->sourceUrl, std::nullopt);
+    QStringList expected = ids(extension);
+    expected << u"builtin_same"_s << u"script_2"_s << result->id;
+    QStringList got = ids(f.store->scripts());
+    for (const QString &id : ids(UserScriptService::buildDefaultScripts()))
+        got.removeAll(id);
+    QCOMPARE(got, expected);
+    QCOMPARE(f.store->getInstallHistory().size(), history); // text installs record none
+    QCOMPARE(messageOf(testsupport::awaitTask(f.store->installFromText(u"main();"_s))),
+             u"File does not contain a ==UserScript== block."_s);
+}
+
+// Push writes one document per entry; a removal deletes its group's documents, and a script that
+// replaces another deletes the old one's, so a pull cannot bring them back.
+void UserScriptInstallTest::pushAndRemovalMirrorTheCloud()
+{
+    ExtensionFixture f;
+    Cloud cloud;
+    const QList<UserScript> extension = installExtension(f);
+    QCOMPARE(extension.size(), 2);
+    f.store->setSyncUid(cloud.uid);
+    const InstallResult first = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("Kept"))));
+    QVERIFY(first.ok());
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(cloud.uid)).ok());
+    QStringList expected = ids(extension) << first->id;
+    expected.sort();
+    QCOMPARE(cloud.documentIds(), expected);
+    QCOMPARE(cloud.server.document(cloud.path(first->id))->value(u"name"_s).toString(), u"Kept"_s);
+
+    f.clock.advance(5);
+    const InstallResult second = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("Kept"))));
+    QVERIFY(second.ok() && second->id != first->id);
+    QTRY_VERIFY(!cloud.documentIds().contains(first->id));
+
+    f.store->remove(extension.first().id);
+    QTRY_COMPARE(cloud.documentIds(), QStringList{});
+    QVERIFY(!QFileInfo::exists(f.extensionsDir() + u'/' + kId));
+}
+
+// Cloud entries come in: an extension whose folder is not on this device (or names a folder
+// elsewhere) becomes a stub that never runs; a local entry keeps its own switch.
+void UserScriptInstallTest::pullStubsMissingFoldersAndKeepsEnabled()
+{
+    ExtensionFixture f;
+    Cloud cloud;
+    const QList<UserScript> extension = installExtension(f);
+    f.store->setEnabled(extension.first().id, false);
+    f.settle();
+    const auto put = [&](UserScript entry, double updatedAt) {
+        QJsonObject data = entry.toJsonObject();
+        data.insert(u"updatedAt"_s, updatedAt);
+        cloud.server.putDocument(cloud.path(entry.id), data);
+    };
+    UserScript remote = extension.first();
+    remote.enabled = true;
+    remote.version = u"1.5"_s;
+    put(remote, 1000);
+    const QString otherId = u"ponmlkjihgfedcbaponmlkjihgfedcba"_s;
+    put(UserScript{.id = u"crx_%1_0"_s.arg(otherId), .name = u"Elsewhere"_s, .content = u"x();"_s, .sourceType = u"crx"_s,
+                   .extensionDir = QDir::homePath()},
+        1000);
+    put(UserScript{.id = u"crx_aaaabbbbccccddddaaaabbbbccccdddd_1"_s, .name = u"Missing"_s,
+                   .content = u"y();"_s, .matchPatterns = {u"https://m.test/*"_s}, .sourceType = u"crx"_s,
+                   .extensionDir = f.extensionsDir() + u"/aaaabbbbccccddddaaaabbbbccccdddd"_s},
+        1000);
+    put(UserScript{.id = u"script_9"_s, .name = u"Synced script"_s, .content = u"z();"_s}, 1000);
+
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(cloud.uid)));
+    f.settle();
+    const QList<UserScript> all = f.store->scripts();
+    const auto find = [&](const QString &id) {
+        for (const UserScript &entry : all) {
+            if (entry.id == id)
+                return entry;
+        }
+        qFatal("no entry %s", qPrintable(id));
+    };
+    const UserScript local = find(extension.first().id);
+    QVERIFY(!local.enabled);
+    QCOMPARE(local.version, u"1.5"_s);
+    QCOMPARE(local.extensionDir.value_or(QString()), f.extensionsDir() + u'/' + kId);
+    for (const QString &stubId : {u"crx_%1_0"_s.arg(otherId), u"crx_aaaabbbbccccddddaaaabbbbccccdddd_1"_s}) {
+        const UserScript stub = find(stubId);
+        QCOMPARE(stub.matchPatterns, QStringList{QString::fromLatin1(UserScriptService::kReinstallMarker)});
+        QVERIFY(stub.content.isEmpty() && !stub.extensionDir);
+    }
+    QCOMPARE(find(u"script_9"_s).content, u"z();"_s);
+    QVERIFY(QFileInfo(QDir::homePath()).isDir());
+    // Removing the stub of the entry that named the home folder deletes nothing there.
+    f.store->setSyncUid(cloud.uid);
+    f.store->remove(u"crx_%1_0"_s.arg(otherId));
+    QTRY_VERIFY(!cloud.documentIds().contains(u"crx_%1_0"_s.arg(otherId)));
+    QVERIFY(QFileInfo(QDir::homePath()).isDir());
+    QVERIFY(!f.events.isEmpty() && f.events.at(f.events.size() - 2).kind == u"reloaded"_s);
+}
+
+// No cloud store installed: push and pull answer at once and a removal sends nothing.
+void UserScriptInstallTest::withoutCloudNothingIsSent()
+{
+    ExtensionFixture f;
+    Cloud cloud;
+    platform::CloudDocs::setInstance(nullptr);
+    const QList<UserScript> extension = installExtension(f);
+    f.store->setSyncUid(cloud.uid);
+    const int before = cloud.server.http().requests().size();
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(cloud.uid)).ok());
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(cloud.uid)));
+    f.store->remove(extension.first().id);
+    f.settle();
+    QTRY_VERIFY(!QFileInfo::exists(f.extensionsDir() + u'/' + kId));
+    QCOMPARE(cloud.server.http().requests().size(), before);
+}
+
+QTEST_GUILESS_MAIN(UserScriptInstallTest)
+#include "userscriptinstalltest.moc"
