@@ -13,8 +13,11 @@
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/userscriptservice.h"
+#include "home/homebackgroundnotifier.h"
+#include "home/tasks.h"
 #include "platform/cloudauth.h"
 #include "platform/mediaplayer.h"
+#include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
 #include "navigation/navigationprefs.h"
@@ -25,6 +28,7 @@
 #include "shell/bootstrapstate.h"
 #include "shell/logging.h"
 #include "shell/themecolorservice.h"
+#include "shell/themenotifier.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -95,7 +99,15 @@ public:
     QObject *assistantDiagnostics() override { return nullptr; }  // OsselDiagnosticsService::instance
     QObject *downloadManager() override { return &downloads::CentralDownloadManager::instance(); }
     QObject *createQuickDownloader() override { return nullptr; } // new QuickDownloaderService
-    QObject *createHomeBackground() override { return nullptr; }  // new HomeBackgroundNotifier
+    QObject *createHomeBackground() override
+    {
+        home::HomeBackgroundNotifier::Services services;
+        services.documentsDir = platform::Paths::instance().appDataDir();
+        services.platformDark = &ThemeNotifier::platformPrefersDark;
+        auto *background = new home::HomeBackgroundNotifier(std::move(services));
+        home::detach(background->load(), "loading the home background");
+        return background;
+    }
     void installSiteStorePushHook() override
     {
         accounts::SiteStoreService::cloudPushHook = &accounts::BrowserSyncService::pushSiteStore;
@@ -143,6 +155,13 @@ private:
 };
 
 } // namespace
+
+home::HomeScreens homeScreenStandIns()
+{
+    return {.quickDownload = [](const QString &) { standIn("QuickDownloadPage"); },
+            .linkStorage = [] { standIn("LinkStoragePage"); },
+            .audioLibrary = [] { standIn("AudioLibraryPage"); }};
+}
 
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "home/homepagestate.h"
 #include "settings/neighbours.h"
 #include "shell/bootstrapservices.h"
 #include "shell/startup.h"
@@ -72,6 +73,10 @@ private:
 };
 
 // The bootstrap services of this build; FrameHook as above.
+// The screens the home page opens that other subsystems have not built yet: each is a stand-in
+// named after the screen.
+home::HomeScreens homeScreenStandIns();
+
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook);
 
 } // namespace corvane::shell

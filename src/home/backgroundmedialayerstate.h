@@ -1,0 +1,120 @@
+#pragma once
+
+#include "home/bgtheme.h"
+#include "platform/clock.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace corvane::platform {
+class MediaPlayer;
+}
+
+namespace corvane::home {
+
+// The state of one mounted background layer (BackgroundMediaLayer.qml paints it): which entry it
+// shows and, for a video entry, whether it owns the app's one background video. All mounted layers
+// share one rule: the newest one that is visible while the app is in front owns and plays the video
+// (muted, looping, from the local copy when there is one); every other video layer shows its poster.
+// Each layer runs its video work as a chain of jobs with a generation counter, so a job overtaken by
+// a newer one or by disposal does nothing; a failed start is retried after 2 s and 4 s.
+class BackgroundMediaLayerState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(corvane::home::BgTheme theme READ theme WRITE setTheme NOTIFY inputsChanged)
+    Q_PROPERTY(QUrl localFile READ localFileUrl WRITE setLocalFileUrl NOTIFY inputsChanged)
+    // The subtree may animate: on screen, not in a covered route.
+    Q_PROPERTY(bool tickerEnabled READ tickerEnabled WRITE setTickerEnabled NOTIFY tickerEnabledChanged)
+    Q_PROPERTY(bool appResumed READ appResumed NOTIFY appResumedChanged)
+    Q_PROPERTY(bool videoOwner READ isVideoOwner NOTIFY videoOwnerChanged)
+    Q_PROPERTY(bool videoReady READ videoReady NOTIFY videoChanged)
+    // The player for the view's video item, null while there is none.
+    Q_PROPERTY(QObject *controller READ controllerObject NOTIFY videoChanged)
+public:
+    using PlayerFactory = std::function<std::unique_ptr<platform::MediaPlayer>()>;
+    // The video back-end; without one a video entry shows its poster.
+    static void setPlayerFactory(PlayerFactory factory);
+    static bool hasPlayerFactory();
+    // The state that owns the video now, and the mounted layers (oldest first), for tests.
+    static BackgroundMediaLayerState *videoOwner();
+    static int mountedLayers();
+
+    explicit BackgroundMediaLayerState(QObject *parent = nullptr);
+    ~BackgroundMediaLayerState() override;
+
+    BgTheme theme() const { return m_theme; }
+    void setTheme(const BgTheme &theme);
+    QString localFile() const { return m_localFile; }
+    QUrl localFileUrl() const { return m_localFile.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_localFile); }
+    void setLocalFileUrl(const QUrl &url);
+    void setLocalFile(const QString &path);
+    bool tickerEnabled() const { return m_tickerEnabled; }
+    void setTickerEnabled(bool enabled);
+    bool appResumed() const { return m_appResumed; }
+    bool isVideoOwner() const { return videoOwner() == this; }
+    bool videoReady() const { return m_videoReady; }
+    platform::MediaPlayer *controller() const { return m_controller.get(); }
+    QObject *controllerObject() const;
+    bool mounted() const { return m_mounted; }
+    int retryCount() const { return m_retryCount; }
+
+    bool shouldRenderVideo() const { return m_theme.hasVideo(); }
+    bool canOwnVideo() const { return shouldRenderVideo() && m_tickerEnabled && m_appResumed; }
+    // The owner's source: the local file when it exists, else the entry's address; null otherwise.
+    QString resolvedVideoSource() const;
+
+    // The view is in place: the layer joins the shared list (and may take the video).
+    Q_INVOKABLE void mount();
+    // The view is gone: queued jobs stop, the video passes to the next layer.
+    Q_INVOKABLE void dispose();
+
+signals:
+    void inputsChanged();
+    void tickerEnabledChanged();
+    void appResumedChanged();
+    void videoOwnerChanged();
+    void videoChanged();
+
+private:
+    static void refreshVideoOwner();
+    void handleInputsUpdated();
+    void setAppResumed(bool resumed);
+    void scheduleVideoSync();
+    void scheduleVideoRelease();
+    void enqueue(std::function<QCoro::Task<>()> job);
+    QCoro::Task<> runJobs();
+    QCoro::Task<> syncVideo(QString source, int number);
+    QCoro::Task<> releaseVideo(int number);
+    void scheduleRetry(const QString &source);
+    void setVideoReady(bool ready);
+    std::unique_ptr<platform::MediaPlayer> takeController();
+    static void disposeController(std::unique_ptr<platform::MediaPlayer> player);
+    static void safelyPlay(platform::MediaPlayer *player);
+    static void safelyPause(platform::MediaPlayer *player);
+
+    BgTheme m_theme;
+    QString m_localFile;
+    std::unique_ptr<platform::MediaPlayer> m_controller;
+    QString m_loadedSource;
+    QString m_requestedSource;
+    std::deque<std::function<QCoro::Task<>()>> m_jobs;
+    bool m_running = false;
+    int m_generation = 0;
+    platform::TimerHandle m_retryTimer;
+    int m_retryCount = 0;
+    bool m_videoReady = false;
+    bool m_tickerEnabled = true;
+    bool m_appResumed = true;
+    bool m_mounted = false;
+    bool m_disposed = false;
+};
+
+} // namespace corvane::home

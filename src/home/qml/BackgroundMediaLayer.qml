@@ -1,0 +1,65 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Corvane.Home
+
+// One background entry painted to fill its parent: a solid colour, a gradient, the local copy of a
+// photo (else its address), or a video's poster while another layer owns the video or none plays.
+Item {
+    id: layer
+    objectName: "backgroundMediaLayer"
+
+    required property bgTheme theme
+    property bool dark: true
+    property url localFile
+    property url posterFile
+    property color fallbackColor: layer.dark ? "#0A0A0A" : "#F5F5F5"
+    property alias state: media
+
+    BackgroundMediaLayerState {
+        id: media
+        theme: layer.theme
+        localFile: layer.localFile
+        tickerEnabled: layer.visible
+    }
+
+    readonly property color solid: layer.theme.solidFor(layer.dark)
+    readonly property var stops: layer.theme.gradientFor(layer.dark)
+
+    Rectangle {
+        anchors.fill: parent
+        color: layer.theme.kind === "solid" ? layer.solid : layer.fallbackColor
+    }
+    Rectangle {
+        objectName: "gradientPaint"
+        anchors.fill: parent
+        visible: layer.stops.length >= 2
+        gradient: Gradient {
+            orientation: Gradient.Vertical
+            GradientStop { position: 0; color: layer.stops.length > 0 ? layer.stops[0] : "transparent" }
+            GradientStop { position: 0.5; color: layer.stops.length > 2 ? layer.stops[1] : (layer.stops.length > 1 ? layer.stops[0] : "transparent") }
+            GradientStop { position: 1; color: layer.stops.length > 1 ? layer.stops[layer.stops.length - 1] : "transparent" }
+        }
+    }
+    Image {
+        objectName: "imagePaint"
+        anchors.fill: parent
+        visible: layer.theme.kind === "image" || layer.theme.kind === "none" && layer.theme.isCustom
+        asynchronous: true
+        cache: false
+        fillMode: Image.PreserveAspectCrop
+        source: !visible ? "" : (layer.localFile.toString() !== "" ? layer.localFile
+                                 : (layer.theme.isCustom ? "" : layer.theme.imageUrl))
+    }
+    Image {
+        objectName: "posterPaint"
+        anchors.fill: parent
+        visible: layer.theme.kind === "video"
+        asynchronous: true
+        cache: false
+        fillMode: Image.PreserveAspectCrop
+        source: !visible ? "" : (layer.posterFile.toString() !== "" ? layer.posterFile : layer.theme.resolvedThumb)
+    }
+
+    Component.onCompleted: media.mount()
+    Component.onDestruction: media.dispose()
+}

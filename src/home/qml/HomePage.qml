@@ -1,0 +1,427 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import Corvane.Home
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// Page 0 of the main navigation: the wordmark, search or paste, the twelve platform tiles, the
+// quick downloader card, the newest saved links, the background's photo credit and the customise
+// button. Transparent over a home background, so the main navigation's layer shows through.
+Page {
+    id: page
+    objectName: "homePage"
+
+    property HomeBackgroundNotifier homeBackground: null
+    property bool dark: true
+    property bool bottomNav: false
+    readonly property bool withBackground: page.homeBackground !== null && page.homeBackground.revision >= 0
+                                           && page.homeBackground.hasBackgroundFor(page.dark)
+    readonly property color accent: ThemeColorService.accent
+    readonly property color pageColor: page.dark ? "#0A0A0A" : "#F5F5F5"
+    readonly property color foreground: page.withBackground || page.dark ? "white" : "#0A0A0A"
+    readonly property color cardColor: page.withBackground ? Qt.rgba(0, 0, 0, 0.42) : (page.dark ? "#1C1C1E" : "white")
+    readonly property var credit: page.withBackground ? home.creditFor(page.homeBackground.themeFor(page.dark))
+                                                      : ({shown: false})
+    property alias state: home
+
+    signal browserRequested(string url)
+    signal galleryRequested(string filter)
+    signal customiseRequested()
+
+    function t(key) { return Catalog.text("home", key) }
+
+    background: Rectangle { color: page.withBackground ? "transparent" : page.pageColor }
+
+    HomePageState {
+        id: home
+        onBrowserRequested: function(url) { page.browserRequested(url) }
+        onGalleryRequested: function(filter) { page.galleryRequested(filter) }
+    }
+    Component.onCompleted: home.loadRecentLinks()
+    onVisibleChanged: if (visible) home.loadRecentLinks()
+
+    component SearchField: TextField {
+        id: field
+        objectName: "homeSearchField"
+        placeholderText: page.t("search_or_paste")
+        font.pixelSize: 15
+        color: page.foreground
+        placeholderTextColor: page.withBackground ? Qt.rgba(1, 1, 1, 0.6) : "#8E8E93"
+        leftPadding: 44
+        inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+        background: Rectangle {
+            implicitHeight: 48
+            radius: 14
+            color: page.cardColor
+            border.width: 0.5
+            border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
+            GlyphIcon {
+                anchors.left: parent.left
+                anchors.leftMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: PlatformGlyphs.search
+                size: 20
+                color: "#8E8E93"
+            }
+        }
+        onAccepted: {
+            const text = field.text
+            if (text.trim() === "")
+                return
+            field.text = ""
+            home.submitSearch(text)
+        }
+    }
+
+    SearchField {
+        id: topSearch
+        visible: !page.bottomNav
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+    }
+
+    Flickable {
+        id: scroll
+        anchors.top: topSearch.visible ? topSearch.bottom : parent.top
+        anchors.bottom: bottomSearch.visible ? bottomSearch.top : parent.bottom
+        width: parent.width
+        clip: true
+        contentWidth: width
+        contentHeight: content.height + 120
+
+        CenteredContent {
+            id: content
+            width: scroll.width
+            height: column.implicitHeight
+            maxWidth: 920
+
+            Column {
+                id: column
+                width: parent.width
+                Item { width: 1; height: 44 }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    Text { text: "Cor"; font.pixelSize: 46; font.weight: Font.ExtraBold; font.letterSpacing: -1.5; color: page.foreground }
+                    Text { text: "vane"; font.pixelSize: 46; font.weight: Font.ExtraBold; font.letterSpacing: -1.5; color: page.accent }
+                }
+                Item { width: 1; height: 36 }
+
+                // The platform grid: 4 to 8 columns by window width.
+                Grid {
+                    id: platforms
+                    objectName: "platformsGrid"
+                    readonly property real side: Responsive.isTablet(page.width, page.height) ? 24 : 20
+                    x: side
+                    width: parent.width - 2 * side
+                    columns: Responsive.gridColumns(page.width)
+                    columnSpacing: 12
+                    rowSpacing: 20
+                    Repeater {
+                        model: home.platforms
+                        delegate: Item {
+                            id: tile
+                            required property var modelData
+                            required property int index
+                            objectName: "platformTile"
+                            width: (platforms.width - (platforms.columns - 1) * 12) / platforms.columns
+                            height: width / 0.82
+                            Rectangle {
+                                id: box
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 56
+                                height: 56
+                                radius: 14
+                                color: tile.modelData.tileColor !== undefined ? tile.modelData.tileColor : page.accent
+                                BrandIcon {
+                                    anchors.centerIn: parent
+                                    glyph: tile.modelData.glyph
+                                    iconName: tile.modelData.iconName
+                                    size: 24
+                                    color: tile.modelData.iconColor
+                                }
+                                Rectangle {
+                                    visible: tile.modelData.quickDownload
+                                    x: parent.width - width + 2
+                                    y: parent.height - height + 2
+                                    width: 14
+                                    height: 14
+                                    radius: 7
+                                    color: page.accent
+                                    border.width: 2
+                                    border.color: page.withBackground ? "transparent" : page.pageColor
+                                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.download; size: 7; color: "white" }
+                                }
+                            }
+                            Text {
+                                anchors.top: box.bottom
+                                anchors.topMargin: 8
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                text: tile.modelData.labelKey !== "" ? page.t(tile.modelData.labelKey) : tile.modelData.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.pixelSize: 11
+                                color: page.withBackground ? Qt.rgba(1, 1, 1, 0.9) : (page.dark ? "#AAAAAA" : "#555555")
+                            }
+                            TapHandler { onTapped: home.tapPlatform(tile.index) }
+                        }
+                    }
+                }
+                Item { width: 1; height: 24 }
+
+                // The quick downloader card.
+                Rectangle {
+                    objectName: "quickDownloaderCard"
+                    x: 20
+                    width: parent.width - 40
+                    height: 76
+                    radius: 16
+                    color: page.cardColor
+                    border.width: 0.5
+                    border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
+                    Rectangle {
+                        id: qdIcon
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 48; height: 48; radius: 12
+                        color: ThemeColorService.accentGlow
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.download; size: 24; color: page.accent }
+                    }
+                    Column {
+                        anchors.left: qdIcon.right
+                        anchors.leftMargin: 12
+                        anchors.right: qdGo.left
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { text: page.t("quick_downloader"); font.pixelSize: 15; font.bold: true; color: page.foreground; width: parent.width; elide: Text.ElideRight }
+                        Text {
+                            text: page.t("quick_downloader_description")
+                            font.pixelSize: 12
+                            color: page.withBackground ? Qt.rgba(1, 1, 1, 0.7) : "#8E8E93"
+                            width: parent.width
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                        }
+                    }
+                    Rectangle {
+                        id: qdGo
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 32; height: 32; radius: 10
+                        color: page.accent
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("arrow_forward"); size: 18; color: "white" }
+                    }
+                    TapHandler { onTapped: home.openQuickDownloader() }
+                }
+                Item { width: 1; height: 32 }
+                Rectangle { x: 20; width: parent.width - 40; height: 0.5; color: page.withBackground ? Qt.rgba(1, 1, 1, 0.15) : (page.dark ? "#2C2C2E" : "#E0E0E0") }
+                Item { width: 1; height: 20 }
+
+                // The saved links.
+                Item {
+                    x: 20
+                    width: parent.width - 40
+                    height: 36
+                    Rectangle {
+                        id: savedIcon
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 32; height: 32; radius: 9
+                        color: ThemeColorService.accentGlow
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("bookmark"); size: 18; color: page.accent }
+                    }
+                    Text {
+                        anchors.left: savedIcon.right
+                        anchors.leftMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: page.t("saved_links")
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                        color: page.foreground
+                    }
+                    Text {
+                        objectName: "viewAllLinks"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: page.t("view_all")
+                        font.pixelSize: 13
+                        color: page.accent
+                        TapHandler { onTapped: home.openLinkStorage() }
+                    }
+                }
+                Item { width: 1; height: 10 }
+                Column {
+                    x: 20
+                    width: parent.width - 40
+                    spacing: 10
+                    Repeater {
+                        model: home.recentLinks
+                        delegate: Rectangle {
+                            id: link
+                            required property var modelData
+                            objectName: "savedLinkCard"
+                            readonly property color siteColor: HomePageState.linkColor(link.modelData.url, page.accent)
+                            readonly property color displayColor: HomePageState.linkDisplayColor(link.modelData.url, page.accent, page.dark)
+                            readonly property var glyph: HomePageState.linkGlyph(link.modelData.url)
+                            width: parent.width
+                            height: 72
+                            radius: 14
+                            color: page.cardColor
+                            border.width: 0.5
+                            border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
+                            Rectangle {
+                                id: iconBox
+                                width: 72; height: 72; radius: 14
+                                color: Qt.rgba(link.siteColor.r, link.siteColor.g, link.siteColor.b, 0.1)
+                                clip: true
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: preview.status !== Image.Ready
+                                    text: link.glyph.text
+                                    font.family: link.glyph.brand ? PlatformGlyphs.brandsFont() : PlatformGlyphs.solidFont()
+                                    font.weight: link.glyph.brand ? Font.Normal : Font.Black
+                                    font.pixelSize: 24
+                                    color: Qt.rgba(link.displayColor.r, link.displayColor.g, link.displayColor.b, 0.75)
+                                }
+                                Image {
+                                    id: preview
+                                    anchors.fill: parent
+                                    fillMode: Image.PreserveAspectCrop
+                                    asynchronous: true
+                                    source: link.modelData.ogImage ? link.modelData.ogImage : ""
+                                }
+                            }
+                            Column {
+                                anchors.left: iconBox.right
+                                anchors.leftMargin: 12
+                                anchors.right: chevron.left
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                Text {
+                                    width: parent.width
+                                    text: link.modelData.name
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 14
+                                    font.weight: Font.DemiBold
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                    color: page.foreground
+                                }
+                                Text {
+                                    width: parent.width
+                                    text: link.modelData.host
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 12
+                                    elide: Text.ElideRight
+                                    color: link.displayColor
+                                }
+                            }
+                            GlyphIcon {
+                                id: chevron
+                                anchors.right: parent.right
+                                anchors.rightMargin: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                glyph: PlatformGlyphs.stock("chevron_right")
+                                size: 20
+                                color: "#8E8E93"
+                            }
+                            TapHandler { onTapped: home.openLink(link.modelData.url) }
+                        }
+                    }
+                    Rectangle {
+                        objectName: "emptyLinksHint"
+                        visible: home.recentLinks.length === 0
+                        width: parent.width
+                        height: 88
+                        radius: 14
+                        color: page.cardColor
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.stock("bookmark_add"); size: 28; color: "#8E8E93" }
+                            Text { text: page.t("no_saved_links"); font.pixelSize: 13; color: page.withBackground ? Qt.rgba(1, 1, 1, 0.8) : "#8E8E93" }
+                        }
+                        TapHandler { onTapped: home.openLinkStorage() }
+                    }
+                }
+
+                // The photo credit of the background.
+                Item { width: 1; height: page.credit.shown ? 28 : 0 }
+                Rectangle {
+                    objectName: "creditChip"
+                    visible: page.credit.shown === true
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: creditText.implicitWidth + 30
+                    height: 22
+                    radius: 8
+                    color: Qt.rgba(0, 0, 0, 0.28)
+                    GlyphIcon { x: 8; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("photo_camera"); size: 11; color: Qt.rgba(1, 1, 1, 0.72) }
+                    Text {
+                        id: creditText
+                        x: 22
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: page.credit.shown ? page.credit.text : ""
+                        font.pixelSize: 10
+                        color: Qt.rgba(1, 1, 1, 0.72)
+                    }
+                    TapHandler {
+                        enabled: page.credit.shown === true && page.credit.link !== ""
+                        onTapped: page.browserRequested(page.credit.link)
+                    }
+                }
+                Item { width: 1; height: 4 }
+            }
+        }
+    }
+
+    Rectangle {
+        id: bottomSearch
+        visible: page.bottomNav
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: visible ? 66 : 0
+        color: page.withBackground ? "transparent" : page.pageColor
+        Rectangle { width: parent.width; height: 0.5; color: page.dark ? "#2C2C2E" : "#E0E0E0" }
+        SearchField {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 20
+            anchors.rightMargin: 20
+            anchors.top: parent.top
+            anchors.topMargin: 6
+        }
+    }
+
+    // The customise button.
+    RoundButton {
+        objectName: "customiseButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 90
+        width: 40
+        height: 40
+        contentItem: GlyphIcon {
+            glyph: PlatformGlyphs.stock("palette")
+            size: 20
+            color: page.withBackground || page.dark ? "white" : "#3A3A3C"
+        }
+        background: Rectangle {
+            radius: 20
+            color: page.withBackground ? Qt.rgba(0, 0, 0, 0.45) : (page.dark ? "#2C2C2E" : "#E5E5EA")
+            border.width: 0.5
+            border.color: Qt.rgba(1, 1, 1, 0.12)
+        }
+        onClicked: page.customiseRequested()
+    }
+}
