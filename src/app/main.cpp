@@ -21,6 +21,8 @@
 #include "filtering/install.h"
 #include "library/install.h"
 #include "media/install.h"
+#include "home/install.h"
+#include "shell/startupsteps.h"
 #include "navigation/browsersession.h"
 #include "navigation/install.h"
 #include "platform/install.h"
@@ -40,6 +42,7 @@
 
 Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
@@ -87,6 +90,7 @@ int main(int argc, char *argv[])
     const auto pageMedia = media::install(storageParts->service, web->profiles);
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs);
+    home::install({.screens = shell::homeScreenStandIns()});
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,
                          .webViews = &web->views,

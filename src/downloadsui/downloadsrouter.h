@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -67,7 +68,8 @@ private:
     void handleQueueChanged();
     void deliver();
 
-    downloads::CentralDownloadManager *m_queue = nullptr;
+    // Guarded: the queue may go before the router (a test, a shutdown).
+    QPointer<downloads::CentralDownloadManager> m_queue;
     storage::StorageService *m_storage = nullptr;
     platform::Launcher *m_launcher = nullptr;
     platform::ShareSheet *m_shareSheet = nullptr;

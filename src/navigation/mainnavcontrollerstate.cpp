@@ -1,7 +1,10 @@
 #include "navigation/mainnavcontrollerstate.h"
 
+#include "i18n/navigationstrings.h"
 #include "navigation/browsersession.h"
+#include "navigation/logging.h"
 #include "navigation/navigationprefs.h"
+#include "navigation/shortcutservice.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -9,6 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QUrl>
+
+#include <exception>
 
 namespace corvane::navigation {
 
@@ -80,6 +86,11 @@ void MainNavControllerState::initState()
         if (m_mounted)
             emit browserRequested(url, isPrivate, asNewTab);
     });
+    // A shortcut added from another screen shows at once.
+    connect(&ShortcutService::instance(), &ShortcutService::shortcutAdded, this, [this] {
+        if (m_mounted)
+            loadShortcuts();
+    });
     loadPrefs();
     m_attached = true;
     // What was asked before the start screen existed (an address given at launch) opens now.
@@ -108,9 +119,120 @@ void MainNavControllerState::updateTabCount()
     emit tabCountChanged();
 }
 
+void MainNavControllerState::loadShortcuts()
+{
+    try {
+        QList<Shortcut> list = Shortcuts::loadAndRepair(store());
+        if (m_mounted)
+            setShortcuts(std::move(list));
+    } catch (const std::exception &e) {
+        qCWarning(lcNavigation).noquote() << "[shortcuts] load failed:" << e.what();
+        if (m_mounted)
+            setShortcuts(Shortcuts::defaultShortcuts());
+    }
+}
+
+void MainNavControllerState::setShortcuts(QList<Shortcut> list)
+{
+    m_shortcuts = std::move(list);
+    emit shortcutsChanged();
+}
+
+QVariantList MainNavControllerState::shortcuts() const
+{
+    QVariantList out;
+    for (const Shortcut &s : m_shortcuts) {
+        QVariantMap row = s.toJson().toVariantMap();
+        row.insert(QStringLiteral("tileLabel"), Shortcuts::tileLabel(s));
+        row.insert(QStringLiteral("iconKind"), int(Shortcuts::iconKindFor(s)));
+        row.insert(QStringLiteral("favicon"), s.resolvedFavicon());
+        out.append(row);
+    }
+    return out;
+}
+
+void MainNavControllerState::setEditingShortcuts(bool editing)
+{
+    if (m_editingShortcuts == editing)
+        return;
+    m_editingShortcuts = editing;
+    emit editingShortcutsChanged();
+}
+
+bool MainNavControllerState::removeShortcut(int index)
+{
+    if (index < 0 || index >= m_shortcuts.size())
+        return false;
+    const Shortcut gone = m_shortcuts.at(index);
+    try {
+        QList<Shortcut> list = Shortcuts::readStored(store()).value_or(m_shortcuts);
+        // The shown tile in the stored list: the same place when it is still there, else its first copy.
+        qsizetype at = index < list.size() && list.at(index) == gone ? index : list.indexOf(gone);
+        if (at < 0) {
+            setShortcuts(std::move(list));
+            return false;
+        }
+        list.removeAt(at);
+        Shortcuts::write(store(), list);
+        setShortcuts(std::move(list));
+        return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcNavigation).noquote() << "shortcut not removed:" << e.what();
+        return false;
+    }
+}
+
+bool MainNavControllerState::addShortcut(const QString &label, const QString &url)
+{
+    try {
+        QList<Shortcut> list = Shortcuts::readStored(store()).value_or(m_shortcuts);
+        const QString normalized = Shortcuts::normalizeShortcutUrl(url);
+        if (normalized.isEmpty())
+            return false;
+        for (const Shortcut &s : std::as_const(list))
+            if (Shortcuts::sameShortcutUrl(s.url, normalized))
+                return false;
+        const QUrl parsed(normalized);
+        Shortcut added{label.trimmed().isEmpty() ? parsed.host() : label.trimmed(), normalized, QString(), QString()};
+        if (!parsed.host().isEmpty())
+            added.faviconUrl = Shortcuts::faviconServiceUrl(parsed.host());
+        list.append(added);
+        Shortcuts::write(store(), list);
+        setShortcuts(std::move(list));
+        return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcNavigation).noquote() << "shortcut not added:" << e.what();
+        return false;
+    }
+}
+
+QString MainNavControllerState::safeMainNavText(const QString &key, const QString &fallback)
+{
+    try {
+        const QString text = i18n::MainNavStrings::get(key).trimmed();
+        return !text.isEmpty() && text != key ? text : fallback;
+    } catch (const std::exception &e) {
+        qCWarning(lcNavigation).noquote() << "MainNavStrings missing/bad key" << (QLatin1Char('"') + key + QLatin1Char('"'))
+                                          << ':' << e.what();
+        return fallback;
+    }
+}
+
+void MainNavControllerState::showMoreSheet()
+{
+    if (m_mounted)
+        emit moreSheetRequested();
+}
+
+void MainNavControllerState::showAddShortcutSheet()
+{
+    if (m_mounted)
+        emit addShortcutSheetRequested();
+}
+
 void MainNavControllerState::loadPrefs()
 {
-    // The shortcut block belongs to the start page and comes with it.
+    loadShortcuts();
     const platform::PrefsStore &s = store();
     const auto bottom = s.contains(NavigationPrefs::bottomNavKey()) ? s.getBool(NavigationPrefs::bottomNavKey())
                                                                     : std::optional<bool>(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "navigation/shortcut.h"
+
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -25,6 +27,9 @@ class MainNavControllerState : public QObject {
     Q_PROPERTY(QVariantList bookmarks READ bookmarks NOTIFY storedStateChanged)
     Q_PROPERTY(bool launchingBrowser READ launchingBrowser NOTIFY launchingBrowserChanged)
     Q_PROPERTY(bool mounted READ mounted NOTIFY mountedChanged)
+    // The start page's shortcuts in grid order: {label, url, iconKey, faviconUrl, tileLabel, iconKind}.
+    Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY shortcutsChanged)
+    Q_PROPERTY(bool editingShortcuts READ editingShortcuts WRITE setEditingShortcuts NOTIFY editingShortcutsChanged)
 public:
     static constexpr int historyShown = 30;
 
@@ -40,6 +45,10 @@ public:
     QVariantList bookmarks() const { return m_bookmarks; }
     bool launchingBrowser() const { return m_launching; }
     bool mounted() const { return m_mounted; }
+    QVariantList shortcuts() const;
+    const QList<Shortcut> &shortcutList() const { return m_shortcuts; }
+    bool editingShortcuts() const { return m_editingShortcuts; }
+    void setEditingShortcuts(bool editing);
 
     // The start-up: the navigation switches, the tab store, then the stored values.
     Q_INVOKABLE void initState();
@@ -54,12 +63,25 @@ public:
     // The view's answer to a page position change (settling: not under a finger).
     Q_INVOKABLE void pagePositionChanged(double position, bool settling);
     Q_INVOKABLE void browserClosed();
+    // Each change reads the stored list, changes it and writes it back, so that an addition made
+    // elsewhere meanwhile (ShortcutService) is kept. False when nothing changed (an index outside
+    // the list, a URL already there).
+    Q_INVOKABLE bool removeShortcut(int index);
+    Q_INVOKABLE bool addShortcut(const QString &label, const QString &url);
+    // The catalog text of a main-navigation key, trimmed; the fallback when it is missing, blank or
+    // only the key itself.
+    Q_INVOKABLE static QString safeMainNavText(const QString &key, const QString &fallback);
+    // The More sheet (a pull past the top of the start page) and the add-shortcut sheet.
+    Q_INVOKABLE void showMoreSheet();
+    Q_INVOKABLE void showAddShortcutSheet();
 
 signals:
     void tabCountChanged();
     void storedStateChanged();
     void launchingBrowserChanged();
     void mountedChanged();
+    void shortcutsChanged();
+    void editingShortcutsChanged();
     // For the view: push a browser page route.
     void browserRequested(const QString &url, bool isPrivate, bool asNewTab);
     // For the view: back to the start page, at once.
@@ -68,6 +90,8 @@ signals:
     void bookmarksSheetRequested();
     void accountSheetRequested();
     void extensionStoreRequested();
+    void moreSheetRequested();
+    void addShortcutSheetRequested();
 
 private:
     platform::PrefsStore &store() const;
@@ -75,6 +99,8 @@ private:
     BrowserSession &session() const;
     void updateTabCount();
     void setLaunching(bool launching);
+    void loadShortcuts();
+    void setShortcuts(QList<Shortcut> list);
 
     platform::PrefsStore *m_store = nullptr;
     TabManagementService *m_tabs = nullptr;
@@ -86,6 +112,8 @@ private:
     bool m_launching = false;
     bool m_mounted = true;
     bool m_attached = false;
+    QList<Shortcut> m_shortcuts;
+    bool m_editingShortcuts = false;
 };
 
 } // namespace corvane::navigation

@@ -12,6 +12,8 @@ namespace {
 
 QString g_rounded = QStringLiteral("Material Icons Round");
 QString g_outlined = QStringLiteral("Material Icons Outlined");
+QString g_brands = QStringLiteral("Font Awesome 6 Brands");
+QString g_solid = QStringLiteral("Font Awesome 6 Free");
 
 Glyph make(const char *icon, char32_t code, PlatformGlyphs::Style style)
 {
@@ -47,6 +49,8 @@ bool PlatformGlyphs::loadFonts()
     };
     load(QStringLiteral(":/corvane/fonts/MaterialIconsRound.woff2"), g_rounded);
     load(QStringLiteral(":/corvane/fonts/MaterialIconsOutlined.woff2"), g_outlined);
+    load(QStringLiteral(":/corvane/fonts/FontAwesomeBrands.woff2"), g_brands);
+    load(QStringLiteral(":/corvane/fonts/FontAwesomeSolid.woff2"), g_solid);
     return ok;
 }
 
@@ -58,6 +62,16 @@ QString PlatformGlyphs::roundedFamily()
 QString PlatformGlyphs::outlinedFamily()
 {
     return g_outlined;
+}
+
+QString PlatformGlyphs::brandsFamily()
+{
+    return g_brands;
+}
+
+QString PlatformGlyphs::solidFamily()
+{
+    return g_solid;
 }
 
 #define CORVANE_GLYPH_DEFINE(g, icon, code, style) \

@@ -160,10 +160,15 @@ public:
     enum class Style { Rounded, Outlined };
     static PlatformGlyphs *create(QQmlEngine *, QJSEngine *);
 
-    // Registers the two icon fonts from the resources; true when both are usable.
+    // Registers the icon fonts from the resources (the two rounded families and the brand and
+    // solid glyph fonts); true when all are usable.
     static bool loadFonts();
     static QString roundedFamily();
     static QString outlinedFamily();
+    static QString brandsFamily();
+    static QString solidFamily();
+    Q_INVOKABLE QString brandsFont() const { return brandsFamily(); }
+    Q_INVOKABLE QString solidFont() const { return solidFamily(); }
 
 #define CORVANE_GLYPH_ACCESSOR(g, icon, code, style) static Glyph g();
     CORVANE_PLATFORM_GLYPHS(CORVANE_GLYPH_ACCESSOR)

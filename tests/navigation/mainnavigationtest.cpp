@@ -2,6 +2,9 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
+#include "home/bgtheme.h"
+#include "home/homebackgroundnotifier.h"
+#include "shell/sharedholders.h"
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -29,6 +32,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
@@ -43,6 +47,8 @@ private slots:
     void initTestCase() { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); }
     void downloadsScreenOpensAndLeads();
     void noticeTapAndFinishedDownload();
+    void pagesAndTheStartPageLayout();
+    void backgroundShowsWithoutRestart();
 };
 
 namespace {
@@ -105,6 +111,22 @@ struct Surfaces {
         return stack != nullptr;
     }
     int depth() const { return stack->property("depth").toInt(); }
+    // Searches the visual tree, where delegates live.
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (!item)
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *find(const char *name) const
+    {
+        return findIn(qobject_cast<QQuickItem *>(nav.get()), QString::fromLatin1(name));
+    }
 };
 
 } // namespace
@@ -188,6 +210,85 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     QVERIFY(QMetaObject::invokeMethod(page, "closeRequested"));
     QTRY_COMPARE(stack->property("depth").toInt(), 1);
     platform::PrefsStore::setInstance(nullptr);
+}
+
+// The three pages are the home page, the start page and the browser placeholder; the grid has six
+// columns at 900 px; the dots follow the page position; a pull past the top asks for the More sheet.
+void MainNavigationTest::pagesAndTheStartPageLayout()
+{
+    Surfaces s;
+    QVERIFY(s.mount());
+    QVERIFY(s.find("homePage"));
+    QVERIFY(s.find("startPage"));
+    QVERIFY(s.find("browserLaunchPlaceholder"));
+    QQuickItem *flow = s.find("shortcutsFlow");
+    QVERIFY(flow);
+    QCOMPARE(flow->property("columns").toInt(), 6);
+    QTRY_COMPARE(flow->childItems().size() > 0, true);
+    QList<QQuickItem *> tiles;
+    for (QQuickItem *child : flow->childItems())
+        if (child->objectName() == QLatin1StringView("shortcutTile"))
+            tiles.append(child);
+    QCOMPARE(tiles.size(), 12);
+
+    // Midway between the home page and the start page the first two dots are equal.
+    QObject *root = s.nav.get();
+    QTRY_COMPARE(root->property("pagePosition").toDouble(), 1.0);
+    QQuickItem *dots = s.find("pageDots");
+    QVERIFY(dots);
+    QCOMPARE(dots->property("position").toDouble(), 1.0);
+    dots->setProperty("position", 0.5);
+    const auto dotSize = [dots](int i) {
+        QQuickItem *dot = Surfaces::findIn(dots, QStringLiteral("pageDot%1").arg(i));
+        QQuickItem *circle = Surfaces::findIn(dot, QStringLiteral("dotCircle"));
+        return circle ? circle->property("width").toDouble() : -1.0;
+    };
+    QTRY_COMPARE(dotSize(0), 10.0);
+    QTRY_COMPARE(dotSize(1), 10.0);
+    QTRY_COMPARE(dotSize(2), 8.0);
+    dots->setProperty("position", 1.0);
+    QTRY_COMPARE(dotSize(1), 12.0);
+    QTRY_COMPARE(dotSize(0), 8.0);
+
+    // A pull of more than 20 px beyond the top of the body.
+    QObject *state = root->property("state").value<QObject *>();
+    QSignalSpy more(state, SIGNAL(moreSheetRequested()));
+    QQuickItem *body = s.find("startBody");
+    QVERIFY(body);
+    body->setProperty("contentY", -15.0);
+    QCOMPARE(more.size(), 0);
+    body->setProperty("contentY", -25.0);
+    QCOMPARE(more.size(), 1);
+}
+
+// Choosing a background makes the scaffold transparent and shows the layer, at once.
+void MainNavigationTest::backgroundShowsWithoutRestart()
+{
+    Surfaces s;
+    home::HomeBackgroundNotifier::Services services;
+    services.prefs = &s.prefs;
+    services.http = &s.http;
+    services.documentsDir = s.root;
+    home::HomeBackgroundNotifier background(services);
+    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::HomeBackground, &background);
+    QVERIFY(s.mount());
+    QQuickItem *canvas = s.find("mainNavCanvas");
+    QVERIFY(canvas);
+    QVERIFY(s.find("navBgLayer"));
+    QVERIFY(canvas->property("color").value<QColor>().alpha() == 255);
+    QVERIFY(!s.find("navBgLayer")->isVisible());
+    QVERIFY(!s.find("backgroundMediaLayer"));
+
+    background.applySolid(home::bgThemeById(QStringLiteral("sol_midnight")), true, true);
+    QTRY_COMPARE(canvas->property("color").value<QColor>().alpha(), 0);
+    QTRY_VERIFY(s.find("navBgLayer")->isVisible());
+    QTRY_VERIFY(s.find("backgroundMediaLayer"));
+
+    background.resetToDefault();
+    QTRY_COMPARE(canvas->property("color").value<QColor>().alpha(), 255);
+    QTRY_VERIFY(!s.find("navBgLayer")->isVisible());
+    QTRY_VERIFY(!s.find("backgroundMediaLayer"));
+    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::HomeBackground, nullptr);
 }
 
 QTEST_MAIN(MainNavigationTest)

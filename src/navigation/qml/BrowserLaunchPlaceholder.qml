@@ -1,14 +1,29 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Navigation
 
 // Page 2: shown only for the moment it takes the browser page to open.
 Page {
+    id: page
     objectName: "browserLaunchPlaceholder"
+    property bool dark: true
     background: null
 
-    BusyIndicator {
+    Column {
         anchors.centerIn: parent
-        running: parent.visible
+        spacing: 12
+        GlyphIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            glyph: PlatformGlyphs.globe
+            size: 44
+            color: page.dark ? Qt.rgba(1, 1, 1, 0.38) : Qt.rgba(0, 0, 0, 0.26)
+        }
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 18
+            height: 18
+            running: page.visible
+        }
     }
 }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Downloadsui
+import Corvane.Home
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Shell
@@ -15,6 +16,22 @@ Item {
     // The state, for tests and for the screens that open from here.
     readonly property alias state: nav
     readonly property alias stack: stack
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : true
+    readonly property HomeBackgroundNotifier homeBackground: Holders.homeBackground as HomeBackgroundNotifier
+    // A background applies to the current brightness; the scaffold is then transparent.
+    readonly property bool withBackground: root.homeBackground !== null && root.homeBackground.revision >= 0
+                                           && root.homeBackground.hasBackgroundFor(root.dark)
+    readonly property color canvas: root.dark ? "#0A0A0A" : "#F5F5F5"
+    property real pagePosition: 1
+
+    // A short floating message, replacing any shown.
+    function showMainNavSnack(text) {
+        MessageBars.dismiss()
+        MessageBars.show(text, 2000)
+    }
+    function pushGallery(filter) {
+        AppNavigator.push("qrc:/Corvane/Storage/qml/GalleryPage.qml", {initialFilter: filter})
+    }
 
     function pushBrowser(url, isPrivate, asNewTab) {
         if (BrowserSession.pageView.toString() === "")
@@ -93,12 +110,35 @@ Item {
         onAccountSheetRequested: AppNavigator.push("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml", {})
     }
 
+    Rectangle {
+        objectName: "mainNavCanvas"
+        anchors.fill: parent
+        color: root.withBackground ? "transparent" : root.canvas
+    }
+    NavBgLayer {
+        anchors.fill: parent
+        visible: root.withBackground
+        background: root.homeBackground
+        dark: root.dark
+    }
+
     StackView {
         id: stack
         anchors.fill: parent
         // The window's caption band stays clear.
         anchors.topMargin: Insets.top
         initialItem: shell
+        // Screens opened from here fade in while sliding up from 2.5 % of their height, 250 ms.
+        pushEnter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250; easing.type: Easing.OutQuad }
+            NumberAnimation { property: "y"; from: stack.height * 0.025; to: 0; duration: 250; easing.type: Easing.OutCubic }
+        }
+        pushExit: Transition { PauseAnimation { duration: 250 } }
+        popEnter: Transition { PauseAnimation { duration: 250 } }
+        popExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250; easing.type: Easing.InQuad }
+            NumberAnimation { property: "y"; from: 0; to: stack.height * 0.025; duration: 250; easing.type: Easing.InCubic }
+        }
         onDepthChanged: {
             if (stack.depth === 1)
                 nav.browserClosed()
@@ -115,17 +155,32 @@ Item {
             anchors.fill: parent
             currentIndex: 1
 
-            HomePagePlaceholder {}
-            StartPagePlaceholder {}
-            BrowserLaunchPlaceholder {}
+            HomePage {
+                homeBackground: root.homeBackground
+                dark: root.dark
+                bottomNav: nav.bottomLayout
+                onBrowserRequested: function(url) { nav.openBrowser(url) }
+                onGalleryRequested: function(filter) { root.pushGallery(filter) }
+                onCustomiseRequested: customiseSheet.open()
+            }
+            StartPage {
+                nav: nav
+                dark: root.dark
+                withBackground: root.withBackground
+                pagePosition: root.pagePosition
+                onPageRequested: function(index) { pages.setCurrentIndex(index) }
+            }
+            BrowserLaunchPlaceholder { dark: root.dark }
         }
 
         Connections {
             target: pages.contentItem
             function onContentXChanged() {
                 const list = pages.contentItem
-                if (list.width > 0)
-                    nav.pagePositionChanged(list.contentX / list.width, !list.dragging)
+                if (list.width > 0) {
+                    root.pagePosition = list.contentX / list.width
+                    nav.pagePositionChanged(root.pagePosition, !list.dragging)
+                }
             }
         }
 
@@ -152,16 +207,13 @@ Item {
             contentItem: GlyphIcon { glyph: PlatformGlyphs.settings; size: 22; color: "#8e8e93" }
             onClicked: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
         }
+    }
 
-        PageIndicator {
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 12
-            anchors.horizontalCenter: parent.horizontalCenter
-            count: pages.count
-            currentIndex: pages.currentIndex
-            interactive: true
-            onCurrentIndexChanged: pages.currentIndex = currentIndex
-        }
+    // The home background's customise sheet.
+    CustomiseSheet {
+        id: customiseSheet
+        notifier: root.homeBackground
+        appDark: root.dark
     }
 
     // A finished download announces itself with share and folder buttons.

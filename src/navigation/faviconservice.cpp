@@ -1,0 +1,293 @@
+#include "navigation/faviconservice.h"
+
+#include "navigation/logging.h"
+#include "navigation/shortcut.h"
+#include "navigation/timedfetch.h"
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "platform/paths.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace corvane::navigation {
+
+namespace {
+
+constexpr qint64 kServiceLimitMs = 5000;
+constexpr qint64 kSiteLimitMs = 4000;
+constexpr qint64 kCacheLimitMs = 8000;
+constexpr qint64 kServiceMinBytes = 150;
+constexpr qint64 kSiteMinBytes = 100;
+
+std::optional<QByteArray> readNonEmpty(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+FaviconCacheService *g_imageService = nullptr;
+
+} // namespace
+
+FaviconService &FaviconService::instance()
+{
+    static FaviconService service;
+    return service;
+}
+
+FaviconService::FaviconService(QString folder, platform::HttpClient *http, QObject *parent)
+    : QObject(parent)
+    , m_folder(std::move(folder))
+    , m_http(http)
+{
+}
+
+QString FaviconService::folder() const
+{
+    return m_folder.isEmpty() ? platform::Paths::instance().appDataDir() + QStringLiteral("/favicons") : m_folder;
+}
+
+QString FaviconService::hostOf(const QString &url)
+{
+    const QString text = url.trimmed();
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    // An authority part: a scheme followed by "//".
+    if (colon <= 0 || text.mid(colon + 1, 2) != QLatin1StringView("//"))
+        return {};
+    const QUrl parsed(text, QUrl::TolerantMode);
+    return parsed.host().toLower();
+}
+
+QString FaviconService::fileStem(const QString &host)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(host.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+void FaviconService::remember(const QString &host, const IconBytes &bytes)
+{
+    if (!m_memory.contains(host)) {
+        if (m_order.size() >= kMemoryLimit)
+            m_memory.remove(m_order.takeFirst());
+        m_order.append(host);
+    }
+    m_memory.insert(host, bytes);
+}
+
+QCoro::Task<IconBytes> FaviconService::fetchFavicon(QString url)
+{
+    const QString host = hostOf(url);
+    if (host.isEmpty())
+        co_return std::nullopt;
+    if (m_memory.contains(host))
+        co_return m_memory.value(host);
+    const QString dir = folder();
+    const QString stem = dir + QLatin1Char('/') + fileStem(host);
+    if (const auto bytes = readNonEmpty(stem + QStringLiteral(".png"))) {
+        remember(host, bytes);
+        co_return bytes;
+    }
+    const QString miss = stem + QStringLiteral(".miss");
+    const QFileInfo missInfo(miss);
+    if (missInfo.exists()) {
+        const QDateTime at = missInfo.lastModified();
+        if (at.isValid() && at.msecsTo(platform::Clock::instance().now()) < kMissLifetimeMs) {
+            remember(host, std::nullopt);
+            co_return std::nullopt;
+        }
+        QFile::remove(miss);
+    }
+
+    QPointer<FaviconService> self(this);
+    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
+    IconBytes bytes;
+    {
+        platform::HttpRequest request;
+        request.url = QUrl(Shortcuts::faviconServiceUrl(host, 128));
+        const platform::HttpResult result = co_await fetchWithin(http, std::move(request), kServiceLimitMs);
+        if (!result)
+            qCWarning(lcNavigation).noquote() << "FaviconService: S2 fetch failed for" << host + QLatin1Char(':')
+                                              << result.error().message;
+        else if (result->status == 200 && result->body.size() > kServiceMinBytes)
+            bytes = result->body;
+    }
+    if (!bytes && self) {
+        platform::HttpRequest request;
+        request.url = QUrl(QStringLiteral("https://") + host + QStringLiteral("/favicon.ico"));
+        const platform::HttpResult result = co_await fetchWithin(http, std::move(request), kSiteLimitMs);
+        if (!result)
+            qCWarning(lcNavigation).noquote() << "FaviconService: /favicon.ico fetch failed for"
+                                              << host + QLatin1Char(':') << result.error().message;
+        else if (result->status == 200 && result->body.size() > kSiteMinBytes)
+            bytes = result->body;
+    }
+    if (!self)
+        co_return bytes;
+    if (!QDir().mkpath(dir)) {
+        qCWarning(lcNavigation).noquote() << "FaviconService: cache write failed:" << dir << "could not be made";
+    } else {
+        QSaveFile file(bytes ? stem + QStringLiteral(".png") : miss);
+        if (!file.open(QIODevice::WriteOnly) || (bytes && file.write(*bytes) != bytes->size()) || !file.commit())
+            qCWarning(lcNavigation).noquote() << "FaviconService: cache write failed:" << file.errorString();
+    }
+    remember(host, bytes);
+    co_return bytes;
+}
+
+// A lookup under way; its result lands in the memory map.
+struct FaviconCacheService::Lookup {};
+
+FaviconCacheService &FaviconCacheService::instance()
+{
+    static FaviconCacheService service;
+    return service;
+}
+
+FaviconCacheService::FaviconCacheService(QString folder, platform::HttpClient *http, QObject *parent)
+    : QObject(parent)
+    , m_folder(std::move(folder))
+    , m_http(http)
+{
+}
+
+QString FaviconCacheService::folder() const
+{
+    return m_folder.isEmpty() ? platform::Paths::instance().cacheDir() + QStringLiteral("/favicons") : m_folder;
+}
+
+QString FaviconCacheService::hostOf(const QString &url)
+{
+    if (url.isEmpty())
+        return {};
+    const QString text = url.contains(QLatin1StringView("://")) ? url : QStringLiteral("https://") + url;
+    const QUrl parsed(text);
+    QString host = parsed.isValid() && !parsed.host().isEmpty() ? parsed.host() : url;
+    const qsizetype at = host.indexOf(QLatin1StringView("www."));
+    if (at >= 0)
+        host.remove(at, 4);
+    return host;
+}
+
+QString FaviconCacheService::fileKey(const QString &host)
+{
+    QString key = host.toLower();
+    for (QChar &c : key) {
+        const char16_t u = c.unicode();
+        const bool keep = (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' || u == '-';
+        if (!keep)
+            c = QLatin1Char('_');
+    }
+    return key;
+}
+
+IconBytes FaviconCacheService::memoryBytes(const QString &url) const
+{
+    return m_memory.value(hostOf(url));
+}
+
+QCoro::Task<IconBytes> FaviconCacheService::bytesFor(QString url)
+{
+    const QString host = hostOf(url);
+    if (host.isEmpty())
+        co_return std::nullopt;
+    if (m_memory.contains(host))
+        co_return m_memory.value(host);
+    QSharedPointer<Lookup> lookup = m_inFlight.value(host);
+    if (lookup) {
+        // Joins the lookup under way: one request for every view of the host.
+        QPointer<FaviconCacheService> self(this);
+        while (self && m_inFlight.contains(host))
+            co_await qCoro(this, &FaviconCacheService::resolved);
+        co_return self ? m_memory.value(host) : IconBytes{};
+    }
+    lookup = QSharedPointer<Lookup>::create();
+    m_inFlight.insert(host, lookup);
+    QPointer<FaviconCacheService> self(this);
+    const IconBytes bytes = co_await load(host);
+    if (!self)
+        co_return bytes;
+    m_memory.insert(host, bytes);
+    m_inFlight.remove(host);
+    emit resolved(host);
+    co_return bytes;
+}
+
+QCoro::Task<IconBytes> FaviconCacheService::load(QString host)
+{
+    const QString dir = folder();
+    if (!QDir().mkpath(dir))
+        co_return std::nullopt;
+    const QString path = dir + QLatin1Char('/') + fileKey(host) + QStringLiteral(".img");
+    if (const auto bytes = readNonEmpty(path))
+        co_return bytes;
+    platform::HttpRequest request;
+    request.url = QUrl(Shortcuts::faviconServiceUrl(host, 128));
+    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
+    const platform::HttpResult result = co_await fetchWithin(http, std::move(request), kCacheLimitMs);
+    if (!result || result->status != 200 || result->body.isEmpty())
+        co_return std::nullopt;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(result->body) == result->body.size())
+        file.commit();
+    co_return result->body;
+}
+
+FaviconImageState::FaviconImageState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void FaviconImageState::setService(FaviconCacheService *service)
+{
+    g_imageService = service;
+}
+
+void FaviconImageState::setUrl(const QString &url)
+{
+    if (m_url == url)
+        return;
+    m_url = url;
+    emit urlChanged();
+    ++m_request;
+    show(std::nullopt);
+    if (url.isEmpty())
+        return;
+    FaviconCacheService &service = g_imageService ? *g_imageService : FaviconCacheService::instance();
+    if (service.knows(url)) {
+        show(service.memoryBytes(url));
+        return;
+    }
+    lookUp(url);
+}
+
+QCoro::Task<> FaviconImageState::lookUp(QString url)
+{
+    const int request = m_request;
+    QPointer<FaviconImageState> self(this);
+    FaviconCacheService &service = g_imageService ? *g_imageService : FaviconCacheService::instance();
+    const IconBytes bytes = co_await service.bytesFor(url);
+    if (self && request == m_request)
+        show(bytes);
+}
+
+void FaviconImageState::show(const IconBytes &bytes)
+{
+    const QUrl source = bytes ? QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes->toBase64()))
+                              : QUrl();
+    if (source == m_source)
+        return;
+    m_source = source;
+    emit sourceChanged();
+}
+
+} // namespace corvane::navigation

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace corvane::platform {
+class HttpClient;
+}
+
+namespace corvane::navigation {
+
+using IconBytes = std::optional<QByteArray>;
+
+// The icon of any page's site: the public favicon service first, the site's own "/favicon.ico"
+// second, remembered in memory (80 hosts) and on disk, misses for a day. The audio library asks it
+// for tracks without artwork.
+class FaviconService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMemoryLimit = 80;
+    static constexpr qint64 kMissLifetimeMs = 24 * 3600 * 1000LL;
+
+    static FaviconService &instance();
+    // folder: where icons and misses go (empty: the app data folder's "favicons").
+    explicit FaviconService(QString folder = {}, platform::HttpClient *http = nullptr, QObject *parent = nullptr);
+
+    // The icon bytes, or none; never fails.
+    QCoro::Task<IconBytes> fetchFavicon(QString url);
+    // The lower-cased host of a URL with an authority part ("scheme://"), else empty.
+    static QString hostOf(const QString &url);
+    static QString fileStem(const QString &host);
+
+    QString folder() const;
+    bool remembers(const QString &host) const { return m_memory.contains(host); }
+    int remembered() const { return int(m_order.size()); }
+
+private:
+    void remember(const QString &host, const IconBytes &bytes);
+
+    QString m_folder;
+    platform::HttpClient *m_http;
+    QHash<QString, IconBytes> m_memory;
+    QList<QString> m_order;
+};
+
+// The site icons of lists of sites (the site store, the add-shortcut sheet): the public favicon
+// service only, one lookup per host shared by every view that wants it while it runs, kept on disk
+// without expiry and in memory for the process (a failed host stays none until the next start).
+class FaviconCacheService : public QObject {
+    Q_OBJECT
+public:
+    static FaviconCacheService &instance();
+    // folder: where icons go (empty: the cache folder's "favicons").
+    explicit FaviconCacheService(QString folder = {}, platform::HttpClient *http = nullptr, QObject *parent = nullptr);
+
+    QCoro::Task<IconBytes> bytesFor(QString url);
+    // What memory holds for the url's host: bytes, or none (also for an unknown host).
+    IconBytes memoryBytes(const QString &url) const;
+    bool knows(const QString &url) const { return m_memory.contains(hostOf(url)); }
+    // The host without its first "www.", for comparing sites ("https://" put in front when the text
+    // has no "://").
+    static QString hostOf(const QString &url);
+    static QString fileKey(const QString &host);
+    QString folder() const;
+
+signals:
+    // A lookup ended (its result is in memory now).
+    void resolved(const QString &host);
+
+private:
+    struct Lookup;
+    QCoro::Task<IconBytes> load(QString host);
+
+    QString m_folder;
+    platform::HttpClient *m_http;
+    QHash<QString, IconBytes> m_memory;
+    QHash<QString, QSharedPointer<Lookup>> m_inFlight;
+};
+
+// The state of one FaviconImage view: the icon of its url's host as an image source, shown in the
+// first frame when memory knows it, else once the shared lookup ends; empty while there is none.
+class FaviconImageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QUrl source READ source NOTIFY sourceChanged)
+public:
+    explicit FaviconImageState(QObject *parent = nullptr);
+
+    QString url() const { return m_url; }
+    void setUrl(const QString &url);
+    QUrl source() const { return m_source; }
+
+    static void setService(FaviconCacheService *service);
+
+signals:
+    void urlChanged();
+    void sourceChanged();
+
+private:
+    void show(const IconBytes &bytes);
+    QCoro::Task<> lookUp(QString url);
+
+    QString m_url;
+    QUrl m_source;
+    int m_request = 0;
+};
+
+} // namespace corvane::navigation

@@ -1,0 +1,59 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// The app logo in a glowing circle above the product name, set in two runs: the first filled with
+// the accent, the second as an outlined contour.
+Column {
+    id: mark
+    objectName: "logoWordmark"
+    property bool dark: true
+    property color accent: "#0A84FF"
+    spacing: 10
+
+    Item {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 68
+        height: 68
+        RectangularGlow {
+            anchors.fill: parent
+            glowRadius: 20
+            spread: 0.15
+            cornerRadius: 34 + glowRadius
+            color: Qt.rgba(mark.accent.r, mark.accent.g, mark.accent.b, 0.4)
+        }
+        Image {
+            id: logo
+            anchors.fill: parent
+            source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+            fillMode: Image.PreserveAspectCrop
+            visible: false
+        }
+        Rectangle { id: circleMask; anchors.fill: parent; radius: 34; visible: false }
+        OpacityMask {
+            anchors.fill: parent
+            source: logo
+            maskSource: circleMask
+        }
+    }
+
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        Text {
+            text: "Cor"
+            font.pixelSize: 38
+            font.weight: Font.ExtraBold
+            font.letterSpacing: -1.5
+            color: mark.accent
+        }
+        Text {
+            text: "vane"
+            font.pixelSize: 38
+            font.weight: Font.ExtraBold
+            font.letterSpacing: -1.5
+            color: mark.dark ? "black" : "white"
+            style: Text.Outline
+            styleColor: mark.dark ? "white" : "black"
+        }
+    }
+}

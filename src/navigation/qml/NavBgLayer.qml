@@ -1,0 +1,48 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Corvane.Home
+
+// The home background behind the whole main navigation: the entry for the current brightness,
+// then its blur and its dimming. A change of entry or brightness makes a new layer.
+Item {
+    id: bg
+    objectName: "navBgLayer"
+    property HomeBackgroundNotifier background: null
+    property bool dark: true
+
+    readonly property string layerKey: !bg.visible || !bg.background ? ""
+        : "nav-bg-" + bg.background.themeFor(bg.dark).id + "-" + bg.dark + "-" + bg.background.revision
+
+    // A new key builds a new layer rather than updating the old one; none while hidden.
+    Item {
+        id: media
+        anchors.fill: parent
+        Repeater {
+            model: bg.layerKey === "" ? [] : [bg.layerKey]
+            delegate: BackgroundMediaLayer {
+                required property var modelData
+                width: media.width
+                height: media.height
+                theme: bg.background ? bg.background.themeFor(bg.dark) : BgCatalogue.theme("default")
+                dark: bg.dark
+                localFile: bg.background ? bg.background.localFileUrlFor(bg.dark) : ""
+                posterFile: bg.background ? bg.background.localPosterUrlFor(bg.dark) : ""
+            }
+        }
+    }
+    FastBlur {
+        objectName: "navBgBlur"
+        anchors.fill: parent
+        visible: bg.background !== null && bg.background.blur > 0.5
+        source: media
+        radius: bg.background ? bg.background.blur * 2 : 0
+    }
+    Rectangle {
+        objectName: "navBgDim"
+        anchors.fill: parent
+        visible: bg.background !== null && bg.background.overlayOpacity > 0.01
+        color: "black"
+        opacity: bg.background ? bg.background.overlayOpacity : 0
+    }
+}

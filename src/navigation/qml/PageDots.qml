@@ -1,0 +1,59 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Corvane.Navigation
+
+// The three page dots under the start page: each grows and takes the accent as its page comes into
+// view (weight 1 - |position - page|), and a tap moves the view to its page.
+Row {
+    id: dots
+    objectName: "pageDots"
+
+    // The view's position, 0 (home page) to 2 (browser).
+    property real position: 1
+    property bool dark: true
+    property color accent: "#0A84FF"
+    signal pageRequested(int page)
+
+    readonly property color inactiveForeground: dots.dark ? Qt.rgba(1, 1, 1, 0.38) : Qt.rgba(0, 0, 0, 0.32)
+    readonly property color inactiveBackground: dots.dark ? Qt.rgba(1, 1, 1, 0.11) : Qt.rgba(0, 0, 0, 0.09)
+
+    function weight(page) {
+        const p = Math.max(0, Math.min(2, dots.position))
+        return Math.max(0, Math.min(1, 1 - Math.abs(p - page)))
+    }
+    function blend(a, b, t) {
+        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t)
+    }
+
+    spacing: 0
+    Repeater {
+        model: [PlatformGlyphs.download, PlatformGlyphs.home, PlatformGlyphs.language]
+        delegate: Item {
+            id: cell
+            required property var modelData
+            required property int index
+            readonly property real t: dots.weight(cell.index)
+            objectName: "pageDot" + cell.index
+            width: 24
+            height: 24
+
+            Rectangle {
+                objectName: "dotCircle"
+                anchors.centerIn: parent
+                width: 8 + 4 * cell.t
+                height: width
+                radius: width / 2
+                color: dots.blend(dots.inactiveBackground, Qt.rgba(dots.accent.r, dots.accent.g, dots.accent.b, 0.15), cell.t)
+                Behavior on width { NumberAnimation { duration: 200 } }
+
+                GlyphIcon {
+                    anchors.centerIn: parent
+                    glyph: cell.modelData
+                    size: 4 + 4 * cell.t
+                    color: dots.blend(dots.inactiveForeground, dots.accent, cell.t)
+                }
+            }
+            TapHandler { onTapped: dots.pageRequested(cell.index) }
+        }
+    }
+}

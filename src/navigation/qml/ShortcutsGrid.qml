@@ -1,0 +1,125 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// The start page's shortcut tiles in a centred wrapping flow (4 to 8 columns by window width), with
+// a remove badge on each tile and a closing add tile while editing.
+Item {
+    id: grid
+    objectName: "shortcutsGrid"
+
+    property var shortcuts: []
+    property bool dark: true
+    property bool overBackground: false
+    property bool editing: false
+    property bool tablet: false
+    property real windowWidth: width
+    signal openRequested(string url)
+    signal removeRequested(int index)
+    signal addRequested()
+
+    readonly property int columns: Responsive.gridColumns(grid.windowWidth)
+    readonly property real side: grid.tablet ? 24 : 16
+    readonly property real cellWidth: (grid.width - 2 * grid.side - (grid.columns - 1) * 12) / grid.columns
+    readonly property real cellHeight: grid.cellWidth / 0.82
+    readonly property color labelColor: grid.overBackground ? Qt.rgba(1, 1, 1, 0.9) : (grid.dark ? "#AAAAAA" : "#555555")
+
+    implicitHeight: flow.implicitHeight
+
+    Grid {
+        id: flow
+        objectName: "shortcutsFlow"
+        x: grid.side
+        width: grid.width - 2 * grid.side
+        columns: grid.columns
+        columnSpacing: 12
+        rowSpacing: 20
+        Repeater {
+            model: grid.shortcuts
+            delegate: Item {
+                id: cell
+                required property var modelData
+                required property int index
+                objectName: "shortcutTile"
+                width: grid.cellWidth
+                height: grid.cellHeight + 8
+                readonly property var def: ShortcutIcons.iconFor(cell.modelData.iconKey)
+
+                Rectangle {
+                    id: tile
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 4
+                    width: 54
+                    height: 54
+                    radius: 14
+                    color: grid.dark ? cell.def.darkTile : cell.def.lightTile
+                    ShortcutIcon {
+                        anchors.centerIn: parent
+                        kind: cell.modelData.iconKind
+                        favicon: cell.modelData.favicon
+                        def: cell.def
+                    }
+                    Rectangle {
+                        objectName: "removeBadge"
+                        visible: grid.editing
+                        width: 18
+                        height: 18
+                        radius: 9
+                        x: parent.width - width + 6
+                        y: -6
+                        color: "#FF3B30"
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("close"); size: 12; color: "white" }
+                        TapHandler { onTapped: grid.removeRequested(cell.index) }
+                    }
+                }
+                Text {
+                    anchors.top: tile.bottom
+                    anchors.topMargin: 6
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(72, cell.width)
+                    horizontalAlignment: Text.AlignHCenter
+                    text: cell.modelData.tileLabel
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                    color: grid.labelColor
+                }
+                TapHandler {
+                    enabled: !grid.editing
+                    onTapped: grid.openRequested(cell.modelData.url)
+                    onLongPressed: grid.removeRequested(cell.index)
+                }
+            }
+        }
+        Item {
+            objectName: "addShortcutTile"
+            visible: grid.editing
+            width: grid.cellWidth
+            height: grid.cellHeight + 8
+            Rectangle {
+                id: addBox
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 4
+                width: 54
+                height: 54
+                radius: 14
+                color: "transparent"
+                border.width: 1
+                border.color: grid.labelColor
+                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("add"); size: 24; color: grid.labelColor }
+            }
+            Text {
+                anchors.top: addBox.bottom
+                anchors.topMargin: 6
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Catalog.text("main_nav", "shortcuts_add")
+                font.pixelSize: 12
+                color: grid.labelColor
+            }
+            TapHandler { onTapped: grid.addRequested() }
+        }
+    }
+}

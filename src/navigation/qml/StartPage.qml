@@ -1,0 +1,150 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// Page 1 of the main navigation: the wordmark, the shortcuts heading with its Edit chip, the
+// shortcut grid and the page dots, with the search bar row at the top or, in the bottom layout, on
+// a panel under the body. A pull of more than 20 px past the top opens the More sheet.
+Page {
+    id: page
+    objectName: "startPage"
+
+    required property MainNavControllerState nav
+    property bool dark: true
+    property bool withBackground: false
+    property real pagePosition: 1
+    property color accent: ThemeColorService.accent
+    readonly property color canvas: page.dark ? "#0A0A0A" : "#F5F5F5"
+    readonly property bool tablet: Responsive.isTablet(page.width, page.height)
+    signal pageRequested(int index)
+
+    background: null
+
+    // The search row's place; the start-screen search fills it.
+    Item {
+        id: topSearchSlot
+        objectName: "searchRowSlot"
+        visible: !page.nav.bottomLayout
+        anchors.top: parent.top
+        width: parent.width
+        height: 0
+    }
+
+    Flickable {
+        id: body
+        objectName: "startBody"
+        anchors.top: topSearchSlot.bottom
+        anchors.bottom: dots.top
+        width: parent.width
+        clip: true
+        contentWidth: width
+        contentHeight: column.height + 24
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        // One report of more than 20 px beyond the top opens the More sheet once per drag.
+        property bool pulled: false
+        onContentYChanged: {
+            if (body.contentY < -20 && !body.pulled) {
+                body.pulled = true
+                page.nav.showMoreSheet()
+            }
+        }
+        onMovementEnded: body.pulled = false
+        onDraggingChanged: if (!body.dragging && body.contentY >= 0) body.pulled = false
+
+        CenteredContent {
+            id: column
+            width: body.width
+            height: inner.implicitHeight
+            maxWidth: 920
+
+            Column {
+                id: inner
+                width: parent.width
+                spacing: 0
+                Item { width: 1; height: 36 }
+                LogoWordmark {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    dark: page.dark
+                    accent: page.accent
+                }
+                Item { width: 1; height: 28 }
+                Item {
+                    width: parent.width
+                    height: 32
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: page.tablet ? 28 : 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.right: editChip.left
+                        text: Catalog.text("main_nav", "shortcuts_title")
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        color: page.withBackground ? Qt.rgba(1, 1, 1, 0.85) : (page.dark ? "#AAAAAA" : "#555555")
+                    }
+                    Rectangle {
+                        id: editChip
+                        objectName: "editShortcutsChip"
+                        anchors.right: parent.right
+                        anchors.rightMargin: page.tablet ? 28 : 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: chipText.implicitWidth + 20
+                        height: 26
+                        radius: 8
+                        color: page.nav.editingShortcuts ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.15) : "transparent"
+                        Text {
+                            id: chipText
+                            anchors.centerIn: parent
+                            text: Catalog.text("main_nav", page.nav.editingShortcuts ? "shortcuts_done" : "shortcuts_edit")
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: page.accent
+                        }
+                        TapHandler { onTapped: page.nav.editingShortcuts = !page.nav.editingShortcuts }
+                    }
+                }
+                Item { width: 1; height: 12 }
+                ShortcutsGrid {
+                    width: parent.width
+                    height: implicitHeight
+                    windowWidth: page.width
+                    tablet: page.tablet
+                    shortcuts: page.nav.shortcuts
+                    dark: page.dark
+                    overBackground: page.withBackground
+                    editing: page.nav.editingShortcuts
+                    onOpenRequested: function(url) { page.nav.openBrowser(url) }
+                    onRemoveRequested: function(index) { page.nav.removeShortcut(index) }
+                    onAddRequested: page.nav.showAddShortcutSheet()
+                }
+                // The most-visited strip's place; the start-screen search fills it.
+                Item { objectName: "mostVisitedSlot"; width: parent.width; height: 0 }
+            }
+        }
+    }
+
+    PageDots {
+        id: dots
+        anchors.bottom: bottomSearchPanel.visible ? bottomSearchPanel.top : parent.bottom
+        anchors.bottomMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        position: page.pagePosition
+        dark: page.dark
+        accent: page.accent
+        onPageRequested: function(index) { page.pageRequested(index) }
+    }
+
+    // The bottom layout's search bar panel; its row comes with the start-screen search.
+    Rectangle {
+        id: bottomSearchPanel
+        objectName: "bottomSearchPanel"
+        visible: page.nav.bottomLayout
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 0
+        color: page.withBackground ? (page.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.55)) : page.canvas
+    }
+}

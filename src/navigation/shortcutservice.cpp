@@ -1,0 +1,50 @@
+#include "navigation/shortcutservice.h"
+
+#include "navigation/logging.h"
+#include "navigation/shortcut.h"
+#include "platform/prefsstore.h"
+
+#include <QUrl>
+
+#include <exception>
+
+namespace corvane::navigation {
+
+ShortcutService &ShortcutService::instance()
+{
+    static ShortcutService service;
+    return service;
+}
+
+ShortcutService::ShortcutService(platform::PrefsStore *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{
+}
+
+bool ShortcutService::addShortcut(const QString &label, const QString &address)
+{
+    platform::PrefsStore &store = m_store ? *m_store : platform::PrefsStore::instance();
+    try {
+        QList<Shortcut> list = Shortcuts::readStored(store).value_or(Shortcuts::defaultShortcuts());
+        const QString url = Shortcuts::normalizeShortcutUrl(address);
+        if (url.isEmpty())
+            return false;
+        for (const Shortcut &s : list)
+            if (s.url == url)
+                return false;
+        const QUrl parsed(url, QUrl::StrictMode);
+        Shortcut added{label, url, QStringLiteral(""), {}};
+        if (parsed.isValid() && !parsed.host().isEmpty())
+            added.faviconUrl = Shortcuts::faviconServiceUrl(parsed.host());
+        list.append(added);
+        Shortcuts::write(store, list);
+    } catch (const std::exception &e) {
+        qCWarning(lcNavigation) << "shortcut not added:" << e.what();
+        return false;
+    }
+    emit shortcutAdded();
+    return true;
+}
+
+} // namespace corvane::navigation

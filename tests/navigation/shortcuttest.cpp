@@ -1,0 +1,196 @@
+#include "navigation/mainnavcontrollerstate.h"
+#include "navigation/browsersession.h"
+#include "navigation/shortcut.h"
+#include "navigation/shortcutservice.h"
+#include "navigation/tabmanagementservice.h"
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "support/testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using navigation::Shortcut;
+namespace Shortcuts = navigation::Shortcuts;
+
+// The start page's stored shortcuts: first start, the repairs, the one-time seeding, and changes
+// that keep what another screen stored meanwhile.
+class ShortcutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void firstStartWritesTheDefaultsAndTheFlag();
+    void storeShortcutIsSeededOnce();
+    void storedShortcutsAreRepaired_data();
+    void storedShortcutsAreRepaired();
+    void damagedListFallsBackToTheDefaults();
+    void sameShortcutUrl_data();
+    void sameShortcutUrl();
+    void changesKeepWhatOthersStored();
+
+private:
+    static QString stored(const QList<Shortcut> &list);
+    platform::PrefsStore m_global;
+};
+
+void ShortcutTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    platform::PrefsStore::setInstance(&m_global);
+    settings::BrowserPrefs::instance().initialize();
+}
+
+QString ShortcutTest::stored(const QList<Shortcut> &list)
+{
+    QJsonArray array;
+    for (const Shortcut &s : list)
+        array.append(s.toJson());
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+void ShortcutTest::firstStartWritesTheDefaultsAndTheFlag()
+{
+    platform::PrefsStore store;
+    const QList<Shortcut> list = Shortcuts::loadAndRepair(store);
+    QCOMPARE(list, Shortcuts::defaultShortcuts());
+    QCOMPARE(list.size(), 12);
+    QCOMPARE(list.at(3).url, QStringLiteral("corvane://extension-store"));
+    QCOMPARE(store.getBool(QString(Shortcuts::seededKey)), std::optional<bool>(true));
+    QCOMPARE(Shortcuts::readStored(store), std::optional<QList<Shortcut>>(list));
+}
+
+void ShortcutTest::storeShortcutIsSeededOnce()
+{
+    platform::PrefsStore store;
+    QList<Shortcut> mine = {{QStringLiteral("A"), QStringLiteral("https://a.test"), {}, {}},
+                            {QStringLiteral("B"), QStringLiteral("https://b.test"), {}, {}},
+                            {QStringLiteral("C"), QStringLiteral("https://c.test"), {}, {}},
+                            {QStringLiteral("D"), QStringLiteral("https://d.test"), {}, {}}};
+    store.setString(QString(Shortcuts::storageKey), stored(mine));
+    QList<Shortcut> list = Shortcuts::loadAndRepair(store);
+    QCOMPARE(list.size(), 5);
+    QCOMPARE(list.at(3).iconKey, QStringLiteral("webstore"));
+    QCOMPARE(list.at(4).label, QStringLiteral("D"));
+
+    // The user removes it: it stays away.
+    list.removeAt(3);
+    Shortcuts::write(store, list);
+    QCOMPARE(Shortcuts::loadAndRepair(store).size(), 4);
+
+    // Fewer than three: at the end.
+    platform::PrefsStore small;
+    small.setString(QString(Shortcuts::storageKey), stored(mine.mid(0, 2)));
+    const QList<Shortcut> two = Shortcuts::loadAndRepair(small);
+    QCOMPARE(two.size(), 3);
+    QCOMPARE(two.last().url, QStringLiteral("corvane://extension-store"));
+}
+
+void ShortcutTest::storedShortcutsAreRepaired_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("expectedUrl");
+    QTest::addColumn<QString>("expectedKey");
+    const QString store = QStringLiteral("https://chromewebstore.google.com/category/extensions");
+    QTest::addRow("GitHub home page") << "https://github.com" << "github" << "GitHub" << store << "chromewebstore";
+    QTest::addRow("GitHub home page with slash") << "https://github.com/" << "github" << "GitHub" << store
+                                                 << "chromewebstore";
+    QTest::addRow("a GitHub project stays") << "https://github.com/a/b" << "github" << "Mine"
+                                            << "https://github.com/a/b" << "github";
+    QTest::addRow("old store shortcut") << "https://old.test/store" << "webstore" << "Store"
+                                        << "corvane://extension-store" << "webstore";
+}
+
+void ShortcutTest::storedShortcutsAreRepaired()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, key);
+    QFETCH(QString, label);
+    QFETCH(QString, expectedUrl);
+    QFETCH(QString, expectedKey);
+    platform::PrefsStore store;
+    store.setBool(QString(Shortcuts::seededKey), true);
+    store.setString(QString(Shortcuts::storageKey),
+                    stored({{label, url, key, QStringLiteral("https://icons.test/x.png")}}));
+    const QList<Shortcut> list = Shortcuts::loadAndRepair(store);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.at(0).url, expectedUrl);
+    QCOMPARE(list.at(0).iconKey, expectedKey);
+    if (expectedUrl != url)
+        QVERIFY(list.at(0).faviconUrl.isEmpty());
+    QCOMPARE(Shortcuts::readStored(store)->at(0).url, expectedUrl);
+}
+
+void ShortcutTest::damagedListFallsBackToTheDefaults()
+{
+    platform::PrefsStore store;
+    store.setString(QString(Shortcuts::storageKey), QStringLiteral("{not json"));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, Shortcuts::loadAndRepair(store));
+
+    platform::PrefsStore::setInstance(&store);
+    navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("shortcuts-damaged")));
+    navigation::BrowserSession session(&tabs);
+    navigation::MainNavControllerState state(&store, &tabs, &session);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[shortcuts\\] load failed")));
+    state.loadPrefs();
+    QCOMPARE(state.shortcutList(), Shortcuts::defaultShortcuts());
+    platform::PrefsStore::setInstance(&m_global);
+}
+
+void ShortcutTest::sameShortcutUrl_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::addRow("case of host") << "https://Example.COM/a" << "https://example.com/a" << true;
+    QTest::addRow("one trailing slash") << "https://example.com/a/" << "https://example.com/a" << true;
+    QTest::addRow("no scheme") << "example.com" << "https://example.com/" << true;
+    QTest::addRow("case of path") << "https://example.com/A" << "https://example.com/a" << false;
+    QTest::addRow("query") << "https://example.com/?q=1" << "https://example.com/?q=2" << false;
+    QTest::addRow("scheme") << "http://example.com" << "https://example.com" << false;
+}
+
+void ShortcutTest::sameShortcutUrl()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(Shortcuts::sameShortcutUrl(a, b), same);
+}
+
+void ShortcutTest::changesKeepWhatOthersStored()
+{
+    platform::PrefsStore store;
+    platform::PrefsStore::setInstance(&store);
+    navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("shortcuts-change")));
+    navigation::BrowserSession session(&tabs);
+    navigation::MainNavControllerState state(&store, &tabs, &session);
+    state.loadPrefs();
+    QCOMPARE(state.shortcutList().size(), 12);
+
+    // Another screen adds one behind the start page's back.
+    navigation::ShortcutService other(&store);
+    QVERIFY(other.addShortcut(QStringLiteral("Other"), QStringLiteral("other.test")));
+    QVERIFY(!other.addShortcut(QStringLiteral("Other"), QStringLiteral("https://other.test")));
+
+    QCOMPARE(state.shortcutList().at(0).label, QStringLiteral("Google"));
+    QVERIFY(state.removeShortcut(0));
+    QVERIFY(!state.removeShortcut(13));
+    QVERIFY(!state.removeShortcut(-1));
+    QCOMPARE(state.shortcutList().at(0).label, QStringLiteral("YouTube"));
+    QVERIFY(state.addShortcut(QStringLiteral("Mine"), QStringLiteral("mine.test")));
+    QVERIFY(!state.addShortcut(QStringLiteral("Again"), QStringLiteral("https://MINE.test/")));
+    const QList<Shortcut> list = *Shortcuts::readStored(store);
+    QCOMPARE(list.size(), 13);
+    QCOMPARE(list.at(list.size() - 2).url, QStringLiteral("https://other.test"));
+    QCOMPARE(list.last().url, QStringLiteral("https://mine.test"));
+    QCOMPARE(state.shortcutList(), list);
+    platform::PrefsStore::setInstance(&m_global);
+}
+
+QTEST_GUILESS_MAIN(ShortcutTest)
+#include "shortcuttest.moc"
