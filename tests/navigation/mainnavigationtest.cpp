@@ -259,6 +259,24 @@ void MainNavigationTest::pagesAndTheStartPageLayout()
     QCOMPARE(more.size(), 0);
     body->setProperty("contentY", -25.0);
     QCOMPARE(more.size(), 1);
+
+    // Edit mode closes the grid with the add tile, which opens the sheet that stores a shortcut once.
+    QQuickItem *addTile = s.find("addShortcutTile");
+    QVERIFY(!addTile->isVisible());
+    state->setProperty("editingShortcuts", true);
+    QTRY_VERIFY(addTile->isVisible());
+    QMetaObject::invokeMethod(state, "showAddShortcutSheet");
+    QObject *sheet = root->findChild<QObject *>(QStringLiteral("addShortcutSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    Surfaces::findIn(content, QStringLiteral("shortcutUrlField"))->setProperty("text", QStringLiteral("example.test"));
+    QMetaObject::invokeMethod(sheet, "submit");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    const QVariantList shortcuts = state->property("shortcuts").toList();
+    QCOMPARE(shortcuts.size(), 13);
+    QCOMPARE(shortcuts.last().toMap().value(QStringLiteral("url")).toString(), QStringLiteral("https://example.test"));
+    QTRY_COMPARE(flow->childItems().size() > 13, true);
 }
 
 // Choosing a background makes the scaffold transparent and shows the layer, at once.

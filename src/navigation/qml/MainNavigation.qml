@@ -108,6 +108,7 @@ Item {
         onBrowserRequested: function(url, isPrivate, asNewTab) { root.pushBrowser(url, isPrivate, asNewTab) }
         onStartPageRequested: pages.setCurrentIndex(1)
         onAccountSheetRequested: AppNavigator.push("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml", {})
+        onAddShortcutSheetRequested: addShortcutSheet.open()
     }
 
     Rectangle {
@@ -207,6 +208,13 @@ Item {
             contentItem: GlyphIcon { glyph: PlatformGlyphs.settings; size: 22; color: "#8e8e93" }
             onClicked: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
         }
+    }
+
+    AddShortcutSheet {
+        id: addShortcutSheet
+        nav: nav
+        dark: root.dark
+        onMessageRequested: function(text) { root.showMainNavSnack(text) }
     }
 
     // The home background's customise sheet.

@@ -1,0 +1,152 @@
+#include "home/bgtheme.h"
+#include "home/customisesheetstate.h"
+#include "home/homebackgroundnotifier.h"
+#include "platform/httpclient.h"
+#include "platform/prefsstore.h"
+#include "support/testsupport.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using home::BgCategory;
+using home::CustomiseSheetState;
+using home::HomeBackgroundNotifier;
+
+// The customise sheet: a tapped tile is only staged, the set button commits it to the slots of the
+// mode, reset can be undone, chips hide empty categories, and the grid's columns follow the width.
+class CustomiseSheetStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void stagingAndCommitPerMode();
+    void defaultInModeZeroResetsEverything();
+    void resetThenUndoRestores();
+    void chipsHideEmptyCategories();
+    void gridColumns_data();
+    void gridColumns();
+
+private:
+    struct Fixture {
+        platform::PrefsStore prefs;
+        platform::HttpClient http;
+        std::unique_ptr<HomeBackgroundNotifier> bg;
+        CustomiseSheetState sheet;
+        explicit Fixture(const QString &name)
+        {
+            HomeBackgroundNotifier::Services services;
+            services.prefs = &prefs;
+            services.http = &http;
+            services.documentsDir = testsupport::makeScratchDir(name);
+            bg = std::make_unique<HomeBackgroundNotifier>(services);
+            sheet.setBackground(bg.get());
+        }
+    };
+};
+
+void CustomiseSheetStateTest::stagingAndCommitPerMode()
+{
+    Fixture f(QStringLiteral("sheet-stage"));
+    f.sheet.onTileSelected(QStringLiteral("sol_midnight"));
+    QCOMPARE(f.sheet.pendingId(), QStringLiteral("sol_midnight"));
+    QVERIFY(f.sheet.hasUnappliedSelection());
+    QCOMPARE(f.sheet.previewTheme().id, QStringLiteral("sol_midnight"));
+    QVERIFY(!f.bg->hasBackground()); // staged only
+    f.sheet.commit();
+    QTRY_VERIFY(f.sheet.pendingId().isEmpty());
+    QCOMPARE(f.bg->themeId(), QStringLiteral("sol_midnight"));
+
+    // The dark mode: separate slots; a commit reaches only the dark one.
+    QSignalSpy messages(&f.sheet, &CustomiseSheetState::messageRequested);
+    f.sheet.onTileSelected(QStringLiteral("sol_teal"));
+    f.sheet.setMode(2);
+    QVERIFY(f.sheet.pendingId().isEmpty()); // a mode change drops what was staged, and says so
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(!f.bg->sameForBoth());
+    f.sheet.onTileSelected(QStringLiteral("sol_teal"));
+    f.sheet.commit();
+    QTRY_VERIFY(f.sheet.pendingId().isEmpty());
+    QCOMPARE(f.bg->themeFor(true).id, QStringLiteral("sol_teal"));
+    QCOMPARE(f.bg->themeFor(false).id, QStringLiteral("sol_midnight"));
+
+    // Staging the applied entry leaves nothing to commit.
+    f.sheet.onTileSelected(QStringLiteral("sol_teal"));
+    QVERIFY(!f.sheet.hasUnappliedSelection());
+}
+
+void CustomiseSheetStateTest::defaultInModeZeroResetsEverything()
+{
+    Fixture f(QStringLiteral("sheet-default"));
+    f.sheet.setMode(1);
+    f.sheet.onTileSelected(QStringLiteral("sol_cream"));
+    f.sheet.commit();
+    QTRY_VERIFY(f.sheet.pendingId().isEmpty());
+    f.sheet.setMode(2);
+    f.sheet.onTileSelected(QStringLiteral("sol_teal"));
+    f.sheet.commit();
+    QTRY_VERIFY(f.sheet.pendingId().isEmpty());
+    f.bg->setBlur(6);
+    f.sheet.setMode(0);
+    f.sheet.onTileSelected(QStringLiteral("default"));
+    f.sheet.commit();
+    QTRY_VERIFY(f.sheet.pendingId().isEmpty());
+    QVERIFY(!f.bg->hasBackground());
+    QCOMPARE(f.bg->lightThemeId(), QStringLiteral("default"));
+    QCOMPARE(f.bg->darkThemeId(), QStringLiteral("default"));
+    QCOMPARE(f.bg->blur(), 0.0);
+}
+
+void CustomiseSheetStateTest::resetThenUndoRestores()
+{
+    Fixture f(QStringLiteral("sheet-undo"));
+    f.sheet.onTileSelected(QStringLiteral("sol_midnight"));
+    f.sheet.commit();
+    QTRY_COMPARE(f.bg->themeId(), QStringLiteral("sol_midnight"));
+    QSignalSpy messages(&f.sheet, &CustomiseSheetState::messageRequested);
+    f.sheet.reset();
+    QTRY_VERIFY(!f.bg->hasBackground());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("bg_reset_done"));
+    QCOMPARE(messages.at(0).at(2).toString(), QStringLiteral("bg_undo"));
+    f.sheet.undoReset();
+    QTRY_COMPARE(f.bg->themeId(), QStringLiteral("sol_midnight"));
+}
+
+void CustomiseSheetStateTest::chipsHideEmptyCategories()
+{
+    Fixture f(QStringLiteral("sheet-chips"));
+    QList<int> shown;
+    for (const QVariant &chip : f.sheet.chips())
+        shown.append(chip.toMap().value(QStringLiteral("category")).toInt());
+    QVERIFY(shown.contains(int(BgCategory::videos)));
+    QVERIFY(shown.contains(int(BgCategory::solidColor)));
+    QVERIFY(!shown.contains(int(BgCategory::minimal)));
+    QVERIFY(!shown.contains(int(BgCategory::technology)));
+    QCOMPARE(shown.first(), int(BgCategory::all));
+    // A chip's grid only holds what it names, offered in the mode's brightness.
+    f.sheet.setSelectedCategory(int(BgCategory::videos));
+    QCOMPARE(f.sheet.grid().rowCount({}), 46);
+}
+
+void CustomiseSheetStateTest::gridColumns_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("columns");
+    QTest::addRow("900") << 900.0 << 5;
+    QTest::addRow("899") << 899.0 << 4;
+    QTest::addRow("650") << 650.0 << 4;
+    QTest::addRow("649") << 649.0 << 3;
+    QTest::addRow("430") << 430.0 << 3;
+    QTest::addRow("429") << 429.0 << 2;
+}
+
+void CustomiseSheetStateTest::gridColumns()
+{
+    QFETCH(double, width);
+    QFETCH(int, columns);
+    QCOMPARE(CustomiseSheetState::themeGridColumns(width), columns);
+}
+
+QTEST_GUILESS_MAIN(CustomiseSheetStateTest)
+#include "customisesheetstatetest.moc"
