@@ -101,6 +101,17 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("search"), 0xe8b6},      {QStringLiteral("check_circle"), 0xe86c},
         {QStringLiteral("menu"), 0xe5d2},        {QStringLiteral("tab"), 0xe8d8},
         {QStringLiteral("download"), 0xf090},    {QStringLiteral("visibility_off"), 0xe8f5},
+        // Shortcut tiles, the home page and the customise sheet.
+        {QStringLiteral("extension"), 0xe87b},   {QStringLiteral("grid_view"), 0xe9b0},
+        {QStringLiteral("map"), 0xe55b},         {QStringLiteral("email"), 0xe0be},
+        {QStringLiteral("newspaper"), 0xeb81},   {QStringLiteral("language"), 0xe894},
+        {QStringLiteral("public"), 0xe80b},      {QStringLiteral("code"), 0xe86f},
+        {QStringLiteral("palette"), 0xe40a},     {QStringLiteral("smart_toy"), 0xf06c},
+        {QStringLiteral("music_note"), 0xe405},  {QStringLiteral("play_circle_outline"), 0xe039},
+        {QStringLiteral("bookmark"), 0xe866},    {QStringLiteral("bookmark_add"), 0xe598},
+        {QStringLiteral("chevron_right"), 0xe5cc}, {QStringLiteral("photo_camera"), 0xe412},
+        {QStringLiteral("link"), 0xe157},        {QStringLiteral("light_mode"), 0xe518},
+        {QStringLiteral("dark_mode"), 0xe51c},
     };
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())

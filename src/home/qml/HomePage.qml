@@ -79,12 +79,9 @@ Page {
     SearchField {
         id: topSearch
         visible: !page.bottomNav
-        anchors.top: parent.top
-        anchors.topMargin: 8
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
+        y: 8
+        x: 20
+        width: page.availableWidth - 40
     }
 
     Flickable {
