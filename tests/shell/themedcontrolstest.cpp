@@ -99,15 +99,16 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QQuickItem *startPage = nullptr;
         QTRY_VERIFY((startPage = findNamed(view.contentItem(), u"startPage"_s)) && startPage->isVisible());
-        QQuickItem *wordmark = findText(startPage, u"Corvane"_s);
+        // The wordmark's trailing run is a contour in the theme's text colour, which stands out
+        // from the page behind it.
+        QQuickItem *wordmark = findText(startPage, u"vane"_s);
         QVERIFY(wordmark);
 
         const AppTheme theme = state.theme()->theme();
-        const QColor text = wordmark->property("color").value<QColor>();
-        // Drawn in the theme's text colour, which stands out from the page behind it.
-        QTRY_COMPARE(wordmark->property("color").value<QColor>(), theme.text);
-        QVERIFY2(qAbs(text.lightnessF() - theme.scaffold.lightnessF()) > 0.5,
-                 qPrintable(u"%1 on %2"_s.arg(text.name(), theme.scaffold.name())));
+        const QColor contour = wordmark->property("styleColor").value<QColor>();
+        QTRY_COMPARE(wordmark->property("styleColor").value<QColor>().lightnessF() > 0.5, dark);
+        QVERIFY2(qAbs(contour.lightnessF() - theme.scaffold.lightnessF()) > 0.5,
+                 qPrintable(u"%1 on %2"_s.arg(contour.name(), theme.scaffold.name())));
     }
     platform::PrefsStore::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
