@@ -168,6 +168,10 @@ void ShellWindowTest::nextStartOpensMainNavigation()
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_VERIFY(app.shows(u"mainNavigation"_s));
     QVERIFY(!app.find(u"splashScreen"_s));
+    // Start-up made the home background state and offers it to every view.
+    QObject *background = SharedHolders::instance().homeBackground();
+    QVERIFY(background);
+    QVERIFY(background->inherits("corvane::home::HomeBackgroundNotifier"));
 }
 
 void ShellWindowTest::navigatorReplacesTheTopPage()
