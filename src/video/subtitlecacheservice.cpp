@@ -106,14 +106,16 @@ QCoro::Task<> SubtitleCacheService::writeSrt(QString videoPath, QString sourceLa
     if (dir.isEmpty())
         co_return;
     const QByteArray meta = metaJson(sourceLabel, platform::Clock::instance().now(), videoPath);
-    co_await QtConcurrent::run(&writeEntry, dir, keyFor(videoPath), text.toUtf8(), meta);
+    QFuture<void> written = QtConcurrent::run(&writeEntry, dir, keyFor(videoPath), text.toUtf8(), meta);
+    co_await written;
 }
 
 QCoro::Task<> SubtitleCacheService::ingestFile(QString videoPath, QString subtitleFile, QString sourceLabel)
 {
     if (isBlank(videoPath))
         co_return;
-    const std::optional<QString> text = co_await QtConcurrent::run(&readText, subtitleFile);
+    QFuture<std::optional<QString>> reading = QtConcurrent::run(&readText, subtitleFile);
+    const std::optional<QString> text = co_await reading;
     if (!text || isBlank(*text))
         co_return;
     co_await writeSrt(videoPath, sourceLabel, *text);

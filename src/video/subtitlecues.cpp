@@ -259,7 +259,8 @@ platform::Result<CueList> readAndParse(const QString &path)
 
 QCoro::Task<platform::Result<CueList>> loadFile(QString path)
 {
-    co_return co_await QtConcurrent::run(&readAndParse, path);
+    QFuture<platform::Result<CueList>> parsed = QtConcurrent::run(&readAndParse, path);
+    co_return co_await parsed;
 }
 
 QString srtTime(qint64 us)

@@ -26,7 +26,7 @@ Item {
         y: !overlay.subtitleStyle ? 0
            : overlay.subtitleStyle.position === 2 ? Insets.top + 24
            : overlay.subtitleStyle.position === 1 ? (overlay.height - column.height) / 2
-           : overlay.height - column.height - (overlay.controlsVisible ? 132 : 36)
+           : overlay.height - column.height - overlay.subtitleStyle.bottomOffset(overlay.controlsVisible)
 
         Rectangle {
             id: plate
