@@ -96,8 +96,9 @@ bool MpvFrameSource::attach(ProcAddress resolve, void *resolveContext, std::func
     m_shared->context = context;
     m_shared->frameReady = std::move(frameReady);
     const quint64 attachment = ++m_shared->attachment;
-    mpv_render_context_set_update_callback(context, &handleUpdate, m_shared.get());
+    // Outside the lock: mpv may call the callback at once, and the callback takes the lock.
     guard.unlock();
+    mpv_render_context_set_update_callback(context, &handleUpdate, m_shared.get());
     // Pictures go to this context from now on; the switch is made on the UI thread.
     onUiThread([weak = std::weak_ptr<Shared>(m_shared), attachment] {
         const std::shared_ptr<Shared> shared = weak.lock();

@@ -143,10 +143,10 @@ void MpvMediaPlayer::setVideoOutputAttached(bool attached)
 {
     if (!m_handle || !m_options.video)
         return;
-    // Changing the output re-creates it; the current picture is drawn again on the new one. The call
-    // waits for the switch, so that a render context is freed only once no output uses it.
+    // Changing the output re-creates it; the current picture is drawn again on the new one. Not
+    // waited for: the switch needs the render thread, which may itself be waiting for this thread.
     const char *value = attached ? "libmpv" : "null";
-    if (const int rc = mpv_set_property(m_handle, "vo", MPV_FORMAT_STRING, &value); rc < 0)
+    if (const int rc = mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &value); rc < 0)
         qCWarning(lcPlatform) << "mpv video output" << value << "refused:" << mpvError(rc);
 }
 

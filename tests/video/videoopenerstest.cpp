@@ -16,6 +16,7 @@
 #include "support/testsupport.h"
 #include "video/install.h"
 #include "video/mediapreviewscreenstate.h"
+#include "video/videoplaybacksettings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -91,6 +92,7 @@ import Corvane.Downloadsui
 ApplicationWindow {
     width: 900; height: 700; visible: true
     property alias navigator: navigator
+    function popPage() { navigator.pop() }
     Connections {
         target: AppNavigator
         function onPushRequested(page, properties) { AppNavigator.reportPushed(navigator.push(page, properties)) }
@@ -117,6 +119,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void cleanup();
+    void viewsLoad_data();
+    void viewsLoad();
     void viewerPlaysClipsInTurn();
     void missingFileShowsTheErrorAndRetryPlays();
     void galleryTileOpensTheViewerWithoutAudio();
@@ -239,9 +243,24 @@ void VideoOpenersTest::cleanup()
     QQuickItem *navigator = findItem(content(), QStringLiteral("navigator"));
     while (navigator->property("depth").toInt() > 1) {
         QTRY_VERIFY(!navigator->property("busy").toBool());
-        QMetaObject::invokeMethod(navigator, "pop");
+        QMetaObject::invokeMethod(m_window.get(), "popPage");
         QTRY_VERIFY(!navigator->property("busy").toBool());
     }
+}
+
+void VideoOpenersTest::viewsLoad_data()
+{
+    QTest::addColumn<QString>("view");
+    for (const char *name : {"MediaPreviewScreen", "VideoPage", "VideoControls", "PlayerGestureLayer", "SubtitleOverlay",
+                             "InlineVideoPlayer"})
+        QTest::addRow("%s", name) << QString::fromLatin1(name);
+}
+
+void VideoOpenersTest::viewsLoad()
+{
+    QFETCH(QString, view);
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Corvane/Video/qml/%1.qml").arg(view)));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
 }
 
 video::MediaPreviewScreenState *VideoOpenersTest::viewerState()
@@ -281,7 +300,8 @@ void VideoOpenersTest::viewerPlaysClipsInTurn()
 
 void VideoOpenersTest::missingFileShowsTheErrorAndRetryPlays()
 {
-    const QString copy = m_paths->videosDir() + QStringLiteral("/later.mp4");
+    // Outside the product's folders, so the gallery does not list it.
+    const QString copy = testsupport::makeScratchDir(QStringLiteral("videoopeners-later")) + QStringLiteral("/later.mp4");
     QFile::remove(copy);
     QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("file"), copy}}));
     video::MediaPreviewScreenState *viewer = viewerState();
@@ -313,7 +333,7 @@ void VideoOpenersTest::galleryTileOpensTheViewerWithoutAudio()
     QCOMPARE(viewer->currentIndex(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->playing(), 15000);
     // An image tile too.
-    QMetaObject::invokeMethod(findItem(content(), QStringLiteral("navigator")), "pop");
+    QMetaObject::invokeMethod(m_window.get(), "popPage");
     QTRY_VERIFY(!findItem(content(), QStringLiteral("mediaPreviewScreen")));
     QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
     QTRY_VERIFY((tile = findText(grid, QStringLiteral("green.png"))) != nullptr);

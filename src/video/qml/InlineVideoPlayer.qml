@@ -83,7 +83,6 @@ Item {
                 Label {
                     text: inline.clock(inline.player ? inline.player.positionMs : 0)
                     color: "white"
-                    font.features: { "tnum": 1 }
                 }
                 VideoProgressBar {
                     Layout.fillWidth: true
@@ -93,7 +92,6 @@ Item {
                 Label {
                     text: inline.clock(inline.player ? inline.player.durationMs : 0)
                     color: "white"
-                    font.features: { "tnum": 1 }
                 }
                 ToolButton {
                     objectName: "inlineSpeedButton"

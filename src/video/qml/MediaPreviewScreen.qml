@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -162,7 +161,7 @@ Page {
             Component {
                 id: videoPage
                 VideoPage {
-                    viewer: viewer
+                    viewer: screen.viewer
                     pageIndex: pageItem.index
                     path: pageItem.path
                     status: pageItem.status
@@ -224,7 +223,7 @@ Page {
 
     NavArrow {
         objectName: "previousArrow"
-        left: true
+        pointsLeft: true
         visible: viewer.count > 1 && viewer.controlsVisible && !viewer.inPip && !viewer.locked && viewer.currentIndex > 0
         anchors.left: parent.left
         anchors.leftMargin: 12
@@ -233,7 +232,7 @@ Page {
     }
     NavArrow {
         objectName: "nextArrow"
-        left: false
+        pointsLeft: false
         visible: viewer.count > 1 && viewer.controlsVisible && !viewer.inPip && !viewer.locked && viewer.currentIndex < viewer.count - 1
         anchors.right: parent.right
         anchors.rightMargin: 12

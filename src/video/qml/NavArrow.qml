@@ -4,7 +4,7 @@ import QtQuick
 // A round, dark, half-transparent page arrow with a white chevron.
 Rectangle {
     id: arrow
-    property bool left: true
+    property bool pointsLeft: true
     signal clicked()
 
     width: 44
@@ -14,7 +14,7 @@ Rectangle {
 
     VideoIcon {
         anchors.centerIn: parent
-        codePoint: arrow.left ? 0xe5cb : 0xe5cc // chevron_left, chevron_right
+        codePoint: arrow.pointsLeft ? 0xe5cb : 0xe5cc // chevron_left, chevron_right
         size: 30
     }
     MouseArea {

@@ -126,7 +126,6 @@ Item {
                 color: "white"
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
-                font.features: { "tnum": 1 }
             }
         }
     }
@@ -157,7 +156,6 @@ Item {
                 color: "white"
                 font.pixelSize: 18
                 font.weight: Font.Bold
-                font.features: { "tnum": 1 }
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -165,7 +163,6 @@ Item {
                 textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 13
-                font.features: { "tnum": 1 }
             }
         }
     }

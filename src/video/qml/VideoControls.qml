@@ -40,7 +40,6 @@ Item {
                 objectName: "timelinePosition"
                 text: controls.viewer.fmtDur(controls.player ? controls.player.positionMs : 0)
                 color: "white"
-                font.features: { "tnum": 1 }
             }
             VideoProgressBar {
                 objectName: "timelineBar"
@@ -52,7 +51,6 @@ Item {
                 objectName: "timelineDuration"
                 text: controls.viewer.fmtDur(controls.player ? controls.player.durationMs : 0)
                 color: "white"
-                font.features: { "tnum": 1 }
             }
         }
 
