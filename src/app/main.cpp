@@ -32,11 +32,13 @@
 #include "shell/install.h"
 #include "storage/install.h"
 #include "storage/lockedfoldercontroller.h"
+#include "video/install.h"
 #include "webview/install.h"
 #include "webview/webprofiles.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -54,6 +56,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin)
 
 using namespace corvane;
 
@@ -71,6 +74,8 @@ int main(int argc, char *argv[])
     // The web engine's scheme and start-up come before the application object.
     webview::WebProfiles::registerSchemes();
     webview::WebProfiles::prepareEngine();
+    // Video surfaces draw through libmpv's OpenGL render API: the scene graph runs on OpenGL.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(qtArguments.argc(), qtArguments.argv());
     shell::useControlsStyle();
 
@@ -91,6 +96,7 @@ int main(int argc, char *argv[])
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs);
     home::install({.screens = shell::homeScreenStandIns()});
+    video::install();
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,
                          .webViews = &web->views,

@@ -18,6 +18,7 @@
 
 
 #include <QCoreApplication>
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -694,8 +695,7 @@ void DownloadsPageState::selectDownload(const QString &key)
     const bool finished = e->item.isComplete;
     m_selectedKey = key;
     emit selectedDownloadChanged();
-    // A finished audio or video file plays at once: audio in the audio player, a video (until the
-    // inline player comes) in the system's player.
+    // A finished audio or video file plays at once: audio in the audio player, a video inline.
     if (finished && !path.isEmpty() && FileOpening::isMedia(path))
         playMedia(path);
 }
@@ -855,7 +855,51 @@ void DownloadsPageState::setPlaying(const QString &path)
 
 void DownloadsPageState::stopPlayback()
 {
+    ++m_playbackSeq;
+    if (m_videoController)
+        m_videoController->pause();
+    const bool hadPlayer = m_videoController || m_videoControls || m_isVideoPlaying;
+    m_isVideoPlaying = false;
+    m_videoControls.reset();
+    m_videoController.reset();
+    if (hadPlayer)
+        emit videoPlayerChanged();
     setPlaying({});
+}
+
+QSizeF DownloadsPageState::inlinePlayerSize(double width, double offeredHeight, double aspectRatio)
+{
+    const double aspect = std::isfinite(aspectRatio) && aspectRatio > 0 ? aspectRatio : 16.0 / 9.0;
+    const double bound = offeredHeight < 0 || !std::isfinite(offeredHeight) ? 300.0 : offeredHeight;
+    return QSizeF(width, qBound(0.0, width / aspect, bound));
+}
+
+QCoro::Task<platform::Status> DownloadsPageState::setupVideoPlayer(QString path)
+{
+    using platform::Error;
+    if (!QFileInfo(path).isFile())
+        co_return Error{Error::Code::NotFound, QStringLiteral("Video file not found")};
+    const quint64 seq = ++m_playbackSeq;
+    std::unique_ptr<platform::VideoPlayer> made = m_services.createVideoPlayer
+                                                      ? m_services.createVideoPlayer(platform::MediaSource::file(path))
+                                                      : platform::VideoBackends::create(platform::MediaSource::file(path));
+    if (!made)
+        co_return Error{Error::Code::Unavailable, QStringLiteral("no video player")};
+    m_videoController = std::move(made);
+    platform::VideoPlayer *player = m_videoController.get();
+    emit videoPlayerChanged();
+    QPointer<DownloadsPageState> self(this);
+    QPointer<platform::VideoPlayer> guard(player);
+    const platform::Status opened = co_await player->initialize();
+    if (!self || !guard || seq != m_playbackSeq)
+        co_return Error{Error::Code::Cancelled, QStringLiteral("playback was stopped")};
+    if (!opened.ok())
+        co_return opened;
+    m_videoControls = std::make_unique<InlineVideoControls>(player, player->aspectRatio());
+    player->play();
+    m_isVideoPlaying = true;
+    emit videoPlayerChanged();
+    co_return platform::Status();
 }
 
 void DownloadsPageState::openFile(const QString &path)
@@ -904,8 +948,43 @@ void DownloadsPageState::playMedia(const QString &path)
         openFile(path);
         return;
     }
-    // Until the inline player comes, the system's player takes a video.
-    openWithSystem(path, false);
+    QPointer<DownloadsPageState> self(this);
+    [](QPointer<DownloadsPageState> self, QString path) -> QCoro::Task<void> {
+        const platform::Status started = co_await self->setupVideoPlayer(path);
+        if (!self || started.ok() || started.error().code == platform::Error::Code::Cancelled)
+            co_return;
+        qCWarning(lcDownloadsUi).noquote() << "the inline player could not start:" << started.error().message;
+        self->stopPlayback();
+        self->showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("Opening with external app instead")}}));
+        self->openFile(path);
+    }(self, path).then([] {});
+}
+
+InlineVideoControls::InlineVideoControls(platform::VideoPlayer *player, double aspectRatio, QObject *parent)
+    : QObject(parent)
+    , m_player(player)
+    , m_aspectRatio(aspectRatio)
+{
+}
+
+QVariantList InlineVideoControls::speeds() const
+{
+    QVariantList out;
+    for (const double s : kSpeeds)
+        out.append(s);
+    return out;
+}
+
+void InlineVideoControls::setSpeed(double speed)
+{
+    if (speed <= 0)
+        return;
+    if (m_player)
+        m_player->setSpeed(speed);
+    if (speed != m_speed) {
+        m_speed = speed;
+        emit playbackSpeedChanged();
+    }
 }
 
 bool DownloadsPageState::openAudioPlayerScreen(const QString &path)

@@ -5,10 +5,13 @@
 #include "downloadsui/downloadlistmodel.h"
 #include "downloadsui/mediainfo.h"
 #include "platform/sharesheet.h"
+#include "platform/videoplayer.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -39,6 +42,35 @@ namespace corvane::downloadsui {
 // How the system's default application took a file.
 enum class OpenResult { Opened, NotFound, NoApplication, PermissionDenied, OtherError };
 
+// The control overlay of the downloads screen's inline player: its aspect ratio (fixed when the
+// video opened), no looping, the speed menu's speeds and the speed chosen there.
+class InlineVideoControls : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(double aspectRatio READ aspectRatio CONSTANT)
+    Q_PROPERTY(bool looping READ looping CONSTANT)
+    Q_PROPERTY(QVariantList speeds READ speeds CONSTANT)
+    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY playbackSpeedChanged)
+public:
+    static constexpr double kSpeeds[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
+
+    InlineVideoControls(platform::VideoPlayer *player, double aspectRatio, QObject *parent = nullptr);
+
+    double aspectRatio() const { return m_aspectRatio; }
+    bool looping() const { return false; }
+    QVariantList speeds() const;
+    double playbackSpeed() const { return m_speed; }
+    Q_INVOKABLE void setSpeed(double speed);
+
+signals:
+    void playbackSpeedChanged();
+
+private:
+    QPointer<platform::VideoPlayer> m_player;
+    double m_aspectRatio;
+    double m_speed = 1.0;
+};
+
 // The downloads screen's state: one list of entries built from the stored files and the queue's
 // unfinished tasks, split over the three tabs (in progress, completed, failed), sorted, searched,
 // with selection, the per-entry actions and opening files. Entries are addressed by their key (the
@@ -60,6 +92,9 @@ class DownloadsPageState : public QObject {
     Q_PROPERTY(corvane::downloadsui::DownloadListModel *failed READ failed CONSTANT)
     Q_PROPERTY(QVariantMap selectedDownload READ selectedDownload NOTIFY selectedDownloadChanged)
     Q_PROPERTY(QString playingFilePath READ playingFilePath NOTIFY playingFilePathChanged)
+    Q_PROPERTY(corvane::platform::VideoPlayer *videoController READ videoController NOTIFY videoPlayerChanged)
+    Q_PROPERTY(corvane::downloadsui::InlineVideoControls *videoControlsController READ videoControlsController NOTIFY videoPlayerChanged)
+    Q_PROPERTY(bool isVideoPlaying READ isVideoPlaying NOTIFY videoPlayerChanged)
 public:
     static constexpr QLatin1StringView kTabKey{"downloads_tab_index"};
     static constexpr QLatin1StringView kScrollKey{"downloads_scroll_position"};
@@ -80,6 +115,8 @@ public:
         platform::ShareSheet *shareSheet = nullptr;
         // A message for the bar (null: the app's message bars, 3 s).
         std::function<void(const QString &text)> showMessage;
+        // The inline player's players (null: the installed video back-end).
+        platform::VideoPlayerFactory createVideoPlayer;
     };
 
     explicit DownloadsPageState(QObject *parent = nullptr);
@@ -158,9 +195,20 @@ public:
     Q_INVOKABLE void openFile(const QString &path);
     // Hands the file to the system. A file that can run code needs confirmedRun.
     Q_INVOKABLE void openWithSystem(const QString &path, bool confirmedRun = false);
-    // Plays a stored audio or video file: audio in the full-screen player (when it cannot be shown,
-    // the file opens as by openFile), a video in the system's player until the inline player comes.
+    // Plays a stored audio or video file: audio in the full-screen player, a video in the inline
+    // player; when neither can start, the file opens as by openFile.
     Q_INVOKABLE void playMedia(const QString &path);
+    // Opens the inline player on a video and starts it; fails when the file is missing or the
+    // player cannot open it.
+    QCoro::Task<platform::Status> setupVideoPlayer(QString path);
+    platform::VideoPlayer *videoController() const { return m_videoController.get(); }
+    InlineVideoControls *videoControlsController() const { return m_videoControls.get(); }
+    bool isVideoPlaying() const { return m_isVideoPlaying; }
+    // The inline player's box: the full width, the height from the aspect ratio (16:9 when it is not
+    // above 0), clamped to the offered height (300 when there is no bound, a negative height).
+    Q_INVOKABLE static QSizeF inlinePlayerSize(double width, double offeredHeight, double aspectRatio);
+    // Pauses and releases the inline player and its controls.
+    Q_INVOKABLE void stopPlayback();
     // Pushes the audio player on the file with the list's audio files as its queue; when it closes,
     // restoreScrollRequested(). False when no player could be shown.
     bool openAudioPlayerScreen(const QString &path);
@@ -184,6 +232,7 @@ signals:
     void lastScrollPositionChanged();
     void selectedDownloadChanged();
     void playingFilePathChanged();
+    void videoPlayerChanged();
     void listBuilt();
     // Asks the view to restore the list's offset to lastScrollPosition.
     void restoreScrollRequested();
@@ -222,7 +271,6 @@ private:
     void finishOpen(const QString &path, OpenResult result, bool retried);
     void shareAsFileFallback(const QString &path);
     void setPlaying(const QString &path);
-    void stopPlayback();
 
     Services m_services;
     storage::StorageService &m_storage;
@@ -244,6 +292,11 @@ private:
     QStringList m_selected;
     QString m_selectedKey;
     QString m_playingFilePath;
+    std::unique_ptr<platform::VideoPlayer> m_videoController;
+    std::unique_ptr<InlineVideoControls> m_videoControls;
+    bool m_isVideoPlaying = false;
+    // Bumped whenever playback stops, so an inline player that opens late is dropped.
+    quint64 m_playbackSeq = 0;
     QString m_sortBy = QStringLiteral("date");
     bool m_sortAscending = false;
     QString m_searchQuery;

@@ -30,6 +30,17 @@ void WindowChromeChannel::handle(const channels::MethodCall &call, const channel
     } else if (method == QLatin1StringView("toggleMaximize")) {
         m_maximize.toggle(m_window);
         responder.success();
+    } else if (method == QLatin1StringView("setFullScreen")) {
+        // {"fullScreen": bool}: the media viewer's full-screen button.
+        const std::optional<bool> on = call.arguments.typeId() == QMetaType::QVariantMap
+                                           ? call.boolArg(QStringLiteral("fullScreen"))
+                                           : std::nullopt;
+        if (!on) {
+            responder.error(QStringLiteral("invalid_arguments"), QStringLiteral("setFullScreen requires fullScreen"));
+            return;
+        }
+        m_window.setFullScreen(*on);
+        responder.success();
     } else if (method == QLatin1StringView("minimize")) {
         m_window.minimize();
         responder.success();

@@ -9,7 +9,7 @@ class PseudoMaximize;
 
 // Serves the window-chrome channel: the window operations behind the caption bar that the
 // application module draws (maximise toggle, minimise, close, and moving for callers that move the
-// window themselves).
+// window themselves), and full screen for the media viewer.
 class WindowChromeChannel {
 public:
     WindowChromeChannel(IWindowControl &window, PseudoMaximize &maximize);

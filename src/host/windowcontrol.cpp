@@ -60,6 +60,16 @@ void WindowControlImpl::minimize()
         m_window->showMinimized();
 }
 
+void WindowControlImpl::setFullScreen(bool on)
+{
+    if (!m_window)
+        return;
+    if (on)
+        m_window->showFullScreen();
+    else if (m_window->windowStates() & Qt::WindowFullScreen)
+        m_window->showNormal();
+}
+
 void WindowControlImpl::requestClose()
 {
     if (m_window)

@@ -23,6 +23,8 @@ public:
     virtual bool isSystemMaximized() const = 0;
     virtual void showNormal() = 0;
     virtual void minimize() = 0;
+    // Covers the whole screen, without the window's frame, or leaves that state.
+    virtual void setFullScreen(bool on) = 0;
     // Asks the window to close; the close itself happens after the caller has returned.
     virtual void requestClose() = 0;
     // Hands the move to the window manager; false when it cannot take it.
@@ -42,6 +44,7 @@ public:
     bool isSystemMaximized() const override;
     void showNormal() override;
     void minimize() override;
+    void setFullScreen(bool on) override;
     void requestClose() override;
     bool startSystemMove() override;
     void requestRedraw() override;

@@ -46,6 +46,16 @@ MediaPlayerFactory FakeMediaPlayer::factory(std::shared_ptr<Script> script, QLis
     };
 }
 
+VideoPlayerFactory FakeMediaPlayer::videoFactory(std::shared_ptr<Script> script, QList<QPointer<VideoPlayer>> *made)
+{
+    return [script, made](const MediaSource &source) -> std::unique_ptr<VideoPlayer> {
+        auto player = std::make_unique<VideoPlayer>(std::make_unique<FakeMediaPlayer>(script, PlayerBuffering{}), source);
+        if (made)
+            made->append(player.get());
+        return player;
+    };
+}
+
 void FakeMediaPlayer::setState(ProcessingState state)
 {
     if (state == m_state)
@@ -97,6 +107,7 @@ QCoro::Task<Status> FakeMediaPlayer::load(MediaSource source, qint64 startMs)
     m_scriptDurationMs = script.durationMs;
     m_silent = script.silent;
     m_stallAtMs = script.stallAtMs;
+    m_videoSize = script.videoSize;
     if (script.durationAfterMs <= 0) {
         m_durationMs = script.durationMs;
         if (m_durationMs)
@@ -125,6 +136,7 @@ QCoro::Task<void> FakeMediaPlayer::stop()
     m_target.clear();
     m_silent = false;
     m_stallAtMs.reset();
+    m_videoSize = {};
     setPlaying(false);
     if (m_durationMs) {
         m_durationMs.reset();

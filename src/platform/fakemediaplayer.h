@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/mediaplayer.h"
+#include "platform/videoplayer.h"
 
 #include <QHash>
 #include <QList>
@@ -33,6 +34,8 @@ public:
         bool silent = false;
         // Playback stalls here and the player stays buffering (0: buffering from the load on).
         std::optional<qint64> stallAtMs;
+        // A video's picture, known once the load is done.
+        QSize videoSize;
     };
     // The scripts of all players made from one factory, by file path or network URL text.
     struct Script {
@@ -48,6 +51,8 @@ public:
 
     // A factory for MediaBackends or the audio engine; every player it makes is appended to made.
     static MediaPlayerFactory factory(std::shared_ptr<Script> script, QList<QPointer<FakeMediaPlayer>> *made);
+    // Video players over scripted engines (no pictures); every player made is appended to made.
+    static VideoPlayerFactory videoFactory(std::shared_ptr<Script> script, QList<QPointer<VideoPlayer>> *made);
 
     const PlayerBuffering &buffering() const { return m_buffering; }
     const QStringList &calls() const { return m_calls; }
@@ -76,6 +81,7 @@ public:
     qint64 bufferedPositionMs() const override { return m_positionMs; }
     double speed() const override { return m_speed; }
     double volume() const override { return m_volume; }
+    QSize videoSize() const override { return m_videoSize; }
 
 private:
     void setState(ProcessingState state);
@@ -95,6 +101,7 @@ private:
     std::optional<qint64> m_scriptDurationMs;
     bool m_silent = false;
     std::optional<qint64> m_stallAtMs;
+    QSize m_videoSize;
     double m_speed = 1.0;
     double m_volume = 1.0;
     qint64 m_tickMs = 100;

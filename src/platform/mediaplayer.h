@@ -4,6 +4,7 @@
 #include "platform/result.h"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -91,6 +92,8 @@ public:
     virtual qint64 bufferedPositionMs() const = 0;
     virtual double speed() const = 0;
     virtual double volume() const = 0;
+    // The picture's display size (aspect and rotation applied); empty for audio and until known.
+    virtual QSize videoSize() const { return {}; }
 
 signals:
     void playingChanged(bool playing);

@@ -48,8 +48,13 @@ MpvMediaPlayer::MpvMediaPlayer(Options options, QObject *parent)
     : MediaPlayer(parent)
     , m_options(std::move(options))
 {
-    m_handle = mpv_create();
+    m_core = std::shared_ptr<mpv_handle>(mpv_create(), [](mpv_handle *handle) {
+        if (handle)
+            mpv_terminate_destroy(handle);
+    });
+    m_handle = m_core.get();
     if (!m_handle) {
+        m_core.reset();
         qCWarning(lcPlatform) << "libmpv could not start (the numeric locale must be \"C\")";
         return;
     }
@@ -75,6 +80,15 @@ MpvMediaPlayer::MpvMediaPlayer(Options options, QObject *parent)
     settings.append({QStringLiteral("ao"), m_options.audioOutput.isEmpty()
                                                ? QStringLiteral("pipewire,pulse,alsa,jack,sdl,null")
                                                : m_options.audioOutput});
+    if (m_options.video) {
+        // Pictures go through the render API once a surface attaches; until then the null output
+        // takes them, so that a file without sound still plays (and a later attach shows it).
+        settings.append({QStringLiteral("vid"), QStringLiteral("auto")});
+        settings.append({QStringLiteral("vo"), QStringLiteral("null")});
+        settings.append({QStringLiteral("hwdec"), QStringLiteral("no")});
+        // The surface's box decides the proportions (the viewer's aspect modes stretch on purpose).
+        settings.append({QStringLiteral("keepaspect"), QStringLiteral("no")});
+    }
     settings.append(bufferingOptions(m_options.buffering));
     for (const auto &[name, value] : settings) {
         const int rc = mpv_set_option_string(m_handle, name.toUtf8().constData(), value.toUtf8().constData());
@@ -83,7 +97,7 @@ MpvMediaPlayer::MpvMediaPlayer(Options options, QObject *parent)
     }
     if (const int rc = mpv_initialize(m_handle); rc < 0) {
         qCWarning(lcPlatform) << "libmpv could not start:" << mpvError(rc);
-        mpv_terminate_destroy(m_handle);
+        m_core.reset();
         m_handle = nullptr;
         return;
     }
@@ -95,6 +109,10 @@ MpvMediaPlayer::MpvMediaPlayer(Options options, QObject *parent)
     mpv_observe_property(m_handle, 0, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, 0, "idle-active", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, 0, "speed", MPV_FORMAT_DOUBLE);
+    if (m_options.video) {
+        mpv_observe_property(m_handle, 0, "dwidth", MPV_FORMAT_INT64);
+        mpv_observe_property(m_handle, 0, "dheight", MPV_FORMAT_INT64);
+    }
     mpv_request_log_messages(m_handle, "warn");
     // libmpv calls this from its own threads; the events are drained on the UI thread.
     mpv_set_wakeup_callback(
@@ -111,8 +129,25 @@ MpvMediaPlayer::~MpvMediaPlayer()
     if (!m_handle)
         return;
     mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-    mpv_terminate_destroy(m_handle);
+    // A surface may still hold the core until its render context is freed: nothing plays meanwhile.
+    if (m_core.use_count() > 1) {
+        mpv_set_property_string(m_handle, "pause", "yes");
+        const char *stop[] = {"stop", nullptr};
+        mpv_command_async(m_handle, 0, stop);
+    }
+    m_core.reset();
     m_handle = nullptr;
+}
+
+void MpvMediaPlayer::setVideoOutputAttached(bool attached)
+{
+    if (!m_handle || !m_options.video)
+        return;
+    // Changing the output re-creates it; the current picture is drawn again on the new one. Not
+    // waited for: the switch needs the render thread, which may itself be waiting for this thread.
+    const char *value = attached ? "libmpv" : "null";
+    if (const int rc = mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &value); rc < 0)
+        qCWarning(lcPlatform) << "mpv video output" << value << "refused:" << mpvError(rc);
 }
 
 QString MpvMediaPlayer::option(const QString &name) const
@@ -446,6 +481,8 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
                     emit durationChanged(duration);
                 }
             }
+            if (m_options.video)
+                readContainerVideoSize();
             setLoading(false);
             refreshState();
             emit playbackEvent();
@@ -462,7 +499,8 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
                 m_idle = true;
                 refreshState();
                 settleLoad(false, end->reason == MPV_END_FILE_REASON_ERROR ? mpvError(end->error)
-                                                                           : QStringLiteral("the source has no playable audio"));
+                                  : m_options.video ? QStringLiteral("the source has nothing to play")
+                                                    : QStringLiteral("the source has no playable audio"));
             }
         } else if (!m_loadPending && end->playlist_entry_id == m_currentEntry) {
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
@@ -484,6 +522,30 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
     default:
         break;
     }
+}
+
+void MpvMediaPlayer::readContainerVideoSize()
+{
+    // The decoder reports the display size a moment after the file opened; until then the
+    // container's picture size, turned and with its pixel aspect, stands in.
+    const auto integer = [this](const char *name) -> int64_t {
+        int64_t value = 0;
+        return mpv_get_property(m_handle, name, MPV_FORMAT_INT64, &value) >= 0 ? value : 0;
+    };
+    if (const int64_t w = integer("dwidth"), h = integer("dheight"); w > 0 && h > 0) {
+        m_videoSize = QSize(int(w), int(h));
+        return;
+    }
+    double width = double(integer("current-tracks/video/demux-w"));
+    double height = double(integer("current-tracks/video/demux-h"));
+    double par = 0;
+    if (mpv_get_property(m_handle, "current-tracks/video/demux-par", MPV_FORMAT_DOUBLE, &par) >= 0 && std::isfinite(par)
+        && par > 0)
+        width *= par;
+    const int64_t rotation = integer("current-tracks/video/demux-rotation");
+    if (rotation == 90 || rotation == 270)
+        std::swap(width, height);
+    m_videoSize = width > 0 && height > 0 ? QSize(int(std::lround(width)), int(std::lround(height))) : QSize();
 }
 
 void MpvMediaPlayer::handleProperty(const char *name, int format, void *data)
@@ -548,6 +610,12 @@ void MpvMediaPlayer::handleProperty(const char *name, int format, void *data)
     } else if (key == "speed") {
         if (const auto speed = number())
             m_speed = *speed;
+    } else if (key == "dwidth" || key == "dheight") {
+        const int value = has && format == MPV_FORMAT_INT64 ? int(*static_cast<int64_t *>(data)) : 0;
+        if (key == "dwidth")
+            m_videoSize.setWidth(value);
+        else
+            m_videoSize.setHeight(value);
     }
     refreshState();
     emit playbackEvent();

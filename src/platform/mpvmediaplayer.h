@@ -3,7 +3,10 @@
 #include "platform/mediaplayer.h"
 
 #include <QHash>
+#include <QSize>
 #include <QString>
+
+#include <memory>
 
 struct mpv_handle;
 struct mpv_event;
@@ -21,6 +24,9 @@ public:
         PlayerBuffering buffering;
         // mpv's audio output ("null" plays silently; empty: the system's, else silence).
         QString audioOutput;
+        // A video player: pictures are decoded and go to the surface attached through the render
+        // API (MpvFrameSource); until one is attached they are decoded and dropped.
+        bool video = false;
     };
 
     // A player whose handle could not be made reports that through isValid().
@@ -30,6 +36,12 @@ public:
     bool isValid() const { return m_handle != nullptr; }
     // The mpv option or property as mpv reports it (for tests and diagnostics); empty when unknown.
     QString option(const QString &name) const;
+
+    // The mpv core, shared with the render glue of a video player: the core is destroyed only once
+    // every holder has let go (a render context must be freed before its core).
+    std::shared_ptr<mpv_handle> core() const { return m_core; }
+    // A video player: the pictures go to an attached surface (true) or are dropped (false).
+    void setVideoOutputAttached(bool attached);
 
     // The mpv options the buffering table turns into, in the order they are set.
     static QList<std::pair<QString, QString>> bufferingOptions(const PlayerBuffering &buffering);
@@ -50,6 +62,7 @@ public:
     qint64 bufferedPositionMs() const override { return m_bufferedMs; }
     double speed() const override { return m_speed; }
     double volume() const override { return m_volume; }
+    QSize videoSize() const override { return m_videoSize; }
 
 signals:
     // Internal: a load or a command reply settled (seq, ok, message).
@@ -61,13 +74,16 @@ private:
     void handleEvent(const mpv_event &event);
     void handleProperty(const char *name, int format, void *data);
     void settleLoad(bool ok, const QString &message);
+    void readContainerVideoSize();
     void setLoading(bool loading);
     void refreshState();
     bool setProperty(const char *name, const QString &value);
     quint64 sendCommand(const QStringList &args);
 
     Options m_options;
+    std::shared_ptr<mpv_handle> m_core;
     mpv_handle *m_handle = nullptr;
+    QSize m_videoSize;
 
     bool m_playing = false;
     bool m_idle = true;

@@ -18,6 +18,8 @@ namespace corvane::shell {
 namespace Routes {
 // The full-screen audio player: file, playlist (a list of paths) and initialIndex.
 inline constexpr QLatin1StringView audioPlayer{"/audio-player"};
+// The media viewer: file, files (a list of paths; absent: the file alone) and initialIndex.
+inline constexpr QLatin1StringView mediaViewer{"/media-viewer"};
 } // namespace Routes
 
 // The app-wide navigator: lets services open screens without a screen of their own. The root

@@ -18,6 +18,7 @@
 #include "platform/cloudauth.h"
 #include "platform/mediaplayer.h"
 #include "platform/paths.h"
+#include "platform/videoplayer.h"
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
 #include "navigation/navigationprefs.h"
@@ -29,6 +30,7 @@
 #include "shell/logging.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
+#include "video/videoplaybacksettings.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -186,8 +188,12 @@ QCoro::Task<> DefaultStartupSteps::handleBackActionInApp()
     co_return;
 }
 
-// The audio back-end on libmpv (the numeric locale back to "C" first); the video back-end joins it here.
-void DefaultStartupSteps::registerMediaBackends() { platform::MediaBackends::registerDefault(); }
+// The audio and video back-ends on libmpv (the numeric locale back to "C" first).
+void DefaultStartupSteps::registerMediaBackends()
+{
+    platform::MediaBackends::registerDefault();
+    platform::VideoBackends::registerDefault();
+}
 
 QCoro::Task<> DefaultStartupSteps::initWebEngineEnvironment(QString userDataFolder, QString extraArgs)
 {
@@ -270,7 +276,7 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
 
 QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory() { return standInTask("PlayHistoryService::bootstrap"); }
 
-QCoro::Task<> DefaultStartupSteps::loadVideoPlaybackSettings() { return standInTask("VideoPlaybackSettings::load"); }
+QCoro::Task<> DefaultStartupSteps::loadVideoPlaybackSettings() { return video::VideoPlaybackSettings::instance().load(); }
 
 QCoro::Task<> DefaultStartupSteps::startWidgetRouter() { return standInTask("WidgetRouterService::start"); }
 

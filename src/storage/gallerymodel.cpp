@@ -247,4 +247,14 @@ QStringList GalleryModel::pathsOfKind(const QString &kind) const
     return out;
 }
 
+QStringList GalleryModel::pathsExceptKind(const QString &kind) const
+{
+    QStringList out;
+    for (const Row &row : m_rows) {
+        if (row.kind != kind)
+            out.append(row.path);
+    }
+    return out;
+}
+
 } // namespace corvane::storage

@@ -59,6 +59,8 @@ public:
     Q_INVOKABLE QStringList paths() const;
     // The shown files of one kind ("image", "video", "audio"), in grid order.
     Q_INVOKABLE QStringList pathsOfKind(const QString &kind) const;
+    // The grid's files without those of one kind, in grid order.
+    Q_INVOKABLE QStringList pathsExceptKind(const QString &kind) const;
     // Through the system share sheet; message() says so when there is none (as on Linux).
     Q_INVOKABLE void share(const QString &path);
 

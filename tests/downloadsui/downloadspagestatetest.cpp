@@ -2,6 +2,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadspagestate.h"
 #include "i18n/applocale.h"
+#include "platform/fakemediaplayer.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -42,6 +43,8 @@ struct Rig {
     platform::FakeLauncher launcher;
     platform::FakeShareSheet shareSheet;
     QStringList messages;
+    std::shared_ptr<platform::FakeMediaPlayer::Script> videoScript = std::make_shared<platform::FakeMediaPlayer::Script>();
+    QList<QPointer<platform::VideoPlayer>> videoPlayers;
 
     Rig()
     {
@@ -63,6 +66,7 @@ struct Rig {
         s.launcher = &launcher;
         s.shareSheet = &shareSheet;
         s.showMessage = [this](const QString &text) { messages.append(text); };
+        s.createVideoPlayer = platform::FakeMediaPlayer::videoFactory(videoScript, &videoPlayers);
         return std::make_unique<DownloadsPageState>(s);
     }
     QString file(const QString &folder, const QString &name, const QByteArray &body = "data")
@@ -117,6 +121,8 @@ private slots:
     void codeRunningFileAsksFirst();
     void videoRowsGetThumbnails();
     void selectingFinishedMediaOpensIt();
+    void inlinePlayerSize_data();
+    void inlinePlayerSize();
     void savedFileAppearsLive();
 };
 
@@ -450,22 +456,61 @@ void DownloadsPageStateTest::videoRowsGetThumbnails()
 
 void DownloadsPageStateTest::selectingFinishedMediaOpensIt()
 {
+    platform::FakeClock clock;
     Rig rig;
-    // A video, until the inline player comes, plays in the system's player (audio: the audio opener test).
+    // A finished video plays in the inline player, never in the system's (audio: the audio opener test).
     const QString clip = rig.file(QStringLiteral("Videos"), QStringLiteral("clip.mp4"));
+    const QString broken = rig.file(QStringLiteral("Videos"), QStringLiteral("broken.mp4"));
     const QString doc = rig.file(QStringLiteral("Documents"), QStringLiteral("doc.pdf"));
+    rig.videoScript->sources[broken].failAll = true;
     auto page = rig.page();
     rig.build(*page);
     page->selectDownload(doc);
     QCOMPARE(page->selectedDownload().value(QStringLiteral("path")).toString(), doc);
     QVERIFY(rig.opened().isEmpty());
     page->selectDownload(clip);
-    QCOMPARE(rig.opened(), QStringList{clip});
+    QTRY_VERIFY(page->isVideoPlaying());
+    QVERIFY(rig.opened().isEmpty());
     QCOMPARE(page->playingFilePath(), clip);
-    // A second tap collapses it.
+    QVERIFY(page->videoController() && page->videoControlsController());
+    QCOMPARE(page->videoController()->source().path, clip);
+    QVERIFY(page->videoController()->playing());
+    QVERIFY(!page->videoControlsController()->looping());
+    QPointer<platform::VideoPlayer> player = page->videoController();
+    // A second tap collapses it and lets the player go.
     page->selectDownload(clip);
     QVERIFY(page->selectedDownload().isEmpty());
     QVERIFY(page->playingFilePath().isEmpty());
+    QVERIFY(!page->isVideoPlaying());
+    QVERIFY(!page->videoController() && !page->videoControlsController());
+    QVERIFY(!player);
+
+    // A player that cannot start: the message, then the choice of how to open the file.
+    QSignalSpy choice(page.get(), &DownloadsPageState::openChoiceRequested);
+    page->selectDownload(broken);
+    QTRY_COMPARE(choice.size(), 1);
+    QCOMPARE(choice.first().first().toString(), broken);
+    QCOMPARE(choice.first().at(1).toString(), QStringLiteral("Open MP4 File"));
+    QCOMPARE(rig.messages.last(), QStringLiteral("Failed to open file: Opening with external app instead"));
+    QVERIFY(!page->isVideoPlaying());
+    QVERIFY(!page->videoController());
+    QVERIFY(rig.opened().isEmpty());
+}
+
+void DownloadsPageStateTest::inlinePlayerSize_data()
+{
+    QTest::addColumn<double>("aspect");
+    QTest::addColumn<double>("height");
+    QTest::addRow("1920x1080 in 600x400") << 1920.0 / 1080.0 << 337.5;
+    QTest::addRow("1080x1920 is bounded by the box") << 1080.0 / 1920.0 << 400.0;
+    QTest::addRow("an unknown aspect is 16:9") << 0.0 << 337.5;
+}
+
+void DownloadsPageStateTest::inlinePlayerSize()
+{
+    QFETCH(double, aspect);
+    QFETCH(double, height);
+    QCOMPARE(DownloadsPageState::inlinePlayerSize(600, 400, aspect), QSizeF(600, height));
 }
 
 void DownloadsPageStateTest::savedFileAppearsLive()

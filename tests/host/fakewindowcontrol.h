@@ -27,6 +27,7 @@ public:
     bool isSystemMaximized() const override { return systemMaximized; }
     void showNormal() override { systemMaximized = false; calls << QStringLiteral("showNormal"); }
     void minimize() override { calls << QStringLiteral("minimize"); }
+    void setFullScreen(bool on) override { calls << (on ? QStringLiteral("fullScreen") : QStringLiteral("leaveFullScreen")); }
     void requestClose() override { calls << QStringLiteral("close"); }
     bool startSystemMove() override
     {

@@ -20,6 +20,8 @@ private slots:
     void moveByRestoresSystemMaximized();
     void moveByWithoutBounds();
     void toggleTwice();
+    void setFullScreen_data();
+    void setFullScreen();
 };
 
 namespace {
@@ -146,6 +148,34 @@ void WindowChromeChannelTest::toggleTwice()
     QCOMPARE(f.window.rect, f.window.work);
     f.call(u"toggleMaximize"_s);
     QCOMPARE(f.window.rect, QRect(200, 100, 800, 600));
+}
+
+void WindowChromeChannelTest::setFullScreen_data()
+{
+    QTest::addColumn<QVariant>("arguments");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addRow("enter") << QVariant(QVariantMap{{u"fullScreen"_s, true}}) << int(MethodReply::Kind::Success)
+                           << QStringList{u"fullScreen"_s};
+    QTest::addRow("leave") << QVariant(QVariantMap{{u"fullScreen"_s, false}}) << int(MethodReply::Kind::Success)
+                           << QStringList{u"leaveFullScreen"_s};
+    QTest::addRow("a number is no switch") << QVariant(QVariantMap{{u"fullScreen"_s, 1}}) << int(MethodReply::Kind::Error)
+                                           << QStringList{};
+    QTest::addRow("missing") << QVariant(QVariantMap{}) << int(MethodReply::Kind::Error) << QStringList{};
+    QTest::addRow("not a map") << QVariant(true) << int(MethodReply::Kind::Error) << QStringList{};
+}
+
+void WindowChromeChannelTest::setFullScreen()
+{
+    QFETCH(QVariant, arguments);
+    QFETCH(int, kind);
+    QFETCH(QStringList, calls);
+    Fixture f;
+    const MethodReply reply = f.call(u"setFullScreen"_s, arguments);
+    QCOMPARE(int(reply.kind), kind);
+    if (reply.kind == MethodReply::Kind::Error)
+        QCOMPARE(reply.code, u"invalid_arguments"_s);
+    QCOMPARE(f.window.calls, calls);
 }
 
 QTEST_GUILESS_MAIN(WindowChromeChannelTest)

@@ -131,11 +131,36 @@ Page {
             }
         }
 
-        // The expanded entry.
+        // The inline player of a video from the list, in at most 45 % of the body's height. Its
+        // view comes with the video player (Corvane.Video), loaded only while a video plays.
+        Item {
+            id: inlinePlayerBox
+            objectName: "inlinePlayerBox"
+            Layout.fillWidth: true
+            visible: pageState.isVideoPlaying
+            readonly property size shown: pageState.inlinePlayerSize(inlinePlayerBox.width, page.availableHeight * 0.45,
+                                                                     pageState.videoControlsController ? pageState.videoControlsController.aspectRatio : 0)
+            Layout.preferredHeight: visible ? inlinePlayerBox.shown.height : 0
+            Loader {
+                objectName: "inlinePlayerLoader"
+                anchors.centerIn: parent
+                width: inlinePlayerBox.shown.width
+                height: inlinePlayerBox.shown.height
+                active: pageState.isVideoPlaying
+                source: "qrc:/Corvane/Video/qml/InlineVideoPlayer.qml"
+                onLoaded: {
+                    item.player = Qt.binding(() => pageState.videoController)
+                    item.controls = Qt.binding(() => pageState.videoControlsController)
+                    item.tryExternalPlayer.connect(() => pageState.openFile(pageState.playingFilePath))
+                }
+            }
+        }
+
+        // The expanded entry (hidden while a video plays inline).
         Frame {
             id: details
             Layout.fillWidth: true
-            visible: pageState.selectedDownload.key !== undefined
+            visible: pageState.selectedDownload.key !== undefined && !pageState.isVideoPlaying
             ColumnLayout {
                 anchors.fill: parent
                 RowLayout {

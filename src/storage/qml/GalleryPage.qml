@@ -16,9 +16,16 @@ Page {
     onPreviewRequested: function(path, kind) {
         if (!page.StackView.view)
             return
-        if (kind === "image") {
-            page.StackView.view.push("qrc:/Corvane/Storage/qml/FullScreenImagePage.qml", {filePath: path})
-        } else if (kind === "audio") {
+        if (kind !== "audio") {
+            // The media viewer on the grid's files without its audio files, at the tapped one; the
+            // image viewer where the build has no media viewer.
+            const files = gallery.pathsExceptKind("audio")
+            const index = files.indexOf(path)
+            const shown = AppNavigator.pushRoute("/media-viewer", {file: path, files: index < 0 ? [path] : files,
+                                                                    initialIndex: Math.max(0, index)})
+            if (!shown && kind === "image")
+                page.StackView.view.push("qrc:/Corvane/Storage/qml/FullScreenImagePage.qml", {filePath: path})
+        } else {
             // The audio player on the grid's audio files, at the tapped one.
             const files = gallery.pathsOfKind("audio")
             const index = files.indexOf(path)

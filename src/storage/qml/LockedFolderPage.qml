@@ -17,6 +17,8 @@ Page {
     signal closeRequested()
     // A decrypted copy to show; it is deleted when the folder locks again.
     signal previewRequested(string path)
+    // The media viewer shows the copy alone.
+    onPreviewRequested: path => AppNavigator.pushRoute("/media-viewer", {file: path})
 
     function t(key) { return Catalog.text("locked_folder", key) }
 

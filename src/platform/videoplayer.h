@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/mediaplayer.h"
+#include "platform/result.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace corvane::platform {
+
+// What a video surface draws a player's pictures with. attach, render and detach run on the scene
+// graph's render thread with its OpenGL context current; releaseOutput and the notice that a frame
+// is ready come from other threads (releaseOutput from the UI thread, before the surface goes).
+class VideoFrameSource {
+public:
+    using ProcAddress = void *(*)(void *context, const char *name);
+
+    virtual ~VideoFrameSource();
+
+    // Makes the renderer in the current context; frameReady (any thread) asks for a redraw. False
+    // when another surface already draws this player, or the renderer cannot be made.
+    virtual bool attach(ProcAddress resolve, void *resolveContext, std::function<void()> frameReady) = 0;
+    // Draws the current picture into the framebuffer, stretched to size.
+    virtual void render(quint32 framebuffer, QSize size) = 0;
+    virtual void detach() = 0;
+    // UI thread: the surface is about to go; pictures are dropped again until the next attach.
+    virtual void releaseOutput() = 0;
+};
+
+// A video player over one source: created for a local file or an http(s) URL, initialised once,
+// then played, paused, sought and dropped. Its value (initialised, playing, buffering, position,
+// duration, buffered part, picture size, volume, speed, error) changes with one signal, changed(),
+// the listener of both video screens and the inline player. All calls are on the UI thread.
+class VideoPlayer : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool initialized READ initialized NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY changed)
+    Q_PROPERTY(bool completed READ completed NOTIFY changed)
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY changed)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY changed)
+    Q_PROPERTY(qint64 bufferedMs READ bufferedMs NOTIFY changed)
+    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY changed)
+    Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY changed)
+    Q_PROPERTY(double volume READ volume NOTIFY changed)
+    Q_PROPERTY(double speed READ speed NOTIFY changed)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+public:
+    // frames: the pictures of a real back-end; none for a player that only plays (a fake).
+    VideoPlayer(std::unique_ptr<MediaPlayer> engine, MediaSource source,
+                std::shared_ptr<VideoFrameSource> frames = {}, QObject *parent = nullptr);
+    ~VideoPlayer() override;
+
+    const MediaSource &source() const { return m_source; }
+    MediaPlayer &engine() const { return *m_engine; }
+    std::shared_ptr<VideoFrameSource> frameSource() const { return m_frames; }
+
+    // Opens the source, paused at its start. Fails when it cannot be opened (also when it was
+    // refused: only absolute file paths and http(s) URLs are played); called once.
+    QCoro::Task<Status> initialize();
+
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void pause();
+    // Seeks to the position clamped to 0 … the duration, without waiting.
+    Q_INVOKABLE void seekTo(qint64 positionMs);
+    QCoro::Task<Status> seek(qint64 positionMs);
+    Q_INVOKABLE void setVolume(double volume);
+    // A positive speed; others are ignored.
+    Q_INVOKABLE void setSpeed(double speed);
+
+    bool initialized() const { return m_initialized; }
+    bool playing() const { return m_engine->playing(); }
+    bool buffering() const;
+    bool completed() const { return m_engine->processingState() == ProcessingState::Completed; }
+    qint64 positionMs() const;
+    // 0 while unknown.
+    qint64 durationMs() const { return m_engine->durationMs().value_or(0); }
+    qint64 bufferedMs() const { return m_engine->bufferedPositionMs(); }
+    QSize pictureSize() const { return m_engine->videoSize(); }
+    // Width over height of the picture; 0 while unknown.
+    double aspectRatio() const;
+    double volume() const { return m_engine->volume(); }
+    double speed() const { return m_engine->speed(); }
+    bool hasError() const { return !m_errorMessage.isEmpty(); }
+    QString errorMessage() const { return m_errorMessage; }
+
+signals:
+    void changed();
+    // Playback failed after the player was initialised.
+    void errorOccurred(const QString &message);
+
+private:
+    void setError(const QString &message);
+
+    std::unique_ptr<MediaPlayer> m_engine;
+    MediaSource m_source;
+    std::shared_ptr<VideoFrameSource> m_frames;
+    bool m_initialized = false;
+    bool m_initializing = false;
+    QString m_errorMessage;
+};
+
+using VideoPlayerFactory = std::function<std::unique_ptr<VideoPlayer>(const MediaSource &source)>;
+
+// The video back-end of this build: the start-up sequence registers libmpv, tests install a fake.
+class VideoBackends {
+public:
+    // The numeric locale back to "C" (as for audio) and the libmpv video player.
+    static void registerDefault();
+    static void setFactory(VideoPlayerFactory factory);
+    static bool hasBackend();
+    // A new player for the source, or null when no back-end is registered or it cannot start.
+    static std::unique_ptr<VideoPlayer> create(const MediaSource &source);
+};
+
+} // namespace corvane::platform

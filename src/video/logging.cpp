@@ -1,0 +1,2 @@
+#include "video/logging.h"
+Q_LOGGING_CATEGORY(lcVideo, "corvane.video", QtInfoMsg)

@@ -1,0 +1,780 @@
+#include "video/mediapreviewscreenstate.h"
+
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
+#include "i18n/mediastrings.h"
+#include "platform/sharesheet.h"
+#include "settings/browserprefs.h"
+#include "shell/appnavigator.h"
+#include "shell/messagebarhost.h"
+#include "storage/filenaming.h"
+#include "video/logging.h"
+#include "video/playergesturestate.h"
+#include "video/subtitlecacheservice.h"
+#include "video/subtitlestyle.h"
+#include "video/videoplaybacksettings.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace corvane::video {
+
+namespace {
+
+const QString kNone = QStringLiteral("none");
+const QString kOpening = QStringLiteral("opening");
+const QString kReady = QStringLiteral("ready");
+const QString kFailed = QStringLiteral("failed");
+
+QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
+
+void standIn(const char *operation) { qCDebug(lcVideo) << "stand-in:" << operation; }
+
+} // namespace
+
+// --- MediaPageModel -----------------------------------------------------------------------------
+
+void MediaPageModel::reset(const QStringList &paths, const QStringList &kinds)
+{
+    beginResetModel();
+    m_rows.clear();
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        m_rows.append({paths[i], kinds.value(i), kNone, nullptr});
+    endResetModel();
+    emit countChanged();
+}
+
+void MediaPageModel::setPage(int index, const QString &status, platform::VideoPlayer *player)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    Row &row = m_rows[index];
+    if (row.status == status && row.player == player)
+        return;
+    row.status = status;
+    row.player = player;
+    const QModelIndex at = this->index(index);
+    emit dataChanged(at, at, {StatusRole, PlayerRole});
+}
+
+int MediaPageModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant MediaPageModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (role) {
+    case PathRole:
+        return row.path;
+    case KindRole:
+        return row.kind;
+    case StatusRole:
+        return row.status;
+    case PlayerRole:
+        return QVariant::fromValue(static_cast<QObject *>(row.player.data()));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MediaPageModel::roleNames() const
+{
+    return {{PathRole, "path"}, {KindRole, "kind"}, {StatusRole, "status"}, {PlayerRole, "player"}};
+}
+
+// --- MediaPreviewScreenState --------------------------------------------------------------------
+
+MediaPreviewScreenState::MediaPreviewScreenState(QObject *parent)
+    : MediaPreviewScreenState(Services{}, parent)
+{
+}
+
+MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_pages(std::make_unique<MediaPageModel>())
+{
+    if (!m_services.createPlayer)
+        m_services.createPlayer = &platform::VideoBackends::create;
+    connect(&prefs(), &settings::BrowserPrefs::videoAutoplayNextChanged, this, &MediaPreviewScreenState::autoNextChanged);
+}
+
+MediaPreviewScreenState::~MediaPreviewScreenState()
+{
+    // Closing: timers, the players, full-screen mode, the wake lock and the brightness override.
+    m_shown = false;
+    m_hideTimer.cancel();
+    m_lockHintTimer.cancel();
+    for (auto &[index, player] : m_controllers)
+        player->disconnect(this);
+    m_controllers.clear();
+    if (m_fullScreen)
+        exitFullScreen();
+    updateWakeLock(false);
+    PlayerGestureState::resetBrightness();
+}
+
+settings::BrowserPrefs &MediaPreviewScreenState::prefs() const
+{
+    return m_services.prefs ? *m_services.prefs : settings::BrowserPrefs::instance();
+}
+
+void MediaPreviewScreenState::setFile(const QString &file)
+{
+    if (m_started || file == m_file)
+        return;
+    m_file = file;
+    emit inputsChanged();
+}
+
+void MediaPreviewScreenState::setFilesValue(const QVariant &files)
+{
+    if (m_started)
+        return;
+    if (!files.isValid() || files.isNull()) {
+        m_filesGiven = false;
+        m_givenFiles.clear();
+    } else {
+        m_filesGiven = true;
+        m_givenFiles = files.toStringList();
+    }
+    emit inputsChanged();
+}
+
+void MediaPreviewScreenState::setFiles(const QStringList &files) { setFilesValue(QVariant(files)); }
+
+void MediaPreviewScreenState::setInitialIndex(int index)
+{
+    if (m_started || index == m_initialIndex)
+        return;
+    m_initialIndex = index;
+    emit inputsChanged();
+}
+
+void MediaPreviewScreenState::setOnlineUrl(const QString &url)
+{
+    if (m_started || url == m_onlineUrl)
+        return;
+    m_onlineUrl = url;
+    emit inputsChanged();
+}
+
+void MediaPreviewScreenState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_shown = true;
+    m_files = m_filesGiven ? m_givenFiles : QStringList{m_file};
+    QStringList kinds;
+    for (const QString &path : std::as_const(m_files))
+        kinds.append(kindOf(path));
+    m_pages->reset(m_files, kinds);
+    m_currentIndex = m_files.isEmpty() ? 0 : qBound(0, m_initialIndex, int(m_files.size()) - 1);
+    emit pagesChanged();
+    emit currentIndexChanged();
+    // Background play starts as the preferences say; the session itself comes with background play.
+    m_backgroundPlayOn = prefs().videoBackgroundContinue();
+    VideoPlaybackSettings &playback = m_services.playback ? *m_services.playback : VideoPlaybackSettings::instance();
+    m_autoRotate = playback.autoRotate();
+    initPage(m_currentIndex);
+    startHideTimer();
+    static_cast<SubtitleStyleService *>(subtitleStyle())->load().then([] {});
+    // Picture-in-picture is not offered on the desktop.
+    m_pipSupported = false;
+    if (!m_onlineUrl.isEmpty())
+        standIn("MediaPreviewScreenState::playOnlineUrl");
+    if (!m_files.isEmpty() && isAudio(m_files[m_currentIndex]))
+        openAudioRedirect(m_currentIndex);
+}
+
+// --- kinds and texts ----------------------------------------------------------------------------
+
+bool MediaPreviewScreenState::isVideo(const QString &path)
+{
+    static const QStringList endings{QStringLiteral(".mp4"), QStringLiteral(".3gp"), QStringLiteral(".mkv"),
+                                     QStringLiteral(".webm"), QStringLiteral(".mov"), QStringLiteral(".avi")};
+    return endings.contains(storage::FileNaming::extensionOf(path));
+}
+
+bool MediaPreviewScreenState::isAudio(const QString &path)
+{
+    static const QStringList endings{QStringLiteral(".mp3"), QStringLiteral(".wav"), QStringLiteral(".aac"),
+                                     QStringLiteral(".ogg"), QStringLiteral(".m4a"), QStringLiteral(".flac")};
+    return endings.contains(storage::FileNaming::extensionOf(path));
+}
+
+QString MediaPreviewScreenState::kindOf(const QString &path)
+{
+    if (isVideo(path))
+        return QStringLiteral("video");
+    if (isAudio(path))
+        return QStringLiteral("audio");
+    return QStringLiteral("image");
+}
+
+QString MediaPreviewScreenState::currentKind() const
+{
+    return m_files.isEmpty() ? QString() : kindOf(m_files.value(m_currentIndex));
+}
+
+QString MediaPreviewScreenState::title() const
+{
+    if (m_files.size() < 2)
+        return {};
+    return QString::number(m_currentIndex + 1) + QStringLiteral(" / ") + QString::number(m_files.size());
+}
+
+int MediaPreviewScreenState::dotCount() const
+{
+    // No dots at all above 20 pages, and none for a single one.
+    return m_files.size() > 1 && m_files.size() <= 20 ? int(m_files.size()) : 0;
+}
+
+QStringList MediaPreviewScreenState::backgroundPlayableFiles() const
+{
+    QStringList out;
+    for (const QString &path : m_files) {
+        if (isVideo(path) || isAudio(path))
+            out.append(path);
+    }
+    return out;
+}
+
+std::optional<int> MediaPreviewScreenState::backgroundQueueIndexForFileIndex(int index) const
+{
+    if (index < 0 || index >= m_files.size() || (!isVideo(m_files[index]) && !isAudio(m_files[index])))
+        return std::nullopt;
+    int position = 0;
+    for (int i = 0; i < index; ++i) {
+        if (isVideo(m_files[i]) || isAudio(m_files[i]))
+            ++position;
+    }
+    return position;
+}
+
+QString MediaPreviewScreenState::fmtDur(qint64 ms) { return PlayerGestureState::fmt(ms); }
+
+QString MediaPreviewScreenState::speedLabel(double speed)
+{
+    // The shortest decimal form with at least one digit after the point.
+    QString text = QString::number(speed, 'g', 6);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text + QLatin1Char('x');
+}
+
+QVariantList MediaPreviewScreenState::speeds()
+{
+    QVariantList out;
+    for (const double s : kSpeeds)
+        out.append(s);
+    return out;
+}
+
+QString MediaPreviewScreenState::aspectModeName(int index)
+{
+    static const QStringList names{QStringLiteral("fit"), QStringLiteral("fill"), QStringLiteral("16:9"), QStringLiteral("4:3")};
+    return names.value(((index % 4) + 4) % 4);
+}
+
+QObject *MediaPreviewScreenState::subtitleStyle() const
+{
+    return m_services.subtitleStyle ? m_services.subtitleStyle : &SubtitleStyleService::instance();
+}
+
+bool MediaPreviewScreenState::autoNext() const { return prefs().videoAutoplayNext(); }
+
+platform::VideoPlayer *MediaPreviewScreenState::playerAt(int index) const
+{
+    const auto it = m_controllers.find(index);
+    return it == m_controllers.end() ? nullptr : it->second.get();
+}
+
+void MediaPreviewScreenState::showMessage(const QString &text, int durationMs)
+{
+    if (m_services.showMessage)
+        m_services.showMessage(text, durationMs);
+    else
+        shell::MessageBarHost::instance().show(text, durationMs);
+}
+
+// --- pages --------------------------------------------------------------------------------------
+
+void MediaPreviewScreenState::setPageStatus(int index, const QString &status)
+{
+    m_pages->setPage(index, status, playerAt(index));
+    if (index == m_currentIndex)
+        emit currentPlayerChanged();
+}
+
+void MediaPreviewScreenState::initPage(int index)
+{
+    if (index < 0 || index >= m_files.size() || !isVideo(m_files[index]) || m_readyPages.contains(index))
+        return;
+    initVideo(index, m_files[index]).then([] {});
+}
+
+QCoro::Task<> MediaPreviewScreenState::initVideo(int index, QString path)
+{
+    // One player per page: a page whose player is opening (or failed, until Retry) gets no second.
+    if (m_controllers.count(index))
+        co_return;
+    if (!QFileInfo(path).isFile()) {
+        m_failedPages.insert(index);
+        setPageStatus(index, kFailed);
+        co_return;
+    }
+    std::unique_ptr<platform::VideoPlayer> made = m_services.createPlayer(platform::MediaSource::file(path));
+    if (!made) {
+        qCWarning(lcVideo) << "no video player for" << path;
+        m_failedPages.insert(index);
+        setPageStatus(index, kFailed);
+        co_return;
+    }
+    platform::VideoPlayer *player = made.get();
+    m_controllers[index] = std::move(made);
+    setPageStatus(index, kOpening);
+
+    QPointer<MediaPreviewScreenState> self(this);
+    QPointer<platform::VideoPlayer> guard(player);
+    const platform::Status opened = co_await player->initialize();
+    // The screen closed (its players with it), or Retry replaced this player meanwhile.
+    if (!self || !guard || playerAt(index) != player)
+        co_return;
+    if (!opened.ok()) {
+        m_failedPages.insert(index);
+        setPageStatus(index, kFailed);
+        co_return;
+    }
+    m_readyPages.insert(index);
+    m_failedPages.remove(index);
+    setPageStatus(index, kReady);
+    player->setSpeed(m_playbackSpeed);
+    // Only the current page plays; a page left while its player opened stays paused.
+    if (index == m_currentIndex) {
+        player->play();
+        updateWakeLock(true);
+        if (m_cues.isEmpty())
+            tryAttachCachedSubtitle(path).then([] {});
+    }
+    connect(player, &platform::VideoPlayer::changed, this, [this, index] { handlePlayerChanged(index); });
+    connect(player, &platform::VideoPlayer::errorOccurred, this, [this, index](const QString &message) {
+        qCWarning(lcVideo) << "video page" << index << "failed while playing:" << message;
+        m_failedPages.insert(index);
+        m_readyPages.remove(index);
+        setPageStatus(index, kFailed);
+    });
+}
+
+void MediaPreviewScreenState::retry(int index)
+{
+    if (!m_failedPages.contains(index))
+        return;
+    m_controllers.erase(index);
+    m_readyPages.remove(index);
+    m_failedPages.remove(index);
+    setPageStatus(index, kNone);
+    initPage(index);
+}
+
+void MediaPreviewScreenState::handlePlayerChanged(int index)
+{
+    if (!m_shown)
+        return;
+    platform::VideoPlayer *player = playerAt(index);
+    if (!player || !player->initialized())
+        return;
+    if (index == m_currentIndex)
+        updateWakeLock(player->playing());
+    if (!m_cues.isEmpty() && index == m_currentIndex)
+        setSubtitleText(SubtitleFormats::currentText(m_cues, player->positionMs() * 1000, SubtitleFormats::Pick::Last));
+    const qint64 duration = player->durationMs();
+    const qint64 position = player->positionMs();
+    if (duration > 0 && position < duration - kEndRearmMs && m_endHandledIndex == index)
+        m_endHandledIndex = -1;
+    if (duration > 0 && position >= duration && index == m_currentIndex && m_endHandledIndex != index && !m_endHandling) {
+        m_endHandledIndex = index;
+        platform::Clock::instance().singleShot(kEndDelayMs, this, [this, index] { handleVideoEnd(index); });
+    }
+}
+
+void MediaPreviewScreenState::onPageChanged(int index)
+{
+    if (!m_shown || index < 0 || index >= m_files.size() || index == m_currentIndex)
+        return;
+    if (platform::VideoPlayer *leaving = playerAt(m_currentIndex))
+        leaving->pause();
+    updateWakeLock(false);
+    // Subtitles belong to the video they were attached to: the new page looks up its own.
+    detachSubtitles();
+    m_endHandledIndex = -1;
+    m_currentIndex = index;
+    emit currentIndexChanged();
+    emit currentPlayerChanged();
+    initPage(index);
+    if (platform::VideoPlayer *player = playerAt(index); player && player->initialized() && m_readyPages.contains(index)) {
+        // A page the user comes back to plays again from its start.
+        player->setSpeed(m_playbackSpeed);
+        player->seekTo(0);
+        player->play();
+        updateWakeLock(true);
+        tryAttachCachedSubtitle(m_files[index]).then([] {});
+    }
+    if (isAudio(m_files[index]))
+        openAudioRedirect(index);
+}
+
+void MediaPreviewScreenState::goToPage(int index)
+{
+    if (!m_shown || index < 0 || index >= m_files.size() || index == m_currentIndex)
+        return;
+    onPageChanged(index);
+    emit pageRequested(index, 300);
+}
+
+void MediaPreviewScreenState::handleVideoEnd(int index)
+{
+    if (!m_shown || index != m_currentIndex || m_endHandling)
+        return;
+    if (!autoNext())
+        return; // the video rests on its end
+    const int next = nextPlayableIndex(index);
+    if (next < 0)
+        return;
+    m_endHandling = true;
+    if (m_shown && index == m_currentIndex)
+        advanceToPage(next);
+    m_endHandling = false;
+}
+
+int MediaPreviewScreenState::nextPlayableIndex(int index) const
+{
+    for (int i = index + 1; i < m_files.size(); ++i) {
+        if (isVideo(m_files[i]) || isAudio(m_files[i]))
+            return i;
+    }
+    return -1;
+}
+
+void MediaPreviewScreenState::advanceToPage(int index)
+{
+    if (!m_shown || index < 0 || index >= m_files.size() || index == m_currentIndex)
+        return;
+    // The page right after animates there over 350 ms; any other is a jump.
+    const int animateMs = index == m_currentIndex + 1 ? 350 : 0;
+    onPageChanged(index);
+    emit pageRequested(index, animateMs);
+}
+
+void MediaPreviewScreenState::openAudioRedirect(int index)
+{
+    if (!m_shown || m_redirected || index < 0 || index >= m_files.size() || !isAudio(m_files[index]))
+        return;
+    m_redirected = true;
+    QStringList audio;
+    for (const QString &path : std::as_const(m_files)) {
+        if (isAudio(path))
+            audio.append(path);
+    }
+    const QString file = m_files[index];
+    const int start = qMax(0, int(audio.indexOf(file)));
+    const QVariantMap properties{{QStringLiteral("file"), file},
+                                 {QStringLiteral("playlist"), audio},
+                                 {QStringLiteral("initialIndex"), start}};
+    // After the current turn: the audio player takes the viewer's place on the navigator.
+    QPointer<MediaPreviewScreenState> self(this);
+    platform::Clock::instance().singleShot(0, this, [self, properties] {
+        if (!self || !self->m_shown)
+            return;
+        shell::AppNavigator &navigator = shell::AppNavigator::instance();
+        navigator.replace(QVariant(navigator.route(shell::Routes::audioPlayer)), properties);
+    });
+}
+
+// --- app bar ------------------------------------------------------------------------------------
+
+void MediaPreviewScreenState::setAutoNext(bool on)
+{
+    settings::BrowserPrefs &record = prefs();
+    record.setVideoAutoplayNext(on);
+    record.save();
+}
+
+void MediaPreviewScreenState::share()
+{
+    if (m_files.isEmpty())
+        return;
+    const QString path = m_files[m_currentIndex];
+    const auto failed = [this] { showMessage(mediaText("share_failed"), 4000); };
+    if (!QFileInfo(path).isFile()) {
+        failed();
+        return;
+    }
+    platform::ShareSheet &sheet = m_services.shareSheet ? *m_services.shareSheet : platform::ShareSheet::instance();
+    QPointer<MediaPreviewScreenState> self(this);
+    platform::ShareRequest request;
+    request.files = {{path, {}}};
+    sheet.share(request).then([self, failed](platform::ShareOutcome outcome) {
+        if (self && self->m_shown && outcome == platform::ShareOutcome::Unavailable)
+            failed();
+    });
+}
+
+void MediaPreviewScreenState::close()
+{
+    if (!m_shown)
+        return;
+    emit closeRequested();
+}
+
+void MediaPreviewScreenState::handleBack()
+{
+    if (!m_shown)
+        return;
+    if (m_locked) {
+        m_locked = false;
+        m_hideTimer.cancel();
+        m_lockHintTimer.cancel();
+        m_lockHintVisible = false;
+        emit lockChanged();
+        setControlsVisible(true);
+        startHideTimer();
+        return;
+    }
+    for (auto &[index, player] : m_controllers)
+        player->pause();
+    updateWakeLock(false);
+    if (m_fullScreen)
+        exitFullScreen();
+    emit closeRequested();
+}
+
+// --- controls -----------------------------------------------------------------------------------
+
+void MediaPreviewScreenState::togglePlay()
+{
+    platform::VideoPlayer *player = currentPlayer();
+    if (player && player->initialized()) {
+        if (player->playing()) {
+            player->pause();
+            updateWakeLock(false);
+        } else {
+            player->play();
+            updateWakeLock(true);
+        }
+    }
+    showControls();
+}
+
+void MediaPreviewScreenState::seekRelative(qint64 offsetMs)
+{
+    if (platform::VideoPlayer *player = currentPlayer(); player && player->initialized())
+        player->seekTo(player->positionMs() + offsetMs);
+    showControls();
+}
+
+void MediaPreviewScreenState::seekTo(qint64 positionMs)
+{
+    if (platform::VideoPlayer *player = currentPlayer(); player && player->initialized())
+        player->seekTo(positionMs);
+}
+
+void MediaPreviewScreenState::cycleAspectRatio()
+{
+    m_aspectModeIndex = (m_aspectModeIndex + 1) % 4;
+    emit aspectModeChanged();
+    showControls();
+    showMessage(mediaText("menu_aspect") + QStringLiteral(": ") + aspectMode(), 1000);
+}
+
+void MediaPreviewScreenState::showSpeedDialog()
+{
+    m_speedDialogPlayer = currentPlayer();
+    emit speedDialogRequested();
+    showControls();
+}
+
+void MediaPreviewScreenState::chooseSpeed(double speed)
+{
+    if (speed <= 0)
+        return;
+    if (speed != m_playbackSpeed) {
+        m_playbackSpeed = speed;
+        emit playbackSpeedChanged();
+    }
+    if (m_speedDialogPlayer)
+        m_speedDialogPlayer->setSpeed(speed);
+}
+
+void MediaPreviewScreenState::setFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    emit fullScreenChanged();
+}
+
+void MediaPreviewScreenState::toggleFullScreen()
+{
+    setFullScreen(!m_fullScreen);
+    // Orientation requests mean nothing on the desktop; the window itself enters full screen.
+    if (m_fullScreen) {
+        if (m_services.setWindowFullScreen)
+            m_services.setWindowFullScreen(true);
+        else
+            channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("setFullScreen"),
+                                                         QVariantMap{{QStringLiteral("fullScreen"), true}},
+                                                         [](const channels::MethodReply &) {});
+    } else {
+        exitFullScreen();
+    }
+    showControls();
+}
+
+void MediaPreviewScreenState::exitFullScreen()
+{
+    if (m_services.setWindowFullScreen)
+        m_services.setWindowFullScreen(false);
+    else
+        channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("setFullScreen"),
+                                                     QVariantMap{{QStringLiteral("fullScreen"), false}},
+                                                     [](const channels::MethodReply &) {});
+}
+
+void MediaPreviewScreenState::maybeAutoRotate(double width, double height)
+{
+    if (!m_shown || !m_autoRotate || m_locked || m_inPip || width <= 0 || height <= 0)
+        return;
+    // Only the screen's own mode follows the window's shape; the window is left as it is.
+    if (width > height && !m_fullScreen)
+        setFullScreen(true);
+    else if (width < height && m_fullScreen)
+        setFullScreen(false);
+}
+
+void MediaPreviewScreenState::toggleLock()
+{
+    m_locked = !m_locked;
+    emit lockChanged();
+    if (m_locked) {
+        m_hideTimer.cancel();
+        setControlsVisible(false);
+    } else {
+        setControlsVisible(true);
+        startHideTimer();
+    }
+}
+
+void MediaPreviewScreenState::flashLockHint()
+{
+    m_lockHintTimer.cancel();
+    m_lockHintVisible = true;
+    emit lockChanged();
+    m_lockHintTimer = platform::Clock::instance().singleShot(kLockHintMs, this, [this] {
+        if (!m_shown)
+            return;
+        m_lockHintVisible = false;
+        emit lockChanged();
+    });
+}
+
+void MediaPreviewScreenState::showControls()
+{
+    if (m_locked) {
+        flashLockHint();
+        return;
+    }
+    setControlsVisible(true);
+    startHideTimer();
+}
+
+void MediaPreviewScreenState::startHideTimer()
+{
+    m_hideTimer.cancel();
+    if (m_locked)
+        return;
+    m_hideTimer = platform::Clock::instance().singleShot(kHideControlsMs, this, [this] {
+        // Image pages keep the controls as they are.
+        if (m_shown && currentKind() == QLatin1String("video"))
+            setControlsVisible(false);
+    });
+}
+
+void MediaPreviewScreenState::setControlsVisible(bool visible)
+{
+    if (visible == m_controlsVisible)
+        return;
+    m_controlsVisible = visible;
+    emit controlsVisibleChanged();
+}
+
+// --- hooks of the online-video work -------------------------------------------------------------
+
+void MediaPreviewScreenState::toggleBackgroundPlay() { standIn("MediaPreviewScreenState::toggleBackgroundPlay"); }
+
+void MediaPreviewScreenState::enterPiP() { standIn("MediaPreviewScreenState::enterPiP"); }
+
+void MediaPreviewScreenState::showOnlinePlayerSheet() { standIn("MediaPreviewScreenState::showOnlinePlayerSheet"); }
+
+void MediaPreviewScreenState::pickAndLoadSubtitle()
+{
+    showControls();
+    standIn("MediaPreviewScreenState::pickAndLoadSubtitle");
+}
+
+void MediaPreviewScreenState::updateWakeLock(bool)
+{
+    // The wake lock is a mobile service: nothing to hold on the desktop.
+}
+
+// --- subtitles ----------------------------------------------------------------------------------
+
+void MediaPreviewScreenState::setSubtitleText(const QString &text)
+{
+    if (text == m_subtitleText)
+        return;
+    m_subtitleText = text;
+    emit subtitleTextChanged();
+}
+
+void MediaPreviewScreenState::attachSubtitles(const QString &file, CueList cues)
+{
+    ++m_subtitleGeneration;
+    m_subtitleFile = file;
+    m_cues = std::move(cues);
+    emit subtitlesChanged();
+    // Empty, so that the next player update shows the cue at the current position.
+    setSubtitleText({});
+}
+
+void MediaPreviewScreenState::detachSubtitles()
+{
+    ++m_subtitleGeneration;
+    if (m_subtitleFile.isEmpty() && m_cues.isEmpty() && m_subtitleText.isEmpty())
+        return;
+    m_subtitleFile.clear();
+    m_cues.clear();
+    emit subtitlesChanged();
+    setSubtitleText({});
+}
+
+QCoro::Task<> MediaPreviewScreenState::tryAttachCachedSubtitle(QString videoPath)
+{
+    QPointer<MediaPreviewScreenState> self(this);
+    const quint64 generation = m_subtitleGeneration;
+    const std::optional<CachedSubtitle> hit = co_await SubtitleCacheService::read(videoPath);
+    if (!hit || !self || !self->m_shown || !self->m_cues.isEmpty() || self->m_subtitleGeneration != generation)
+        co_return;
+    const platform::Result<CueList> cues = co_await SubtitleFormats::loadFile(hit->file);
+    if (!cues.ok() || !self || !self->m_shown)
+        co_return;
+    // The user paged on (or attached something else) while the entry was read.
+    if (self->m_subtitleGeneration != generation || self->m_files.value(self->m_currentIndex) != videoPath)
+        co_return;
+    self->attachSubtitles(hit->file, cues.value());
+}
+
+} // namespace corvane::video

@@ -1,0 +1,315 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/videoplayer.h"
+#include "video/subtitlecues.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace corvane::platform {
+class ShareSheet;
+}
+namespace corvane::settings {
+class BrowserPrefs;
+}
+
+namespace corvane::video {
+
+class VideoPlaybackSettings;
+class SubtitleStyleService;
+
+// The viewer's pages for its page view: each file with its kind and, for a video page, the state
+// of its player (none, opening, ready, failed) and the player itself.
+class MediaPageModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+public:
+    enum Role { PathRole = Qt::UserRole + 1, KindRole, StatusRole, PlayerRole };
+
+    explicit MediaPageModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+
+    void reset(const QStringList &paths, const QStringList &kinds);
+    void setPage(int index, const QString &status, platform::VideoPlayer *player);
+    QString status(int index) const { return m_rows.value(index).status; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    struct Row {
+        QString path;
+        QString kind;
+        QString status = QStringLiteral("none");
+        QPointer<platform::VideoPlayer> player;
+    };
+    QList<Row> m_rows;
+};
+
+// The full-screen media viewer's state: an ordered list of files shown as swiped pages (a video
+// page plays its file, an image page shows the picture, an audio page hands over to the audio
+// player), one player per visited video page that plays only while its page is current, the
+// controls with their hide timer, the lock, the aspect modes, the speed, full-screen mode, the
+// automatic advance after a video ends, back handling, sharing and the subtitles attached to the
+// current video (from the subtitle cache). Opened by the gallery, the locked folder and share intake
+// through the route "/media-viewer" with file, files and initialIndex.
+class MediaPreviewScreenState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString file READ file WRITE setFile NOTIFY inputsChanged)
+    // A list of paths; undefined (or never set) means: the one file.
+    Q_PROPERTY(QVariant files READ filesValue WRITE setFilesValue NOTIFY inputsChanged)
+    Q_PROPERTY(int initialIndex READ initialIndex WRITE setInitialIndex NOTIFY inputsChanged)
+    Q_PROPERTY(QString onlineUrl READ onlineUrl WRITE setOnlineUrl NOTIFY inputsChanged)
+    Q_PROPERTY(corvane::video::MediaPageModel *pages READ pages CONSTANT)
+    Q_PROPERTY(int count READ count NOTIFY pagesChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(QString currentKind READ currentKind NOTIFY currentIndexChanged)
+    Q_PROPERTY(QString title READ title NOTIFY currentIndexChanged)
+    Q_PROPERTY(int dotCount READ dotCount NOTIFY pagesChanged)
+    Q_PROPERTY(corvane::platform::VideoPlayer *currentPlayer READ currentPlayer NOTIFY currentPlayerChanged)
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsVisibleChanged)
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY playbackSpeedChanged)
+    Q_PROPERTY(QString speedText READ speedText NOTIFY playbackSpeedChanged)
+    Q_PROPERTY(bool locked READ locked NOTIFY lockChanged)
+    Q_PROPERTY(bool lockHintVisible READ lockHintVisible NOTIFY lockChanged)
+    Q_PROPERTY(int aspectModeIndex READ aspectModeIndex NOTIFY aspectModeChanged)
+    Q_PROPERTY(QString aspectMode READ aspectMode NOTIFY aspectModeChanged)
+    Q_PROPERTY(bool inPip READ inPip NOTIFY pipChanged)
+    Q_PROPERTY(bool pipSupported READ pipSupported NOTIFY pipChanged)
+    Q_PROPERTY(bool autoNext READ autoNext NOTIFY autoNextChanged)
+    Q_PROPERTY(bool backgroundPlayOn READ backgroundPlayOn NOTIFY backgroundPlayChanged)
+    Q_PROPERTY(bool backgroundToggleBusy READ backgroundToggleBusy NOTIFY backgroundPlayChanged)
+    Q_PROPERTY(bool hasSubtitleFile READ hasSubtitleFile NOTIFY subtitlesChanged)
+    Q_PROPERTY(int cueCount READ cueCount NOTIFY subtitlesChanged)
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
+    // The subtitle style the overlay draws with (SubtitleStyleService).
+    Q_PROPERTY(QObject *subtitleStyle READ subtitleStyle CONSTANT)
+public:
+    // What the viewer uses of the rest of the program; empty fields take the installed ones.
+    struct Services {
+        platform::VideoPlayerFactory createPlayer;
+        settings::BrowserPrefs *prefs = nullptr;
+        VideoPlaybackSettings *playback = nullptr;
+        SubtitleStyleService *subtitleStyle = nullptr;
+        platform::ShareSheet *shareSheet = nullptr;
+        // A message for the bar and how long it stays (empty: the app's message bars).
+        std::function<void(const QString &text, int durationMs)> showMessage;
+        // Full screen for the window (empty: the host's window-chrome channel).
+        std::function<void(bool on)> setWindowFullScreen;
+    };
+
+    static constexpr double kSpeeds[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
+    static constexpr int kHideControlsMs = 3000;
+    static constexpr int kLockHintMs = 1500;
+    static constexpr qint64 kSeekStepMs = 10000;
+    static constexpr qint64 kEndRearmMs = 2000;
+    static constexpr int kEndDelayMs = 600;
+
+    explicit MediaPreviewScreenState(QObject *parent = nullptr);
+    explicit MediaPreviewScreenState(Services services, QObject *parent = nullptr);
+    ~MediaPreviewScreenState() override;
+
+    void classBegin() override {}
+    void componentComplete() override { start(); }
+    // The screen's start, once the opener's values are in (QML: on completion).
+    void start();
+
+    QString file() const { return m_file; }
+    void setFile(const QString &file);
+    QVariant filesValue() const { return m_filesGiven ? QVariant(m_givenFiles) : QVariant(); }
+    void setFilesValue(const QVariant &files);
+    void setFiles(const QStringList &files);
+    int initialIndex() const { return m_initialIndex; }
+    void setInitialIndex(int index);
+    QString onlineUrl() const { return m_onlineUrl; }
+    void setOnlineUrl(const QString &url);
+
+    MediaPageModel *pages() const { return m_pages.get(); }
+    QStringList fileList() const { return m_files; }
+    int count() const { return int(m_files.size()); }
+    int currentIndex() const { return m_currentIndex; }
+    QString currentKind() const;
+    QString title() const;
+    int dotCount() const;
+    platform::VideoPlayer *currentPlayer() const { return playerAt(m_currentIndex); }
+    Q_INVOKABLE corvane::platform::VideoPlayer *playerAt(int index) const;
+    Q_INVOKABLE QString pageStatus(int index) const { return m_pages->status(index); }
+    bool controlsVisible() const { return m_controlsVisible; }
+    bool fullScreen() const { return m_fullScreen; }
+    double playbackSpeed() const { return m_playbackSpeed; }
+    QString speedText() const { return speedLabel(m_playbackSpeed); }
+    bool locked() const { return m_locked; }
+    bool lockHintVisible() const { return m_lockHintVisible; }
+    int aspectModeIndex() const { return m_aspectModeIndex; }
+    QString aspectMode() const { return aspectModeName(m_aspectModeIndex); }
+    bool inPip() const { return m_inPip; }
+    bool pipSupported() const { return m_pipSupported; }
+    bool autoNext() const;
+    bool backgroundPlayOn() const { return m_backgroundPlayOn; }
+    bool backgroundToggleBusy() const { return false; }
+    bool hasSubtitleFile() const { return !m_subtitleFile.isEmpty(); }
+    int cueCount() const { return int(m_cues.size()); }
+    const CueList &cues() const { return m_cues; }
+    QString subtitleFile() const { return m_subtitleFile; }
+    QString subtitleText() const { return m_subtitleText; }
+    int endHandledIndex() const { return m_endHandledIndex; }
+    QObject *subtitleStyle() const;
+
+    // Pages.
+    Q_INVOKABLE void initPage(int index);
+    // The page view finished a page change (a swipe, an arrow, an advance).
+    Q_INVOKABLE void onPageChanged(int index);
+    // An arrow: the neighbour, animated over 300 ms.
+    Q_INVOKABLE void goToPage(int index);
+    Q_INVOKABLE void handleVideoEnd(int index);
+    Q_INVOKABLE int nextPlayableIndex(int index) const;
+    Q_INVOKABLE void advanceToPage(int index);
+    Q_INVOKABLE void retry(int index);
+    // An audio page came into view: the audio player takes the viewer's place.
+    Q_INVOKABLE void openAudioRedirect(int index);
+
+    // App bar.
+    Q_INVOKABLE void setAutoNext(bool on);
+    Q_INVOKABLE void share();
+    // The back arrow: closes at once.
+    Q_INVOKABLE void close();
+    // A back request (Escape, the mouse's back button): unlocks first, then closes.
+    Q_INVOKABLE void handleBack();
+
+    // Controls of the current video page.
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void seekRelative(qint64 offsetMs);
+    Q_INVOKABLE void seekTo(qint64 positionMs);
+    Q_INVOKABLE void cycleAspectRatio();
+    Q_INVOKABLE void showSpeedDialog();
+    // A row of the speed dialog: the screen's speed, and the player's that was current when it opened.
+    Q_INVOKABLE void chooseSpeed(double speed);
+    Q_INVOKABLE void toggleFullScreen();
+    Q_INVOKABLE void exitFullScreen();
+    // The window's size changed (and once after the first frame).
+    Q_INVOKABLE void maybeAutoRotate(double width, double height);
+    Q_INVOKABLE void toggleLock();
+    Q_INVOKABLE void flashLockHint();
+    Q_INVOKABLE void showControls();
+    Q_INVOKABLE void startHideTimer();
+
+    // The hooks of the online-video work (background play, picture-in-picture, play from a URL, the
+    // subtitle hub): named here, doing nothing until that work lands.
+    Q_INVOKABLE void toggleBackgroundPlay();
+    Q_INVOKABLE void enterPiP();
+    Q_INVOKABLE void showOnlinePlayerSheet();
+    Q_INVOKABLE void pickAndLoadSubtitle();
+    void updateWakeLock(bool on);
+
+    // Subtitles of the current video.
+    QCoro::Task<> tryAttachCachedSubtitle(QString videoPath);
+    void attachSubtitles(const QString &file, CueList cues);
+    void detachSubtitles();
+
+    static bool isVideo(const QString &path);
+    static bool isAudio(const QString &path);
+    // "video", "audio" or "image", by the path's ending.
+    Q_INVOKABLE static QString kindOf(const QString &path);
+    QStringList backgroundPlayableFiles() const;
+    std::optional<int> backgroundQueueIndexForFileIndex(int index) const;
+    // 03:07, 1:02:03.
+    Q_INVOKABLE static QString fmtDur(qint64 ms);
+    // 0.25x, 1.0x, 2.0x.
+    Q_INVOKABLE static QString speedLabel(double speed);
+    Q_INVOKABLE static QVariantList speeds();
+    Q_INVOKABLE static QString aspectModeName(int index);
+    Q_INVOKABLE static QUrl fileUrl(const QString &path) { return QUrl::fromLocalFile(path); }
+
+signals:
+    void inputsChanged();
+    void pagesChanged();
+    void currentIndexChanged();
+    void currentPlayerChanged();
+    void controlsVisibleChanged();
+    void fullScreenChanged();
+    void playbackSpeedChanged();
+    void lockChanged();
+    void aspectModeChanged();
+    void pipChanged();
+    void autoNextChanged();
+    void backgroundPlayChanged();
+    void subtitlesChanged();
+    void subtitleTextChanged();
+    // The page view should show this page, animated over animateMs (0: a jump).
+    void pageRequested(int index, int animateMs);
+    void speedDialogRequested();
+    void closeRequested();
+
+private:
+    QCoro::Task<> initVideo(int index, QString path);
+    void handlePlayerChanged(int index);
+    void setPageStatus(int index, const QString &status);
+    void setControlsVisible(bool visible);
+    void setFullScreen(bool on);
+    void showMessage(const QString &text, int durationMs);
+    void setSubtitleText(const QString &text);
+    settings::BrowserPrefs &prefs() const;
+
+    Services m_services;
+    bool m_started = false;
+    bool m_shown = false;
+    QString m_file;
+    QStringList m_givenFiles;
+    bool m_filesGiven = false;
+    int m_initialIndex = 0;
+    QString m_onlineUrl;
+
+    QStringList m_files;
+    std::unique_ptr<MediaPageModel> m_pages;
+    int m_currentIndex = 0;
+    std::map<int, std::unique_ptr<platform::VideoPlayer>> m_controllers;
+    QSet<int> m_readyPages;
+    QSet<int> m_failedPages;
+    bool m_controlsVisible = true;
+    platform::TimerHandle m_hideTimer;
+    bool m_fullScreen = false;
+    double m_playbackSpeed = 1.0;
+    bool m_locked = false;
+    bool m_lockHintVisible = false;
+    platform::TimerHandle m_lockHintTimer;
+    int m_aspectModeIndex = 0;
+    int m_endHandledIndex = -1;
+    bool m_endHandling = false;
+    bool m_inPip = false;
+    bool m_pipSupported = false;
+    bool m_autoRotate = true;
+    bool m_backgroundPlayOn = false;
+    bool m_redirected = false;
+    QPointer<platform::VideoPlayer> m_speedDialogPlayer;
+
+    QString m_subtitleFile;
+    CueList m_cues;
+    QString m_subtitleText;
+    // Bumped on every page change and attach, so a cache lookup that finishes late attaches nothing.
+    quint64 m_subtitleGeneration = 0;
+};
+
+} // namespace corvane::video

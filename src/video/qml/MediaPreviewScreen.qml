@@ -1,0 +1,280 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+import Corvane.I18n
+import Corvane.Shell
+import Corvane.Video
+
+// The full-screen media viewer, pushed as the route "/media-viewer" with file, files (absent: the
+// file alone) and initialIndex: the files as swiped pages (videos play, pictures pan and zoom, an
+// audio file hands over to the audio player), the app bar, the page dots and arrows and the lock.
+// Escape (or the back button of a mouse) is the back request: it unlocks first, then closes.
+Page {
+    id: screen
+    objectName: "mediaPreviewScreen"
+
+    property string file: ""
+    property var files
+    property int initialIndex: 0
+    property string onlineUrl: ""
+    readonly property alias viewer: viewer
+    readonly property color accent: ThemeColorService.accent
+    readonly property bool appBarShown: !viewer.fullScreen && !viewer.locked
+
+    signal closeRequested()
+    // Opened on a stack view, the screen leaves it by itself when asked to close.
+    onCloseRequested: if (screen.StackView.view && screen.StackView.view.currentItem === screen) screen.StackView.view.pop()
+
+    function t(key) { return Catalog.text("media_player", key) }
+
+    MediaPreviewScreenState {
+        id: viewer
+        file: screen.file
+        files: screen.files
+        initialIndex: screen.initialIndex
+        onlineUrl: screen.onlineUrl
+        onCloseRequested: screen.closeRequested()
+        onPageRequested: (index, animateMs) => {
+            pageView.highlightMoveDuration = animateMs
+            pageView.currentIndex = index
+        }
+        onSpeedDialogRequested: speedDialog.open()
+    }
+
+    focus: true
+    Keys.onEscapePressed: viewer.handleBack()
+    Keys.onBackPressed: viewer.handleBack()
+    Keys.onLeftPressed: viewer.goToPage(viewer.currentIndex - 1)
+    Keys.onRightPressed: viewer.goToPage(viewer.currentIndex + 1)
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        onClicked: viewer.handleBack()
+    }
+
+    // The window's shape puts the screen into full-screen mode and out of it (auto-rotate).
+    Component.onCompleted: Qt.callLater(() => viewer.maybeAutoRotate(screen.Window.width, screen.Window.height))
+    Connections {
+        target: screen.Window.window
+        function onWidthChanged() { viewer.maybeAutoRotate(screen.Window.width, screen.Window.height) }
+        function onHeightChanged() { viewer.maybeAutoRotate(screen.Window.width, screen.Window.height) }
+    }
+
+    background: Rectangle { color: "black" }
+
+    header: ToolBar {
+        objectName: "viewerAppBar"
+        visible: screen.appBarShown
+        topPadding: Insets.top
+        background: Item {}
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "viewerBack"
+                contentItem: VideoIcon { codePoint: 0xe5c4 } // arrow_back
+                onClicked: viewer.close()
+            }
+            Label {
+                objectName: "viewerTitle"
+                Layout.fillWidth: true
+                text: viewer.title
+                color: "white"
+                font.bold: true
+            }
+            ToolButton {
+                objectName: "autoNextButton"
+                visible: viewer.currentKind === "video" || viewer.currentKind === "audio"
+                ToolTip.visible: hovered
+                ToolTip.text: Catalog.text("browser_extra", "video_autoplay_next_title")
+                contentItem: VideoIcon {
+                    codePoint: viewer.autoNext ? 0xe05f : 0xeb80 // playlist_play, playlist_remove
+                    color: viewer.autoNext ? screen.accent : Qt.rgba(1, 1, 1, 0.5)
+                }
+                onClicked: viewer.setAutoNext(!viewer.autoNext)
+            }
+            ToolButton {
+                objectName: "backgroundPlayButton"
+                visible: viewer.currentKind === "video" || viewer.currentKind === "audio"
+                enabled: !viewer.backgroundToggleBusy
+                ToolTip.visible: hovered
+                ToolTip.text: screen.t(viewer.backgroundPlayOn ? "tooltip_bg_stop" : "tooltip_bg_play")
+                contentItem: VideoIcon {
+                    codePoint: viewer.backgroundPlayOn ? 0xe311 : 0xe310 // headset_off, headset
+                    color: viewer.backgroundPlayOn ? screen.accent : "white"
+                }
+                onClicked: viewer.toggleBackgroundPlay()
+            }
+            ToolButton {
+                objectName: "playFromUrlButton"
+                visible: viewer.currentKind === "video"
+                ToolTip.visible: hovered
+                ToolTip.text: screen.t("tooltip_online")
+                contentItem: VideoIcon { codePoint: 0xe157 } // link
+                onClicked: viewer.showOnlinePlayerSheet()
+            }
+            ToolButton {
+                objectName: "shareButton"
+                contentItem: VideoIcon { codePoint: 0xe80d } // share
+                onClicked: viewer.share()
+            }
+        }
+    }
+
+    ListView {
+        id: pageView
+        objectName: "pageView"
+        anchors.fill: parent
+        orientation: ListView.Horizontal
+        snapMode: ListView.SnapOneItem
+        highlightRangeMode: ListView.StrictlyEnforceRange
+        preferredHighlightBegin: 0
+        preferredHighlightEnd: 0
+        boundsBehavior: Flickable.StopAtBounds
+        // Pages are built as they come into view.
+        cacheBuffer: 0
+        model: viewer.pages
+        Component.onCompleted: {
+            pageView.highlightMoveDuration = 0
+            pageView.currentIndex = viewer.currentIndex
+        }
+        onMovementEnded: {
+            const index = pageView.indexAt(pageView.contentX + pageView.width / 2, pageView.height / 2)
+            if (index >= 0)
+                viewer.onPageChanged(index)
+        }
+
+        delegate: Item {
+            id: pageItem
+            required property int index
+            required property string path
+            required property string kind
+            required property string status
+            required property var player
+            width: pageView.width
+            height: pageView.height
+
+            Loader {
+                anchors.fill: parent
+                sourceComponent: pageItem.kind === "video" ? videoPage : pageItem.kind === "audio" ? audioRedirect : imagePage
+            }
+            Component {
+                id: videoPage
+                VideoPage {
+                    viewer: screen.viewer
+                    pageIndex: pageItem.index
+                    path: pageItem.path
+                    status: pageItem.status
+                    player: pageItem.player
+                    accent: screen.accent
+                }
+            }
+            Component {
+                id: imagePage
+                // Pan and zoom on black: the wheel or a pinch zooms (1x to 5x), a drag pans a zoomed picture.
+                Flickable {
+                    id: imageView
+                    objectName: "imagePage"
+                    clip: true
+                    contentWidth: Math.max(width, picture.width * picture.scale)
+                    contentHeight: Math.max(height, picture.height * picture.scale)
+                    interactive: picture.scale > 1
+                    Image {
+                        id: picture
+                        width: imageView.width
+                        height: imageView.height
+                        x: (imageView.contentWidth - width) / 2
+                        y: (imageView.contentHeight - height) / 2
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                        source: pageItem.path ? viewer.fileUrl(pageItem.path) : ""
+                        PinchHandler { target: null; onActiveScaleChanged: picture.scale = Math.max(1, Math.min(5, activeScale)) }
+                    }
+                    WheelHandler {
+                        onWheel: event => picture.scale = Math.max(1, Math.min(5, picture.scale * (event.angleDelta.y > 0 ? 1.2 : 1 / 1.2)))
+                    }
+                    Label {
+                        anchors.centerIn: parent
+                        visible: picture.status === Image.Error
+                        text: screen.t("file_not_found")
+                        color: "white"
+                    }
+                }
+            }
+            Component {
+                id: audioRedirect
+                // The audio player takes the viewer's place as soon as this page comes into view.
+                Item {
+                    BusyIndicator { anchors.centerIn: parent; palette.dark: screen.accent }
+                    Component.onCompleted: Qt.callLater(() => viewer.openAudioRedirect(pageItem.index))
+                }
+            }
+        }
+    }
+
+    SwipeHintDots {
+        objectName: "swipeDots"
+        visible: viewer.count > 1 && !viewer.inPip
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: screen.appBarShown ? 8 : Insets.top + 8
+        count: viewer.dotCount
+        current: viewer.currentIndex
+    }
+
+    NavArrow {
+        objectName: "previousArrow"
+        pointsLeft: true
+        visible: viewer.count > 1 && viewer.controlsVisible && !viewer.inPip && !viewer.locked && viewer.currentIndex > 0
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        onClicked: viewer.goToPage(viewer.currentIndex - 1)
+    }
+    NavArrow {
+        objectName: "nextArrow"
+        pointsLeft: false
+        visible: viewer.count > 1 && viewer.controlsVisible && !viewer.inPip && !viewer.locked && viewer.currentIndex < viewer.count - 1
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        onClicked: viewer.goToPage(viewer.currentIndex + 1)
+    }
+
+    LockToggleButton {
+        objectName: "lockButton"
+        visible: viewer.currentKind === "video" && !viewer.inPip
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        y: screen.appBarShown ? 8 : Insets.top + 8
+        locked: viewer.locked
+        hintVisible: viewer.lockHintVisible
+        accent: screen.accent
+        onTapped: viewer.toggleLock()
+    }
+
+    Dialog {
+        id: speedDialog
+        objectName: "speedDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: screen.t("playback_speed")
+        background: Rectangle { color: "#1E1E1E"; radius: 12 }
+        ColumnLayout {
+            spacing: 0
+            Repeater {
+                model: viewer.speeds()
+                ItemDelegate {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    text: viewer.speedLabel(modelData)
+                    font.bold: modelData === viewer.playbackSpeed
+                    palette.text: modelData === viewer.playbackSpeed ? screen.accent : "white"
+                    onClicked: {
+                        speedDialog.close()
+                        viewer.chooseSpeed(modelData)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+
+// A centred row of one dot per page (none when count is 0): the current one wider and white.
+Row {
+    id: dots
+    property int count: 0
+    property int current: 0
+    spacing: 6
+
+    Repeater {
+        model: dots.count
+        Rectangle {
+            required property int index
+            readonly property bool active: index === dots.current
+            width: active ? 18 : 6
+            height: 6
+            radius: 3
+            color: active ? "white" : Qt.rgba(1, 1, 1, 0.4)
+            Behavior on width { NumberAnimation { duration: 200 } }
+            Behavior on color { ColorAnimation { duration: 200 } }
+        }
+    }
+}

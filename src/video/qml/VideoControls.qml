@@ -1,0 +1,141 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Video
+
+// The control bar of a viewer's video page: the timeline; back 10 s, play or pause, forward 10 s;
+// subtitles, aspect, speed, full screen and picture-in-picture.
+Item {
+    id: controls
+    required property MediaPreviewScreenState viewer
+    property VideoPlayer player
+    property color accent: "white"
+
+    function t(key) { return Catalog.text("media_player", key) }
+
+    implicitHeight: column.implicitHeight + 24
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.8) }
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        spacing: 6
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Label {
+                objectName: "timelinePosition"
+                text: controls.viewer.fmtDur(controls.player ? controls.player.positionMs : 0)
+                color: "white"
+            }
+            VideoProgressBar {
+                objectName: "timelineBar"
+                Layout.fillWidth: true
+                player: controls.player
+                playedColor: controls.accent
+            }
+            Label {
+                objectName: "timelineDuration"
+                text: controls.viewer.fmtDur(controls.player ? controls.player.durationMs : 0)
+                color: "white"
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            ToolButton {
+                objectName: "seekBackButton"
+                contentItem: VideoIcon { codePoint: 0xe059; size: 30 } // replay_10
+                onClicked: controls.viewer.seekRelative(-10000)
+            }
+            Item { Layout.fillWidth: true }
+            RoundButton {
+                objectName: "playButton"
+                implicitWidth: 64
+                implicitHeight: 64
+                background: Rectangle { radius: 32; color: Qt.rgba(1, 1, 1, 0.18) }
+                contentItem: VideoIcon {
+                    codePoint: controls.player && controls.player.playing ? 0xe034 : 0xe037 // pause, play_arrow
+                    size: 38
+                }
+                onClicked: controls.viewer.togglePlay()
+            }
+            Item { Layout.fillWidth: true }
+            ToolButton {
+                objectName: "seekForwardButton"
+                contentItem: VideoIcon { codePoint: 0xe056; size: 30 } // forward_10
+                onClicked: controls.viewer.seekRelative(10000)
+            }
+            Item { Layout.fillWidth: true }
+        }
+
+        Flickable {
+            Layout.fillWidth: true
+            Layout.preferredHeight: actions.implicitHeight
+            contentWidth: actions.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            interactive: contentWidth > width
+            clip: true
+            Row {
+                id: actions
+                spacing: 4
+                ToolButton {
+                    objectName: "subtitlesButton"
+                    ToolTip.visible: hovered
+                    ToolTip.text: controls.t("subtitles")
+                    contentItem: VideoIcon {
+                        codePoint: 0xe048 // subtitles
+                        outlined: !controls.viewer.hasSubtitleFile
+                        color: controls.viewer.hasSubtitleFile ? controls.accent : Qt.rgba(1, 1, 1, 0.6)
+                    }
+                    onClicked: controls.viewer.pickAndLoadSubtitle()
+                }
+                ToolButton {
+                    objectName: "aspectButton"
+                    ToolTip.visible: hovered
+                    ToolTip.text: controls.t("menu_aspect")
+                    contentItem: VideoIcon { codePoint: 0xe85b } // aspect_ratio
+                    onClicked: controls.viewer.cycleAspectRatio()
+                }
+                Button {
+                    objectName: "speedChip"
+                    ToolTip.visible: hovered
+                    ToolTip.text: controls.t("playback_speed")
+                    text: controls.viewer.speedText
+                    flat: true
+                    palette.buttonText: "white"
+                    background: Rectangle { radius: height / 2; color: Qt.rgba(1, 1, 1, 0.14) }
+                    onClicked: controls.viewer.showSpeedDialog()
+                }
+                ToolButton {
+                    objectName: "fullScreenButton"
+                    ToolTip.visible: hovered
+                    ToolTip.text: controls.t(controls.viewer.fullScreen ? "menu_fullscreen_exit" : "menu_fullscreen")
+                    contentItem: VideoIcon { codePoint: controls.viewer.fullScreen ? 0xe5d1 : 0xe5d0 } // fullscreen_exit, fullscreen
+                    onClicked: controls.viewer.toggleFullScreen()
+                }
+                ToolButton {
+                    visible: controls.viewer.pipSupported
+                    ToolTip.visible: hovered
+                    ToolTip.text: controls.t("tooltip_pip")
+                    contentItem: VideoIcon { codePoint: 0xe8aa } // picture_in_picture
+                    onClicked: controls.viewer.enterPiP()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/videoplayer.h"
+
+#include <QPointer>
+#include <QQuickFramebufferObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace corvane::video {
+
+// Lets QML name the player type in property declarations.
+struct VideoPlayerForeign {
+    Q_GADGET
+    QML_FOREIGN(corvane::platform::VideoPlayer)
+    QML_NAMED_ELEMENT(VideoPlayer)
+    QML_UNCREATABLE("players are made by the screens")
+};
+
+// A Qt Quick item that draws a video player's pictures, stretched to the item, through the player's
+// render API (the scene graph must run on OpenGL). One surface draws a player at a time; the
+// viewer, the inline player of the downloads screen and other screens with video place it.
+class VideoSurface : public QQuickFramebufferObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(corvane::platform::VideoPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
+public:
+    explicit VideoSurface(QQuickItem *parent = nullptr);
+    ~VideoSurface() override;
+
+    platform::VideoPlayer *player() const { return m_player; }
+    void setPlayer(platform::VideoPlayer *player);
+    // What the renderer draws (read while the UI thread waits for the render thread's sync).
+    std::shared_ptr<platform::VideoFrameSource> frames() const { return m_frames; }
+
+    Renderer *createRenderer() const override;
+
+signals:
+    void playerChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private:
+    void releaseOutput();
+
+    QPointer<platform::VideoPlayer> m_player;
+    std::shared_ptr<platform::VideoFrameSource> m_frames;
+};
+
+} // namespace corvane::video

@@ -1,0 +1,174 @@
+#include "platform/clock.h"
+#include "platform/servicehosts.h"
+#include "support/awaittask.h"
+#include "support/scriptedhttpserver.h"
+#include "video/lrclyricsservice.h"
+
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::video;
+using testsupport::ScriptedHttpServer;
+using testsupport::ScriptedResponse;
+
+namespace {
+
+QStringList flat(const CueList &cues)
+{
+    QStringList out;
+    for (const SubCue &c : cues)
+        out.append(QStringLiteral("%1|%2|%3").arg(c.startUs / 1000).arg(c.endUs / 1000).arg(c.text));
+    return out;
+}
+
+} // namespace
+
+// Synced lyrics: LRC parsing, title cleaning and the query, and the LRCLIB search against a
+// loopback fake.
+class LrcLyricsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void parseLrc_data();
+    void parseLrc();
+    void query_data();
+    void query();
+    void fetch_data();
+    void fetch();
+    void stalledServerGivesNothing();
+
+private:
+    ScriptedHttpServer m_server;
+};
+
+void LrcLyricsTest::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    platform::ServiceHosts::instance().setBaseUrl(QString(LrcLyricsService::kService), m_server.url("/"));
+}
+
+void LrcLyricsTest::parseLrc_data()
+{
+    QTest::addColumn<QString>("lrc");
+    QTest::addColumn<QStringList>("cues");
+    QTest::addRow("fractions pad on the right: 34 is 340 ms, 5 is 500, 05 is 50")
+        << QStringLiteral("[00:01.34]a\n[00:02.5]b\n[00:03.05]c\n[1:04.123]d")
+        << QStringList{QStringLiteral("1340|2500|a"), QStringLiteral("2500|3050|b"), QStringLiteral("3050|64123|c"),
+                       QStringLiteral("64123|69123|d")};
+    QTest::addRow("two tags give two cues of the same text")
+        << QStringLiteral("[00:10.00][00:20.00]chorus\n[00:15.00]verse")
+        << QStringList{QStringLiteral("10000|15000|chorus"), QStringLiteral("15000|20000|verse"), QStringLiteral("20000|25000|chorus")};
+    QTest::addRow("a timed blank line makes the earlier line last to the next sung one")
+        << QStringLiteral("[00:01.00]one\r\n[00:02.00]\r\n[00:04.00]two\r\n")
+        << QStringList{QStringLiteral("1000|4000|one"), QStringLiteral("4000|9000|two")};
+    QTest::addRow("metadata and offsets are not lines")
+        << QStringLiteral("[ar:Someone]\n[offset:+500]\nplain line\n[00:03.00] sung ")
+        << QStringList{QStringLiteral("3000|8000|sung")};
+    QTest::addRow("nothing timed") << QStringLiteral("just words") << QStringList{};
+}
+
+void LrcLyricsTest::parseLrc()
+{
+    QFETCH(QString, lrc);
+    QFETCH(QStringList, cues);
+    QCOMPARE(flat(LrcLyricsService::parseLrc(lrc)), cues);
+}
+
+void LrcLyricsTest::query_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("cleaned");
+    QTest::addColumn<QString>("query");
+    QTest::addRow("artist - track asks the track first") << QStringLiteral("Artist - Track") << QStringLiteral("Artist - Track")
+                                                         << QStringLiteral("Track Artist");
+    QTest::addRow("a music video's file name")
+        << QStringLiteral("The_Band - Great.Song (Official Music Video) [4K] ft. Guest Star.mp4")
+        << QStringLiteral("The Band - Great Song") << QStringLiteral("Great Song The Band");
+    QTest::addRow("official video outside brackets, resolution, en dash")
+        << QStringLiteral("Singer \u2013 Tune official video 1080p HD") << QStringLiteral("Singer \u2013 Tune")
+        << QStringLiteral("Tune Singer");
+    QTest::addRow("a hyphen without blanks does not split") << QStringLiteral("Jay-Z Anthem") << QStringLiteral("Jay-Z Anthem")
+                                                             << QStringLiteral("Jay-Z Anthem");
+    QTest::addRow("words containing a noise word stay") << QStringLiteral("Shdow Lyricsmith") << QStringLiteral("Shdow Lyricsmith")
+                                                         << QStringLiteral("Shdow Lyricsmith");
+    QTest::addRow("nothing left") << QStringLiteral("  [1080p] (lyrics) ") << QString() << QString();
+}
+
+void LrcLyricsTest::query()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, cleaned);
+    QFETCH(QString, query);
+    QCOMPARE(LrcLyricsService::cleanTitle(title), cleaned);
+    QCOMPARE(LrcLyricsService::queryFor(title), query);
+}
+
+void LrcLyricsTest::fetch_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("cues");
+    QTest::addRow("the first result with synced lyrics")
+        << 200
+        << QByteArray(R"([{"syncedLyrics":null,"plainLyrics":"x"},{"syncedLyrics":"  "},)"
+                      R"({"syncedLyrics":"[00:01.34]one\n[00:03.00]two"},{"syncedLyrics":"[00:09.00]later"}])")
+        << QStringList{QStringLiteral("1340|3000|one"), QStringLiteral("3000|8000|two")};
+    QTest::addRow("a 404") << 404 << QByteArray(R"([{"syncedLyrics":"[00:01.00]x"}])") << QStringList{};
+    QTest::addRow("an empty array") << 200 << QByteArray("[]") << QStringList{};
+    QTest::addRow("not an array") << 200 << QByteArray(R"({"syncedLyrics":"[00:01.00]x"})") << QStringList{};
+    QTest::addRow("syncedLyrics of the wrong type ends the search")
+        << 200 << QByteArray(R"([{"syncedLyrics":7},{"syncedLyrics":"[00:01.00]x"}])") << QStringList{};
+    QTest::addRow("only the first eight results are read")
+        << 200
+        << QByteArray(R"([1,2,3,{},{"syncedLyrics":null},"s",true,{"syncedLyrics":"no tags"},{"syncedLyrics":"[00:01.00]ninth"}])")
+        << QStringList{};
+    QTest::addRow("not UTF-8") << 200 << QByteArray("[{\"syncedLyrics\":\"[00:01.00]caf\xe9\"}]") << QStringList{};
+}
+
+void LrcLyricsTest::fetch()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, cues);
+    m_server.clearRequests();
+    ScriptedResponse response = ScriptedResponse::ok(body, "application/json");
+    response.status = status;
+    m_server.serve("/api/search", response);
+    const std::optional<CueList> found = testsupport::awaitTask(LrcLyricsService::fetchByTitle(QStringLiteral("Artist - Track")));
+    QCOMPARE(found.has_value(), !cues.isEmpty());
+    if (found)
+        QCOMPARE(flat(*found), cues);
+    QCOMPARE(m_server.requests().size(), 1);
+    const testsupport::RecordedRequest request = m_server.requests().first();
+    QCOMPARE(request.path, QByteArray("/api/search?q=Track+Artist"));
+    QCOMPARE(request.header("accept"), QByteArray("application/json"));
+    QCOMPARE(request.header("user-agent"), QByteArray("Corvane/1.0 (lyrics-lookup)"));
+}
+
+void LrcLyricsTest::stalledServerGivesNothing()
+{
+    platform::FakeClock clock;
+    m_server.clearRequests();
+    ScriptedResponse stalled = ScriptedResponse::ok(R"([{"syncedLyrics":"[00:01.00]late"}])", "application/json");
+    stalled.headerDelayMs = 60000;
+    m_server.serve("/api/search", stalled);
+    bool done = false;
+    std::optional<CueList> found = CueList{};
+    auto task = LrcLyricsService::fetchByTitle(QStringLiteral("Song")).then([&](std::optional<CueList> cues) {
+        found = std::move(cues);
+        done = true;
+    });
+    QTRY_COMPARE(m_server.requests().size(), 1);
+    clock.advance(9999);
+    QCoreApplication::processEvents();
+    QVERIFY(!done);
+    clock.advance(2);
+    QTRY_VERIFY(done);
+    QVERIFY(!found);
+    // A title that cleans to nothing asks nothing.
+    QVERIFY(!testsupport::awaitTask(LrcLyricsService::fetchByTitle(QStringLiteral(" (Official Video) "))));
+    QCOMPARE(m_server.requests().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(LrcLyricsTest)
+#include "lrclyricstest.moc"

@@ -1,0 +1,395 @@
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "i18n/applocale.h"
+#include "platform/httpclient.h"
+#include "platform/launcher.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "platform/videoplayer.h"
+#include "shell/appnavigator.h"
+#include "storage/privatevaultstore.h"
+#include "storage/storageservice.h"
+#include "support/awaittask.h"
+#include "support/mediafixtures.h"
+#include "support/testsupport.h"
+#include "video/install.h"
+#include "video/mediapreviewscreenstate.h"
+#include "video/videoplaybacksettings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+
+using namespace corvane;
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *item, const QString &name, const std::function<bool(QQuickItem *)> &match = {})
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name && (!match || match(item)))
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name, match))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *findText(QQuickItem *item, const QString &text)
+{
+    if (!item)
+        return nullptr;
+    if (item->isVisible() && item->property("text").toString() == text)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+bool visibleOnScreen(QQuickItem *item) { return item && item->isVisible() && item->width() > 0; }
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// The colour the window shows at the middle of the upper third of an item (clear of the controls).
+QColor colourIn(QQuickWindow *window, QQuickItem *item)
+{
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 3)).toPoint();
+    return window->grabWindow().pixelColor(at);
+}
+
+bool isRed(const QColor &c) { return c.red() > 180 && c.green() < 70 && c.blue() < 70; }
+bool isBlue(const QColor &c) { return c.blue() > 180 && c.red() < 70 && c.green() < 70; }
+
+// The root the program mounts, reduced to its navigator.
+const char kRoot[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Corvane.Shell
+import Corvane.Downloadsui
+ApplicationWindow {
+    width: 900; height: 700; visible: true
+    property alias navigator: navigator
+    function popPage() { navigator.pop() }
+    Connections {
+        target: AppNavigator
+        function onPushRequested(page, properties) { AppNavigator.reportPushed(navigator.push(page, properties)) }
+        function onPopRequested() { if (navigator.depth > 1) navigator.pop() }
+        function onReplaceRequested(page, properties) { navigator.replace(page, properties) }
+    }
+    StackView {
+        id: navigator
+        objectName: "navigator"
+        anchors.fill: parent
+        initialItem: DownloadsPage { objectName: "downloadsPage" }
+    }
+}
+)";
+
+} // namespace
+
+// Video end to end on the real libmpv back-end drawn through OpenGL: the viewer plays clips in
+// turn, shows a missing file's error and plays after Retry; the gallery and the locked folder open
+// it; the downloads screen plays a finished video inline.
+class VideoOpenersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void viewsLoad_data();
+    void viewsLoad();
+    void viewerPlaysClipsInTurn();
+    void missingFileShowsTheErrorAndRetryPlays();
+    void galleryTileOpensTheViewerWithoutAudio();
+    void lockedFolderPreviewOpensTheCopyAlone();
+    void downloadsPlaysAFinishedVideoInline();
+
+private:
+    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
+    QQuickItem *content() const { return window()->contentItem(); }
+    QString clip(const QString &folder, const QString &name, const QString &colour, qint64 ageSeconds);
+    // The viewer on top of the navigator, once its push has landed.
+    video::MediaPreviewScreenState *viewerState();
+
+    QString m_red;
+    QString m_blue;
+    QString m_picture;
+    QString m_song;
+    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<platform::FakeSecureStore> m_secrets;
+    std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<storage::PrivateVaultStore> m_vault;
+    std::unique_ptr<platform::FakeNotifier> m_notifier;
+    std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
+    std::unique_ptr<platform::HttpClient> m_http;
+    std::unique_ptr<downloads::CentralDownloadManager> m_queue;
+    std::unique_ptr<platform::FakeLauncher> m_launcher;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_window;
+};
+
+QString VideoOpenersTest::clip(const QString &folder, const QString &name, const QString &colour, qint64 ageSeconds)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!testsupport::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("color=c=%1:s=320x180:r=25:d=3").arg(colour), QStringLiteral("-c:v"),
+                                 QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"), path}))
+        return {};
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+    return path;
+}
+
+void VideoOpenersTest::initTestCase()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+    platform::VideoBackends::registerDefault();
+    m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("videoopeners")));
+    platform::Paths::setInstance(m_paths.get());
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    // The viewer keeps its app bar in a landscape window.
+    m_prefs->setBool(QStringLiteral("video_auto_rotate"), false);
+    m_secrets = std::make_unique<platform::FakeSecureStore>();
+    m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
+    storage::StorageService::setInstance(m_storage.get());
+    m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, *m_secrets, *m_storage);
+    storage::PrivateVaultStore::setInstance(m_vault.get());
+    m_notifier = std::make_unique<platform::FakeNotifier>();
+    m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
+    m_http = std::make_unique<platform::HttpClient>();
+    downloads::CentralDownloadManager::Services s;
+    s.http = m_http.get();
+    s.notices = m_notices.get();
+    s.tempDir = m_paths->tempRoot().valueOr({});
+    m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
+    downloads::CentralDownloadManager::setInstance(m_queue.get());
+    m_launcher = std::make_unique<platform::FakeLauncher>();
+    platform::Launcher::setInstance(m_launcher.get());
+    video::install();
+    testsupport::awaitTask(video::VideoPlaybackSettings::instance().load());
+
+    // Newest first in the gallery: the red clip, a picture, a song, the blue clip.
+    m_red = clip(m_paths->videosDir(), QStringLiteral("red.mp4"), QStringLiteral("red"), 10);
+    m_blue = clip(m_paths->videosDir(), QStringLiteral("blue.mp4"), QStringLiteral("blue"), 40);
+    QVERIFY(!m_red.isEmpty() && !m_blue.isEmpty());
+    QDir().mkpath(m_paths->imagesDir());
+    m_picture = m_paths->imagesDir() + QStringLiteral("/green.png");
+    QFile png(m_picture);
+    QVERIFY(png.open(QIODevice::WriteOnly));
+    png.write(testsupport::solidPng(qRgb(0, 200, 0)));
+    png.close();
+    png.open(QIODevice::ReadWrite);
+    png.setFileTime(QDateTime::currentDateTime().addSecs(-20), QFileDevice::FileModificationTime);
+    png.close();
+    QDir().mkpath(m_paths->audioDir());
+    m_song = m_paths->audioDir() + QStringLiteral("/song.mp3");
+    QVERIFY(testsupport::makeTone(m_song, 1));
+    QFile song(m_song);
+    song.open(QIODevice::ReadWrite);
+    song.setFileTime(QDateTime::currentDateTime().addSecs(-30), QFileDevice::FileModificationTime);
+    song.close();
+    testsupport::awaitTask(m_storage->initialize());
+
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(m_engine.get());
+    component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));
+    m_window.reset(component.create());
+    QVERIFY2(m_window, qPrintable(component.errorString()));
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+}
+
+void VideoOpenersTest::cleanupTestCase()
+{
+    m_window.reset();
+    m_engine.reset();
+    platform::Launcher::setInstance(nullptr);
+    downloads::CentralDownloadManager::setInstance(nullptr);
+    storage::PrivateVaultStore::setInstance(nullptr);
+    storage::StorageService::setInstance(nullptr);
+    platform::Paths::setInstance(nullptr);
+}
+
+void VideoOpenersTest::cleanup()
+{
+    // Back to the downloads page.
+    QQuickItem *navigator = findItem(content(), QStringLiteral("navigator"));
+    while (navigator->property("depth").toInt() > 1) {
+        QTRY_VERIFY(!navigator->property("busy").toBool());
+        QMetaObject::invokeMethod(m_window.get(), "popPage");
+        QTRY_VERIFY(!navigator->property("busy").toBool());
+    }
+}
+
+void VideoOpenersTest::viewsLoad_data()
+{
+    QTest::addColumn<QString>("view");
+    for (const char *name : {"MediaPreviewScreen", "VideoPage", "VideoControls", "PlayerGestureLayer", "SubtitleOverlay",
+                             "InlineVideoPlayer"})
+        QTest::addRow("%s", name) << QString::fromLatin1(name);
+}
+
+void VideoOpenersTest::viewsLoad()
+{
+    QFETCH(QString, view);
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Corvane/Video/qml/%1.qml").arg(view)));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+}
+
+video::MediaPreviewScreenState *VideoOpenersTest::viewerState()
+{
+    QQuickItem *screen = nullptr;
+    if (!QTest::qWaitFor([&] { return (screen = findItem(content(), QStringLiteral("mediaPreviewScreen"))) != nullptr; }))
+        return nullptr;
+    QTest::qWaitFor([&] { return !findItem(content(), QStringLiteral("navigator"))->property("busy").toBool(); });
+    return qvariant_cast<video::MediaPreviewScreenState *>(screen->property("viewer"));
+}
+
+void VideoOpenersTest::viewerPlaysClipsInTurn()
+{
+    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer,
+                                                      {{QStringLiteral("file"), m_red},
+                                                       {QStringLiteral("files"), QStringList{m_red, m_blue}},
+                                                       {QStringLiteral("initialIndex"), 0}}));
+    video::MediaPreviewScreenState *viewer = viewerState();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->title(), QStringLiteral("1 / 2"));
+    const auto pageSurface = [&](int index) {
+        return findItem(content(), QStringLiteral("videoSurface"),
+                        [&](QQuickItem *s) { return s->property("player").value<QObject *>() == viewer->playerAt(index); });
+    };
+    QQuickItem *surface = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->playerAt(0) && (surface = pageSurface(0)) && visibleOnScreen(surface), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(colourIn(window(), surface)), 15000);
+    QQuickItem *duration = findItem(content(), QStringLiteral("timelineDuration"), [](QQuickItem *i) { return i->isVisible(); });
+    QVERIFY(duration);
+    QTRY_COMPARE(duration->property("text").toString(), QStringLiteral("00:03"));
+    // The end, 600 ms, then the blue clip.
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->currentIndex(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->playerAt(1) && (surface = pageSurface(1)) && visibleOnScreen(surface), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(isBlue(colourIn(window(), surface)), 15000);
+    QVERIFY(!viewer->playerAt(0)->playing());
+}
+
+void VideoOpenersTest::missingFileShowsTheErrorAndRetryPlays()
+{
+    // Outside the product's folders, so the gallery does not list it.
+    const QString copy = testsupport::makeScratchDir(QStringLiteral("videoopeners-later")) + QStringLiteral("/later.mp4");
+    QFile::remove(copy);
+    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("file"), copy}}));
+    video::MediaPreviewScreenState *viewer = viewerState();
+    QVERIFY(viewer);
+    QQuickItem *error = nullptr;
+    QTRY_VERIFY((error = findItem(content(), QStringLiteral("videoErrorText"), [](QQuickItem *i) { return i->isVisible(); })));
+    QCOMPARE(error->property("text").toString(), QStringLiteral("Error loading video"));
+    QVERIFY(QFile::copy(m_red, copy));
+    click(window(), findItem(content(), QStringLiteral("retryButton"), [](QQuickItem *i) { return i->isVisible(); }));
+    QQuickItem *surface = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((surface = findItem(content(), QStringLiteral("videoSurface"), visibleOnScreen)), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(colourIn(window(), surface)), 15000);
+    QVERIFY(viewer->currentPlayer() && viewer->currentPlayer()->initialized());
+}
+
+void VideoOpenersTest::galleryTileOpensTheViewerWithoutAudio()
+{
+    shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml")));
+    QQuickItem *grid = nullptr;
+    QTRY_VERIFY((grid = findItem(content(), QStringLiteral("galleryGrid"))) != nullptr);
+    QTRY_COMPARE(grid->property("count").toInt(), 4);
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
+    QQuickItem *tile = nullptr;
+    QTRY_VERIFY((tile = findText(grid, QStringLiteral("blue.mp4"))) != nullptr);
+    click(window(), tile);
+    video::MediaPreviewScreenState *viewer = viewerState();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->fileList(), (QStringList{m_red, m_picture, m_blue}));
+    QCOMPARE(viewer->currentIndex(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->playing(), 15000);
+    // An image tile too.
+    QMetaObject::invokeMethod(m_window.get(), "popPage");
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("mediaPreviewScreen")));
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
+    QTRY_VERIFY((tile = findText(grid, QStringLiteral("green.png"))) != nullptr);
+    click(window(), tile);
+    viewer = viewerState();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->currentIndex(), 1);
+    QCOMPARE(viewer->currentKind(), QStringLiteral("image"));
+    QVERIFY(m_launcher->launched.isEmpty());
+}
+
+void VideoOpenersTest::lockedFolderPreviewOpensTheCopyAlone()
+{
+    shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Storage/qml/LockedFolderPage.qml")));
+    QQuickItem *page = nullptr;
+    QTRY_VERIFY((page = findItem(content(), QStringLiteral("pageHeader"))) != nullptr);
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
+    QQuickItem *navigator = findItem(content(), QStringLiteral("navigator"));
+    QObject *locked = navigator->property("currentItem").value<QObject *>();
+    QVERIFY(locked);
+    QVERIFY(QMetaObject::invokeMethod(locked, "previewRequested", Q_ARG(QString, m_blue)));
+    video::MediaPreviewScreenState *viewer = viewerState();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->fileList(), QStringList{m_blue});
+    QCOMPARE(viewer->title(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->playing(), 15000);
+}
+
+void VideoOpenersTest::downloadsPlaysAFinishedVideoInline()
+{
+    QQuickItem *list = findItem(content(), QStringLiteral("downloadsList1"));
+    QVERIFY(list);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = findText(list, QStringLiteral("red.mp4"))) != nullptr);
+    click(window(), row);
+    QQuickItem *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = findItem(content(), QStringLiteral("inlinePlayerBox"))) && box->isVisible(), 15000);
+    QQuickItem *surface = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((surface = findItem(box, QStringLiteral("videoSurface"), visibleOnScreen)), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(colourIn(window(), surface)), 15000);
+    // 320×180 across the box's width: 16:9.
+    QCOMPARE(box->height(), qMin(box->width() * 9 / 16, box->height()));
+    QVERIFY(m_launcher->launched.isEmpty());
+    // A second tap collapses the entry and lets the player go.
+    click(window(), row);
+    QTRY_VERIFY(!box->isVisible());
+    QVERIFY(!findItem(box, QStringLiteral("videoSurface")));
+}
+
+int main(int argc, char *argv[])
+{
+    // Video surfaces draw through OpenGL, as in the program.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    VideoOpenersTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "videoopenerstest.moc"

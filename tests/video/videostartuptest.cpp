@@ -1,0 +1,70 @@
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/videoplayer.h"
+#include "shell/startupsteps.h"
+#include "support/awaittask.h"
+#include "support/testsupport.h"
+#include "video/videoplaybacksettings.h"
+
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+
+namespace {
+
+QStringList g_lines;
+QtMessageHandler g_previous = nullptr;
+
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_lines.append(message);
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+// The production steps, without a window to mount into.
+class WindowlessSteps : public shell::DefaultStartupSteps {
+public:
+    void mountRoot(platform::PrefsStore &, const QStringList &) override {}
+    void whenFirstFrameRendered(std::function<void()>) override {}
+};
+
+} // namespace
+
+// The start-up sequence of the program loads the video settings and registers the video back-end.
+class VideoStartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startupLoadsSettingsAndRegistersVideo();
+};
+
+void VideoStartupTest::startupLoadsSettingsAndRegistersVideo()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("videostartup")));
+    platform::Paths::setInstance(&paths);
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    prefs.setString(video::VideoPlaybackSettings::kQualityKey, QStringLiteral("2160"));
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=true"));
+    g_previous = qInstallMessageHandler(capture);
+
+    QVERIFY(!video::VideoPlaybackSettings::instance().isLoaded());
+    QVERIFY(!platform::VideoBackends::hasBackend());
+    WindowlessSteps steps;
+    testsupport::awaitTask(shell::runStartupSequence(steps, {}));
+
+    QVERIFY(video::VideoPlaybackSettings::instance().isLoaded());
+    QCOMPARE(video::VideoPlaybackSettings::instance().preferredQuality(), QStringLiteral("2160"));
+    QVERIFY(platform::VideoBackends::hasBackend());
+    const QStringList standIns = g_lines.filter(QStringLiteral("stand-in"));
+    QVERIFY(!standIns.isEmpty()); // later subsystems still log theirs: the capture works
+    for (const char *word : {"VideoPlaybackSettings", "video"})
+        QVERIFY2(standIns.filter(QString::fromLatin1(word), Qt::CaseInsensitive).isEmpty(), word);
+    qInstallMessageHandler(g_previous);
+}
+
+QTEST_GUILESS_MAIN(VideoStartupTest)
+#include "videostartuptest.moc"
