@@ -46,13 +46,14 @@ BootstrapState::~BootstrapState()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
-    // The order the holders were handed out in reverse: coordinator first, it uses the downloader.
-    delete m_shareCoordinator.data();
-    delete m_quickDownloader.data();
-    delete m_homeBackground.data();
+    // The shared holders let go first, so nothing reads an object while it is being deleted; then
+    // the objects in the reverse order they were handed out: coordinator first, it uses the downloader.
     auto &holders = SharedHolders::instance();
     if (holders.theme() == m_theme)
         holders.clear();
+    delete m_shareCoordinator.data();
+    delete m_quickDownloader.data();
+    delete m_homeBackground.data();
 }
 
 void BootstrapState::start()
