@@ -146,8 +146,16 @@ void MpvMediaPlayer::setVideoOutputAttached(bool attached)
     // Changing the output re-creates it; the current picture is drawn again on the new one. Not
     // waited for: the switch needs the render thread, which may itself be waiting for this thread.
     const char *value = attached ? "libmpv" : "null";
-    if (const int rc = mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &value); rc < 0)
+    if (const int rc = mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &value); rc < 0) {
         qCWarning(lcPlatform) << "mpv video output" << value << "refused:" << mpvError(rc);
+        return;
+    }
+    // A paused or finished video decodes nothing more by itself: a seek in place (queued behind
+    // the switch) draws its current picture on the new output.
+    if (attached && !m_idle) {
+        const char *redraw[] = {"seek", "0", "relative+exact", nullptr};
+        mpv_command_async(m_handle, 0, redraw);
+    }
 }
 
 QString MpvMediaPlayer::option(const QString &name) const

@@ -268,7 +268,8 @@ video::MediaPreviewScreenState *VideoOpenersTest::viewerState()
     QQuickItem *screen = nullptr;
     if (!QTest::qWaitFor([&] { return (screen = findItem(content(), QStringLiteral("mediaPreviewScreen"))) != nullptr; }))
         return nullptr;
-    QTest::qWaitFor([&] { return !findItem(content(), QStringLiteral("navigator"))->property("busy").toBool(); });
+    if (!QTest::qWaitFor([&] { return !findItem(content(), QStringLiteral("navigator"))->property("busy").toBool(); }))
+        return nullptr;
     return qvariant_cast<video::MediaPreviewScreenState *>(screen->property("viewer"));
 }
 
@@ -371,9 +372,13 @@ void VideoOpenersTest::downloadsPlaysAFinishedVideoInline()
     click(window(), row);
     QQuickItem *box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = findItem(content(), QStringLiteral("inlinePlayerBox"))) && box->isVisible(), 15000);
-    QQuickItem *surface = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((surface = findItem(box, QStringLiteral("videoSurface"), visibleOnScreen)), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(isRed(colourIn(window(), surface)), 15000);
+    // Found afresh each time: the box's view is made again when its player or controls change.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QQuickItem *surface = findItem(box, QStringLiteral("videoSurface"), visibleOnScreen);
+            return surface && isRed(colourIn(window(), surface));
+        }(),
+        15000);
     // 320×180 across the box's width: 16:9.
     QCOMPARE(box->height(), qMin(box->width() * 9 / 16, box->height()));
     QVERIFY(m_launcher->launched.isEmpty());
