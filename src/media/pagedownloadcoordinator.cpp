@@ -27,6 +27,9 @@
 #include <QQuickWebEngineProfile>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineUrlRequestInfo>
+#include <QtWebEngineCore/qtwebenginecoreversion.h>
+
+#include <cstring>
 
 #include <qcoro/qcorofuture.h>
 
@@ -81,6 +84,27 @@ private:
     QUrl m_initiator;
 };
 
+// Whether the engine still holds the page a download request came from. A download whose answer
+// arrives after its tab closed comes with no page, and the engine's own view accessor reads
+// through that missing page without looking. This engine release keeps the page in the request's
+// private data, the pointer at 0xe0 of the object at 0x10 of the request (as its view accessor
+// reads them); with any other release the request is taken as having its page, as before.
+bool requestHasPage(const QWebEngineDownloadRequest *request)
+{
+#if QTWEBENGINECORE_VERSION == 0x060402
+    if (std::strcmp(qWebEngineVersion(), "6.4.2") == 0) {
+        const char *privateData = nullptr;
+        std::memcpy(&privateData, reinterpret_cast<const char *>(request) + 0x10, sizeof privateData);
+        if (!privateData)
+            return false;
+        const void *page = nullptr;
+        std::memcpy(&page, privateData + 0xe0, sizeof page);
+        return page != nullptr;
+    }
+#endif
+    return request != nullptr;
+}
+
 } // namespace
 
 // Hands the engine's download requests of one profile to the page whose tab's view asked for them.
@@ -98,7 +122,7 @@ public:
             return;
         // The request's own view (QWebEngineDownloadRequest::page() is for widget pages only): the
         // tab that asked, never the one on top.
-        QObject *view = request->property("view").value<QObject *>();
+        QObject *view = requestHasPage(request) ? request->property("view").value<QObject *>() : nullptr;
         const PageDownloadCoordinator::Owner owner = m_owner && view ? m_owner(view) : PageDownloadCoordinator::Owner{};
         if (!owner.coordinator || !owner.view) {
             qCInfo(lcMedia) << "a download no tab asked for was refused";

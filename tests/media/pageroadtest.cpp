@@ -75,6 +75,7 @@ private slots:
     void fetchedHlsOffersBothVariantsAndSavesThePick();
     void siteDownloadsPassTheStrictGateIntoTheQueue();
     void cancelledStreamAndBlobLeaveNothing();
+    void downloadOfAClosedTabIsRefused();
 
 private:
     QQuickItem *makeItem(const QByteArray &qml, const QVariantMap &properties);
@@ -458,6 +459,37 @@ void PageRoadTest::cancelledStreamAndBlobLeaveNothing()
     QCOMPARE(QDir(m_paths->documentsDir()).entryList({u"kept*"_s}, QDir::Files).size(), 1);
     QCOMPARE(QDir(m_paths->videosDir()).entryList(QDir::Files), videos);
     QTRY_COMPARE(QDir(m_tmp.filePath(u"engine-temp"_s)).entryList(QDir::Files), QStringList());
+}
+
+void PageRoadTest::downloadOfAClosedTabIsRefused()
+{
+    // The file's answer comes only after its tab has closed: the engine then hands over a request
+    // that no view asked for any more.
+    ScriptedHttpServer host;
+    QVERIFY(host.listen());
+    auto late = ScriptedResponse::ok("%PDF-1.4\n" + ScriptedHttpServer::makeBody(20000, 3), "application/pdf");
+    late.headerDelayMs = 1500;
+    host.serve("/files/late.pdf", late);
+    host.serve("/late", ScriptedResponse::ok("<html><body><a id='f' href='/files/late.pdf' download>r</a><script>"
+                                             "window.onload = function () { document.getElementById('f').click(); };"
+                                             "</script></body></html>",
+                                             "text/html"));
+    makeCoordinator();
+    m_policies.insert(u"127.0.0.1"_s, u"allow"_s);
+    const int before = int(m_queue->tasks().size());
+    QVERIFY(loadAndWait(host.url("/late")));
+    QTRY_COMPARE_WITH_TIMEOUT(host.requestCount("/files/late.pdf"), 1, 10000);
+    static bool refused = false;
+    refused = false;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        if (text.contains(u"no tab asked for"_s))
+            refused = true;
+    });
+    cleanup();
+    QTRY_VERIFY_WITH_TIMEOUT(refused, 20000);
+    qInstallMessageHandler(previous);
+    QCOMPARE(int(m_queue->tasks().size()), before);
+    QCOMPARE(QDir(m_paths->documentsDir()).entryList({u"late*"_s}, QDir::Files), QStringList());
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageRoadTest)
