@@ -16,6 +16,7 @@
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
+#include "support/quickitems.h"
 #include "support/testsupport.h"
 
 #include <QDateTime>
@@ -38,38 +39,9 @@ using namespace corvane;
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *item, const QString &name, const std::function<bool(QQuickItem *)> &match = {})
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name && (!match || match(item)))
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name, match))
-            return found;
-    }
-    return nullptr;
-}
-
-// A delegate showing this text somewhere inside it.
-QQuickItem *findText(QQuickItem *item, const QString &text)
-{
-    if (!item)
-        return nullptr;
-    if (item->isVisible() && item->property("text").toString() == text)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findText(child, text))
-            return found;
-    }
-    return nullptr;
-}
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
+using testsupport::click;
+using testsupport::findItem;
+using testsupport::findText;
 
 // The root the program mounts, reduced to its navigator: the app navigator's pushes land on it.
 const char kRoot[] = R"(

@@ -6,6 +6,8 @@
 #include "library/libraryservice.h"
 #include "shell/messagebarhost.h"
 
+#include "support/quickitems.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -28,19 +30,9 @@ using library::AudioPlayerScreenState;
 using platform::FakeMediaPlayer;
 
 namespace {
-// Walks the visual tree: delegates are not QObject children of the item that shows them.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+
+using testsupport::findItem;
+
 } // namespace
 
 // The full-screen player's state over the engine on scripted players (virtual time), and its

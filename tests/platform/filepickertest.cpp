@@ -1,5 +1,6 @@
 #include "platform/quickfilepicker.h"
 #include "support/awaittask.h"
+#include "support/quickitems.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -17,16 +18,7 @@ using corvane::testsupport::awaitTask;
 
 namespace {
 
-// Pop-ups live in the window's overlay, so the dialog's rows are found through the visual tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
+using corvane::testsupport::findItem;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloadsui/downloadspagestate.h"
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -13,6 +14,7 @@
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
+#include "support/quickitems.h"
 #include "support/testsupport.h"
 #include "video/install.h"
 #include "video/mediapreviewscreenstate.h"
@@ -26,6 +28,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -39,39 +42,11 @@ using namespace corvane;
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *item, const QString &name, const std::function<bool(QQuickItem *)> &match = {})
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name && (!match || match(item)))
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name, match))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *findText(QQuickItem *item, const QString &text)
-{
-    if (!item)
-        return nullptr;
-    if (item->isVisible() && item->property("text").toString() == text)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findText(child, text))
-            return found;
-    }
-    return nullptr;
-}
+using testsupport::click;
+using testsupport::findItem;
+using testsupport::findText;
 
 bool visibleOnScreen(QQuickItem *item) { return item && item->isVisible() && item->width() > 0; }
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
 
 // The colour the window shows at the middle of the upper third of an item (clear of the controls).
 QColor colourIn(QQuickWindow *window, QQuickItem *item)
@@ -111,8 +86,10 @@ ApplicationWindow {
 } // namespace
 
 // Video end to end on the real libmpv back-end drawn through OpenGL: the viewer plays clips in
-// turn, shows a missing file's error and plays after Retry; the gallery and the locked folder open
-// it; the downloads screen plays a finished video inline.
+// turn, shows a missing file's error and plays after Retry, and answers the mouse (double taps,
+// the long press, scrubbing, the volume drag, the speed dialog, the lock); the gallery and the
+// locked folder open it; the downloads screen plays a finished video inline and hands one it
+// cannot play to the system only when asked.
 class VideoOpenersTest : public QObject {
     Q_OBJECT
 private slots:
@@ -123,9 +100,11 @@ private slots:
     void viewsLoad();
     void viewerPlaysClipsInTurn();
     void missingFileShowsTheErrorAndRetryPlays();
+    void gesturesSpeedAndLockByMouse();
     void galleryTileOpensTheViewerWithoutAudio();
     void lockedFolderPreviewOpensTheCopyAlone();
     void downloadsPlaysAFinishedVideoInline();
+    void downloadsOffersTheSystemForAVideoItCannotPlay();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -318,6 +297,98 @@ void VideoOpenersTest::missingFileShowsTheErrorAndRetryPlays()
     QVERIFY(viewer->currentPlayer() && viewer->currentPlayer()->initialized());
 }
 
+void VideoOpenersTest::gesturesSpeedAndLockByMouse()
+{
+    // A minute of video outside the product's folders, alone in the viewer.
+    const QString path = testsupport::makeScratchDir(QStringLiteral("videoopeners-long")) + QStringLiteral("/long.mp4");
+    QVERIFY(testsupport::runFfmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("color=c=red:s=320x180:r=5:d=60"), QStringLiteral("-c:v"),
+                                    QStringLiteral("mpeg4"), path}));
+    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("file"), path}}));
+    video::MediaPreviewScreenState *viewer = viewerState();
+    QVERIFY(viewer);
+    platform::VideoPlayer *player = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((player = viewer->currentPlayer()) && player->playing() && player->durationMs() > 50000,
+                             15000);
+    QQuickItem *layer = findItem(content(), QStringLiteral("gestureLayer"), visibleOnScreen);
+    QVERIFY(layer);
+    const auto at = [&](double fx, double fy) {
+        return layer->mapToScene(QPointF(layer->width() * fx, layer->height() * fy)).toPoint();
+    };
+    const auto hud = [&](const char *name) { return findItem(layer, QString::fromLatin1(name)); };
+
+    // Three double taps on the right third: +30 s, and the player went there.
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseDClick(window(), Qt::LeftButton, {}, at(0.85, 0.5));
+    QTRY_VERIFY(hud("tapSeekHud")->isVisible());
+    QCOMPARE(findItem(layer, QStringLiteral("tapSeekText"))->property("text").toString(), QStringLiteral("+30 s"));
+    QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() >= 29000, 10000);
+
+    // Held down: double speed while held, then back.
+    QTest::mousePress(window(), Qt::LeftButton, {}, at(0.5, 0.45));
+    QTRY_VERIFY(hud("boostHud")->isVisible());
+    QTRY_COMPARE(player->speed(), 2.0);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, at(0.5, 0.45));
+    QTRY_COMPARE(player->speed(), 1.0);
+    QVERIFY(!hud("boostHud")->isVisible());
+
+    // The middle third pauses.
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, at(0.5, 0.5));
+    QTRY_VERIFY(!player->playing());
+
+    // A drag across that starts in the bottom strip scrubs nothing; one across the middle does.
+    const auto drag = [&](QPoint from, QPoint by, const std::function<void()> &during) {
+        QTest::mousePress(window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 6; ++step)
+            QTest::mouseMove(window(), from + by * step / 6);
+        during();
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, from + by);
+    };
+    // The strip is measured up from the window's bottom; the press lands on the layer itself, the
+    // controls above it being hidden.
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->controlsVisible(), 10000);
+    const double layerBottom = layer->mapToScene(QPointF(0, layer->height())).y();
+    QVERIFY2(layerBottom - 4 > window()->height() - 132, qPrintable(QString::number(layerBottom)));
+    const QPoint inBottomStrip(at(0.3, 0.5).x(), int(layerBottom) - 4);
+    const qint64 before = player->positionMs();
+    drag(inBottomStrip, QPoint(300, 0), [&] {
+        QCoreApplication::processEvents();
+        QVERIFY(!hud("seekHud")->isVisible());
+    });
+    QCOMPARE(player->positionMs(), before);
+    drag(at(0.3, 0.5), QPoint(-300, 0), [&] {
+        QTRY_VERIFY(hud("seekHud")->isVisible());
+        QVERIFY(findItem(layer, QStringLiteral("seekDelta"))->property("text").toString().startsWith(QChar(0x2212)));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() < before - 5000, 10000);
+
+    // Down the screen: the level falls with the player's volume.
+    const double volume = player->volume();
+    drag(at(0.8, 0.4), QPoint(0, 150), [&] { QTRY_VERIFY(hud("levelHud")->isVisible()); });
+    QVERIFY2(player->volume() < volume, qPrintable(QStringLiteral("%1 -> %2").arg(volume).arg(player->volume())));
+
+    // The speed chip's dialog.
+    viewer->showControls();
+    QQuickItem *chip = findItem(content(), QStringLiteral("speedChip"), visibleOnScreen);
+    QVERIFY(chip);
+    click(window(), chip);
+    QQuickItem *choice = nullptr;
+    QTRY_VERIFY((choice = findText(content(), QStringLiteral("1.5x"))) != nullptr);
+    click(window(), choice);
+    QTRY_COMPARE(viewer->playbackSpeed(), 1.5);
+    QTRY_COMPARE(player->speed(), 1.5);
+
+    // Locked: a double tap does nothing; a second press on the lock opens it.
+    click(window(), findItem(content(), QStringLiteral("lockButton"), visibleOnScreen));
+    QVERIFY(viewer->locked());
+    const qint64 lockedAt = player->positionMs();
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, at(0.15, 0.5));
+    QVERIFY(!hud("tapSeekHud")->isVisible());
+    QCOMPARE(player->positionMs(), lockedAt);
+    click(window(), findItem(content(), QStringLiteral("lockButton"), visibleOnScreen));
+    QVERIFY(!viewer->locked());
+}
+
 void VideoOpenersTest::galleryTileOpensTheViewerWithoutAudio()
 {
     shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml")));
@@ -386,6 +457,36 @@ void VideoOpenersTest::downloadsPlaysAFinishedVideoInline()
     click(window(), row);
     QTRY_VERIFY(!box->isVisible());
     QVERIFY(!findItem(box, QStringLiteral("videoSurface")));
+}
+
+void VideoOpenersTest::downloadsOffersTheSystemForAVideoItCannotPlay()
+{
+    // Bytes that are no video at all, saved under a video's name.
+    const QString source = testsupport::makeScratchDir(QStringLiteral("videoopeners-broken")) + QStringLiteral("/broken.mp4");
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const platform::Result<QString> saved = testsupport::awaitTask(m_storage->saveFile(source, QStringLiteral("broken.mp4")));
+    QVERIFY(saved.ok());
+    auto *state = m_window->findChild<downloadsui::DownloadsPageState *>();
+    QVERIFY(state);
+    QSignalSpy messages(state, &downloadsui::DownloadsPageState::messageShown);
+    QQuickItem *list = findItem(content(), QStringLiteral("downloadsList1"));
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = findText(list, QStringLiteral("broken.mp4"))) != nullptr);
+    click(window(), row);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 15000);
+    QCOMPARE(messages.first().first().toString(), QStringLiteral("Failed to open file: Opening with external app instead"));
+    // Then the choice for the file, and the system gets it on the user's word alone.
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY((title = findText(content(), QStringLiteral("Open MP4 File"))) != nullptr);
+    QVERIFY(m_launcher->launched.isEmpty());
+    QQuickItem *external = findText(content(), QStringLiteral("Open with External App"));
+    QVERIFY(external);
+    click(window(), external);
+    QTRY_COMPARE(m_launcher->launched.size(), 1);
+    QVERIFY(!findItem(content(), QStringLiteral("inlinePlayerBox"), [](QQuickItem *i) { return i->isVisible(); }));
 }
 
 int main(int argc, char *argv[])
