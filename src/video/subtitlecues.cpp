@@ -70,6 +70,21 @@ QString trimmed(QStringView text)
     return text.mid(begin, end - begin).toString();
 }
 
+namespace {
+
+// The first line of a block that holds a timing, and its match; -1 when none does.
+qsizetype findTimingLine(const QStringList &lines, const QRegularExpression &timing, QRegularExpressionMatch &match)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        match = timing.match(lines[i]);
+        if (match.hasMatch())
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 CueList parseSrt(const QString &input)
 {
     static const QRegularExpression timing(
@@ -82,15 +97,8 @@ CueList parseSrt(const QString &input)
         const QStringList lines = trimmed(rawBlock).split(QLatin1Char('\n'));
         if (lines.size() < 2)
             continue;
-        qsizetype timingLine = -1;
         QRegularExpressionMatch match;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            match = timing.match(lines[i]);
-            if (match.hasMatch()) {
-                timingLine = i;
-                break;
-            }
-        }
+        const qsizetype timingLine = findTimingLine(lines, timing, match);
         if (timingLine < 0)
             continue;
         // Blank lines go before the tags are removed, so a line of tags alone leaves an empty line.
@@ -123,15 +131,8 @@ CueList parseWebVtt(const QString &input)
     text = trimmed(text);
     for (const QString &rawBlock : text.split(blockSeparator())) {
         const QStringList lines = trimmed(rawBlock).split(QLatin1Char('\n'));
-        qsizetype timingLine = -1;
         QRegularExpressionMatch match;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            match = timing.match(lines[i]);
-            if (match.hasMatch()) {
-                timingLine = i;
-                break;
-            }
-        }
+        const qsizetype timingLine = findTimingLine(lines, timing, match);
         if (timingLine < 0)
             continue;
         QStringList textLines;
