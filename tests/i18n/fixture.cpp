@@ -157,6 +157,8 @@ QString filledWithSamples(const QString &text)
         {QStringLiteral("{current}"), QStringLiteral("3")},     {QStringLiteral("{total}"), QStringLiteral("12")},
         {QStringLiteral("{day}"), QStringLiteral("3")},         {QStringLiteral("{month}"), QStringLiteral("Mar")},
         {QStringLiteral("{host}"), QStringLiteral("example.com")}, {QStringLiteral("{name}"), QStringLiteral("Tampermonkey")},
+        {QStringLiteral("{count}"), QStringLiteral("3")},       {QStringLiteral("{added}"), QStringLiteral("2")},
+        {QStringLiteral("{updated}"), QStringLiteral("0")},     {QStringLiteral("{skipped}"), QStringLiteral("1")},
     };
     QString filled = text;
     for (const auto &[placeholder, value] : samples)
