@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "i18n/catalogdata.h"
+#include "i18n/accountstrings.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/settingsstrings.h"
 #include "testlocale.h"
@@ -478,6 +479,10 @@ enum class Pin {
     SameAs,            // the section named by the value holds the same text
     OpensWithMarkWhenFilled,
     FromOverride,      // a Traditional Chinese text that only the override table holds
+    OccursOnce,        // each line of the value occurs exactly once
+    NoneOf,            // no character of the value occurs
+    ReadFrom,          // the section's own table lacks the key; the user reads the text of the table named by the value
+    FillsInOrder,      // filled through the catalog's own lookup, an earlier value that names a later placeholder is filled too
 };
 
 } // namespace
@@ -664,6 +669,100 @@ void browserExtraPins()
     addPin(extra, at("he"), "torrent_save_file", Pin::Contains, QStringLiteral("\u200e.torrent"));
 }
 
+void accountsSettingsPins()
+{
+    const auto locales = [](const char *catalog) {
+        QStringList list = coverageLocales(QString::fromLatin1(catalog), QStringLiteral("main"));
+        list.removeAll(QStringLiteral("en"));
+        return list;
+    };
+    const auto at = [](const char *section) { return QString::fromLatin1(section); };
+
+    // The product, the assistant, the protocol and the formats keep their names.
+    for (const QString &locale : locales("account"))
+        for (const char *key : {"account_websignin_sub", "account_observed_sub", "account_observed_use_for_sync", "account_signin_title"})
+            addPin("account", locale, key, Pin::Contains, QStringLiteral("Corvane"));
+    for (const QString &locale : locales("account")) {
+        addPin("account", locale, "account_anon_privacy_note", Pin::OccursOnce, QStringLiteral("\n"));
+        addPin("account", locale, "account_last_synced", Pin::OccursOnce, QStringLiteral("{time}"));
+        addPin("account", locale, "account_observed_last_seen", Pin::OccursOnce, QStringLiteral("{host}"));
+    }
+    for (const QString &locale : locales("ios_account"))
+        for (const char *key : {"account_delete_data_label", "account_delete_data_sub", "account_delete_data_title",
+                                "account_delete_data_message", "account_delete_data_confirm"}) {
+            addPin("ios_account", locale, key, Pin::HeldAndTranslated);
+            addPin("ios_account", locale, key, Pin::NoneOf, QStringLiteral("{}\n\""));
+        }
+    for (const QString &locale : locales("mcp")) {
+        for (const char *key : {"mcp_section_title", "mcp_page_title", "mcp_no_servers", "mcp_delete_confirm", "mcp_none_configured",
+                                "mcp_no_tools_found"})
+            addPin("mcp", locale, key, Pin::Contains, QStringLiteral("MCP"));
+        for (const char *key : {"mcp_section_title", "mcp_intro", "mcp_no_servers", "mcp_none_configured"})
+            addPin("mcp", locale, key, Pin::Contains, QStringLiteral("Ossel"));
+        addPin("mcp", locale, "mcp_intro", Pin::Contains, QStringLiteral("Model Context Protocol"));
+        addPin("mcp", locale, "mcp_field_url_hint", Pin::Equals, QStringLiteral("https://example.com/mcp"));
+        addPin("mcp", locale, "mcp_testing", Pin::EndsWith, QStringLiteral("\u2026"));
+        addPin("mcp", locale, "mcp_reachable", Pin::Contains, QStringLiteral(" \u00b7 "));
+        addPin("mcp", locale, "mcp_reachable", Pin::OccursOnce, QStringLiteral("{count}"));
+        addPin("mcp", locale, "mcp_call_failed", Pin::OccursOnce, QStringLiteral("{tool}\n{error}"));
+        addPin("mcp", locale, "mcp_call_failed", Pin::FillsInOrder, QStringLiteral("tool\nerror"));
+    }
+    for (const QString &locale : locales("site_settings")) {
+        addPin("site_settings", locale, "site_detail_last_visited", Pin::OccursOnce, QStringLiteral("{when}"));
+        addPin("site_settings", locale, "site_detail_reset_confirm", Pin::OccursOnce, QStringLiteral("{host}"));
+        for (const char *key : {"site_cleanup_days", "site_cleanup_done", "site_changed_count", "site_time_minutes_ago",
+                                "site_time_hours_ago", "site_time_days_ago", "site_time_months_ago"})
+            addPin("site_settings", locale, key, Pin::OccursOnce, QStringLiteral("{count}"));
+    }
+    for (const QString &locale : locales("data_transfer")) {
+        for (const char *key : {"dt_restore_backup_sub", "dt_format_json"})
+            addPin("data_transfer", locale, key, Pin::Contains, QStringLiteral("Corvane"));
+        addPin("data_transfer", locale, "dt_import_passwords_sub", Pin::ContainsEach,
+               QStringLiteral("Chrome\nSafari\nFirefox\nBitwarden\n1Password"));
+        addPin("data_transfer", locale, "dt_export_passwords_sub", Pin::ContainsEach, QStringLiteral("CSV\nJSON"));
+        addPin("data_transfer", locale, "dt_export_history_sub", Pin::ContainsEach, QStringLiteral("JSON\nHTML"));
+        addPin("data_transfer", locale, "dt_format_csv", Pin::ContainsEach, QStringLiteral("CSV \u2014 \nChrome\nSafari"));
+        addPin("data_transfer", locale, "dt_format_json", Pin::Contains, QStringLiteral("JSON \u2014 "));
+        addPin("data_transfer", locale, "dt_format_html", Pin::Contains, QStringLiteral("HTML \u2014 "));
+        addPin("data_transfer", locale, "dt_import_result", Pin::OccursOnce, QStringLiteral("{added}\n{updated}\n{skipped}"));
+        addPin("data_transfer", locale, "dt_import_result", Pin::FillsInOrder, QStringLiteral("added\nupdated\nskipped"));
+        for (const auto &[key, placeholder] : {std::pair{"dt_saved_to", "{path}"}, std::pair{"dt_history_imported", "{n}"},
+                                               std::pair{"dt_backup_restored", "{parts}"}, std::pair{"dt_delete_confirm", "{host}"}})
+            addPin("data_transfer", locale, key, Pin::OccursOnce, QString::fromLatin1(placeholder));
+        for (const QString &key : requiredKeys(QStringLiteral("data_transfer"), QStringLiteral("main"), QStringLiteral("en")))
+            addPin("data_transfer", locale, qPrintable(key), Pin::NoneOf, QStringLiteral("\n\""));
+    }
+    // A row that splits into three texts, none empty and none English.
+    for (const QString &locale : locales("settings_search"))
+        for (const char *key : {"hint", "clear", "empty"})
+            addPin("settings_search", locale, key, Pin::HeldAndTranslated);
+
+    // Brazilian Portuguese reads the detected-account texts from Portuguese.
+    for (const char *key : {"account_observed_section", "account_observed_sub", "account_observed_last_seen",
+                            "account_observed_use_for_sync", "account_observed_forget"})
+        addPin("account", at("pt_BR"), key, Pin::ReadFrom, QStringLiteral("pt"));
+    // Chinese with the Traditional script in Hong Kong reads the Taiwan tables of the account catalogs
+    // and the Simplified ones elsewhere.
+    addPin("account", at("zh_Hant_HK"), "account_signin_title", Pin::ReadFrom, QStringLiteral("zh_TW"));
+    addPin("ios_account", at("zh_Hant_HK"), "account_delete_data_label", Pin::ReadFrom, QStringLiteral("zh_TW"));
+    addPin("mcp", at("zh_Hant_HK"), "mcp_page_title", Pin::ReadFrom, QStringLiteral("zh"));
+    addPin("site_settings", at("zh_Hant_HK"), "site_settings_title", Pin::ReadFrom, QStringLiteral("zh"));
+    addPin("data_transfer", at("zh_Hant_HK"), "dt_export_passwords", Pin::ReadFrom, QStringLiteral("zh"));
+    addPin("settings_search", at("zh_Hant_HK"), "hint", Pin::Equals, s("搜索设置或提出问题"));
+    // Ukrainian has a table of its own only for deleting all data; nb only there too, no everywhere else.
+    addPin("ios_account", at("uk"), "account_delete_data_title", Pin::HeldAndTranslated);
+    addPin("account", at("uk"), "account_cancel", Pin::ReadFrom, QStringLiteral("en"));
+    addPin("site_settings", at("uk"), "site_cancel", Pin::ReadFrom, QStringLiteral("en"));
+    addPin("ios_account", at("nb"), "account_delete_data_confirm", Pin::Equals, QStringLiteral("Slett"));
+    addPin("ios_account", at("no"), "account_delete_data_confirm", Pin::ReadFrom, QStringLiteral("en"));
+    addPin("mcp", at("nb"), "mcp_delete", Pin::ReadFrom, QStringLiteral("en"));
+    addPin("mcp", at("no"), "mcp_delete", Pin::Equals, QStringLiteral("Slett"));
+    addPin("account", at("fil"), "account_cancel", Pin::ReadFrom, QStringLiteral("en"));
+    // The tool-server introduction says where a token goes: the device's secure storage and its own server.
+    addPin("mcp", at("en"), "mcp_intro", Pin::Contains, QStringLiteral("sent only to the server they belong to"));
+    addPin("mcp", at("de"), "mcp_intro", Pin::Contains, QStringLiteral("nur an den Server gesendet, zu dem sie geh\u00f6ren"));
+}
+
 bool hasLetterCase(const QString &text)
 {
     return text.toUpper() != text.toLower();
@@ -680,6 +779,7 @@ void CompletenessTest::pinnedRows_data()
     QTest::addColumn<QString>("value");
     settingsPins();
     browserExtraPins();
+    accountsSettingsPins();
 }
 
 void CompletenessTest::pinnedRows()
@@ -770,6 +870,35 @@ void CompletenessTest::pinnedRows()
     case Pin::OpensWithMarkWhenFilled:
         QVERIFY2(filledWithSamples(text).startsWith(QChar(0x200F)), qPrintable(text));
         break;
+    case Pin::OccursOnce:
+        for (const QString &part : value.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(text.count(part) == 1, qPrintable(part + QStringLiteral(" / ") + text));
+        if (value == QLatin1String("\n"))
+            QVERIFY2(text.count(QLatin1Char('\n')) == 1, qPrintable(text));
+        break;
+    case Pin::NoneOf:
+        for (const QChar c : value)
+            QVERIFY2(!text.contains(c), qPrintable(QString(c) + QStringLiteral(" / ") + text));
+        break;
+    case Pin::ReadFrom:
+        QVERIFY(!heldTexts(catalog, locale).contains(key));
+        QVERIFY(value == QLatin1String("en") || heldTexts(catalog, value).contains(key));
+        QCOMPARE(text, catalogText(catalog, value, key));
+        break;
+    case Pin::FillsInOrder: {
+        // Each value names the next placeholder, so only a fill in the map's order leaves none behind.
+        const QStringList names = value.split(QLatin1Char('\n'));
+        Params params;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            params << qMakePair(names.at(i), i + 1 < names.size() ? QLatin1Char('{') + names.at(i + 1) + QLatin1Char('}')
+                                                                   : QStringLiteral("42"));
+        const AppLocale tag = AppLocale::fromTag(locale);
+        const QString filled = catalog == QLatin1String("mcp") ? McpStrings::getForLocale(tag, key, params)
+                                                               : DataTransferStrings::getForLocale(tag, key, params);
+        QVERIFY2(!filled.contains(QLatin1Char('{')), qPrintable(filled));
+        QCOMPARE(filled.count(QStringLiteral("42")), names.size());
+        break;
+    }
     case Pin::FromOverride: {
         const QString override = QStringLiteral("zh_TW/override");
         QVERIFY(!heldTexts(catalog, locale).contains(key));

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "i18n/accountstrings.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/settingsstrings.h"
 
@@ -210,10 +211,52 @@ QStringList translatedLocales(const QString &catalog)
     return locales;
 }
 
+// The account, tool-server, site-settings, backup and settings-search catalogs, reviewed together.
+const QString kAccountsSettings = QStringLiteral("accounts_settings");
+const QStringList kAccountsSettingsCatalogs{QStringLiteral("account"), QStringLiteral("ios_account"), QStringLiteral("mcp"),
+                                            QStringLiteral("site_settings"), QStringLiteral("data_transfer"),
+                                            QStringLiteral("settings_search")};
+
+// The catalog of the review group whose English table holds the key.
+QString accountsSettingsCatalog(const QString &key)
+{
+    for (const QString &catalog : kAccountsSettingsCatalogs)
+        if (heldTexts(catalog, QStringLiteral("en")).contains(key))
+            return catalog;
+    return {};
+}
+
+QStringList accountsSettingsLocales()
+{
+    QStringList locales;
+    for (const QString &catalog : kAccountsSettingsCatalogs)
+        for (const QString &locale : translatedLocales(catalog))
+            if (!locales.contains(locale))
+                locales << locale;
+    return locales;
+}
+
 } // namespace
 
 QString catalogText(const QString &catalog, const QString &section, const QString &key)
 {
+    const AppLocale locale = AppLocale::fromTag(section);
+    if (catalog == kAccountsSettings) {
+        const QString owner = accountsSettingsCatalog(key);
+        return owner.isEmpty() ? key : catalogText(owner, section, key);
+    }
+    if (catalog == QLatin1String("account"))
+        return AccountStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("ios_account"))
+        return IosAccountStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("mcp"))
+        return McpStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("site_settings"))
+        return SiteSettingsStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("data_transfer"))
+        return DataTransferStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("settings_search"))
+        return SettingsSearchStrings::getForLocale(locale, key);
     if (catalog == QLatin1String("browser_extra")) {
         if (section == kOverrideSection)
             return BrowserExtraStrings::tables().zhTwOverride.value(key, key);
@@ -226,6 +269,37 @@ QString catalogText(const QString &catalog, const QString &section, const QStrin
 
 QHash<QString, QString> heldTexts(const QString &catalog, const QString &section)
 {
+    if (catalog == kAccountsSettings) {
+        QHash<QString, QString> held;
+        for (const QString &owner : kAccountsSettingsCatalogs)
+            held.insert(heldTexts(owner, section));
+        return held;
+    }
+    if (catalog == QLatin1String("account"))
+        return AccountStrings::table().value(section);
+    if (catalog == QLatin1String("ios_account"))
+        return IosAccountStrings::table().value(section);
+    if (catalog == QLatin1String("mcp"))
+        return McpStrings::table().value(section);
+    if (catalog == QLatin1String("site_settings"))
+        return SiteSettingsStrings::table().value(section);
+    if (catalog == QLatin1String("data_transfer"))
+        return DataTransferStrings::table().value(section);
+    if (catalog == QLatin1String("settings_search")) {
+        // A row holds its texts only when it splits into exactly one non-empty text per key.
+        const JoinedTable &table = SettingsSearchStrings::table();
+        const auto row = table.rows.constFind(section);
+        if (row == table.rows.constEnd())
+            return {};
+        const QStringList texts = row->split(table.separator);
+        QHash<QString, QString> held;
+        if (texts.size() != table.keys.size())
+            return held;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            if (!texts.at(i).isEmpty())
+                held.insert(table.keys.at(i), texts.at(i));
+        return held;
+    }
     if (catalog == QLatin1String("browser_extra")) {
         const BrowserExtraStrings::Tables &tables = BrowserExtraStrings::tables();
         if (section == kOverrideSection)
@@ -252,6 +326,10 @@ QList<ReviewDocument> reviewDocuments()
          translatedLocales(QStringLiteral("browser_extra")) << kOverrideSection,
          {QStringLiteral("app_lock_locked_title"), QStringLiteral("custom_filters_dialog_hint"), QStringLiteral("site_perm_subtitle"),
           QStringLiteral("hls_segment_progress"), QStringLiteral("hls_download_failed"), QStringLiteral("site_info_last_visited")}},
+        {kAccountsSettings, docs + QStringLiteral("review-accounts-settings.md"), accountsSettingsLocales(),
+         {QStringLiteral("account_signin_title"), QStringLiteral("account_anon_privacy_note"), QStringLiteral("mcp_intro"),
+          QStringLiteral("mcp_call_failed"), QStringLiteral("site_detail_reset_confirm"), QStringLiteral("dt_import_result"),
+          QStringLiteral("account_delete_data_message"), QStringLiteral("empty")}},
     };
 }
 

@@ -60,7 +60,9 @@ void ReviewTest::rowsMatchTheData()
     QList<ReviewRow> rows = reviewRows(path, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     rows.removeIf([&](const ReviewRow &row) { return row.locale != section; });
-    QVERIFY2(rows.size() >= 8 && rows.size() <= 12, qPrintable(QString::number(rows.size())));
+    // A section whose tables hold fewer than eight texts reviews every one of them.
+    const QHash<QString, QString> held = heldTexts(catalog, section);
+    QVERIFY2(rows.size() >= qMin<qsizetype>(8, held.size()) && rows.size() <= 12, qPrintable(QString::number(rows.size())));
 
     QSet<QString> keys;
     for (const ReviewRow &row : std::as_const(rows)) {
@@ -71,7 +73,6 @@ void ReviewTest::rowsMatchTheData()
         QVERIFY2(!row.backTranslation.trimmed().isEmpty(), qPrintable(row.key));
     }
     // The rows callers rely on that the section holds, and its longest text, are part of every review.
-    const QHash<QString, QString> held = heldTexts(catalog, section);
     for (const QString &key : pinned)
         if (held.contains(key))
             QVERIFY2(keys.contains(key), qPrintable(key));
