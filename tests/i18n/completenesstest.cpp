@@ -145,6 +145,8 @@ private slots:
     void sameAsEnglishOnlyWithReason();
     void rightToLeftTextsReadRightToLeft_data();
     void rightToLeftTextsReadRightToLeft();
+    void rowsSplitWhole_data();
+    void rowsSplitWhole();
     void pinnedRows_data();
     void pinnedRows();
     void joinerLint_data();
@@ -231,6 +233,12 @@ void CompletenessTest::keySetsAsStated()
                     expected.remove(QLatin1Char('{') + p.key() + QLatin1Char('}'));
             }
             QCOMPARE(placeholders(t.value()), expected);
+            // Line breaks as in English, the trailing one of a template included.
+            if (enforcedCatalogs().contains(catalog) && english.contains(t.key())) {
+                QVERIFY2(t.value().count(QLatin1Char('\n')) == reference.count(QLatin1Char('\n'))
+                             && t.value().endsWith(QLatin1Char('\n')) == reference.endsWith(QLatin1Char('\n')),
+                         qPrintable(locale + QStringLiteral(" line breaks differ from English in ") + t.key()));
+            }
         }
         qsizetype missing = 0;
         for (const QString &key : required)
@@ -457,6 +465,40 @@ void CompletenessTest::rightToLeftTextsReadRightToLeft()
     }
     QVERIFY(checked > 0);
     QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("left to right: ") + failures.join(QStringLiteral(", "))));
+}
+
+void CompletenessTest::rowsSplitWhole_data()
+{
+    // Lists and joined rows are read by position: a row with a part too many or too few shifts or
+    // loses labels, and the split row has no fallback at all.
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QString>("separator");
+    QTest::addRow("extension list") << QStringLiteral("extension") << QStringLiteral("main") << 20 << QString();
+    QTest::addRow("permission row") << QStringLiteral("extension_permission") << QStringLiteral("main") << 14 << QString(QChar(0x0001));
+    QTest::addRow("menu row") << QStringLiteral("desktop_menu") << QStringLiteral("main") << 40 << QStringLiteral("|");
+    QTest::addRow("split row") << QStringLiteral("desktop_tab_context") << QStringLiteral("split_row") << 3 << QStringLiteral("|");
+}
+
+void CompletenessTest::rowsSplitWhole()
+{
+    QFETCH(QString, catalog);
+    QFETCH(QString, table);
+    QFETCH(int, parts);
+    QFETCH(QString, separator);
+    const QJsonObject data = catalogFile(catalog).value(table).toObject().value(QStringLiteral("data")).toObject();
+    QVERIFY(!data.isEmpty());
+    for (auto row = data.begin(); row != data.end(); ++row) {
+        const QStringList texts = separator.isEmpty() ? row.value().toVariant().toStringList() : row.value().toString().split(separator);
+        QVERIFY2(texts.size() == parts, qPrintable(QStringLiteral("%1: %2 parts").arg(row.key()).arg(texts.size())));
+        for (const QString &text : texts) {
+            QVERIFY2(!text.trimmed().isEmpty(), qPrintable(row.key() + QStringLiteral(": empty part")));
+            // No label may hold another form's separator either: a "|" in a list text would break
+            // the row it is copied into, and U+0001 never belongs in a text.
+            QVERIFY2(!text.contains(QChar(0x0001)) && !text.contains(QLatin1Char('|')), qPrintable(row.key() + QStringLiteral(": ") + text));
+        }
+    }
 }
 
 namespace {
@@ -763,6 +805,89 @@ void accountsSettingsPins()
     addPin("mcp", at("de"), "mcp_intro", Pin::Contains, QStringLiteral("nur an den Server gesendet, zu dem sie geh\u00f6ren"));
 }
 
+void browserWindowPins()
+{
+    const char *window = "browser_window";
+    const auto s = [](const char *text) { return QString::fromUtf8(text); };
+    QStringList locales = coverageLocales(QStringLiteral("extension"), QStringLiteral("main"));
+    locales.removeAll(QStringLiteral("en"));
+    const QStringList enforced = enforcedCatalogs();
+    const auto on = [&](const char *catalog) { return enforced.contains(QLatin1String(catalog)); };
+
+    if (on("desktop_menu")) {
+        addPin(window, QStringLiteral("pt_BR"), "desktop_menu/new_tab", Pin::Equals, s("Nova guia"));
+        for (const QString &locale : locales) {
+            addPin(window, locale, "desktop_menu/corvane", Pin::Equals, QStringLiteral("Corvane"));
+            for (const char *key : {"desktop_menu/about_corvane", "desktop_menu/quit_corvane", "desktop_menu/corvane_help",
+                                    "desktop_menu/app_menu_tooltip"})
+                addPin(window, locale, key, Pin::Contains, QStringLiteral("Corvane"));
+            for (const char *key : {"desktop_menu/settings", "desktop_menu/save_page_as", "desktop_menu/find_in_page"})
+                addPin(window, locale, key, Pin::EndsWith, s("…"));
+            addPin(window, locale, "desktop_menu/close_tab", Pin::HeldAndTranslated);
+        }
+    }
+    if (on("desktop_tab_context")) {
+        addPin(window, QStringLiteral("pt_BR"), "desktop_tab_context/split_row", Pin::Equals, s("Abrir visualização dividida|Esquerda|Direita"));
+        for (const QString &locale : locales)
+            addPin(window, locale, "desktop_tab_context/duplicate_tab", Pin::HeldAndTranslated);
+    }
+    if (on("extension")) {
+        addPin(window, QStringLiteral("de"), "extension/ext_featured", Pin::Equals, QStringLiteral("EMPFOHLEN"));
+        for (const QString &locale : locales) {
+            addPin(window, locale, "extension/ext_featured", Pin::InCapitals);
+            addPin(window, locale, "extension/ext_library_subtitle", Pin::Contains, QStringLiteral("Corvane"));
+            addPin(window, locale, "extension/ext_library_installs_here", Pin::Contains, QStringLiteral("Corvane"));
+            addPin(window, locale, "extension/ext_discover_subtitle", Pin::ContainsEach, QStringLiteral("Chrome\nFirefox"));
+        }
+    }
+    if (on("extension_permission"))
+        for (const QString &locale : locales)
+            addPin(window, locale, "extension_permission/ext_permission_data_collection", Pin::HeldAndTranslated);
+    if (on("extension_store"))
+        for (const QString &locale : locales)
+            addPin(window, locale, "extension_store/ext_store_name", Pin::HeldAndTranslated);
+    if (on("bookmark")) {
+        for (const QString &locale : locales) {
+            addPin(window, locale, "bookmark/ext_open_greasy", Pin::Equals, QStringLiteral("Greasy Fork"));
+            addPin(window, locale, "bookmark/ext_tampermonkey", Pin::Equals, QStringLiteral("Tampermonkey"));
+            addPin(window, locale, "bookmark/ext_help_sub", Pin::Contains, QStringLiteral("Corvane"));
+            addPin(window, locale, "bookmark/ext_help_link", Pin::Contains, QStringLiteral("Corvane"));
+            addPin(window, locale, "bookmark/ext_open_store", Pin::Equals, catalogText(QLatin1String(window), locale, QStringLiteral("extension_store/ext_store_name")));
+        }
+        // Only Taiwan translates the protected-stream notice; everyone else reads the English one.
+        addPin(window, QStringLiteral("zh_TW"), "bookmark/dl_streaming_only", Pin::HeldAndTranslated);
+    }
+    if (on("browser_ui")) {
+        addPin(window, QStringLiteral("zh"), "browser_ui/downloading", Pin::Equals, s("正在下载..."));
+        addPin(window, QStringLiteral("zh_TW"), "browser_ui/downloading", Pin::Equals, s("正在下載..."));
+        addPin(window, QStringLiteral("pt"), "browser_ui/downloading", Pin::Equals, QStringLiteral("Baixando..."));
+        addPin(window, QStringLiteral("pt_BR"), "browser_ui/downloading", Pin::Equals, QStringLiteral("Baixando..."));
+        for (const QString &locale : locales) {
+            if (locale == QLatin1String("pt_BR"))
+                continue;
+            addPin(window, locale, "browser_ui/url_hint", Pin::Equals, QStringLiteral("https://"));
+            addPin(window, locale, "browser_ui/sign_in_to_corvane", Pin::Contains, QStringLiteral("Corvane"));
+            const QString twenty = locale == QLatin1String("bn") ? s("২০") : locale == QLatin1String("fa") ? s("۲۰")
+                                 : locale == QLatin1String("ne") ? s("२०") : QStringLiteral("20");
+            addPin(window, locale, "browser_ui/max_tabs_open", Pin::Contains, twenty);
+            addPin(window, locale, "browser_ui/search_or_type_url", Pin::HeldAndTranslated);
+        }
+    }
+    if (on("chrome_settings")) {
+        for (const QString &locale : locales) {
+            for (const char *key : {"chrome_settings/brand_web", "chrome_settings/brand_ossel", "chrome_settings/about_title",
+                                    "chrome_settings/share_text_title", "chrome_settings/search_ai_subtitle",
+                                    "chrome_settings/version_platform", "chrome_settings/social_telegram", "chrome_settings/social_whatsapp",
+                                    "chrome_settings/social_x", "chrome_settings/social_youtube", "chrome_settings/copyright",
+                                    "chrome_settings/telegram_handle"})
+                addPin(window, locale, key, Pin::Equals, catalogText(QLatin1String(window), QStringLiteral("en"), QLatin1String(key)));
+            // Keys only the translated tables hold; English users get the caller's fallback.
+            addPin(window, locale, "chrome_settings/qa_back", Pin::HeldAndTranslated);
+            addPin(window, locale, "chrome_settings/page_zoom_section", Pin::HeldAndTranslated);
+        }
+    }
+}
+
 bool hasLetterCase(const QString &text)
 {
     return text.toUpper() != text.toLower();
@@ -780,6 +905,7 @@ void CompletenessTest::pinnedRows_data()
     settingsPins();
     browserExtraPins();
     accountsSettingsPins();
+    browserWindowPins();
 }
 
 void CompletenessTest::pinnedRows()

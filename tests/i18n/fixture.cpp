@@ -236,6 +236,76 @@ QStringList accountsSettingsLocales()
     return locales;
 }
 
+// The smaller browser-window catalogs are reviewed together: their keys are written
+// "<catalog>/<key>" (desktop_menu/new_tab), since several catalogs share a key.
+const QString kBrowserWindow = QStringLiteral("browser_window");
+
+QString browserWindowText(const QString &section, const QString &qualified)
+{
+    const qsizetype slash = qualified.indexOf(QLatin1Char('/'));
+    const QString catalog = qualified.left(slash);
+    const QString key = qualified.mid(slash + 1);
+    const AppLocale locale = AppLocale::fromTag(section);
+    if (catalog == QLatin1String("extension") || catalog == QLatin1String("extension_permission"))
+        return BrowserExtraStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("bookmark"))
+        return BookmarkStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("extension_store"))
+        return ExtensionStoreStrings::getForLocale(locale);
+    if (catalog == QLatin1String("desktop_menu"))
+        return DesktopMenuStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("desktop_tab_context")) {
+        const DesktopTabContextStrings::Tables &tables = DesktopTabContextStrings::tables();
+        if (key == QLatin1String("split_row"))
+            return DesktopTabContextStrings::splitRowForLocale(tables, locale).join(QLatin1Char('|'));
+        if (key == QLatin1String("close_split_view"))
+            return DesktopTabContextStrings::closeSplitViewForLocale(tables, locale);
+        return DesktopTabContextStrings::duplicateTabForLocale(tables, locale);
+    }
+    if (catalog == QLatin1String("browser_ui"))
+        return BrowserUIStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("chrome_settings"))
+        return chrome::SettingsStrings::getForLocale(locale, key);
+    qFatal("no lookup for %s", qPrintable(qualified));
+}
+
+QHash<QString, QString> browserWindowHeld(const QString &section)
+{
+    QHash<QString, QString> held;
+    const auto add = [&](const char *catalog, const QString &key, const QString &text) {
+        held.insert(QLatin1String(catalog) + QLatin1Char('/') + key, text);
+    };
+    const auto addRow = [&](const char *catalog, const QStringList &keys, const QStringList &texts) {
+        for (qsizetype i = 0; i < keys.size() && i < texts.size(); ++i)
+            add(catalog, keys.at(i), texts.at(i));
+    };
+    if (const auto texts = ExtensionStrings::table().texts.constFind(section); texts != ExtensionStrings::table().texts.constEnd())
+        addRow("extension", ExtensionStrings::table().keys, *texts);
+    const JoinedTable &permissions = ExtensionPermissionStrings::table();
+    if (permissions.rows.contains(section))
+        addRow("extension_permission", permissions.keys, permissions.rows.value(section).split(permissions.separator));
+    const JoinedTable &menu = DesktopMenuStrings::table();
+    if (menu.rows.contains(section))
+        addRow("desktop_menu", menu.keys, menu.rows.value(section).split(menu.separator));
+    if (ExtensionStoreStrings::table().contains(section))
+        add("extension_store", QStringLiteral("ext_store_name"), ExtensionStoreStrings::table().value(section));
+    const DesktopTabContextStrings::Tables &context = DesktopTabContextStrings::tables();
+    if (context.splitRow.contains(section))
+        add("desktop_tab_context", QStringLiteral("split_row"), context.splitRow.value(section));
+    if (context.closeSplitView.contains(section))
+        add("desktop_tab_context", QStringLiteral("close_split_view"), context.closeSplitView.value(section));
+    if (context.duplicateTab.contains(section))
+        add("desktop_tab_context", QStringLiteral("duplicate_tab"), context.duplicateTab.value(section));
+    const auto addTable = [&](const char *catalog, const QHash<QString, QString> &texts) {
+        for (auto t = texts.begin(); t != texts.end(); ++t)
+            add(catalog, t.key(), t.value());
+    };
+    addTable("bookmark", BookmarkStrings::table().value(section));
+    addTable("browser_ui", BrowserUIStrings::table().value(section));
+    addTable("chrome_settings", chrome::SettingsStrings::tables().main.value(section));
+    return held;
+}
+
 } // namespace
 
 QString catalogText(const QString &catalog, const QString &section, const QString &key)
@@ -257,6 +327,8 @@ QString catalogText(const QString &catalog, const QString &section, const QStrin
         return DataTransferStrings::getForLocale(locale, key);
     if (catalog == QLatin1String("settings_search"))
         return SettingsSearchStrings::getForLocale(locale, key);
+    if (catalog == kBrowserWindow)
+        return browserWindowText(section, key);
     if (catalog == QLatin1String("browser_extra")) {
         if (section == kOverrideSection)
             return BrowserExtraStrings::tables().zhTwOverride.value(key, key);
@@ -300,6 +372,8 @@ QHash<QString, QString> heldTexts(const QString &catalog, const QString &section
                 held.insert(table.keys.at(i), texts.at(i));
         return held;
     }
+    if (catalog == kBrowserWindow)
+        return browserWindowHeld(section);
     if (catalog == QLatin1String("browser_extra")) {
         const BrowserExtraStrings::Tables &tables = BrowserExtraStrings::tables();
         if (section == kOverrideSection)
