@@ -404,6 +404,9 @@ QList<ReviewDocument> reviewDocuments()
          {QStringLiteral("account_signin_title"), QStringLiteral("account_anon_privacy_note"), QStringLiteral("mcp_intro"),
           QStringLiteral("mcp_call_failed"), QStringLiteral("site_detail_reset_confirm"), QStringLiteral("dt_import_result"),
           QStringLiteral("account_delete_data_message"), QStringLiteral("empty")}},
+        {kBrowserWindow, docs + QStringLiteral("review-browser-window.md"), translatedLocales(QStringLiteral("extension")),
+         {QStringLiteral("desktop_tab_context/split_row"), QStringLiteral("desktop_menu/new_tab"), QStringLiteral("browser_ui/downloading"),
+          QStringLiteral("extension/ext_featured"), QStringLiteral("browser_ui/max_tabs_open")}},
     };
 }
 
