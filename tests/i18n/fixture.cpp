@@ -160,6 +160,7 @@ QString filledWithSamples(const QString &text)
         {QStringLiteral("{host}"), QStringLiteral("example.com")}, {QStringLiteral("{name}"), QStringLiteral("Tampermonkey")},
         {QStringLiteral("{count}"), QStringLiteral("3")},       {QStringLiteral("{added}"), QStringLiteral("2")},
         {QStringLiteral("{updated}"), QStringLiteral("0")},     {QStringLiteral("{skipped}"), QStringLiteral("1")},
+        {QStringLiteral("{site}"), QStringLiteral("example.com")},
     };
     QString filled = text;
     for (const auto &[placeholder, value] : samples)
