@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -83,6 +84,16 @@ QSet<QString> placeholders(const QString &text)
     for (const auto &match : pattern.globalMatch(text))
         found.insert(match.captured());
     return found;
+}
+
+// How often each placeholder occurs: an enforced translation holds each as often as its English text.
+QMap<QString, int> placeholderCounts(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\{[A-Za-z_]*\}|%[sd]|%app_name%)"));
+    QMap<QString, int> counts;
+    for (const auto &match : pattern.globalMatch(text))
+        ++counts[match.captured()];
+    return counts;
 }
 
 // Duplicate keys vanish when JSON is parsed, so they are looked for in the text itself: a small
@@ -231,6 +242,9 @@ void CompletenessTest::keySetsAsStated()
                     expected.remove(QLatin1Char('{') + p.key() + QLatin1Char('}'));
             }
             QCOMPARE(placeholders(t.value()), expected);
+            if (enforcedCatalogs().contains(catalog) && placeholders(t.value()) == placeholders(reference))
+                QVERIFY2(placeholderCounts(t.value()) == placeholderCounts(reference),
+                         qPrintable(locale + QStringLiteral(" repeats or drops a placeholder in ") + t.key()));
         }
         qsizetype missing = 0;
         for (const QString &key : required)
@@ -819,7 +833,15 @@ void navigationHomePins()
         addPin("onboarding", locale, "ob_default_title", Pin::Contains, QStringLiteral("Corvane"));
         addPin("onboarding", locale, "ob_default_body", Pin::Contains, QStringLiteral("Corvane"));
         addPin("onboarding", locale, "ob_welcome_title", Pin::Equals, QStringLiteral("Corvane"));
+        addPin("main_nav", locale, "shortcut_url_hint", Pin::HeldAndTranslated);
     }
+    // The address hint's example domain: one of their own language in six locales, example.com elsewhere.
+    const QHash<QString, QString> ownDomain{{at("es"), QStringLiteral("ejemplo.com")},  {at("fr"), QStringLiteral("exemple.fr")},
+                                            {at("de"), QStringLiteral("beispiel.de")},  {at("it"), QStringLiteral("esempio.it")},
+                                            {at("pt"), QStringLiteral("exemplo.pt")},   {at("pt_BR"), QStringLiteral("exemplo.com.br")}};
+    for (const QString &locale : coverageLocales(QStringLiteral("main_nav"), QStringLiteral("main")))
+        if (locale != QLatin1String("en"))
+            addPin("main_nav", locale, "shortcut_url_hint", Pin::Contains, ownDomain.value(locale, QStringLiteral("example.com")));
     // The update banner and rating dialog as given, with the Persian non-joiners and the Urdu title's mark.
     addPin("app_update", at("fa"), "title", Pin::Equals, s("به\u200cروزرسانی موجود است"));
     addPin("app_update", at("fa"), "action", Pin::Equals, s("به\u200cروزرسانی"));
