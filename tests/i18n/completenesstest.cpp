@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -83,6 +84,16 @@ QSet<QString> placeholders(const QString &text)
     for (const auto &match : pattern.globalMatch(text))
         found.insert(match.captured());
     return found;
+}
+
+// How often each placeholder occurs: an enforced translation holds each as often as its English text.
+QMap<QString, int> placeholderCounts(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\{[A-Za-z_]*\}|%[sd]|%app_name%)"));
+    QMap<QString, int> counts;
+    for (const auto &match : pattern.globalMatch(text))
+        ++counts[match.captured()];
+    return counts;
 }
 
 // Duplicate keys vanish when JSON is parsed, so they are looked for in the text itself: a small
@@ -239,6 +250,9 @@ void CompletenessTest::keySetsAsStated()
                              && t.value().endsWith(QLatin1Char('\n')) == reference.endsWith(QLatin1Char('\n')),
                          qPrintable(locale + QStringLiteral(" line breaks differ from English in ") + t.key()));
             }
+            if (enforcedCatalogs().contains(catalog) && placeholders(t.value()) == placeholders(reference))
+                QVERIFY2(placeholderCounts(t.value()) == placeholderCounts(reference),
+                         qPrintable(locale + QStringLiteral(" repeats or drops a placeholder in ") + t.key()));
         }
         qsizetype missing = 0;
         for (const QString &key : required)
@@ -525,6 +539,10 @@ enum class Pin {
     NoneOf,            // no character of the value occurs
     ReadFrom,          // the section's own table lacks the key; the user reads the text of the table named by the value
     FillsInOrder,      // filled through the catalog's own lookup, an earlier value that names a later placeholder is filled too
+    StartsWith,        // once a leading right-to-left mark is set aside
+    NonEmptyBefore,    // some text stands before the value
+    AgreesIn,          // the section and the one named by the value's first line hold equal texts for exactly
+                       // the number of keys on its second
 };
 
 } // namespace
@@ -888,6 +906,78 @@ void browserWindowPins()
     }
 }
 
+void navigationHomePins()
+{
+    const auto at = [](const char *section) { return QString::fromLatin1(section); };
+    // The multi-select title as the catalog description gives it, in the locales whose order differs.
+    const char *tabs = "tabs_nav";
+    const QList<QPair<const char *, const char *>> selected{
+        {"ar", "تم تحديد {count}"},   {"bn", "{count}টি নির্বাচিত"}, {"si", "{count}ක් තෝරා ඇත"},
+        {"ko", "{count}개 선택됨"},     {"ru", "Выбрано: {count}"},   {"zh", "已选择 {count} 个"},
+        {"zh_TW", "已選取 {count} 個"}, {"vi", "Đã chọn {count}"},     {"pl", "Wybrano: {count}"},
+        {"el", "Επιλέχθηκαν {count}"}, {"cs", "Vybráno: {count}"},   {"th", "เลือกแล้ว {count} รายการ"},
+        {"he", "נבחרו {count}"}};
+    for (const auto &[locale, text] : selected)
+        addPin(tabs, at(locale), "tabs_selected_count", Pin::Equals, s(text));
+    addPin("onboarding", at("pt_BR"), "ob_skip", Pin::Equals, QStringLiteral("Pular"));
+    addPin("onboarding", at("pt"), "ob_skip", Pin::Equals, QStringLiteral("Ignorar"));
+    addPin("onboarding", at("zh_TW"), "ob_skip", Pin::Equals, s("跳過"));
+    addPin("onboarding", at("zh"), "ob_skip", Pin::Equals, s("跳过"));
+    addPin("link_storage", at("pt_BR"), "share", Pin::Equals, QStringLiteral("Compartilhar"));
+    addPin("link_storage", at("pt"), "share", Pin::Equals, QStringLiteral("Partilhar"));
+    addPin("links_urls", at("pt_BR"), "title", Pin::Equals, QStringLiteral("Links e URLs"));
+    addPin("links_urls", at("pt"), "title", Pin::Equals, s("Ligações e URLs"));
+    addPin("links_urls", at("zh_TW"), "title", Pin::Equals, s("連結和網址"));
+    addPin("links_urls", at("zh"), "title", Pin::Equals, s("链接和网址"));
+    addPin("main_nav", at("ja"), "site_store_remove_confirm", Pin::Equals, s("{cat} から {site} を削除しますか？"));
+    addPin("home", at("zh"), "tiktok", Pin::Equals, s("抖音"));
+    addPin("home", at("zh_TW"), "tiktok", Pin::Equals, s("抖音"));
+    // Brazilian Portuguese shares all saved-links texts with Portuguese but those that save, share or download.
+    addPin("link_storage", at("pt_BR"), "share", Pin::AgreesIn, QStringLiteral("pt\n52"));
+
+    // The forms callers and readers rely on, in every locale that holds the key.
+    const QStringList catFirst{at("hi"), at("ur"), at("bn"), at("ne"), at("si"), at("ta"),
+                               at("ja"), at("ko"), at("zh"), at("zh_TW")};
+    const QStringList queryFirst{at("hi"), at("ur"), at("bn"), at("ne"), at("si"), at("ta"), at("ja")};
+    for (const QString &locale : coverageLocales(QStringLiteral("main_nav"), QStringLiteral("main"))) {
+        if (locale == QLatin1String("en"))
+            continue;
+        const QStringList held = requiredKeys(QStringLiteral("main_nav"), QStringLiteral("main"), locale);
+        if (held.contains(QLatin1String("site_store_remove_confirm"))) {
+            addPin("main_nav", locale, "site_store_remove_confirm", Pin::Precedes,
+                   catFirst.contains(locale) ? QStringLiteral("{cat}\n{site}") : QStringLiteral("{site}\n{cat}"));
+            addPin("main_nav", locale, "site_store_search_web_for", Pin::Contains, QStringLiteral("\"{query}\""));
+            if (queryFirst.contains(locale))
+                addPin("main_nav", locale, "site_store_search_web_for", Pin::StartsWith, QStringLiteral("\"{query}\""));
+        }
+        addPin("main_nav", locale, "history_sub", Pin::Contains, QStringLiteral("Corvane"));
+        if (held.contains(QLatin1String("nav_power_off_confirm")))
+            addPin("main_nav", locale, "nav_power_off_confirm", Pin::Contains, QStringLiteral("Corvane"));
+        addPin("onboarding", locale, "ob_version", Pin::EndsWith, QStringLiteral(" {version}"));
+        addPin("onboarding", locale, "ob_version", Pin::NonEmptyBefore, QStringLiteral("{version}"));
+        addPin("onboarding", locale, "ob_default_title", Pin::Contains, QStringLiteral("Corvane"));
+        addPin("onboarding", locale, "ob_default_body", Pin::Contains, QStringLiteral("Corvane"));
+        addPin("onboarding", locale, "ob_welcome_title", Pin::Equals, QStringLiteral("Corvane"));
+        addPin("main_nav", locale, "shortcut_url_hint", Pin::HeldAndTranslated);
+    }
+    // The address hint's example domain: one of their own language in six locales, example.com elsewhere.
+    const QHash<QString, QString> ownDomain{{at("es"), QStringLiteral("ejemplo.com")},  {at("fr"), QStringLiteral("exemple.fr")},
+                                            {at("de"), QStringLiteral("beispiel.de")},  {at("it"), QStringLiteral("esempio.it")},
+                                            {at("pt"), QStringLiteral("exemplo.pt")},   {at("pt_BR"), QStringLiteral("exemplo.com.br")}};
+    for (const QString &locale : coverageLocales(QStringLiteral("main_nav"), QStringLiteral("main")))
+        if (locale != QLatin1String("en"))
+            addPin("main_nav", locale, "shortcut_url_hint", Pin::Contains, ownDomain.value(locale, QStringLiteral("example.com")));
+    // The update banner and rating dialog as given, with the Persian non-joiners and the Urdu title's mark.
+    addPin("app_update", at("fa"), "title", Pin::Equals, s("به\u200cروزرسانی موجود است"));
+    addPin("app_update", at("fa"), "action", Pin::Equals, s("به\u200cروزرسانی"));
+    addPin("app_update", at("fa"), "dismiss", Pin::Equals, s("بستن به\u200cروزرسانی"));
+    addPin("rating_dialog", at("fa"), "rating_title", Pin::Equals, s("آیا از %app_name% لذت می\u200cبرید؟"));
+    addPin("rating_dialog", at("fa"), "rating_subtitle", Pin::Equals, s("امتیاز شما به بهبود و رشد ما کمک می\u200cکند!"));
+    addPin("rating_dialog", at("ur"), "rating_title", Pin::Equals, s("\u200f%app_name% کا لطف اٹھا رہے ہیں؟"));
+    addPin("app_update", at("pt_BR"), "dismiss", Pin::Equals, s("Dispensar atualização"));
+    addPin("app_update", at("pt"), "dismiss", Pin::Equals, s("Ignorar atualização"));
+}
+
 bool hasLetterCase(const QString &text)
 {
     return text.toUpper() != text.toLower();
@@ -906,6 +996,7 @@ void CompletenessTest::pinnedRows_data()
     browserExtraPins();
     accountsSettingsPins();
     browserWindowPins();
+    navigationHomePins();
 }
 
 void CompletenessTest::pinnedRows()
@@ -1023,6 +1114,25 @@ void CompletenessTest::pinnedRows()
                                                                : DataTransferStrings::getForLocale(tag, key, params);
         QVERIFY2(!filled.contains(QLatin1Char('{')), qPrintable(filled));
         QCOMPARE(filled.count(QStringLiteral("42")), names.size());
+        break;
+    }
+    case Pin::StartsWith:
+        QVERIFY2(withoutLeadingMark(text).startsWith(value), qPrintable(text));
+        break;
+    case Pin::NonEmptyBefore: {
+        const qsizetype at = text.indexOf(value);
+        QVERIFY2(at > 0 && !withoutLeadingMark(text.left(at)).trimmed().isEmpty(), qPrintable(text));
+        break;
+    }
+    case Pin::AgreesIn: {
+        const QStringList parts = value.split(QLatin1Char('\n'));
+        const QHash<QString, QString> mine = heldTexts(catalog, locale);
+        const QHash<QString, QString> theirs = heldTexts(catalog, parts.at(0));
+        QCOMPARE(mine.size(), theirs.size());
+        int equal = 0;
+        for (auto t = mine.begin(); t != mine.end(); ++t)
+            equal += theirs.value(t.key()) == t.value() ? 1 : 0;
+        QCOMPARE(equal, parts.at(1).toInt());
         break;
     }
     case Pin::FromOverride: {

@@ -1,6 +1,8 @@
 #include "fixture.h"
 #include "i18n/accountstrings.h"
+#include "i18n/applocale.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/navigationstrings.h"
 #include "i18n/settingsstrings.h"
 
 #include <QFile>
@@ -160,6 +162,7 @@ QString filledWithSamples(const QString &text)
         {QStringLiteral("{host}"), QStringLiteral("example.com")}, {QStringLiteral("{name}"), QStringLiteral("Tampermonkey")},
         {QStringLiteral("{count}"), QStringLiteral("3")},       {QStringLiteral("{added}"), QStringLiteral("2")},
         {QStringLiteral("{updated}"), QStringLiteral("0")},     {QStringLiteral("{skipped}"), QStringLiteral("1")},
+        {QStringLiteral("{site}"), QStringLiteral("example.com")},
     };
     QString filled = text;
     for (const auto &[placeholder, value] : samples)
@@ -308,8 +311,74 @@ QHash<QString, QString> browserWindowHeld(const QString &section)
 
 } // namespace
 
+namespace {
+
+// The navigation and home catalogs, each read through its own lookup for a locale tag.
+const QStringList kNavigationHomeCatalogs{QStringLiteral("main_nav"),     QStringLiteral("home"),
+                                          QStringLiteral("tabs_nav"),     QStringLiteral("onboarding"),
+                                          QStringLiteral("link_storage"), QStringLiteral("links_urls"),
+                                          QStringLiteral("app_update"),   QStringLiteral("rating_dialog")};
+// Their shared review names a row "<catalog>/<key>".
+const QString kNavigationHomeReview = QStringLiteral("navigation_home");
+
+std::optional<QString> navigationHomeText(const QString &catalog, const QString &section, const QString &key)
+{
+    const AppLocale locale = AppLocale::fromTag(section);
+    if (catalog == QLatin1String("main_nav"))
+        return MainNavStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("home"))
+        return HomeStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("tabs_nav"))
+        return TabsNavStrings::forLocale(TabsNavStrings::localeKey(locale), key);
+    if (catalog == QLatin1String("onboarding"))
+        return OnboardingStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("link_storage"))
+        return LinkStorageStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("links_urls"))
+        return LinksUrlsStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("app_update"))
+        return AppUpdateStrings::getForLocale(locale, key);
+    if (catalog == QLatin1String("rating_dialog"))
+        return RatingDialogStrings::getForLocale(locale, key);
+    return std::nullopt;
+}
+
+std::optional<QHash<QString, QString>> navigationHomeHeld(const QString &catalog, const QString &section)
+{
+    if (catalog == QLatin1String("main_nav"))
+        return MainNavStrings::table().value(section);
+    if (catalog == QLatin1String("home"))
+        return HomeStrings::table().value(section);
+    if (catalog == QLatin1String("tabs_nav")) {
+        QHash<QString, QString> held = TabsNavStrings::tables().localized.value(section);
+        held.insert(TabsNavStrings::tables().selection.value(section));
+        return held;
+    }
+    if (catalog == QLatin1String("onboarding"))
+        return OnboardingStrings::table().value(section);
+    if (catalog == QLatin1String("link_storage"))
+        return LinkStorageStrings::table().value(section);
+    if (catalog == QLatin1String("links_urls"))
+        return LinksUrlsStrings::table().value(section);
+    if (catalog == QLatin1String("app_update"))
+        return AppUpdateStrings::table().value(section);
+    if (catalog == QLatin1String("rating_dialog"))
+        return RatingDialogStrings::table().value(section);
+    return std::nullopt;
+}
+
+} // namespace
+
 QString catalogText(const QString &catalog, const QString &section, const QString &key)
 {
+    if (catalog == kNavigationHomeReview) {
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        if (const auto text = navigationHomeText(key.left(slash), section, key.mid(slash + 1)); slash > 0 && text)
+            return *text;
+        return key;
+    }
+    if (const auto text = navigationHomeText(catalog, section, key))
+        return *text;
     const AppLocale locale = AppLocale::fromTag(section);
     if (catalog == kAccountsSettings) {
         const QString owner = accountsSettingsCatalog(key);
@@ -341,6 +410,17 @@ QString catalogText(const QString &catalog, const QString &section, const QStrin
 
 QHash<QString, QString> heldTexts(const QString &catalog, const QString &section)
 {
+    if (catalog == kNavigationHomeReview) {
+        QHash<QString, QString> held;
+        for (const QString &part : kNavigationHomeCatalogs) {
+            const QHash<QString, QString> texts = *navigationHomeHeld(part, section);
+            for (auto t = texts.begin(); t != texts.end(); ++t)
+                held.insert(part + QLatin1Char('/') + t.key(), t.value());
+        }
+        return held;
+    }
+    if (const auto held = navigationHomeHeld(catalog, section))
+        return *held;
     if (catalog == kAccountsSettings) {
         QHash<QString, QString> held;
         for (const QString &owner : kAccountsSettingsCatalogs)
@@ -407,6 +487,11 @@ QList<ReviewDocument> reviewDocuments()
         {kBrowserWindow, docs + QStringLiteral("review-browser-window.md"), translatedLocales(QStringLiteral("extension")),
          {QStringLiteral("desktop_tab_context/split_row"), QStringLiteral("desktop_menu/new_tab"), QStringLiteral("browser_ui/downloading"),
           QStringLiteral("extension/ext_featured"), QStringLiteral("browser_ui/max_tabs_open")}},
+        {kNavigationHomeReview, docs + QStringLiteral("review-navigation-home.md"), translatedLocales(QStringLiteral("main_nav")),
+         {QStringLiteral("tabs_nav/tabs_selected_count"), QStringLiteral("main_nav/site_store_remove_confirm"),
+          QStringLiteral("main_nav/site_store_search_web_for"), QStringLiteral("main_nav/nav_power_off_confirm"),
+          QStringLiteral("main_nav/history_sub"), QStringLiteral("onboarding/ob_skip"), QStringLiteral("onboarding/ob_version"),
+          QStringLiteral("link_storage/share"), QStringLiteral("links_urls/title")}},
     };
 }
 
