@@ -2,6 +2,7 @@
 #include "i18n/catalogdata.h"
 #include "i18n/accountstrings.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/navigationstrings.h"
 #include "i18n/settingsstrings.h"
 #include "testlocale.h"
 
@@ -160,6 +161,8 @@ private slots:
     void rowsSplitWhole();
     void pinnedRows_data();
     void pinnedRows();
+    void taiwanWording_data();
+    void taiwanWording();
     void joinerLint_data();
     void joinerLint();
     void listJoinerFindings();
@@ -978,6 +981,42 @@ void navigationHomePins()
     addPin("app_update", at("pt"), "dismiss", Pin::Equals, s("Ignorar atualização"));
 }
 
+void themesPins()
+{
+    const char *themes = "themes";
+    const auto at = [](const char *section) { return QString::fromLatin1(section); };
+    // The auto-change title: English where the table keeps it, translated elsewhere, the Taiwan
+    // wording in zh_TW.
+    addPin(themes, at("en"), "bg_auto_switch", Pin::Equals, QStringLiteral("Auto change wallpaper"));
+    addPin(themes, at("pl"), "bg_auto_switch", Pin::Equals, QStringLiteral("Auto change wallpaper"));
+    addPin(themes, at("fr"), "bg_auto_switch", Pin::HeldAndTranslated);
+    addPin(themes, at("zh_TW"), "bg_auto_switch", Pin::Equals, s("自動更換背景"));
+    // The adjust button: the short English, and the translations of the longer wording.
+    addPin(themes, at("en"), "bg_adjust", Pin::Equals, QStringLiteral("Adjust"));
+    addPin(themes, at("de"), "bg_adjust", Pin::Equals, QStringLiteral("Hintergrund anpassen"));
+    // Group B reads the older chips in English and the newer ones in its language.
+    addPin(themes, at("nl"), "bg_category_all", Pin::Equals, QStringLiteral("All"));
+    addPin(themes, at("nl"), "bg_category_architecture", Pin::HeldAndTranslated);
+    // Brazilian Portuguese: its own sheet title, and the collection texts it shares with Portuguese.
+    addPin(themes, at("pt_BR"), "home_background", Pin::Equals, QStringLiteral("Plano de fundo do início"));
+    addPin(themes, at("pt_BR"), "bg_add_photo", Pin::Equals, QStringLiteral("Add Your Photo"));
+    for (const char *key : {"bg_category_ossel", "bg_category_videos", "bg_ossel_video", "bg_ossel_image", "bg_pexels_gradient"})
+        addPin(themes, at("pt_BR"), key, Pin::SameAs, QStringLiteral("pt"));
+    // Names that read the same in every language.
+    QStringList sections = coverageLocales(QStringLiteral("themes"), QStringLiteral("localized"));
+    sections.replaceInStrings(QStringLiteral("pt_br"), QStringLiteral("pt_BR"));
+    sections.replaceInStrings(QStringLiteral("zh_tw"), QStringLiteral("zh_TW"));
+    for (const QString &section : std::as_const(sections)) {
+        addPin(themes, section, "bg_amber_fade", Pin::Equals, QStringLiteral("Amber Fade"));
+        addPin(themes, section, "bg_blue_mesh", Pin::Equals, QStringLiteral("Blue Mesh"));
+        addPin(themes, section, "bg_amsterdam", Pin::Equals, QStringLiteral("Amsterdam"));
+        addPin(themes, section, "source_unsplash", Pin::Equals, QStringLiteral("Unsplash"));
+        // The Ossel texts keep the assistant's name.
+        for (const char *key : {"bg_category_ossel", "bg_ossel_video", "bg_ossel_image"})
+            addPin(themes, section, key, Pin::Contains, QStringLiteral("Ossel"));
+    }
+}
+
 bool hasLetterCase(const QString &text)
 {
     return text.toUpper() != text.toLower();
@@ -997,6 +1036,41 @@ void CompletenessTest::pinnedRows_data()
     accountsSettingsPins();
     browserWindowPins();
     navigationHomePins();
+    themesPins();
+}
+
+void CompletenessTest::taiwanWording_data()
+{
+    // The home background catalog's Taiwan table repeats the zh_TW tables' wording, except for eight
+    // keys it words its own way.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("ownWording");
+    const QSet<QString> own{QStringLiteral("bg_category_space"),    QStringLiteral("bg_category_dark_moody"),
+                            QStringLiteral("bg_category_light_airy"), QStringLiteral("bg_category_gradients"),
+                            QStringLiteral("bg_category_most_used"),  QStringLiteral("bg_auto_switch"),
+                            QStringLiteral("bg_auto_every_open"),     QStringLiteral("bg_shuffle_now")};
+    const QStringList keys = requiredKeys(QStringLiteral("themes"), QStringLiteral("zh_tw"), QStringLiteral("zh_tw"));
+    QCOMPARE(keys.size(), 32);
+    for (const QString &key : keys)
+        QTest::addRow("%s", qPrintable(key)) << key << own.contains(key);
+}
+
+void CompletenessTest::taiwanWording()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, ownWording);
+    const ThemesStrings::Tables &tables = ThemesStrings::tables();
+    QVERIFY(tables.zhTw.contains(key));
+    QString table;
+    for (const LocaleTable *locales : {&tables.collection, &tables.localized, &tables.curated, &tables.wallpaper})
+        if (table.isEmpty())
+            table = locales->value(QStringLiteral("zh_tw")).value(key);
+    QVERIFY(!table.isEmpty());
+    if (ownWording)
+        QVERIFY2(tables.zhTw.value(key) != table, qPrintable(table));
+    else
+        QCOMPARE(tables.zhTw.value(key), table);
+    QCOMPARE(ThemesStrings::getForLocale(AppLocale::fromTag(QStringLiteral("zh_TW")), key), tables.zhTw.value(key));
 }
 
 void CompletenessTest::pinnedRows()

@@ -405,6 +405,8 @@ QString catalogText(const QString &catalog, const QString &section, const QStrin
     }
     if (catalog == QLatin1String("settings"))
         return SettingsStrings::getForLocale(AppLocale::fromTag(section), key);
+    if (catalog == QLatin1String("themes"))
+        return ThemesStrings::getForLocale(AppLocale::fromTag(section), key);
     qFatal("no lookup for catalog %s", qPrintable(catalog));
 }
 
@@ -466,6 +468,22 @@ QHash<QString, QString> heldTexts(const QString &catalog, const QString &section
     }
     if (catalog == QLatin1String("settings"))
         return SettingsStrings::tables().main.value(section);
+    if (catalog == QLatin1String("themes")) {
+        // The section's own tables in the order the lookup tries them; a key two tables hold
+        // keeps the text the lookup reaches first.
+        const ThemesStrings::Tables &tables = ThemesStrings::tables();
+        const QString localeKey = ThemesStrings::localeKey(AppLocale::fromTag(section));
+        QHash<QString, QString> held;
+        if (localeKey == QLatin1String("zh_tw"))
+            held = tables.zhTw;
+        for (const LocaleTable *table : {&tables.collection, &tables.photo, &tables.localized, &tables.curated, &tables.wallpaper}) {
+            const QHash<QString, QString> own = table->value(localeKey);
+            for (auto text = own.begin(); text != own.end(); ++text)
+                if (!held.contains(text.key()))
+                    held.insert(text.key(), *text);
+        }
+        return held;
+    }
     qFatal("no tables for catalog %s", qPrintable(catalog));
 }
 
