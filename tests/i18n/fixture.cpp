@@ -367,6 +367,16 @@ std::optional<QHash<QString, QString>> navigationHomeHeld(const QString &catalog
     return std::nullopt;
 }
 
+// The home background catalog's locales with tables of their own, as locale tags.
+QStringList themesSections()
+{
+    QStringList sections = coverageLocales(QStringLiteral("themes"), QStringLiteral("localized"));
+    sections.removeAll(QStringLiteral("en"));
+    sections.replaceInStrings(QStringLiteral("pt_br"), QStringLiteral("pt_BR"));
+    sections.replaceInStrings(QStringLiteral("zh_tw"), QStringLiteral("zh_TW"));
+    return sections;
+}
+
 } // namespace
 
 QString catalogText(const QString &catalog, const QString &section, const QString &key)
@@ -406,7 +416,7 @@ QString catalogText(const QString &catalog, const QString &section, const QStrin
     if (catalog == QLatin1String("settings"))
         return SettingsStrings::getForLocale(AppLocale::fromTag(section), key);
     if (catalog == QLatin1String("themes"))
-        return ThemesStrings::getForLocale(AppLocale::fromTag(section), key);
+        return ThemesStrings::getForLocale(locale, key);
     qFatal("no lookup for catalog %s", qPrintable(catalog));
 }
 
@@ -510,6 +520,8 @@ QList<ReviewDocument> reviewDocuments()
           QStringLiteral("main_nav/site_store_search_web_for"), QStringLiteral("main_nav/nav_power_off_confirm"),
           QStringLiteral("main_nav/history_sub"), QStringLiteral("onboarding/ob_skip"), QStringLiteral("onboarding/ob_version"),
           QStringLiteral("link_storage/share"), QStringLiteral("links_urls/title")}},
+        {QStringLiteral("themes"), docs + QStringLiteral("review-backgrounds.md"), themesSections(),
+         {QStringLiteral("photo_by")}},
     };
 }
 
