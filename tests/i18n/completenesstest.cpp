@@ -314,8 +314,8 @@ void CompletenessTest::statedCounts_data()
     row("audio_player_chrome", "main", 36, "71x36");
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "104x1 101x17 83x17");
-    row("gallery", "main", 34, "3x34");
-    row("locked_folder", "main", 20, "63x1 62x1 32x18");
+    row("gallery", "main", 34, "4x34");
+    row("locked_folder", "main", 20, "63x2 33x18");
     row("quick_download", "main", 36, "31x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "4x36");
