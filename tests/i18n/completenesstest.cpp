@@ -546,6 +546,8 @@ enum class Pin {
     NonEmptyBefore,    // some text stands before the value
     AgreesIn,          // the section and the one named by the value's first line hold equal texts for exactly
                        // the number of keys on its second
+    DiffersFrom,       // the section named by the value holds a different text
+    Lacks,             // the text does not contain the value
 };
 
 } // namespace
@@ -1017,6 +1019,131 @@ void themesPins()
     }
 }
 
+QStringList heldLocales(const char *catalog)
+{
+    QStringList locales = coverageLocales(QString::fromLatin1(catalog), QStringLiteral("main"));
+    locales.removeAll(QStringLiteral("en"));
+    return locales;
+}
+
+void downloadPins()
+{
+    const auto at = [](const char *section) { return QString::fromLatin1(section); };
+    const char *quick = "quick_download";
+    addPin(quick, at("pt"), "button_search", Pin::Equals, s("PESQUISAR VÍDEO"));
+    addPin(quick, at("pt_BR"), "button_search", Pin::Equals, s("BUSCAR VÍDEO"));
+    // The toast names the search button by the word its label uses.
+    static const QHash<QString, QString> searchWord{
+        {s("es"), s("BUSCAR")},   {s("ar"), s("ابحث")},      {s("hi"), s("खोजें")},     {s("ur"), s("تلاش کریں")},
+        {s("bn"), s("খুঁজুন")},    {s("tl"), s("HANAPIN")},   {s("fa"), s("جستجو")},     {s("ne"), s("खोज्नुहोस्")},
+        {s("si"), s("සොයන්න")},   {s("ta"), s("தேடு")},       {s("fr"), s("RECHERCHER")}, {s("de"), s("SUCHEN")},
+        {s("ja"), s("検索")},      {s("ko"), s("검색")},       {s("pt"), s("PESQUISAR")},  {s("pt_BR"), s("BUSCAR")},
+        {s("zh"), s("搜索")},      {s("zh_TW"), s("搜尋")},    {s("ru"), s("НАЙТИ")},      {s("it"), s("CERCA")},
+        {s("nl"), s("ZOEKEN")},    {s("tr"), s("ARA")},        {s("vi"), s("TÌM")},        {s("pl"), s("SZUKAJ")},
+        {s("sv"), s("SÖK")},       {s("el"), s("ΑΝΑΖΗΤΗΣΗ")},  {s("cs"), s("HLEDAT")},     {s("da"), s("SØG")},
+        {s("fi"), s("HAE")},       {s("hu"), s("KERESÉS")},    {s("id"), s("CARI")},       {s("no"), s("SØK")},
+        {s("th"), s("ค้นหา")},     {s("he"), s("חיפוש")},      {s("ms"), s("CARI")},
+    };
+    // The eleven texts European and Brazilian Portuguese word apart; the other twenty are shared.
+    static const QStringList ptApart{
+        s("header_title"), s("header_description"), s("input_section_title"), s("input_hint"), s("button_search"),
+        s("button_download"), s("downloading_text"), s("toast_url_received"), s("toast_no_video"),
+        s("toast_video_found"), s("quick_download_description"),
+    };
+    for (const QString &locale : heldLocales(quick)) {
+        for (const char *key : {"button_search", "button_extract_audio", "button_download", "button_cancel", "button_reset",
+                                "snackbar_action_view"})
+            addPin(quick, locale, key, Pin::InCapitals);
+        addPin(quick, locale, "toast_url_received", Pin::Contains, searchWord.value(locale));
+        addPin(quick, locale, "button_search", Pin::Contains, searchWord.value(locale));
+        addPin(quick, locale, "downloading_text", Pin::EndsWith, s("{}%"));
+    }
+    for (const QString &key : requiredKeys(s("quick_download"), s("main"), s("en")))
+        addPin(quick, at("pt_BR"), qPrintable(key), ptApart.contains(key) ? Pin::DiffersFrom : Pin::SameAs, s("pt"));
+
+    const char *server = "qserver";
+    addPin(server, at("pt_BR"), "maintenance_title", Pin::Equals, s("Manutenção do Baixador"));
+    addPin(server, at("pt"), "maintenance_title", Pin::Equals, s("Manutenção do Downloader"));
+    addPin(server, at("ar"), "retry_attempt", Pin::Equals, s("محاولة {attempt} من ٣ — لا زلنا نحاول…"));
+    addPin(server, at("fa"), "retry_attempt", Pin::Contains, s("{attempt} از ۳"));
+    static const QStringList slashForm{s("ja"), s("ko"), s("zh"), s("zh_TW"), s("tr"), s("vi"), s("fi"), s("hu")};
+    for (const QString &locale : heldLocales(server)) {
+        addPin(server, locale, "retry_attempt", Pin::Contains, s("—"));
+        addPin(server, locale, "retry_attempt", Pin::EndsWith, s("…"));
+        if (slashForm.contains(locale))
+            addPin(server, locale, "retry_attempt", Pin::Contains, s("{attempt}/3"));
+        else if (locale != QLatin1String("ar") && locale != QLatin1String("fa"))
+            addPin(server, locale, "retry_attempt", Pin::Lacks, s("/3"));
+        if (locale != QLatin1String("ar") && locale != QLatin1String("fa"))
+            addPin(server, locale, "retry_attempt", Pin::Contains, s("3"));
+    }
+    for (const QString &key : requiredKeys(s("qserver"), s("main"), s("en"))) {
+        const bool apart = key == QLatin1String("maintenance_title") || key == QLatin1String("maintenance_subtitle");
+        addPin(server, at("pt_BR"), qPrintable(key), apart ? Pin::DiffersFrom : Pin::SameAs, s("pt"));
+        addPin(server, at("zh_TW"), qPrintable(key), Pin::DiffersFrom, s("zh"));
+    }
+
+    const char *notice = "notification";
+    addPin(notice, at("ar"), "progress", Pin::Equals, s("جارٍ التنزيل… {pct}٪"));
+    addPin(notice, at("fa"), "progress", Pin::Equals, s("در حال دانلود… {pct}٪"));
+    for (const QString &locale : heldLocales(notice)) {
+        const bool arabicPercent = locale == QLatin1String("ar") || locale == QLatin1String("fa");
+        addPin(notice, locale, "progress", Pin::EndsWith, arabicPercent ? s(" {pct}٪") : s(" {pct}%"));
+        addPin(notice, locale, "starting", Pin::Contains, s("…"));
+        addPin(notice, locale, "progress", Pin::Contains, s("…"));
+    }
+    for (const QString &key : requiredKeys(s("notification"), s("main"), s("en"))) {
+        addPin(notice, at("pt_BR"), qPrintable(key), Pin::SameAs, s("pt"));
+        addPin(notice, at("zh_TW"), qPrintable(key), Pin::DiffersFrom, s("zh"));
+    }
+
+    const char *toggle = "media_detection_toggle";
+    addPin(toggle, at("es"), "toggle_title", Pin::Equals, s("Descargador Rápido de Medios"));
+    addPin(toggle, at("fr"), "toggle_title", Pin::Equals, s("Téléchargeur Rapide de Médias"));
+    addPin(toggle, at("de"), "toggle_title", Pin::Equals, s("Schneller Medien-Downloader"));
+    addPin(toggle, at("ja"), "toggle_title", Pin::Equals, s("クイックメディアダウンローダー"));
+    addPin(toggle, at("zh"), "toggle_title", Pin::Equals, s("快速媒体下载器"));
+    addPin(toggle, at("ja"), "save_page_html_only", Pin::Equals, s("HTMLのみ"));
+    addPin(toggle, at("zh"), "save_page_html_only", Pin::Equals, s("仅HTML"));
+    for (const QString &locale : heldLocales(toggle)) {
+        addPin(toggle, locale, "toggle_title", Pin::HeldAndTranslated);
+        addPin(toggle, locale, "save_page_complete_desc", Pin::Contains, s("HTML"));
+        addPin(toggle, locale, "save_page_html_only", Pin::Contains, s("HTML"));
+        addPin(toggle, locale, "save_page_saving", Pin::EndsWith, s("…"));
+    }
+    for (const QString &key : requiredKeys(s("media_detection_toggle"), s("main"), s("en")))
+        addPin(toggle, at("pt_BR"), qPrintable(key), Pin::SameAs, s("pt"));
+}
+
+void mediaPins()
+{
+    const auto at = [](const char *section) { return QString::fromLatin1(section); };
+    const char *gallery = "gallery";
+    addPin(gallery, at("tl"), "move_to_locked", Pin::Equals, s("Ilipat sa Locked Folder"));
+    for (const QString &locale : heldLocales(gallery))
+        addPin(gallery, locale, "delete_confirmation", Pin::HeldAndTranslated);
+    for (const QString &key : requiredKeys(s("gallery"), s("main"), s("en")))
+        addPin(gallery, at("pt_BR"), qPrintable(key), Pin::SameAs, s("pt"));
+
+    const char *locked = "locked_folder";
+    addPin(locked, at("tl"), "locked_folder", Pin::Equals, s("Locked Folder"));
+    addPin(locked, at("tl"), "preview", Pin::Equals, s("Preview"));
+    for (const char *key : {"enter_pin_access", "please_enter_pin", "create_pin_secure", "enter_new_pin_msg"}) {
+        addPin(locked, at("fa"), key, Pin::Contains, s("۴"));
+        for (const char *locale : {"ar", "ur", "hi", "de"})
+            addPin(locked, at(locale), key, Pin::Contains, s("4"));
+    }
+    for (const QString &locale : heldLocales(locked)) {
+        const bool chinese = locale.startsWith(QLatin1String("zh"));
+        addPin(locked, locale, "error_setting_pin", Pin::EndsWith, chinese ? s("：") : s(": "));
+        if (chinese)
+            addPin(locked, locale, "error_setting_pin", Pin::Lacks, s(": "));
+        addPin(locked, locale, "delete_multiple_confirmation", Pin::HeldAndTranslated);
+    }
+    for (const QString &key : requiredKeys(s("locked_folder"), s("main"), s("pt")))
+        addPin(locked, at("pt_BR"), qPrintable(key), Pin::SameAs, s("pt"));
+}
+
 bool hasLetterCase(const QString &text)
 {
     return text.toUpper() != text.toLower();
@@ -1037,6 +1164,8 @@ void CompletenessTest::pinnedRows_data()
     browserWindowPins();
     navigationHomePins();
     themesPins();
+    downloadPins();
+    mediaPins();
 }
 
 void CompletenessTest::taiwanWording_data()
@@ -1209,6 +1338,13 @@ void CompletenessTest::pinnedRows()
         QCOMPARE(equal, parts.at(1).toInt());
         break;
     }
+    case Pin::DiffersFrom:
+        QVERIFY(heldTexts(catalog, locale).contains(key));
+        QVERIFY2(text != heldTexts(catalog, value).value(key), qPrintable(text));
+        break;
+    case Pin::Lacks:
+        QVERIFY2(!text.contains(value), qPrintable(text));
+        break;
     case Pin::FromOverride: {
         const QString override = QStringLiteral("zh_TW/override");
         QVERIFY(!heldTexts(catalog, locale).contains(key));

@@ -3,6 +3,8 @@
 #include "i18n/applocale.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/navigationstrings.h"
+#include "i18n/downloadstrings.h"
+#include "i18n/mediastrings.h"
 #include "i18n/settingsstrings.h"
 
 #include <QFile>
@@ -377,6 +379,66 @@ QStringList themesSections()
     return sections;
 }
 
+// One review covers the media and quick-download catalogs together: its rows name their catalog
+// ("qserver/retry_attempt") and its sections are locales.
+const QString kMediaGroup = QStringLiteral("media_quick_download");
+const QStringList kMediaGroupCatalogs{
+    QStringLiteral("audio_player"),   QStringLiteral("audio_player_chrome"), QStringLiteral("audio_player_layout"),
+    QStringLiteral("media_player"),   QStringLiteral("gallery"),             QStringLiteral("locked_folder"),
+    QStringLiteral("quick_download"), QStringLiteral("qserver"),             QStringLiteral("notification"),
+    QStringLiteral("media_detection_toggle"),
+};
+
+const LocaleTable *localeMajorTable(const QString &catalog)
+{
+    static const QHash<QString, const LocaleTable &(*)()> tables{
+        {QStringLiteral("audio_player"), &AudioPlayerStrings::table},
+        {QStringLiteral("audio_player_chrome"), &AudioPlayerChromeStrings::table},
+        {QStringLiteral("audio_player_layout"), &AudioPlayerLayoutStrings::table},
+        {QStringLiteral("media_player"), &MediaPlayerStrings::table},
+        {QStringLiteral("gallery"), &GalleryStrings::table},
+        {QStringLiteral("locked_folder"), &LockedFolderStrings::table},
+        {QStringLiteral("quick_download"), &QuickDownloadStrings::table},
+        {QStringLiteral("notification"), &NotificationStrings::table},
+        {QStringLiteral("media_detection_toggle"), &MediaDetectionToggleStrings::table},
+    };
+    const auto table = tables.constFind(catalog);
+    return table == tables.constEnd() ? nullptr : &(*table)();
+}
+
+QString mediaCatalogText(const QString &catalog, const QString &section, const QString &key)
+{
+    const AppLocale locale = AppLocale::fromTag(section);
+    using Lookup = QString (*)(const AppLocale &, const QString &);
+    static const QHash<QString, Lookup> lookups{
+        {QStringLiteral("audio_player"), &AudioPlayerStrings::getForLocale},
+        {QStringLiteral("audio_player_chrome"), &AudioPlayerChromeStrings::getForLocale},
+        {QStringLiteral("audio_player_layout"), &AudioPlayerLayoutStrings::getForLocale},
+        {QStringLiteral("media_player"), &MediaPlayerStrings::getForLocale},
+        {QStringLiteral("gallery"), &GalleryStrings::getForLocale},
+        {QStringLiteral("locked_folder"), &LockedFolderStrings::getForLocale},
+        {QStringLiteral("quick_download"), &QuickDownloadStrings::getForLocale},
+        {QStringLiteral("qserver"), &QServerStrings::getForLocale},
+        {QStringLiteral("media_detection_toggle"), &MediaDetectionToggleStrings::getForLocale},
+    };
+    // The download service names its locale by tag, with no toolkit locale in between.
+    if (catalog == QLatin1String("notification"))
+        return NotificationStrings::get(section, key);
+    return lookups.value(catalog)(locale, key);
+}
+
+QHash<QString, QString> mediaHeldTexts(const QString &catalog, const QString &section)
+{
+    if (const LocaleTable *table = localeMajorTable(catalog))
+        return table->value(section);
+    QHash<QString, QString> held;
+    const KeyTable &byKey = QServerStrings::table();
+    for (auto entry = byKey.begin(); entry != byKey.end(); ++entry)
+        if (const auto text = entry->constFind(section); text != entry->constEnd())
+            held.insert(entry.key(), *text);
+    return held;
+}
+
 } // namespace
 
 QString catalogText(const QString &catalog, const QString &section, const QString &key)
@@ -408,6 +470,12 @@ QString catalogText(const QString &catalog, const QString &section, const QStrin
         return SettingsSearchStrings::getForLocale(locale, key);
     if (catalog == kBrowserWindow)
         return browserWindowText(section, key);
+    if (catalog == kMediaGroup) {
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        return catalogText(key.left(slash), section, key.mid(slash + 1));
+    }
+    if (kMediaGroupCatalogs.contains(catalog))
+        return mediaCatalogText(catalog, section, key);
     if (catalog == QLatin1String("browser_extra")) {
         if (section == kOverrideSection)
             return BrowserExtraStrings::tables().zhTwOverride.value(key, key);
@@ -466,6 +534,19 @@ QHash<QString, QString> heldTexts(const QString &catalog, const QString &section
     }
     if (catalog == kBrowserWindow)
         return browserWindowHeld(section);
+    if (catalog == kMediaGroup) {
+        QHash<QString, QString> held;
+        for (const QString &member : kMediaGroupCatalogs) {
+            if (!enforcedCatalogs().contains(member))
+                continue;
+            const QHash<QString, QString> texts = heldTexts(member, section);
+            for (auto t = texts.begin(); t != texts.end(); ++t)
+                held.insert(member + QLatin1Char('/') + t.key(), t.value());
+        }
+        return held;
+    }
+    if (kMediaGroupCatalogs.contains(catalog))
+        return mediaHeldTexts(catalog, section);
     if (catalog == QLatin1String("browser_extra")) {
         const BrowserExtraStrings::Tables &tables = BrowserExtraStrings::tables();
         if (section == kOverrideSection)
