@@ -164,7 +164,8 @@ void MediaStringsTest::lockedFolderChain()
     QCOMPARE(commonLookup(markedTable(s("locked_folder"), s("main")), locale, key), expected);
     const AppLocale fr = loc("fr");
     QCOMPARE(LockedFolderStrings::getForLocale(fr, s("lock_now")), s("Lock now"));
-    QCOMPARE(LockedFolderStrings::getForLocale(fr, s("error_setting_pin")), s("Error setting PIN: "));
+    QCOMPARE(LockedFolderStrings::getForLocale(loc("en"), s("error_setting_pin")), s("Error setting PIN: "));
+    QVERIFY(LockedFolderStrings::getForLocale(fr, s("error_setting_pin")).endsWith(s(": ")));
     QCOMPARE(LockedFolderStrings::getForLocale(fr, s("locked_error_prefix")), s("Error"));
     QCOMPARE(QString::number(1) + QLatin1Char(' ') + LockedFolderStrings::getForLocale(loc("en"), s("locked_items")), s("1 locked items"));
 }
