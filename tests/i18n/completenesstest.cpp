@@ -548,6 +548,7 @@ enum class Pin {
                        // the number of keys on its second
     DiffersFrom,       // the section named by the value holds a different text
     Lacks,             // the text does not contain the value
+    LatinOnlyIn,       // Latin letters stand only in the value's lines and in placeholders
 };
 
 } // namespace
@@ -1118,6 +1119,21 @@ void downloadPins()
 void mediaPins()
 {
     const auto at = [](const char *section) { return QString::fromLatin1(section); };
+    const char *audio = "audio_player";
+    addPin(audio, at("fa"), "track_count_one", Pin::Equals, s("۱ آهنگ"));
+    addPin(audio, at("fa"), "tracks_count", Pin::Equals, s("{count} آهنگ"));
+    addPin(audio, at("ar"), "track_count_one", Pin::Equals, s("مقطع واحد"));
+    addPin(audio, at("he"), "track_count_one", Pin::Equals, s("רצועה אחת"));
+    addPin(audio, at("ko"), "tracks_count", Pin::Equals, s("트랙 {count}개"));
+    addPin(audio, at("si"), "tracks_count", Pin::Equals, s("ගී පට {count}"));
+    addPin(audio, at("zh_TW"), "repeat_one", Pin::Equals, s("單曲迴圈"));
+    addPin(audio, at("zh"), "repeat_one", Pin::Equals, s("单曲循环"));
+    addPin(audio, at("tl"), "track_count_one", Pin::Equals, s("1 track"));
+    // Written in their own scripts, these locales keep Latin letters for the video site's name and
+    // the two file extensions alone.
+    for (const char *locale : {"ja", "zh", "zh_TW", "ru", "hi", "ar", "ur", "bn", "fa", "ne", "si", "ta", "ko", "el", "th", "he"})
+        for (const QString &key : requiredKeys(s("audio_player"), s("main"), at(locale)))
+            addPin(audio, at(locale), qPrintable(key), Pin::LatinOnlyIn, s("YouTube\n.mp3\n.m4a"));
     const char *gallery = "gallery";
     addPin(gallery, at("tl"), "move_to_locked", Pin::Equals, s("Ilipat sa Locked Folder"));
     for (const QString &locale : heldLocales(gallery))
@@ -1345,6 +1361,16 @@ void CompletenessTest::pinnedRows()
     case Pin::Lacks:
         QVERIFY2(!text.contains(value), qPrintable(text));
         break;
+    case Pin::LatinOnlyIn: {
+        static const QRegularExpression placeholder(QStringLiteral(R"(\{[A-Za-z_]*\})"));
+        QString rest = text;
+        rest.remove(placeholder);
+        for (const QString &kept : value.split(QLatin1Char('\n')))
+            rest.remove(kept);
+        QVERIFY2(std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.script() == QChar::Script_Latin; }),
+                 qPrintable(text));
+        break;
+    }
     case Pin::FromOverride: {
         const QString override = QStringLiteral("zh_TW/override");
         QVERIFY(!heldTexts(catalog, locale).contains(key));

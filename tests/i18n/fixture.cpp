@@ -165,6 +165,8 @@ QString filledWithSamples(const QString &text)
         {QStringLiteral("{count}"), QStringLiteral("3")},       {QStringLiteral("{added}"), QStringLiteral("2")},
         {QStringLiteral("{updated}"), QStringLiteral("0")},     {QStringLiteral("{skipped}"), QStringLiteral("1")},
         {QStringLiteral("{site}"), QStringLiteral("example.com")},
+        {QStringLiteral("{pct}"), QStringLiteral("42")},        {QStringLiteral("{attempt}"), QStringLiteral("2")},
+        {QStringLiteral("{}"), QStringLiteral("42.6")},
     };
     QString filled = text;
     for (const auto &[placeholder, value] : samples)
