@@ -1134,6 +1134,14 @@ void mediaPins()
     for (const char *locale : {"ja", "zh", "zh_TW", "ru", "hi", "ar", "ur", "bn", "fa", "ne", "si", "ta", "ko", "el", "th", "he"})
         for (const QString &key : requiredKeys(s("audio_player"), s("main"), at(locale)))
             addPin(audio, at(locale), qPrintable(key), Pin::LatinOnlyIn, s("YouTube\n.mp3\n.m4a"));
+    const char *chrome = "audio_player_chrome";
+    for (const QString &locale : heldLocales(chrome)) {
+        // The queue views append the count straight after the prefix's blank.
+        addPin(chrome, locale, "queue_count_prefix", Pin::EndsWith, s(" · "));
+        for (const char *key : {"loading", "lyrics_loading"})
+            addPin(chrome, locale, key, Pin::EndsWith, s("…"));
+    }
+
     const char *gallery = "gallery";
     addPin(gallery, at("tl"), "move_to_locked", Pin::Equals, s("Ilipat sa Locked Folder"));
     for (const QString &locale : heldLocales(gallery))
