@@ -1142,6 +1142,39 @@ void mediaPins()
             addPin(chrome, locale, key, Pin::EndsWith, s("…"));
     }
 
+    const char *player = "media_player";
+    static const QStringList pathKept{s("hi"), s("ja"), s("th"), s("ur"), s("bn"), s("tl"), s("ne"), s("ta"), s("si")};
+    static const QStringList weightsKept{s("es"), s("de"), s("pt"), s("it"), s("nl")};
+    for (const QString &locale : heldLocales(player)) {
+        const QHash<QString, QString> held = heldTexts(s("media_player"), locale);
+        addPin(player, locale, "subtitle_preview_text", Pin::Equals, s("The quick brown fox jumps"));
+        if (locale == QLatin1String("ar"))
+            addPin(player, locale, "subtitle_source_youtube", Pin::HeldAndTranslated);
+        else
+            addPin(player, locale, "subtitle_source_youtube", Pin::Equals, s("YouTube"));
+        if (pathKept.contains(locale)) {
+            addPin(player, locale, "subtitle_path_hint", Pin::Equals, s("/path/to/subtitle.srt"));
+        } else {
+            addPin(player, locale, "subtitle_path_hint", Pin::HeldAndTranslated);
+            addPin(player, locale, "subtitle_path_hint", Pin::EndsWith, s(".srt"));
+        }
+        if (weightsKept.contains(locale)) {
+            addPin(player, locale, "subtitle_weight_light", Pin::Equals, s("Light"));
+            addPin(player, locale, "subtitle_weight_medium", Pin::Equals, s("Medium"));
+            addPin(player, locale, "subtitle_weight_black", Pin::Equals, s("Black"));
+        }
+        // The addresses the sheet and the lyrics switch name stay the real ones.
+        addPin(player, locale, "subtitle_lyrics_fallback_desc", Pin::Contains, s("lrclib.net"));
+        addPin(player, locale, "subtitle_yt_searching", Pin::EndsWith, s("…"));
+        if (held.contains(s("online_play_hint")))
+            addPin(player, locale, "online_play_hint", Pin::ContainsEach, s("https://…\nyoutube.com/watch?v=…"));
+        if (held.contains(s("searching")))
+            addPin(player, locale, "searching", Pin::EndsWith, s("…"));
+    }
+    // Every Portuguese locale reads the one Brazilian table.
+    for (const char *key : {"delete_confirmation", "subtitle_style", "tooltip_bg_play"})
+        addPin(player, at("pt_BR"), key, Pin::Equals, heldTexts(s("media_player"), s("pt")).value(QString::fromLatin1(key)));
+
     const char *gallery = "gallery";
     addPin(gallery, at("tl"), "move_to_locked", Pin::Equals, s("Ilipat sa Locked Folder"));
     for (const QString &locale : heldLocales(gallery))
