@@ -605,6 +605,10 @@ QList<ReviewDocument> reviewDocuments()
           QStringLiteral("link_storage/share"), QStringLiteral("links_urls/title")}},
         {QStringLiteral("themes"), docs + QStringLiteral("review-backgrounds.md"), themesSections(),
          {QStringLiteral("photo_by")}},
+        {kMediaGroup, docs + QStringLiteral("review-media-quick-download.md"), translatedLocales(QStringLiteral("quick_download")),
+         {QStringLiteral("quick_download/button_search"), QStringLiteral("quick_download/toast_url_received"),
+          QStringLiteral("qserver/retry_attempt"), QStringLiteral("notification/progress"),
+          QStringLiteral("media_detection_toggle/toggle_title"), QStringLiteral("locked_folder/error_setting_pin")}},
     };
 }
 
