@@ -37,7 +37,7 @@ void DownloadPageStringsTest::downloadsChain_data()
     QTest::addRow("iw") << loc("iw") << k << mark(s("he"), k);
     QTest::addRow("ur lacks playback speed") << loc("ur") << s("playback_speed") << s("playback_speed");
     QTest::addRow("si lacks looping") << loc("si") << s("enable_looping") << s("enable_looping");
-    QTest::addRow("no Spanish entry") << loc("es") << k << k;
+    QTest::addRow("Spanish entry") << loc("es") << k << mark(s("es"), k);
     QTest::addRow("uk shows keys") << loc("uk") << k << k;
     QTest::addRow("en_US") << loc("en", "US") << k << mark(s("en"), k);
 }
@@ -142,7 +142,7 @@ void DownloadPageStringsTest::floatingChain_data()
     QTest::addRow("de_CH") << loc("de", "CH") << k << mark(s("de"), k);
     QTest::addRow("ur English") << loc("ur") << k << mark(s("en"), k);
     QTest::addRow("nb own table") << loc("nb") << k << mark(s("nb"), k);
-    QTest::addRow("no English") << loc("no") << k << mark(s("en"), k);
+    QTest::addRow("no own table") << loc("no") << k << mark(s("no"), k);
     QTest::addRow("unknown") << loc("de") << s("nope") << s("nope");
 }
 
