@@ -320,10 +320,10 @@ void CompletenessTest::statedCounts_data()
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "4x36");
     row("media_detection_toggle", "main", 36, "17x36");
-    row("downloads", "main", 35, "65x32 62x3");
+    row("downloads", "main", 36, "65x33 62x3");
     row("youtube", "main", 41, "42x41");
     row("download1", "main", 36, "15x36");
-    row("floating", "main", 35, "16x35");
+    row("floating", "main", 36, "16x36");
     row("downloads_search", "main", 36, "3x36");
     row("quality", "main", 36, "2x36");
     row("auth_cookie", "main", 36, "29x3 22x33");
