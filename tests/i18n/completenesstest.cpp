@@ -321,7 +321,7 @@ void CompletenessTest::statedCounts_data()
     row("notification", "main", 36, "4x36");
     row("media_detection_toggle", "main", 36, "17x36");
     row("downloads", "main", 36, "65x33 62x3");
-    row("youtube", "main", 41, "42x41");
+    row("youtube", "main", 41, "46x1 42x40");
     row("download1", "main", 36, "15x36");
     row("floating", "main", 36, "16x36");
     row("downloads_search", "main", 36, "3x36");

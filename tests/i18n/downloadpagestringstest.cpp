@@ -95,7 +95,11 @@ void DownloadPageStringsTest::youtubeChain()
     QCOMPARE(commonLookup(markedTable(s("youtube"), s("main")), locale, key), expected);
     AppLocaleSource::instance().setLocale(loc("de"));
     QCOMPARE(YoutubeStrings::getWithCode(s("download_complete")), s("Download complete!"));
-    QCOMPARE(YoutubeStrings::getWithCode(s("merging_audio_video")), s("merging_audio_video"));
+    // The engine's own status keys read in English, not as bare keys.
+    QCOMPARE(YoutubeStrings::getWithCode(s("downloading")), s("Downloading..."));
+    QCOMPARE(YoutubeStrings::getWithCode(s("fetching_streams")), s("Fetching streams..."));
+    QCOMPARE(YoutubeStrings::getWithCode(s("downloading_video_audio")), s("Downloading video and audio..."));
+    QCOMPARE(YoutubeStrings::getWithCode(s("merging_audio_video")), s("Merging audio and video..."));
     AppLocaleSource::instance().setLocale(loc("en"));
     QCOMPARE(YoutubeStrings::getForLocale(loc("tl"), s("http_error")), s("HTTP Error: %d"));
     QCOMPARE(YoutubeStrings::getForLocale(loc("en"), s("attempt")), s("Attempt %d of %d"));
