@@ -546,6 +546,11 @@ enum class Pin {
     NonEmptyBefore,    // some text stands before the value
     AgreesIn,          // the section and the one named by the value's first line hold equal texts for exactly
                        // the number of keys on its second
+    OccursTimes,       // "count|needle": the needle stands that many times in the text
+    EqualsTextOf,      // the same text as the key named by the value, in the same section
+    ListsPhrases,      // a keyword list whose ", "-separated phrases include each line of the value
+    HoldsNoKeyWithPrefix, // the section's own table holds no key that begins with the pinned "key"
+    DiffersFrom,       // the section's own text differs from the one the section named by the value holds
 };
 
 } // namespace
@@ -1017,6 +1022,103 @@ void themesPins()
     }
 }
 
+QStringList downloadsHelpLocales(const char *catalog)
+{
+    QStringList locales = coverageLocales(QString::fromLatin1(catalog), QStringLiteral("main"));
+    locales.removeAll(QStringLiteral("en"));
+    return locales;
+}
+
+void downloadsHelpPins()
+{
+    const auto at = [](const char *section) { return QString::fromLatin1(section); };
+    const auto times = [](int count, const QString &needle) { return QString::number(count) + QLatin1Char('|') + needle; };
+    const auto english = [](const char *catalog, const QString &key) {
+        return englishText(QString::fromLatin1(catalog), QStringLiteral("main"), key);
+    };
+
+    // The downloads page: Brazilian Portuguese shares Portugal's words; Arabic and Persian write their
+    // own percent sign; Spanish has a table of its own.
+    for (const QString &key : requiredKeys(QStringLiteral("downloads"), QStringLiteral("main"), QStringLiteral("pt")))
+        addPin("downloads", at("pt_BR"), qPrintable(key), Pin::SameAs, QStringLiteral("pt"));
+    for (const char *locale : {"ar", "fa"})
+        addPin("downloads", at(locale), "download_progress", Pin::HeldAndTranslated);
+    addPin("downloads", at("es"), "no_failed_downloads", Pin::HeldAndTranslated);
+    addPin("downloads", at("de"), "downloads_title", Pin::Equals, QStringLiteral("Downloads"));
+
+    // Video-site messages: the markers the engine fills, as often as in English; Brazilian Portuguese
+    // differs from Portugal in the four reasons only.
+    for (const QString &locale : downloadsHelpLocales("youtube"))
+        for (const char *key : {"rate_limited", "http_error", "failures", "attempt", "fetching_info", "cached_info", "sanity_check_failed",
+                                "native_success", "native_failed", "refresh_failed"})
+            for (const QString marker : {QStringLiteral("%d"), QStringLiteral("%s")})
+                addPin("youtube", locale, key, Pin::OccursTimes, times(english("youtube", QString::fromLatin1(key)).count(marker), marker));
+    for (const QString &key : requiredKeys(QStringLiteral("youtube"), QStringLiteral("main"), QStringLiteral("pt_BR")))
+        addPin("youtube", at("pt_BR"), qPrintable(key), key.startsWith(QLatin1String("err_yt_")) ? Pin::DiffersFrom : Pin::SameAs,
+               QStringLiteral("pt"));
+    addPin("youtube", at("tl"), "http_error", Pin::Equals, QStringLiteral("HTTP Error: %d"));
+
+    // The file actions: the two cancel buttons and the two rename labels read alike.
+    for (const QString &locale : downloadsHelpLocales("download1")) {
+        addPin("download1", locale, "download_confirm_cancel", Pin::EqualsTextOf, QStringLiteral("rename_cancel"));
+        addPin("download1", locale, "rename_action", Pin::EqualsTextOf, QStringLiteral("rename_button"));
+    }
+    addPin("download1", at("da"), "download_confirm_ok", Pin::Equals, QStringLiteral("Download"));
+
+    // The floating downloader: Norwegian under no reads the Bokmål table.
+    for (const QString &key : requiredKeys(QStringLiteral("floating"), QStringLiteral("main"), QStringLiteral("nb")))
+        addPin("floating", at("no"), qPrintable(key), Pin::SameAs, QStringLiteral("nb"));
+
+    // The sign-in prompt: the supported sites by their own names, only the closing words translated;
+    // the platform twice; the two line breaks; the platform names Chinese keeps.
+    const QString examples = english("auth_cookie", QStringLiteral("sites_more_dialog_examples"));
+    const QString sites = examples.left(examples.lastIndexOf(QStringLiteral(" · ")) + 3);
+    for (const QString &locale : downloadsHelpLocales("auth_cookie")) {
+        addPin("auth_cookie", locale, "sites_more_dialog_examples", Pin::StartsWith, sites);
+        addPin("auth_cookie", locale, "sites_more_dialog_examples", Pin::OccursTimes, times(39, QStringLiteral(" · ")));
+        addPin("auth_cookie", locale, "sites_more_dialog_examples", Pin::HeldAndTranslated);
+        addPin("auth_cookie", locale, "sign_in_required_body", Pin::OccursTimes, times(2, QStringLiteral("{platform}")));
+        addPin("auth_cookie", locale, "unsupported_signin_body", Pin::OccursTimes, times(2, QStringLiteral("\n")));
+        addPin("auth_cookie", locale, "unsupported_signin_body", Pin::Contains, QStringLiteral("\n\n"));
+    }
+    for (const char *locale : {"zh", "zh_TW"}) {
+        addPin("auth_cookie", at(locale), "platform_tiktok", Pin::Equals, QStringLiteral("TikTok"));
+        addPin("auth_cookie", at(locale), "sites_more_pill", Pin::Equals, QStringLiteral("+100"));
+        addPin("auth_cookie", at(locale), "platform_generic", Pin::HeldAndTranslated);
+    }
+    addPin("auth_cookie", at("de"), "platform_generic", Pin::Equals, QStringLiteral("this site"));
+
+    // The help centre: the chat matches these words; the support address, the product page and the
+    // settings paths stand as in English; sixteen locales hold no entries.
+    const QStringList faqEnglishKeys = requiredKeys(QStringLiteral("faq"), QStringLiteral("main"), QStringLiteral("en"));
+    for (const QString &locale : downloadsHelpLocales("faq")) {
+        addPin("faq", locale, "chat_keyword_greeting", Pin::ListsPhrases, QStringLiteral("hi\nhello"));
+        addPin("faq", locale, "chat_keyword_downloads", Pin::ListsPhrases, QStringLiteral("mp4\ninstagram\nyoutube"));
+        addPin("faq", locale, "chat_keyword_music", Pin::ListsPhrases, QStringLiteral("mp3\nm4a"));
+        const QStringList held = requiredKeys(QStringLiteral("faq"), QStringLiteral("main"), locale);
+        if (!held.contains(QStringLiteral("faq_question_what_is_corvane")))
+            for (const char *prefix : {"faq_question_", "faq_answer_"})
+                addPin("faq", locale, prefix, Pin::HoldsNoKeyWithPrefix);
+        for (const QString &key : held)
+            for (const auto &[marker, filled] : {std::pair{QStringLiteral("@support_email@"), data::supportEmail()},
+                                                 std::pair{QStringLiteral("@product_url@"), data::productUrl()},
+                                                 std::pair{QStringLiteral("\u25B8"), QStringLiteral("\u25B8")}})
+                if (const int count = english("faq", key).count(marker); count > 0)
+                    addPin("faq", locale, qPrintable(key), Pin::OccursTimes, times(count, filled));
+    }
+
+    // Payment cards and search engines.
+    for (const QString &locale : downloadsHelpLocales("payment_methods")) {
+        addPin("payment_methods", locale, "pm_number_hint", Pin::Equals, QStringLiteral("1234 5678 9012 3456"));
+        addPin("payment_methods", locale, "pm_privacy_body", Pin::Contains, QStringLiteral("Corvane"));
+    }
+    for (const QString &locale : downloadsHelpLocales("search_engine"))
+        for (const QString &key : requiredKeys(QStringLiteral("search_engine"), QStringLiteral("main"), locale))
+            addPin("search_engine", locale, qPrintable(key), Pin::OccursTimes,
+                   times(key == QLatin1String("engine_url_hint") || key == QLatin1String("engine_url_invalid") ? 1 : 0, QStringLiteral("%s")));
+    addPin("search_engine", at("de"), "engine_name", Pin::Equals, QStringLiteral("Name"));
+}
+
 bool hasLetterCase(const QString &text)
 {
     return text.toUpper() != text.toLower();
@@ -1037,6 +1139,7 @@ void CompletenessTest::pinnedRows_data()
     browserWindowPins();
     navigationHomePins();
     themesPins();
+    downloadsHelpPins();
 }
 
 void CompletenessTest::taiwanWording_data()
@@ -1209,6 +1312,31 @@ void CompletenessTest::pinnedRows()
         QCOMPARE(equal, parts.at(1).toInt());
         break;
     }
+    case Pin::OccursTimes: {
+        const qsizetype bar = value.indexOf(QLatin1Char('|'));
+        QCOMPARE(text.count(value.mid(bar + 1)), value.left(bar).toInt());
+        break;
+    }
+    case Pin::EqualsTextOf:
+        QCOMPARE(text, catalogText(catalog, locale, value));
+        break;
+    case Pin::ListsPhrases: {
+        const QStringList phrases = text.split(QStringLiteral(", "));
+        for (const QString &phrase : value.split(QLatin1Char('\n')))
+            QVERIFY2(phrases.contains(phrase), qPrintable(phrase + QStringLiteral(" / ") + text));
+        break;
+    }
+    case Pin::HoldsNoKeyWithPrefix: {
+        const QHash<QString, QString> held = heldTexts(catalog, locale);
+        QVERIFY(!held.isEmpty());
+        for (auto t = held.begin(); t != held.end(); ++t)
+            QVERIFY2(!t.key().startsWith(key), qPrintable(t.key()));
+        break;
+    }
+    case Pin::DiffersFrom:
+        QVERIFY(heldTexts(catalog, locale).contains(key));
+        QVERIFY2(heldTexts(catalog, locale).value(key) != heldTexts(catalog, value).value(key), qPrintable(text));
+        break;
     case Pin::FromOverride: {
         const QString override = QStringLiteral("zh_TW/override");
         QVERIFY(!heldTexts(catalog, locale).contains(key));
