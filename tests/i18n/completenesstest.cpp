@@ -320,10 +320,10 @@ void CompletenessTest::statedCounts_data()
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "4x36");
     row("media_detection_toggle", "main", 36, "17x36");
-    row("downloads", "main", 35, "65x32 62x3");
-    row("youtube", "main", 41, "42x41");
+    row("downloads", "main", 36, "65x33 62x3");
+    row("youtube", "main", 41, "46x1 42x40");
     row("download1", "main", 36, "15x36");
-    row("floating", "main", 35, "16x35");
+    row("floating", "main", 36, "16x36");
     row("downloads_search", "main", 36, "3x36");
     row("quality", "main", 36, "2x36");
     row("auth_cookie", "main", 36, "29x3 22x33");
@@ -549,6 +549,10 @@ enum class Pin {
     DiffersFrom,       // the section named by the value holds a different text
     Lacks,             // the text does not contain the value
     LatinOnlyIn,       // Latin letters stand only in the value's lines and in placeholders
+    OccursTimes,       // "count|needle": the needle stands that many times in the text
+    EqualsTextOf,      // the same text as the key named by the value, in the same section
+    ListsPhrases,      // a keyword list whose ", "-separated phrases include each line of the value
+    HoldsNoKeyWithPrefix, // the section's own table holds no key that begins with the pinned "key"
 };
 
 } // namespace
@@ -1201,6 +1205,96 @@ void mediaPins()
         addPin(locked, at("pt_BR"), qPrintable(key), Pin::SameAs, s("pt"));
 }
 
+void downloadsHelpPins()
+{
+    const auto at = [](const char *section) { return QString::fromLatin1(section); };
+    const auto times = [](int count, const QString &needle) { return QString::number(count) + QLatin1Char('|') + needle; };
+    const auto english = [](const char *catalog, const QString &key) {
+        return englishText(QString::fromLatin1(catalog), QStringLiteral("main"), key);
+    };
+
+    // The downloads page: Brazilian Portuguese shares Portugal's words; Arabic and Persian write their
+    // own percent sign; Spanish has a table of its own.
+    for (const QString &key : requiredKeys(QStringLiteral("downloads"), QStringLiteral("main"), QStringLiteral("pt")))
+        addPin("downloads", at("pt_BR"), qPrintable(key), Pin::SameAs, QStringLiteral("pt"));
+    for (const char *locale : {"ar", "fa"})
+        addPin("downloads", at(locale), "download_progress", Pin::HeldAndTranslated);
+    addPin("downloads", at("es"), "no_failed_downloads", Pin::HeldAndTranslated);
+    addPin("downloads", at("de"), "downloads_title", Pin::Equals, QStringLiteral("Downloads"));
+
+    // Video-site messages: the markers the engine fills, as often as in English; Brazilian Portuguese
+    // differs from Portugal in the four reasons only.
+    for (const QString &locale : heldLocales("youtube"))
+        for (const char *key : {"rate_limited", "http_error", "failures", "attempt", "fetching_info", "cached_info", "sanity_check_failed",
+                                "native_success", "native_failed", "refresh_failed"})
+            for (const QString marker : {QStringLiteral("%d"), QStringLiteral("%s")})
+                addPin("youtube", locale, key, Pin::OccursTimes, times(english("youtube", QString::fromLatin1(key)).count(marker), marker));
+    for (const QString &key : requiredKeys(QStringLiteral("youtube"), QStringLiteral("main"), QStringLiteral("pt_BR")))
+        addPin("youtube", at("pt_BR"), qPrintable(key), key.startsWith(QLatin1String("err_yt_")) ? Pin::DiffersFrom : Pin::SameAs,
+               QStringLiteral("pt"));
+    addPin("youtube", at("tl"), "http_error", Pin::Equals, QStringLiteral("HTTP Error: %d"));
+
+    // The file actions: the two cancel buttons and the two rename labels read alike.
+    for (const QString &locale : heldLocales("download1")) {
+        addPin("download1", locale, "download_confirm_cancel", Pin::EqualsTextOf, QStringLiteral("rename_cancel"));
+        addPin("download1", locale, "rename_action", Pin::EqualsTextOf, QStringLiteral("rename_button"));
+    }
+    addPin("download1", at("da"), "download_confirm_ok", Pin::Equals, QStringLiteral("Download"));
+
+    // The floating downloader: Norwegian under no reads the Bokmål table.
+    for (const QString &key : requiredKeys(QStringLiteral("floating"), QStringLiteral("main"), QStringLiteral("nb")))
+        addPin("floating", at("no"), qPrintable(key), Pin::SameAs, QStringLiteral("nb"));
+
+    // The sign-in prompt: the supported sites by their own names, only the closing words translated;
+    // the platform twice; the two line breaks; the platform names Chinese keeps.
+    const QString examples = english("auth_cookie", QStringLiteral("sites_more_dialog_examples"));
+    const QString sites = examples.left(examples.lastIndexOf(QStringLiteral(" · ")) + 3);
+    for (const QString &locale : heldLocales("auth_cookie")) {
+        addPin("auth_cookie", locale, "sites_more_dialog_examples", Pin::StartsWith, sites);
+        addPin("auth_cookie", locale, "sites_more_dialog_examples", Pin::OccursTimes, times(39, QStringLiteral(" · ")));
+        addPin("auth_cookie", locale, "sites_more_dialog_examples", Pin::HeldAndTranslated);
+        addPin("auth_cookie", locale, "sign_in_required_body", Pin::OccursTimes, times(2, QStringLiteral("{platform}")));
+        addPin("auth_cookie", locale, "unsupported_signin_body", Pin::OccursTimes, times(2, QStringLiteral("\n")));
+        addPin("auth_cookie", locale, "unsupported_signin_body", Pin::Contains, QStringLiteral("\n\n"));
+    }
+    for (const char *locale : {"zh", "zh_TW"}) {
+        addPin("auth_cookie", at(locale), "platform_tiktok", Pin::Equals, QStringLiteral("TikTok"));
+        addPin("auth_cookie", at(locale), "sites_more_pill", Pin::Equals, QStringLiteral("+100"));
+        addPin("auth_cookie", at(locale), "platform_generic", Pin::HeldAndTranslated);
+    }
+    addPin("auth_cookie", at("de"), "platform_generic", Pin::Equals, QStringLiteral("this site"));
+
+    // The help centre: the chat matches these words; the support address, the product page and the
+    // settings paths stand as in English; sixteen locales hold no entries.
+    const QStringList faqEnglishKeys = requiredKeys(QStringLiteral("faq"), QStringLiteral("main"), QStringLiteral("en"));
+    for (const QString &locale : heldLocales("faq")) {
+        addPin("faq", locale, "chat_keyword_greeting", Pin::ListsPhrases, QStringLiteral("hi\nhello"));
+        addPin("faq", locale, "chat_keyword_downloads", Pin::ListsPhrases, QStringLiteral("mp4\ninstagram\nyoutube"));
+        addPin("faq", locale, "chat_keyword_music", Pin::ListsPhrases, QStringLiteral("mp3\nm4a"));
+        const QStringList held = requiredKeys(QStringLiteral("faq"), QStringLiteral("main"), locale);
+        if (!held.contains(QStringLiteral("faq_question_what_is_corvane")))
+            for (const char *prefix : {"faq_question_", "faq_answer_"})
+                addPin("faq", locale, prefix, Pin::HoldsNoKeyWithPrefix);
+        for (const QString &key : held)
+            for (const auto &[marker, filled] : {std::pair{QStringLiteral("@support_email@"), data::supportEmail()},
+                                                 std::pair{QStringLiteral("@product_url@"), data::productUrl()},
+                                                 std::pair{QStringLiteral("\u25B8"), QStringLiteral("\u25B8")}})
+                if (const int count = english("faq", key).count(marker); count > 0)
+                    addPin("faq", locale, qPrintable(key), Pin::OccursTimes, times(count, filled));
+    }
+
+    // Payment cards and search engines.
+    for (const QString &locale : heldLocales("payment_methods")) {
+        addPin("payment_methods", locale, "pm_number_hint", Pin::Equals, QStringLiteral("1234 5678 9012 3456"));
+        addPin("payment_methods", locale, "pm_privacy_body", Pin::Contains, QStringLiteral("Corvane"));
+    }
+    for (const QString &locale : heldLocales("search_engine"))
+        for (const QString &key : requiredKeys(QStringLiteral("search_engine"), QStringLiteral("main"), locale))
+            addPin("search_engine", locale, qPrintable(key), Pin::OccursTimes,
+                   times(key == QLatin1String("engine_url_hint") || key == QLatin1String("engine_url_invalid") ? 1 : 0, QStringLiteral("%s")));
+    addPin("search_engine", at("de"), "engine_name", Pin::Equals, QStringLiteral("Name"));
+}
+
 bool hasLetterCase(const QString &text)
 {
     return text.toUpper() != text.toLower();
@@ -1223,6 +1317,7 @@ void CompletenessTest::pinnedRows_data()
     themesPins();
     downloadPins();
     mediaPins();
+    downloadsHelpPins();
 }
 
 void CompletenessTest::taiwanWording_data()
@@ -1410,6 +1505,27 @@ void CompletenessTest::pinnedRows()
             rest.remove(kept);
         QVERIFY2(std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.script() == QChar::Script_Latin; }),
                  qPrintable(text));
+        break;
+    }
+    case Pin::OccursTimes: {
+        const qsizetype bar = value.indexOf(QLatin1Char('|'));
+        QCOMPARE(text.count(value.mid(bar + 1)), value.left(bar).toInt());
+        break;
+    }
+    case Pin::EqualsTextOf:
+        QCOMPARE(text, catalogText(catalog, locale, value));
+        break;
+    case Pin::ListsPhrases: {
+        const QStringList phrases = text.split(QStringLiteral(", "));
+        for (const QString &phrase : value.split(QLatin1Char('\n')))
+            QVERIFY2(phrases.contains(phrase), qPrintable(phrase + QStringLiteral(" / ") + text));
+        break;
+    }
+    case Pin::HoldsNoKeyWithPrefix: {
+        const QHash<QString, QString> held = heldTexts(catalog, locale);
+        QVERIFY(!held.isEmpty());
+        for (auto t = held.begin(); t != held.end(); ++t)
+            QVERIFY2(!t.key().startsWith(key), qPrintable(t.key()));
         break;
     }
     case Pin::FromOverride: {

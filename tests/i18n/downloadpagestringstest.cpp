@@ -37,7 +37,7 @@ void DownloadPageStringsTest::downloadsChain_data()
     QTest::addRow("iw") << loc("iw") << k << mark(s("he"), k);
     QTest::addRow("ur lacks playback speed") << loc("ur") << s("playback_speed") << s("playback_speed");
     QTest::addRow("si lacks looping") << loc("si") << s("enable_looping") << s("enable_looping");
-    QTest::addRow("no Spanish entry") << loc("es") << k << k;
+    QTest::addRow("Spanish entry") << loc("es") << k << mark(s("es"), k);
     QTest::addRow("uk shows keys") << loc("uk") << k << k;
     QTest::addRow("en_US") << loc("en", "US") << k << mark(s("en"), k);
 }
@@ -95,7 +95,11 @@ void DownloadPageStringsTest::youtubeChain()
     QCOMPARE(commonLookup(markedTable(s("youtube"), s("main")), locale, key), expected);
     AppLocaleSource::instance().setLocale(loc("de"));
     QCOMPARE(YoutubeStrings::getWithCode(s("download_complete")), s("Download complete!"));
-    QCOMPARE(YoutubeStrings::getWithCode(s("merging_audio_video")), s("merging_audio_video"));
+    // The engine's own status keys read in English, not as bare keys.
+    QCOMPARE(YoutubeStrings::getWithCode(s("downloading")), s("Downloading..."));
+    QCOMPARE(YoutubeStrings::getWithCode(s("fetching_streams")), s("Fetching streams..."));
+    QCOMPARE(YoutubeStrings::getWithCode(s("downloading_video_audio")), s("Downloading video and audio..."));
+    QCOMPARE(YoutubeStrings::getWithCode(s("merging_audio_video")), s("Merging audio and video..."));
     AppLocaleSource::instance().setLocale(loc("en"));
     QCOMPARE(YoutubeStrings::getForLocale(loc("tl"), s("http_error")), s("HTTP Error: %d"));
     QCOMPARE(YoutubeStrings::getForLocale(loc("en"), s("attempt")), s("Attempt %d of %d"));
@@ -142,7 +146,7 @@ void DownloadPageStringsTest::floatingChain_data()
     QTest::addRow("de_CH") << loc("de", "CH") << k << mark(s("de"), k);
     QTest::addRow("ur English") << loc("ur") << k << mark(s("en"), k);
     QTest::addRow("nb own table") << loc("nb") << k << mark(s("nb"), k);
-    QTest::addRow("no English") << loc("no") << k << mark(s("en"), k);
+    QTest::addRow("no own table") << loc("no") << k << mark(s("no"), k);
     QTest::addRow("unknown") << loc("de") << s("nope") << s("nope");
 }
 

@@ -2,6 +2,7 @@
 #include "i18n/accountstrings.h"
 #include "i18n/applocale.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/downloadpagestrings.h"
 #include "i18n/navigationstrings.h"
 #include "i18n/downloadstrings.h"
 #include "i18n/mediastrings.h"
@@ -210,6 +211,52 @@ QStringList persianJoinerFindings(const QString &text)
 namespace {
 
 const QString kOverrideSection = QStringLiteral("zh_TW/override");
+
+// The locale-major catalogs read through a lookup of one locale and a key: their own lookup for the
+// text a user sees, their table for what a section holds.
+struct LocaleMajorCatalog
+{
+    QString (*text)(const AppLocale &, const QString &);
+    const LocaleTable &(*table)();
+};
+
+const QHash<QString, LocaleMajorCatalog> &localeMajorCatalogs()
+{
+    static const QHash<QString, LocaleMajorCatalog> catalogs{
+        {QStringLiteral("downloads"), {[](const AppLocale &l, const QString &k) { return DownloadStrings::getForLocale(l, k); },
+                                       &DownloadStrings::table}},
+        {QStringLiteral("youtube"), {&YoutubeStrings::getForLocale, &YoutubeStrings::table}},
+        {QStringLiteral("download1"), {&Download1Strings::getForLocale, &Download1Strings::table}},
+        {QStringLiteral("floating"), {&FloatingStrings::getForLocale, &FloatingStrings::table}},
+        {QStringLiteral("downloads_search"),
+         {[](const AppLocale &l, const QString &k) { return DownloadsSearchStrings::getForLocale(l, k); }, &DownloadsSearchStrings::table}},
+        {QStringLiteral("quality"), {&QualityStrings::getForLocale, &QualityStrings::table}},
+        {QStringLiteral("auth_cookie"),
+         {[](const AppLocale &l, const QString &k) { return AuthCookieStrings::getForLocale(l, k); }, &AuthCookieStrings::table}},
+        {QStringLiteral("faq"), {&FAQStrings::getForLocale, &FAQStrings::table}},
+        {QStringLiteral("payment_methods"), {&PaymentMethodsStrings::getForLocale, &PaymentMethodsStrings::table}},
+        {QStringLiteral("search_engine"), {&SearchEngineStrings::getForLocale, &SearchEngineStrings::table}},
+    };
+    return catalogs;
+}
+
+// One review covers the downloads and help catalogs together: its keys read "<catalog>/<key>" and
+// each section is a locale of any of them.
+const QString kDownloadsHelp = QStringLiteral("downloads_help");
+const QStringList kDownloadsHelpCatalogs{
+    QStringLiteral("downloads"), QStringLiteral("youtube"), QStringLiteral("download1"), QStringLiteral("floating"),
+    QStringLiteral("downloads_search"), QStringLiteral("quality"), QStringLiteral("auth_cookie"), QStringLiteral("faq"),
+    QStringLiteral("payment_methods"), QStringLiteral("search_engine")};
+
+QStringList downloadsHelpSections()
+{
+    QStringList sections;
+    for (const QString &catalog : kDownloadsHelpCatalogs)
+        for (const QString &locale : coverageLocales(catalog, QStringLiteral("main")))
+            if (locale != QLatin1String("en") && !sections.contains(locale))
+                sections << locale;
+    return sections;
+}
 
 QStringList translatedLocales(const QString &catalog)
 {
@@ -487,6 +534,12 @@ QString catalogText(const QString &catalog, const QString &section, const QStrin
         return SettingsStrings::getForLocale(AppLocale::fromTag(section), key);
     if (catalog == QLatin1String("themes"))
         return ThemesStrings::getForLocale(locale, key);
+    if (catalog == kDownloadsHelp) {
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        return slash < 0 ? key : catalogText(key.left(slash), section, key.mid(slash + 1));
+    }
+    if (const auto found = localeMajorCatalogs().constFind(catalog); found != localeMajorCatalogs().constEnd())
+        return found->text(AppLocale::fromTag(section), key);
     qFatal("no lookup for catalog %s", qPrintable(catalog));
 }
 
@@ -577,6 +630,17 @@ QHash<QString, QString> heldTexts(const QString &catalog, const QString &section
         }
         return held;
     }
+    if (catalog == kDownloadsHelp) {
+        QHash<QString, QString> held;
+        for (const QString &part : kDownloadsHelpCatalogs) {
+            const QHash<QString, QString> texts = heldTexts(part, section);
+            for (auto t = texts.begin(); t != texts.end(); ++t)
+                held.insert(part + QLatin1Char('/') + t.key(), t.value());
+        }
+        return held;
+    }
+    if (const auto found = localeMajorCatalogs().constFind(catalog); found != localeMajorCatalogs().constEnd())
+        return found->table().value(section);
     qFatal("no tables for catalog %s", qPrintable(catalog));
 }
 
@@ -609,6 +673,10 @@ QList<ReviewDocument> reviewDocuments()
          {QStringLiteral("quick_download/button_search"), QStringLiteral("quick_download/toast_url_received"),
           QStringLiteral("qserver/retry_attempt"), QStringLiteral("notification/progress"),
           QStringLiteral("media_detection_toggle/toggle_title"), QStringLiteral("locked_folder/error_setting_pin")}},
+        {kDownloadsHelp, docs + QStringLiteral("review-downloads-help.md"), downloadsHelpSections(),
+         {QStringLiteral("auth_cookie/sites_more_dialog_examples"), QStringLiteral("auth_cookie/sign_in_required_body"),
+          QStringLiteral("faq/chat_keyword_greeting"), QStringLiteral("payment_methods/pm_privacy_body"),
+          QStringLiteral("search_engine/engine_url_hint")}},
     };
 }
 

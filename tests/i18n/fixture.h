@@ -45,7 +45,8 @@ QStringList persianJoinerFindings(const QString &text);
 
 // The text a user of a review or pin section sees for a key, through the catalog's own lookup. A
 // section is a locale tag ("de", "pt_BR", "zh_TW"), or "zh_TW/override" for the browser window
-// catalog's Traditional Chinese override table read on its own.
+// catalog's Traditional Chinese override table read on its own. The downloads and help review reads
+// its keys as "<catalog>/<key>" under the catalog name "downloads_help".
 QString catalogText(const QString &catalog, const QString &section, const QString &key);
 // The texts a section's own table holds, without any fallback.
 QHash<QString, QString> heldTexts(const QString &catalog, const QString &section);
