@@ -194,6 +194,9 @@ void SettingsPagesTest::init()
     QVERIFY2(m_root, qPrintable(component.errorString()));
     m_window = qobject_cast<QQuickWindow *>(m_root.get());
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // Keys reach a field only in the active window.
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
     QTRY_VERIFY(top() && top()->objectName() == QLatin1StringView("settingsPage"));
 }
 
