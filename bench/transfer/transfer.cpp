@@ -142,14 +142,29 @@ Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QStrin
         return m;
     }
     posix_spawn_file_actions_destroy(&actions);
+    // The child's own peak, read while it runs: the rusage peak of a spawned child starts at the
+    // parent's (the child shares the parent's memory until it runs its program).
+    const QString statusPath = QStringLiteral("/proc/%1/status").arg(pid);
+    qint64 peakKiB = 0;
     int status = 0;
+    siginfo_t info {};
+    while (waitid(P_PID, pid_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
+        QFile proc(statusPath);
+        if (proc.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : proc.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    peakKiB = std::max(peakKiB, line.mid(6).trimmed().split(' ').value(0).toLongLong());
+            }
+        }
+        QThread::msleep(10);
+    }
     struct rusage usage {};
     wait4(pid, &status, 0, &usage);
     m.seconds = timer.nsecsElapsed() / 1e9;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
                    + usage.ru_stime.tv_usec / 1e6;
-    m.peakMiB = usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    m.peakMiB = peakKiB / 1024.0;
     return m;
 }
 
