@@ -1,8 +1,9 @@
-// Transfer bench. With no --url: serves one file of --size MiB (default 256) from nginx on
-// 127.0.0.1 and fetches it with Corvane's single and six-part transfers, curl and aria2c at six
-// connections, printing throughput, CPU seconds and peak memory of each, and Corvane's ratios.
+// Transfer bench. With no --url: serves one file of --size MiB (default 256, at most 4096) from
+// nginx on 127.0.0.1 and fetches it with Corvane's single and six-part transfers, curl and aria2c
+// at six connections, printing throughput, CPU seconds and peak memory of each, Corvane's time
+// split into transfer and save, and last the ratios against curl and aria2c.
 // With --url URL --dir DIR [--parts 1|6]: one download through the queue, then its status, saved
-// path, size and SHA-256.
+// path, size, SHA-256 and the seconds spent transferring and saving.
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/storagefilesaver.h"
@@ -51,6 +52,12 @@ QByteArray sha256Of(const QString &path)
     return hash.result().toHex();
 }
 
+QElapsedTimer &processTimer()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
 int runOne(const QString &url, const QString &dir, int parts, bool hash)
 {
     QDir().mkpath(dir);
@@ -73,11 +80,14 @@ int runOne(const QString &url, const QString &dir, int parts, bool hash)
     const QString name = QUrl(url).fileName().isEmpty() ? QStringLiteral("download") : QUrl(url).fileName();
     const QString id = manager.startDownload(name, QStringLiteral("file"), url);
     int code = 1;
+    qint64 savingAtNs = -1;
     QObject::connect(&manager, &downloads::CentralDownloadManager::tasksChanged, qApp, [&] {
         const auto task = manager.taskById(id);
         if (!task)
             return;
         using downloads::DownloadStatus;
+        if (task->status == DownloadStatus::Saving && savingAtNs < 0)
+            savingAtNs = processTimer().nsecsElapsed();
         if (task->status != DownloadStatus::Complete && task->status != DownloadStatus::Failed
             && task->status != DownloadStatus::Cancelled)
             return;
@@ -85,6 +95,10 @@ int runOne(const QString &url, const QString &dir, int parts, bool hash)
         std::printf("status: %s\n", qPrintable(task->statusLabel()));
         std::printf("connections: %d\n", task->segmented ? task->activeConnections : 1);
         std::printf("saved: %s\n", qPrintable(saved));
+        const qint64 endNs = processTimer().nsecsElapsed();
+        const qint64 splitNs = savingAtNs < 0 ? endNs : savingAtNs;
+        std::printf("transfer-s: %.3f\n", splitNs / 1e9);
+        std::printf("save-s: %.3f\n", (endNs - splitNs) / 1e9);
         if (!saved.isEmpty()) {
             std::printf("size: %lld\n", static_cast<long long>(QFileInfo(saved).size()));
             if (hash)
@@ -104,7 +118,8 @@ struct Measured {
     double peakMiB = 0;
 };
 
-Measured runMeasured(const QStringList &argv, bool quiet = true)
+// Runs argv to its end; its output goes to stdoutPath (nowhere when empty).
+Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QString())
 {
     std::vector<QByteArray> storage;
     for (const QString &a : argv)
@@ -115,8 +130,8 @@ Measured runMeasured(const QStringList &argv, bool quiet = true)
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (quiet)
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const QByteArray out = stdoutPath.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(stdoutPath);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     QElapsedTimer timer;
     timer.start();
@@ -127,14 +142,29 @@ Measured runMeasured(const QStringList &argv, bool quiet = true)
         return m;
     }
     posix_spawn_file_actions_destroy(&actions);
+    // The child's own peak, read while it runs: the rusage peak of a spawned child starts at the
+    // parent's (the child shares the parent's memory until it runs its program).
+    const QString statusPath = QStringLiteral("/proc/%1/status").arg(pid);
+    qint64 peakKiB = 0;
     int status = 0;
+    siginfo_t info {};
+    while (waitid(P_PID, pid_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
+        QFile proc(statusPath);
+        if (proc.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : proc.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    peakKiB = std::max(peakKiB, line.mid(6).trimmed().split(' ').value(0).toLongLong());
+            }
+        }
+        QThread::msleep(10);
+    }
     struct rusage usage {};
     wait4(pid, &status, 0, &usage);
     m.seconds = timer.nsecsElapsed() / 1e9;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
                    + usage.ru_stime.tv_usec / 1e6;
-    m.peakMiB = usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    m.peakMiB = peakKiB / 1024.0;
     return m;
 }
 
@@ -234,6 +264,8 @@ int runComparison(qint64 sizeMiB)
         QString output;
         Measured m;
         bool sha = false;
+        double transferSeconds = -1;
+        double saveSeconds = -1;
     };
     const QString outDir = root + QStringLiteral("/out");
     std::vector<Row> rows = {
@@ -243,8 +275,21 @@ int runComparison(qint64 sizeMiB)
         {"aria2c 6x", {aria, QStringLiteral("-q"), QStringLiteral("-x6"), QStringLiteral("-s6"), QStringLiteral("-k1M"), QStringLiteral("--file-allocation=none"), QStringLiteral("--allow-overwrite=true"), QStringLiteral("--auto-file-renaming=false"), QStringLiteral("-d"), outDir, QStringLiteral("-o"), QStringLiteral("aria.bin"), url}, outDir + QStringLiteral("/aria.bin"), {}, false},
     };
     QDir().mkpath(outDir);
+    const QString report = root + QStringLiteral("/logs/row.txt");
     for (Row &row : rows) {
-        row.m = runMeasured(row.argv);
+        const bool ours = row.output.isEmpty();
+        row.m = runMeasured(row.argv, ours ? report : QString());
+        if (ours) {
+            QFile lines(report);
+            if (lines.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : lines.readAll().split('\n')) {
+                    if (line.startsWith("transfer-s: "))
+                        row.transferSeconds = line.mid(12).toDouble();
+                    else if (line.startsWith("save-s: "))
+                        row.saveSeconds = line.mid(8).toDouble();
+                }
+            }
+        }
         QString out = row.output;
         if (out.isEmpty()) {
             const QString dir = row.argv.at(4) + QStringLiteral("/Downloads/Corvane/Documents/file.bin");
@@ -258,19 +303,24 @@ int runComparison(qint64 sizeMiB)
     server.terminate();
     server.waitForFinished(3000);
 
-    std::printf("\n%-12s %10s %10s %12s %6s\n", "client", "MiB/s", "CPU s", "peak MiB", "same");
+    std::printf("\n%-12s %10s %10s %12s %6s %12s %8s\n", "client", "MiB/s", "CPU s", "peak MiB", "same",
+                "transfer s", "save s");
     for (const Row &row : rows) {
         const double rate = row.m.seconds > 0 ? sizeMiB / row.m.seconds : 0;
-        std::printf("%-12s %10.1f %10.2f %12.1f %6s\n", row.name, rate, row.m.cpuSeconds, row.m.peakMiB,
+        std::printf("%-12s %10.1f %10.2f %12.1f %6s", row.name, rate, row.m.cpuSeconds, row.m.peakMiB,
                     row.m.ok && row.sha ? "yes" : "NO");
+        if (row.transferSeconds >= 0)
+            std::printf(" %12.2f %8.2f", row.transferSeconds, row.saveSeconds);
+        std::printf("\n");
     }
     const auto rate = [&](int i) { return rows[i].m.seconds > 0 ? sizeMiB / rows[i].m.seconds : 0; };
-    std::printf("\ncorvane 1x / curl throughput:      %.2f\n", rate(2) > 0 ? rate(0) / rate(2) : 0);
-    std::printf("corvane 6x / aria2c 6x throughput: %.2f\n", rate(3) > 0 ? rate(1) / rate(3) : 0);
-    std::printf("corvane 6x / aria2c 6x CPU:        %.2f\n",
-                rows[3].m.cpuSeconds > 0 ? rows[1].m.cpuSeconds / rows[3].m.cpuSeconds : 0);
-    std::printf("corvane 6x / aria2c 6x peak mem:   %.2f\n",
-                rows[3].m.peakMiB > 0 ? rows[1].m.peakMiB / rows[3].m.peakMiB : 0);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    std::printf("\ncorvane 1x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(0), rate(2)));
+    std::printf("corvane 6x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(1), rate(2)));
+    std::printf("corvane 6x / aria2c 6x throughput: %.2f (target >= 1.4)\n", ratio(rate(1), rate(3)));
+    std::printf("corvane 1x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[0].m.cpuSeconds, rows[2].m.cpuSeconds));
+    std::printf("corvane 6x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[1].m.cpuSeconds, rows[2].m.cpuSeconds));
+    std::printf("corvane peak MiB 1x, 6x:           %.1f, %.1f (target <= 64)\n", rows[0].m.peakMiB, rows[1].m.peakMiB);
     return 0;
 }
 
@@ -278,6 +328,7 @@ int runComparison(qint64 sizeMiB)
 
 int main(int argc, char *argv[])
 {
+    processTimer().start();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -285,7 +336,7 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("dir"), QStringLiteral("Folder for the queue's files."), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("parts"), QStringLiteral("Force 1 or 6 connections."), QStringLiteral("n")});
     parser.addOption({QStringLiteral("no-hash"), QStringLiteral("Skip the SHA-256 (the comparison checks it itself).")});
-    parser.addOption({QStringLiteral("size"), QStringLiteral("File size in MiB for the comparison (256)."), QStringLiteral("mib"), QStringLiteral("256")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("File size in MiB for the comparison (256, at most 4096)."), QStringLiteral("mib"), QStringLiteral("256")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("url"))) {
         if (!parser.isSet(QStringLiteral("dir"))) {
@@ -295,5 +346,10 @@ int main(int argc, char *argv[])
         return runOne(parser.value(QStringLiteral("url")), parser.value(QStringLiteral("dir")),
                       parser.value(QStringLiteral("parts")).toInt(), !parser.isSet(QStringLiteral("no-hash")));
     }
-    return runComparison(parser.value(QStringLiteral("size")).toLongLong());
+    const qint64 size = parser.value(QStringLiteral("size")).toLongLong();
+    if (size < 1 || size > 4096) {
+        std::fprintf(stderr, "--size takes 1 to 4096 MiB\n");
+        return 2;
+    }
+    return runComparison(size);
 }

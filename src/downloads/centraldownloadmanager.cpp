@@ -1230,6 +1230,21 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     run->received = QList<qint64>(SegmentPlanner::kSegments, 0);
     run->publishMs = Clock::instance().nowMs();
     run->validator = version;
+    run->wholeBodyPath = output;
+    run->onWholeBody = [this, entry, run] {
+        DownloadTask &task = entry->task;
+        qCInfo(lcDownloads) << "[CDM·Seg] server ignored the range of part" << run->wholePart
+                            << "(200 not 206) — going on with that answer over one connection for" << task.fileName;
+        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+            if (i != run->wholePart)
+                run->received[i] = 0;
+        }
+        task.validator = run->validator;
+        task.segmented = false;
+        task.activeConnections = 1;
+        task.segmentProgress.clear();
+        notify();
+    };
     token.onCancelled(this, [run](const QString &reason) { run->partsToken.cancel(reason); });
     for (int i = 0; i < SegmentPlanner::kSegments; ++i)
         run->partPaths.append(QFileInfo(output).path() + u'/'
@@ -1247,7 +1262,7 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
         if (auto kbps = run->sample.update(now, sum, 400))
             task.speed = *kbps;
         task.progress = clampRound(double(sum) / double(run->total) * 99, 0, 99);
-        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+        for (int i = 0; i < SegmentPlanner::kSegments && run->wholePart < 0; ++i) {
             const qint64 length = run->bounds[i].length();
             task.segmentProgress[i] = length > 0 ? clampRound(double(run->received[i]) / length * 100, 0, 100) : 0;
         }
@@ -1311,15 +1326,19 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     t.progress = 99;
     t.speed = 0;
     notify();
-    for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
-        const QFileInfo part(run->partPaths[i]);
-        if (!part.exists() || part.size() != run->bounds[i].length()) {
-            removeParts();
-            failRun(entry, Failures::kRangeIgnored);
-            co_return;
+    QString joinError;
+    if (run->wholePart < 0) {
+        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+            const QFileInfo part(run->partPaths[i]);
+            if (!part.exists() || part.size() != run->bounds[i].length()) {
+                removeParts();
+                failRun(entry, Failures::kRangeIgnored);
+                co_return;
+            }
         }
+        joinError = co_await QtConcurrent::run(joinFiles, run->partPaths, output);
     }
-    const QString joinError = co_await QtConcurrent::run(joinFiles, run->partPaths, output);
+    // (A run that fell back to the whole body has it in the output file already.)
     removeParts();
     if (isStale(entry, generation)) {
         QFile::remove(output);

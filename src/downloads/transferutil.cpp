@@ -7,8 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 namespace corvane::downloads {
 
+using platform::CancelToken;
 using platform::HttpError;
 using platform::HttpRequest;
 using platform::HttpResult;
@@ -139,26 +146,51 @@ std::optional<QString> contentCheck(const QString &path, qint64 size, const QStr
 QString joinFiles(const QStringList &parts, const QString &output)
 {
     QFile out(output);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return out.errorString();
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    QByteArray buffer;
     for (const QString &path : parts) {
         QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return in.errorString();
-        for (;;) {
-            const qint64 n = in.read(buffer.data(), buffer.size());
+        const qint64 size = in.size();
+        qint64 copied = 0;
+#ifdef Q_OS_LINUX
+        // The kernel moves the bytes (and shares blocks where the file system can); a file system
+        // that refuses it before the first byte gets the copy through memory below.
+        while (copied < size) {
+            const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(size - copied), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+                break;
             if (n < 0)
-                return in.errorString();
+                return QString::fromLocal8Bit(std::strerror(errno));
             if (n == 0)
                 break;
-            if (out.write(buffer.constData(), n) != n)
-                return out.errorString();
+            copied += n;
         }
+#endif
+        if (copied == 0 && size > 0) {
+            if (buffer.isEmpty())
+                buffer.resize(1 << 20);
+            for (;;) {
+                const qint64 n = in.read(buffer.data(), buffer.size());
+                if (n < 0)
+                    return in.errorString();
+                if (n == 0)
+                    break;
+                if (out.write(buffer.constData(), n) != n)
+                    return out.errorString();
+                copied += n;
+            }
+        }
+        if (copied != size)
+            return QStringLiteral("%1 changed while it was joined").arg(QFileInfo(path).fileName());
     }
-    if (!out.flush())
-        return out.errorString();
     out.close();
+    if (out.error() != QFileDevice::NoError)
+        return out.errorString();
     return {};
 }
 
@@ -175,6 +207,17 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         }
         return std::optional<PartFailure>(PartFailure{message});
     };
+    // This part's own token: every stop of the run ends it, and the fall-back to the whole body ends
+    // it unless this part carries that body.
+    CancelToken mine;
+    run->partsToken.onCancelled(context, [mine](const QString &reason) mutable { mine.cancel(reason); });
+    // Weak: the run holds the token that holds this.
+    run->rangesToken.onCancelled(context, [mine, weak = std::weak_ptr<SegmentRun>(run), index](const QString &reason) mutable {
+        const auto held = weak.lock();
+        if (!held || held->wholePart != index)
+            mine.cancel(reason);
+    });
+    const auto stoppedForWholeBody = [&run, index] { return run->wholePart >= 0 && run->wholePart != index; };
     for (int attempt = 1; attempt <= 4; ++attempt) {
         QFile::remove(path);
         HttpRequest request;
@@ -190,9 +233,10 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         // A 200 to a range fails at once instead of streaming the whole file into one part.
         request.fileMode = HttpRequest::FileMode::AtOffset;
         request.fileOffset = 0;
+        request.wholeBodyFile = run->wholeBodyPath;
         if (const QByteArray ifRange = ifRangeFor(run->validator); !ifRange.isEmpty())
             request.headers.append({"If-Range", ifRange});
-        request.cancel = run->partsToken;
+        request.cancel = mine;
         TransferPtr transfer(http.start(request));
         HttpTransfer *raw = transfer.get();
         QObject::connect(raw, &HttpTransfer::progress, raw, [run, index, refresh](qint64 received, qint64) {
@@ -201,10 +245,28 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         });
         // Judged before a byte is written: the exact range of the probe's version, as it is.
         AnswerFault fault = AnswerFault::None;
-        QObject::connect(raw, &HttpTransfer::headersReceived, raw, [raw, run, &fault] {
+        bool otherVersion = false;
+        QObject::connect(raw, &HttpTransfer::headersReceived, raw, [raw, run, index, &fault, &otherVersion] {
             fault = answerFault(raw->request(), raw->response(), run->validator);
-            if (fault != AnswerFault::None)
+            if (fault != AnswerFault::None) {
                 raw->cancel(QStringLiteral("answer_refused"));
+                return;
+            }
+            if (!raw->response().rangeIgnored)
+                return;
+            // The whole file in place of the range: a new version (If-Range), or a server that does
+            // not serve ranges after all, whose answer is kept and finished over this one connection.
+            if (showsOtherVersion(raw->response(), run->validator)) {
+                otherVersion = true;
+                raw->cancel(QStringLiteral("answer_refused"));
+            } else if (run->wholePart < 0 && !run->failure && !run->changed) {
+                run->wholePart = index;
+                if (run->onWholeBody)
+                    run->onWholeBody();
+                run->rangesToken.cancel(QStringLiteral("whole_body"));
+            } else if (run->wholePart != index) {
+                raw->cancel(QStringLiteral("whole_body"));
+            }
         });
         const HttpResult result = co_await raw->waitForFinished();
 
@@ -219,14 +281,17 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
             co_return failFor(Failures::kEncodedAnswer);
         if (fault == AnswerFault::WrongRange)
             co_return failFor(Failures::kRangeIgnored);
-        if (fault == AnswerFault::Changed)
+        if (fault == AnswerFault::Changed || otherVersion)
             co_return changed();
+        const bool whole = run->wholePart == index;
+        const qint64 expected = whole ? run->total : bounds.length();
         QString retryText;
         if (!result.ok()) {
             const HttpError &error = result.error();
             switch (error.code) {
             case HttpError::Code::Cancelled:
-                run->cancelled = true;
+                if (!stoppedForWholeBody())
+                    run->cancelled = true;
                 co_return std::nullopt;
             case HttpError::Code::RangeIgnored:
                 // The whole file in place of the range: a new version (If-Range), or a server that
@@ -255,9 +320,11 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
                 retryText = Failures::kServerError;
             else if (!response.isSuccess())
                 co_return failFor(Failures::kRangeIgnored); // an error page in place of the range
-            else if (response.bodyBytes == bounds.length())
+            else if (whole != response.rangeIgnored)
+                co_return failFor(Failures::kRangeIgnored); // a range once, the whole file once
+            else if (response.bodyBytes == expected)
                 co_return std::nullopt;
-            else if (response.bodyBytes > bounds.length())
+            else if (response.bodyBytes > expected)
                 co_return failFor(Failures::kRangeIgnored);
             else
                 retryText = Failures::kNoInternet; // the connection ended early
@@ -269,8 +336,10 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         refresh();
         QFile::remove(path);
         // A sibling that fails for good ends this wait at once.
-        ClockDelay pause(attempt * 2000, context, run->partsToken);
+        ClockDelay pause(attempt * 2000, context, mine);
         co_await pause;
+        if (stoppedForWholeBody())
+            co_return std::nullopt;
         if (shouldStop() || run->partsToken.isCancelled()) {
             run->cancelled = true;
             co_return std::nullopt;

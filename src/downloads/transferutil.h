@@ -100,6 +100,14 @@ struct SegmentRun {
     ResourceValidator validator;
     // A part found another version on the server: the parts stop and the run starts over.
     bool changed = false;
+    // A server that says it serves ranges but answers a part with 200 and the whole file: that
+    // answer goes on into wholeBodyPath (the run's output) and the other parts stop. wholePart is
+    // the part that carries it (-1: none); onWholeBody is called once when it is chosen.
+    QString wholeBodyPath;
+    int wholePart = -1;
+    std::function<void()> onWholeBody;
+    // Stops the ranged parts only, never the one that carries the whole body.
+    platform::CancelToken rangesToken;
 };
 
 // One part of the queue's six-part transfer, up to four attempts. A part that fails for good

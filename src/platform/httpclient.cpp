@@ -24,6 +24,8 @@ constexpr qint64 kErrorBodyLimit = 64 * 1024;
 // connection, so six parts hold some twenty times it: at 2 MiB a six-part download grew to 75 MiB
 // over its first gigabyte; at 256 KiB it stays near 25 MiB at any size, as fast as before.
 constexpr qint64 kStreamReadBuffer = 256 * 1024;
+// Listeners of a file download want a count to show, not one signal per socket read.
+constexpr qint64 kFileProgressMs = 100;
 
 bool sameName(const QByteArray &a, const char *b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -370,7 +372,8 @@ void HttpTransfer::handleMetaData()
     }
     if (askedRange && status == 200) {
         m_response.rangeIgnored = true;
-        if (!m_request.saveToFile.isEmpty() && m_request.fileMode == HttpRequest::FileMode::AtOffset) {
+        if (!m_request.saveToFile.isEmpty() && m_request.fileMode == HttpRequest::FileMode::AtOffset
+            && m_request.wholeBodyFile.isEmpty()) {
             fail(HttpError::Code::RangeIgnored, QStringLiteral("The server ignored the range"));
             return;
         }
@@ -385,24 +388,29 @@ void HttpTransfer::handleMetaData()
 
 bool HttpTransfer::openFile()
 {
-    m_file = std::make_unique<QFile>(m_request.saveToFile);
-    bool ok = false;
     HttpRequest::FileMode mode = m_request.fileMode;
+    QString path = m_request.saveToFile;
     if (m_response.rangeIgnored && mode == HttpRequest::FileMode::Append)
         mode = HttpRequest::FileMode::Truncate;
+    if (m_response.rangeIgnored && mode == HttpRequest::FileMode::AtOffset) {
+        path = m_request.wholeBodyFile;
+        mode = HttpRequest::FileMode::Truncate;
+    }
+    m_file = std::make_unique<QFile>(path);
+    bool ok = false;
     switch (mode) {
     case HttpRequest::FileMode::Truncate:
-        ok = m_file->open(QIODevice::WriteOnly | QIODevice::Truncate);
+        ok = m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
         break;
     case HttpRequest::FileMode::Append:
-        ok = m_file->open(QIODevice::WriteOnly | QIODevice::Append);
+        ok = m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
         break;
     case HttpRequest::FileMode::AtOffset:
-        ok = m_file->open(QIODevice::ReadWrite) && m_file->seek(m_request.fileOffset);
+        ok = m_file->open(QIODevice::ReadWrite | QIODevice::Unbuffered) && m_file->seek(m_request.fileOffset);
         break;
     }
     if (!ok) {
-        fail(HttpError::Code::File, QStringLiteral("Cannot write %1: %2").arg(m_request.saveToFile, m_file->errorString()));
+        fail(HttpError::Code::File, QStringLiteral("Cannot write %1: %2").arg(path, m_file->errorString()));
         return false;
     }
     return true;
@@ -424,8 +432,20 @@ bool HttpTransfer::consume(const QByteArray &data)
     }
     m_response.bodyBytes += data.size();
     m_lastActivityMs = Clock::instance().nowMs();
-    emit progress(m_response.bodyBytes, m_response.contentLength);
+    reportProgress(false);
     return !m_finished;
+}
+
+void HttpTransfer::reportProgress(bool force)
+{
+    if (m_progressSent == m_response.bodyBytes)
+        return;
+    // In memory every piece is reported: callers cap bodies by it.
+    if (m_toFile && !force && m_progressTimer.isValid() && m_progressTimer.elapsed() < kFileProgressMs)
+        return;
+    m_progressTimer.start();
+    m_progressSent = m_response.bodyBytes;
+    emit progress(m_response.bodyBytes, m_response.contentLength);
 }
 
 void HttpTransfer::handleReadyRead()
@@ -450,6 +470,11 @@ void HttpTransfer::handleReplyFinished()
         return; // failed, or a redirect replaced the reply
     if (m_hasHeaders && !consume(m_reply->readAll()))
         return;
+    if (m_hasHeaders) {
+        reportProgress(true);
+        if (m_finished)
+            return;
+    }
 
     const QNetworkReply::NetworkError error = m_reply->error();
     // Qt reports 4xx and 5xx as errors; for us they are answers (the status says what happened).

@@ -5,6 +5,7 @@
 #include "platform/result.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -59,10 +60,12 @@ struct HttpRequest {
     // the first 64 KiB, so an error page never lands in the file). The file is opened when the head
     // arrives. With a range: a 206 must start at rangeStart (else RangeMismatch, nothing written);
     // a 200 means the server ignored the range, which in Append and Truncate mode rewrites the file
-    // from the start (response.rangeIgnored) and in AtOffset mode fails with RangeIgnored.
+    // from the start (response.rangeIgnored) and in AtOffset mode fails with RangeIgnored, unless
+    // wholeBodyFile is set: then that 200's whole body is written anew to wholeBodyFile.
     QString saveToFile;
     FileMode fileMode = FileMode::Truncate;
     qint64 fileOffset = 0;
+    QString wholeBodyFile;
 
     CancelToken cancel;
 };
@@ -154,6 +157,7 @@ private:
     void armWatchdog(qint64 limitMs);
     bool openFile();
     bool consume(const QByteArray &data);
+    void reportProgress(bool force);
     void fail(HttpError::Code code, const QString &message);
     void finish();
     void releaseReply();
@@ -172,6 +176,9 @@ private:
     bool m_hasHeaders = false;
     bool m_finished = false;
     qint64 m_lastActivityMs = 0;
+    // A body streamed to a file reports progress at most every kFileProgressMs (and once at the end).
+    QElapsedTimer m_progressTimer;
+    qint64 m_progressSent = -1;
     qint64 m_limitMs = 0;
     TimerHandle m_watchdog;
 };

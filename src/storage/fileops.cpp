@@ -14,7 +14,10 @@
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -53,35 +56,148 @@ Claim renameNoReplace(const QString &from, const QString &to)
 #endif
 }
 
+namespace {
+
+// The mode a saved file gets on every road: that of the hidden temporary a copy is written to.
+constexpr QFileDevice::Permissions kSavedMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString candidateName(const FileNaming::SplitName &name, qint64 epochMs, int attempt)
+{
+    return attempt < 0 ? name.fileName() : FileNaming::clashName(name, epochMs, attempt);
+}
+
+#ifdef Q_OS_LINUX
+// Errors that say "not here" (another file system, no such feature) rather than "broken".
+bool roadUnavailable(int error)
+{
+    return error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP
+        || error == EINVAL || error == ENOSYS || error == ENOTTY || error == EACCES;
+}
+
+enum class Linked { Done, Unavailable, Failed };
+
+// The source's blocks under the first free name, claimed with the no-replace rule of link().
+Linked linkIntoFolder(const QString &source, const QString &folder, const FileNaming::SplitName &name,
+                      qint64 epochMs, QString *target)
+{
+    const QByteArray from = QFile::encodeName(source);
+    for (int attempt = -1; attempt < kMaxClashAttempts; ++attempt) {
+        const QString candidate = folder + u'/' + candidateName(name, epochMs, attempt);
+        if (::link(from.constData(), QFile::encodeName(candidate).constData()) == 0) {
+            if (!QFile::setPermissions(candidate, kSavedMode)) {
+                ::unlink(QFile::encodeName(candidate).constData());
+                return Linked::Failed;
+            }
+            *target = candidate;
+            return Linked::Done;
+        }
+        if (errno == EEXIST)
+            continue;
+        return roadUnavailable(errno) ? Linked::Unavailable : Linked::Failed;
+    }
+    return Linked::Failed;
+}
+
+enum class Copied { Done, Unavailable, Failed };
+
+Copied cloneInto(int in, int out) { return ::ioctl(out, FICLONE, in) == 0 ? Copied::Done : roadUnavailable(errno) ? Copied::Unavailable : Copied::Failed; }
+
+Copied kernelCopy(int in, int out, qint64 size)
+{
+    loff_t inOffset = 0;
+    loff_t outOffset = 0;
+    while (inOffset < size) {
+        const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, size_t(size - inOffset), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            // Refused before a byte moved: the byte copy can still serve.
+            if (inOffset == 0 && roadUnavailable(errno))
+                return Copied::Unavailable;
+            return Copied::Failed;
+        }
+        if (n == 0)
+            break; // the source got shorter; the length check below says so
+    }
+    return inOffset == size ? Copied::Done : Copied::Failed;
+}
+#endif
+
+} // namespace
+
 platform::Result<QString> copyIntoFolder(const QString &source, const QString &folder,
-                                         const FileNaming::SplitName &name, qint64 epochMs)
+                                         const FileNaming::SplitName &name, qint64 epochMs, Road firstRoad,
+                                         Road *used)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return Error{Error::Code::NotFound, QStringLiteral("Cannot read %1: %2").arg(source, in.errorString())};
+    Road road = firstRoad;
+#ifdef Q_OS_LINUX
+    if (road == Road::Link) {
+        QString target;
+        switch (linkIntoFolder(source, folder, name, epochMs, &target)) {
+        case Linked::Done:
+            if (used)
+                *used = Road::Link;
+            return target;
+        case Linked::Unavailable:
+            road = Road::Clone;
+            break;
+        case Linked::Failed:
+            return Error{Error::Code::Io, QStringLiteral("Cannot name the file in %1").arg(folder)};
+        }
+    }
+#else
+    if (road != Road::ByteCopy)
+        road = Road::ByteCopy;
+#endif
     QTemporaryFile out(folder + QStringLiteral("/.corvane-save-XXXXXX"));
     if (!out.open())
         return Error{Error::Code::Io, QStringLiteral("Cannot write in %1: %2").arg(folder, out.errorString())};
-    QByteArray buffer;
-    qint64 copied = 0;
-    while (!in.atEnd()) {
-        buffer = in.read(kCopyChunk);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
-            return Error{Error::Code::Io, QStringLiteral("Reading %1 failed: %2").arg(source, in.errorString())};
-        if (out.write(buffer) != buffer.size())
-            return Error{Error::Code::Io, QStringLiteral("Writing in %1 failed: %2").arg(folder, out.errorString())};
-        copied += buffer.size();
+    const qint64 size = in.size();
+#ifdef Q_OS_LINUX
+    if (road == Road::Clone) {
+        const Copied cloned = cloneInto(in.handle(), out.handle());
+        if (cloned == Copied::Failed)
+            return Error{Error::Code::Io, QStringLiteral("Cloning %1 failed").arg(source)};
+        road = cloned == Copied::Done ? Road::Clone : Road::KernelCopy;
     }
-    if (!out.flush() || copied != in.size())
+    if (road == Road::KernelCopy) {
+        const Copied copied = kernelCopy(in.handle(), out.handle(), size);
+        if (copied == Copied::Failed)
+            return Error{Error::Code::Io, QStringLiteral("Copy of %1 into %2 failed: %3")
+                                              .arg(source, folder, QString::fromLocal8Bit(std::strerror(errno)))};
+        if (copied == Copied::Unavailable)
+            road = Road::ByteCopy;
+    }
+#endif
+    if (road == Road::ByteCopy) {
+        QByteArray buffer;
+        qint64 copied = 0;
+        while (!in.atEnd()) {
+            buffer = in.read(kCopyChunk);
+            if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
+                return Error{Error::Code::Io, QStringLiteral("Reading %1 failed: %2").arg(source, in.errorString())};
+            if (out.write(buffer) != buffer.size())
+                return Error{Error::Code::Io, QStringLiteral("Writing in %1 failed: %2").arg(folder, out.errorString())};
+            copied += buffer.size();
+        }
+        if (!out.flush() || copied != size)
+            return Error{Error::Code::Io, QStringLiteral("Copy of %1 is incomplete").arg(source)};
+    }
+    if (QFileInfo(out.fileName()).size() != size)
         return Error{Error::Code::Io, QStringLiteral("Copy of %1 is incomplete").arg(source)};
     out.close();
+    out.setPermissions(kSavedMode);
 
     for (int attempt = -1; attempt < kMaxClashAttempts; ++attempt) {
-        const QString fileName = attempt < 0 ? name.fileName() : FileNaming::clashName(name, epochMs, attempt);
-        const QString target = folder + u'/' + fileName;
+        const QString target = folder + u'/' + candidateName(name, epochMs, attempt);
         switch (renameNoReplace(out.fileName(), target)) {
         case Claim::Done:
             out.setAutoRemove(false);
+            if (used)
+                *used = road;
             return target;
         case Claim::Taken:
             continue;

@@ -19,11 +19,25 @@ enum class Claim { Done, Taken, Failed };
 // Gives `from` the name `to` in one step that never replaces an existing `to`.
 Claim renameNoReplace(const QString &from, const QString &to);
 
-// Copies source into folder under the planned name, or the first free clash name. The copy is
-// written to a hidden temporary file in folder first, so no half-written file ever carries a
-// real name. Answers the final path.
+// How copyIntoFolder made the new file, cheapest first. Each road is tried only when the ones
+// before it cannot serve (another file system, a file system without the feature).
+enum class Road {
+    Link,       // a second name for the source's blocks (same file system)
+    Clone,      // a copy-on-write clone of the blocks (FICLONE)
+    KernelCopy, // copy_file_range: the kernel copies, nothing passes through our memory
+    ByteCopy,   // read and write, the last resort
+};
+
+// Copies source into folder under the planned name, or the first free clash name, leaving source
+// where it is. On one file system no bytes are copied: the new name shares the source's blocks (a
+// hard link, then a clone), so a caller that deletes source afterwards loses nothing. A copy is
+// written to a hidden temporary file in folder first, so no half-written file ever carries a real
+// name. The saved file is readable and writable by its owner only, whichever road made it.
+// firstRoad skips the cheaper roads (a file system that refuses them); used tells which one served.
+// Answers the final path.
 platform::Result<QString> copyIntoFolder(const QString &source, const QString &folder,
-                                         const FileNaming::SplitName &name, qint64 epochMs);
+                                         const FileNaming::SplitName &name, qint64 epochMs,
+                                         Road firstRoad = Road::Link, Road *used = nullptr);
 
 struct Entry {
     QString path;

@@ -1,6 +1,7 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/failures.h"
+#include "downloads/segmentplanner.h"
 
 #include "platform/clock.h"
 #include "platform/httpclient.h"
@@ -129,7 +130,8 @@ private slots:
     void refusedStatuses();
     void webPageForVideoFails();
     void shortReadContinues();
-    void rangeIgnoredByPartsFails();
+    void hostilePartAnswers_data();
+    void hostilePartAnswers();
     void failingPartStopsSiblings();
     void partsBreakOffAndRecover_data();
     void partsBreakOffAndRecover();
@@ -521,27 +523,78 @@ void CentralDownloadManagerTest::shortReadContinues()
     QVERIFY(readAll(*rig.task(id).savedPath) == body);
 }
 
-void CentralDownloadManagerTest::rangeIgnoredByPartsFails()
+// A server that says it serves ranges answers the parts in ways it should not. A 200 with the
+// whole file is kept and finished over that one connection; a wrong range fails the run.
+enum class PartAnswer {
+    WholeToEvery,  // every part gets 200 and the whole file
+    WholeToOne,    // part 3 gets the whole file, the others their ranges
+    WholeBreaksOff, // the whole file, cut off the first time
+    WrongStart,    // part 2 gets a 206 of another range
+};
+
+void CentralDownloadManagerTest::hostilePartAnswers_data()
 {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("completes");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("200 to every part") << int(PartAnswer::WholeToEvery) << true << QString();
+    QTest::addRow("200 to one part") << int(PartAnswer::WholeToOne) << true << QString();
+    QTest::addRow("200 cut off, then whole") << int(PartAnswer::WholeBreaksOff) << true << QString();
+    QTest::addRow("206 with the wrong start") << int(PartAnswer::WrongStart) << false << QString(Failures::kRangeIgnored);
+}
+
+void CentralDownloadManagerTest::hostilePartAnswers()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, completes);
+    QFETCH(QString, error);
+    const auto kind = PartAnswer(answer);
     Rig rig;
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 12);
-    server.setHandler([body](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
-        auto response = ScriptedResponse::ok(r.method == "HEAD" ? QByteArray() : body, "video/mp4");
-        response.rangesSupported = r.method == "HEAD";
+    auto wholeGets = std::make_shared<int>(0);
+    server.setHandler([body, kind, wholeGets](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
         if (r.method == "HEAD") {
-            response.sendContentLength = false;
-            response.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", QByteArray::number(body.size())));
+            auto head = ScriptedResponse::ok(QByteArray(), "video/mp4");
+            head.sendContentLength = false;
+            head.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", QByteArray::number(body.size())));
+            head.headers.append(std::pair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
+            head.rangesSupported = false;
+            return head;
         }
+        const QByteArray range = r.header("Range");
+        const auto startOf = [&](int part) {
+            return "bytes=" + QByteArray::number(SegmentPlanner::boundsFor(part, body.size()).start) + '-';
+        };
+        if (kind == PartAnswer::WrongStart && range.startsWith(startOf(2))) {
+            auto wrong = ScriptedResponse::withStatus(206, body.left(1000));
+            wrong.rangesSupported = false;
+            wrong.headers.append(std::pair<QByteArray, QByteArray>("Content-Range", "bytes 0-999/" + QByteArray::number(body.size())));
+            return wrong;
+        }
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        response.rangesSupported = kind == PartAnswer::WrongStart
+                                   || (kind == PartAnswer::WholeToOne && !range.startsWith(startOf(3)));
+        if (!response.rangesSupported && kind == PartAnswer::WholeBreaksOff && ++*wholeGets <= 6)
+            response.resetAfterBytes = 500 * 1000;
         return response;
     });
     const QString id = rig.manager->startDownload(QStringLiteral("i.mp4"), QStringLiteral("video"),
                                                   server.url("/i/v.mp4").toString());
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Failed, 20000);
-    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::kRangeIgnored);
-    QVERIFY(rig.tempEmpty());
-    QCOMPARE(rig.saver.calls, 0);
+    const DownloadStatus end = completes ? DownloadStatus::Complete : DownloadStatus::Failed;
+    QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), rig.status(id) == end), 20000);
+    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), error);
+    QCOMPARE(rig.saver.calls, completes ? 1 : 0);
+    if (completes) {
+        QVERIFY(readAll(*rig.task(id).savedPath) == body);
+        QVERIFY(!rig.task(id).segmented);
+        QCOMPARE(rig.task(id).activeConnections, 1);
+        QVERIFY(rig.tempEmpty());
+    }
+    // No part file outlives the run.
+    for (const QString &name : QDir(rig.tempDir()).entryList(QDir::Files))
+        QVERIFY2(!name.contains(QLatin1String("_seg")), qPrintable(name));
 }
 
 void CentralDownloadManagerTest::failingPartStopsSiblings()

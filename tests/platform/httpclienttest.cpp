@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -278,6 +279,63 @@ private slots:
         QCOMPARE(result.error().code, code);
         QCOMPARE(result.error().status, status);
         QCOMPARE(fileContents(file), QByteArray(5000, 'k'));
+    }
+
+    // A part's range answered with 200: the whole body goes to wholeBodyFile from byte 0, and the
+    // part's own file is left as it was.
+    void wholeBodyOfAnIgnoredRangeGoesToItsFile()
+    {
+        const QByteArray body = ScriptedHttpServer::makeBody(300 * 1000, 4);
+        auto response = ScriptedResponse::ok(body);
+        response.rangesSupported = false;
+        m_server->serve("/w", response);
+        const QString part = scratchFile();
+        writeFile(part, QByteArray(5000, 'k'));
+        const QString whole = part + QStringLiteral(".whole");
+        writeFile(whole, QByteArray(400 * 1000, 'z'));
+        HttpRequest request;
+        request.url = m_server->url("/w");
+        request.rangeStart = 2000;
+        request.rangeEnd = 2099;
+        request.saveToFile = part;
+        request.fileMode = HttpRequest::FileMode::AtOffset;
+        request.fileOffset = 2000;
+        request.wholeBodyFile = whole;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(result);
+        QVERIFY(result.value().rangeIgnored);
+        QCOMPARE(fileContents(whole), body);
+        QCOMPARE(fileContents(part), QByteArray(5000, 'k'));
+    }
+
+    // A body streamed to a file is reported at most every 100 ms and always once with its end; a
+    // body kept in memory is reported piece by piece (callers cap bodies by it).
+    void fileProgressIsThrottled()
+    {
+        const QByteArray body = ScriptedHttpServer::makeBody(4 * 1024 * 1024, 5);
+        auto response = ScriptedResponse::ok(body);
+        response.chunkBytes = 16 * 1024;
+        m_server->serve("/big", response);
+        for (const bool toFile : {true, false}) {
+            HttpRequest request;
+            request.url = m_server->url("/big");
+            if (toFile)
+                request.saveToFile = scratchFile();
+            QElapsedTimer clock;
+            clock.start();
+            std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+            QList<qint64> reports;
+            connect(transfer.get(), &HttpTransfer::progress, this, [&reports](qint64 received, qint64) { reports.append(received); });
+            const HttpResult result = QCoro::waitFor(transfer->waitForFinished());
+            const qint64 elapsed = clock.elapsed();
+            QVERIFY(result);
+            QVERIFY(!reports.isEmpty());
+            QCOMPARE(reports.last(), body.size());
+            if (toFile)
+                QVERIFY2(reports.size() <= elapsed / 100 + 2, qPrintable(QString::number(reports.size())));
+            else
+                QVERIFY2(reports.size() > 4, qPrintable(QString::number(reports.size())));
+        }
     }
 
     void redirectsAreFollowedWithinTheLimit_data()

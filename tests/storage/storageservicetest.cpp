@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "storage/fileops.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
@@ -10,7 +11,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::storage;
@@ -71,6 +75,9 @@ private slots:
     void longNamesSaveTwice();
     void simultaneousSavesNeverOverwrite();
     void missingSourceIsAnError();
+    void savedFileSharesBlocksOnOneFileSystem();
+    void copyRoads_data();
+    void copyRoads();
     void listingOrderAndFilter();
     void rebuildStoresSortedList();
     void alternatePath();
@@ -245,6 +252,98 @@ void StorageServiceTest::missingSourceIsAnError()
     QCOMPARE(result.error().code, platform::Error::Code::NotFound);
     QVERIFY(f.service.isReady());
     QVERIFY(f.service.downloadedFiles().isEmpty());
+}
+
+namespace {
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QByteArray bigBytes()
+{
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131) ^ (i >> 9));
+    return bytes;
+}
+
+} // namespace
+
+// The finished temporary file and the saved file are one set of blocks; the caller's delete of
+// the temporary leaves the saved file whole.
+void StorageServiceTest::savedFileSharesBlocksOnOneFileSystem()
+{
+    Fixture f(QStringLiteral("storage-share"));
+    const QString source = f.root + QStringLiteral("/tmp/corvane_task.mp4");
+    const QByteArray bytes = bigBytes();
+    writeFile(source, bytes);
+    const auto result = awaitTask(f.service.saveFile(source, QStringLiteral("clip.mp4")));
+    QVERIFY(result.ok());
+    QCOMPARE(inodeOf(*result), inodeOf(source));
+    QCOMPARE(modeOf(*result), 0600);
+    QVERIFY(QFile::remove(source));
+    QCOMPARE(readAll(*result), bytes);
+    // A second save of a name already there still gets its own name.
+    writeFile(source, "second");
+    const auto again = awaitTask(f.service.saveFile(source, QStringLiteral("clip.mp4")));
+    QVERIFY(again.ok());
+    QVERIFY(*again != *result);
+    QCOMPARE(readAll(*again), QByteArray("second"));
+    QCOMPARE(readAll(*result), bytes);
+}
+
+void StorageServiceTest::copyRoads_data()
+{
+    QTest::addColumn<QString>("sourceDir"); // empty: beside the target folder
+    QTest::addColumn<int>("firstRoad");
+    QTest::addColumn<bool>("sameInode");
+    QTest::addRow("one file system links") << QString() << int(FileOps::Road::Link) << true;
+    QTest::addRow("links refused: clone or kernel copy") << QString() << int(FileOps::Road::Clone) << false;
+    QTest::addRow("kernel copy") << QString() << int(FileOps::Road::KernelCopy) << false;
+    QTest::addRow("byte copy") << QString() << int(FileOps::Road::ByteCopy) << false;
+    QTest::addRow("another file system") << QStringLiteral("/dev/shm") << int(FileOps::Road::Link) << false;
+}
+
+void StorageServiceTest::copyRoads()
+{
+    QFETCH(QString, sourceDir);
+    QFETCH(int, firstRoad);
+    QFETCH(bool, sameInode);
+    const QString folder = testsupport::makeScratchDir(QStringLiteral("storage-roads"));
+    QString dir = sourceDir.isEmpty() ? testsupport::makeScratchDir(QStringLiteral("storage-roads-src")) : sourceDir;
+    if (!sourceDir.isEmpty()) {
+        QTemporaryDir shm(sourceDir + QStringLiteral("/corvane-test-XXXXXX"));
+        if (!shm.isValid())
+            QSKIP("no second file system to copy from");
+    }
+    QTemporaryDir own(dir + QStringLiteral("/roads-XXXXXX"));
+    QVERIFY(own.isValid());
+    const QString source = own.path() + QStringLiteral("/corvane_task.bin");
+    const QByteArray bytes = bigBytes();
+    writeFile(source, bytes);
+    writeFile(folder + QStringLiteral("/movie.bin"), "taken");
+    FileOps::Road used = FileOps::Road::Link;
+    const auto result = FileOps::copyIntoFolder(source, folder, FileNaming::split(QStringLiteral("movie.bin")), 1234,
+                                                FileOps::Road(firstRoad), &used);
+    QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.error().message));
+    QCOMPARE(QFileInfo(*result).fileName(), QStringLiteral("movie_1234.bin"));
+    QCOMPARE(inodeOf(*result) == inodeOf(source), sameInode);
+    QCOMPARE(used == FileOps::Road::Link, sameInode);
+    QVERIFY(int(used) >= firstRoad);
+    QCOMPARE(modeOf(*result), 0600);
+    QVERIFY(QFile::remove(source));
+    QCOMPARE(readAll(*result), bytes);
+    QCOMPARE(readAll(folder + QStringLiteral("/movie.bin")), QByteArray("taken"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void StorageServiceTest::listingOrderAndFilter()

@@ -23,7 +23,9 @@ Page {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 18
             height: 18
-            running: page.visible
+            // A page of a swipe view stays "visible" while it is out of view: spin only while it
+            // is the page on screen, so the idle start screen draws nothing.
+            running: page.visible && (page.SwipeView.view ? page.SwipeView.isCurrentItem : true)
         }
     }
 }

@@ -7,11 +7,14 @@ import Corvane.Shell
 OnboardingIllustration {
     id: art
 
+    // Off: the art rests (the page is out of view), so a page nobody sees draws nothing.
+    property bool onScreen: true
+
     NumberAnimation on t {
         from: 0
         to: 1
         duration: art.name === "SmileArt" ? 2600 : 1150
         loops: Animation.Infinite
-        running: art.visible
+        running: art.visible && art.onScreen
     }
 }

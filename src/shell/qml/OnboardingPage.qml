@@ -39,6 +39,8 @@ Flickable {
             Layout.fillWidth: true
             Layout.preferredHeight: page.artHeight
             name: page.artName
+            // The pages of the swipe view all count as visible, on screen or not.
+            onScreen: page.SwipeView.view ? page.SwipeView.isCurrentItem : true
             accent: page.accent
             dark: page.dark
         }
