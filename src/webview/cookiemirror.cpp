@@ -2,6 +2,8 @@
 
 #include "webview/urlrules.h"
 
+#include "platform/hostnames.h"
+
 #include <QDateTime>
 #include <QHostAddress>
 #include <QWebEngineCookieStore>
@@ -14,8 +16,10 @@ namespace CookieMatch {
 
 bool domainMatches(const QNetworkCookie &cookie, const QString &host)
 {
-    const QString h = host.toLower();
-    QString domain = cookie.domain().toLower();
+    // Both sides in the form the engine stores: A-labels for international names, brackets
+    // around IPv6 literals (RFC 6265 section 5.1.2 canonicalises hosts to ASCII).
+    const QString h = platform::asciiHost(host);
+    QString domain = platform::asciiHost(cookie.domain());
     if (h.isEmpty() || domain.isEmpty())
         return false;
     const bool hostOnly = !domain.startsWith(QLatin1Char('.'));
@@ -27,7 +31,7 @@ bool domainMatches(const QNetworkCookie &cookie, const QString &host)
     if (h == domain)
         return true;
     // A domain cookie never applies to an IP address other than its own.
-    if (QHostAddress(h).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol)
+    if (h.startsWith(QLatin1Char('[')) || QHostAddress(h).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol)
         return false;
     return h.endsWith(QLatin1Char('.') + domain);
 }

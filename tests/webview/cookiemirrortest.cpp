@@ -8,7 +8,7 @@ namespace {
 QNetworkCookie cookie(const char *name, const char *domain, const char *path = "/", bool secure = false)
 {
     QNetworkCookie c(name, "v");
-    c.setDomain(QString::fromLatin1(domain));
+    c.setDomain(QString::fromUtf8(domain));
     c.setPath(QString::fromLatin1(path));
     c.setSecure(secure);
     return c;
@@ -48,6 +48,16 @@ void CookieMirrorTest::matching_data()
     QTest::addRow("ip host-only") << cookie("a", "127.0.0.1") << "http://127.0.0.1:8080/" << true;
     QTest::addRow("domain cookie not to ip suffix") << cookie("a", ".0.0.1") << "http://127.0.0.1/" << false;
     QTest::addRow("no widening to parent labels") << cookie("a", "example.com") << "https://video.example.com/" << false;
+    // Hosts compared in their ASCII form, however the address or the stored domain spells them.
+    QTest::addRow("idn stored in a-labels, url in unicode") << cookie("a", "xn--bcher-kva.de") << QStringLiteral("http://b\u00fccher.de/") << true;
+    QTest::addRow("idn stored in a-labels, url in a-labels") << cookie("a", "xn--bcher-kva.de") << QStringLiteral("http://xn--bcher-kva.de/") << true;
+    QTest::addRow("idn stored in unicode") << cookie("a", "b\xc3\xbc" "cher.de") << QStringLiteral("http://xn--bcher-kva.de/") << true;
+    QTest::addRow("idn domain cookie to www") << cookie("a", ".xn--bcher-kva.de") << QStringLiteral("http://www.b\u00fccher.de/") << true;
+    QTest::addRow("idn is not its ascii look-alike") << cookie("a", "xn--bcher-kva.de") << QStringLiteral("http://bucher.de/") << false;
+    QTest::addRow("ipv6 bracketed, with a port") << cookie("a", "[::1]") << QStringLiteral("http://[::1]:8123/") << true;
+    QTest::addRow("ipv6 written long") << cookie("a", "[::1]") << QStringLiteral("http://[0:0:0:0:0:0:0:1]/") << true;
+    QTest::addRow("ipv6 stored without brackets") << cookie("a", "::1") << QStringLiteral("http://[::1]/") << true;
+    QTest::addRow("ipv6 another address") << cookie("a", "[::1]") << QStringLiteral("http://[::2]/") << false;
     QNetworkCookie expired = cookie("a", "example.com");
     expired.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-60));
     QTest::addRow("expired") << expired << "https://example.com/" << false;

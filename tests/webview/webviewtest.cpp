@@ -2,6 +2,8 @@
 #include "webenginetestmain.h"
 
 #include "webview/quickwebviewcontroller.h"
+#include "webview/cookiejar.h"
+#include "webview/cookiemirror.h"
 #include "webview/pagechannels.h"
 #include "webview/webprofiles.h"
 #include "webview/privacyscripts.h"
@@ -12,6 +14,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWebEngineCookieStore>
+#include <QQuickWebEngineProfile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QQmlExtensionPlugin>
@@ -37,6 +41,8 @@ private slots:
     void loadHeadersReachTheServer();
     void localFilesCannotReadOtherFiles();
     void privacyScriptRunsInEveryPage();
+    void cookiesOfInternationalAndIpv6Hosts_data();
+    void cookiesOfInternationalAndIpv6Hosts();
 
 private:
     QuickWebViewController *makeView(const QString &tabId = QStringLiteral("tab_1"));
@@ -303,6 +309,65 @@ void WebViewTest::privacyScriptRunsInEveryPage()
     QCOMPARE(defended.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
     PrivacyScriptsService::instance().setPrefsSource({});
     platform::PrefsStore::setInstance(nullptr);
+}
+
+void WebViewTest::cookiesOfInternationalAndIpv6Hosts_data()
+{
+    QTest::addColumn<QString>("origin"); // where the cookie is set
+    QTest::addColumn<QString>("domain"); // its Domain attribute; empty: host-only
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("sent");
+    const QString idn = QStringLiteral("http://b\u00fccher.de/");
+    QTest::addRow("idn typed in unicode") << idn << QString() << QStringLiteral("http://b\u00fccher.de/f.mp4") << true;
+    QTest::addRow("idn typed in a-labels") << idn << QString() << QStringLiteral("http://xn--bcher-kva.de/f.mp4") << true;
+    QTest::addRow("domain cookie to www") << idn << QStringLiteral("b\u00fccher.de")
+                                          << QStringLiteral("http://www.b\u00fccher.de/f.mp4") << true;
+    QTest::addRow("host-only cookie not to www") << idn << QString() << QStringLiteral("http://www.b\u00fccher.de/") << false;
+    QTest::addRow("idn not to another name") << idn << QString() << QStringLiteral("http://bucher.de/") << false;
+    QTest::addRow("ipv6 loopback with its port") << QStringLiteral("http://[::1]:8123/") << QString()
+                                                 << QStringLiteral("http://[::1]:8123/clip.mp4") << true;
+    QTest::addRow("ipv6 written long") << QStringLiteral("http://[::1]:8123/") << QString()
+                                       << QStringLiteral("http://[0:0:0:0:0:0:0:1]/clip.mp4") << true;
+    QTest::addRow("ipv6 not to the ipv4 loopback") << QStringLiteral("http://[::1]:8123/") << QString()
+                                                   << QStringLiteral("http://127.0.0.1:8123/") << false;
+}
+
+void WebViewTest::cookiesOfInternationalAndIpv6Hosts()
+{
+    // The engine's own store writes the domains (A-labels, bracketed IPv6); the mirror it feeds and
+    // the sign-in cookie jar that reads the mirror must match them to each way of typing the host.
+    QFETCH(QString, origin);
+    QFETCH(QString, domain);
+    QFETCH(QString, request);
+    QFETCH(bool, sent);
+    // The store takes cookies once the profile's network side runs: one page brings it up.
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/", "<html><body>cookies</body></html>");
+    QVERIFY(loadAndWait(makeView(), server.url("/")));
+    WebProfile *profile = m_profiles->ordinary();
+    CookieMirror *mirror = profile->cookies();
+    const QByteArray name = "c_" + QByteArray(QTest::currentDataTag()).toHex().left(24);
+    QNetworkCookie cookie(name, "1");
+    cookie.setPath(QStringLiteral("/"));
+    if (!domain.isEmpty())
+        cookie.setDomain(domain);
+    profile->engineProfile()->cookieStore()->setCookie(cookie, QUrl(origin));
+    const auto stored = [mirror, &name]() -> std::optional<QNetworkCookie> {
+        for (const QNetworkCookie &c : mirror->all())
+            if (c.name() == name)
+                return c;
+        return std::nullopt;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stored().has_value(), 10000);
+    // The store's own spelling of the host, as the engine keeps it.
+    QVERIFY2(!stored()->domain().contains(QChar(0xfc)), qPrintable(stored()->domain()));
+    const auto carried = [&name](const QString &header) { return header.split(QStringLiteral("; ")).contains(QString::fromLatin1(name + "=1")); };
+    QCOMPARE(carried(mirror->cookieHeaderForUrl(QUrl(request))), sent);
+    CookieJar::setLiveCookies(mirror);
+    QCOMPARE(carried(CookieJar::liveCookieHeaderForUrl(QUrl(request))), sent);
+    CookieJar::setLiveCookies(nullptr);
+    profile->engineProfile()->cookieStore()->deleteCookie(*stored(), QUrl(origin));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(WebViewTest)
