@@ -76,38 +76,68 @@ QList<Variant> variantsOf(QStringView text, const QUrl &base, int cap, bool *ove
     QStringView pending; // a variant tag waiting for its URI line
     bool havePending = false;
     forEachLine(text, [&](QStringView line) {
-        if (havePending) {
-            havePending = false;
-            if (!line.isEmpty() && !line.startsWith(u'#')) {
-                const QStringView tag = pending;
-                const int index = position++;
-                // The bandwidth attribute itself, not the tail of AVERAGE-BANDWIDTH.
-                const auto attrs = attributes(afterColon(tag));
-                bool ok = false;
-                qint64 bandwidth = attrs.value(u"BANDWIDTH"_s).toLongLong(&ok);
-                if (!ok) {
-                    const auto m = bandwidthRe.match(tag);
-                    if (m.hasMatch())
-                        bandwidth = m.captured(1).toLongLong(&ok);
-                }
-                if (ok) {
-                    if (out.size() == cap) {
-                        *over = true;
-                        return false;
-                    }
-                    Variant v;
-                    v.bandwidth = bandwidth;
-                    v.resolution = resolutionRe.match(tag).captured(1);
-                    v.url = resolve(line.toString(), base);
-                    v.index = index;
-                    out.append(v);
-                }
-            }
-        }
-        if (line.startsWith("#EXT-X-STREAM-INF"_L1)) {
+        if (line.startsWith("#EXT-X-STREAM-INF:"_L1)) {
+            // A second tag before any URI line takes the place of the first, as in FFmpeg.
             pending = line;
             havePending = true;
+            return true;
         }
+        // Blank lines, comments and other tags do not end the wait for the URI line.
+        if (line.isEmpty() || line.startsWith(u'#') || !havePending)
+            return true;
+        havePending = false;
+        const QStringView tag = pending;
+        const int index = position++;
+        // The bandwidth attribute itself, not the tail of AVERAGE-BANDWIDTH.
+        const auto attrs = attributes(afterColon(tag));
+        bool ok = false;
+        qint64 bandwidth = attrs.value(u"BANDWIDTH"_s).toLongLong(&ok);
+        if (!ok) {
+            const auto m = bandwidthRe.match(tag);
+            if (m.hasMatch())
+                bandwidth = m.captured(1).toLongLong(&ok);
+        }
+        if (!ok)
+            return true;
+        if (out.size() == cap) {
+            *over = true;
+            return false;
+        }
+        Variant v;
+        v.bandwidth = bandwidth;
+        v.resolution = resolutionRe.match(tag).captured(1);
+        v.url = resolve(line.toString(), base);
+        v.index = index;
+        v.audioGroup = attrs.value(u"AUDIO"_s);
+        out.append(v);
+        return true;
+    });
+    return out;
+}
+
+// The EXT-X-MEDIA tags, at most cap of them (over is set when there are more).
+QList<Rendition> renditionsOf(QStringView text, const QUrl &base, int cap, bool *over)
+{
+    QList<Rendition> out;
+    forEachLine(text, [&](QStringView line) {
+        if (!line.startsWith("#EXT-X-MEDIA:"_L1))
+            return true;
+        if (out.size() == cap) {
+            *over = true;
+            return false;
+        }
+        const auto attrs = attributes(afterColon(line));
+        Rendition r;
+        r.type = attrs.value(u"TYPE"_s).toUpper();
+        r.groupId = attrs.value(u"GROUP-ID"_s);
+        r.name = attrs.value(u"NAME"_s);
+        r.language = attrs.value(u"LANGUAGE"_s);
+        r.isDefault = attrs.value(u"DEFAULT"_s).compare("YES"_L1, Qt::CaseInsensitive) == 0;
+        r.autoselect = attrs.value(u"AUTOSELECT"_s).compare("YES"_L1, Qt::CaseInsensitive) == 0;
+        const QString uri = attrs.value(u"URI"_s);
+        if (!uri.isEmpty())
+            r.url = resolve(uri, base);
+        out.append(r);
         return true;
     });
     return out;
@@ -186,21 +216,46 @@ bool MediaPlaylist::encrypted() const
 
 QUrl resolve(const QString &reference, const QUrl &base)
 {
-    const QUrl ref(reference);
-    if (reference.startsWith("http"_L1) && ref.isValid())
-        return ref;
-    return base.resolved(ref);
+    // RFC 3986 section 5.2: a reference with a scheme is absolute and stays; anything else, even one
+    // that merely begins with the letters "http" ("http-hd/index.m3u8"), is relative to the base.
+    return base.resolved(QUrl(reference));
 }
 
 bool isMaster(const QString &text)
 {
-    return text.contains("#EXT-X-STREAM-INF"_L1);
+    return text.contains("#EXT-X-STREAM-INF:"_L1);
 }
 
 QList<Variant> variants(const QString &text, const QUrl &base)
 {
     bool over = false;
     return variantsOf(text, base, std::numeric_limits<int>::max(), &over);
+}
+
+std::optional<Rendition> separateAudio(const Playlist &playlist, const Variant &variant)
+{
+    if (variant.audioGroup.isEmpty())
+        return std::nullopt;
+    const Rendition *chosen = nullptr;
+    const Rendition *autoselected = nullptr;
+    const Rendition *first = nullptr;
+    for (const Rendition &r : playlist.renditions) {
+        if (r.type != "AUDIO"_L1 || r.groupId != variant.audioGroup)
+            continue;
+        if (!first)
+            first = &r;
+        if (!autoselected && r.autoselect)
+            autoselected = &r;
+        if (r.isDefault) {
+            chosen = &r;
+            break;
+        }
+    }
+    if (!chosen)
+        chosen = autoselected ? autoselected : first;
+    if (!chosen || chosen->url.isEmpty())
+        return std::nullopt;
+    return *chosen;
 }
 
 std::optional<Variant> bestVariant(const QList<Variant> &list)
@@ -246,12 +301,10 @@ platform::Result<Playlist, QString> parse(const QByteArray &body, const QUrl &ba
     out.media = mediaOf(text, base, kMaxSegments, &over);
     if (over)
         return u"The stream's playlist has more than %1 segments"_s.arg(kMaxSegments);
+    out.renditions = renditionsOf(text, base, kMaxRenditions, &over);
+    if (over)
+        return u"The stream's playlist offers more than %1 renditions"_s.arg(kMaxRenditions);
     out.extinfSum = sumExtinfDurations(text);
-    forEachLine(text, [&out](QStringView line) {
-        if (line.startsWith("#EXT-X-MEDIA:"_L1) && attributes(afterColon(line)).contains(u"URI"_s))
-            out.renditions = true;
-        return !out.renditions;
-    });
     return out;
 }
 

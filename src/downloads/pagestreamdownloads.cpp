@@ -9,6 +9,7 @@
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
 #include "platform/ffmpegrunner.h"
+#include "platform/hostnames.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
 #include "platform/notifier.h"
@@ -113,21 +114,30 @@ struct PageStreamDownloads::Job {
     std::shared_ptr<const HlsPlaylist::Playlist> top;
     std::optional<HlsPlaylist::Variant> variant;
     std::shared_ptr<const HlsPlaylist::Playlist> media;
+    // The variant's sound when it lives in a rendition playlist of its own.
+    std::optional<HlsPlaylist::Rendition> audio;
+    std::shared_ptr<const HlsPlaylist::Playlist> audioMedia;
 
     bool cancelled() const { return options.cancel.isCancelled(); }
 };
 
 struct PageStreamDownloads::SegmentRun {
     JobPtr job;
-    HlsPlaylist::MediaPlaylist playlist;
+    QList<SegmentTrack> tracks;
+    QList<std::pair<int, int>> items; // (track, segment), the order the workers take them in
     QString folder;
-    QString segmentExt;
     platform::CancelToken token;
     int next = 0;
     int completed = 0;
     int failed = 0;
-    QList<bool> arrived;
+    QList<bool> arrived; // by item
     std::optional<QString> fatal;
+
+    QString segmentFile(int item) const
+    {
+        const auto [track, segment] = items[item];
+        return QDir(folder).filePath(tracks[track].prefix + u"segment_%1%2"_s.arg(segment).arg(tracks[track].segmentExt()));
+    }
 };
 
 PageStreamDownloads::PageStreamDownloads(Services services, QObject *parent)
@@ -229,10 +239,12 @@ std::optional<QString> PageStreamDownloads::ffmpegCookies(const QList<QUrl> &url
         QString domain; // FFmpeg sends it to hosts that end with this
         QString path;   // ... and to paths that start with this
     };
-    // FFmpeg matches a cookie's domain against the host as it writes it in its Host header:
-    // with the port when the address names one.
+    // FFmpeg matches a cookie's domain against the host as it writes it in its Host header: in
+    // A-labels (it is given the encoded address), IPv6 in brackets, with the port when the address
+    // names one.
     const auto hostOf = [](const QUrl &url) {
-        return url.port() < 0 ? url.host() : url.host() + u':' + QString::number(url.port());
+        const QString host = platform::asciiHost(url);
+        return url.port() < 0 ? host : host + u':' + QString::number(url.port());
     };
     QList<Line> lines;
     QHash<QUrl, QStringList> wanted; // every address once, with its own cookies
@@ -250,7 +262,7 @@ std::optional<QString> PageStreamDownloads::ffmpegCookies(const QList<QUrl> &url
             Line line;
             line.pair = name + u'=' + value;
             // Host-only cookies get the request's own host; domain cookies their domain.
-            line.domain = c.domain().startsWith(u'.') ? c.domain().mid(1) : hostOf(url);
+            line.domain = c.domain().startsWith(u'.') ? platform::asciiHost(c.domain()).mid(1) : hostOf(url);
             line.path = c.path().isEmpty() ? u"/"_s : c.path();
             line.text = line.pair + u"; domain="_s + line.domain + u"; path="_s + line.path;
             own << line.pair;
@@ -494,6 +506,10 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::prepareHls(JobP
     if (!job->variant)
         job->variant = HlsPlaylist::bestVariant(variants);
     if (!job->variant) {
+        // A master whose variants give no bandwidth: FFmpeg may still pick from it itself, but its
+        // variant playlists are not segments, so the segment downloader has nothing to take.
+        if (job->top->master)
+            co_return QString();
         // A media playlist given directly: the address holds what is to be copied.
         job->media = job->top;
         co_return QString();
@@ -502,46 +518,73 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::prepareHls(JobP
                                   << ", Resolution=" << job->variant->resolution;
     if (!job->variant->url.isValid())
         co_return failure(u"Invalid stream URL"_s);
-    if (const auto cached = playlists->media.constFind(job->variant->url); cached != playlists->media.constEnd()) {
-        job->media = *cached;
-        co_return QString();
-    }
-    auto loading = loadPlaylist(job->variant->url, u"stream playlist"_s, job->headers, QUrl(job->url),
-                                job->options.cookies, job->options.cancel);
+    auto loading = mediaPlaylist(job->variant->url, u"stream playlist"_s, job, playlists);
     const PlaylistResult media = co_await loading;
     if (job->cancelled())
         co_return StreamError{job->options.cancel.reason(), true};
     if (!media)
         co_return failure(media.error());
-    playlists->media.insert(job->variant->url, media.value());
     job->media = media.value();
+
+    job->audio = HlsPlaylist::separateAudio(*job->top, *job->variant);
+    if (job->audio) {
+        if (!job->audio->url.isValid())
+            co_return failure(u"Invalid audio stream URL"_s);
+        auto loadingAudio = mediaPlaylist(job->audio->url, u"audio playlist"_s, job, playlists);
+        const PlaylistResult audio = co_await loadingAudio;
+        if (job->cancelled())
+            co_return StreamError{job->options.cancel.reason(), true};
+        if (!audio)
+            co_return failure(audio.error());
+        job->audioMedia = audio.value();
+    }
     co_return QString();
+}
+
+QCoro::Task<PageStreamDownloads::PlaylistResult>
+PageStreamDownloads::mediaPlaylist(QUrl url, QString what, JobPtr job, StreamPlaylistsPtr playlists)
+{
+    if (const auto cached = playlists->media.constFind(url); cached != playlists->media.constEnd())
+        co_return *cached;
+    auto loading = loadPlaylist(url, what, job->headers, QUrl(job->url), job->options.cookies, job->options.cancel);
+    const PlaylistResult media = co_await loading;
+    if (media)
+        playlists->media.insert(url, media.value());
+    co_return media;
 }
 
 QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadStreamWithFfmpeg(JobPtr job)
 {
     // What FFmpeg reads: the chosen variant's own playlist, so it fetches nothing we have not seen
-    // (the master stays when the variant's audio or subtitles live in playlists of their own).
+    // (the master stays when the variant's audio lives in a playlist of its own: FFmpeg's program
+    // of the variant holds both).
     QString input = job->url;
     std::optional<int> mapProgram;
     QList<QUrl> fetched{QUrl(job->url)};
     std::optional<double> total;
     if (job->media) {
         total = job->media->extinfSum > 0 ? std::optional<double>(job->media->extinfSum) : std::nullopt;
-        if (job->variant && !job->top->renditions) {
+        if (job->variant && !job->audio) {
             input = job->variant->url.toString();
             fetched = {job->variant->url};
         } else if (job->variant) {
             mapProgram = job->variant->index;
             for (const auto &v : job->top->variants)
                 fetched << v.url;
+            for (const auto &r : job->top->renditions)
+                if (!r.url.isEmpty())
+                    fetched << r.url;
         }
-        for (const auto &segment : job->media->media.segments)
-            fetched << segment.url;
-        for (const auto &key : job->media->media.keys)
-            fetched << key.uri;
-        for (const auto &map : job->media->media.maps)
-            fetched << map;
+        for (const auto *media : {job->media.get(), job->audioMedia.get()}) {
+            if (!media)
+                continue;
+            for (const auto &segment : media->media.segments)
+                fetched << segment.url;
+            for (const auto &key : media->media.keys)
+                fetched << key.uri;
+            for (const auto &map : media->media.maps)
+                fetched << map;
+        }
         if (!total)
             qCInfo(lcDownloads) << "HLS duration probe failed (non-fatal)";
     }
@@ -620,14 +663,22 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadStreamW
 
 QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStream(JobPtr job)
 {
-    const HlsPlaylist::MediaPlaylist &playlist = job->media->media;
-    if (playlist.segments.isEmpty())
-        co_return failure(u"No segments found in playlist"_s);
-    if (playlist.byteRanges)
-        co_return failure(u"This stream is cut into byte ranges, which cannot be saved as one file"_s);
-    for (const auto &key : playlist.keys) {
-        if (key.method != "AES-128"_L1 || !key.uri.isValid())
-            co_return failure(u"This stream is encrypted with %1, which cannot be saved"_s.arg(key.method));
+    if (!job->media)
+        co_return failure(u"The stream's master playlist gives none of its variants a bandwidth, so none can be chosen"_s);
+    QList<SegmentTrack> tracks{SegmentTrack{job->media->media, QString(), {}}};
+    // A variant whose sound is a rendition of its own: without it the file would be silent.
+    if (job->audioMedia)
+        tracks << SegmentTrack{job->audioMedia->media, u"audio_"_s, {}};
+    for (const SegmentTrack &track : std::as_const(tracks)) {
+        if (track.playlist.segments.isEmpty())
+            co_return failure(track.prefix.isEmpty() ? u"No segments found in playlist"_s
+                                                     : u"No segments found in the stream's audio playlist"_s);
+        if (track.playlist.byteRanges)
+            co_return failure(u"This stream is cut into byte ranges, which cannot be saved as one file"_s);
+        for (const auto &key : track.playlist.keys) {
+            if (key.method != "AES-128"_L1 || !key.uri.isValid())
+                co_return failure(u"This stream is encrypted with %1, which cannot be saved"_s.arg(key.method));
+        }
     }
 
     const QString folder = makeTempFolder(u"corvane_hls_"_s);
@@ -643,34 +694,46 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStre
     platform::CancelToken runToken;
     job->options.cancel.onCancelled(this, [runToken](const QString &reason) mutable { runToken.cancel(reason); });
     // Keys and initialisation sections first: without them no segment can be played.
-    for (int i = 0; i < playlist.keys.size(); ++i) {
-        auto fetch = fetchToFile(playlist.keys[i].uri, QDir(folder).filePath(u"key_%1.key"_s.arg(i)), job, runToken);
-        const auto error = co_await fetch;
-        if (job->cancelled())
-            co_return stopped();
-        if (error) {
-            removeFolder(folder);
-            co_return failure(u"Failed to download the stream's key: "_s + *error);
+    for (const SegmentTrack &track : std::as_const(tracks)) {
+        const QDir dir(folder);
+        for (int i = 0; i < track.playlist.keys.size(); ++i) {
+            auto fetch = fetchToFile(track.playlist.keys[i].uri, dir.filePath(track.prefix + u"key_%1.key"_s.arg(i)),
+                                     job, runToken);
+            const auto error = co_await fetch;
+            if (job->cancelled())
+                co_return stopped();
+            if (error) {
+                removeFolder(folder);
+                co_return failure(u"Failed to download the stream's key: "_s + *error);
+            }
         }
-    }
-    for (int i = 0; i < playlist.maps.size(); ++i) {
-        auto fetch = fetchToFile(playlist.maps[i], QDir(folder).filePath(u"init_%1.mp4"_s.arg(i)), job, runToken);
-        const auto error = co_await fetch;
-        if (job->cancelled())
-            co_return stopped();
-        if (error) {
-            removeFolder(folder);
-            co_return failure(u"Failed to download the stream's initialisation section: "_s + *error);
+        for (int i = 0; i < track.playlist.maps.size(); ++i) {
+            auto fetch = fetchToFile(track.playlist.maps[i], dir.filePath(track.prefix + u"init_%1.mp4"_s.arg(i)), job,
+                                     runToken);
+            const auto error = co_await fetch;
+            if (job->cancelled())
+                co_return stopped();
+            if (error) {
+                removeFolder(folder);
+                co_return failure(u"Failed to download the stream's initialisation section: "_s + *error);
+            }
         }
     }
 
-    const int count = int(playlist.segments.size());
     auto run = std::make_shared<SegmentRun>();
     run->job = job;
-    run->playlist = playlist;
+    run->tracks = tracks;
     run->folder = folder;
-    run->segmentExt = playlist.maps.isEmpty() ? u".ts"_s : u".m4s"_s;
     run->token = runToken;
+    // The tracks' segments side by side, so audio and video arrive at the same pace.
+    qsizetype longest = 0;
+    for (const SegmentTrack &track : std::as_const(tracks))
+        longest = std::max(longest, track.playlist.segments.size());
+    for (int i = 0; i < longest; ++i)
+        for (int t = 0; t < tracks.size(); ++t)
+            if (i < tracks[t].playlist.segments.size())
+                run->items.append({t, i});
+    const int count = int(run->items.size());
     run->arrived = QList<bool>(count, false);
     std::vector<QCoro::Task<void>> workers;
     for (int i = 0; i < std::min(6, count); ++i)
@@ -685,17 +748,18 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStre
         removeFolder(folder);
         co_return failure(*run->fatal);
     }
-    QList<int> arrived;
     for (int i = 0; i < count; ++i)
         if (run->arrived[i])
-            arrived << i;
-    if (arrived.size() < 0.7 * count) {
-        removeFolder(folder);
-        co_return failure(u"Failed to download enough segments"_s);
+            tracks[run->items[i].first].arrived << run->items[i].second;
+    for (SegmentTrack &track : tracks) {
+        std::sort(track.arrived.begin(), track.arrived.end());
+        if (track.arrived.size() < 0.7 * track.playlist.segments.size()) {
+            removeFolder(folder);
+            co_return failure(u"Failed to download enough segments"_s);
+        }
     }
 
-    auto assemble = assembleSegments(folder, playlist, arrived, int(playlist.mediaSequence), job->fileName,
-                                     job->options.cancel);
+    auto assemble = assembleSegments(folder, tracks, job->fileName, job->options.cancel);
     SavedPath assembled = co_await assemble;
     if (job->cancelled())
         co_return stopped();
@@ -782,16 +846,17 @@ QCoro::Task<std::optional<QString>> PageStreamDownloads::fetchToFile(QUrl source
 
 QCoro::Task<void> PageStreamDownloads::segmentWorker(std::shared_ptr<SegmentRun> run)
 {
-    const int count = int(run->playlist.segments.size());
+    const int count = int(run->items.size());
     while (!run->fatal && run->next < count) {
-        const int index = run->next++;
-        const QString target = QDir(run->folder).filePath(u"segment_%1%2"_s.arg(index).arg(run->segmentExt));
-        auto fetch = fetchToFile(run->playlist.segments[index].url, target, run->job, run->token);
+        const int item = run->next++;
+        const auto [track, index] = run->items[item];
+        auto fetch = fetchToFile(run->tracks[track].playlist.segments[index].url, run->segmentFile(item), run->job,
+                                 run->token);
         const auto error = co_await fetch;
         if (run->token.isCancelled())
             co_return;
         if (!error) {
-            run->arrived[index] = true;
+            run->arrived[item] = true;
             ++run->completed;
             // 100 is kept for the saved file.
             const int percent = std::clamp(int(std::lround(run->completed * 100.0 / count)), 1, 99);
@@ -800,7 +865,8 @@ QCoro::Task<void> PageStreamDownloads::segmentWorker(std::shared_ptr<SegmentRun>
             continue;
         }
         ++run->failed;
-        qCWarning(lcDownloads) << "Permanently failed to download segment" << index << "after 3 attempts";
+        qCWarning(lcDownloads) << "Permanently failed to download segment" << index << "of track" << track
+                               << "after 3 attempts";
         if (run->failed > 0.3 * count) {
             run->fatal = u"Too many segments failed to download"_s;
             co_return;
@@ -808,16 +874,14 @@ QCoro::Task<void> PageStreamDownloads::segmentWorker(std::shared_ptr<SegmentRun>
     }
 }
 
-QCoro::Task<PageStreamDownloads::SavedPath>
-PageStreamDownloads::assembleSegments(QString folder, HlsPlaylist::MediaPlaylist playlist, QList<int> arrived,
-                                      int mediaSequence, QString fileName, platform::CancelToken cancel)
-{
-    const QDir dir(folder);
-    const bool fragmented = !playlist.maps.isEmpty();
-    const QString segmentExt = fragmented ? u".m4s"_s : u".ts"_s;
+namespace {
 
-    // A playlist of our own over the files we fetched, so FFmpeg can decrypt, apply the
-    // initialisation sections and remux into MP4 without touching the network.
+// A playlist of our own over the files of one track, so FFmpeg can decrypt, apply the
+// initialisation sections and remux without touching the network. Its path, or empty.
+QString writeLocalPlaylist(const QDir &dir, const QString &prefix, const HlsPlaylist::MediaPlaylist &playlist,
+                           const QList<int> &arrived, const QString &segmentExt)
+{
+    const qint64 mediaSequence = playlist.mediaSequence;
     QString local = u"#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-PLAYLIST-TYPE:VOD\n"_s;
     local += u"#EXT-X-TARGETDURATION:%1\n"_s.arg(std::max(1, int(std::ceil(playlist.targetDuration))));
     local += u"#EXT-X-MEDIA-SEQUENCE:%1\n"_s.arg(mediaSequence);
@@ -826,36 +890,58 @@ PageStreamDownloads::assembleSegments(QString folder, HlsPlaylist::MediaPlaylist
         const auto &segment = playlist.segments[index];
         if (segment.mapIndex >= 0 && segment.mapIndex != currentMap) {
             currentMap = segment.mapIndex;
-            local += u"#EXT-X-MAP:URI=\"%1\"\n"_s.arg(dir.filePath(u"init_%1.mp4"_s.arg(currentMap)));
+            local += u"#EXT-X-MAP:URI=\"%1\"\n"_s.arg(dir.filePath(prefix + u"init_%1.mp4"_s.arg(currentMap)));
         }
         if (segment.keyIndex >= 0) {
             const auto &key = playlist.keys[segment.keyIndex];
             // The IV is written out: a left-out segment must not shift the implicit one.
             const QString iv = key.iv.isEmpty() ? ivHex(mediaSequence + index) : key.iv;
             local += u"#EXT-X-KEY:METHOD=AES-128,URI=\"%1\",IV=%2\n"_s
-                         .arg(dir.filePath(u"key_%1.key"_s.arg(segment.keyIndex)), iv);
+                         .arg(dir.filePath(prefix + u"key_%1.key"_s.arg(segment.keyIndex)), iv);
         } else if (!playlist.keys.isEmpty()) {
             local += u"#EXT-X-KEY:METHOD=NONE\n"_s;
         }
         local += u"#EXTINF:%1,\n%2\n"_s.arg(segment.duration > 0 ? segment.duration : 1.0)
-                     .arg(dir.filePath(u"segment_%1%2"_s.arg(index).arg(segmentExt)));
+                     .arg(dir.filePath(prefix + u"segment_%1%2"_s.arg(index).arg(segmentExt)));
     }
     local += u"#EXT-X-ENDLIST\n"_s;
-    const QString localPlaylist = dir.filePath(u"local.m3u8"_s);
-    {
-        QSaveFile file(localPlaylist);
-        if (!file.open(QIODevice::WriteOnly) || file.write(local.toUtf8()) < 0 || !file.commit())
+    const QString path = dir.filePath(prefix + u"local.m3u8"_s);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(local.toUtf8()) < 0 || !file.commit())
+        return {};
+    return path;
+}
+
+} // namespace
+
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::assembleSegments(QString folder,
+                                                                                  QList<SegmentTrack> tracks,
+                                                                                  QString fileName,
+                                                                                  platform::CancelToken cancel)
+{
+    const QDir dir(folder);
+    const bool separateAudio = tracks.size() > 1;
+    QStringList inputs;
+    for (const SegmentTrack &track : std::as_const(tracks)) {
+        const QString local = writeLocalPlaylist(dir, track.prefix, track.playlist, track.arrived, track.segmentExt());
+        if (local.isEmpty())
             co_return failure(u"Could not write the stream's playlist"_s);
+        inputs << local;
     }
 
     const QString mp4 = dir.filePath(fileName.endsWith(".mp4"_L1, Qt::CaseInsensitive) ? fileName
                                                                                           : fileName + u".mp4"_s);
     if (ffmpeg().isAvailable()) {
         platform::FfmpegRequest request;
-        // Our own playlist names only the files above, so only those extensions are allowed.
-        request.arguments = {u"-allowed_extensions"_s, u"ts,m4s,mp4,key"_s, u"-protocol_whitelist"_s,
-                             u"file,crypto"_s, u"-i"_s, localPlaylist, u"-c"_s, u"copy"_s, u"-bsf:a"_s,
-                             u"aac_adtstoasc"_s, u"-movflags"_s, u"+faststart"_s, u"-y"_s, mp4};
+        // Our own playlists name only the files above, so only those extensions are allowed.
+        for (const QString &input : std::as_const(inputs))
+            request.arguments << u"-allowed_extensions"_s << u"ts,m4s,mp4,key"_s << u"-protocol_whitelist"_s
+                              << u"file,crypto"_s << u"-i"_s << input;
+        // The video of the variant and the sound of its rendition; a missing one fails the join.
+        if (separateAudio)
+            request.arguments << u"-map"_s << u"0:v"_s << u"-map"_s << u"1:a"_s;
+        request.arguments << u"-c"_s << u"copy"_s << u"-bsf:a"_s << u"aac_adtstoasc"_s << u"-movflags"_s
+                          << u"+faststart"_s << u"-y"_s << mp4;
         request.timeout = std::chrono::minutes(30);
         std::unique_ptr<platform::FfmpegJob> job = ffmpeg().start(request);
         platform::FfmpegJob *raw = job.get();
@@ -868,8 +954,14 @@ PageStreamDownloads::assembleSegments(QString folder, HlsPlaylist::MediaPlaylist
             co_return mp4;
         qCWarning(lcDownloads).noquote() << "Remuxing the joined stream failed:" << run.errorText.right(300);
         QFile::remove(mp4);
+        if (separateAudio)
+            co_return failure(u"The stream's video and its separate audio could not be joined"_s);
     }
-    if (playlist.encrypted())
+    if (separateAudio)
+        co_return failure(u"The stream's audio is a separate playlist, and joining it to the video needs FFmpeg"_s);
+    const SegmentTrack &track = tracks.first();
+    const bool fragmented = !track.playlist.maps.isEmpty();
+    if (track.playlist.encrypted())
         co_return failure(u"The encrypted stream could not be turned into a playable file"_s);
 
     // Without FFmpeg: the segments' own container. Fragmented MP4 plays once its initialisation
@@ -878,21 +970,21 @@ PageStreamDownloads::assembleSegments(QString folder, HlsPlaylist::MediaPlaylist
     QFile out(joined);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         co_return failure(u"Could not write the joined stream"_s);
-    currentMap = -1;
+    int currentMap = -1;
     auto append = [&out](const QString &path) {
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly))
             return false;
         return out.write(in.readAll()) >= 0;
     };
-    for (const int index : arrived) {
-        const auto &segment = playlist.segments[index];
+    for (const int index : track.arrived) {
+        const auto &segment = track.playlist.segments[index];
         if (segment.mapIndex >= 0 && segment.mapIndex != currentMap) {
             currentMap = segment.mapIndex;
             if (!append(dir.filePath(u"init_%1.mp4"_s.arg(currentMap))))
                 co_return failure(u"Could not read the stream's initialisation section"_s);
         }
-        append(dir.filePath(u"segment_%1%2"_s.arg(index).arg(segmentExt)));
+        append(dir.filePath(u"segment_%1%2"_s.arg(index).arg(track.segmentExt())));
     }
     out.close();
     co_return joined;

@@ -134,6 +134,13 @@ private:
     struct Job;
     using JobPtr = std::shared_ptr<Job>;
     struct SegmentRun;
+    // One media playlist of a segment download, its files named with its prefix.
+    struct SegmentTrack {
+        HlsPlaylist::MediaPlaylist playlist;
+        QString prefix;
+        QList<int> arrived; // the segments that came, in playlist order
+        QString segmentExt() const { return playlist.maps.isEmpty() ? QStringLiteral(".ts") : QStringLiteral(".m4s"); }
+    };
 
     QCoro::Task<SavedPath> prepareHls(JobPtr job);
     QCoro::Task<SavedPath> downloadStreamWithFfmpeg(JobPtr job);
@@ -143,9 +150,12 @@ private:
     // One playlist through the HTTP client, capped, parsed on a worker thread.
     QCoro::Task<PlaylistResult> loadPlaylist(QUrl url, QString what, OrderedHeaders headers, QUrl streamUrl,
                                              StreamCookies cookies, platform::CancelToken cancel);
-    // Turns the segment files of a media playlist into one playable file; the path, or an error.
-    QCoro::Task<SavedPath> assembleSegments(QString folder, HlsPlaylist::MediaPlaylist playlist, QList<int> arrived,
-                                            int mediaSequence, QString fileName, platform::CancelToken cancel);
+    // A media playlist of the stream, from the shared value when it was fetched before.
+    QCoro::Task<PlaylistResult> mediaPlaylist(QUrl url, QString what, JobPtr job, StreamPlaylistsPtr playlists);
+    // Turns the segment files of the tracks (the video and, when separate, its audio) into one
+    // playable file; the path, or an error.
+    QCoro::Task<SavedPath> assembleSegments(QString folder, QList<SegmentTrack> tracks, QString fileName,
+                                            platform::CancelToken cancel);
     QCoro::Task<std::optional<QString>> fetchToFile(QUrl source, QString target, JobPtr job,
                                                     platform::CancelToken token);
     QCoro::Task<void> segmentWorker(std::shared_ptr<SegmentRun> run);

@@ -11,6 +11,12 @@ private slots:
     void bestVariant_data();
     void bestVariant();
     void variantIndexCountsEveryUriLine();
+    void variantNumbering_data();
+    void variantNumbering();
+    void referencesResolveAgainstThePlaylist_data();
+    void referencesResolveAgainstThePlaylist();
+    void separateAudio_data();
+    void separateAudio();
     void sumExtinf_data();
     void sumExtinf();
     void mediaPlaylistKeysMapsAndRanges();
@@ -56,6 +62,120 @@ void HlsPlaylistTest::variantIndexCountsEveryUriLine()
     QCOMPARE(list.size(), 1);
     QCOMPARE(list[0].index, 1);
     QCOMPARE(list[0].resolution, u"640x360"_s);
+}
+
+void HlsPlaylistTest::variantNumbering_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // "index:bandwidth" of each variant listed
+    QTest::addRow("blank line before the URI")
+        << u"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=300000\n\nsd.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=900000\nhd.m3u8\n"_s
+        << u"0:300000 1:900000"_s;
+    QTest::addRow("comment before the URI")
+        << u"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=300000\n# the small one\nsd.m3u8\n"
+           "#EXT-X-STREAM-INF:BANDWIDTH=900000\n\n# the big one\n\nhd.m3u8\n"_s
+        << u"0:300000 1:900000"_s;
+    QTest::addRow("other tag before the URI")
+        << u"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=300000\n#EXT-X-FUTURE-TAG:X=1\nsd.m3u8\n"
+           "#EXT-X-STREAM-INF:BANDWIDTH=900000\nhd.m3u8\n"_s
+        << u"0:300000 1:900000"_s;
+    QTest::addRow("second tag takes the place of the first")
+        << u"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100\n#EXT-X-STREAM-INF:BANDWIDTH=300000\nsd.m3u8\n"
+           "#EXT-X-STREAM-INF:BANDWIDTH=900000\nhd.m3u8\n"_s
+        << u"0:300000 1:900000"_s;
+    QTest::addRow("variant without bandwidth is counted")
+        << u"#EXTM3U\n#EXT-X-STREAM-INF:RESOLUTION=160x120\n\nsd.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=900000\nhd.m3u8\n"_s
+        << u"1:900000"_s;
+    QTest::addRow("i-frame playlists are not variants")
+        << u"#EXTM3U\n#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=50,URI=\"if.m3u8\"\n#EXT-X-STREAM-INF:BANDWIDTH=900000\nhd.m3u8\n"_s
+        << u"0:900000"_s;
+}
+
+void HlsPlaylistTest::variantNumbering()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QStringList got;
+    for (const auto &v : HlsPlaylist::variants(text, QUrl(u"http://h.test/master.m3u8"_s)))
+        got << u"%1:%2"_s.arg(v.index).arg(v.bandwidth);
+    QCOMPARE(got.join(u' '), expected);
+}
+
+void HlsPlaylistTest::referencesResolveAgainstThePlaylist_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("resolved");
+    QTest::addRow("relative that begins with http-") << u"http-hd/index.m3u8"_s << u"http://h.test/live/http-hd/index.m3u8"_s;
+    QTest::addRow("relative that begins with http_") << u"http_seg_0001.ts"_s << u"http://h.test/live/http_seg_0001.ts"_s;
+    QTest::addRow("relative that begins with httpkey") << u"httpkey.bin"_s << u"http://h.test/live/httpkey.bin"_s;
+    QTest::addRow("absolute https kept") << u"https://cdn.test/a.ts"_s << u"https://cdn.test/a.ts"_s;
+    QTest::addRow("absolute, scheme in capitals") << u"HTTP://cdn.test/a.ts"_s << u"http://cdn.test/a.ts"_s;
+    QTest::addRow("network-path reference") << u"//cdn.test/a.ts"_s << u"http://cdn.test/a.ts"_s;
+    QTest::addRow("parent folder") << u"../up/a.ts"_s << u"http://h.test/up/a.ts"_s;
+    QTest::addRow("absolute path") << u"/root.ts?x=1"_s << u"http://h.test/root.ts?x=1"_s;
+}
+
+void HlsPlaylistTest::referencesResolveAgainstThePlaylist()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, resolved);
+    const QUrl base(u"http://h.test/live/master.m3u8"_s);
+    // Every kind of reference a playlist holds goes through the same resolution.
+    const QString master = u"#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"en\",URI=\"%1\"\n"
+                           "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"a\"\n%1\n"_s.arg(reference);
+    const auto top = HlsPlaylist::parse(master.toUtf8(), base);
+    QVERIFY(top);
+    QCOMPARE(top->variants.value(0).url.toString(), resolved);
+    QCOMPARE(top->renditions.value(0).url.toString(), resolved);
+    const QString media = u"#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"%1\"\n#EXT-X-MAP:URI=\"%1\"\n#EXTINF:1,\n%1\n"_s.arg(reference);
+    const auto p = HlsPlaylist::parse(media.toUtf8(), base);
+    QVERIFY(p);
+    QCOMPARE(p->media.segments.value(0).url.toString(), resolved);
+    QCOMPARE(p->media.keys.value(0).uri.toString(), resolved);
+    QCOMPARE(p->media.maps.value(0).toString(), resolved);
+}
+
+void HlsPlaylistTest::separateAudio_data()
+{
+    QTest::addColumn<QString>("media"); // the EXT-X-MEDIA lines
+    QTest::addColumn<QString>("group"); // the variant's AUDIO attribute
+    QTest::addColumn<QString>("chosen"); // the rendition's URI; empty: none to fetch
+    QTest::addRow("the default of the group")
+        << u"#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"fr\",URI=\"fr.m3u8\"\n"
+           "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"en\",DEFAULT=YES,AUTOSELECT=YES,URI=\"en.m3u8\"\n"_s
+        << u"aud"_s << u"http://h.test/en.m3u8"_s;
+    QTest::addRow("autoselect without a default")
+        << u"#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"fr\",URI=\"fr.m3u8\"\n"
+           "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"en\",AUTOSELECT=YES,URI=\"en.m3u8\"\n"_s
+        << u"aud"_s << u"http://h.test/en.m3u8"_s;
+    QTest::addRow("the first when none is marked")
+        << u"#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"fr\",URI=\"fr.m3u8\"\n"_s << u"aud"_s
+        << u"http://h.test/fr.m3u8"_s;
+    QTest::addRow("another group is not the variant's")
+        << u"#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"other\",NAME=\"fr\",DEFAULT=YES,URI=\"fr.m3u8\"\n"_s << u"aud"_s << QString();
+    QTest::addRow("default without a URI: the sound is in the variant")
+        << u"#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"main\",DEFAULT=YES\n"
+           "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"commentary\",URI=\"c.m3u8\"\n"_s
+        << u"aud"_s << QString();
+    QTest::addRow("subtitles are not audio")
+        << u"#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"aud\",NAME=\"en\",DEFAULT=YES,URI=\"s.m3u8\"\n"_s << u"aud"_s << QString();
+    QTest::addRow("variant names no group")
+        << u"#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"en\",DEFAULT=YES,URI=\"en.m3u8\"\n"_s << QString() << QString();
+}
+
+void HlsPlaylistTest::separateAudio()
+{
+    QFETCH(QString, media);
+    QFETCH(QString, group);
+    QFETCH(QString, chosen);
+    const QString attr = group.isEmpty() ? QString() : u",AUDIO=\"%1\""_s.arg(group);
+    const QString text = u"#EXTM3U\n"_s + media + u"#EXT-X-STREAM-INF:BANDWIDTH=1000%1\nv.m3u8\n"_s.arg(attr);
+    const auto top = HlsPlaylist::parse(text.toUtf8(), QUrl(u"http://h.test/master.m3u8"_s));
+    QVERIFY(top);
+    QCOMPARE(top->variants.size(), 1);
+    QCOMPARE(top->variants[0].audioGroup, group);
+    const auto audio = HlsPlaylist::separateAudio(*top, top->variants[0]);
+    QCOMPARE(audio ? audio->url.toString() : QString(), chosen);
 }
 
 void HlsPlaylistTest::sumExtinf_data()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,6 +105,11 @@ private slots:
     void cookiesStayWithTheirHost();
     void cancelStopsTheWork_data();
     void cancelStopsTheWork();
+    void variantNumbersAreFfmpegPrograms_data();
+    void variantNumbersAreFfmpegPrograms();
+    void audioRenditionIsSavedWithTheVideo_data();
+    void audioRenditionIsSavedWithTheVideo();
+    void masterWithoutBandwidthsFailsClearly();
 
 private:
     struct Run {
@@ -160,6 +166,32 @@ void PageStreamDownloadsTest::initTestCase()
     }
     QVERIFY(runFfmpeg(m_fixtures + u"/aes"_s,
                       sources() + codecs() + QStringList{u"-hls_key_info_file"_s, u"keyinfo"_s, u"media.m3u8"_s}));
+
+    // A master whose sound is a rendition of its own, and whose files all begin with "http".
+    for (const auto sub : {"/rend/http-hd"_L1, "/rend/http-sd"_L1, "/rend/http-audio"_L1})
+        QDir().mkpath(m_fixtures + sub);
+    QVERIFY(runFfmpeg(m_fixtures + u"/rend"_s,
+                      sources() + QStringList{u"-filter_complex"_s, u"[0:v]split=2[a][b];[b]scale=160:120[c]"_s,
+                                              u"-map"_s, u"[a]"_s, u"-map"_s, u"[c]"_s, u"-map"_s, u"1:a"_s,
+                                              u"-b:v:0"_s, u"600k"_s, u"-b:v:1"_s, u"150k"_s}
+                          + codecs()
+                          + QStringList{u"-var_stream_map"_s, u"v:0,name:http-hd v:1,name:http-sd a:0,name:http-audio"_s,
+                                        u"-hls_segment_filename"_s, u"%v/http_seg_%d.ts"_s, u"%v/index.m3u8"_s}));
+    const auto writeFixture = [this](const QString &path, const QByteArray &text) {
+        QFile f(m_fixtures + path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+    };
+    const QByteArray variants = "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,AUDIO=\"aud\"\n"
+                                "# the small one\nhttp-sd/index.m3u8\n"
+                                "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=320x240,AUDIO=\"aud\"\n\nhttp-hd/index.m3u8\n";
+    QVERIFY(writeFixture(u"/rend/master.m3u8"_s,
+                         "#EXTM3U\n#EXT-X-INDEPENDENT-SEGMENTS\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"English\","
+                         "LANGUAGE=\"en\",DEFAULT=YES,AUTOSELECT=YES,URI=\"http-audio/index.m3u8\"\n" + variants));
+    QVERIFY(writeFixture(u"/rend/lost-audio.m3u8"_s,
+                         "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"English\",DEFAULT=YES,"
+                         "URI=\"http-audio/gone.m3u8\"\n" + variants));
+    QVERIFY(writeFixture(u"/rend/no-bandwidth.m3u8"_s, "#EXTM3U\n#EXT-X-STREAM-INF:RESOLUTION=160x120\nhttp-sd/index.m3u8\n"
+                                                       "#EXT-X-STREAM-INF:RESOLUTION=320x240\nhttp-hd/index.m3u8\n"));
 
     // An ffmpeg that refuses every network input, as when a site blocks it; local work still runs.
     m_failingFfmpeg = m_tmp.filePath(u"ffmpeg-offline"_s);
@@ -659,6 +691,135 @@ void PageStreamDownloadsTest::cancelStopsTheWork()
     QTRY_COMPARE(server.openConnections(), 0);
     for (const auto &notice : m_notifier.shown)
         QVERIFY2(!notice.body.startsWith(u"Download failed"_s), qPrintable(notice.body));
+}
+
+void PageStreamDownloadsTest::variantNumbersAreFfmpegPrograms_data()
+{
+    QTest::addColumn<QByteArray>("master");
+    QTest::addColumn<int>("listed"); // variants with a bandwidth
+    const QByteArray sd = "http-sd/index.m3u8\n";
+    const QByteArray hd = "http-hd/index.m3u8\n";
+    QTest::addRow("blank line before a URI")
+        << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=300000\n\n" + sd + "#EXT-X-STREAM-INF:BANDWIDTH=900000\n" + hd) << 2;
+    QTest::addRow("comments before the URIs")
+        << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=300000\n# small\n" + sd
+                      + "#EXT-X-STREAM-INF:BANDWIDTH=900000\n\n# big\n" + hd) << 2;
+    QTest::addRow("first variant without bandwidth")
+        << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:RESOLUTION=160x120\n" + sd + "#EXT-X-STREAM-INF:BANDWIDTH=900000\n" + hd) << 1;
+    QTest::addRow("second tag before one URI")
+        << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100\n#EXT-X-STREAM-INF:BANDWIDTH=300000\n" + sd
+                      + "#EXT-X-STREAM-INF:BANDWIDTH=900000\n" + hd) << 2;
+}
+
+void PageStreamDownloadsTest::variantNumbersAreFfmpegPrograms()
+{
+    // Our variant numbers pick FFmpeg's programs (-map 0:p:N): ffprobe of the same master says
+    // which program is which, and the best variant must be the program with the large picture.
+    QFETCH(QByteArray, master);
+    QFETCH(int, listed);
+    const QString path = u"/rend/numbering-%1.m3u8"_s.arg(QString::fromLatin1(QByteArray(QTest::currentDataTag()).toHex()));
+    {
+        QFile f(m_fixtures + path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(master);
+    }
+    const QUrl url = m_server->url(path.toUtf8());
+    const auto parsed = HlsPlaylist::parse(master, url);
+    QVERIFY(parsed);
+    QCOMPARE(parsed->variants.size(), listed);
+
+    platform::FfmpegRunner runner;
+    platform::FfmpegRequest request;
+    request.program = platform::FfmpegProgram::Ffprobe;
+    request.arguments = {u"-show_programs"_s, u"-print_format"_s, u"json"_s, u"-i"_s, url.toString()};
+    const platform::FfmpegResult run = awaitTask(runner.run(request));
+    QVERIFY2(run.ok(), qPrintable(run.errorText));
+    QHash<int, qint64> bitrates;
+    QHash<int, int> widths;
+    for (const auto &program : QJsonDocument::fromJson(run.output)[u"programs"_s].toArray()) {
+        const int id = program[u"program_id"_s].toInt();
+        bitrates.insert(id, program[u"tags"_s][u"variant_bitrate"_s].toString().toLongLong());
+        for (const auto &stream : program[u"streams"_s].toArray())
+            if (stream[u"codec_type"_s].toString() == "video"_L1)
+                widths.insert(id, stream[u"width"_s].toInt());
+    }
+    for (const auto &v : parsed->variants)
+        QCOMPARE(bitrates.value(v.index, -1), v.bandwidth);
+    const auto best = HlsPlaylist::bestVariant(parsed->variants);
+    QVERIFY(best);
+    QCOMPARE(best->bandwidth, 900000);
+    QCOMPARE(widths.value(best->index), 320);
+}
+
+void PageStreamDownloadsTest::audioRenditionIsSavedWithTheVideo_data()
+{
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<bool>("viaFfmpeg");
+    QTest::addColumn<QString>("error"); // empty: saved
+    QTest::addRow("through FFmpeg") << u"/rend/master.m3u8"_s << true << QString();
+    QTest::addRow("through the segment downloader") << u"/rend/master.m3u8"_s << false << QString();
+    QTest::addRow("audio playlist missing") << u"/rend/lost-audio.m3u8"_s << false
+                                            << u"Exception: Failed to download audio playlist: 404"_s;
+}
+
+void PageStreamDownloadsTest::audioRenditionIsSavedWithTheVideo()
+{
+    QFETCH(QString, master);
+    QFETCH(bool, viaFfmpeg);
+    QFETCH(QString, error);
+    m_server->clearRequests();
+    platform::FfmpegRunner online;
+    platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
+    const QString savedDir = m_tmp.filePath(u"saved"_s);
+    QDir(savedDir).removeRecursively();
+    QDir().mkpath(savedDir);
+    const Run run = download(m_server->url(master.toUtf8()).toString(), viaFfmpeg ? &online : &offline);
+    if (!error.isEmpty()) {
+        QCOMPARE(run.errors, QStringList{error});
+        QCOMPARE(run.completed, 0);
+        QCOMPARE(QDir(savedDir).entryList(QDir::Files), QStringList());
+        return;
+    }
+    QCOMPARE(run.errors, QStringList());
+    QCOMPARE(run.completed, 1);
+    // Progress moved between its start and the saved file.
+    QVERIFY(run.progress.size() >= 2);
+    const QStringList files = QDir(savedDir).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const auto json = probe(savedDir + u"/"_s + files[0]);
+    QVERIFY2(json, "the saved file does not play");
+    int videos = 0;
+    int audios = 0;
+    for (const auto &stream : json->value(u"streams"_s).toArray()) {
+        if (stream[u"codec_type"_s].toString() == "video"_L1) {
+            ++videos;
+            QCOMPARE(stream[u"width"_s].toInt(), 320);
+        } else if (stream[u"codec_type"_s].toString() == "audio"_L1) {
+            ++audios;
+        }
+    }
+    QCOMPARE(videos, 1);
+    QVERIFY(audios >= 1);
+    // Every relative "http…" reference was resolved: the big variant's and the audio's own files.
+    QVERIFY(m_server->requestCount("/rend/http-hd/http_seg_0.ts") >= 1);
+    QVERIFY(m_server->requestCount("/rend/http-audio/http_seg_0.ts") >= 1);
+    if (!viaFfmpeg)
+        QCOMPARE(m_server->requestCount("/rend/http-sd/http_seg_0.ts"), 0);
+}
+
+void PageStreamDownloadsTest::masterWithoutBandwidthsFailsClearly()
+{
+    // Its variant playlists are not segments: nothing is fetched as one, nothing is saved.
+    m_server->clearRequests();
+    platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
+    const int saves = m_saver->calls;
+    const Run run = download(m_server->url("/rend/no-bandwidth.m3u8").toString(), &offline);
+    QCOMPARE(run.errors,
+             QStringList{u"Exception: The stream's master playlist gives none of its variants a bandwidth, so none can be chosen"_s});
+    QCOMPARE(run.completed, 0);
+    QCOMPARE(m_saver->calls, saves);
+    QCOMPARE(m_server->requestCount("/rend/http-sd/index.m3u8"), 0);
+    QCOMPARE(m_server->requestCount("/rend/http-hd/index.m3u8"), 0);
 }
 
 QTEST_GUILESS_MAIN(PageStreamDownloadsTest)
