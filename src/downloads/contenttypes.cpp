@@ -4,7 +4,7 @@
 #include "storage/filenaming.h"
 
 #include <QHash>
-#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace corvane::downloads::ContentTypes {
@@ -87,14 +87,105 @@ const QHash<QString, QString> &extensionTable()
     return table;
 }
 
-QString decodePercentUtf8(const QString &text)
+// Where the value of the parameter `name` begins (past "=" and white space), or -1. The name must
+// stand on its own: "xfilename=" is another parameter, and "filename*=" is not "filename=".
+qsizetype parameterValue(QStringView value, QLatin1StringView name)
 {
-    // A broken escape or bytes that are not UTF-8 keep the text as it was sent.
-    const QByteArray raw = QByteArray::fromPercentEncoding(text.toUtf8());
-    QString decoded = QString::fromUtf8(raw);
-    if (decoded.contains(QChar::ReplacementCharacter) && !text.contains(QChar::ReplacementCharacter))
-        return text;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = value.indexOf(name, from, Qt::CaseInsensitive);
+        if (at < 0)
+            return -1;
+        from = at + 1;
+        if (at > 0 && value.at(at - 1) != QLatin1Char(';') && !value.at(at - 1).isSpace())
+            continue;
+        qsizetype i = at + name.size();
+        while (i < value.size() && value.at(i).isSpace())
+            ++i;
+        if (i >= value.size() || value.at(i) != QLatin1Char('='))
+            continue;
+        ++i;
+        while (i < value.size() && value.at(i).isSpace())
+            ++i;
+        return i;
+    }
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// RFC 5987 section 3.2: charset'language'value-chars with percent escapes. UTF-8 and ISO-8859-1 (in
+// any letter case) are read; another charset, a broken escape or bytes that are not UTF-8 give none.
+std::optional<QString> decodeExtendedValue(QStringView text)
+{
+    const qsizetype first = text.indexOf(QLatin1Char('\''));
+    const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('\''), first + 1);
+    if (second < 0)
+        return std::nullopt;
+    const QString charset = text.left(first).trimmed().toString().toLower();
+    const bool utf8 = charset == QLatin1String("utf-8") || charset == QLatin1String("utf8");
+    if (!utf8 && charset != QLatin1String("iso-8859-1"))
+        return std::nullopt;
+    const QStringView encoded = text.mid(second + 1);
+    QByteArray bytes;
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        const QChar c = encoded.at(i);
+        if (c == QLatin1Char('%')) {
+            const int high = i + 2 < encoded.size() ? hexDigit(encoded.at(i + 1)) : -1;
+            const int low = high < 0 ? -1 : hexDigit(encoded.at(i + 2));
+            if (low < 0)
+                return std::nullopt;
+            bytes.append(char(high * 16 + low));
+            i += 2;
+        } else if (c.unicode() > 0x7e || c.unicode() < 0x20) {
+            return std::nullopt; // value-chars are printable ASCII
+        } else {
+            bytes.append(char(c.unicode()));
+        }
+    }
+    if (!utf8)
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
     return decoded;
+}
+
+// The plain filename parameter: a token, or a quoted string whose backslash escapes are undone
+// (RFC 6266 section 4.1). A quoted name ends at a semicolon as well as at its closing quote.
+QString plainValue(QStringView value, qsizetype at)
+{
+    QString out;
+    if (at < value.size() && value.at(at) == QLatin1Char('"')) {
+        for (qsizetype i = at + 1; i < value.size(); ++i) {
+            const QChar c = value.at(i);
+            if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+                out.append(value.at(++i));
+                continue;
+            }
+            if (c == QLatin1Char('"') || c == QLatin1Char(';') || c == QLatin1Char('\n'))
+                break;
+            out.append(c);
+        }
+        return out.trimmed();
+    }
+    for (qsizetype i = at; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\n'))
+            break;
+        out.append(c);
+    }
+    return out.trimmed();
 }
 
 } // namespace
@@ -118,17 +209,23 @@ std::optional<QString> parseContentDispositionFilename(const std::optional<QStri
 {
     if (!value || value->isEmpty())
         return std::nullopt;
-    static const QRegularExpression extended(QStringLiteral("filename\\*\\s*=\\s*(?:UTF-8'[^']*')?\"?([^\";\\n]+)\"?"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = extended.match(*value); m.hasMatch()) {
-        const QString name = decodePercentUtf8(m.captured(1).trimmed());
-        if (!name.isEmpty())
-            return name;
+    const QStringView text(*value);
+    // The extended form first (the first one sent), then the plain one beside it.
+    if (const qsizetype at = parameterValue(text, QLatin1StringView("filename*")); at >= 0) {
+        QStringView raw = text.mid(at);
+        // Some servers quote the extended value, which its grammar does not allow; read it anyway.
+        if (raw.startsWith(QLatin1Char('"'))) {
+            raw = raw.mid(1);
+            const qsizetype close = raw.indexOf(QLatin1Char('"'));
+            raw = close < 0 ? raw : raw.left(close);
+        }
+        const qsizetype end = raw.indexOf(QLatin1Char(';'));
+        raw = (end < 0 ? raw : raw.left(end)).trimmed();
+        if (const auto name = decodeExtendedValue(raw); name && !name->trimmed().isEmpty())
+            return name->trimmed();
     }
-    static const QRegularExpression plain(QStringLiteral("filename\\s*=\\s*\"?([^\";\\n]+)\"?"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = plain.match(*value); m.hasMatch()) {
-        const QString name = m.captured(1).trimmed();
+    if (const qsizetype at = parameterValue(text, QLatin1StringView("filename")); at >= 0) {
+        const QString name = plainValue(text, at);
         if (!name.isEmpty())
             return name;
     }

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -49,11 +50,20 @@ platform::HttpHeaders transferHeaders(const QMap<QString, QString> &headers)
     return out;
 }
 
+QString headerText(const QByteArray &value)
+{
+    // Servers send UTF-8 or, as HTTP/1.1 once had it, ISO-8859-1: a value that is not valid UTF-8
+    // is read as ISO-8859-1, so a one-byte "£" in a file name stays "£" rather than U+FFFD.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(value);
+    return utf8.hasError() ? QString::fromLatin1(value) : text;
+}
+
 std::optional<QString> optionalHeader(const platform::HttpResponse &response, const char *name)
 {
     for (const auto &[key, value] : response.headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(value);
+            return headerText(value);
     }
     return std::nullopt;
 }

@@ -50,6 +50,9 @@ struct SpeedSample {
 // asks for identity itself, so byte counts and ranges are those of the file.
 platform::HttpHeaders transferHeaders(const QMap<QString, QString> &headers);
 
+// A header value as text: UTF-8 when it is valid UTF-8, else ISO-8859-1.
+QString headerText(const QByteArray &value);
+// The first header of that name (any case), as headerText reads it; none when absent.
 std::optional<QString> optionalHeader(const platform::HttpResponse &response, const char *name);
 
 // The version of the file an answer carries: its ETag, Last-Modified and whole length (the total

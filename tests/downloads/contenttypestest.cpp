@@ -1,4 +1,5 @@
 #include "downloads/contenttypes.h"
+#include "downloads/transferutil.h"
 
 #include <QTest>
 
@@ -15,6 +16,8 @@ private slots:
     void extension();
     void disposition_data();
     void disposition();
+    void headerBytes_data();
+    void headerBytes();
     void promotion_data();
     void promotion();
     void webPageChecks();
@@ -57,6 +60,55 @@ void ContentTypesTest::disposition_data()
     QTest::addRow("plain") << OptText(QStringLiteral("inline; FILENAME = report.pdf")) << OptText(QStringLiteral("report.pdf"));
     QTest::addRow("none") << OptText(QStringLiteral("attachment")) << OptText();
     QTest::addRow("empty") << OptText(QString()) << OptText();
+    // The extended form in the charsets a recipient reads, in any letter case.
+    const OptText pound(QStringLiteral("£ rates.pdf"));
+    QTest::addRow("extended iso-8859-1") << OptText(QStringLiteral("attachment; filename*=ISO-8859-1''%A3%20rates.pdf")) << pound;
+    QTest::addRow("extended iso-8859-1, lower case, language")
+        << OptText(QStringLiteral("attachment; filename*=iso-8859-1'en'%A3%20rates.pdf")) << pound;
+    QTest::addRow("extended utf8 without dash") << OptText(QStringLiteral("attachment; filename*=utf8''%C2%A3%20rates.pdf")) << pound;
+    QTest::addRow("extended utf-8 lower case") << OptText(QStringLiteral("attachment; filename*=utf-8''%c2%a3%20rates.pdf")) << pound;
+    QTest::addRow("extended UtF-8 mixed case") << OptText(QStringLiteral("attachment; filename*=UtF-8''%C2%A3%20rates.pdf")) << pound;
+    // Anything the extended form cannot say gives way to the plain name sent beside it.
+    const OptText good(QStringLiteral("good.pdf"));
+    QTest::addRow("unknown charset, plain name after")
+        << OptText(QStringLiteral("attachment; filename*=windows-1252''%A3.pdf; filename=\"good.pdf\"")) << good;
+    QTest::addRow("empty charset, plain name before")
+        << OptText(QStringLiteral("attachment; filename=good.pdf; filename*=''%A3%20rates.pdf")) << good;
+    QTest::addRow("broken escape") << OptText(QStringLiteral("attachment; filename*=UTF-8''bad%G1.pdf; filename=good.pdf")) << good;
+    QTest::addRow("cut escape") << OptText(QStringLiteral("attachment; filename*=UTF-8''bad%A; filename=good.pdf")) << good;
+    QTest::addRow("bytes that are not utf-8") << OptText(QStringLiteral("attachment; filename*=UTF-8''%A3.pdf; filename=good.pdf")) << good;
+    QTest::addRow("no apostrophes") << OptText(QStringLiteral("attachment; filename*=rates.pdf; filename=good.pdf")) << good;
+    QTest::addRow("broken and alone") << OptText(QStringLiteral("attachment; filename*=UTF-8''%ZZ.pdf")) << OptText();
+    // Quoted strings lose their escapes (RFC 6266 section 4.1).
+    QTest::addRow("escaped quotes") << OptText(QStringLiteral("attachment; filename=\"the \\\"plans\\\".pdf\""))
+                                    << OptText(QStringLiteral("the \"plans\".pdf"));
+    QTest::addRow("escaped backslash") << OptText(QStringLiteral("attachment; filename=\"a\\\\b.pdf\""))
+                                       << OptText(QStringLiteral("a\\b.pdf"));
+    QTest::addRow("first of two plain names") << OptText(QStringLiteral("attachment; filename=first.pdf; filename=second.pdf"))
+                                              << OptText(QStringLiteral("first.pdf"));
+    QTest::addRow("first of two extended names")
+        << OptText(QStringLiteral("attachment; filename*=UTF-8''first.pdf; filename*=UTF-8''second.pdf"))
+        << OptText(QStringLiteral("first.pdf"));
+    QTest::addRow("a parameter that only ends in filename")
+        << OptText(QStringLiteral("attachment; xfilename=evil.exe; filename=good.pdf")) << good;
+}
+
+void ContentTypesTest::headerBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("utf-8") << QByteArray("attachment; filename=\"\xC2\xA3 rates.pdf\"") << QStringLiteral("attachment; filename=\"£ rates.pdf\"");
+    QTest::addRow("raw iso-8859-1") << QByteArray("attachment; filename=\"\xA3 rates.pdf\"") << QStringLiteral("attachment; filename=\"£ rates.pdf\"");
+    QTest::addRow("iso-8859-1 that starts like utf-8") << QByteArray("caf\xE9 \xE0 la carte.pdf") << QStringLiteral("café à la carte.pdf");
+    QTest::addRow("ascii") << QByteArray("inline") << QStringLiteral("inline");
+}
+
+void ContentTypesTest::headerBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(headerText(bytes), text);
+    QVERIFY(!headerText(bytes).contains(QChar::ReplacementCharacter));
 }
 
 void ContentTypesTest::disposition()
