@@ -118,6 +118,8 @@ private slots:
     void trackedAndRecorded();
     void cancelStopsATrackedTransfer();
     void pauseAt40ResumesByRange();
+    void serverNameKeepsItsLetters_data();
+    void serverNameKeepsItsLetters();
     void resumeAnswered200RestartsOnce();
     void wrongRangeRestarts();
     void sixRangesJoin();
@@ -261,6 +263,36 @@ void CentralDownloadManagerTest::pauseAt40ResumesByRange()
     QVERIFY(rig.task(id).savedPath->endsWith(QLatin1String("/Holiday.mp4")));
     QCOMPARE(rig.task(id).progress, 100);
     QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::serverNameKeepsItsLetters_data()
+{
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<QString>("saved");
+    const QString pound = QStringLiteral("\u00a3 rates.pdf");
+    QTest::addRow("raw iso-8859-1 bytes") << QByteArray("attachment; filename=\"\xA3 rates.pdf\"") << pound;
+    QTest::addRow("raw utf-8 bytes") << QByteArray("attachment; filename=\"\xC2\xA3 rates.pdf\"") << pound;
+    QTest::addRow("extended iso-8859-1") << QByteArray("attachment; filename*=ISO-8859-1''%A3%20rates.pdf") << pound;
+    QTest::addRow("broken extended beside a plain name")
+        << QByteArray("attachment; filename*=UTF-8''%ZZ.pdf; filename=\"rates.pdf\"") << QStringLiteral("rates.pdf");
+}
+
+void CentralDownloadManagerTest::serverNameKeepsItsLetters()
+{
+    // The name the server sends reaches the saved file whole: no U+FFFD, no charset glued to it.
+    QFETCH(QByteArray, disposition);
+    QFETCH(QString, saved);
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(200 * 1000, 3);
+    serveSingle(server, "/n", body, 0, disposition);
+    const QString id = rig.manager->startDownload(QStringLiteral("video_1700000000123.mp4"), QStringLiteral("video"),
+                                                  server.url("/n/v.mp4").toString());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    QVERIFY(rig.task(id).savedPath);
+    QCOMPARE(QFileInfo(*rig.task(id).savedPath).fileName(), saved);
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
 }
 
 void CentralDownloadManagerTest::resumeAnswered200RestartsOnce()
