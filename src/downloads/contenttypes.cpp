@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <cctype>
+
 namespace corvane::downloads::ContentTypes {
 
 namespace {
@@ -111,18 +113,6 @@ qsizetype parameterValue(QStringView value, QLatin1StringView name)
     }
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // RFC 5987 section 3.2: charset'language'value-chars with percent escapes. UTF-8 and ISO-8859-1 (in
 // any letter case) are read; another charset, a broken escape or bytes that are not UTF-8 give none.
 std::optional<QString> decodeExtendedValue(QStringView text)
@@ -136,25 +126,19 @@ std::optional<QString> decodeExtendedValue(QStringView text)
     if (!utf8 && charset != QLatin1String("iso-8859-1"))
         return std::nullopt;
     const QStringView encoded = text.mid(second + 1);
-    QByteArray bytes;
-    for (qsizetype i = 0; i < encoded.size(); ++i) {
-        const QChar c = encoded.at(i);
-        if (c == QLatin1Char('%')) {
-            const int high = i + 2 < encoded.size() ? hexDigit(encoded.at(i + 1)) : -1;
-            const int low = high < 0 ? -1 : hexDigit(encoded.at(i + 2));
-            if (low < 0)
-                return std::nullopt;
-            bytes.append(char(high * 16 + low));
-            i += 2;
-        } else if (c.unicode() > 0x7e || c.unicode() < 0x20) {
-            return std::nullopt; // value-chars are printable ASCII
-        } else {
-            bytes.append(char(c.unicode()));
-        }
+    // value-chars are printable ASCII, and every "%" starts two hex digits.
+    for (const QChar c : encoded)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return std::nullopt;
+    const QByteArray ascii = encoded.toLatin1();
+    for (qsizetype i = ascii.indexOf('%'); i >= 0; i = ascii.indexOf('%', i + 1)) {
+        if (i + 2 >= ascii.size() || !std::isxdigit(uchar(ascii.at(i + 1))) || !std::isxdigit(uchar(ascii.at(i + 2))))
+            return std::nullopt;
     }
+    const QByteArray bytes = QByteArray::fromPercentEncoding(ascii);
     if (!utf8)
         return QString::fromLatin1(bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;

@@ -54,7 +54,7 @@ QString headerText(const QByteArray &value)
 {
     // Servers send UTF-8 or, as HTTP/1.1 once had it, ISO-8859-1: a value that is not valid UTF-8
     // is read as ISO-8859-1, so a one-byte "£" in a file name stays "£" rather than U+FFFD.
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(value);
     return utf8.hasError() ? QString::fromLatin1(value) : text;
 }

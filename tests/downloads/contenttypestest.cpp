@@ -77,6 +77,7 @@ void ContentTypesTest::disposition_data()
     QTest::addRow("broken escape") << OptText(QStringLiteral("attachment; filename*=UTF-8''bad%G1.pdf; filename=good.pdf")) << good;
     QTest::addRow("cut escape") << OptText(QStringLiteral("attachment; filename*=UTF-8''bad%A; filename=good.pdf")) << good;
     QTest::addRow("bytes that are not utf-8") << OptText(QStringLiteral("attachment; filename*=UTF-8''%A3.pdf; filename=good.pdf")) << good;
+    QTest::addRow("utf-8 cut short") << OptText(QStringLiteral("attachment; filename*=UTF-8''ab%C2; filename=good.pdf")) << good;
     QTest::addRow("no apostrophes") << OptText(QStringLiteral("attachment; filename*=rates.pdf; filename=good.pdf")) << good;
     QTest::addRow("broken and alone") << OptText(QStringLiteral("attachment; filename*=UTF-8''%ZZ.pdf")) << OptText();
     // Quoted strings lose their escapes (RFC 6266 section 4.1).
@@ -100,6 +101,7 @@ void ContentTypesTest::headerBytes_data()
     QTest::addRow("utf-8") << QByteArray("attachment; filename=\"\xC2\xA3 rates.pdf\"") << QStringLiteral("attachment; filename=\"£ rates.pdf\"");
     QTest::addRow("raw iso-8859-1") << QByteArray("attachment; filename=\"\xA3 rates.pdf\"") << QStringLiteral("attachment; filename=\"£ rates.pdf\"");
     QTest::addRow("iso-8859-1 that starts like utf-8") << QByteArray("caf\xE9 \xE0 la carte.pdf") << QStringLiteral("café à la carte.pdf");
+    QTest::addRow("utf-8 cut short") << QByteArray("ab\xC2") << QStringLiteral("ab\u00c2");
     QTest::addRow("ascii") << QByteArray("inline") << QStringLiteral("inline");
 }
 
