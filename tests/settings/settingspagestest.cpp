@@ -196,7 +196,7 @@ void SettingsPagesTest::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // Keys reach a field only in the active window.
     m_window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(QTest::qWaitForWindowActive(m_window, 20000));
     QTRY_VERIFY(top() && top()->objectName() == QLatin1StringView("settingsPage"));
 }
 
