@@ -93,7 +93,7 @@ SubPage {
         title: detail.host
 
         ColumnLayout {
-            width: parent.width
+            width: detail.availableWidth
             Label { text: page.d("dt_username"); font.bold: true }
             RowLayout {
                 TextEdit {
@@ -187,7 +187,7 @@ SubPage {
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: page.d("dt_delete_all")
         Label {
-            width: parent.width
+            width: deleteAllDialog.availableWidth
             text: page.d("dt_delete_all_confirm")
             wrapMode: Text.WordWrap
         }

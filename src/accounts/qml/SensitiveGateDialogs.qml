@@ -84,7 +84,7 @@ Item {
         onClosed: SensitiveActionGate.answerSetup(setupDialog.chosen)
 
         Label {
-            width: parent.width
+            width: setupDialog.availableWidth
             text: host.st("gate_setup_lock_body")
             wrapMode: Text.WordWrap
         }
