@@ -2,6 +2,7 @@
 
 #include "accounts/browsersyncservice.h"
 #include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/cloudconfig.h"
@@ -58,6 +59,8 @@ Installed::~Installed()
         neighbours.dataTransfer = nullptr;
     if (screens && neighbours.screens == screens.get())
         neighbours.screens = nullptr;
+    if (autofill)
+        browser::PlatformBrowserPageState::clearControllerHooks();
     SensitiveActionGate::setInstance(nullptr);
     DataTransferService::setInstance(nullptr);
     BrowserAccountService::setInstance(nullptr);
@@ -84,6 +87,11 @@ void installPersonalData(Installed &installed)
     neighbours.sensitiveCheck = installed.gate.get();
     neighbours.dataTransfer = installed.dataTransfer.get();
     installed.screens = std::make_unique<PersonalDataScreens>(neighbours.screens);
+    installed.autofill = std::make_unique<CredentialAutofill>(*installed.dataTransfer);
+    browser::PlatformBrowserPageState::addControllerHook(
+        [autofill = installed.autofill.get()](browser::BrowserTab *tab, webview::IWebViewController *controller) {
+            autofill->attach(controller, tab && tab->isIncognito());
+        });
     neighbours.screens = installed.screens.get();
     // Logins still kept in the clear by older versions move into the secure store now, not at the
     // first read.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/browseraccountservice.h"
+#include "accounts/credentialautofill.h"
 #include "accounts/datatransferservice.h"
 #include "accounts/sensitiveactiongate.h"
 #include "accounts/sitestoreservice.h"
@@ -43,6 +44,8 @@ struct Installed {
     std::unique_ptr<BrowserAccountService> account;
     std::unique_ptr<SensitiveActionGate> gate;
     std::unique_ptr<DataTransferService> dataTransfer;
+    // Saves and fills logins on every ordinary tab's pages.
+    std::unique_ptr<CredentialAutofill> autofill;
     // The settings' screens of other subsystems, with the saved-passwords page of ours in front.
     std::unique_ptr<settings::NeighbourScreens> screens;
 };
