@@ -2,19 +2,67 @@
 
 #include "accounts/browsersyncservice.h"
 #include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/cloudconfig.h"
+#include "platform/pingate.h"
+#include "settings/neighbours.h"
+#include "shell/applockgate.h"
+#include "shell/shellslots.h"
+#include "shell/appnavigator.h"
+#include "shell/zone.h"
+#include "accounts/logging.h"
 #include "settings/browserprefs.h"
 
 namespace corvane::accounts {
 
 namespace {
 QCoro::Task<> runDetached(QCoro::Task<bool> task) { co_await std::move(task); }
+
+const QUrl kSavedPasswordsPage{QStringLiteral("qrc:/Corvane/Accounts/qml/SavedPasswordsPage.qml")};
+
+// Opens the saved-passwords page (already behind the gate) and hands every other screen to the
+// screens installed before.
+class PersonalDataScreens : public settings::NeighbourScreens {
+public:
+    explicit PersonalDataScreens(settings::NeighbourScreens *others) : m_others(others) {}
+    QCoro::Task<QVariant> open(Screen screen) override
+    {
+        if (screen != Screen::SavedPasswords) {
+            if (!m_others)
+                co_return QVariant();
+            co_return co_await m_others->open(screen);
+        }
+        shell::AppNavigator::instance().push(kSavedPasswordsPage);
+        co_return QVariant();
+    }
+
+private:
+    settings::NeighbourScreens *m_others;
+};
+
+QCoro::Task<> moveLegacyCredentials(DataTransferService *service)
+{
+    const platform::Status moved = co_await service->migrateLegacyCredentials();
+    if (!moved.ok())
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] the older saved logins could not be moved:" << moved.error().message;
+}
 } // namespace
 
 Installed::~Installed()
 {
+    settings::SettingsNeighbours &neighbours = settings::SettingsNeighbours::current();
+    if (gate && neighbours.sensitiveCheck == gate.get())
+        neighbours.sensitiveCheck = nullptr;
+    if (dataTransfer && neighbours.dataTransfer == dataTransfer.get())
+        neighbours.dataTransfer = nullptr;
+    if (screens && neighbours.screens == screens.get())
+        neighbours.screens = nullptr;
+    if (autofill)
+        browser::PlatformBrowserPageState::clearControllerHooks();
+    SensitiveActionGate::setInstance(nullptr);
+    DataTransferService::setInstance(nullptr);
     BrowserAccountService::setInstance(nullptr);
     SiteStoreService::setInstance(nullptr);
     platform::CloudDocs::setInstance(nullptr);
@@ -31,6 +79,23 @@ void followBrowsingLibrary(browser::BrowsingLibrary &library)
         if (!BrowserSyncService::isApplyingRemote())
             [[maybe_unused]] auto push = runDetached(BrowserSyncService::pushHistory());
     });
+}
+
+void installPersonalData(Installed &installed)
+{
+    settings::SettingsNeighbours &neighbours = settings::SettingsNeighbours::current();
+    neighbours.sensitiveCheck = installed.gate.get();
+    neighbours.dataTransfer = installed.dataTransfer.get();
+    installed.screens = std::make_unique<PersonalDataScreens>(neighbours.screens);
+    installed.autofill = std::make_unique<CredentialAutofill>(*installed.dataTransfer);
+    browser::PlatformBrowserPageState::addControllerHook(
+        [autofill = installed.autofill.get()](browser::BrowserTab *tab, webview::IWebViewController *controller) {
+            autofill->attach(controller, tab && tab->isIncognito());
+        });
+    neighbours.screens = installed.screens.get();
+    // Logins still kept in the clear by older versions move into the secure store now, not at the
+    // first read.
+    shell::Zone::spawn(moveLegacyCredentials(installed.dataTransfer.get()));
 }
 
 std::unique_ptr<Installed> install(const InstallServices &services)
@@ -63,6 +128,12 @@ std::unique_ptr<Installed> install(const InstallServices &services)
         navigation::TabManagementService::instance().closeAllTabs();
         siteStore->reload();
     });
+    installed->gate = std::make_unique<SensitiveActionGate>(platform::PinGate::instance(),
+                                                            shell::AppLockServices::current().localAuth);
+    SensitiveActionGate::setInstance(installed->gate.get());
+    installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs);
+    DataTransferService::setInstance(installed->dataTransfer.get());
+    shell::ShellSlots::instance().setDialogHost(QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml")));
     return installed;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "accounts/browseraccountservice.h"
+#include "accounts/credentialautofill.h"
+#include "accounts/datatransferservice.h"
+#include "accounts/sensitiveactiongate.h"
 #include "accounts/sitestoreservice.h"
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
@@ -39,12 +42,24 @@ struct Installed {
     std::unique_ptr<platform::RestCloudDocs> docs; // none when the build has no cloud project
     std::unique_ptr<SiteStoreService> siteStore;
     std::unique_ptr<BrowserAccountService> account;
+    std::unique_ptr<SensitiveActionGate> gate;
+    std::unique_ptr<DataTransferService> dataTransfer;
+    // Saves and fills logins on every ordinary tab's pages.
+    std::unique_ptr<CredentialAutofill> autofill;
+    // The settings' screens of other subsystems, with the saved-passwords page of ours in front.
+    std::unique_ptr<settings::NeighbourScreens> screens;
 };
 
 // The accounts subsystem in the running program. The start-up sequence reads the stored session
 // and starts the account service; bookmarks and history are pushed after every change of the
 // library; after "Delete all data" the services that keep preferences in memory read them again.
+// The sensitive-action gate guards the settings' personal-data screens, its dialogs drawn by the
+// root element's dialog host.
 std::unique_ptr<Installed> install(const InstallServices &services);
+
+// Puts the personal-data services in the settings screens' reach (after settings::install, whose
+// stand-ins they replace).
+void installPersonalData(Installed &installed);
 
 // Pushes bookmarks and history to the cloud after every change of the library, except while a
 // pull writes them.

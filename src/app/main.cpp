@@ -111,6 +111,7 @@ int main(int argc, char *argv[])
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
     settings::install({.library = &browsing->library});
+    accounts::installPersonalData(*accountParts);
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });

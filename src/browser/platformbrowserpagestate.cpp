@@ -181,6 +181,18 @@ QString PlatformBrowserPageState::toNavigableUrl(const QString &text) const
     return webview::UrlRules::toNavigableUrl(text, engine());
 }
 
+namespace {
+std::vector<PlatformBrowserPageState::ControllerHook> &controllerHooks()
+{
+    static std::vector<PlatformBrowserPageState::ControllerHook> hooks;
+    return hooks;
+}
+} // namespace
+
+void PlatformBrowserPageState::addControllerHook(ControllerHook hook) { controllerHooks().push_back(std::move(hook)); }
+
+void PlatformBrowserPageState::clearControllerHooks() { controllerHooks().clear(); }
+
 void PlatformBrowserPageState::ensureController(BrowserTab *tab)
 {
     if (tab->controller() || !m_factory)
@@ -192,6 +204,8 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         controller->setParent(tab);
     // Gestures come from real input only; what a page reports on this channel proves nothing.
     controller->registerChannel(webview::PageChannels::UserGesture, [](const webview::ChannelMessage &) {});
+    for (const ControllerHook &hook : controllerHooks())
+        hook(tab, controller);
     // Sign-in flows waiting for their redirect see every navigation of the page's tabs first.
     controller->setNavigationDelegate(
         [this, tab = QPointer<BrowserTab>(tab), inner = controller->navigationDelegate()](const webview::NavigationRequest &r) {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "browser/browsertab.h"
+
+#include <functional>
+#include <vector>
+
 #include "browser/browsinglibrary.h"
 #include "browser/tablistmodel.h"
 #include "filtering/userscript.h"
@@ -191,6 +195,10 @@ public:
     // Media detection and page downloads (the pill, the sheets), following the active tab. The
     // composition root hands one in; none leaves the page without them.
     void setMediaDownloads(media::PageDownloadCoordinator *coordinator);
+    // Called for every tab's web view once it is made (the page autofill attaches this way).
+    using ControllerHook = std::function<void(BrowserTab *tab, webview::IWebViewController *controller)>;
+    static void addControllerHook(ControllerHook hook);
+    static void clearControllerHooks();
     media::PageDownloadCoordinator *mediaDownloads() const { return m_media; }
 
     // Start of destruction: nothing the page started may touch it from here on.

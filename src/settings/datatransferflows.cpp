@@ -98,7 +98,11 @@ QCoro::Task<> DataTransferFlows::exportPasswordsFlow()
     QPointer<DataTransferFlows> self(this);
     if (!m_transfer || !co_await passCheck() || !self)
         co_return;
-    if (!m_transfer->hasSavedPasswords()) {
+    DataTransfer *transfer = m_transfer;
+    const bool any = co_await transfer->hasSavedPasswords();
+    if (!self)
+        co_return;
+    if (!any) {
         message("dt_nothing_to_export");
         co_return;
     }
@@ -107,7 +111,10 @@ QCoro::Task<> DataTransferFlows::exportPasswordsFlow()
     if (!self || id.isEmpty())
         co_return;
     try {
-        const QString text = id == QLatin1StringView("csv") ? m_transfer->exportPasswordsCsv() : m_transfer->exportPasswordsJson();
+        const QString text = id == QLatin1StringView("csv") ? co_await transfer->exportPasswordsCsv()
+                                                             : co_await transfer->exportPasswordsJson();
+        if (!self)
+            co_return;
         const QString name = QStringLiteral("corvane_passwords_") + m_transfer->dateStamp() + u'.' + id;
         co_await deliver(text.toUtf8(), name,
                          id == QLatin1StringView("csv") ? QStringLiteral("text/csv") : QStringLiteral("application/json"));
@@ -128,13 +135,17 @@ QCoro::Task<> DataTransferFlows::importPasswordsFlow()
     if (!self || !file)
         co_return;
     try {
-        const PasswordImportSummary summary = m_transfer->importPasswords(file->asText());
+        DataTransfer *transfer = m_transfer;
+        const PasswordImportSummary summary = co_await transfer->importPasswords(file->asText());
+        if (!self)
+            co_return;
         message(dtText("dt_import_result", {{QStringLiteral("added"), QString::number(summary.added)},
                                             {QStringLiteral("updated"), QString::number(summary.updated)},
                                             {QStringLiteral("skipped"), QString::number(summary.skipped)}}));
     } catch (const std::exception &error) {
         qCWarning(lcSettings) << "password import failed:" << error.what();
-        message("dt_import_failed");
+        if (self)
+            message("dt_import_failed");
     }
 }
 
@@ -227,7 +238,10 @@ QCoro::Task<> DataTransferFlows::createBackupFlow()
     if (!m_transfer || !co_await passCheck() || !self)
         co_return;
     try {
-        const QByteArray zip = m_transfer->buildFullBackupZip();
+        DataTransfer *transfer = m_transfer;
+        const QByteArray zip = co_await transfer->buildFullBackupZip();
+        if (!self)
+            co_return;
         const QString name = QStringLiteral("corvane_backup_") + m_transfer->dateStamp() + QStringLiteral(".zip");
         co_await deliver(zip, name, QStringLiteral("application/zip"));
     } catch (const std::exception &error) {
@@ -266,7 +280,10 @@ QCoro::Task<> DataTransferFlows::restoreBackupFlow()
     if (!self || !confirmed)
         co_return;
     try {
-        const RestoreSummary summary = m_transfer->restoreFullBackup(file->bytes);
+        DataTransfer *transfer = m_transfer;
+        const RestoreSummary summary = co_await transfer->restoreFullBackup(file->bytes);
+        if (!self)
+            co_return;
         const QString parts = restoredParts(summary);
         if (parts.isEmpty()) {
             message("dt_import_failed");
@@ -279,7 +296,8 @@ QCoro::Task<> DataTransferFlows::restoreBackupFlow()
         }
     } catch (const std::exception &error) {
         qCWarning(lcSettings) << "restore failed:" << error.what();
-        message("dt_import_failed");
+        if (self)
+            message("dt_import_failed");
     }
 }
 

@@ -133,23 +133,24 @@ struct RestoreSummary {
 };
 
 // The exports, imports and backups of the personal data (their formats are the data service's).
-// The import and restore operations throw std::exception on a file they cannot read.
+// The import and restore operations throw std::exception on a file they cannot read. Those that
+// touch saved passwords wait for the secure store.
 class DataTransfer {
 public:
     virtual ~DataTransfer() = default;
-    virtual bool hasSavedPasswords() = 0;
+    virtual QCoro::Task<bool> hasSavedPasswords() = 0;
     virtual bool hasHistory() = 0;
-    virtual QString exportPasswordsCsv() = 0;
-    virtual QString exportPasswordsJson() = 0;
+    virtual QCoro::Task<QString> exportPasswordsCsv() = 0;
+    virtual QCoro::Task<QString> exportPasswordsJson() = 0;
     virtual QString exportHistoryJson() = 0;
     virtual QString exportHistoryHtml() = 0;
     virtual QString exportSettingsJson() = 0;
-    virtual QByteArray buildFullBackupZip() = 0;
-    virtual PasswordImportSummary importPasswords(const QString &text) = 0;
+    virtual QCoro::Task<QByteArray> buildFullBackupZip() = 0;
+    virtual QCoro::Task<PasswordImportSummary> importPasswords(QString text) = 0;
     virtual int importHistoryJson(const QString &text) = 0;
     // False when the file holds no settings.
     virtual bool importSettingsJson(const QString &text) = 0;
-    virtual RestoreSummary restoreFullBackup(const QByteArray &bytes) = 0;
+    virtual QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray bytes) = 0;
     virtual QString dateStamp() = 0;
     virtual QCoro::Task<std::optional<PickedImportFile>> pickImportFile(QStringList extensions) = 0;
     // The saved file's full path, or nothing.

@@ -49,6 +49,7 @@ void ShellSlots::setMainNavigation(const QUrl &url) { set(m_mainNavigation, url)
 void ShellSlots::setShortcutHost(const QUrl &url) { set(m_shortcutHost, url); }
 void ShellSlots::setFloatingAssistant(const QUrl &url) { set(m_floatingAssistant, url); }
 void ShellSlots::setFloatingQuickDownloader(const QUrl &url) { set(m_floatingQuickDownloader, url); }
+void ShellSlots::setDialogHost(const QUrl &url) { set(m_dialogHost, url); }
 
 void WindowChrome::minimize() { Zone::spawn(chromeCall(QStringLiteral("minimize"))); }
 void WindowChrome::toggleMaximize() { Zone::spawn(chromeCall(QStringLiteral("toggleMaximize"))); }

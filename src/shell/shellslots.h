@@ -24,6 +24,8 @@ class ShellSlots : public QObject {
     Q_PROPERTY(QUrl floatingAssistant READ floatingAssistant WRITE setFloatingAssistant NOTIFY slotsChanged)
     // The floating quick-download overlay, drawn above the screens.
     Q_PROPERTY(QUrl floatingQuickDownloader READ floatingQuickDownloader WRITE setFloatingQuickDownloader NOTIFY slotsChanged)
+    // App-wide dialogs of other subsystems (the sensitive-action gate's), drawn above the screens.
+    Q_PROPERTY(QUrl dialogHost READ dialogHost WRITE setDialogHost NOTIFY slotsChanged)
 public:
     static ShellSlots &instance();
     static ShellSlots *create(QQmlEngine *, QJSEngine *);
@@ -36,6 +38,8 @@ public:
     void setFloatingAssistant(const QUrl &url);
     QUrl floatingQuickDownloader() const { return m_floatingQuickDownloader; }
     void setFloatingQuickDownloader(const QUrl &url);
+    QUrl dialogHost() const { return m_dialogHost; }
+    void setDialogHost(const QUrl &url);
 
 signals:
     void slotsChanged();
@@ -48,6 +52,7 @@ private:
     QUrl m_shortcutHost;
     QUrl m_floatingAssistant;
     QUrl m_floatingQuickDownloader;
+    QUrl m_dialogHost;
 };
 
 // The caption buttons' actions: the host's window-chrome channel. Calls are not awaited; a failure

@@ -494,78 +494,8 @@ public:
     }
 };
 
-// DataTransferService: its export formats are not built; exports fail, nothing is picked.
-class DataTransferStandIn : public settings::DataTransfer {
-public:
-    bool hasSavedPasswords() override { return false; }
-    bool hasHistory() override { return !PrefsStore::instance().getString(QStringLiteral("history")).value_or(QString()).isEmpty(); }
-    QString exportPasswordsCsv() override { return missing("DataTransferService::exportPasswordsCsv"); }
-    QString exportPasswordsJson() override { return missing("DataTransferService::exportPasswordsJson"); }
-    QString exportHistoryJson() override { return missing("DataTransferService::exportHistoryJson"); }
-    QString exportHistoryHtml() override { return missing("DataTransferService::exportHistoryHtml"); }
-    QString exportSettingsJson() override { return missing("DataTransferService::exportSettingsJson"); }
-    QByteArray buildFullBackupZip() override
-    {
-        missing("DataTransferService::buildFullBackupZip");
-        return {};
-    }
-    settings::PasswordImportSummary importPasswords(const QString &) override
-    {
-        missing("DataTransferService::importPasswords");
-        return {};
-    }
-    int importHistoryJson(const QString &) override
-    {
-        missing("DataTransferService::importHistoryJson");
-        return 0;
-    }
-    bool importSettingsJson(const QString &) override
-    {
-        missing("DataTransferService::importSettingsJson");
-        return false;
-    }
-    settings::RestoreSummary restoreFullBackup(const QByteArray &) override
-    {
-        missing("DataTransferService::restoreFullBackup");
-        return {};
-    }
-    QString dateStamp() override { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
-    QCoro::Task<std::optional<settings::PickedImportFile>> pickImportFile(QStringList) override
-    {
-        standIn("DataTransferService::pickImportFile");
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> saveToDevice(QByteArray, QString) override
-    {
-        standIn("DataTransferService::saveToDevice");
-        co_return std::nullopt;
-    }
-    QCoro::Task<bool> shareFile(QByteArray, QString, QString, QRectF) override
-    {
-        standIn("DataTransferService::shareFile");
-        co_return false;
-    }
-
-private:
-    static QString missing(const char *operation)
-    {
-        standIn(operation);
-        throw std::runtime_error("DataTransferService is not part of this build");
-    }
-};
-
-// SensitiveActionGate::authenticate: without its PIN dialog nothing passes.
-class SensitiveActionGateStandIn : public settings::SensitiveCheck {
-public:
-    QCoro::Task<bool> authenticate(QString) override
-    {
-        standIn("SensitiveActionGate::authenticate");
-        co_return false;
-    }
-};
-
 // FAQPage, ExtensionsPage, CustomizeToolbarPage, KeyboardShortcutsPage, OnlineVideoPlaylistsPage,
-// SavedLinksBookmarkPickerPage, SavedPasswordsPage, PaymentMethodsPage, McpServersSettingsPage,
+// SavedLinksBookmarkPickerPage, PaymentMethodsPage, McpServersSettingsPage,
 // OsselDiagnosticsPage, showHomeCustomiseSheet: none opens yet.
 class NeighbourScreensStandIn : public settings::NeighbourScreens {
 public:
@@ -592,11 +522,9 @@ settings::SettingsNeighbours settingsNeighbourStandIns()
     static VideoPlaybackSettingsStandIn videoQuality;
     static AssistantStandIn assistant;
     static ShareHelperStandIn share;
-    static DataTransferStandIn dataTransfer;
-    static SensitiveActionGateStandIn sensitiveCheck;
     static NeighbourScreensStandIn screens;
     return {&customEngines, &notifications, &quickDownloader, &videoQuality, &assistant,
-            &share,         &dataTransfer,  &sensitiveCheck,  &screens};
+            &share,         nullptr,        nullptr,         &screens};
 }
 
 } // namespace corvane::shell

@@ -96,9 +96,9 @@ void setDownloadNoticeLanguage(const QString &code);
 // What the settings screens use of subsystems not built yet: CustomEngineStore (its list in
 // "custom_search_engines"), NotificationService's master switch, QuickDownloaderService's two
 // switches, VideoPlaybackSettings' preferred quality, OsselAssistantService's switch, ShareHelper
-// (link cleaning, shareText), DataTransferService, SensitiveActionGate::authenticate (refuses: no
-// PIN dialog yet) and the screens of other subsystems (none opens yet). Made once; they live for
-// the process.
+// (link cleaning, shareText) and the screens of other subsystems (none opens yet). The data
+// transfers and the sensitive-action gate are the accounts subsystem's own (none: nothing passes).
+// Made once; they live for the process.
 settings::SettingsNeighbours settingsNeighbourStandIns();
 
 } // namespace corvane::shell

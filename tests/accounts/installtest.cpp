@@ -6,6 +6,11 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
+#include "settings/neighbours.h"
+#include "shell/appnavigator.h"
+#include "shell/shellslots.h"
+
+#include <QSignalSpy>
 
 #include <QStandardPaths>
 #include <QTest>
@@ -54,6 +59,48 @@ private slots:
 
         installed.reset();
         QVERIFY(!platform::CloudAuth::instance());
+        platform::PrefsStore::setInstance(nullptr);
+    }
+
+    // The settings screens reach the gate, the data service and the saved-passwords page; logins
+    // kept in the clear by older versions move into the secure store at start-up.
+    void personalDataReachesTheSettings()
+    {
+        struct OtherScreens : settings::NeighbourScreens {
+            QList<Screen> opened;
+            QCoro::Task<QVariant> open(Screen screen) override
+            {
+                opened.append(screen);
+                co_return QVariant();
+            }
+        } others;
+        settings::SettingsNeighbours::install({.screens = &others});
+        platform::PrefsStore prefs;
+        platform::PrefsStore::setInstance(&prefs);
+        const QString key = accounts::DataTransferService::kCredentialsKey.toString();
+        prefs.setString(key, QStringLiteral(R"({"old.example":{"username":"u","password":"p","updatedAt":1}})"));
+        platform::HttpClient http;
+        platform::FakeSecureStore secrets;
+        platform::FakeLauncher launcher;
+        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher});
+        accounts::installPersonalData(*installed);
+        QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());
+        settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();
+        QCOMPARE(n.sensitiveCheck, static_cast<settings::SensitiveCheck *>(installed->gate.get()));
+        QCOMPARE(n.dataTransfer, static_cast<settings::DataTransfer *>(installed->dataTransfer.get()));
+        QTRY_VERIFY(!prefs.contains(key));
+        QVERIFY(secrets.entries().value(key).contains(QStringLiteral("old.example")));
+
+        QSignalSpy pushed(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+        QCoro::waitFor(n.screens->open(settings::NeighbourScreens::Screen::SavedPasswords));
+        QCOMPARE(pushed.size(), 1);
+        QVERIFY(pushed.at(0).at(0).toUrl().toString().endsWith(QStringLiteral("SavedPasswordsPage.qml")));
+        QCoro::waitFor(n.screens->open(settings::NeighbourScreens::Screen::PaymentMethods));
+        QCOMPARE(others.opened, QList<settings::NeighbourScreens::Screen>{settings::NeighbourScreens::Screen::PaymentMethods});
+
+        installed.reset();
+        QVERIFY(!settings::SettingsNeighbours::current().sensitiveCheck);
+        settings::SettingsNeighbours::install({});
         platform::PrefsStore::setInstance(nullptr);
     }
 };

@@ -133,18 +133,18 @@ public:
     // What importSettingsJson does to the stored record.
     std::function<void(const QString &)> onSettingsImport;
 
-    bool hasSavedPasswords() override { return passwords; }
+    QCoro::Task<bool> hasSavedPasswords() override { co_return passwords; }
     bool hasHistory() override { return history; }
-    QString exportPasswordsCsv() override { return QStringLiteral("url,username,password\n"); }
-    QString exportPasswordsJson() override { return QStringLiteral("[]"); }
+    QCoro::Task<QString> exportPasswordsCsv() override { co_return QStringLiteral("url,username,password\n"); }
+    QCoro::Task<QString> exportPasswordsJson() override { co_return QStringLiteral("[]"); }
     QString exportHistoryJson() override { return QStringLiteral("[]"); }
     QString exportHistoryHtml() override { return QStringLiteral("<html></html>"); }
     QString exportSettingsJson() override { return QStringLiteral("{}"); }
-    QByteArray buildFullBackupZip() override { return QByteArrayLiteral("PK"); }
-    PasswordImportSummary importPasswords(const QString &) override
+    QCoro::Task<QByteArray> buildFullBackupZip() override { co_return QByteArrayLiteral("PK"); }
+    QCoro::Task<PasswordImportSummary> importPasswords(QString) override
     {
         failIfUnreadable();
-        return passwordSummary;
+        co_return passwordSummary;
     }
     int importHistoryJson(const QString &) override
     {
@@ -159,12 +159,12 @@ public:
         settingsImported.append(text);
         return settingsHeld;
     }
-    RestoreSummary restoreFullBackup(const QByteArray &) override
+    QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray) override
     {
         failIfUnreadable();
         if (restore.settingsRestored && onSettingsImport)
             onSettingsImport({});
-        return restore;
+        co_return restore;
     }
     QString dateStamp() override { return QStringLiteral("2025-03-07"); }
     QCoro::Task<std::optional<PickedImportFile>> pickImportFile(QStringList extensions) override

@@ -105,6 +105,13 @@ Item {
                             active: ShellSlots.floatingAssistant.toString() !== ""
                             source: ShellSlots.floatingAssistant
                         }
+
+                        Loader {
+                            objectName: "dialogHost"
+                            anchors.fill: parent
+                            active: ShellSlots.dialogHost.toString() !== ""
+                            source: ShellSlots.dialogHost
+                        }
                     }
                 }
             }

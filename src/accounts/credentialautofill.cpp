@@ -1,0 +1,232 @@
+#include "accounts/credentialautofill.h"
+
+#include "accounts/datatransferservice.h"
+#include "accounts/logging.h"
+#include "settings/browserprefs.h"
+#include "shell/zone.h"
+#include "webview/iwebviewcontroller.h"
+#include "webview/pagechannels.h"
+#include "webview/webviewtypes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QUuid>
+
+namespace corvane::accounts {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One JSON value as script text, so that no value can end the string it is written into.
+QString jsonText(const QString &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+bool savingOn()
+{
+    const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    return prefs.passwordManager() && prefs.savePasswords();
+}
+
+} // namespace
+
+CredentialAutofill::CredentialAutofill(DataTransferService &store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{
+}
+
+QString CredentialAutofill::originOf(const QUrl &url)
+{
+    const int port = url.port(url.scheme() == u"https"_s ? 443 : url.scheme() == u"http"_s ? 80 : -1);
+    return url.scheme() + u"://"_s + url.host().toLower() + u':' + QString::number(port);
+}
+
+bool CredentialAutofill::mayFill(const QString &host, const QJsonObject &entry, const QUrl &page)
+{
+    if (page.host().toLower() != host || host.isEmpty())
+        return false;
+    const QString origin = entry.value(u"origin"_s).toString();
+    if (origin.isEmpty())
+        return page.scheme() == u"https"_s && page.port(443) == 443;
+    return origin == originOf(page);
+}
+
+QString CredentialAutofill::captureScript(const QString &token)
+{
+    static const QString source = QStringLiteral(R"JS((function () {
+  if (window.__cvCredentialCaptureV1) return;
+  window.__cvCredentialCaptureV1 = true;
+  var TOKEN = __TOKEN__;
+  function userField(form, password) {
+    var inputs = form.querySelectorAll('input');
+    var user = null;
+    for (var i = 0; i < inputs.length; i++) {
+      var input = inputs[i];
+      if (input === password) break;
+      var type = (input.type || 'text').toLowerCase();
+      if ((type === 'text' || type === 'email' || type === 'tel') && input.value) user = input;
+    }
+    return user;
+  }
+  document.addEventListener('submit', function (event) {
+    try {
+      var form = event.target;
+      if (!form || !form.querySelector) return;
+      var password = form.querySelector('input[type=password]');
+      if (!password || !password.value) return;
+      var user = userField(form, password);
+      if (!user) return;
+      window.CorvaneCredentials.postMessage(JSON.stringify(
+        { token: TOKEN, username: String(user.value), password: String(password.value) }));
+    } catch (e) {}
+  }, true);
+})();)JS");
+    QString script = source;
+    script.replace(u"__TOKEN__"_s, jsonText(token));
+    return script;
+}
+
+QString CredentialAutofill::fillScript(const QString &origin, const QString &username, const QString &password)
+{
+    static const QString source = QStringLiteral(R"JS((function () {
+  var ORIGIN = __ORIGIN__, USER = __USER__, PASS = __PASS__;
+  var here = location.protocol + '//' + location.hostname.toLowerCase() + ':' +
+      (location.port || (location.protocol === 'https:' ? '443' : '80'));
+  if (here !== ORIGIN) return false;
+  function set(input, value) {
+    input.value = value;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+  var filled = false;
+  var passwords = document.querySelectorAll('input[type=password]');
+  for (var i = 0; i < passwords.length; i++) {
+    var password = passwords[i];
+    var form = password.form || document;
+    var inputs = form.querySelectorAll('input');
+    var user = null;
+    for (var j = 0; j < inputs.length; j++) {
+      if (inputs[j] === password) break;
+      var type = (inputs[j].type || 'text').toLowerCase();
+      if (type === 'text' || type === 'email' || type === 'tel') user = inputs[j];
+    }
+    if (user && !user.value) set(user, USER);
+    if (!password.value) set(password, PASS);
+    filled = true;
+  }
+  return filled;
+})())JS");
+    QString script = source;
+    script.replace(u"__ORIGIN__"_s, jsonText(origin));
+    script.replace(u"__USER__"_s, jsonText(username));
+    script.replace(u"__PASS__"_s, jsonText(password));
+    return script;
+}
+
+void CredentialAutofill::attach(webview::IWebViewController *controller, bool privateTab)
+{
+    if (!controller)
+        return;
+    const QPointer<webview::IWebViewController> view(controller);
+    if (privateTab || controller->isOffTheRecord()) {
+        // A private tab neither saves logins nor is offered any.
+        controller->registerChannel(webview::PageChannels::Credentials, nullptr);
+        return;
+    }
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    controller->registerChannel(webview::PageChannels::Credentials, [this, view, token](const webview::ChannelMessage &message) {
+        if (view)
+            handleMessage(view, token, message);
+    });
+    followSwitches(controller, token);
+    connect(controller, &webview::IWebViewController::pageFinished, this, [this, view](const QUrl &url, bool ok) {
+        if (view && ok && settings::BrowserPrefs::instance().passwordManager())
+            fill(view, url);
+        else if (view && ok)
+            emit fillChecked(url.host().toLower(), false);
+    });
+}
+
+void CredentialAutofill::followSwitches(webview::IWebViewController *controller, const QString &token)
+{
+    // The capture script is there only while both switches are on.
+    auto scriptId = std::make_shared<QString>();
+    const QPointer<webview::IWebViewController> view(controller);
+    auto update = [view, token, scriptId] {
+        if (!view)
+            return;
+        if (savingOn() && scriptId->isEmpty())
+            *scriptId = view->addDocumentCreationScript(captureScript(token), webview::ScriptWorld::Application, false);
+        else if (!savingOn() && !scriptId->isEmpty()) {
+            view->removeDocumentCreationScript(*scriptId);
+            scriptId->clear();
+        }
+    };
+    update();
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    connect(&prefs, &settings::BrowserPrefs::passwordManagerChanged, controller, update);
+    connect(&prefs, &settings::BrowserPrefs::savePasswordsChanged, controller, update);
+}
+
+void CredentialAutofill::handleMessage(webview::IWebViewController *controller, const QString &token,
+                                       const webview::ChannelMessage &message)
+{
+    if (!savingOn() || controller->isOffTheRecord()) {
+        emit messageRefused();
+        return;
+    }
+    const QJsonObject payload = QJsonDocument::fromJson(message.payload.toUtf8()).object();
+    // Only the capture script knows the token; a page posting on the channel gets nothing stored.
+    if (payload.value(u"token"_s).toString() != token) {
+        emit messageRefused();
+        return;
+    }
+    // The login belongs to the address the view shows, whatever the message says.
+    const QUrl page = controller->url();
+    const QString host = page.host().toLower();
+    const QString username = payload.value(u"username"_s).toString().trimmed();
+    const QString password = payload.value(u"password"_s).toString();
+    if (host.isEmpty() || (page.scheme() != u"https"_s && page.scheme() != u"http"_s) || username.isEmpty()
+        || password.isEmpty() || username.size() > 1024 || password.size() > 4096) {
+        emit messageRefused();
+        return;
+    }
+    QPointer<CredentialAutofill> self(this);
+    shell::Zone::spawn([](QPointer<CredentialAutofill> self, DataTransferService *store, QString host, QString username,
+                          QString password, QString origin) -> QCoro::Task<> {
+        const platform::Status saved = co_await store->saveCredential(host, username, password, origin);
+        if (!saved.ok())
+            qCWarning(lcPersonalData).noquote() << "Credential save error:" << saved.error().message;
+        else if (self)
+            emit self->credentialSaved(host);
+    }(self, &m_store, host, username, password, originOf(page)));
+}
+
+void CredentialAutofill::fill(webview::IWebViewController *controller, const QUrl &url)
+{
+    const QPointer<webview::IWebViewController> view(controller);
+    QPointer<CredentialAutofill> self(this);
+    shell::Zone::spawn([](QPointer<CredentialAutofill> self, QPointer<webview::IWebViewController> view,
+                          DataTransferService *store, QUrl url) -> QCoro::Task<> {
+        const QJsonObject map = co_await store->loadCredentials();
+        if (!self || !view || view->url() != url)
+            co_return;
+        const QString host = url.host().toLower();
+        const QJsonObject entry = map.value(host).toObject();
+        if (!mayFill(host, entry, url)) {
+            emit self->fillChecked(host, false);
+            co_return;
+        }
+        // The script checks the origin again inside the page, in case it moved on meanwhile.
+        view->runScript(fillScript(originOf(url), entry.value(u"username"_s).toString(), entry.value(u"password"_s).toString()),
+                        webview::ScriptWorld::Application);
+        emit self->fillChecked(host, true);
+    }(self, view, &m_store, url));
+}
+
+} // namespace corvane::accounts

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "accounts/passwordfiles.h"
+#include "platform/result.h"
+#include "settings/neighbours.h"
+#include "storage/asyncturn.h"
+
+#include <QJsonObject>
+#include <QObject>
+
+#include <QCoroTask>
+
+namespace corvane::platform {
+class FilePicker;
+class PrefsStore;
+class SecureStore;
+} // namespace corvane::platform
+
+namespace corvane::accounts {
+
+// The user's saved logins and their transfers: one secure-store entry holding the map from site
+// host to {username, password, updatedAt[, origin]}, read afresh and rewritten whole by every
+// operation. The read-modify-writes take turns, so an import running while a page saves a login
+// loses neither. The settings screens reach it as their DataTransfer; the page autofill saves and
+// reads logins through it. Passwords are never logged and never written to the preferences.
+class DataTransferService : public QObject, public settings::DataTransfer {
+    Q_OBJECT
+public:
+    static constexpr QLatin1StringView kCredentialsKey{"browser_saved_credentials_v1"};
+
+    DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, QObject *parent = nullptr);
+    ~DataTransferService() override;
+
+    static DataTransferService *instance();
+    static void setInstance(DataTransferService *service);
+
+    // Moves logins still kept in the clear under the preferences key of the same name into the
+    // secure entry (hosts already there keep theirs) and removes the key; start-up runs it.
+    QCoro::Task<platform::Status> migrateLegacyCredentials();
+
+    // The stored entries that are objects; an unreadable store reads as empty.
+    QCoro::Task<QJsonObject> loadCredentials();
+    // Replaces the host's entry. origin ("https://host:port") is where the login was typed.
+    QCoro::Task<platform::Status> saveCredential(QString host, QString username, QString password, QString origin = {});
+    QCoro::Task<> deleteCredential(QString host);
+    QCoro::Task<> deleteAllCredentials();
+    QCoro::Task<platform::Result<settings::PasswordImportSummary>> mergeCredentials(QList<ImportedCredential> records);
+
+    // settings::DataTransfer
+    QCoro::Task<bool> hasSavedPasswords() override;
+    bool hasHistory() override;
+    QCoro::Task<QString> exportPasswordsCsv() override;
+    QCoro::Task<QString> exportPasswordsJson() override;
+    QString exportHistoryJson() override;
+    QString exportHistoryHtml() override;
+    QString exportSettingsJson() override;
+    QCoro::Task<QByteArray> buildFullBackupZip() override;
+    QCoro::Task<settings::PasswordImportSummary> importPasswords(QString text) override;
+    int importHistoryJson(const QString &text) override;
+    bool importSettingsJson(const QString &text) override;
+    QCoro::Task<settings::RestoreSummary> restoreFullBackup(QByteArray bytes) override;
+    QString dateStamp() override;
+    QCoro::Task<std::optional<settings::PickedImportFile>> pickImportFile(QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> saveToDevice(QByteArray bytes, QString fileName) override;
+    QCoro::Task<bool> shareFile(QByteArray bytes, QString fileName, QString mediaType, QRectF anchor) override;
+
+signals:
+    // The stored logins changed (saved, deleted, imported).
+    void credentialsChanged();
+
+private:
+    QCoro::Task<platform::Result<QJsonObject>> readMap();
+    QCoro::Task<platform::Status> writeMap(QJsonObject map);
+
+    platform::SecureStore &m_secrets;
+    platform::PrefsStore &m_prefs;
+    storage::AsyncTurn m_turn;
+};
+
+} // namespace corvane::accounts

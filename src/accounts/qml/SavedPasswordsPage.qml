@@ -1,0 +1,212 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Settings
+import Corvane.Accounts
+
+// "Saved passwords": one row per saved login, the detail with the password hidden until revealed,
+// copy, and delete one or all after a confirmation. Opened only behind the sensitive-action gate.
+SubPage {
+    id: page
+    objectName: "savedPasswordsPage"
+    title: page.d("dt_saved_passwords")
+    function d(key) { return Catalog.text("data_transfer", key) }
+
+    SavedPasswordsPageState {
+        id: state
+        Component.onCompleted: state.load()
+    }
+
+    headerActions: [
+        ToolButton {
+            objectName: "deleteAllPasswords"
+            visible: state.rows.length > 0
+            ToolTip.visible: hovered
+            ToolTip.text: page.d("dt_delete_all")
+            contentItem: SettingsIcon { name: "delete_sweep_rounded"; color: "#D32F2F" }
+            onClicked: deleteAllDialog.open()
+        }
+    ]
+
+    BusyIndicator {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 48
+        visible: !state.loaded
+        running: visible
+    }
+    Label {
+        objectName: "noSavedPasswords"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 48
+        visible: state.loaded && state.rows.length === 0
+        text: page.d("dt_no_saved_passwords")
+        color: page.captionColor
+    }
+    SettingCard {
+        visible: state.rows.length > 0
+        fill: page.cardColor
+        Repeater {
+            model: state.rows
+            delegate: ColumnLayout {
+                id: row
+                required property var modelData
+                required property int index
+                Layout.fillWidth: true
+                spacing: 0
+                Divider { visible: row.index > 0; dark: page.dark }
+                Tile {
+                    objectName: "passwordRow"
+                    dark: page.dark
+                    iconName: "language_rounded"
+                    title: row.modelData.host
+                    subtitle: row.modelData.username
+                    onClicked: detail.show(row.modelData.host)
+                    RowLayout {
+                        ToolButton {
+                            objectName: "deletePassword"
+                            contentItem: SettingsIcon { name: "delete_outline_rounded"; color: "#D32F2F" }
+                            onClicked: deleteDialog.ask(row.modelData.host)
+                        }
+                        SettingsIcon { name: "chevron_right_rounded"; color: page.captionColor }
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: detail
+        objectName: "passwordDetail"
+        property string host
+        property bool revealed: false
+        function show(host) {
+            detail.host = host
+            detail.revealed = false
+            detail.open()
+        }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(420, parent ? parent.width - 48 : 420)
+        title: detail.host
+
+        ColumnLayout {
+            width: detail.availableWidth
+            Label { text: page.d("dt_username"); font.bold: true }
+            RowLayout {
+                TextEdit {
+                    objectName: "detailUsername"
+                    Layout.fillWidth: true
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    text: detail.host !== "" ? state.username(detail.host) : ""
+                    color: page.textColor
+                }
+                ToolButton {
+                    objectName: "copyUsername"
+                    contentItem: SettingsIcon { name: "content_copy_rounded"; color: page.textColor }
+                    onClicked: state.copyUsername(detail.host)
+                }
+            }
+            Label { text: page.d("dt_password"); font.bold: true }
+            RowLayout {
+                TextEdit {
+                    objectName: "detailPassword"
+                    Layout.fillWidth: true
+                    readOnly: true
+                    selectByMouse: detail.revealed
+                    textFormat: TextEdit.PlainText
+                    text: detail.host !== "" ? state.passwordText(detail.host, detail.revealed) : ""
+                    color: page.textColor
+                }
+                ToolButton {
+                    objectName: "revealPassword"
+                    contentItem: SettingsIcon {
+                        name: detail.revealed ? "visibility_off_rounded" : "visibility_rounded"
+                        color: page.textColor
+                    }
+                    onClicked: detail.revealed = !detail.revealed
+                }
+                ToolButton {
+                    objectName: "copyPassword"
+                    contentItem: SettingsIcon { name: "content_copy_rounded"; color: page.textColor }
+                    onClicked: state.copyPassword(detail.host)
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                flat: true
+                text: page.d("dt_cancel")
+                onClicked: detail.close()
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deletePasswordDialog"
+        property string host
+        function ask(host) {
+            deleteDialog.host = host
+            deleteDialog.open()
+        }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(420, parent ? parent.width - 48 : 420)
+        title: Catalog.text("data_transfer", "dt_delete_confirm", {host: deleteDialog.host})
+        footer: DialogButtonBox {
+            Button {
+                flat: true
+                text: page.d("dt_cancel")
+                onClicked: deleteDialog.close()
+            }
+            Button {
+                objectName: "confirmDeletePassword"
+                flat: true
+                text: page.d("dt_delete")
+                palette.buttonText: "#D32F2F"
+                onClicked: {
+                    deleteDialog.close()
+                    state.deleteOne(deleteDialog.host)
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteAllDialog
+        objectName: "deleteAllPasswordsDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(420, parent ? parent.width - 48 : 420)
+        title: page.d("dt_delete_all")
+        Label {
+            width: deleteAllDialog.availableWidth
+            text: page.d("dt_delete_all_confirm")
+            wrapMode: Text.WordWrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                flat: true
+                text: page.d("dt_cancel")
+                onClicked: deleteAllDialog.close()
+            }
+            Button {
+                objectName: "confirmDeleteAllPasswords"
+                flat: true
+                text: page.d("dt_delete")
+                palette.buttonText: "#D32F2F"
+                onClicked: {
+                    deleteAllDialog.close()
+                    state.deleteAll()
+                }
+            }
+        }
+    }
+}

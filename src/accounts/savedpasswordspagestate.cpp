@@ -1,0 +1,107 @@
+#include "accounts/savedpasswordspagestate.h"
+
+#include "accounts/datatransferservice.h"
+#include "accounts/passwordfiles.h"
+#include "i18n/catalogregistry.h"
+#include "platform/clipboard.h"
+#include "shell/messagebarhost.h"
+#include "shell/zone.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace corvane::accounts {
+
+using namespace Qt::StringLiterals;
+
+SavedPasswordsPageState::SavedPasswordsPageState(QObject *parent)
+    : SavedPasswordsPageState(DataTransferService::instance(), parent)
+{
+}
+
+SavedPasswordsPageState::SavedPasswordsPageState(DataTransferService *service, QObject *parent)
+    : QObject(parent)
+    , m_service(service)
+{
+}
+
+QVariantList SavedPasswordsPageState::rows() const
+{
+    QStringList hosts = m_map.keys();
+    std::sort(hosts.begin(), hosts.end());
+    QVariantList out;
+    for (const QString &host : hosts)
+        out.append(QVariantMap{{u"host"_s, host}, {u"username"_s, username(host)}});
+    return out;
+}
+
+void SavedPasswordsPageState::load() { shell::Zone::spawn(reload()); }
+
+QCoro::Task<> SavedPasswordsPageState::reload()
+{
+    if (!m_service)
+        co_return;
+    QPointer<SavedPasswordsPageState> self(this);
+    DataTransferService *service = m_service;
+    const QJsonObject map = co_await service->loadCredentials();
+    if (!self)
+        co_return;
+    m_map = map;
+    m_loaded = true;
+    emit changed();
+}
+
+QString SavedPasswordsPageState::username(const QString &host) const
+{
+    return m_map.value(host).toObject().value(u"username"_s).toString();
+}
+
+QString SavedPasswordsPageState::passwordText(const QString &host, bool revealed) const
+{
+    const QString password = m_map.value(host).toObject().value(u"password"_s).toString();
+    return revealed ? password : PasswordFiles::maskedPassword(password);
+}
+
+void SavedPasswordsPageState::copied(const QString &value)
+{
+    platform::Clipboard::instance().setText(value);
+    const QString text = i18n::catalogText(u"data_transfer"_s, u"dt_copied"_s);
+    shell::MessageBarHost::instance().show(text);
+    emit messageShown(text);
+}
+
+void SavedPasswordsPageState::copyUsername(const QString &host) { copied(username(host)); }
+
+void SavedPasswordsPageState::copyPassword(const QString &host)
+{
+    copied(m_map.value(host).toObject().value(u"password"_s).toString());
+}
+
+void SavedPasswordsPageState::deleteOne(const QString &host) { shell::Zone::spawn(deleteOneTask(host)); }
+
+void SavedPasswordsPageState::deleteAll() { shell::Zone::spawn(deleteAllTask()); }
+
+QCoro::Task<> SavedPasswordsPageState::deleteOneTask(QString host)
+{
+    if (!m_service)
+        co_return;
+    QPointer<SavedPasswordsPageState> self(this);
+    DataTransferService *service = m_service;
+    co_await service->deleteCredential(host);
+    if (self)
+        co_await reload();
+}
+
+QCoro::Task<> SavedPasswordsPageState::deleteAllTask()
+{
+    if (!m_service)
+        co_return;
+    QPointer<SavedPasswordsPageState> self(this);
+    DataTransferService *service = m_service;
+    co_await service->deleteAllCredentials();
+    if (self)
+        co_await reload();
+}
+
+} // namespace corvane::accounts

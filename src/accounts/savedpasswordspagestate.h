@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace corvane::accounts {
+
+class DataTransferService;
+
+// The saved-passwords screen (opened only behind the sensitive-action gate): the hosts in code-unit
+// order with their user names, the detail with the password hidden as bullets until revealed, copy
+// through the clipboard layer, and deleting one login or all. Passwords reach the page only when
+// revealed; a load that finishes after the page closed changes nothing.
+class SavedPasswordsPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // {host, username} per saved login, hosts ascending by code unit.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+public:
+    explicit SavedPasswordsPageState(QObject *parent = nullptr);
+    SavedPasswordsPageState(DataTransferService *service, QObject *parent = nullptr);
+
+    QVariantList rows() const;
+    bool loaded() const { return m_loaded; }
+
+    Q_INVOKABLE void load();
+    QCoro::Task<> reload();
+    // The hidden form of the host's password (4 to 14 bullets), or its plain text when revealed.
+    Q_INVOKABLE QString passwordText(const QString &host, bool revealed) const;
+    Q_INVOKABLE QString username(const QString &host) const;
+    Q_INVOKABLE void copyUsername(const QString &host);
+    Q_INVOKABLE void copyPassword(const QString &host);
+    // After the page's confirmation.
+    Q_INVOKABLE void deleteOne(const QString &host);
+    Q_INVOKABLE void deleteAll();
+    QCoro::Task<> deleteOneTask(QString host);
+    QCoro::Task<> deleteAllTask();
+
+signals:
+    void changed();
+    // A text for the message bar ("Copied").
+    void messageShown(const QString &text);
+
+private:
+    void copied(const QString &value);
+
+    DataTransferService *m_service;
+    QJsonObject m_map;
+    bool m_loaded = false;
+};
+
+} // namespace corvane::accounts

@@ -1,0 +1,227 @@
+#include "webview/webenginetestmain.h"
+
+#include "accounts/credentialautofill.h"
+#include "accounts/datatransferservice.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "settings/browserprefs.h"
+#include "support/awaittask.h"
+#include "support/scriptedhttpserver.h"
+#include "webview/quickwebviewcontroller.h"
+#include "webview/webprofiles.h"
+
+#include <QJsonDocument>
+#include <QCoroFuture>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+
+using namespace corvane;
+using namespace corvane::testsupport;
+using namespace Qt::StringLiterals;
+using accounts::CredentialAutofill;
+using accounts::DataTransferService;
+
+namespace {
+
+const QByteArray kSignIn = "<html><body><form id='f' action='/done' method='post'>"
+                           "<input type='text' name='u'><input type='password' name='p'>"
+                           "<button type='submit'>Go</button></form></body></html>";
+
+} // namespace
+
+// Logins saved from and filled into real pages, served on loopback.
+class CredentialAutofillTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void submittedSignInIsSaved_data();
+    void submittedSignInIsSaved();
+    void filledOnlyOnItsOrigin_data();
+    void filledOnlyOnItsOrigin();
+
+private:
+    webview::QuickWebViewController *makeView(bool offTheRecord);
+    bool loadAndWait(const QUrl &url);
+    QString run(const QString &script);
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    platform::PrefsStore m_prefs;
+    platform::FakeSecureStore m_secrets;
+    std::unique_ptr<DataTransferService> m_store;
+    std::unique_ptr<CredentialAutofill> m_autofill;
+    QList<QObject *> m_made;
+    webview::QuickWebViewController *m_view = nullptr;
+};
+
+void CredentialAutofillTest::initTestCase()
+{
+    platform::PrefsStore::setInstance(&m_prefs);
+    settings::BrowserPrefs::instance().initialize();
+    m_profiles = std::make_unique<webview::WebProfiles>(m_tmp.filePath(u"profiles"_s));
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(u"qrc:/"_s);
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_store = std::make_unique<DataTransferService>(m_secrets, m_prefs);
+    m_autofill = std::make_unique<CredentialAutofill>(*m_store);
+}
+
+void CredentialAutofillTest::cleanup()
+{
+    for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+        delete *it;
+    m_made.clear();
+    m_view = nullptr;
+    awaitTask(m_secrets.remove(DataTransferService::kCredentialsKey.toString()));
+}
+
+webview::QuickWebViewController *CredentialAutofillTest::makeView(bool offTheRecord)
+{
+    m_view = new webview::QuickWebViewController(u"tab_1"_s, offTheRecord ? m_profiles->offTheRecord() : m_profiles->ordinary());
+    m_made.prepend(m_view);
+    m_autofill->attach(m_view, offTheRecord);
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Webview\nTabWebView { width: 800; height: 600 }\n",
+                      QUrl(u"qrc:/test/Item.qml"_s));
+    auto *item = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{u"controller"_s, QVariant::fromValue<QObject *>(m_view)}}));
+    if (item) {
+        item->setParentItem(m_window->contentItem());
+        m_made.append(item);
+    }
+    return m_view;
+}
+
+bool CredentialAutofillTest::loadAndWait(const QUrl &url)
+{
+    QSignalSpy finished(m_view, &webview::IWebViewController::pageFinished);
+    m_view->load(url);
+    return finished.wait(20000);
+}
+
+QString CredentialAutofillTest::run(const QString &script)
+{
+    QFuture<webview::ScriptResult> future = m_view->runScript(script);
+    const webview::ScriptResult result = awaitTask([](QFuture<webview::ScriptResult> f) -> QCoro::Task<webview::ScriptResult> {
+        co_return co_await f;
+    }(future));
+    return result.ok ? result.json : QString();
+}
+
+void CredentialAutofillTest::submittedSignInIsSaved_data()
+{
+    QTest::addColumn<bool>("privateTab");
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<bool>("forged");
+    QTest::addColumn<bool>("saved");
+    QTest::addRow("ordinary tab") << false << true << false << true;
+    QTest::addRow("private tab") << true << true << false << false;
+    QTest::addRow("saving switched off") << false << false << false << false;
+    QTest::addRow("a page forging the message") << false << true << true << false;
+}
+
+void CredentialAutofillTest::submittedSignInIsSaved()
+{
+    QFETCH(bool, privateTab);
+    QFETCH(bool, saving);
+    QFETCH(bool, forged);
+    QFETCH(bool, saved);
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::PasswordManager, true));
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::SavePasswords, saving));
+    ScriptedHttpServer site;
+    QVERIFY(site.listen());
+    site.serve("/login", ScriptedResponse::ok(kSignIn, "text/html"));
+    site.serve("/done", ScriptedResponse::ok("<html>welcome</html>", "text/html"));
+    makeView(privateTab);
+    QVERIFY(loadAndWait(site.url("/login")));
+    QSignalSpy stored(m_autofill.get(), &CredentialAutofill::credentialSaved);
+    QSignalSpy refused(m_autofill.get(), &CredentialAutofill::messageRefused);
+    if (forged) {
+        run(u"window.postMessage({__corvaneChannel: 'CorvaneCredentials', message: JSON.stringify("
+            "{token: 'guess', username: 'eve', password: 'forged'})}, '*'); true"_s);
+    }
+    QSignalSpy finished(m_view, &webview::IWebViewController::pageFinished);
+    run(u"document.querySelector('[name=u]').value = ' ann ';"
+        "document.querySelector('[name=p]').value = 'p\"w \\'1';"
+        "%1 true"_s.arg(forged ? QString() : u"document.getElementById('f').requestSubmit();"_s));
+    if (forged)
+        QTRY_COMPARE(refused.size(), 1);
+    else
+        QVERIFY(finished.wait(20000));
+    if (saved)
+        QTRY_COMPARE(stored.size(), 1);
+    // Saving off and private tabs: the capture script is not there, so nothing is even posted.
+    QCOMPARE(stored.size(), saved ? 1 : 0);
+    const QJsonObject map = QJsonDocument::fromJson(m_secrets.entries().value(DataTransferService::kCredentialsKey.toString()).toUtf8()).object();
+    QCOMPARE(map.contains(u"127.0.0.1"_s), saved);
+    if (saved) {
+        const QJsonObject entry = map.value(u"127.0.0.1"_s).toObject();
+        QCOMPARE(entry.value(u"username"_s).toString(), u"ann"_s);
+        QCOMPARE(entry.value(u"password"_s).toString(), u"p\"w '1"_s);
+        QCOMPARE(entry.value(u"origin"_s).toString(), CredentialAutofill::originOf(site.url()));
+    }
+}
+
+void CredentialAutofillTest::filledOnlyOnItsOrigin_data()
+{
+    QTest::addColumn<QString>("savedHost");
+    QTest::addColumn<QString>("pageHost");
+    QTest::addColumn<int>("portShift");
+    QTest::addColumn<bool>("withOrigin");
+    QTest::addColumn<bool>("filled");
+    QTest::addRow("same origin") << u"localhost"_s << u"localhost"_s << 0 << true << true;
+    QTest::addRow("a subdomain") << u"localhost"_s << u"a.localhost"_s << 0 << true << false;
+    QTest::addRow("the parent domain") << u"a.localhost"_s << u"localhost"_s << 0 << true << false;
+    QTest::addRow("another port") << u"localhost"_s << u"localhost"_s << 1 << true << false;
+    QTest::addRow("imported login on http") << u"localhost"_s << u"localhost"_s << 0 << false << false;
+}
+
+void CredentialAutofillTest::filledOnlyOnItsOrigin()
+{
+    QFETCH(QString, savedHost);
+    QFETCH(QString, pageHost);
+    QFETCH(int, portShift);
+    QFETCH(bool, withOrigin);
+    QFETCH(bool, filled);
+    QVERIFY(settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::PasswordManager, true));
+    ScriptedHttpServer site;
+    QVERIFY(site.listen());
+    ScriptedHttpServer other;
+    QVERIFY(other.listen());
+    for (ScriptedHttpServer *server : {&site, &other})
+        server->serve("/login", ScriptedResponse::ok(kSignIn, "text/html"));
+    QUrl saved = site.url("/login");
+    saved.setHost(savedHost);
+    awaitTask(m_store->saveCredential(savedHost, u"ann"_s, u"s\"e'cret"_s,
+                                      withOrigin ? CredentialAutofill::originOf(saved) : QString()));
+    QUrl page = (portShift ? other : site).url("/login");
+    page.setHost(pageHost);
+    makeView(false);
+    QSignalSpy checked(m_autofill.get(), &CredentialAutofill::fillChecked);
+    QVERIFY(loadAndWait(page));
+    QTRY_COMPARE(checked.size(), 1);
+    QCOMPARE(checked.at(0).at(1).toBool(), filled);
+    if (filled) {
+        QTRY_COMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"s\\\"e'cret\""_s);
+        QCOMPARE(run(u"document.querySelector('[name=u]').value"_s), u"\"ann\""_s);
+    } else {
+        QCOMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"\""_s);
+    }
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(CredentialAutofillTest)
+#include "credentialautofilltest.moc"

@@ -1,0 +1,339 @@
+#include "accounts/datatransferservice.h"
+#include "accounts/passwordfiles.h"
+#include "accounts/savedpasswordspagestate.h"
+#include "i18n/applocale.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "support/awaittask.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using accounts::DataTransferService;
+using accounts::ImportedCredential;
+namespace PF = accounts::PasswordFiles;
+using testsupport::awaitTask;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kKey = DataTransferService::kCredentialsKey.toString();
+
+struct Store {
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    platform::FakeSecureStore secrets;
+    DataTransferService service{secrets, prefs};
+
+    QJsonObject stored() const
+    {
+        return QJsonDocument::fromJson(secrets.entries().value(kKey).toUtf8()).object();
+    }
+    void store(const QByteArray &json) { awaitTask(secrets.write(kKey, QString::fromUtf8(json))); }
+};
+
+using Records = QList<ImportedCredential>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Records)
+
+class DataTransferServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void legacyLoginsMoveAndTheKeyGoes();
+    void maskedPassword_data();
+    void maskedPassword();
+    void csvRows_data();
+    void csvRows();
+    void csvPasswords_data();
+    void csvPasswords();
+    void jsonPasswords_data();
+    void jsonPasswords();
+    void merge_data();
+    void merge();
+    void exportsImportBackSkipEverything();
+    void exportFormats();
+    void importRacingAPageSaveKeepsBoth();
+    void storeEdges();
+    void pageListsSortedAndCopiesTheRealPassword();
+};
+
+void DataTransferServiceTest::initTestCase()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+}
+
+void DataTransferServiceTest::legacyLoginsMoveAndTheKeyGoes()
+{
+    Store s;
+    s.store(R"({"both.example":{"username":"secure","password":"s1","updatedAt":1}})");
+    s.prefs.setString(kKey, QStringLiteral(R"({"old.example":{"username":"ann","password":"p1","updatedAt":1},)"
+                                           R"("both.example":{"username":"legacy","password":"l1","updatedAt":1}})"));
+    QVERIFY(awaitTask(s.service.migrateLegacyCredentials()).ok());
+    QVERIFY(!s.prefs.contains(kKey));
+    const QJsonObject map = s.stored();
+    QCOMPARE(map.value(u"old.example").toObject().value(u"username").toString(), QStringLiteral("ann"));
+    QCOMPARE(map.value(u"both.example").toObject().value(u"username").toString(), QStringLiteral("secure"));
+
+    // A keychain that refuses keeps the older copy where it is, to move at the next start.
+    Store locked;
+    locked.prefs.setString(kKey, QStringLiteral(R"({"a.example":{"username":"u","password":"p"}})"));
+    locked.secrets.setFailure(platform::Error{platform::Error::Code::Unavailable, QStringLiteral("locked")});
+    QVERIFY(!awaitTask(locked.service.migrateLegacyCredentials()).ok());
+    QVERIFY(locked.prefs.contains(kKey));
+}
+
+void DataTransferServiceTest::maskedPassword_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("bullets");
+    QTest::addRow("one character: 4") << 1 << 4;
+    QTest::addRow("nine: 9") << 9 << 9;
+    QTest::addRow("fourteen: 14") << 14 << 14;
+    QTest::addRow("forty: 14") << 40 << 14;
+}
+
+void DataTransferServiceTest::maskedPassword()
+{
+    QFETCH(int, length);
+    QFETCH(int, bullets);
+    const QString masked = PF::maskedPassword(QString(length, u'x'));
+    QCOMPARE(masked, QString(bullets, QChar(0x2022)));
+}
+
+void DataTransferServiceTest::csvRows_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QStringList>>("rows");
+    const QList<QStringList> two{{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}};
+    QTest::addRow("LF") << QStringLiteral("a,b\n1,2\n") << two;
+    QTest::addRow("CRLF, no last line end") << QStringLiteral("a,b\r\n1,2") << two;
+    QTest::addRow("blank and comma-only lines vanish") << QStringLiteral("\uFEFFa,b\n\n , ,\n1,2\n") << two;
+    QTest::addRow("quoted comma, quote and line break")
+        << QStringLiteral("x\n\"a,\"\"b\"\"\nc\"\n") << QList<QStringList>{{u"x"_s}, {u"a,\"b\"\nc"_s}};
+    QTest::addRow("quoted stretch inside a field") << QStringLiteral("ab\"c,d\"e,f") << QList<QStringList>{{u"abc,de"_s, u"f"_s}};
+    QTest::addRow("fields are not trimmed") << QStringLiteral(" a , b ") << QList<QStringList>{{u" a "_s, u" b "_s}};
+}
+
+void DataTransferServiceTest::csvRows()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<QStringList>, rows);
+    QCOMPARE(PF::parseCsv(text), rows);
+}
+
+void DataTransferServiceTest::csvPasswords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("manager columns")
+        << QStringLiteral("Title,Login URI,Login Username,Login Password,TOTP\nMail,https://m.example/x,ann,pw,123\n")
+        << Records{{u"https://m.example/x"_s, u"ann"_s, u"pw"_s, u"Mail"_s}} << QString();
+    QTest::addRow("username beats an earlier email column")
+        << QStringLiteral("email,username,password,url\ne@x,bob,pw,a.example\n")
+        << Records{{u"a.example"_s, u"bob"_s, u"pw"_s, QString()}} << QString();
+    QTest::addRow("Password Changed alone is no password column")
+        << QStringLiteral("url,username,Password Changed\na,b,c\n") << Records{} << QStringLiteral("No password column found");
+    QTest::addRow("Password Last Changed beside Password")
+        << QStringLiteral("url,username,Password Last Changed,Password\na.example,u,2020,real\n")
+        << Records{{u"a.example"_s, u"u"_s, u"real"_s, QString()}} << QString();
+    QTest::addRow("notes skipped, empty type imported, passwords untrimmed")
+        << QStringLiteral("type,url,username,password\nnote,n.example,u,p\n,l.example, u2 , p2 \nlogin,http://sn,u,p\n")
+        << Records{{u"l.example"_s, u"u2"_s, u" p2 "_s, QString()}} << QString();
+    QTest::addRow("second user-name column") << QStringLiteral("url,username,username2,password\na.example,,bee,pw\n")
+                                             << Records{{u"a.example"_s, u"bee"_s, u"pw"_s, QString()}} << QString();
+    QTest::addRow("no url nor name") << QStringLiteral("username,password\nu,p\n") << Records{}
+                                     << QStringLiteral("No url or name column found");
+    QTest::addRow("empty file") << QString() << Records{} << QStringLiteral("Empty CSV");
+}
+
+void DataTransferServiceTest::csvPasswords()
+{
+    QFETCH(QString, text);
+    QFETCH(Records, records);
+    QFETCH(QString, error);
+    const PF::Parsed parsed = PF::parsePasswordFile(text);
+    QCOMPARE(parsed.ok() ? QString() : parsed.error().message, error);
+    if (parsed.ok())
+        QCOMPARE(parsed.value(), records);
+}
+
+void DataTransferServiceTest::jsonPasswords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("our export") << QStringLiteral(
+        "\uFEFF {\"format\":\"corvane_passwords\",\"credentials\":{\"a.example\":{\"username\":\"u\",\"password\":\"p\"},\"x\":1}}")
+                                << Records{{u"a.example"_s, u"u"_s, u"p"_s, QString()}} << QString();
+    QTest::addRow("item list") << QStringLiteral(
+        R"({"items":[{"name":"Mail","login":{"uris":[{"uri":"https://m.example"}],"username":"ann","password":"pw"}},)"
+        R"({"name":"Note"}]})") << Records{{u"https://m.example"_s, u"ann"_s, u"pw"_s, u"Mail"_s}} << QString();
+    QTest::addRow("host map") << QStringLiteral(R"({"h.example":{"user":"u","password":"p","title":"T"}})")
+                              << Records{{u"h.example"_s, u"u"_s, u"p"_s, u"T"_s}} << QString();
+    QTest::addRow("host map without passwords") << QStringLiteral(R"({"h.example":{"user":"u"}})") << Records{}
+                                                << QStringLiteral("Unrecognised password JSON");
+    QTest::addRow("empty object") << QStringLiteral("{}") << Records{} << QStringLiteral("Unrecognised password JSON");
+    QTest::addRow("plain list, null and numbers")
+        << QStringLiteral(R"([{"login_uri":"a.example","login_username":null,"username":"v","password":1234},7])")
+        << Records{{u"a.example"_s, u"v"_s, u"1234"_s, QString()}} << QString();
+}
+
+void DataTransferServiceTest::jsonPasswords()
+{
+    QFETCH(QString, text);
+    QFETCH(Records, records);
+    QFETCH(QString, error);
+    const PF::Parsed parsed = PF::parsePasswordFile(text);
+    QCOMPARE(parsed.ok() ? QString() : parsed.error().message, error);
+    if (parsed.ok())
+        QCOMPARE(parsed.value(), records);
+}
+
+void DataTransferServiceTest::merge_data()
+{
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QList<int>>("summary");
+    QTest::addRow("host in capitals with a path") << Records{{u"WWW.Example.COM/login"_s, u" ann "_s, u" pw "_s, {}}}
+                                                  << QStringLiteral("www.example.com") << QStringLiteral("ann")
+                                                  << QStringLiteral(" pw ") << QList<int>{1, 0, 0};
+    QTest::addRow("host from the name") << Records{{QString(), u"u"_s, u"p"_s, u"named.example"_s}}
+                                        << QStringLiteral("named.example") << QStringLiteral("u") << QStringLiteral("p")
+                                        << QList<int>{1, 0, 0};
+    QTest::addRow("neither url nor name") << Records{{QString(), u"u"_s, u"p"_s, QString()}} << QString() << QString()
+                                          << QString() << QList<int>{0, 0, 1};
+    QTest::addRow("stored login replaced, repeat skipped")
+        << Records{{u"https://kept.example"_s, u"new"_s, u"p2"_s, {}}, {u"kept.example"_s, u"new"_s, u"p2"_s, {}}}
+        << QStringLiteral("kept.example") << QStringLiteral("new") << QStringLiteral("p2") << QList<int>{0, 1, 1};
+    QTest::addRow("empty password skipped") << Records{{u"e.example"_s, u"u"_s, QString(), {}}} << QString() << QString()
+                                            << QString() << QList<int>{0, 0, 1};
+}
+
+void DataTransferServiceTest::merge()
+{
+    QFETCH(Records, records);
+    QFETCH(QString, host);
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QList<int>, summary);
+    Store s;
+    s.store(R"({"kept.example":{"username":"old","password":"p1","updatedAt":1}})");
+    const auto merged = awaitTask(s.service.mergeCredentials(records));
+    QVERIFY(merged.ok());
+    QCOMPARE((QList<int>{merged.value().added, merged.value().updated, merged.value().skipped}), summary);
+    if (!host.isEmpty()) {
+        const QJsonObject entry = s.stored().value(host).toObject();
+        QCOMPARE(entry.value(u"username").toString(), username);
+        QCOMPARE(entry.value(u"password").toString(), password);
+    }
+}
+
+void DataTransferServiceTest::exportsImportBackSkipEverything()
+{
+    Store s;
+    s.store(R"({"a.example":{"username":"ann","password":"p,\"q\"","updatedAt":1},)"
+            R"("b.example":{"username":"bob","password":" spaced ","updatedAt":2,"origin":"https://b.example"}})");
+    const QString csv = awaitTask(s.service.exportPasswordsCsv());
+    const QString json = awaitTask(s.service.exportPasswordsJson());
+    for (const QString &file : {csv, json}) {
+        const auto summary = awaitTask(s.service.importPasswords(file));
+        QCOMPARE(summary.added, 0);
+        QCOMPARE(summary.updated, 0);
+        QCOMPARE(summary.skipped, 2);
+    }
+    // The extra member stays in the JSON export.
+    QVERIFY(json.contains(QStringLiteral("\"origin\": \"https://b.example\"")));
+}
+
+void DataTransferServiceTest::exportFormats()
+{
+    const QJsonObject map = QJsonDocument::fromJson(R"({"z.example":{"username":"z","password":"a,b"},"a.example":{"username":"a"}})")
+                                .object();
+    QCOMPARE(PF::exportCsv(map), QStringLiteral("name,url,username,password,note\r\n"
+                                                "a.example,https://a.example,a,,\r\n"
+                                                "z.example,https://z.example,z,\"a,b\",\r\n"));
+    const QString json = PF::exportJson(QJsonObject{{u"h"_s, QJsonObject{{u"password"_s, u"p"_s}}}},
+                                        QDateTime(QDate(2025, 3, 4), QTime(9, 5, 7, 123)));
+    QCOMPARE(json, QStringLiteral("{\n  \"format\": \"corvane_passwords\",\n  \"version\": 1,\n"
+                                  "  \"exportedAt\": \"2025-03-04T09:05:07.123\",\n"
+                                  "  \"credentials\": {\n    \"h\": {\n      \"password\": \"p\"\n    }\n  }\n}"));
+    QCOMPARE(PF::exportCsv({}), QStringLiteral("name,url,username,password,note\r\n"));
+}
+
+void DataTransferServiceTest::importRacingAPageSaveKeepsBoth()
+{
+    Store s;
+    s.secrets.setAnswerDelayMs(20);
+    bool saved = false;
+    auto save = s.service.saveCredential(QStringLiteral("page.example"), QStringLiteral("u"), QStringLiteral("p"),
+                                         QStringLiteral("https://page.example"));
+    auto saveDone = save.then([&](platform::Status status) { saved = status.ok(); });
+    const auto summary = awaitTask(s.service.importPasswords(QStringLiteral("url,username,password\nfile.example,v,q\n")));
+    QTRY_VERIFY(saved);
+    QCOMPARE(summary.added, 1);
+    const QJsonObject map = s.stored();
+    QVERIFY(map.contains(u"page.example"));
+    QVERIFY(map.contains(u"file.example"));
+    QCOMPARE(map.value(u"page.example").toObject().value(u"origin").toString(), QStringLiteral("https://page.example"));
+}
+
+void DataTransferServiceTest::storeEdges()
+{
+    Store s;
+    QVERIFY(!awaitTask(s.service.hasSavedPasswords()));
+    s.store("");
+    QVERIFY(!awaitTask(s.service.hasSavedPasswords()));
+    s.store("{}");
+    QVERIFY(!awaitTask(s.service.hasSavedPasswords()));
+    s.store(R"({"a.example":{"username":"u","password":"p"},"odd":"text"})");
+    QVERIFY(awaitTask(s.service.hasSavedPasswords()));
+    QCOMPARE(awaitTask(s.service.loadCredentials()).keys(), QStringList{QStringLiteral("a.example")});
+    awaitTask(s.service.deleteCredential(QStringLiteral("missing.example")));
+    QCOMPARE(s.stored().keys(), (QStringList{QStringLiteral("a.example"), QStringLiteral("odd")}));
+    awaitTask(s.service.deleteCredential(QStringLiteral("a.example")));
+    QVERIFY(!awaitTask(s.service.hasSavedPasswords()));
+    s.store("not json");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("loadCredentials error")));
+    QVERIFY(awaitTask(s.service.loadCredentials()).isEmpty());
+    awaitTask(s.service.deleteAllCredentials());
+    QVERIFY(!s.secrets.entries().contains(kKey));
+}
+
+void DataTransferServiceTest::pageListsSortedAndCopiesTheRealPassword()
+{
+    Store s;
+    awaitTask(s.service.saveCredential(QStringLiteral("zeta.example"), QStringLiteral("z"), QStringLiteral("secret-z")));
+    awaitTask(s.service.saveCredential(QStringLiteral("Alpha.example"), QStringLiteral("a"), QStringLiteral("p")));
+    platform::FakeClipboard clipboard;
+    platform::Clipboard::setInstance(&clipboard);
+    accounts::SavedPasswordsPageState state(&s.service);
+    QVERIFY(!state.loaded());
+    awaitTask(state.reload());
+    QVERIFY(state.loaded());
+    QCOMPARE(state.rows().size(), 2);
+    QCOMPARE(state.rows().first().toMap().value(u"host"_s).toString(), QStringLiteral("Alpha.example"));
+    QCOMPARE(state.passwordText(QStringLiteral("zeta.example"), false), QString(8, QChar(0x2022)));
+    QCOMPARE(state.passwordText(QStringLiteral("Alpha.example"), false), QString(4, QChar(0x2022)));
+    QSignalSpy messages(&state, &accounts::SavedPasswordsPageState::messageShown);
+    state.copyPassword(QStringLiteral("zeta.example"));
+    QCOMPARE(clipboard.text(), QStringLiteral("secret-z"));
+    QCOMPARE(messages.value(0).value(0).toString(), QStringLiteral("Copied"));
+    awaitTask(state.deleteOneTask(QStringLiteral("zeta.example")));
+    awaitTask(state.deleteOneTask(QStringLiteral("Alpha.example")));
+    QVERIFY(state.rows().isEmpty());
+    QCOMPARE(s.stored(), QJsonObject());
+    platform::Clipboard::setInstance(nullptr);
+}
+
+QTEST_GUILESS_MAIN(DataTransferServiceTest)
+#include "datatransferservicetest.moc"
