@@ -17,6 +17,7 @@
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/install.h"
+#include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
 #include "filtering/install.h"
 #include "library/install.h"
@@ -88,14 +89,17 @@ int main(int argc, char *argv[])
                           .notices = &downloads::BackgroundDownloadService::instance(),
                           .storage = &storageParts->service,
                           .launcher = &platformLayers->launcher,
-                          .shareSheet = &platformLayers->shareSheet});
+                          .shareSheet = &platformLayers->shareSheet,
+                          .quickDownload = shell::homeScreenStandIns().quickDownload});
     const auto web = webview::install(appData);
     filtering::install(web->profiles);
     const auto browsing = browser::install(platformLayers->prefs, platformLayers->secureStore);
     const auto pageMedia = media::install(storageParts->service, web->profiles);
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs);
-    home::install({.screens = shell::homeScreenStandIns()});
+    home::HomeScreens homeScreens = shell::homeScreenStandIns();
+    homeScreens.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
+    home::install({.screens = homeScreens});
     video::install();
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,

@@ -3,6 +3,8 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadsrouter.h"
+#include "downloadsui/linkstorageservice.h"
+#include "shell/startupsteps.h"
 
 namespace corvane::downloadsui {
 
@@ -10,6 +12,8 @@ void install(const InstallServices &services)
 {
     DownloadsRouter &router = DownloadsRouter::instance();
     router.setServices(services.storage, services.launcher, services.shareSheet);
+    router.setQuickDownloader(services.quickDownload);
+    shell::setSavedLinksSync(&LinkStorageService::syncFromFirestore);
     if (services.queue)
         router.watch(*services.queue);
     if (services.notices) {
