@@ -19,6 +19,7 @@
 #include "downloads/install.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
+#include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/install.h"
 #include "library/install.h"
 #include "media/install.h"
@@ -38,6 +39,8 @@
 #include "webview/webprofiles.h"
 
 #include <QGuiApplication>
+#include <QQuickWebEngineProfile>
+#include <QWebEngineCookieStore>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -91,6 +94,9 @@ int main(int argc, char *argv[])
                           .launcher = &platformLayers->launcher,
                           .shareSheet = &platformLayers->shareSheet,
                           .quickDownload = shell::homeScreenStandIns().quickDownload});
+    // A site-data clear asked for in the last run: done before any profile uses the folders.
+    const QString webStorage = appData + QStringLiteral("/web/storage");
+    downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
     const auto web = webview::install(appData);
     filtering::install(web->profiles);
     const auto browsing = browser::install(platformLayers->prefs, platformLayers->secureStore);
@@ -115,6 +121,24 @@ int main(int argc, char *argv[])
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
     settings::install({.library = &browsing->library});
+    {
+        webview::WebProfiles *profiles = &web->profiles;
+        const auto both = [profiles] {
+            return QList<QQuickWebEngineProfile *>{profiles->ordinary()->engineProfile(),
+                                                   profiles->offTheRecord()->engineProfile()};
+        };
+        downloadsui::StorageManagerPageState::setServices(
+            {.storage = &storageParts->service,
+             .engineCacheFolders = [profiles] { return QStringList{profiles->ordinary()->engineProfile()->cachePath()}; },
+             .clearHttpCache = [both] { for (QQuickWebEngineProfile *p : both()) p->clearHttpCache(); },
+             .cookieFiles = [webStorage] { return QStringList{webStorage + QStringLiteral("/Cookies"),
+                                                               webStorage + QStringLiteral("/Cookies-journal")}; },
+             .deleteAllCookies = [both] { for (QQuickWebEngineProfile *p : both()) p->cookieStore()->deleteAllCookies(); },
+             .siteDataFolders = [webStorage] { return QStringList{webStorage}; },
+             .clearHistory = [library = &browsing->library] { library->clearHistory(); }});
+        // "Auto-clean on exit": the cache and site-data clean-up when the app closes.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { downloadsui::StorageManagerPageState::cleanOnExit(); });
+    }
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });

@@ -4,6 +4,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/linkstorageservice.h"
+#include "shell/appnavigator.h"
 #include "shell/startupsteps.h"
 
 namespace corvane::downloadsui {
@@ -14,6 +15,8 @@ void install(const InstallServices &services)
     router.setServices(services.storage, services.launcher, services.shareSheet);
     router.setQuickDownloader(services.quickDownload);
     shell::setSavedLinksSync(&LinkStorageService::syncFromFirestore);
+    shell::AppNavigator::instance().registerRoute(QStringLiteral("/storage-manager"),
+                                                  QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml")));
     if (services.queue)
         router.watch(*services.queue);
     if (services.notices) {

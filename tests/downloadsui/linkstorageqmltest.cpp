@@ -70,6 +70,7 @@ private slots:
     void openSheetOffersTheDownloaderOnlyWhereItApplies_data();
     void openSheetOffersTheDownloaderOnlyWhereItApplies();
     void addSheetSavesWithSchemeAndSiteName();
+    void storageManagerPageShowsTheCategories();
 
 private:
     void store(const QJsonArray &links);
@@ -249,6 +250,26 @@ void LinkStorageQmlTest::addSheetSavesWithSchemeAndSiteName()
     QSignalSpy failed(state, &LinkStoragePageState::saveFailed);
     QVERIFY(state->saveLink(QString(), QStringLiteral("https://a.test"), QString()));
     QTRY_COMPARE(failed.size(), 1);
+}
+
+void LinkStorageQmlTest::storageManagerPageShowsTheCategories()
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQuickWindow window;
+    window.resize(420, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml")));
+    std::unique_ptr<QObject> page(component.create());
+    QVERIFY2(page, qPrintable(component.errorString()));
+    auto *root = qobject_cast<QQuickItem *>(page.get());
+    root->setParentItem(window.contentItem());
+    root->setSize(window.size());
+    QTRY_VERIFY(itemNamed(root, QStringLiteral("clear_storage_cat_history")));
+    QVERIFY(itemNamed(root, QStringLiteral("clear_storage_cat_downloads")));
+    QCOMPARE(itemNamed(root, QStringLiteral("size_storage_cat_history"))->property("text").toString(), QStringLiteral("0 B"));
+    QTRY_VERIFY(itemNamed(root, QStringLiteral("autoCleanSwitch")));
 }
 
 QTEST_MAIN(LinkStorageQmlTest)
