@@ -3,6 +3,7 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "support/awaittask.h"
+#include "support/quickitems.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,21 +40,20 @@ QStringList titles(const LinkStoragePageState &state)
     return out;
 }
 
-QList<QQuickItem *> itemsUnder(QQuickItem *item)
-{
-    QList<QQuickItem *> out;
-    for (QQuickItem *child : item->childItems())
-        out << child << itemsUnder(child);
-    return out;
-}
-
 QQuickItem *itemNamed(QQuickItem *under, const QString &name)
 {
-    for (QQuickItem *item : itemsUnder(under))
-        if (item->objectName() == name)
-            return item;
-    return nullptr;
+    return testsupport::findItem(under, name);
 }
+
+// A window of phone size, shown.
+struct TestWindow {
+    QQuickWindow window;
+    TestWindow()
+    {
+        window.resize(420, 760);
+        window.show();
+    }
+};
 
 } // namespace
 
@@ -160,9 +160,8 @@ std::unique_ptr<QObject> LinkStorageQmlTest::loadPage(QQmlEngine &engine, QQuick
 void LinkStorageQmlTest::screenShowsEmptyStatesAndCards()
 {
     QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(420, 760);
-    window.show();
+    TestWindow shown;
+    QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto page = loadPage(engine, window);
     QVERIFY(page);
@@ -200,9 +199,8 @@ void LinkStorageQmlTest::openSheetOffersTheDownloaderOnlyWhereItApplies()
     QFETCH(bool, quick);
     testsupport::awaitTask(LinkStorageService::add(url, QStringLiteral("L")));
     QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(420, 760);
-    window.show();
+    TestWindow shown;
+    QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto page = loadPage(engine, window);
     QVERIFY(page);
@@ -225,9 +223,8 @@ void LinkStorageQmlTest::openSheetOffersTheDownloaderOnlyWhereItApplies()
 void LinkStorageQmlTest::addSheetSavesWithSchemeAndSiteName()
 {
     QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(420, 760);
-    window.show();
+    TestWindow shown;
+    QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto page = loadPage(engine, window);
     QVERIFY(page);
