@@ -17,7 +17,9 @@
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/install.h"
+#include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
+#include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/install.h"
 #include "library/install.h"
 #include "media/install.h"
@@ -37,6 +39,8 @@
 #include "webview/webprofiles.h"
 
 #include <QGuiApplication>
+#include <QQuickWebEngineProfile>
+#include <QWebEngineCookieStore>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -88,14 +92,20 @@ int main(int argc, char *argv[])
                           .notices = &downloads::BackgroundDownloadService::instance(),
                           .storage = &storageParts->service,
                           .launcher = &platformLayers->launcher,
-                          .shareSheet = &platformLayers->shareSheet});
+                          .shareSheet = &platformLayers->shareSheet,
+                          .quickDownload = shell::homeScreenStandIns().quickDownload});
+    // A site-data clear asked for in the last run: done before any profile uses the folders.
+    const QString webStorage = appData + QStringLiteral("/web/storage");
+    downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
     const auto web = webview::install(appData);
     filtering::install(web->profiles);
     const auto browsing = browser::install(platformLayers->prefs, platformLayers->secureStore);
     const auto pageMedia = media::install(storageParts->service, web->profiles);
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs);
-    home::install({.screens = shell::homeScreenStandIns()});
+    home::HomeScreens homeScreens = shell::homeScreenStandIns();
+    homeScreens.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
+    home::install({.screens = homeScreens});
     video::install();
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,
@@ -112,6 +122,24 @@ int main(int argc, char *argv[])
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
     settings::install({.library = &browsing->library});
     accounts::installPersonalData(*accountParts);
+    {
+        webview::WebProfiles *profiles = &web->profiles;
+        const auto both = [profiles] {
+            return QList<QQuickWebEngineProfile *>{profiles->ordinary()->engineProfile(),
+                                                   profiles->offTheRecord()->engineProfile()};
+        };
+        downloadsui::StorageManagerPageState::setServices(
+            {.storage = &storageParts->service,
+             .engineCacheFolders = [profiles] { return QStringList{profiles->ordinary()->engineProfile()->cachePath()}; },
+             .clearHttpCache = [both] { for (QQuickWebEngineProfile *p : both()) p->clearHttpCache(); },
+             .cookieFiles = [webStorage] { return QStringList{webStorage + QStringLiteral("/Cookies"),
+                                                               webStorage + QStringLiteral("/Cookies-journal")}; },
+             .deleteAllCookies = [both] { for (QQuickWebEngineProfile *p : both()) p->cookieStore()->deleteAllCookies(); },
+             .siteDataFolders = [webStorage] { return QStringList{webStorage}; },
+             .clearHistory = [library = &browsing->library] { library->clearHistory(); }});
+        // "Auto-clean on exit": the cache and site-data clean-up when the app closes.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { downloadsui::StorageManagerPageState::cleanOnExit(); });
+    }
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });

@@ -127,4 +127,15 @@ bool DownloadsRouter::openDownloadsFolder()
     return launcher.openFolder(storage.baseFolder());
 }
 
+void DownloadsRouter::openLinkStorage(const QString &initialUrl)
+{
+    emit linkStorageRequested(initialUrl);
+}
+
+void DownloadsRouter::openQuickDownload(const QString &url)
+{
+    if (m_quickDownload)
+        m_quickDownload(url);
+}
+
 } // namespace corvane::downloadsui

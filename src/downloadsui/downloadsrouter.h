@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -57,11 +59,18 @@ public:
     Q_INVOKABLE void shareFile(const QString &path);
     Q_INVOKABLE bool openDownloadsFolder();
 
+    // The saved-links screen, optionally offering url for saving; the main navigation opens it.
+    Q_INVOKABLE void openLinkStorage(const QString &initialUrl = QString());
+    // The quick downloader with a URL, through what the composition root installed.
+    Q_INVOKABLE void openQuickDownload(const QString &url);
+    void setQuickDownloader(std::function<void(const QString &url)> open) { m_quickDownload = std::move(open); }
+
 signals:
     void navigatorReadyChanged();
     void downloadsScreenRequested();
     // isAudio picks the pop-up's message.
     void downloadCompleted(const QString &path, bool isAudio);
+    void linkStorageRequested(const QString &initialUrl);
 
 private:
     explicit DownloadsRouter(QObject *parent = nullptr) : QObject(parent) {}
@@ -77,6 +86,7 @@ private:
     bool m_navigatorReady = false;
     bool m_pending = false;
     bool m_screenShown = false;
+    std::function<void(const QString &url)> m_quickDownload;
 };
 
 } // namespace corvane::downloadsui

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 namespace corvane::downloads {
 class BackgroundDownloadService;
 class CentralDownloadManager;
@@ -20,11 +24,14 @@ struct InstallServices {
     storage::StorageService *storage = nullptr;
     platform::Launcher *launcher = nullptr;
     platform::ShareSheet *shareSheet = nullptr;
+    // Opens the quick-download screen with a URL (the saved links offer it).
+    std::function<void(const QString &url)> quickDownload;
 };
 
 // The download surfaces outside the downloads screen: a tapped download notice opens the
 // downloads screen, and each download the queue finishes shows the download-complete pop-up
-// (sharing through the share sheet, the folder button through the launcher).
+// (sharing through the share sheet, the folder button through the launcher). Cloud sync's pull of
+// the saved links goes to their store.
 void install(const InstallServices &services);
 
 } // namespace corvane::downloadsui

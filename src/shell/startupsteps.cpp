@@ -62,14 +62,24 @@ void setExtensionSyncUid(QString uid)
     filtering::UserScriptService::instance().setSyncUid(uid.isEmpty() ? std::nullopt : std::optional<QString>(uid));
 }
 // Cloud sync's calls into the stores of later subsystems; each answers success.
-QCoro::Task<> syncSavedLinksStandIn(QString) { return standInTask("LinkStorageService::syncFromFirestore"); }
+std::function<QCoro::Task<>(QString)> &savedLinksSync()
+{
+    static std::function<QCoro::Task<>(QString)> sync;
+    return sync;
+}
+QCoro::Task<> syncSavedLinks(QString uid)
+{
+    if (savedLinksSync())
+        return savedLinksSync()(uid);
+    return standInTask("LinkStorageService::syncFromFirestore");
+}
 QCoro::Task<bool> mediaPullAllStandIn() { standIn("MediaSyncService::pullAll"); co_return true; }
 QCoro::Task<bool> mediaPushAllStandIn() { standIn("MediaSyncService::pushAll"); co_return true; }
 QCoro::Task<> mediaPushLibraryStandIn() { return standInTask("MediaSyncService::pushLibrary"); }
 QCoro::Task<> mediaPushPlayHistoryStandIn() { return standInTask("MediaSyncService::pushPlayHistory"); }
 accounts::CloudSyncPeers cloudSyncPeers()
 {
-    return {pushExtensions, pullExtensions, setExtensionSyncUid, syncSavedLinksStandIn,
+    return {pushExtensions, pullExtensions, setExtensionSyncUid, syncSavedLinks,
             mediaPullAllStandIn, mediaPushAllStandIn, mediaPushLibraryStandIn, mediaPushPlayHistoryStandIn};
 }
 
@@ -157,6 +167,11 @@ private:
 };
 
 } // namespace
+
+void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync)
+{
+    savedLinksSync() = std::move(sync);
+}
 
 home::HomeScreens homeScreenStandIns()
 {

@@ -76,6 +76,8 @@ private:
 // The screens the home page opens that other subsystems have not built yet: each is a stand-in
 // named after the screen.
 home::HomeScreens homeScreenStandIns();
+// The saved links' pull that cloud sync starts for each signed-in user (a stand-in until set).
+void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync);
 
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook);
 

@@ -61,6 +61,19 @@ Item {
         })
         return page
     }
+    // The saved links open above the start screen; a link opened in the browser takes their place.
+    function openLinkStorage(initialUrl) {
+        const page = stack.push("qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml", {initialUrl: initialUrl || ""})
+        if (!page)
+            return null
+        page.closeRequested.connect(function() { root.popPage(page) })
+        page.quickDownloadRequested.connect(function(url) { DownloadsRouter.openQuickDownload(url) })
+        page.browserPageRequested.connect(function(url) {
+            root.popPage(page)
+            root.pushBrowser(url, false, true)
+        })
+        return page
+    }
     // A tapped download notice: the downloads screen, one at a time.
     property Item noticeScreen: null
     property bool noticeScreenShown: false
@@ -83,6 +96,7 @@ Item {
     Connections {
         target: DownloadsRouter
         function onDownloadsScreenRequested() { root.openDownloadsForNotice() }
+        function onLinkStorageRequested(initialUrl) { root.openLinkStorage(initialUrl) }
         function onDownloadCompleted(path, isAudio) {
             completePopup.show(path, Catalog.text("quick_download", isAudio ? "snackbar_audio_completed"
                                                                              : "snackbar_download_completed"))

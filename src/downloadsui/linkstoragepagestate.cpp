@@ -1,0 +1,312 @@
+#include "downloadsui/linkstoragepagestate.h"
+
+#include "downloadsui/linksites.h"
+#include "downloadsui/linkstorageservice.h"
+#include "downloadsui/logging.h"
+#include "downloadsui/ogfetcher.h"
+#include "downloadsui/savedlinksbookmarkservice.h"
+#include "i18n/navigationstrings.h"
+#include "navigation/platformglyphs.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/sharesheet.h"
+#include "settings/browserprefs.h"
+
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+
+namespace corvane::downloadsui {
+
+LinkStoragePageState::LinkStoragePageState(QObject *parent)
+    : QObject(parent)
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    connect(&prefs, &settings::BrowserPrefs::includeBookmarksInSavedLinksChanged, this, [this] {
+        emit includeBookmarksChanged();
+        load();
+    });
+    connect(&prefs, &settings::BrowserPrefs::savedLinksBookmarkUrlsChanged, this, &LinkStoragePageState::load);
+    load();
+}
+
+LinkStoragePageState::~LinkStoragePageState() = default;
+
+bool LinkStoragePageState::includeBookmarks() const
+{
+    return settings::BrowserPrefs::instance().includeBookmarksInSavedLinks();
+}
+
+void LinkStoragePageState::setSortBy(const QString &key)
+{
+    if (m_sortBy == key)
+        return;
+    m_sortBy = key;
+    applyFilter();
+}
+
+void LinkStoragePageState::setGridView(bool grid)
+{
+    if (m_gridView == grid)
+        return;
+    m_gridView = grid;
+    emit gridViewChanged();
+}
+
+void LinkStoragePageState::setAccent(const QColor &accent)
+{
+    if (m_accent == accent)
+        return;
+    m_accent = accent;
+    emit linksChanged();
+}
+
+void LinkStoragePageState::setDark(bool dark)
+{
+    if (m_dark == dark)
+        return;
+    m_dark = dark;
+    emit linksChanged();
+}
+
+void LinkStoragePageState::load()
+{
+    const int generation = ++m_loadGeneration;
+    if (!m_loading) {
+        m_loading = true;
+        emit loadingChanged();
+    }
+    const LinksResult stored = LinkStorageService::getAll();
+    if (!stored) {
+        qCWarning(lcDownloadsUi) << "the saved links cannot be read:" << stored.error();
+        finishLoad(generation, {}, false);
+        return;
+    }
+    QList<StoredLink> links = stored.value();
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    if (prefs.includeBookmarksInSavedLinks()) {
+        const QSet<QString> chosen = SavedLinksBookmarkService::selectedUrls(prefs);
+        QSet<QString> storedUrls;
+        for (const StoredLink &link : links)
+            storedUrls.insert(link.url);
+        for (const SavedLinksBookmark &bookmark : SavedLinksBookmarkService::loadBookmarks()) {
+            if (!chosen.contains(bookmark.url) || storedUrls.contains(bookmark.url))
+                continue;
+            StoredLink entry;
+            entry.id = QStringLiteral("bookmark:") + QString::number(qHash(bookmark.url));
+            entry.url = bookmark.url;
+            entry.title = bookmark.title;
+            entry.createdAt = LinkTime::fromDateTime(bookmark.addedAt);
+            entry.updatedAt = entry.createdAt;
+            entry.isBookmark = true;
+            links.append(entry);
+        }
+    }
+    finishLoad(generation, std::move(links), true);
+}
+
+void LinkStoragePageState::finishLoad(int generation, QList<StoredLink> links, bool ok)
+{
+    if (generation != m_loadGeneration)
+        return;
+    if (ok)
+        m_links = std::move(links);
+    m_loading = false;
+    applyFilter();
+    emit loadingChanged();
+}
+
+void LinkStoragePageState::setSearchText(const QString &text)
+{
+    m_query = text.toLower();
+    applyFilter();
+}
+
+void LinkStoragePageState::applyFilter()
+{
+    m_visible.clear();
+    for (const StoredLink &link : std::as_const(m_links)) {
+        if (m_query.isEmpty() || link.title.toLower().contains(m_query) || link.url.toLower().contains(m_query))
+            m_visible.append(link);
+    }
+    if (m_sortBy == QLatin1String("oldest")) {
+        std::stable_sort(m_visible.begin(), m_visible.end(),
+                         [](const StoredLink &a, const StoredLink &b) { return a.createdAt.micros < b.createdAt.micros; });
+    } else if (m_sortBy == QLatin1String("title")) {
+        // Code unit by code unit: capitals before small letters, no locale rules.
+        std::stable_sort(m_visible.begin(), m_visible.end(),
+                         [](const StoredLink &a, const StoredLink &b) { return a.title.compare(b.title) < 0; });
+    } else {
+        std::stable_sort(m_visible.begin(), m_visible.end(),
+                         [](const StoredLink &a, const StoredLink &b) { return a.createdAt.micros > b.createdAt.micros; });
+    }
+    emit linksChanged();
+}
+
+QVariantMap LinkStoragePageState::siteOf(const QString &url) const
+{
+    const LinkSites::Glyph glyph = LinkSites::platformIcon(url);
+    return {{QStringLiteral("host"), LinkSites::hostLabel(url)},
+            {QStringLiteral("color"), LinkSites::cardColor(url, m_accent, m_dark)},
+            {QStringLiteral("glyph"), QString::fromUcs4(&glyph.codePoint, 1)},
+            {QStringLiteral("family"), glyph.brand ? navigation::PlatformGlyphs::brandsFamily()
+                                                    : navigation::PlatformGlyphs::solidFamily()},
+            {QStringLiteral("quick"), LinkSites::isQuickDownloadable(url)}};
+}
+
+QVariantMap LinkStoragePageState::entryOf(const StoredLink &link) const
+{
+    QVariantMap entry = siteOf(link.url);
+    entry.insert(QStringLiteral("id"), link.id);
+    entry.insert(QStringLiteral("url"), link.url);
+    entry.insert(QStringLiteral("title"), link.title);
+    entry.insert(QStringLiteral("ogImage"), link.ogImage.value_or(QString()));
+    entry.insert(QStringLiteral("ogDesc"), link.ogDesc.value_or(QString()));
+    entry.insert(QStringLiteral("isBookmark"), link.isBookmark);
+    entry.insert(QStringLiteral("age"),
+                 LinkSites::ageText(link.createdAt.toDateTime(), platform::Clock::instance().now()));
+    return entry;
+}
+
+QVariantList LinkStoragePageState::visibleLinks() const
+{
+    QVariantList out;
+    for (const StoredLink &link : m_visible)
+        out.append(entryOf(link));
+    return out;
+}
+
+QVariantMap LinkStoragePageState::linkById(const QString &id) const
+{
+    for (const StoredLink &link : m_links) {
+        if (link.id == id)
+            return entryOf(link);
+    }
+    return {};
+}
+
+void LinkStoragePageState::copyLink(const QString &url)
+{
+    platform::Clipboard::instance().setText(url);
+    emit messageRequested(i18n::LinkStorageStrings::get(QStringLiteral("link_copied_short")));
+}
+
+void LinkStoragePageState::shareLink(const QString &url)
+{
+    if (url.isEmpty())
+        return;
+    platform::ShareRequest request;
+    request.text = url;
+    platform::ShareSheet::instance().share(request).then([](platform::ShareOutcome outcome) {
+        if (outcome == platform::ShareOutcome::Unavailable)
+            qCDebug(lcDownloadsUi) << "no share sheet for a saved link";
+    });
+}
+
+void LinkStoragePageState::deleteLink(const QString &id)
+{
+    QPointer<LinkStoragePageState> self(this);
+    LinkStorageService::remove(id).then([self](const LinkStatus &status) {
+        if (!status)
+            qCWarning(lcDownloadsUi) << "a saved link could not be deleted:" << status.error();
+        else if (self)
+            self->load();
+    });
+}
+
+void LinkStoragePageState::openInQuickDownloader(const QString &url)
+{
+    if (LinkSites::isQuickDownloadable(url))
+        emit quickDownloadRequested(url);
+}
+
+void LinkStoragePageState::openInBrowser(const QString &url)
+{
+    emit browserPageRequested(url);
+}
+
+QString LinkStoragePageState::withScheme(const QString &url)
+{
+    return url.startsWith(QLatin1String("http")) ? url : QStringLiteral("https://") + url;
+}
+
+void LinkStoragePageState::resetPreview()
+{
+    ++m_previewGeneration;
+    m_fetching = 0;
+    m_fetchedImage.reset();
+    m_fetchedDesc.reset();
+    emit previewChanged();
+}
+
+void LinkStoragePageState::fetchPreview(const QString &urlText)
+{
+    const QString url = urlText.trimmed();
+    if (url.isEmpty())
+        return;
+    ++m_fetching;
+    emit previewChanged();
+    QPointer<LinkStoragePageState> self(this);
+    const int generation = m_previewGeneration;
+    OGFetcher::fetch(QUrl(withScheme(url))).then([self, generation](const OGFetcher::Preview &preview) {
+        // A fetch that ends after its sheet closed has nowhere to go.
+        if (!self || generation != self->m_previewGeneration)
+            return;
+        self->m_fetching = std::max(0, self->m_fetching - 1);
+        self->m_fetchedImage = preview.image;
+        self->m_fetchedDesc = preview.desc;
+        if (preview.title)
+            emit self->previewTitleFetched(*preview.title);
+        emit self->previewChanged();
+    });
+}
+
+bool LinkStoragePageState::saveLink(const QString &editingId, const QString &urlText, const QString &titleText)
+{
+    const QString trimmedUrl = urlText.trimmed();
+    if (trimmedUrl.isEmpty())
+        return false;
+    const QString url = withScheme(trimmedUrl);
+    QString title = titleText.trimmed();
+    if (title.isEmpty())
+        title = LinkSites::platformName(url);
+    const std::optional<QString> image = m_fetchedImage;
+    const std::optional<QString> desc = m_fetchedDesc;
+    QPointer<LinkStoragePageState> self(this);
+    const auto finished = [self](const QString &error) {
+        if (!self)
+            return;
+        if (!error.isEmpty()) {
+            qCWarning(lcDownloadsUi) << "a saved link could not be stored:" << error;
+            emit self->saveFailed(error);
+            return;
+        }
+        emit self->saved();
+        self->load();
+    };
+    if (editingId.isEmpty()) {
+        LinkStorageService::add(url, title, image, desc).then([finished](const LinkResult &result) {
+            finished(result ? QString() : result.error());
+        });
+        return true;
+    }
+    const auto stored = std::find_if(m_links.cbegin(), m_links.cend(), [&editingId](const StoredLink &l) {
+        return l.id == editingId && !l.isBookmark;
+    });
+    if (stored == m_links.cend())
+        return false;
+    StoredLink edited = *stored;
+    edited.url = url;
+    edited.title = title;
+    if (image)
+        edited.ogImage = image;
+    if (desc)
+        edited.ogDesc = desc;
+    LinkStorageService::update(edited).then([finished](const LinkStatus &status) {
+        finished(status ? QString() : status.error());
+    });
+    return true;
+}
+
+} // namespace corvane::downloadsui

@@ -1,0 +1,102 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Shell
+import Corvane.Downloadsui
+
+// The storage manager: the browser's data in five categories, each with its size and a Clear, the
+// total, and the "Auto-clean on exit" switch.
+Page {
+    id: page
+    objectName: "storageManagerPage"
+
+    readonly property alias managerState: managerState
+    readonly property color accent: ThemeColorService.accent
+    signal closeRequested()
+
+    function t(key) { return Catalog.text("settings", key) }
+
+    StorageManagerPageState {
+        id: managerState
+        onMessageRequested: text => { MessageBars.dismiss(); MessageBars.show(text, 2000) }
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
+            Label { Layout.fillWidth: true; text: page.t("storage_manager_title"); font.bold: true; font.pixelSize: 18 }
+        }
+    }
+
+    BusyIndicator { anchors.centerIn: parent; running: managerState.isLoading; visible: running }
+
+    ListView {
+        id: list
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: autoClean.top
+        anchors.margins: 12
+        clip: true
+        visible: !managerState.isLoading
+        spacing: 8
+        model: managerState.categories
+        header: Rectangle {
+            width: ListView.view.width
+            height: 96
+            radius: 16
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: ThemeColorService.accent }
+                GradientStop { position: 1; color: ThemeColorService.accentDark }
+            }
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 16
+                Label { text: page.t("storage_total_title"); color: "white" }
+                Label { objectName: "totalText"; text: managerState.totalText; color: "white"; font.bold: true; font.pixelSize: 26 }
+            }
+        }
+        delegate: Rectangle {
+            id: tile
+            required property var modelData
+            required property int index
+            width: ListView.view.width
+            height: 84
+            radius: 12
+            color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.06)
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 12
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    RowLayout {
+                        Label { Layout.fillWidth: true; text: page.t(tile.modelData.labelKey); font.bold: true }
+                        Label { objectName: "size_" + tile.modelData.labelKey; text: tile.modelData.size }
+                    }
+                    Label { Layout.fillWidth: true; text: page.t(tile.modelData.descKey); opacity: 0.7; wrapMode: Text.Wrap; font.pixelSize: 12 }
+                }
+                Button {
+                    objectName: "clear_" + tile.modelData.labelKey
+                    flat: true
+                    text: page.t("storage_clear_action")
+                    onClicked: managerState.clear(tile.index)
+                }
+            }
+        }
+    }
+    SwitchDelegate {
+        id: autoClean
+        objectName: "autoCleanSwitch"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: !managerState.isLoading
+        text: page.t("storage_auto_clean_title") + "\n" + page.t("storage_auto_clean_desc")
+        checked: managerState.autoCleanOnExit
+        onToggled: managerState.autoCleanOnExit = checked
+    }
+}

@@ -1,0 +1,266 @@
+#include "downloadsui/storagemanagerpagestate.h"
+
+#include "downloadsui/logging.h"
+#include "i18n/settingsstrings.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "storage/storageservice.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace corvane::downloadsui {
+
+namespace {
+
+using Category = StorageManagerPageState::Category;
+
+QStringList downloadFolders()
+{
+    const platform::Paths &paths = platform::Paths::instance();
+    return {paths.imagesDir(), paths.videosDir(), paths.audioDir(), paths.documentsDir()};
+}
+
+QString tempRoot()
+{
+    const auto root = platform::Paths::instance().tempRoot();
+    return root ? root.value() : QString();
+}
+
+QStringList call(const std::function<QStringList()> &fn)
+{
+    return fn ? fn() : QStringList();
+}
+
+} // namespace
+
+StorageManagerServices &StorageManagerPageState::services()
+{
+    static StorageManagerServices s;
+    return s;
+}
+
+void StorageManagerPageState::setServices(StorageManagerServices s)
+{
+    services() = std::move(s);
+}
+
+StorageManagerPageState::StorageManagerPageState(QObject *parent)
+    : QObject(parent)
+{
+    loadAll();
+}
+
+QStringList StorageManagerPageState::pathsFor(Category category)
+{
+    switch (category) {
+    case Category::Cache: {
+        QStringList out;
+        if (const QString root = tempRoot(); !root.isEmpty())
+            out << root;
+        return out + call(services().engineCacheFolders);
+    }
+    case Category::Cookies:
+        return call(services().cookieFiles);
+    case Category::History:
+        return {};
+    case Category::Downloads:
+        return downloadFolders();
+    case Category::SiteData:
+        return call(services().siteDataFolders);
+    }
+    return {};
+}
+
+qint64 StorageManagerPageState::walkSize(const QString &path)
+{
+    const QFileInfo top(path);
+    if (top.isSymLink() || !top.exists())
+        return 0;
+    if (top.isFile())
+        return top.size();
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isSymLink() && info.isFile())
+            total += info.size();
+    }
+    return total;
+}
+
+QString StorageManagerPageState::human(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < 1024 * 1024)
+        return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    if (bytes < 1024LL * 1024 * 1024)
+        return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+    return QString::number(double(bytes) / (1024.0 * 1024.0 * 1024.0), 'f', 2) + QStringLiteral(" GB");
+}
+
+QString StorageManagerPageState::labelKeyFor(Category category)
+{
+    static const char *const keys[] = {"storage_cat_cache", "storage_cat_cookies", "storage_cat_history",
+                                       "storage_cat_downloads", "storage_cat_site_data"};
+    return QLatin1String(keys[int(category)]);
+}
+
+qint64 StorageManagerPageState::totalBytes() const
+{
+    qint64 total = 0;
+    for (qint64 b : m_bytes)
+        total += b;
+    return total;
+}
+
+QVariantList StorageManagerPageState::categories() const
+{
+    static const char *const icons[] = {"cached", "cookie", "history", "download", "storage"};
+    QVariantList out;
+    for (int i = 0; i < categoryCount; ++i) {
+        const QString key = labelKeyFor(Category(i));
+        out.append(QVariantMap{{QStringLiteral("labelKey"), key},
+                               {QStringLiteral("descKey"), key + QStringLiteral("_desc")},
+                               {QStringLiteral("icon"), QLatin1String(icons[i])},
+                               {QStringLiteral("size"), human(m_bytes[i])}});
+    }
+    return out;
+}
+
+void StorageManagerPageState::measure(Category category)
+{
+    qint64 sum = 0;
+    for (const QString &path : pathsFor(category))
+        sum += walkSize(path);
+    m_bytes[int(category)] = sum;
+}
+
+void StorageManagerPageState::loadAll()
+{
+    for (int i = 0; i < categoryCount; ++i)
+        measure(Category(i));
+    m_autoClean = platform::PrefsStore::instance().getBool(autoCleanKey).value_or(false);
+    m_loading = false;
+    emit sizesChanged();
+    emit autoCleanOnExitChanged();
+}
+
+void StorageManagerPageState::setAutoCleanOnExit(bool on)
+{
+    if (m_autoClean == on)
+        return;
+    m_autoClean = on;
+    emit autoCleanOnExitChanged();
+    platform::PrefsStore::instance().setBool(autoCleanKey, on);
+}
+
+void StorageManagerPageState::clearChildren(const QString &folder)
+{
+    const QFileInfo top(folder);
+    if (top.isSymLink() || !top.isDir())
+        return;
+    const QFileInfoList children =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &child : children) {
+        // A link goes itself; what it points to stays. QDir::removeRecursively does not follow
+        // links inside the folder either.
+        if (child.isSymLink() || !child.isDir()) {
+            if (!QFile::remove(child.absoluteFilePath()))
+                qCDebug(lcDownloadsUi) << "kept (cannot be deleted):" << child.fileName();
+            continue;
+        }
+        QDir(child.absoluteFilePath()).removeRecursively();
+    }
+}
+
+QString StorageManagerPageState::pendingSiteDataClearMarker()
+{
+    return platform::Paths::instance().appDataDir() + QStringLiteral("/clear_site_data_at_start");
+}
+
+void StorageManagerPageState::applyPendingSiteDataClear(const QStringList &siteDataFolders)
+{
+    const QString marker = pendingSiteDataClearMarker();
+    if (!QFileInfo::exists(marker))
+        return;
+    for (const QString &folder : siteDataFolders)
+        clearChildren(folder);
+    QFile::remove(marker);
+}
+
+void StorageManagerPageState::clearCategory(Category category)
+{
+    StorageManagerServices &s = services();
+    switch (category) {
+    case Category::Cache:
+        if (const QString root = tempRoot(); !root.isEmpty())
+            clearChildren(root);
+        if (s.clearHttpCache)
+            s.clearHttpCache();
+        break;
+    case Category::Cookies:
+    case Category::SiteData:
+        // The two name the same data: either empties both. The cookie stores are cleared live;
+        // the rest of the profile's data only while no profile uses it, at the next start.
+        if (s.deleteAllCookies)
+            s.deleteAllCookies();
+        {
+            QFile marker(pendingSiteDataClearMarker());
+            if (!marker.open(QIODevice::WriteOnly))
+                qCWarning(lcDownloadsUi) << "the site-data clear cannot be scheduled";
+        }
+        break;
+    case Category::History:
+        if (s.clearHistory)
+            s.clearHistory();
+        platform::PrefsStore::instance().remove(QStringLiteral("browser_history"));
+        break;
+    case Category::Downloads: {
+        storage::StorageService *storage = s.storage ? s.storage : &storage::StorageService::instance();
+        for (const QString &folder : downloadFolders()) {
+            QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            QStringList files;
+            while (it.hasNext())
+                files << it.next();
+            // The saved files' one delete road: the list, thumbnails and facts follow.
+            for (const QString &file : files) {
+                if (QFileInfo(file).isSymLink())
+                    QFile::remove(file);
+                else if (!storage->deleteFile(file))
+                    qCDebug(lcDownloadsUi) << "kept (cannot be deleted):" << QFileInfo(file).fileName();
+            }
+            clearChildren(folder);
+        }
+        break;
+    }
+    }
+}
+
+void StorageManagerPageState::clear(int category)
+{
+    if (category < 0 || category >= categoryCount)
+        return;
+    const Category which = Category(category);
+    clearCategory(which);
+    const QString label = i18n::SettingsStrings::get(labelKeyFor(which));
+    emit messageRequested(i18n::SettingsStrings::get(QStringLiteral("storage_cleared")).replace(QStringLiteral("{category}"), label));
+    measure(which);
+    emit sizesChanged();
+}
+
+void StorageManagerPageState::cleanOnExit()
+{
+    if (!platform::PrefsStore::instance().getBool(autoCleanKey).value_or(false))
+        return;
+    clearCategory(Category::Cache);
+    clearCategory(Category::SiteData);
+}
+
+} // namespace corvane::downloadsui

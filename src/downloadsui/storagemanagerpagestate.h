@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <functional>
+
+namespace corvane::storage {
+class StorageService;
+}
+
+namespace corvane::downloadsui {
+
+// What the storage manager clears through others: the web engine's caches and cookies of both
+// profiles, the browsing history, and the saved files (their one delete road). The composition
+// root fills it; a test gives folders of its own.
+struct StorageManagerServices {
+    storage::StorageService *storage = nullptr;
+    // The engine's HTTP cache folders (measured with the cache) and its clear of both profiles.
+    std::function<QStringList()> engineCacheFolders;
+    std::function<void()> clearHttpCache;
+    // The cookie files of the ordinary profile (measured) and the cookie stores' delete-all.
+    std::function<QStringList()> cookieFiles;
+    std::function<void()> deleteAllCookies;
+    // The profile's site data folders (measured); cleared at the next start, before any profile
+    // is live, through pendingSiteDataClearMarker.
+    std::function<QStringList()> siteDataFolders;
+    std::function<void()> clearHistory;
+};
+
+// The storage manager: how much the browser's data takes in five categories (cache, cookies,
+// history, downloads, site data), a Clear for each and the "Auto-clean on exit" switch. Every
+// delete stays inside the product's own folders: the private temporary root, the engine's folders
+// the profiles name, and the product's download folders (never the locked folder).
+class StorageManagerPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY sizesChanged)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY sizesChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY sizesChanged)
+    Q_PROPERTY(bool autoCleanOnExit READ autoCleanOnExit WRITE setAutoCleanOnExit NOTIFY autoCleanOnExitChanged)
+public:
+    enum class Category { Cache, Cookies, History, Downloads, SiteData };
+    static constexpr int categoryCount = 5;
+    static inline const QString autoCleanKey = QStringLiteral("storage_auto_clean_on_exit");
+
+    explicit StorageManagerPageState(QObject *parent = nullptr);
+
+    static void setServices(StorageManagerServices services);
+    static StorageManagerServices &services();
+
+    QVariantList categories() const;
+    QString totalText() const { return human(totalBytes()); }
+    bool isLoading() const { return m_loading; }
+    bool autoCleanOnExit() const { return m_autoClean; }
+    void setAutoCleanOnExit(bool on);
+
+    Q_INVOKABLE void loadAll();
+    Q_INVOKABLE void clear(int category);
+    qint64 bytesOf(Category category) const { return m_bytes[int(category)]; }
+    qint64 totalBytes() const;
+
+    static QStringList pathsFor(Category category);
+    static qint64 walkSize(const QString &path);
+    static QString human(qint64 bytes);
+    static QString labelKeyFor(Category category);
+    // Removes the children of folder (a link itself, never what it points to); the folder stays.
+    static void clearChildren(const QString &folder);
+    // Empties one category; what is not the manager's own goes through the services.
+    static void clearCategory(Category category);
+    // The cache and site-data clean-up of "Auto-clean on exit", when the switch is on.
+    static void cleanOnExit();
+    // A site-data clear waiting for the next start: the marker, and its work before the profiles.
+    static QString pendingSiteDataClearMarker();
+    static void applyPendingSiteDataClear(const QStringList &siteDataFolders);
+
+signals:
+    void sizesChanged();
+    void autoCleanOnExitChanged();
+    void messageRequested(const QString &text);
+
+private:
+    void measure(Category category);
+
+    std::array<qint64, categoryCount> m_bytes{};
+    bool m_loading = true;
+    bool m_autoClean = false;
+};
+
+} // namespace corvane::downloadsui

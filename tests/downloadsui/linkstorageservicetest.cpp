@@ -1,0 +1,271 @@
+#include "downloadsui/linkstorageservice.h"
+#include "platform/clock.h"
+#include "platform/cloudauth.h"
+#include "platform/clouddocs.h"
+#include "platform/httpclient.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "platform/servicehosts.h"
+#include "support/awaittask.h"
+#include "support/fakecloudserver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <QTimeZone>
+
+#include <memory>
+
+using namespace corvane;
+using downloadsui::LinkStorageService;
+using downloadsui::LinkTime;
+using downloadsui::StoredLink;
+
+namespace {
+
+QJsonObject linkJson(const QString &id, const QString &created, const QString &title = QStringLiteral("t"))
+{
+    return {{QStringLiteral("id"), id},           {QStringLiteral("url"), QStringLiteral("https://a.test/") + id},
+            {QStringLiteral("title"), title},     {QStringLiteral("ogImage"), QJsonValue::Null},
+            {QStringLiteral("ogDesc"), QJsonValue::Null}, {QStringLiteral("createdAt"), created},
+            {QStringLiteral("updatedAt"), created}};
+}
+
+QStringList ids(const QList<StoredLink> &links)
+{
+    QStringList out;
+    for (const StoredLink &link : links)
+        out << link.id;
+    return out;
+}
+
+} // namespace
+
+// The saved links over in-memory preferences and the loopback cloud, with a signed-in user.
+class LinkStorageServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void freshInstallAndAdd();
+    void updateAndDeleteOfUnknownIds();
+    void storedFormsRead();
+    void datesRoundTrip_data();
+    void datesRoundTrip();
+    void pullWithoutDocumentUploads();
+    void pullMergesCloudWinsNewestFirst();
+    void changesDuringPullAreKept();
+    void linksInOneMillisecondGetDistinctIds();
+    void unreadableStoreFailsBeforeWriting();
+
+private:
+    QString pushedLinkIds() const;
+
+    std::unique_ptr<testsupport::FakeCloudServer> m_cloud;
+    std::unique_ptr<platform::HttpClient> m_http;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<platform::FakeSecureStore> m_secrets;
+    std::unique_ptr<platform::RestCloudAuth> m_auth;
+    std::unique_ptr<platform::RestCloudDocs> m_docs;
+    std::unique_ptr<platform::FakeClock> m_clock;
+    QString m_uid;
+};
+
+void LinkStorageServiceTest::init()
+{
+    m_cloud = std::make_unique<testsupport::FakeCloudServer>();
+    QVERIFY(m_cloud->listen());
+    m_cloud->install();
+    m_http = std::make_unique<platform::HttpClient>();
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    m_secrets = std::make_unique<platform::FakeSecureStore>();
+    m_auth = std::make_unique<platform::RestCloudAuth>(*m_http, *m_secrets, m_cloud->config());
+    platform::CloudAuth::setInstance(m_auth.get());
+    m_docs = std::make_unique<platform::RestCloudDocs>(*m_http, *m_auth, m_cloud->config());
+    platform::CloudDocs::setInstance(m_docs.get());
+    testsupport::awaitTask(m_auth->initialize());
+    const platform::CloudUserResult user = testsupport::awaitTask(m_auth->signInAnonymously());
+    QVERIFY(user.ok());
+    m_uid = user.value().uid;
+    m_clock = std::make_unique<platform::FakeClock>();
+    m_clock->setWallTime(QDateTime(QDate(2024, 6, 10), QTime(14, 3, 22, 123)));
+}
+
+void LinkStorageServiceTest::cleanup()
+{
+    m_clock.reset();
+    platform::CloudDocs::setInstance(nullptr);
+    platform::CloudAuth::setInstance(nullptr);
+    platform::PrefsStore::setInstance(nullptr);
+    m_docs.reset();
+    m_auth.reset();
+    platform::ServiceHosts::instance().clear();
+    m_cloud.reset();
+}
+
+QString LinkStorageServiceTest::pushedLinkIds() const
+{
+    const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
+    if (!doc)
+        return QStringLiteral("<none>");
+    QStringList out;
+    for (const QJsonValue &v : doc->value(QStringLiteral("links")).toArray())
+        out << v.toObject().value(QStringLiteral("id")).toString();
+    return out.join(QLatin1Char(','));
+}
+
+void LinkStorageServiceTest::freshInstallAndAdd()
+{
+    QVERIFY(LinkStorageService::getAll().ok());
+    QVERIFY(LinkStorageService::getAll().value().isEmpty());
+    QVERIFY(!m_prefs->contains(LinkStorageService::prefsKey));
+    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test/x"), QStringLiteral("X")));
+    QVERIFY(added.ok());
+    const qint64 ms = m_clock->now().toMSecsSinceEpoch();
+    QCOMPARE(added.value().id, QString::number(ms));
+    QCOMPARE(added.value().createdAt.toText(), QStringLiteral("2024-06-10T14:03:22.123"));
+    const QJsonArray stored = QJsonDocument::fromJson(m_prefs->getString(LinkStorageService::prefsKey)->toUtf8()).array();
+    QCOMPARE(stored.size(), 1);
+    // The stored form keeps its key order.
+    QVERIFY(m_prefs->getString(LinkStorageService::prefsKey)->startsWith(QStringLiteral("[{\"id\":\"")));
+    QVERIFY(m_prefs->getString(LinkStorageService::prefsKey)->contains(QStringLiteral("\"ogImage\":null,\"ogDesc\":null")));
+    const auto second = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://b.test"), QStringLiteral("B")));
+    QCOMPARE(LinkStorageService::getAll().value().first().id, second.value().id);
+    QTRY_COMPARE(pushedLinkIds(), second.value().id + QLatin1Char(',') + added.value().id);
+}
+
+void LinkStorageServiceTest::updateAndDeleteOfUnknownIds()
+{
+    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 1);
+    const QString before = *m_prefs->getString(LinkStorageService::prefsKey);
+
+    StoredLink stranger = added.value();
+    stranger.id = QStringLiteral("nope");
+    stranger.title = QStringLiteral("changed");
+    QVERIFY(testsupport::awaitTask(LinkStorageService::update(stranger)).ok());
+    QCOMPARE(*m_prefs->getString(LinkStorageService::prefsKey), before);
+
+    QVERIFY(testsupport::awaitTask(LinkStorageService::remove(QStringLiteral("nope"))).ok());
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 2);
+    QCOMPARE(*m_prefs->getString(LinkStorageService::prefsKey), before);
+    // The unknown update wrote nothing to the cloud either: only the add and the delete did.
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), 2);
+
+    StoredLink edited = added.value();
+    edited.title = QStringLiteral("edited");
+    m_clock->advance(5000);
+    QVERIFY(testsupport::awaitTask(LinkStorageService::update(edited)).ok());
+    const StoredLink stored = LinkStorageService::getAll().value().first();
+    QCOMPARE(stored.title, QStringLiteral("edited"));
+    QCOMPARE(stored.updatedAt.micros - stored.createdAt.micros, qint64(5000) * 1000);
+}
+
+void LinkStorageServiceTest::storedFormsRead()
+{
+    QJsonObject nullTitle = linkJson(QStringLiteral("1"), QStringLiteral("2024-01-01T10:00:00.000"));
+    nullTitle.insert(QStringLiteral("title"), QJsonValue::Null);
+    nullTitle.remove(QStringLiteral("ogImage"));
+    nullTitle.insert(QStringLiteral("ogDesc"), QStringLiteral("d"));
+    m_prefs->setString(LinkStorageService::prefsKey,
+                       QString::fromUtf8(QJsonDocument(QJsonArray{nullTitle}).toJson(QJsonDocument::Compact)));
+    const auto read = LinkStorageService::getAll();
+    QVERIFY(read.ok());
+    QCOMPARE(read.value().first().title, QString());
+    QVERIFY(!read.value().first().ogImage.has_value());
+    QCOMPARE(read.value().first().ogDesc, std::optional<QString>(QStringLiteral("d")));
+}
+
+void LinkStorageServiceTest::datesRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::addRow("local, milliseconds") << "2024-06-10T14:03:22.123" << "2024-06-10T14:03:22.123";
+    QTest::addRow("local, microseconds") << "2024-06-10T14:03:22.123456" << "2024-06-10T14:03:22.123456";
+    QTest::addRow("utc kept with Z") << "2024-06-10T14:03:22.123Z" << "2024-06-10T14:03:22.123Z";
+    QTest::addRow("utc microseconds") << "2024-06-10T14:03:22.000007Z" << "2024-06-10T14:03:22.000007Z";
+    QTest::addRow("an offset is held in utc") << "2024-06-10T16:03:22.500+02:00" << "2024-06-10T14:03:22.500Z";
+    QTest::addRow("no fraction") << "2024-06-10T14:03:22" << "2024-06-10T14:03:22.000";
+}
+
+void LinkStorageServiceTest::datesRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    const auto parsed = LinkTime::parse(text);
+    QVERIFY(parsed.has_value());
+    QCOMPARE(parsed->toText(), written);
+    QCOMPARE(LinkTime::parse(written)->toText(), written);
+}
+
+void LinkStorageServiceTest::pullWithoutDocumentUploads()
+{
+    // Added while nobody is signed in: it stays local until the first pull.
+    platform::CloudAuth::setInstance(nullptr);
+    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), 0);
+    platform::CloudAuth::setInstance(m_auth.get());
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
+    QVERIFY(doc.has_value());
+    QCOMPARE(pushedLinkIds(), added.value().id);
+    QCOMPARE(doc->value(QStringLiteral("updatedAt")).toString(), QStringLiteral("2024-06-10T14:03:22.123"));
+}
+
+void LinkStorageServiceTest::pullMergesCloudWinsNewestFirst()
+{
+    m_prefs->setString(LinkStorageService::prefsKey, QString::fromUtf8(QJsonDocument(QJsonArray{
+        linkJson(QStringLiteral("same"), QStringLiteral("2024-01-02T00:00:00.000"), QStringLiteral("local, edited later")),
+        linkJson(QStringLiteral("localOnly"), QStringLiteral("2024-01-05T00:00:00.000")),
+    }).toJson(QJsonDocument::Compact)));
+    m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid, QJsonObject{{QStringLiteral("links"), QJsonArray{
+        linkJson(QStringLiteral("cloudOnly"), QStringLiteral("2024-01-03T00:00:00.000")),
+        linkJson(QStringLiteral("same"), QStringLiteral("2024-01-02T00:00:00.000"), QStringLiteral("cloud")),
+    }}});
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    const auto links = LinkStorageService::getAll().value();
+    QCOMPARE(ids(links), (QStringList{QStringLiteral("localOnly"), QStringLiteral("cloudOnly"), QStringLiteral("same")}));
+    QCOMPARE(links.last().title, QStringLiteral("cloud"));
+    QCOMPARE(pushedLinkIds(), QStringLiteral("localOnly,cloudOnly,same"));
+}
+
+void LinkStorageServiceTest::changesDuringPullAreKept()
+{
+    const auto first = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 1);
+    m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid, QJsonObject{{QStringLiteral("links"), QJsonArray{
+        linkJson(QStringLiteral("cloudOnly"), QStringLiteral("2020-01-03T00:00:00.000"))}}});
+    m_cloud->delayNext(QStringLiteral("get"), 300);
+    auto pull = LinkStorageService::syncFromFirestore(m_uid);
+    // While the pull waits for the cloud: an add and an edit.
+    m_clock->advance(10);
+    const auto second = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://b.test"), QStringLiteral("B")));
+    StoredLink edited = first.value();
+    edited.title = QStringLiteral("edited");
+    QVERIFY(testsupport::awaitTask(LinkStorageService::update(edited)).ok());
+    testsupport::awaitTask(std::move(pull));
+    const auto links = LinkStorageService::getAll().value();
+    QCOMPARE(ids(links), (QStringList{second.value().id, first.value().id, QStringLiteral("cloudOnly")}));
+    QCOMPARE(links.at(1).title, QStringLiteral("edited"));
+}
+
+void LinkStorageServiceTest::linksInOneMillisecondGetDistinctIds()
+{
+    const auto a = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QString()));
+    const auto b = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QString()));
+    QVERIFY(a.value().id != b.value().id);
+    QCOMPARE(LinkStorageService::getAll().value().size(), 2);
+}
+
+void LinkStorageServiceTest::unreadableStoreFailsBeforeWriting()
+{
+    m_prefs->setString(LinkStorageService::prefsKey, QStringLiteral("[{\"id\":\"1\",\"url\":\"u\"}]"));
+    QVERIFY(!LinkStorageService::getAll().ok());
+    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QString()));
+    QVERIFY(!added.ok());
+    QCOMPARE(*m_prefs->getString(LinkStorageService::prefsKey), QStringLiteral("[{\"id\":\"1\",\"url\":\"u\"}]"));
+}
+
+QTEST_GUILESS_MAIN(LinkStorageServiceTest)
+#include "linkstorageservicetest.moc"
