@@ -14,6 +14,7 @@
 #include "audio/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
+#include "chrome/install.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/install.h"
@@ -112,6 +113,7 @@ int main(int argc, char *argv[])
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
     settings::install({.library = &browsing->library});
     accounts::installPersonalData(*accountParts);
+    chrome::install();
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });

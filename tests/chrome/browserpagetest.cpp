@@ -8,6 +8,7 @@
 #include "chrome/findinpagebarstate.h"
 #include "i18n/browserwindowstrings.h"
 #include "navigation/browsersession.h"
+#include "navigation/navigationprefs.h"
 #include "navigation/platformglyphs.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/prefsstore.h"
@@ -69,9 +70,16 @@ private slots:
     void privateTabsAreNeverStored();
     void findInPageCountsAndWraps();
     void downloadsButtonOpensThePopover();
+    void menuOpensAsSidePanelOrSheet_data();
+    void menuOpensAsSidePanelOrSheet();
+    void menuTilesReachThePage();
+    void stripDragStoresTheShownList();
 
 private:
     QQuickItem *openPage(const QString &url);
+    QQuickItem *openMenu();
+    QList<QQuickItem *> visibleItems(const QString &name) const;
+    void click(QQuickItem *item);
     PlatformBrowserPageState *page() const;
     webview::IWebViewController *activeView() const;
     bool waitForLoad(const QString &url);
@@ -360,6 +368,156 @@ void BrowserPageTest::downloadsButtonOpensThePopover()
     QTRY_VERIFY(host->property("opened").toBool());
     QMetaObject::invokeMethod(host, "close");
     QTRY_VERIFY(!host->property("opened").toBool());
+}
+
+void BrowserPageTest::click(QQuickItem *item)
+{
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The items of that name under the page and the window's overlay (where popups live).
+QList<QQuickItem *> BrowserPageTest::visibleItems(const QString &name) const
+{
+    // Views make their delegates without a QObject parent: walk the item tree.
+    QList<QQuickItem *> shown;
+    QList<QQuickItem *> pending{m_window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == name)
+            shown.append(item);
+        pending += item->childItems();
+    }
+    return shown;
+}
+
+// Opens the browser menu from its button; the popup that opened.
+QQuickItem *BrowserPageTest::openMenu()
+{
+    auto *button = m_page->findChild<QQuickItem *>(QStringLiteral("browserMenuButton"));
+    if (!button)
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return button->isVisible() && button->width() > 0; }, 5000))
+        return nullptr;
+    click(button);
+    QQuickItem *strip = nullptr;
+    QTest::qWaitFor([&] {
+        for (QQuickItem *item : visibleItems(QStringLiteral("menuQuickStrip"))) {
+            if (item->isVisible())
+                strip = item;
+        }
+        return strip != nullptr;
+    }, 5000);
+    // Taps land where they aim only once the panel has slid in.
+    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
+    QObject *sheet = m_page->property("menuSheet").value<QObject *>();
+    QTest::qWaitFor([&] { return panel->property("opened").toBool() || sheet->property("opened").toBool(); }, 5000);
+    return strip;
+}
+
+void BrowserPageTest::menuOpensAsSidePanelOrSheet_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("side");
+    QTest::addRow("1280 by 720: side panel") << QSize(1280, 720) << true;
+    QTest::addRow("800 by 500: sheet") << QSize(800, 500) << false;
+}
+
+// The menu's button opens the side panel, 460 wide at the right, or the bottom sheet, and a tap
+// beside it closes it.
+void BrowserPageTest::menuOpensAsSidePanelOrSheet()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, side);
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QVERIFY(openMenu());
+    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
+    QObject *sheet = m_page->property("menuSheet").value<QObject *>();
+    QTRY_COMPARE(panel->property("opened").toBool(), side);
+    QCOMPARE(sheet->property("visible").toBool(), !side);
+    if (side) {
+        QCOMPARE(panel->property("width").toDouble(), 460.0);
+        QTRY_COMPARE(qRound(panel->property("x").toDouble() + 460), size.width() - 8);
+    } else {
+        QCOMPARE(sheet->property("height").toInt(), qRound(size.height() * 0.85));
+    }
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_VERIFY(!panel->property("visible").toBool() && !sheet->property("visible").toBool());
+    m_window->resize(1100, 760);
+}
+
+// Tiles hand their work to the page: settings reaches the hub, find opens the find bar, the
+// bottom-navigation switch stores its choice.
+void BrowserPageTest::menuTilesReachThePage()
+{
+    m_window->resize(1280, 720);
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    auto tile = [this](const char *id) -> QQuickItem * {
+        QQuickItem *found = nullptr;
+        QTest::qWaitFor([&] {
+            for (QQuickItem *item : visibleItems(QStringLiteral("tile-") + QLatin1StringView(id))) {
+                if (item->isVisible() && item->width() > 0)
+                    found = item;
+            }
+            return found != nullptr;
+        }, 5000);
+        return found;
+    };
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds,
+              QStringList{QStringLiteral("settings"), QStringLiteral("find_in_page"), QStringLiteral("bottom_nav")});
+    QSignalSpy settings(page(), &PlatformBrowserPageState::settingsRequested);
+    QVERIFY(openMenu());
+    QQuickItem *row = tile("settings");
+    QVERIFY(row);
+    click(row);
+    QTRY_COMPARE(settings.count(), 1);
+    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
+    QTRY_VERIFY(!panel->property("visible").toBool());
+
+    QVERIFY(openMenu());
+    QVERIFY((row = tile("find_in_page")));
+    click(row);
+    QTRY_VERIFY(page()->findBarVisible());
+    page()->setFindBarVisible(false);
+    QTRY_VERIFY(!panel->property("visible").toBool());
+
+    QVERIFY(openMenu());
+    QVERIFY((row = tile("bottom_nav")));
+    click(row);
+    QTRY_COMPARE(m_store.getBool(QStringLiteral("bottom_navigation_enabled")).value_or(false), true);
+    QTRY_VERIFY(!panel->property("visible").toBool());
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
+    m_window->resize(1100, 760);
+}
+
+// Holding a strip button and dragging it one place on stores the order the strip shows.
+void BrowserPageTest::stripDragStoresTheShownList()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::QuickActionIds,
+              QStringList{QStringLiteral("reload"), QStringLiteral("warp"), QStringLiteral("history"), QStringLiteral("find")});
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QQuickItem *strip = openMenu();
+    QVERIFY(strip);
+    QQuickItem *first = nullptr;
+    QTRY_VERIFY(!visibleItems(QStringLiteral("qa-reload")).isEmpty());
+    first = visibleItems(QStringLiteral("qa-reload")).first();
+    const QPoint start = first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, start);
+    QTRY_VERIFY(strip->property("dragIndex").toInt() == 0);
+    for (int dx = 8; dx <= 56; dx += 8)
+        QTest::mouseMove(m_window.get(), start + QPoint(dx, 0));
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, start + QPoint(56, 0));
+    QTRY_COMPARE(prefs.quickActionIds(), (QStringList{QStringLiteral("history"), QStringLiteral("reload"), QStringLiteral("find")}));
+    prefs.set(settings::BrowserPrefs::Setting::QuickActionIds, settings::BrowserPrefs::defaultQuickActionIds());
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)

@@ -142,6 +142,16 @@ Rectangle {
                 onClicked: root.page.addNewTab("", true)
             }
             Item { Layout.fillWidth: true }
+            // The browser menu, last in the row.
+            ToolButton {
+                objectName: "browserMenuButton"
+                Layout.preferredWidth: 36
+                Layout.preferredHeight: 32
+                ToolTip.text: Catalog.text("browser_ui", "menu")
+                ToolTip.visible: hovered
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.more; size: 22; color: root.iconColor }
+                onClicked: root.chromeState.showBrowserMenu()
+            }
         }
 
         // Toolbar row.
@@ -233,16 +243,6 @@ Rectangle {
                         }
                     }
                 }
-            }
-            // The settings hub, where the browser menu will offer it.
-            ToolButton {
-                objectName: "toolbarSettings"
-                Layout.preferredWidth: 36
-                Layout.preferredHeight: 36
-                ToolTip.text: Catalog.text("settings", "page_title_settings")
-                ToolTip.visible: hovered
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.settings; size: 20; color: root.iconColor }
-                onClicked: root.page.openSettings()
             }
             Item { Layout.preferredWidth: 4 }
         }
