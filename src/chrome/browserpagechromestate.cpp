@@ -7,6 +7,7 @@
 #include "channels/methodchannel.h"
 #include "chrome/logging.h"
 #include "chrome/neighbours.h"
+#include "chrome/quickactions.h"
 #include "downloads/downloaditem.h"
 #include "media/pagedownloadrecords.h"
 #include "navigation/navigationprefs.h"
@@ -145,12 +146,11 @@ void BrowserPageChromeState::handleBack()
 QStringList BrowserPageChromeState::toolbarIds(const QStringList &topBarActions)
 {
     static const QStringList kStripOnly = {QStringLiteral("new_tab"), QStringLiteral("incognito"), QStringLiteral("menu")};
-    const QStringList known = settings::BrowserPrefs::defaultQuickActionIds();
     QStringList ids;
     for (QString id : topBarActions) {
         if (id == QLatin1StringView("home"))
             id = QStringLiteral("app_home");
-        if (!known.contains(id) || kStripOnly.contains(id) || ids.contains(id))
+        if (!quickActionById(id) || kStripOnly.contains(id) || ids.contains(id))
             continue;
         ids.append(id);
     }
@@ -185,6 +185,13 @@ void BrowserPageChromeState::showBrowserMenu()
 {
     if (m_page && m_page->isMounted())
         emit browserMenuRequested();
+}
+
+void BrowserPageChromeState::showTabsOverview()
+{
+    const ChromeNeighbours::PageCall &show = ChromeNeighbours::current().showTabsOverview;
+    if (show && m_page && m_page->isMounted())
+        show(m_page);
 }
 
 BrowserMenu::Snapshot BrowserPageChromeState::menuSnapshot() const

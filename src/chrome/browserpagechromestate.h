@@ -44,6 +44,8 @@ public:
 
     // The browser menu over the page (browserMenuRequested: the page lays it out).
     Q_INVOKABLE void showBrowserMenu();
+    // The tab overview of the main navigation.
+    Q_INVOKABLE void showTabsOverview();
     Q_INVOKABLE static bool menuUsesSidePanel(double w, double h) { return BrowserMenu::usesSidePanel(w, h); }
     Q_INVOKABLE static double menuSidePanelWidth(double w) { return BrowserMenu::sidePanelWidth(w); }
     // What the menu sees of the page when it opens, and what the page does for its entries; only

@@ -5,7 +5,9 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
+#include "chrome/desktopapplicationmenu.h"
 #include "chrome/findinpagebarstate.h"
+#include "chrome/neighbours.h"
 #include "i18n/browserwindowstrings.h"
 #include "navigation/browsersession.h"
 #include "navigation/navigationprefs.h"
@@ -74,6 +76,8 @@ private slots:
     void menuOpensAsSidePanelOrSheet();
     void menuTilesReachThePage();
     void stripDragStoresTheShownList();
+    void applicationMenuHandsEachCommandToThePage();
+    void tabCountButtonShowsTheCountAndOpensTheOverview();
 
 private:
     QQuickItem *openPage(const QString &url);
@@ -518,6 +522,62 @@ void BrowserPageTest::stripDragStoresTheShownList()
     QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, start + QPoint(56, 0));
     QTRY_COMPARE(prefs.quickActionIds(), (QStringList{QStringLiteral("history"), QStringLiteral("reload"), QStringLiteral("find")}));
     prefs.set(settings::BrowserPrefs::Setting::QuickActionIds, settings::BrowserPrefs::defaultQuickActionIds());
+}
+
+// Every item of the application menu hands exactly its command id on, and the chrome gives it to
+// the page's desktop command handler.
+void BrowserPageTest::applicationMenuHandsEachCommandToThePage()
+{
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QList<QQuickItem *> buttons;
+    QTRY_VERIFY(!(buttons = visibleItems(QStringLiteral("desktopApplicationMenuButton"))).isEmpty());
+    QQuickItem *button = buttons.first();
+    click(button);
+    auto *menu = button->property("menu").value<QObject *>();
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(menu->property("count").toInt(), 6);
+    QSignalSpy chosen(button, SIGNAL(commandChosen(QString)));
+    QStringList handed;
+    const QStringList ids = chrome::DesktopApplicationMenuState::commandIds();
+    QCOMPARE(ids.size(), 33);
+    for (const QString &id : ids) {
+        QObject *entry = button->findChild<QObject *>(QStringLiteral("appMenu-") + id);
+        QVERIFY2(entry, qPrintable(id));
+        // Quitting and closing the window would end the test run: those are only counted.
+        if (id == QLatin1StringView("quit_app") || id == QLatin1StringView("close_window")) {
+            handed.append(id);
+            continue;
+        }
+        const int before = int(chosen.count());
+        QMetaObject::invokeMethod(entry, "triggered");
+        QCOMPARE(chosen.count(), before + 1);
+        handed.append(chosen.last().at(0).toString());
+    }
+    QCOMPARE(handed, ids);
+    // The page ran them: the new-tab and private-tab items each added a tab.
+    QTRY_VERIFY(page()->tabs()->count() >= 2);
+}
+
+// The counter shows the full number and its tap asks for the tab overview.
+void BrowserPageTest::tabCountButtonShowsTheCountAndOpensTheOverview()
+{
+    QQmlComponent component(m_engine.get());
+    component.setData("import Corvane.Chrome\nTabCountButton { count: 120 }\n", QUrl(QStringLiteral("qrc:/test/Count.qml")));
+    std::unique_ptr<QObject> counter(component.create());
+    QVERIFY(counter);
+    QCOMPARE(counter->findChild<QObject *>(QStringLiteral("tabCountText"))->property("text").toString(), QStringLiteral("120"));
+
+    int overviews = 0;
+    chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
+    chrome::ChromeNeighbours::current().showTabsOverview = [&overviews](browser::PlatformBrowserPageState *) { ++overviews; };
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QList<QQuickItem *> buttons;
+    QTRY_VERIFY(!(buttons = visibleItems(QStringLiteral("tabCountButton"))).isEmpty());
+    click(buttons.first());
+    QTRY_COMPARE(overviews, 1);
+    chrome::ChromeNeighbours::install(saved);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)

@@ -42,6 +42,12 @@ Rectangle {
             Layout.rightMargin: 8
             spacing: 4
 
+            DesktopApplicationMenuButton {
+                objectName: "desktopApplicationMenuButton"
+                glyphColor: root.iconColor
+                onCommandChosen: function(commandId) { root.page.handleDesktopCommand(commandId) }
+            }
+
             ListView {
                 id: strip
                 objectName: "tabStrip"
@@ -219,30 +225,13 @@ Rectangle {
                 ToolTip.visible: hovered
                 onClicked: root.downloadsRequested()
             }
-            ToolButton {
-                id: tabCount
+            TabCountButton {
                 objectName: "tabCountButton"
                 visible: toolbar.ids.indexOf("tabs") >= 0
-                Layout.preferredWidth: 36
-                Layout.preferredHeight: 36
-                contentItem: Item {
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 20
-                        height: 20
-                        radius: 5
-                        color: "transparent"
-                        border.width: 1.6
-                        border.color: root.borderColor
-                        Label {
-                            anchors.centerIn: parent
-                            text: root.page ? String(root.page.tabs.count) : "0"
-                            font.pixelSize: 11
-                            font.weight: Font.Bold
-                            color: root.iconColor
-                        }
-                    }
-                }
+                count: root.page ? root.page.tabs.count : 0
+                textColor: root.iconColor
+                borderColor: root.borderColor
+                onClicked: root.chromeState.showTabsOverview()
             }
             Item { Layout.preferredWidth: 4 }
         }
