@@ -51,13 +51,22 @@ bool isLoadableScheme(const QUrl &url)
 BrowserPageChromeState::BrowserPageChromeState(QObject *parent)
     : QObject(parent)
 {
+    connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::textZoomPercentChanged, this,
+            &BrowserPageChromeState::applyZoom);
 }
 
 void BrowserPageChromeState::setPage(browser::PlatformBrowserPageState *page)
 {
     if (m_page == page)
         return;
+    disconnect(m_loadConnection);
     m_page = page;
+    if (m_page) {
+        m_loadConnection = connect(m_page, &browser::PlatformBrowserPageState::loadingChanged, this, [this] {
+            if (m_page && !m_page->isLoading() && settings::BrowserPrefs::instance().textZoomPercent() != 100)
+                applyZoom();
+        });
+    }
     emit pageChanged();
 }
 
@@ -185,6 +194,12 @@ void BrowserPageChromeState::showBrowserMenu()
 {
     if (m_page && m_page->isMounted())
         emit browserMenuRequested();
+}
+
+void BrowserPageChromeState::applyZoom()
+{
+    if (m_page && m_page->isMounted())
+        m_page->applyLiveZoom(settings::BrowserPrefs::instance().textZoomPercent());
 }
 
 void BrowserPageChromeState::showTabsOverview()

@@ -44,6 +44,8 @@ public:
 
     // The browser menu over the page (browserMenuRequested: the page lays it out).
     Q_INVOKABLE void showBrowserMenu();
+    // The stored text zoom on the active page (also after every load of it).
+    Q_INVOKABLE void applyZoom();
     // The tab overview of the main navigation.
     Q_INVOKABLE void showTabsOverview();
     Q_INVOKABLE static bool menuUsesSidePanel(double w, double h) { return BrowserMenu::usesSidePanel(w, h); }
@@ -78,6 +80,7 @@ private:
     void runInActiveTab(const QString &script);
 
     QPointer<browser::PlatformBrowserPageState> m_page;
+    QMetaObject::Connection m_loadConnection;
     qint64 m_lastBackPressMs = -1;
 };
 
