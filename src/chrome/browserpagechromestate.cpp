@@ -8,6 +8,7 @@
 #include "chrome/logging.h"
 #include "chrome/neighbours.h"
 #include "chrome/quickactions.h"
+#include "chrome/toolbarlayout.h"
 #include "downloads/downloaditem.h"
 #include "media/pagedownloadrecords.h"
 #include "navigation/navigationprefs.h"
@@ -53,6 +54,20 @@ BrowserPageChromeState::BrowserPageChromeState(QObject *parent)
 {
     connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::textZoomPercentChanged, this,
             &BrowserPageChromeState::applyZoom);
+    connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::bottomNavActionsChanged, this,
+            &BrowserPageChromeState::bottomNavActionsChanged);
+}
+
+QStringList BrowserPageChromeState::bottomNavActions() const { return settings::BrowserPrefs::instance().bottomNavActions(); }
+
+QStringList BrowserPageChromeState::bottomNavIds(const QStringList &stored, double windowWidth)
+{
+    return NavPill::limitedBottomIds(stored, windowWidth);
+}
+
+bool BrowserPageChromeState::bottomNavSearchField(const QStringList &shown, double windowWidth)
+{
+    return NavPill::showsSearchField(shown, windowWidth);
 }
 
 void BrowserPageChromeState::setPage(browser::PlatformBrowserPageState *page)

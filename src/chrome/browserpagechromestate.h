@@ -18,6 +18,7 @@ class BrowserPageChromeState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(corvane::browser::PlatformBrowserPageState *page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(QStringList bottomNavActions READ bottomNavActions NOTIFY bottomNavActionsChanged)
 public:
     static constexpr int exitHintWindowMs = 1500;
     static constexpr int exitHintDurationMs = 1400;
@@ -44,6 +45,11 @@ public:
 
     // The browser menu over the page (browserMenuRequested: the page lays it out).
     Q_INVOKABLE void showBrowserMenu();
+    // The user's bottom-bar list, and the ids the pill shows of it at a window width.
+    QStringList bottomNavActions() const;
+    Q_INVOKABLE static QStringList bottomNavIds(const QStringList &stored, double windowWidth);
+    Q_INVOKABLE static bool bottomNavSearchField(const QStringList &shown, double windowWidth);
+
     // The stored text zoom on the active page (also after every load of it).
     Q_INVOKABLE void applyZoom();
     // The tab overview of the main navigation.
@@ -65,6 +71,7 @@ public:
 
 signals:
     void pageChanged();
+    void bottomNavActionsChanged();
     // For the message bar host: a text, how long it shows, and red for a failure.
     void messageRequested(const QString &text, int durationMs, bool isError);
     void leaveRequested();

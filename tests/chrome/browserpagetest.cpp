@@ -29,6 +29,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebEngineUrlRequestInfo>
 
@@ -78,6 +80,7 @@ private slots:
     void stripDragStoresTheShownList();
     void applicationMenuHandsEachCommandToThePage();
     void tabCountButtonShowsTheCountAndOpensTheOverview();
+    void bottomNavigationTakesTheToolbarRowsPlace();
 
 private:
     QQuickItem *openPage(const QString &url);
@@ -578,6 +581,56 @@ void BrowserPageTest::tabCountButtonShowsTheCountAndOpensTheOverview()
     click(buttons.first());
     QTRY_COMPARE(overviews, 1);
     chrome::ChromeNeighbours::install(saved);
+}
+
+// Against a page that never finishes loading: with the bottom navigation off the toolbar row shows
+// and no loading line is drawn; switched on from the menu, the toolbar row goes, the choice is
+// stored, the loading line shows above the pill and the web area ends 72 above the bottom edge.
+void BrowserPageTest::bottomNavigationTakesTheToolbarRowsPlace()
+{
+    QTcpServer stall; // accepts and never answers
+    QList<QTcpSocket *> held;
+    QVERIFY(stall.listen(QHostAddress::LocalHost));
+    connect(&stall, &QTcpServer::newConnection, &stall, [&] {
+        while (QTcpSocket *socket = stall.nextPendingConnection())
+            held.append(socket);
+    });
+    m_server.setPage("/slow", QByteArray("<html><head><title>Slow</title></head><body>slow<img src=\"http://127.0.0.1:")
+                                  + QByteArray::number(stall.serverPort()) + "/never.png\"></body></html>");
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+    m_window->resize(1280, 720);
+    QTRY_COMPARE(m_window->size(), QSize(1280, 720));
+    QVERIFY(openPage(m_server.url("/slow").toString()));
+    QTRY_VERIFY(!held.isEmpty());
+    QTRY_VERIFY(page()->isLoading());
+    QTRY_VERIFY(!visibleItems(QStringLiteral("toolbarBack")).isEmpty());
+    QVERIFY(visibleItems(QStringLiteral("loadingIndicator")).isEmpty());
+
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, QStringList{QStringLiteral("bottom_nav")});
+    QVERIFY(openMenu());
+    QList<QQuickItem *> rows;
+    QTRY_VERIFY(!(rows = visibleItems(QStringLiteral("tile-bottom_nav"))).isEmpty());
+    click(rows.first());
+    QTRY_COMPARE(m_store.getBool(QStringLiteral("bottom_navigation_enabled")).value_or(false), true);
+    QTRY_VERIFY(visibleItems(QStringLiteral("toolbarBack")).isEmpty());
+    QList<QQuickItem *> lines;
+    QTRY_VERIFY(!(lines = visibleItems(QStringLiteral("loadingIndicator"))).isEmpty());
+    const QList<QQuickItem *> pills = visibleItems(QStringLiteral("navPill"));
+    QVERIFY(!pills.isEmpty());
+    QVERIFY(lines.first()->mapToScene(QPointF(0, lines.first()->height())).y() <= pills.first()->mapToScene(QPointF()).y());
+    auto *web = m_page->findChild<QQuickItem *>(QStringLiteral("webContent"));
+    QVERIFY(web);
+    QTRY_COMPARE(qRound(web->mapToScene(QPointF(0, web->height())).y()), m_page->property("height").toInt() - 72);
+
+    // The load ends: no line any more.
+    qDeleteAll(held);
+    held.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isLoading(), 20000);
+    QTRY_VERIFY(visibleItems(QStringLiteral("loadingIndicator")).isEmpty());
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
+    m_window->resize(1100, 760);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)

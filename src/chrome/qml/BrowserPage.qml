@@ -25,6 +25,9 @@ Page {
     signal downloadsPageRequested()
 
     property PlatformBrowserPageState page: null
+    // The bottom navigation takes the toolbar row's place while it is on.
+    readonly property bool bottomNavEnabled: NavigationPrefs.bottomNavEnabled
+    readonly property real webBottomPadding: root.bottomNavEnabled ? 72 : 0
     readonly property alias chromeState: chromeState
     readonly property alias chrome: chrome
     readonly property bool dark: palette.window.hslLightness < 0.5
@@ -231,6 +234,7 @@ Page {
             page: root.page
             chromeState: chromeState
             dark: root.dark
+            showToolbarRow: !root.bottomNavEnabled
             onHomeRequested: root.leaveRequested()
             onDownloadsRequested: downloadsPopover.openAt(false)
         }
@@ -242,9 +246,13 @@ Page {
             Layout.fillHeight: true
             clip: true
 
-            // The tabs' views and the error overlay over them.
+            // The tabs' views and the error overlay over them; above the bottom navigation while
+            // its dock is out.
             Loader {
+                objectName: "webContent"
                 anchors.fill: parent
+                anchors.bottomMargin: root.webBottomPadding
+                Behavior on anchors.bottomMargin { NumberAnimation { duration: 180 } }
                 active: root.page !== null
                 sourceComponent: PlatformBrowserPage {
                     state: root.page
@@ -264,16 +272,20 @@ Page {
                 }
             }
 
-            BrowserLoadingIndicator {
-                objectName: "loadingIndicator"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                visible: root.page !== null && root.page.loading
-                progress: root.page ? root.page.progress : 0
-                dark: root.dark
-            }
         }
+    }
+
+    BrowserBottomNavigationBar {
+        id: bottomNav
+        objectName: "bottomNavigation"
+        visible: root.bottomNavEnabled && root.page !== null
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        page: root.page
+        chromeState: root.chromeState
+        dark: root.dark
+        onHomeRequested: root.leaveRequested()
     }
 
     // The downloads popover: the six newest downloads with their controls, over a barrier that
@@ -333,7 +345,7 @@ Page {
         visible: false
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: 16 + root.webBottomPadding
         width: Math.min(parent.width - 32, messageText.implicitWidth + 32)
         height: messageText.implicitHeight + 20
         radius: 10
