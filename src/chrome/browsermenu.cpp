@@ -161,6 +161,103 @@ QVariantList BrowserMenu::sections() const
     return out;
 }
 
+QVariantList BrowserMenu::quickActionChoices() const
+{
+    const QStringList stored = BrowserPrefs::instance().quickActionIds();
+    QVariantList out;
+    for (const QuickAction &action : kAllQuickActions()) {
+        out.append(QVariantMap{{QStringLiteral("id"), action.id},
+                               {QStringLiteral("icon"), action.icon},
+                               {QStringLiteral("label"), quickActionLabel(action)},
+                               {QStringLiteral("ticked"), stored.contains(action.id)}});
+    }
+    return out;
+}
+
+void BrowserMenu::setQuickActionTicked(const QString &id, bool ticked)
+{
+    if (!quickActionById(id))
+        return;
+    QStringList ids = BrowserPrefs::instance().quickActionIds();
+    if (ticked && !ids.contains(id))
+        ids.append(id);
+    else if (!ticked)
+        ids.removeOne(id);
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::QuickActionIds, ids);
+}
+
+QStringList BrowserMenu::shownTileIds() const
+{
+    QStringList shown;
+    for (const QString &id : BrowserPrefs::instance().menuTileIds()) {
+        if (isMenuTileAvailable(id))
+            shown.append(id);
+    }
+    return shown;
+}
+
+void BrowserMenu::storeShownTiles(const QStringList &shown)
+{
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    prefs.set(BrowserPrefs::Setting::MenuTileIds, mergeAvailableOrder(prefs.menuTileIds(), shown));
+}
+
+static QVariantMap tileEntry(const MenuTile &tile)
+{
+    return {{QStringLiteral("id"), tile.id},
+            {QStringLiteral("icon"), tile.icon},
+            {QStringLiteral("label"), menuTileLabel(tile)},
+            {QStringLiteral("locked"), tile.locked}};
+}
+
+QVariantList BrowserMenu::shownTiles() const
+{
+    QVariantList out;
+    for (const QString &id : shownTileIds())
+        out.append(tileEntry(*menuTileById(id)));
+    return out;
+}
+
+QVariantList BrowserMenu::hiddenTiles() const
+{
+    const QStringList shown = shownTileIds();
+    QVariantList out;
+    for (const MenuTile &tile : kAllMenuTiles()) {
+        if (isMenuTileAvailable(tile.id) && !shown.contains(tile.id))
+            out.append(tileEntry(tile));
+    }
+    return out;
+}
+
+void BrowserMenu::addTile(const QString &id)
+{
+    QStringList shown = shownTileIds();
+    if (!isMenuTileAvailable(id) || shown.contains(id))
+        return;
+    shown.append(id);
+    storeShownTiles(shown);
+}
+
+void BrowserMenu::removeTile(const QString &id)
+{
+    const MenuTile *tile = menuTileById(id);
+    if (!tile || tile->locked)
+        return;
+    QStringList shown = shownTileIds();
+    if (shown.removeOne(id))
+        storeShownTiles(shown);
+}
+
+void BrowserMenu::moveTile(int from, int to)
+{
+    QStringList shown = shownTileIds();
+    if (from < 0 || from >= shown.size() || to < 0 || to > shown.size())
+        return;
+    const QString id = shown.takeAt(from);
+    shown.insert(from < to ? to - 1 : to, id);
+    storeShownTiles(shown);
+}
+
 int BrowserMenu::zoomPercent() const { return BrowserPrefs::instance().textZoomPercent(); }
 
 std::optional<int> BrowserMenu::zoomStep(int current, int delta)

@@ -53,6 +53,9 @@ class BrowserMenu : public QObject {
     Q_PROPERTY(QVariantList quickActions READ quickActions NOTIFY quickActionsChanged)
     Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
     Q_PROPERTY(int zoomPercent READ zoomPercent NOTIFY zoomPercentChanged)
+    Q_PROPERTY(QVariantList quickActionChoices READ quickActionChoices NOTIFY quickActionsChanged)
+    Q_PROPERTY(QVariantList shownTiles READ shownTiles NOTIFY sectionsChanged)
+    Q_PROPERTY(QVariantList hiddenTiles READ hiddenTiles NOTIFY sectionsChanged)
 public:
     static constexpr int zoomStepMin = 75;
     static constexpr int zoomStepMax = 200;
@@ -95,6 +98,18 @@ public:
     QVariantList sections() const;
     int zoomPercent() const;
 
+    // The customisation sheets. Every catalogue action with whether the strip holds it; ticking
+    // appends it, unticking removes its first occurrence.
+    QVariantList quickActionChoices() const;
+    Q_INVOKABLE void setQuickActionTicked(const QString &id, bool ticked);
+    // The menu sheet: the shown tiles in stored order and the available ones not shown; each edit
+    // stores the edited order merged back into the stored list.
+    QVariantList shownTiles() const;
+    QVariantList hiddenTiles() const;
+    Q_INVOKABLE void addTile(const QString &id);
+    Q_INVOKABLE void removeTile(const QString &id);
+    Q_INVOKABLE void moveTile(int from, int to);
+
     Q_INVOKABLE void dispatchQuickAction(const QString &id);
     Q_INVOKABLE void activateTile(const QString &id);
     Q_INVOKABLE void setTileSwitch(const QString &id, bool value);
@@ -128,6 +143,8 @@ signals:
 
 private:
     void close() { emit closeRequested(); }
+    QStringList shownTileIds() const;
+    void storeShownTiles(const QStringList &shown);
     static void call(const std::function<void()> &f)
     {
         if (f)

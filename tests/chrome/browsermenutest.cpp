@@ -97,6 +97,8 @@ private slots:
     void chipAndCounter_data();
     void chipAndCounter();
     void placement();
+    void quickActionSheetTicks();
+    void menuSheetEdits();
 };
 
 void BrowserMenuTest::initTestCase()
@@ -367,6 +369,44 @@ void BrowserMenuTest::placement()
     QCOMPARE(BrowserMenu::sidePanelWidth(2000), 460.0);
     QCOMPARE(BrowserMenu::sidePanelWidth(1100), 396.0);
     QCOMPARE(BrowserMenu::sidePanelWidth(800), 360.0);
+}
+
+// Ticking appends, unticking removes the first occurrence only, unknown ids stay.
+void BrowserMenuTest::quickActionSheetTicks()
+{
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    prefs.set(BrowserPrefs::Setting::QuickActionIds,
+              QStringList{QStringLiteral("back"), QStringLiteral("warp"), QStringLiteral("back")});
+    BrowserMenu menu;
+    QCOMPARE(menu.quickActionChoices().size(), 41);
+    menu.setQuickActionTicked(QStringLiteral("debug"), true);
+    menu.setQuickActionTicked(QStringLiteral("back"), false);
+    QCOMPARE(prefs.quickActionIds(),
+             (QStringList{QStringLiteral("warp"), QStringLiteral("back"), QStringLiteral("debug")}));
+}
+
+// The menu sheet's edits go through the merge: the desktop-site tile keeps its place, settings
+// cannot be removed.
+void BrowserMenuTest::menuSheetEdits()
+{
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    prefs.set(BrowserPrefs::Setting::MenuTileIds,
+              QStringList{QStringLiteral("find_in_page"), QStringLiteral("desktop_site"), QStringLiteral("share_page"),
+                          QStringLiteral("settings")});
+    BrowserMenu menu;
+    QCOMPARE(menu.shownTiles().size(), 3);
+    QCOMPARE(menu.hiddenTiles().size(), 22 - 3);
+    menu.removeTile(QStringLiteral("share_page"));
+    QCOMPARE(prefs.menuTileIds(), (QStringList{QStringLiteral("find_in_page"), QStringLiteral("desktop_site"),
+                                              QStringLiteral("settings")}));
+    menu.addTile(QStringLiteral("history"));
+    QCOMPARE(prefs.menuTileIds(), (QStringList{QStringLiteral("find_in_page"), QStringLiteral("desktop_site"),
+                                              QStringLiteral("settings"), QStringLiteral("history")}));
+    menu.removeTile(QStringLiteral("settings"));
+    QCOMPARE(prefs.menuTileIds().size(), 4);
+    menu.moveTile(0, 2);
+    QCOMPARE(prefs.menuTileIds(), (QStringList{QStringLiteral("settings"), QStringLiteral("desktop_site"),
+                                              QStringLiteral("find_in_page"), QStringLiteral("history")}));
 }
 
 QTEST_GUILESS_MAIN(BrowserMenuTest)

@@ -81,6 +81,7 @@ private slots:
     void applicationMenuHandsEachCommandToThePage();
     void tabCountButtonShowsTheCountAndOpensTheOverview();
     void bottomNavigationTakesTheToolbarRowsPlace();
+    void customiseCardOpensTheMenuSheet();
 
 private:
     QQuickItem *openPage(const QString &url);
@@ -629,6 +630,30 @@ void BrowserPageTest::bottomNavigationTakesTheToolbarRowsPlace()
     QTRY_VERIFY_WITH_TIMEOUT(!page()->isLoading(), 20000);
     QTRY_VERIFY(visibleItems(QStringLiteral("loadingIndicator")).isEmpty());
     navigation::NavigationPrefs::instance().setBottomNav(false);
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
+    m_window->resize(1100, 760);
+}
+
+// The customise card opens the menu sheet; adding a hidden tile there stores it at the end and the
+// open menu shows it at once.
+void BrowserPageTest::customiseCardOpensTheMenuSheet()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, QStringList{QStringLiteral("settings")});
+    m_window->resize(1280, 720);
+    QTRY_COMPARE(m_window->size(), QSize(1280, 720));
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QVERIFY(openMenu());
+    QList<QQuickItem *> cards;
+    QTRY_VERIFY(!(cards = visibleItems(QStringLiteral("tile-customize_menu"))).isEmpty());
+    click(cards.first());
+    QList<QQuickItem *> add;
+    QTRY_VERIFY(!(add = visibleItems(QStringLiteral("addTile-history"))).isEmpty());
+    QTRY_VERIFY(add.first()->width() > 0);
+    click(add.first());
+    QTRY_COMPARE(prefs.menuTileIds(), (QStringList{QStringLiteral("settings"), QStringLiteral("history")}));
+    QTRY_VERIFY(!visibleItems(QStringLiteral("tile-history")).isEmpty());
     prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
     m_window->resize(1100, 760);
 }

@@ -275,4 +275,166 @@ Item {
             }
         }
     }
+
+    Connections {
+        target: root.menu
+        function onCustomizeQuickActionsRequested() { quickSheet.open() }
+        function onCustomizeMenuRequested() { menuSheet.open() }
+    }
+
+    component SheetPopup: Popup {
+        id: sheetPopup
+        default property alias body: sheetColumn.data
+        parent: Overlay.overlay
+        modal: true
+        padding: 16
+        width: parent ? Math.min(parent.width, 560) : 560
+        height: parent ? Math.min(parent.height - 8, sheetColumn.implicitHeight + 32) : 400
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height : 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        background: Rectangle { radius: 18; color: root.cardColor }
+        contentItem: Flickable {
+            contentHeight: sheetColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ColumnLayout {
+                id: sheetColumn
+                width: parent.width
+                spacing: 6
+            }
+        }
+    }
+
+    // Ticks which actions the strip shows (its order changes by dragging in the strip).
+    SheetPopup {
+        id: quickSheet
+        objectName: "customizeQuickActionsSheet"
+        Label {
+            text: Catalog.text("browser_extra", "qa_customize_title")
+            font.pixelSize: 16
+            font.bold: true
+            color: root.textColor
+        }
+        Label {
+            Layout.fillWidth: true
+            text: Catalog.text("browser_extra", "qa_customize_subtitle")
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: root.mutedColor
+        }
+        Repeater {
+            model: root.menu.quickActionChoices
+            delegate: RowLayout {
+                id: choice
+                required property var modelData
+                Layout.fillWidth: true
+                spacing: 12
+                GlyphIcon { glyph: root.glyph(choice.modelData.icon); size: 22; color: root.mutedColor }
+                Label {
+                    Layout.fillWidth: true
+                    text: choice.modelData.label
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: root.textColor
+                }
+                CheckBox {
+                    objectName: "qaChoice-" + choice.modelData.id
+                    checked: choice.modelData.ticked
+                    onToggled: root.menu.setQuickActionTicked(choice.modelData.id, checked)
+                }
+            }
+        }
+    }
+
+    // The menu's rows: shown ones with remove (settings locked) and move, hidden ones with add.
+    SheetPopup {
+        id: menuSheet
+        objectName: "customizeMenuSheet"
+        Label {
+            text: Catalog.text("browser_extra", "menu_customize_title")
+            font.pixelSize: 16
+            font.bold: true
+            color: root.textColor
+        }
+        Label {
+            Layout.fillWidth: true
+            text: Catalog.text("browser_extra", "menu_customize_subtitle")
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: root.mutedColor
+        }
+        Label {
+            text: Catalog.text("browser_extra", "menu_customize_shown_header").toUpperCase()
+            font.pixelSize: 12
+            font.bold: true
+            color: root.mutedColor
+        }
+        Repeater {
+            model: root.menu.shownTiles
+            delegate: RowLayout {
+                id: shown
+                required property var modelData
+                required property int index
+                Layout.fillWidth: true
+                spacing: 12
+                GlyphIcon { glyph: root.glyph(shown.modelData.icon); size: 22; color: root.mutedColor }
+                Label {
+                    Layout.fillWidth: true
+                    text: shown.modelData.label
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: root.textColor
+                }
+                ToolButton {
+                    enabled: shown.index > 0
+                    contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("expand_less"); size: 18; color: root.mutedColor }
+                    onClicked: root.menu.moveTile(shown.index, shown.index - 1)
+                }
+                ToolButton {
+                    objectName: "removeTile-" + shown.modelData.id
+                    enabled: !shown.modelData.locked
+                    ToolTip.text: Catalog.text("browser_extra", "menu_customize_hidden_header")
+                    ToolTip.visible: hovered
+                    contentItem: GlyphIcon {
+                        glyph: PlatformGlyphs.stock(shown.modelData.locked ? "lock" : "remove_circle_outline")
+                        size: shown.modelData.locked ? 18 : 20
+                        color: root.mutedColor
+                    }
+                    onClicked: root.menu.removeTile(shown.modelData.id)
+                }
+            }
+        }
+        Label {
+            visible: root.menu.hiddenTiles.length > 0
+            text: Catalog.text("browser_extra", "menu_customize_hidden_header").toUpperCase()
+            font.pixelSize: 12
+            font.bold: true
+            color: root.mutedColor
+        }
+        Repeater {
+            model: root.menu.hiddenTiles
+            delegate: RowLayout {
+                id: hidden
+                required property var modelData
+                Layout.fillWidth: true
+                spacing: 12
+                GlyphIcon { glyph: root.glyph(hidden.modelData.icon); size: 22; color: root.mutedColor }
+                Label {
+                    Layout.fillWidth: true
+                    text: hidden.modelData.label
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: root.textColor
+                }
+                Button {
+                    objectName: "addTile-" + hidden.modelData.id
+                    flat: true
+                    text: "+ " + Catalog.text("browser_extra", "customize_add")
+                    palette.buttonText: root.accent
+                    onClicked: root.menu.addTile(hidden.modelData.id)
+                }
+            }
+        }
+    }
 }
