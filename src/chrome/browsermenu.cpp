@@ -3,6 +3,7 @@
 #include "chrome/browserpagechromestate.h"
 #include "chrome/menutiles.h"
 #include "chrome/quickactions.h"
+#include "chrome/toolbarlayout.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/settingsstrings.h"
 #include "settings/browserprefs.h"
@@ -250,12 +251,10 @@ void BrowserMenu::removeTile(const QString &id)
 
 void BrowserMenu::moveTile(int from, int to)
 {
-    QStringList shown = shownTileIds();
+    const QStringList shown = shownTileIds();
     if (from < 0 || from >= shown.size() || to < 0 || to > shown.size())
         return;
-    const QString id = shown.takeAt(from);
-    shown.insert(from < to ? to - 1 : to, id);
-    storeShownTiles(shown);
+    storeShownTiles(ToolbarLayout::movedToGap(shown, from, to));
 }
 
 int BrowserMenu::zoomPercent() const { return BrowserPrefs::instance().textZoomPercent(); }
@@ -330,9 +329,7 @@ void BrowserMenu::reorderQuickActions(int from, int to)
         shown.append(entry.toMap().value(QStringLiteral("id")).toString());
     if (from < 0 || from >= shown.size() || to < 0 || to > shown.size() || from == to)
         return;
-    const QString id = shown.takeAt(from);
-    shown.insert(from < to ? to - 1 : to, id);
-    BrowserPrefs::instance().set(BrowserPrefs::Setting::QuickActionIds, shown);
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::QuickActionIds, ToolbarLayout::movedToGap(shown, from, to));
 }
 
 void BrowserMenu::dispatchQuickAction(const QString &id)
