@@ -14,6 +14,7 @@
 #include "audio/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
+#include "chrome/install.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/install.h"
@@ -140,6 +141,7 @@ int main(int argc, char *argv[])
         // "Auto-clean on exit": the cache and site-data clean-up when the app closes.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { downloadsui::StorageManagerPageState::cleanOnExit(); });
     }
+    chrome::install();
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });

@@ -3,7 +3,17 @@
 #include "browser/browsertab.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
 #include "chrome/logging.h"
+#include "chrome/neighbours.h"
+#include "chrome/quickactions.h"
+#include "chrome/toolbarlayout.h"
+#include "downloads/downloaditem.h"
+#include "media/pagedownloadrecords.h"
+#include "navigation/navigationprefs.h"
+#include "platform/clipboard.h"
+#include "platform/prefsstore.h"
 #include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
@@ -12,6 +22,7 @@
 #include "webview/iwebviewcontroller.h"
 #include "webview/urlrules.h"
 
+#include <QTimer>
 #include <QUrl>
 
 namespace corvane::chrome {
@@ -41,13 +52,36 @@ bool isLoadableScheme(const QUrl &url)
 BrowserPageChromeState::BrowserPageChromeState(QObject *parent)
     : QObject(parent)
 {
+    connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::textZoomPercentChanged, this,
+            &BrowserPageChromeState::applyZoom);
+    connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::bottomNavActionsChanged, this,
+            &BrowserPageChromeState::bottomNavActionsChanged);
+}
+
+QStringList BrowserPageChromeState::bottomNavActions() const { return settings::BrowserPrefs::instance().bottomNavActions(); }
+
+QStringList BrowserPageChromeState::bottomNavIds(const QStringList &stored, double windowWidth)
+{
+    return NavPill::limitedBottomIds(stored, windowWidth);
+}
+
+bool BrowserPageChromeState::bottomNavSearchField(const QStringList &shown, double windowWidth)
+{
+    return NavPill::showsSearchField(shown, windowWidth);
 }
 
 void BrowserPageChromeState::setPage(browser::PlatformBrowserPageState *page)
 {
     if (m_page == page)
         return;
+    disconnect(m_loadConnection);
     m_page = page;
+    if (m_page) {
+        m_loadConnection = connect(m_page, &browser::PlatformBrowserPageState::loadingChanged, this, [this] {
+            if (m_page && !m_page->isLoading() && settings::BrowserPrefs::instance().textZoomPercent() != 100)
+                applyZoom();
+        });
+    }
     emit pageChanged();
 }
 
@@ -136,12 +170,11 @@ void BrowserPageChromeState::handleBack()
 QStringList BrowserPageChromeState::toolbarIds(const QStringList &topBarActions)
 {
     static const QStringList kStripOnly = {QStringLiteral("new_tab"), QStringLiteral("incognito"), QStringLiteral("menu")};
-    const QStringList known = settings::BrowserPrefs::defaultQuickActionIds();
     QStringList ids;
     for (QString id : topBarActions) {
         if (id == QLatin1StringView("home"))
             id = QStringLiteral("app_home");
-        if (!known.contains(id) || kStripOnly.contains(id) || ids.contains(id))
+        if (!quickActionById(id) || kStripOnly.contains(id) || ids.contains(id))
             continue;
         ids.append(id);
     }
@@ -166,6 +199,200 @@ QString BrowserPageChromeState::browserChromeLabel(const QString &key, const QSt
     if (!settings.isEmpty() && settings != key)
         return settings;
     return fallback;
+}
+
+} // namespace corvane::chrome
+
+namespace corvane::chrome {
+
+void BrowserPageChromeState::showBrowserMenu()
+{
+    if (m_page && m_page->isMounted())
+        emit browserMenuRequested();
+}
+
+void BrowserPageChromeState::applyZoom()
+{
+    if (m_page && m_page->isMounted())
+        m_page->applyLiveZoom(settings::BrowserPrefs::instance().textZoomPercent());
+}
+
+void BrowserPageChromeState::showTabsOverview()
+{
+    const ChromeNeighbours::PageCall &show = ChromeNeighbours::current().showTabsOverview;
+    if (show && m_page && m_page->isMounted())
+        show(m_page);
+}
+
+BrowserMenu::Snapshot BrowserPageChromeState::menuSnapshot() const
+{
+    BrowserMenu::Snapshot snap;
+    browser::PlatformBrowserPageState *page = m_page;
+    if (!page)
+        return snap;
+    const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    BrowserTab *tab = page->activeTab();
+    snap.tabUrl = tab ? tab->url() : QString();
+    snap.isDesktopMode = prefs.forceDesktop();
+    snap.isAdBlockEnabled = page->adBlockEnabled();
+    snap.isBottomNavEnabled = navigation::NavigationPrefs::instance().bottomNavEnabled();
+    snap.tabCount = page->tabs()->count();
+    if (tab && tab->controller()) {
+        snap.canGoBack = tab->controller()->canGoBack();
+        snap.canGoForward = tab->controller()->canGoForward();
+    }
+    return snap;
+}
+
+void BrowserPageChromeState::afterFrame(std::function<void(browser::PlatformBrowserPageState *)> action)
+{
+    QTimer::singleShot(0, this, [this, action = std::move(action)] {
+        if (m_page && m_page->isMounted())
+            action(m_page);
+    });
+}
+
+void BrowserPageChromeState::runInActiveTab(const QString &script)
+{
+    BrowserTab *tab = m_page ? m_page->activeTab() : nullptr;
+    if (tab && tab->controller())
+        tab->controller()->runScript(script); // failures are ignored
+}
+
+QString BrowserPageChromeState::adBlockSettingsHost(const QString &url)
+{
+    const QUrl parsed(url);
+    return parsed.isValid() ? parsed.host().toLower() : QString();
+}
+
+void BrowserPageChromeState::clearFinishedDownloadRecords()
+{
+    platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    QList<downloads::DownloadItem> kept;
+    for (const downloads::DownloadItem &item : media::PageDownloadRecords::load(prefs)) {
+        if (!item.isComplete && !item.isFailed)
+            kept.append(item);
+    }
+    media::PageDownloadRecords::save(prefs, kept);
+}
+
+BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
+{
+    using Page = browser::PlatformBrowserPageState;
+    const ChromeNeighbours &n = ChromeNeighbours::current();
+    auto neighbour = [this](const ChromeNeighbours::PageCall &call) {
+        return [this, call] {
+            if (call && m_page)
+                call(m_page);
+        };
+    };
+    auto later = [this](const ChromeNeighbours::PageCall &call) {
+        return [this, call] {
+            if (call)
+                afterFrame(call);
+        };
+    };
+    auto onPage = [this](void (Page::*op)()) {
+        return [this, op] {
+            if (m_page)
+                (m_page->*op)();
+        };
+    };
+    BrowserMenuCallbacks cb;
+    // Home and app home leave the browser page for the start screen in one request.
+    cb.onHome = [this] {
+        if (m_page && m_page->isMounted())
+            emit leaveRequested();
+    };
+    cb.onAppHome = cb.onHome;
+    cb.onBack = onPage(&Page::goBack);
+    cb.onForward = onPage(&Page::goForward);
+    cb.onReload = onPage(&Page::reload);
+    cb.onOpenDownloads = [this] {
+        if (m_page && m_page->isMounted())
+            emit downloadsPageRequested();
+    };
+    cb.onOpenHistory = neighbour(n.showHistory);
+    cb.onOpenBookmarks = neighbour(n.showBookmarks);
+    cb.onOpenExtensions = later(n.openExtensionsPage);
+    cb.onAddBookmark = onPage(&Page::addBookmark);
+    cb.onClearDownloads = [] { clearFinishedDownloadRecords(); };
+    cb.onShowDebugInfo = neighbour(n.showDebugInfo);
+    // A new tab starts from the start screen; the tab store keeps the open tabs.
+    cb.onNewTab = cb.onHome;
+    cb.onToggleDesktopMode = [](bool on) {
+        settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::ForceDesktop, on);
+    };
+    cb.onToggleAdBlock = [this](bool on) {
+        navigation::NavigationPrefs::instance().setAdBlock(on);
+        settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::AdBlockEnabled, on);
+        if (!m_page)
+            return;
+        m_page->onAdBlockChanged();
+        BrowserTab *tab = m_page->activeTab();
+        if (!tab || !tab->controller())
+            return;
+        if (on)
+            m_page->applyAdBlocking(tab->controller());
+        else
+            m_page->reload();
+    };
+    cb.onToggleBottomNav = [](bool on) { navigation::NavigationPrefs::instance().setBottomNav(on); };
+    cb.onOpenAdBlockSettings = [this] {
+        BrowserTab *tab = m_page ? m_page->activeTab() : nullptr;
+        const QString host = adBlockSettingsHost(tab ? tab->url() : QString());
+        emit toolPageRequested(QUrl(QStringLiteral("qrc:/Corvane/Filtering/qml/AdBlockSettingsPage.qml")),
+                               {{QStringLiteral("host"), host}}, 720, 760);
+    };
+    cb.onShowTabs = later(n.showTabsOverview);
+    cb.onPickSearchEngine = later(n.showSearchEnginePicker);
+    cb.onOpenSettings = onPage(&Page::openSettings);
+    cb.onOpenSafetyCenter = [this] {
+        afterFrame([this](Page *) {
+            emit toolPageRequested(QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SafetyCenterPage.qml")), {}, 900, 820);
+        });
+    };
+    cb.onFindInPage = [this] {
+        if (m_page)
+            m_page->setFindBarVisible(true);
+    };
+    cb.onSavePage = later(n.saveCurrentPage);
+    if (sidePanel)
+        cb.onShowLiveZoom = neighbour(n.showLiveZoom);
+    cb.onTranslate = later(n.translatePage);
+    cb.onReadMode = later(n.enableReadMode);
+    cb.onVoiceSearch = [this, listen = n.voiceSearch] {
+        if (!listen)
+            return;
+        afterFrame([this, listen](Page *) {
+            QPointer<BrowserPageChromeState> self(this);
+            listen([self](const QString &transcript) {
+                if (self && self->m_page && self->m_page->isMounted() && !transcript.trimmed().isEmpty())
+                    self->onTitleSubmitted(transcript.trimmed());
+            });
+        });
+    };
+    cb.onNewIncognitoTab = [this] {
+        afterFrame([](Page *page) { page->addNewTab({}, true); });
+    };
+    // The window's full screen is the window chrome's; until it has one, the window is maximised.
+    cb.onEnterFullscreen = [] {
+        channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("toggleMaximize"),
+                                                     {}, [](const channels::MethodReply &) {});
+    };
+    cb.shareLink = n.shareLink;
+    cb.copyLink = [](const QString &url) { platform::Clipboard::instance().setText(url); };
+    cb.runScript = [this](const QString &script) { runInActiveTab(script); };
+    cb.addToHome = neighbour(n.addToHome);
+    cb.openCustomizeToolbar = later(n.openCustomizeToolbarRoot);
+    cb.scanQr = neighbour(n.scanQr);
+    cb.print = neighbour(n.print);
+    cb.mediaButtonEnabled = n.mediaButtonEnabled;
+    cb.toggleMediaButton = [get = n.mediaButtonEnabled, set = n.setMediaButtonEnabled] {
+        if (get && set)
+            set(!get());
+    };
+    return cb;
 }
 
 } // namespace corvane::chrome

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/platformbrowserpagestate.h"
+#include "chrome/browsermenu.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,7 @@ class BrowserPageChromeState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(corvane::browser::PlatformBrowserPageState *page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(QStringList bottomNavActions READ bottomNavActions NOTIFY bottomNavActionsChanged)
 public:
     static constexpr int exitHintWindowMs = 1500;
     static constexpr int exitHintDurationMs = 1400;
@@ -41,18 +43,51 @@ public:
     Q_INVOKABLE static QStringList toolbarIds(const QStringList &topBarActions);
     Q_INVOKABLE QStringList toolbarIds() const;
 
+    // The browser menu over the page (browserMenuRequested: the page lays it out).
+    Q_INVOKABLE void showBrowserMenu();
+    // The user's bottom-bar list, and the ids the pill shows of it at a window width.
+    QStringList bottomNavActions() const;
+    Q_INVOKABLE static QStringList bottomNavIds(const QStringList &stored, double windowWidth);
+    Q_INVOKABLE static bool bottomNavSearchField(const QStringList &shown, double windowWidth);
+
+    // The stored text zoom on the active page (also after every load of it).
+    Q_INVOKABLE void applyZoom();
+    // The tab overview of the main navigation.
+    Q_INVOKABLE void showTabsOverview();
+    Q_INVOKABLE static bool menuUsesSidePanel(double w, double h) { return BrowserMenu::usesSidePanel(w, h); }
+    Q_INVOKABLE static double menuSidePanelWidth(double w) { return BrowserMenu::sidePanelWidth(w); }
+    // What the menu sees of the page when it opens, and what the page does for its entries; only
+    // the side panel gets the live zoom bar.
+    BrowserMenu::Snapshot menuSnapshot() const;
+    BrowserMenuCallbacks menuCallbacks(bool sidePanel);
+    // The lower-case host of the active tab for the ad-block settings page (empty: none).
+    static QString adBlockSettingsHost(const QString &url);
+    // The page's own records: the finished and failed ones removed, the rest stored again.
+    static void clearFinishedDownloadRecords();
+
     Q_INVOKABLE static QString browserChromeLabel(const QString &key, const QString &fallback);
     Q_INVOKABLE static double chromeFontSize(double base, bool isTablet) { return isTablet ? base + 2 : base; }
     Q_INVOKABLE static double chromeIconSize(double base, bool isTablet) { return isTablet ? base + 4 : base; }
 
 signals:
     void pageChanged();
+    void bottomNavActionsChanged();
     // For the message bar host: a text, how long it shows, and red for a failure.
     void messageRequested(const QString &text, int durationMs, bool isError);
     void leaveRequested();
+    void browserMenuRequested();
+    // The downloads screen (the opener of the page shows it).
+    void downloadsPageRequested();
+    // A tool screen of another subsystem, as a dialog-sized panel or a full page.
+    void toolPageRequested(const QUrl &page, const QVariantMap &properties, int maxWidth, int maxHeight);
 
 private:
+    // Runs after the current frame while the page is still shown.
+    void afterFrame(std::function<void(browser::PlatformBrowserPageState *)> action);
+    void runInActiveTab(const QString &script);
+
     QPointer<browser::PlatformBrowserPageState> m_page;
+    QMetaObject::Connection m_loadConnection;
     qint64 m_lastBackPressMs = -1;
 };
 

@@ -542,4 +542,30 @@ settings::SettingsNeighbours settingsNeighbourStandIns()
             &share,         nullptr,        nullptr,         &screens};
 }
 
+chrome::ChromeNeighbours chromeNeighbourStandIns()
+{
+    auto page = [](const char *operation) { return [operation](browser::PlatformBrowserPageState *) { standIn(operation); }; };
+    chrome::ChromeNeighbours n;
+    n.showTabsOverview = page("PlatformBrowserPageState::showTabsOverview");
+    n.showHistory = page("PlatformBrowserPageState::showHistory");
+    n.showBookmarks = page("PlatformBrowserPageState::showBookmarks");
+    n.openExtensionsPage = page("ExtensionsPage");
+    n.showInstalledExtensionsSheet = page("showInstalledExtensionsSheet");
+    n.showDebugInfo = page("PlatformBrowserPageState::showDebugInfo");
+    n.translatePage = page("PlatformBrowserPageState::translatePage");
+    n.enableReadMode = page("PlatformBrowserPageState::enableReadMode");
+    n.saveCurrentPage = page("PlatformBrowserPageState::saveCurrentPage");
+    n.showLiveZoom = page("live zoom bar");
+    n.showSearchEnginePicker = page("PlatformBrowserPageState::showSearchEnginePicker");
+    n.addToHome = page("add-to-home dialog");
+    n.scanQr = page("BrowserMenu::ensureCameraAndScan");
+    n.print = page("print to PDF");
+    n.openCustomizeToolbarRoot = page("openCustomizeToolbarRoot");
+    n.voiceSearch = [](std::function<void(const QString &)>) { standIn("VoiceSearchService::listen"); };
+    n.shareLink = [](const QString &) { standIn("ShareHelper::shareLink"); };
+    n.mediaButtonEnabled = [] { return false; };
+    n.setMediaButtonEnabled = [](bool) { standIn("QuickDownloaderService::setFloatingButtonEnabled"); };
+    return n;
+}
+
 } // namespace corvane::shell

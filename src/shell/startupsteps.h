@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chrome/neighbours.h"
+
 #include "home/homepagestate.h"
 #include "settings/neighbours.h"
 #include "shell/bootstrapservices.h"
@@ -102,5 +104,12 @@ void setDownloadNoticeLanguage(const QString &code);
 // transfers and the sensitive-action gate are the accounts subsystem's own (none: nothing passes).
 // Made once; they live for the process.
 settings::SettingsNeighbours settingsNeighbourStandIns();
+
+// What the browser chrome calls of subsystems not built yet: the tab overview, history and
+// bookmarks sheets, the extensions page and sheet, the developer panel, page translation, reader
+// mode, saving the page, the live zoom bar, the engine picker, the add-to-home dialog, the QR
+// scanner, printing, the toolbar customiser, ShareHelper::shareLink, VoiceSearchService::listen and the quick
+// downloader's floating button; each only names itself.
+chrome::ChromeNeighbours chromeNeighbourStandIns();
 
 } // namespace corvane::shell

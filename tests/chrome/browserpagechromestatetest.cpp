@@ -56,6 +56,7 @@ private slots:
     void toolbarIds_data();
     void toolbarIds();
     void labelsFallBack();
+    void storedZoomRestylesTheActivePage();
 
 private:
     platform::PrefsStore m_store;
@@ -203,6 +204,19 @@ void BrowserPageChromeStateTest::labelsFallBack()
              QStringLiteral("Press back again to exit"));
     QCOMPARE(BrowserPageChromeState::chromeFontSize(14, true), 16.0);
     QCOMPARE(BrowserPageChromeState::chromeIconSize(20, false), 20.0);
+}
+
+// A change of the stored text zoom restyles the active page at once.
+void BrowserPageChromeStateTest::storedZoomRestylesTheActivePage()
+{
+    Fixture f;
+    QVERIFY(f.page.addNewTab(QStringLiteral("https://example.com/")));
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::TextZoomPercent, 150);
+    const QStringList scripts = f.activeView()->scripts;
+    QVERIFY(!scripts.isEmpty());
+    QVERIFY2(scripts.last().contains(QStringLiteral("document.body.style.zoom='1.5'")), qPrintable(scripts.last()));
+    prefs.set(settings::BrowserPrefs::Setting::TextZoomPercent, 100);
 }
 
 QTEST_GUILESS_MAIN(BrowserPageChromeStateTest)

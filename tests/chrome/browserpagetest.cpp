@@ -5,9 +5,12 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
+#include "chrome/desktopapplicationmenu.h"
 #include "chrome/findinpagebarstate.h"
+#include "chrome/neighbours.h"
 #include "i18n/browserwindowstrings.h"
 #include "navigation/browsersession.h"
+#include "navigation/navigationprefs.h"
 #include "navigation/platformglyphs.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/prefsstore.h"
@@ -26,6 +29,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebEngineUrlRequestInfo>
 
@@ -69,9 +74,20 @@ private slots:
     void privateTabsAreNeverStored();
     void findInPageCountsAndWraps();
     void downloadsButtonOpensThePopover();
+    void menuOpensAsSidePanelOrSheet_data();
+    void menuOpensAsSidePanelOrSheet();
+    void menuTilesReachThePage();
+    void stripDragStoresTheShownList();
+    void applicationMenuHandsEachCommandToThePage();
+    void tabCountButtonShowsTheCountAndOpensTheOverview();
+    void bottomNavigationTakesTheToolbarRowsPlace();
+    void customiseCardOpensTheMenuSheet();
 
 private:
     QQuickItem *openPage(const QString &url);
+    QQuickItem *openMenu();
+    QList<QQuickItem *> visibleItems(const QString &name) const;
+    void click(QQuickItem *item);
     PlatformBrowserPageState *page() const;
     webview::IWebViewController *activeView() const;
     bool waitForLoad(const QString &url);
@@ -360,6 +376,286 @@ void BrowserPageTest::downloadsButtonOpensThePopover()
     QTRY_VERIFY(host->property("opened").toBool());
     QMetaObject::invokeMethod(host, "close");
     QTRY_VERIFY(!host->property("opened").toBool());
+}
+
+void BrowserPageTest::click(QQuickItem *item)
+{
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The items of that name under the page and the window's overlay (where popups live).
+QList<QQuickItem *> BrowserPageTest::visibleItems(const QString &name) const
+{
+    // Views make their delegates without a QObject parent: walk the item tree.
+    QList<QQuickItem *> shown;
+    QList<QQuickItem *> pending{m_window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == name)
+            shown.append(item);
+        pending += item->childItems();
+    }
+    return shown;
+}
+
+// Opens the browser menu from its button; the popup that opened.
+QQuickItem *BrowserPageTest::openMenu()
+{
+    auto *button = m_page->findChild<QQuickItem *>(QStringLiteral("browserMenuButton"));
+    if (!button)
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return button->isVisible() && button->width() > 0; }, 5000))
+        return nullptr;
+    click(button);
+    QQuickItem *strip = nullptr;
+    QTest::qWaitFor([&] {
+        for (QQuickItem *item : visibleItems(QStringLiteral("menuQuickStrip"))) {
+            if (item->isVisible())
+                strip = item;
+        }
+        return strip != nullptr;
+    }, 5000);
+    // Taps land where they aim only once the panel has slid in.
+    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
+    QObject *sheet = m_page->property("menuSheet").value<QObject *>();
+    QTest::qWaitFor([&] { return panel->property("opened").toBool() || sheet->property("opened").toBool(); }, 5000);
+    return strip;
+}
+
+void BrowserPageTest::menuOpensAsSidePanelOrSheet_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("side");
+    QTest::addRow("1280 by 720: side panel") << QSize(1280, 720) << true;
+    QTest::addRow("800 by 500: sheet") << QSize(800, 500) << false;
+}
+
+// The menu's button opens the side panel, 460 wide at the right, or the bottom sheet, and a tap
+// beside it closes it.
+void BrowserPageTest::menuOpensAsSidePanelOrSheet()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, side);
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QVERIFY(openMenu());
+    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
+    QObject *sheet = m_page->property("menuSheet").value<QObject *>();
+    QTRY_COMPARE(panel->property("opened").toBool(), side);
+    QCOMPARE(sheet->property("visible").toBool(), !side);
+    if (side) {
+        QCOMPARE(panel->property("width").toDouble(), 460.0);
+        QTRY_COMPARE(qRound(panel->property("x").toDouble() + 460), size.width() - 8);
+    } else {
+        QCOMPARE(sheet->property("height").toInt(), qRound(size.height() * 0.85));
+    }
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_VERIFY(!panel->property("visible").toBool() && !sheet->property("visible").toBool());
+    m_window->resize(1100, 760);
+}
+
+// Tiles hand their work to the page: settings reaches the hub, find opens the find bar, the
+// bottom-navigation switch stores its choice.
+void BrowserPageTest::menuTilesReachThePage()
+{
+    m_window->resize(1280, 720);
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    auto tile = [this](const char *id) -> QQuickItem * {
+        QQuickItem *found = nullptr;
+        QTest::qWaitFor([&] {
+            for (QQuickItem *item : visibleItems(QStringLiteral("tile-") + QLatin1StringView(id))) {
+                if (item->isVisible() && item->width() > 0)
+                    found = item;
+            }
+            return found != nullptr;
+        }, 5000);
+        return found;
+    };
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds,
+              QStringList{QStringLiteral("settings"), QStringLiteral("find_in_page"), QStringLiteral("bottom_nav")});
+    QSignalSpy settings(page(), &PlatformBrowserPageState::settingsRequested);
+    QVERIFY(openMenu());
+    QQuickItem *row = tile("settings");
+    QVERIFY(row);
+    click(row);
+    QTRY_COMPARE(settings.count(), 1);
+    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
+    QTRY_VERIFY(!panel->property("visible").toBool());
+
+    QVERIFY(openMenu());
+    QVERIFY((row = tile("find_in_page")));
+    click(row);
+    QTRY_VERIFY(page()->findBarVisible());
+    page()->setFindBarVisible(false);
+    QTRY_VERIFY(!panel->property("visible").toBool());
+
+    QVERIFY(openMenu());
+    QVERIFY((row = tile("bottom_nav")));
+    click(row);
+    QTRY_COMPARE(m_store.getBool(QStringLiteral("bottom_navigation_enabled")).value_or(false), true);
+    QTRY_VERIFY(!panel->property("visible").toBool());
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
+    m_window->resize(1100, 760);
+}
+
+// Holding a strip button and dragging it one place on stores the order the strip shows.
+void BrowserPageTest::stripDragStoresTheShownList()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::QuickActionIds,
+              QStringList{QStringLiteral("reload"), QStringLiteral("warp"), QStringLiteral("history"), QStringLiteral("find")});
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QQuickItem *strip = openMenu();
+    QVERIFY(strip);
+    QQuickItem *first = nullptr;
+    QTRY_VERIFY(!visibleItems(QStringLiteral("qa-reload")).isEmpty());
+    first = visibleItems(QStringLiteral("qa-reload")).first();
+    const QPoint start = first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, start);
+    QTRY_VERIFY(strip->property("dragIndex").toInt() == 0);
+    for (int dx = 8; dx <= 56; dx += 8)
+        QTest::mouseMove(m_window.get(), start + QPoint(dx, 0));
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, start + QPoint(56, 0));
+    QTRY_COMPARE(prefs.quickActionIds(), (QStringList{QStringLiteral("history"), QStringLiteral("reload"), QStringLiteral("find")}));
+    prefs.set(settings::BrowserPrefs::Setting::QuickActionIds, settings::BrowserPrefs::defaultQuickActionIds());
+}
+
+// Every item of the application menu hands exactly its command id on, and the chrome gives it to
+// the page's desktop command handler.
+void BrowserPageTest::applicationMenuHandsEachCommandToThePage()
+{
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QList<QQuickItem *> buttons;
+    QTRY_VERIFY(!(buttons = visibleItems(QStringLiteral("desktopApplicationMenuButton"))).isEmpty());
+    QQuickItem *button = buttons.first();
+    click(button);
+    auto *menu = button->property("menu").value<QObject *>();
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(menu->property("count").toInt(), 6);
+    QSignalSpy chosen(button, SIGNAL(commandChosen(QString)));
+    QStringList handed;
+    const QStringList ids = chrome::DesktopApplicationMenuState::commandIds();
+    QCOMPARE(ids.size(), 33);
+    for (const QString &id : ids) {
+        QObject *entry = button->findChild<QObject *>(QStringLiteral("appMenu-") + id);
+        QVERIFY2(entry, qPrintable(id));
+        // Quitting and closing the window would end the test run: those are only counted.
+        if (id == QLatin1StringView("quit_app") || id == QLatin1StringView("close_window")) {
+            handed.append(id);
+            continue;
+        }
+        const int before = int(chosen.count());
+        QMetaObject::invokeMethod(entry, "triggered");
+        QCOMPARE(chosen.count(), before + 1);
+        handed.append(chosen.last().at(0).toString());
+    }
+    QCOMPARE(handed, ids);
+    // The page ran them: the new-tab and private-tab items each added a tab.
+    QTRY_VERIFY(page()->tabs()->count() >= 2);
+}
+
+// The counter shows the full number and its tap asks for the tab overview.
+void BrowserPageTest::tabCountButtonShowsTheCountAndOpensTheOverview()
+{
+    QQmlComponent component(m_engine.get());
+    component.setData("import Corvane.Chrome\nTabCountButton { count: 120 }\n", QUrl(QStringLiteral("qrc:/test/Count.qml")));
+    std::unique_ptr<QObject> counter(component.create());
+    QVERIFY(counter);
+    QCOMPARE(counter->findChild<QObject *>(QStringLiteral("tabCountText"))->property("text").toString(), QStringLiteral("120"));
+
+    int overviews = 0;
+    chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
+    chrome::ChromeNeighbours::current().showTabsOverview = [&overviews](browser::PlatformBrowserPageState *) { ++overviews; };
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QList<QQuickItem *> buttons;
+    QTRY_VERIFY(!(buttons = visibleItems(QStringLiteral("tabCountButton"))).isEmpty());
+    click(buttons.first());
+    QTRY_COMPARE(overviews, 1);
+    chrome::ChromeNeighbours::install(saved);
+}
+
+// Against a page that never finishes loading: with the bottom navigation off the toolbar row shows
+// and no loading line is drawn; switched on from the menu, the toolbar row goes, the choice is
+// stored, the loading line shows above the pill and the web area ends 72 above the bottom edge.
+void BrowserPageTest::bottomNavigationTakesTheToolbarRowsPlace()
+{
+    QTcpServer stall; // accepts and never answers
+    QList<QTcpSocket *> held;
+    QVERIFY(stall.listen(QHostAddress::LocalHost));
+    connect(&stall, &QTcpServer::newConnection, &stall, [&] {
+        while (QTcpSocket *socket = stall.nextPendingConnection())
+            held.append(socket);
+    });
+    m_server.setPage("/slow", QByteArray("<html><head><title>Slow</title></head><body>slow<img src=\"http://127.0.0.1:")
+                                  + QByteArray::number(stall.serverPort()) + "/never.png\"></body></html>");
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+    m_window->resize(1280, 720);
+    QTRY_COMPARE(m_window->size(), QSize(1280, 720));
+    QVERIFY(openPage(m_server.url("/slow").toString()));
+    QTRY_VERIFY(!held.isEmpty());
+    QTRY_VERIFY(page()->isLoading());
+    QTRY_VERIFY(!visibleItems(QStringLiteral("toolbarBack")).isEmpty());
+    QVERIFY(visibleItems(QStringLiteral("loadingIndicator")).isEmpty());
+
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, QStringList{QStringLiteral("bottom_nav")});
+    QVERIFY(openMenu());
+    QList<QQuickItem *> rows;
+    QTRY_VERIFY(!(rows = visibleItems(QStringLiteral("tile-bottom_nav"))).isEmpty());
+    click(rows.first());
+    QTRY_COMPARE(m_store.getBool(QStringLiteral("bottom_navigation_enabled")).value_or(false), true);
+    QTRY_VERIFY(visibleItems(QStringLiteral("toolbarBack")).isEmpty());
+    QList<QQuickItem *> lines;
+    QTRY_VERIFY(!(lines = visibleItems(QStringLiteral("loadingIndicator"))).isEmpty());
+    const QList<QQuickItem *> pills = visibleItems(QStringLiteral("navPill"));
+    QVERIFY(!pills.isEmpty());
+    QVERIFY(lines.first()->mapToScene(QPointF(0, lines.first()->height())).y() <= pills.first()->mapToScene(QPointF()).y());
+    auto *web = m_page->findChild<QQuickItem *>(QStringLiteral("webContent"));
+    QVERIFY(web);
+    QTRY_COMPARE(qRound(web->mapToScene(QPointF(0, web->height())).y()), m_page->property("height").toInt() - 72);
+
+    // The load ends: no line any more.
+    qDeleteAll(held);
+    held.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isLoading(), 20000);
+    QTRY_VERIFY(visibleItems(QStringLiteral("loadingIndicator")).isEmpty());
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
+    m_window->resize(1100, 760);
+}
+
+// The customise card opens the menu sheet; adding a hidden tile there stores it at the end and the
+// open menu shows it at once.
+void BrowserPageTest::customiseCardOpensTheMenuSheet()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, QStringList{QStringLiteral("settings")});
+    m_window->resize(1280, 720);
+    QTRY_COMPARE(m_window->size(), QSize(1280, 720));
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QVERIFY(openMenu());
+    QList<QQuickItem *> cards;
+    QTRY_VERIFY(!(cards = visibleItems(QStringLiteral("tile-customize_menu"))).isEmpty());
+    click(cards.first());
+    QList<QQuickItem *> add;
+    QTRY_VERIFY(!(add = visibleItems(QStringLiteral("addTile-history"))).isEmpty());
+    QTRY_VERIFY(add.first()->width() > 0);
+    click(add.first());
+    QTRY_COMPARE(prefs.menuTileIds(), (QStringList{QStringLiteral("settings"), QStringLiteral("history")}));
+    QTRY_VERIFY(!visibleItems(QStringLiteral("tile-history")).isEmpty());
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
+    m_window->resize(1100, 760);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)

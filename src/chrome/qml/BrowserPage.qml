@@ -25,6 +25,9 @@ Page {
     signal downloadsPageRequested()
 
     property PlatformBrowserPageState page: null
+    // The bottom navigation takes the toolbar row's place while it is on.
+    readonly property bool bottomNavEnabled: NavigationPrefs.bottomNavEnabled
+    readonly property real webBottomPadding: root.bottomNavEnabled ? 72 : 0
     readonly property alias chromeState: chromeState
     readonly property alias chrome: chrome
     readonly property bool dark: palette.window.hslLightness < 0.5
@@ -37,6 +40,110 @@ Page {
         page: root.page
         onLeaveRequested: root.leaveRequested()
         onMessageRequested: function(text, durationMs, isError) { messageBar.show(text, durationMs, isError) }
+        onBrowserMenuRequested: root.openBrowserMenu()
+        onDownloadsPageRequested: root.downloadsPageRequested()
+        onToolPageRequested: function(page, properties, maxWidth, maxHeight) {
+            toolPage.open(page, properties, maxWidth, maxHeight)
+        }
+    }
+
+    // The browser menu: a side panel when both window sides are at least 600 (or the stored
+    // placement asks for it), else a bottom sheet.
+    function openBrowserMenu() {
+        if (chromeState.menuUsesSidePanel(root.width, root.height)) {
+            sidePanel.width = chromeState.menuSidePanelWidth(root.width)
+            sidePanel.open()
+        } else {
+            menuSheet.open()
+        }
+    }
+    readonly property alias menuSidePanel: sidePanel
+    readonly property alias menuSheet: menuSheet
+    component MenuHost: Loader {
+        id: host
+        required property Popup popup
+        required property bool side
+        active: host.popup.visible
+        sourceComponent: Component {
+            BrowserMenuContent {
+                dark: root.dark
+                menu: BrowserMenu {
+                    chromeState: root.chromeState
+                    sidePanel: host.side
+                    onCloseRequested: host.popup.close()
+                    onMessageRequested: function(text, durationMs) { messageBar.show(text, durationMs, false) }
+                }
+            }
+        }
+    }
+    Popup {
+        id: sidePanel
+        objectName: "browserMenuSidePanel"
+        parent: Overlay.overlay
+        modal: true
+        padding: 0
+        x: (parent ? parent.width : root.width) - width - 8
+        y: 8
+        height: (parent ? parent.height : root.height) - 16
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+        background: Rectangle { radius: 20; color: root.dark ? "#101012" : "#F2F2F7" }
+        enter: Transition {
+            ParallelAnimation {
+                NumberAnimation { property: "x"; from: root.width; duration: 220; easing.type: Easing.OutCubic }
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
+            }
+        }
+        exit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 220; easing.type: Easing.InCubic }
+        }
+        contentItem: MenuHost { popup: sidePanel; side: true }
+    }
+    Popup {
+        id: menuSheet
+        objectName: "browserMenuSheet"
+        parent: Overlay.overlay
+        modal: true
+        padding: 0
+        width: parent ? parent.width : root.width
+        height: Math.round((parent ? parent.height : root.height) * 0.85)
+        x: 0
+        y: (parent ? parent.height : root.height) - height
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+        background: Rectangle { radius: 20; color: root.dark ? "#101012" : "#F2F2F7" }
+        contentItem: MenuHost { popup: menuSheet; side: false }
+    }
+
+    // Tool screens of other subsystems (ad blocking, the safety centre).
+    Item {
+        id: toolPage
+        property url source
+        property var properties: ({})
+        function open(source, properties, maxWidth, maxHeight) {
+            toolPage.source = source
+            toolPage.properties = properties
+            toolLoader.active = false
+            toolLoader.active = true
+            toolLoader.item.maxWidth = maxWidth
+            toolLoader.item.maxHeight = maxHeight
+            toolLoader.item.open()
+        }
+        Component {
+            id: toolComponent
+            Loader {
+                source: toolPage.source
+                onLoaded: {
+                    for (const key in toolPage.properties)
+                        item[key] = toolPage.properties[key]
+                }
+            }
+        }
+        Loader {
+            id: toolLoader
+            active: false
+            sourceComponent: DesktopToolPage { page: toolComponent }
+        }
     }
 
     Binding {
@@ -127,6 +234,7 @@ Page {
             page: root.page
             chromeState: chromeState
             dark: root.dark
+            showToolbarRow: !root.bottomNavEnabled
             onHomeRequested: root.leaveRequested()
             onDownloadsRequested: downloadsPopover.openAt(false)
         }
@@ -138,9 +246,13 @@ Page {
             Layout.fillHeight: true
             clip: true
 
-            // The tabs' views and the error overlay over them.
+            // The tabs' views and the error overlay over them; above the bottom navigation while
+            // its dock is out.
             Loader {
+                objectName: "webContent"
                 anchors.fill: parent
+                anchors.bottomMargin: root.webBottomPadding
+                Behavior on anchors.bottomMargin { NumberAnimation { duration: 180 } }
                 active: root.page !== null
                 sourceComponent: PlatformBrowserPage {
                     state: root.page
@@ -160,16 +272,20 @@ Page {
                 }
             }
 
-            BrowserLoadingIndicator {
-                objectName: "loadingIndicator"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                visible: root.page !== null && root.page.loading
-                progress: root.page ? root.page.progress : 0
-                dark: root.dark
-            }
         }
+    }
+
+    BrowserBottomNavigationBar {
+        id: bottomNav
+        objectName: "bottomNavigation"
+        visible: root.bottomNavEnabled && root.page !== null
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        page: root.page
+        chromeState: root.chromeState
+        dark: root.dark
+        onHomeRequested: root.leaveRequested()
     }
 
     // The downloads popover: the six newest downloads with their controls, over a barrier that
@@ -229,7 +345,7 @@ Page {
         visible: false
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: 16 + root.webBottomPadding
         width: Math.min(parent.width - 32, messageText.implicitWidth + 32)
         height: messageText.implicitHeight + 20
         radius: 10

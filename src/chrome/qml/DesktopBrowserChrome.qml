@@ -42,6 +42,12 @@ Rectangle {
             Layout.rightMargin: 8
             spacing: 4
 
+            DesktopApplicationMenuButton {
+                objectName: "desktopApplicationMenuButton"
+                glyphColor: root.iconColor
+                onCommandChosen: function(commandId) { root.page.handleDesktopCommand(commandId) }
+            }
+
             ListView {
                 id: strip
                 objectName: "tabStrip"
@@ -142,6 +148,16 @@ Rectangle {
                 onClicked: root.page.addNewTab("", true)
             }
             Item { Layout.fillWidth: true }
+            // The browser menu, last in the row.
+            ToolButton {
+                objectName: "browserMenuButton"
+                Layout.preferredWidth: 36
+                Layout.preferredHeight: 32
+                ToolTip.text: Catalog.text("browser_ui", "menu")
+                ToolTip.visible: hovered
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.more; size: 22; color: root.iconColor }
+                onClicked: root.chromeState.showBrowserMenu()
+            }
         }
 
         // Toolbar row.
@@ -209,40 +225,13 @@ Rectangle {
                 ToolTip.visible: hovered
                 onClicked: root.downloadsRequested()
             }
-            ToolButton {
-                id: tabCount
+            TabCountButton {
                 objectName: "tabCountButton"
                 visible: toolbar.ids.indexOf("tabs") >= 0
-                Layout.preferredWidth: 36
-                Layout.preferredHeight: 36
-                contentItem: Item {
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 20
-                        height: 20
-                        radius: 5
-                        color: "transparent"
-                        border.width: 1.6
-                        border.color: root.borderColor
-                        Label {
-                            anchors.centerIn: parent
-                            text: root.page ? String(root.page.tabs.count) : "0"
-                            font.pixelSize: 11
-                            font.weight: Font.Bold
-                            color: root.iconColor
-                        }
-                    }
-                }
-            }
-            // The settings hub, where the browser menu will offer it.
-            ToolButton {
-                objectName: "toolbarSettings"
-                Layout.preferredWidth: 36
-                Layout.preferredHeight: 36
-                ToolTip.text: Catalog.text("settings", "page_title_settings")
-                ToolTip.visible: hovered
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.settings; size: 20; color: root.iconColor }
-                onClicked: root.page.openSettings()
+                count: root.page ? root.page.tabs.count : 0
+                textColor: root.iconColor
+                borderColor: root.borderColor
+                onClicked: root.chromeState.showTabsOverview()
             }
             Item { Layout.preferredWidth: 4 }
         }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace corvane::browser {
+class PlatformBrowserPageState;
+}
+
+namespace corvane::chrome {
+
+// What the browser chrome calls in subsystems that other parts of the program own (sheets of the
+// main navigation, page tools, the extensions page, sharing, voice input, the quick downloader).
+// The composition root installs them once; tests install their own recorders.
+struct ChromeNeighbours {
+    using PageCall = std::function<void(browser::PlatformBrowserPageState *page)>;
+    PageCall showTabsOverview, showHistory, showBookmarks, openExtensionsPage, showInstalledExtensionsSheet,
+        showDebugInfo, translatePage, enableReadMode, saveCurrentPage, showLiveZoom, showSearchEnginePicker,
+        addToHome, scanQr, print, openCustomizeToolbarRoot;
+    // Listens once and answers the trimmed transcript (empty: nothing heard).
+    std::function<void(std::function<void(const QString &transcript)> done)> voiceSearch;
+    std::function<void(const QString &url)> shareLink;
+    std::function<bool()> mediaButtonEnabled;
+    std::function<void(bool enabled)> setMediaButtonEnabled;
+
+    static ChromeNeighbours &current();
+    static void install(const ChromeNeighbours &neighbours);
+};
+
+} // namespace corvane::chrome

@@ -1,0 +1,80 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.Chrome
+import Corvane.I18n
+import Corvane.Navigation
+
+// The chevron at the start of the tab strip row that opens the application menu; every item hands
+// its command id to the page's desktop command handler (commandChosen).
+ToolButton {
+    id: root
+    property color glyphColor: "#5F6368"
+    signal commandChosen(string commandId)
+    readonly property alias menu: appMenu
+
+    implicitWidth: 38
+    implicitHeight: 36
+    ToolTip.text: Catalog.text("desktop_menu", "app_menu_tooltip")
+    ToolTip.visible: root.hovered && !appMenu.visible
+    contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("keyboard_arrow_down"); size: 22; color: root.glyphColor }
+    background: Rectangle { radius: 9; color: root.pressed ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : "transparent" }
+    onClicked: appMenu.popup(root, 0, root.height + 4)
+
+    DesktopApplicationMenuState { id: content }
+
+    Menu {
+        id: appMenu
+        objectName: "desktopApplicationMenu"
+        Instantiator {
+            model: content.submenus
+            delegate: Menu {
+                id: submenu
+                required property var modelData
+                title: submenu.modelData.title
+                Instantiator {
+                    model: submenu.modelData.items
+                    delegate: MenuItem {
+                        id: entry
+                        required property var modelData
+                        objectName: entry.modelData.divider ? "" : "appMenu-" + entry.modelData.command
+                        enabled: !entry.modelData.divider
+                        height: entry.modelData.divider ? 9 : implicitHeight
+                        text: entry.modelData.text
+                        contentItem: Item {
+                            implicitWidth: label.implicitWidth + shortcut.implicitWidth + 32
+                            implicitHeight: entry.modelData.divider ? 1 : label.implicitHeight
+                            Rectangle {
+                                visible: entry.modelData.divider
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width
+                                height: 1
+                                color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                            }
+                            Label {
+                                id: label
+                                visible: !entry.modelData.divider
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: entry.modelData.text
+                            }
+                            Label {
+                                id: shortcut
+                                visible: !entry.modelData.divider
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: entry.modelData.shortcut
+                                font.pixelSize: 12
+                                color: entry.palette.placeholderText
+                            }
+                        }
+                        onTriggered: root.commandChosen(entry.modelData.command)
+                    }
+                    onObjectAdded: function(index, object) { submenu.insertItem(index, object) }
+                    onObjectRemoved: function(index, object) { submenu.removeItem(object) }
+                }
+            }
+            onObjectAdded: function(index, object) { appMenu.insertMenu(index, object) }
+            onObjectRemoved: function(index, object) { appMenu.removeMenu(object) }
+        }
+    }
+}

@@ -1,0 +1,133 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Chrome
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// One row of the browser menu: a tile with an optional subtitle and chevron, a switch row, or the
+// zoom row. A long press opens the menu's customisation.
+Item {
+    id: root
+    required property BrowserMenu menu
+    required property var row
+    property bool dark: false
+    property bool showDivider: false
+    signal tapped()
+
+    readonly property color textColor: root.dark ? "white" : "#1A1A1A"
+    readonly property color mutedColor: root.dark ? "#9A9AA0" : "#6B6B70"
+    readonly property bool isSwitch: root.row.kind === "switch"
+    readonly property bool isZoom: root.row.kind === "zoom"
+
+    objectName: "tile-" + root.row.id
+    implicitHeight: root.isZoom ? 48 : (root.row.subtitle ? 56 : 48)
+
+    Rectangle {
+        visible: root.showDivider
+        x: 56
+        width: parent.width - 56
+        height: 1
+        color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: {
+            if (root.isZoom)
+                root.menu.zoomRowTapped()
+            else if (root.isSwitch)
+                root.menu.setTileSwitch(root.row.id, !toggle.checked)
+            else if (root.row.id === "customize_menu")
+                root.tapped()
+            else
+                root.menu.activateTile(root.row.id)
+        }
+        onPressAndHold: root.menu.customizeMenuRequested()
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            color: area.containsMouse ? (root.dark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.03)) : "transparent"
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 10
+        anchors.rightMargin: 12
+        spacing: 12
+        Item {
+            Layout.preferredWidth: 34
+            Layout.preferredHeight: 34
+            GlyphIcon {
+                anchors.centerIn: parent
+                glyph: PlatformGlyphs.stock(root.row.icon)
+                size: 22
+                color: root.dark ? Qt.rgba(1, 1, 1, 0.88) : Qt.rgba(0, 0, 0, 0.78)
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 1
+            Label {
+                Layout.fillWidth: true
+                text: root.row.label
+                elide: Text.ElideRight
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                color: root.textColor
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: !!root.row.subtitle
+                text: root.row.subtitle || ""
+                elide: Text.ElideRight
+                font.pixelSize: 11
+                color: root.mutedColor
+            }
+        }
+        // The zoom row's minus, value and plus.
+        RowLayout {
+            visible: root.isZoom
+            spacing: 6
+            component ZoomButton: Rectangle {
+                id: zb
+                property string sign
+                property int step
+                objectName: "zoom" + (zb.step > 0 ? "Plus" : "Minus")
+                width: 30
+                height: 30
+                radius: 8
+                color: root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+                Label { anchors.centerIn: parent; text: zb.sign; color: root.textColor; font.pixelSize: 16; font.bold: true }
+                MouseArea { anchors.fill: parent; onClicked: root.menu.zoomRowStep(zb.step) }
+            }
+            ZoomButton { sign: "\u2212"; step: -10 }
+            Label {
+                objectName: "zoomValue"
+                Layout.preferredWidth: 48
+                horizontalAlignment: Text.AlignHCenter
+                text: root.menu.zoomPercent + "%"
+                font.bold: true
+                color: root.textColor
+            }
+            ZoomButton { sign: "+"; step: 10 }
+        }
+        Switch {
+            id: toggle
+            visible: root.isSwitch
+            checked: !!root.row.value
+            onToggled: root.menu.setTileSwitch(root.row.id, toggle.checked)
+        }
+        GlyphIcon {
+            visible: root.row.trailing === "chevron"
+            glyph: PlatformGlyphs.chevronRight
+            size: root.row.id === "ad_block" ? 20 : 13
+            color: root.mutedColor
+        }
+    }
+}

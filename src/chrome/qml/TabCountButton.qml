@@ -1,0 +1,33 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.I18n
+
+// The top toolbar's tab counter: the full number of open tabs in an outlined box; a tap opens the
+// tab overview.
+ToolButton {
+    id: root
+    property int count: 0
+    property color textColor: "#5F6368"
+    property color borderColor: "#D8D8DE"
+
+    implicitWidth: 36
+    implicitHeight: 32
+    ToolTip.text: Catalog.text("browser_ui", "tabs")
+    ToolTip.visible: root.hovered
+    background: Rectangle {
+        radius: 8
+        color: root.pressed ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : "transparent"
+        border.width: 1
+        border.color: root.borderColor
+    }
+    contentItem: Label {
+        objectName: "tabCountText"
+        text: String(root.count)
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 12
+        font.weight: 800
+        color: root.textColor
+    }
+}
