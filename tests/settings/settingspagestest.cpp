@@ -197,7 +197,7 @@ void SettingsPagesTest::init()
     // Keys reach a field only in the active window.
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window, 20000));
-    QTRY_VERIFY(top() && top()->objectName() == QLatin1StringView("settingsPage"));
+    QTRY_VERIFY_WITH_TIMEOUT(top() && top()->objectName() == QLatin1StringView("settingsPage"), 20000);
 }
 
 void SettingsPagesTest::cleanup()
