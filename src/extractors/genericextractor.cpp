@@ -2,6 +2,7 @@
 
 #include "extractors/logging.h"
 #include "extractors/multiplatformdownloadservice.h"
+#include "extractors/sitesupport.h"
 
 #include "platform/httpbodytext.h"
 #include "platform/logging.h"
@@ -56,60 +57,6 @@ std::optional<QString> attributeIfPresent(const platform::HtmlElement &element, 
     if (!element.hasAttribute(name))
         return std::nullopt;
     return element.attribute(name);
-}
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-// Percent-decoding as decodeURIComponent does it: every "%" must start two hex digits and the bytes
-// must be valid UTF-8, else the text is malformed (none).
-std::optional<QString> strictPercentDecode(const QString &text)
-{
-    if (!text.contains(QLatin1Char('%')))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    QByteArray run;
-    auto flush = [&]() -> bool {
-        if (run.isEmpty())
-            return true;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = decoder.decode(run);
-        if (decoder.hasError())
-            return false;
-        out += decoded;
-        run.clear();
-        return true;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('%')) {
-            if (!flush())
-                return std::nullopt;
-            out += c;
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int high = hexValue(text.at(i + 1));
-        const int low = hexValue(text.at(i + 2));
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        run.append(char(high * 16 + low));
-        i += 2;
-    }
-    if (!flush())
-        return std::nullopt;
-    return out;
 }
 
 struct HarvestPattern {
@@ -486,7 +433,7 @@ QString MultiPlatformDownloadService::decodeEscapedUrl(const std::optional<QStri
     out.replace(QLatin1String("\\u0026"), QLatin1String("&"));
     out.replace(QLatin1String("&amp;"), QLatin1String("&"));
     out.remove(QLatin1Char('\\'));
-    if (std::optional<QString> decoded = strictPercentDecode(out))
+    if (std::optional<QString> decoded = site::decodeUriComponent(out))
         out = *decoded;
     if (out.startsWith(QLatin1String("//")))
         out.prepend(QLatin1String("https:"));

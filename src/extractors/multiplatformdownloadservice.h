@@ -144,6 +144,49 @@ public:
                                                        ExtractionResult info, ProgressCallback progress);
     static void tryDeleteFile(const QString &path);
 
+    // --- Site extractors --------------------------------------------------------------------------
+    // Each takes the normalised page URL and completes with a result or none; a failure of its own
+    // steps writes its "[MPDS/<site>] " line and gives none (see dispatchKeys() for the keys).
+
+    QCoro::Task<Extraction> tube(QString url);
+    QCoro::Task<Extraction> news(QString url);
+    QCoro::Task<Extraction> peertube(QString url);
+    QCoro::Task<Extraction> odysee(QString url);
+    QCoro::Task<Extraction> coub(QString url);
+    QCoro::Task<Extraction> redgifs(QString url);
+    QCoro::Task<Extraction> streamable(QString url);
+    QCoro::Task<Extraction> imgur(QString url);
+    QCoro::Task<Extraction> flickr(QString url);
+    QCoro::Task<Extraction> newgrounds(QString url);
+    QCoro::Task<Extraction> soundcloud(QString url);
+    QCoro::Task<Extraction> kick(QString url);
+    QCoro::Task<Extraction> naver(QString url);
+    QCoro::Task<Extraction> weibo(QString url);
+    QCoro::Task<Extraction> bitchute(QString url);
+    QCoro::Task<Extraction> rumble(QString url);
+    QCoro::Task<Extraction> rutube(QString url);
+    QCoro::Task<Extraction> vk(QString url);
+    QCoro::Task<Extraction> twitch(QString url);
+    QCoro::Task<Extraction> douyin(QString url);
+    QCoro::Task<Extraction> bilibili(QString url);
+    QCoro::Task<Extraction> dailymotion(QString url);
+    QCoro::Task<Extraction> vimeo(QString url);
+    QCoro::Task<Extraction> reddit(QString url);
+
+    // The folder of a media URL (up to its last "/", query left out), none when there is none.
+    static std::optional<QString> redditBaseDir(const std::optional<QString> &url);
+
+    // The URL a short or share link finally leads to (HEAD, else GET, at most 6 redirects); the
+    // link as given when neither answers. Never fails.
+    QCoro::Task<QString> resolveRedirect(QString url);
+
+    // The client id SoundCloud's API is asked with when neither its scripts nor the page carry one
+    // (the "extractors.soundcloudClientId" preference). Never written to a log.
+    static QString soundcloudClientId();
+    // The public web client id the clip site's GraphQL endpoint is asked with (the
+    // "extractors.twitchClientId" preference). Never written to a log.
+    static QString twitchClientId();
+
     // A header map of a result or format (values taken as text) as request headers.
     static platform::HttpHeaders toHttpHeaders(const ValueMap &headers);
 

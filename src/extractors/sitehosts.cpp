@@ -179,6 +179,21 @@ constexpr Rule kRules[] = {
 
 } // namespace
 
+const QStringList &requestHosts()
+{
+    static const QStringList list = {
+        QString::fromLatin1(kOdyseePlayerCdn),   QString::fromLatin1(kRedgifsApiHost),
+        QString::fromLatin1(kStreamableApiHost), QString::fromLatin1(kImgurMediaHost),
+        QString::fromLatin1(kSoundcloudApiHost), QString::fromLatin1(kWeiboMobileHost),
+        QString::fromLatin1(kWeiboShortHost),    QStringLiteral("m.vk.com"),
+        QStringLiteral("m.vkvideo.ru"),          QStringLiteral("m.vk.ru"),
+        QString::fromLatin1(kTwitchGqlHost),     QString::fromLatin1(kBilibiliApiHost),
+        QString::fromLatin1(kVimeoPlayerHost),   QStringLiteral("v.redd.it"),
+        QStringLiteral("i.redd.it"),
+    };
+    return list;
+}
+
 const QStringList &directExtractorHosts()
 {
     static const QStringList list = toList(kDirectExtractor);

@@ -428,6 +428,8 @@ void ExtractionServiceTest::disposeStopsEverything()
     slowPage.headerDelayMs = 60000;
     sites->serve({u"vimeo.com"_s, "/3"}, slowPage);
     Service service;
+    // Straight to the page reader, whose request is the one in flight.
+    service.setExtractor(u"vimeo"_s, [](QString) { return findNothing(); });
     bool finished = false;
     Extraction result;
     auto continuation = service.fetchVideoUrl(u"https://vimeo.com/3"_s).then([&](Extraction value) {

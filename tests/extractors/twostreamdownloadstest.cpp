@@ -89,6 +89,8 @@ private slots:
     void failedSoundTransferLeavesNoFile_data();
     void failedSoundTransferLeavesNoFile();
     void cancelReachesEveryRunningDownload();
+    void extractedPostsBecomeOneFile_data();
+    void extractedPostsBecomeOneFile();
 
 private:
     QStringList tempFiles() const;
@@ -356,6 +358,68 @@ void TwoStreamDownloadsTest::cancelReachesEveryRunningDownload()
     }
     QCOMPARE(tempFiles(), QStringList());
     QTRY_COMPARE(sites->server().openConnections(), 0);
+}
+
+void TwoStreamDownloadsTest::extractedPostsBecomeOneFile_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addRow("reddit") << u"reddit"_s;
+    QTest::addRow("bilibili") << u"bilibili"_s;
+}
+
+// A post read by the site's extractor from the fake site ends, through the two-stream download, as
+// one file holding the picture and the sound.
+void TwoStreamDownloadsTest::extractedPostsBecomeOneFile()
+{
+    QFETCH(QString, site);
+    const auto sites = startSites();
+    QVERIFY(sites);
+    sites->addHost(u"v.redd.it"_s);
+    QString page;
+    if (site == u"reddit"_s) {
+        page = u"https://www.reddit.com/r/videos/comments/e2e/clip/"_s;
+        sites->serve({u"www.reddit.com"_s, "/r/videos/comments/e2e/clip.json"},
+                     ScriptedResponse::ok(R"([{"data":{"children":[{"data":{"title":"Clip","is_video":true,"media":{"reddit_video":
+                         {"fallback_url":"https://v.redd.it/e2e/DASH_480.mp4?source=fallback","height":240,
+                          "dash_url":"https://v.redd.it/e2e/DASHPlaylist.mpd","has_audio":true}}}}]}}])",
+                                          "application/json"));
+        sites->serve({u"v.redd.it"_s, "/e2e/DASH_480.mp4"}, ScriptedResponse::ok(m_video, "video/mp4"));
+        sites->serve({u"v.redd.it"_s, "/e2e/DASH_AUDIO_128.mp4"}, ScriptedResponse::ok(m_audio, "video/mp4"));
+    } else {
+        page = u"https://www.bilibili.com/video/BV1e2e"_s;
+        sites->serve({u"api.bilibili.com"_s, "/x/web-interface/view"},
+                     ScriptedResponse::ok(R"({"data":{"bvid":"BV1e2e","cid":7,"title":"Clip"}})", "application/json"));
+        sites->serve({u"api.bilibili.com"_s, "/x/player/playurl"},
+                     ScriptedResponse::ok(R"({"data":{"dash":{"video":[{"id":16,"height":240,"codecs":"avc1",
+                         "baseUrl":"https://cdn.example.test/b/v.m4s"}],"audio":[{"baseUrl":"https://cdn.example.test/b/a.m4s"}]}}})",
+                                          "application/json"));
+        sites->serve({kCdnHost, "/b/v.m4s"}, ScriptedResponse::ok(m_video, "video/mp4"));
+        sites->serve({kCdnHost, "/b/a.m4s"}, ScriptedResponse::ok(m_audio, "video/mp4"));
+    }
+    Service service;
+    const Service::Extraction info = awaitTask(service.dispatch(page));
+    QVERIFY(info);
+    QCOMPARE(info->text(u"platform"_s), site);
+    QVERIFY(info->flag(u"needsMux"_s));
+    const std::optional<QList<ValueMap>> formats = info->maps(u"formats"_s);
+    QVERIFY(formats && !formats->isEmpty());
+    // The rendition the fake serves: the post's fallback file, the video's only DASH stream.
+    const auto served = std::find_if(formats->begin(), formats->end(),
+                                     [&](const MediaFormat &format) { return format.text(u"url"_s) == info->text(u"url"_s); });
+    QVERIFY(served != formats->end());
+    const MediaFormat chosen = *served;
+
+    std::vector<QCoro::Task<>> keep;
+    const auto run = std::make_unique<Run>();
+    follow(*run,
+           site == u"reddit"_s ? service.downloadRedditMedia(false, chosen, *info, recorder(*run))
+                               : service.downloadBilibiliMedia(false, chosen, *info, recorder(*run)),
+           keep);
+    QTRY_VERIFY_WITH_TIMEOUT(run->finished, 60000);
+    QVERIFY2(run->outcome.ok(), qPrintable(run->outcome.ok() ? QString() : run->outcome.error().message));
+    const QString merged = run->outcome.value().value_or(QString());
+    QVERIFY2(merged.endsWith(u".mp4"_s), qPrintable(merged));
+    QCOMPARE(streamsOf(merged), (QStringList{u"video:h264"_s, u"audio:aac"_s}));
 }
 
 QTEST_GUILESS_MAIN(TwoStreamDownloadsTest)

@@ -25,6 +25,7 @@ QStringList tableHosts()
             hosts << entry << QStringLiteral("www.") + entry;
         }
     }
+    hosts << SiteHosts::requestHosts();
     return hosts;
 }
 

@@ -1,0 +1,106 @@
+// The two extractors that serve whole groups of sites (adult video sites and news sites): each
+// reads the page and leaves the finding to the format harvest, the manifest search and the HLS
+// variant expansion.
+
+#include "extractors/sitehosts.h"
+#include "extractors/sitesupport.h"
+
+#include <QUrl>
+
+namespace corvane::extractors {
+
+using namespace site;
+
+namespace {
+
+struct GroupScan {
+    MediaFormats harvested;
+    std::optional<QString> manifest;
+    QString title;
+    std::optional<QString> thumbnail;
+};
+
+GroupScan scanGroupPage(const QString &body, const QString &pageUrl)
+{
+    GroupScan scan;
+    scan.harvested = Service::harvestFormats(body, pageUrl);
+    const platform::HtmlDocument document = platform::HtmlDocument::parse(body);
+    std::optional<QString> title = Service::ogMeta(document, QStringLiteral("og:title"));
+    if (!title || title->isEmpty()) {
+        title.reset();
+        if (const auto element = document.selectFirst(QStringLiteral("title")))
+            title = element->text();
+    }
+    scan.title = Service::clean(title && !title->isEmpty() ? *title : QStringLiteral("Video"));
+    scan.thumbnail = Service::ogMeta(document, QStringLiteral("og:image"));
+    if (scan.harvested.isEmpty())
+        scan.manifest = Service::findManifest(body);
+    return scan;
+}
+
+// scheme://host[:port], none when the URL does not parse.
+std::optional<QString> originOf(const QString &url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host().isEmpty() || parsed.scheme().isEmpty())
+        return std::nullopt;
+    QString origin = parsed.scheme() + QStringLiteral("://") + parsed.host();
+    if (parsed.port() != -1)
+        origin += QLatin1Char(':') + QString::number(parsed.port());
+    return origin;
+}
+
+QCoro::Task<Extraction> groupSteps(Service *service, QString url, bool tube)
+{
+    SiteRequest request = get(url);
+    std::optional<QString> referer;
+    if (tube) {
+        referer = originOf(url);
+        request.headers.emplaceBack("User-Agent", Service::desktopUserAgent().toUtf8());
+        if (referer)
+            request.headers.emplaceBack("Referer", referer->toUtf8());
+    } else {
+        referer = url;
+    }
+    // A site's own error page still carries its player.
+    request.acceptStatus = [](int status) { return status > 0 && status < 500; };
+    auto fetching = fetchText(service, request);
+    const QString body = co_await fetching;
+    if (body.isEmpty())
+        co_return std::nullopt;
+
+    auto scanning = offThread([body, url] { return scanGroupPage(body, url); });
+    const GroupScan scan = co_await scanning;
+    const QString platform = tube ? QStringLiteral("tube") : QStringLiteral("news");
+
+    if (!scan.harvested.isEmpty()) {
+        ExtractionResult found = result(scan.harvested.first().text(QStringLiteral("url")), scan.title,
+                                        scan.title + QStringLiteral(".mp4"), platform);
+        setThumbnail(found, scan.thumbnail);
+        setFormats(found, scan.harvested, 1);
+        co_return found;
+    }
+    if (!scan.manifest)
+        co_return std::nullopt;
+    auto expansion = service->hlsVariantFormats(*scan.manifest, referer);
+    const MediaFormats variants = co_await expansion;
+    ExtractionResult found = result(variants.isEmpty() ? *scan.manifest : variants.first().text(QStringLiteral("url")),
+                                    scan.title, scan.title + QStringLiteral(".mp4"), platform);
+    setThumbnail(found, scan.thumbnail);
+    setFormats(found, variants);
+    co_return found;
+}
+
+} // namespace
+
+QCoro::Task<Service::Extraction> MultiPlatformDownloadService::tube(QString url)
+{
+    return guarded(QString::fromLatin1(SiteHosts::Text::kTubePrefix), groupSteps(this, std::move(url), true));
+}
+
+QCoro::Task<Service::Extraction> MultiPlatformDownloadService::news(QString url)
+{
+    return guarded(QString::fromLatin1(SiteHosts::Text::kNewsPrefix), groupSteps(this, std::move(url), false));
+}
+
+} // namespace corvane::extractors

@@ -1,0 +1,101 @@
+#pragma once
+
+// What the site extractors share: their requests (text, JSON, off-thread parsing), readers of
+// decoded JSON, the formats and results they build, and the guard that turns a failure into one
+// prefixed debug line and none. Internal to the extractors library.
+
+#include "extractors/multiplatformdownloadservice.h"
+
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <nlohmann/json.hpp>
+
+#include <initializer_list>
+#include <type_traits>
+
+namespace corvane::extractors::site {
+
+using Json = nlohmann::ordered_json;
+using Service = MultiPlatformDownloadService;
+using Extraction = Service::Extraction;
+
+// Runs fn on the thread pool and hands back what it returns; the caller's frame lives until then.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> offThread(F fn)
+{
+    QFuture<std::invoke_result_t<F>> running = QtConcurrent::run(std::move(fn));
+    co_return co_await running;
+}
+
+// --- Requests ---------------------------------------------------------------------------------
+
+SiteRequest get(const QString &url, platform::HttpHeaders headers = {});
+// The body as text (its charset, else UTF-8).
+QCoro::Task<QString> fetchText(Service *service, SiteRequest request);
+// The body decoded as JSON off the UI thread; a body that is no JSON throws ExtractionError.
+QCoro::Task<Json> fetchJson(Service *service, SiteRequest request);
+// Text and the parsed document, both made off the UI thread.
+struct Page {
+    QString text;
+    platform::HtmlDocument document;
+};
+QCoro::Task<Page> fetchPage(Service *service, SiteRequest request);
+Page parsePage(QString text);
+
+// "https://<host>/"
+QString homePage(const char *host);
+
+// --- Decoded JSON ------------------------------------------------------------------------------
+
+// The member of an object, none when the value is no object, the member is missing or null.
+const Json *member(const Json *value, const char *key);
+const Json *member(const Json &value, const char *key);
+const Json *path(const Json *value, std::initializer_list<const char *> keys);
+const Json *objectOrNull(const Json *value); // the value when it is an object
+bool isObject(const Json *value);
+bool isList(const Json *value);
+// A value's plain text form: texts as they are, numbers in decimal, booleans; none for missing,
+// null, objects and lists.
+std::optional<QString> text(const Json *value);
+QString textOr(const Json *value, const QString &fallback);
+std::optional<double> number(const Json *value);
+// A number rounded to the nearest integer (halves away from zero), else fallback.
+qint64 rounded(const Json *value, qint64 fallback = 0);
+// The object elements of a list (none for anything else).
+QList<const Json *> objects(const Json *list);
+Json parseJson(const QString &text); // discarded on a parse error
+
+// --- Patterns ------------------------------------------------------------------------------------
+
+QRegularExpression pattern(const QString &expression, bool dotAll = false, bool caseInsensitive = false);
+std::optional<QString> firstGroup(const QRegularExpression &expression, const QString &text, int group = 1);
+QString unslash(QString text); // every "\/" as "/"
+// Percent-decoding as decodeURIComponent does it: none when a "%" starts no two hex digits or the
+// bytes are no UTF-8.
+std::optional<QString> decodeUriComponent(const QString &text);
+
+// --- Formats and results -----------------------------------------------------------------------
+
+MediaFormat format(const QString &quality, qint64 qualityNum, const QString &url, const QString &extension = QStringLiteral("mp4"));
+// "<height>p", or fallback for a height below 1.
+QString heightLabel(qint64 height, const QString &fallback = QStringLiteral("Original"));
+void sortByQuality(MediaFormats &formats); // highest qualityNum first, stable
+// url, title, filename, platform, and thumbnail when one is given.
+ExtractionResult result(const QString &url, const QString &title, const QString &filename, const QString &platform);
+void setThumbnail(ExtractionResult &result, const std::optional<QString> &thumbnail);
+// formats and allFormats, when the list holds at least minimum entries.
+void setFormats(ExtractionResult &result, const MediaFormats &formats, qsizetype minimum = 2);
+// Adds an entry unless its URL was taken before (and, when absolute, unless it begins otherwise than "http").
+bool addUnique(MediaFormats &formats, const MediaFormat &entry, bool absoluteOnly);
+
+// --- Failures ----------------------------------------------------------------------------------
+
+// The line: prefix and the error's text, with every link passed through the redaction.
+void logFailure(const QString &prefix, const QString &text);
+// Awaits the extractor's steps; a failure of any of them writes the prefixed line and gives none.
+QCoro::Task<Extraction> guarded(QString prefix, QCoro::Task<Extraction> steps);
+
+} // namespace corvane::extractors::site
