@@ -14,10 +14,8 @@ using namespace SiteHosts;
 
 namespace {
 
-const QString kUrl = QStringLiteral("url");
 
 QString host(const char *name) { return QString::fromLatin1(name); }
-QString escapedHost(const char *name) { return QRegularExpression::escape(host(name)); }
 
 // --- PeerTube ------------------------------------------------------------------------------------
 
@@ -300,17 +298,8 @@ QCoro::Task<Extraction> imgurSteps(Service *service, QString url)
         co_return std::nullopt;
 
     const QString direct = QStringLiteral("https://%1/%2.mp4").arg(host(kImgurMediaHost), *id);
-    SiteRequest probe = get(direct);
-    probe.method = "HEAD";
-    probe.acceptStatus = [](int status) { return status > 0 && status < 400; };
-    bool found = false;
-    try {
-        auto probing = service->client().send(probe);
-        co_await probing;
-        found = true;
-    } catch (const std::exception &) {
-        // No video under the direct address.
-    }
+    auto probing = answersHead(service, direct);
+    const bool found = co_await probing;
     if (!found)
         co_return std::nullopt;
     ExtractionResult video = result(direct, QString::fromLatin1(Text::kImgurVideoTitle),
@@ -319,38 +308,37 @@ QCoro::Task<Extraction> imgurSteps(Service *service, QString url)
     co_return video;
 }
 
-QString prefix(const char *text) { return QString::fromLatin1(text); }
 
 } // namespace
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::peertube(QString url)
 {
-    return guarded(prefix(Text::kPeertubePrefix), peertubeSteps(this, std::move(url)));
+    return guarded(latin(Text::kPeertubePrefix), peertubeSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::odysee(QString url)
 {
-    return guarded(prefix(Text::kOdyseePrefix), odyseeSteps(this, std::move(url)));
+    return guarded(latin(Text::kOdyseePrefix), odyseeSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::coub(QString url)
 {
-    return guarded(prefix(Text::kCoubPrefix), coubSteps(this, std::move(url)));
+    return guarded(latin(Text::kCoubPrefix), coubSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::redgifs(QString url)
 {
-    return guarded(prefix(Text::kRedgifsPrefix), redgifsSteps(this, std::move(url)));
+    return guarded(latin(Text::kRedgifsPrefix), redgifsSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::streamable(QString url)
 {
-    return guarded(prefix(Text::kStreamablePrefix), streamableSteps(this, std::move(url)));
+    return guarded(latin(Text::kStreamablePrefix), streamableSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::imgur(QString url)
 {
-    return guarded(prefix(Text::kImgurPrefix), imgurSteps(this, std::move(url)));
+    return guarded(latin(Text::kImgurPrefix), imgurSteps(this, std::move(url)));
 }
 
 } // namespace corvane::extractors

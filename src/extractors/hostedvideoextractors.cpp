@@ -11,12 +11,7 @@ using namespace SiteHosts;
 
 namespace {
 
-const QString kUrl = QStringLiteral("url");
-constexpr auto kAndroidAgent =
-    "Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36";
 
-QString escaped(const char *host) { return QRegularExpression::escape(QLatin1String(host)); }
-QString prefix(const char *text) { return QString::fromLatin1(text); }
 
 // --- BitChute --------------------------------------------------------------------------------------
 
@@ -30,7 +25,7 @@ std::optional<ExtractionResult> bitchuteFromPage(const Page &page)
     }
     if (!media) {
         static const QRegularExpression seed =
-            pattern(QStringLiteral("https://seed\\d+\\.%1/[\\w./-]+\\.mp4").arg(escaped(kBitchuteDomain)));
+            pattern(QStringLiteral("https://seed\\d+\\.%1/[\\w./-]+\\.mp4").arg(escapedHost(kBitchuteDomain)));
         media = firstGroup(seed, page.text, 0);
     }
     for (const char *selector : {"#player video, video", "source[type=\"video/mp4\"]"}) {
@@ -48,7 +43,7 @@ std::optional<ExtractionResult> bitchuteFromPage(const Page &page)
         if (const auto element = page.document.selectFirst(QString::fromLatin1(selector)))
             title = element->text();
     }
-    const QString cleaned = Service::clean(title && !title->isEmpty() ? *title : prefix(Text::kBitchuteTitle));
+    const QString cleaned = Service::clean(title && !title->isEmpty() ? *title : latin(Text::kBitchuteTitle));
     ExtractionResult found = result(*media, cleaned, cleaned + QStringLiteral(".mp4"), QStringLiteral("bitchute"));
     setThumbnail(found, Service::ogMeta(page.document, QStringLiteral("og:image")));
     return found;
@@ -56,7 +51,7 @@ std::optional<ExtractionResult> bitchuteFromPage(const Page &page)
 
 QCoro::Task<Extraction> bitchuteSteps(Service *service, QString url)
 {
-    static const QRegularExpression idForm = pattern(QStringLiteral("%1/(?:video|embed)/([A-Za-z0-9]+)").arg(escaped(kBitchuteDomain)));
+    static const QRegularExpression idForm = pattern(QStringLiteral("%1/(?:video|embed)/([A-Za-z0-9]+)").arg(escapedHost(kBitchuteDomain)));
     if (const std::optional<QString> id = firstGroup(idForm, url))
         url = QStringLiteral("https://%1/video/%2/").arg(QLatin1String(kBitchuteHost), *id);
     auto fetching = fetchPage(service, get(url, {{"Referer", homePage(kBitchuteHost).toUtf8()}}));
@@ -83,7 +78,7 @@ RumbleScan scanRumble(const QString &page)
     static const QRegularExpression plain = pattern(QStringLiteral("\"mp4\":\\{\"url\":\"([^\"]+)\""));
     static const QRegularExpression hls = pattern(QStringLiteral("\"hls\":\"([^\"]+\\.m3u8[^\"]*)\""));
     RumbleScan scan;
-    scan.title = Service::clean(firstGroup(title, page).value_or(prefix(Text::kRumbleTitle)));
+    scan.title = Service::clean(firstGroup(title, page).value_or(latin(Text::kRumbleTitle)));
     if (const std::optional<QString> found = firstGroup(thumbnail, page))
         scan.thumbnail = unslash(*found);
     auto matches = progressive.globalMatch(page);
@@ -141,20 +136,20 @@ QCoro::Task<Extraction> rumbleSteps(Service *service, QString url)
 
 QCoro::Task<Extraction> rutubeSteps(Service *service, QString url)
 {
-    static const QRegularExpression idForm = pattern(QStringLiteral("%1/video/([A-Za-z0-9]+)").arg(escaped(kRutubeHost)));
+    static const QRegularExpression idForm = pattern(QStringLiteral("%1/video/([A-Za-z0-9]+)").arg(escapedHost(kRutubeHost)));
     const std::optional<QString> id = firstGroup(idForm, url);
     if (!id)
         co_return std::nullopt;
     const QString origin = QStringLiteral("https://") + QLatin1String(kRutubeHost);
     SiteRequest request;
     request.url = QUrl::fromEncoded(QStringLiteral("%1/api/play/options/%2/?no_404=true&referer=%3&pver=v2")
-                                        .arg(origin, *id, QString::fromLatin1(QUrl::toPercentEncoding(origin)))
+                                        .arg(origin, *id, uriComponent(origin))
                                         .toUtf8());
     auto fetching = fetchJson(service, request);
     const Json options = co_await fetching;
     if (!options.is_object())
         throw ExtractionError(QStringLiteral("The play options are no object"));
-    const QString title = Service::clean(textOr(member(options, "title"), prefix(Text::kRutubeTitle)));
+    const QString title = Service::clean(textOr(member(options, "title"), latin(Text::kRutubeTitle)));
     const Json *balancer = objectOrNull(member(options, "video_balancer"));
     if (!balancer)
         co_return std::nullopt;
@@ -209,7 +204,7 @@ VkScan scanVk(const QString &page)
     std::optional<QString> title = firstGroup(ogTitle, page);
     if (!title)
         title = firstGroup(titleElement, page);
-    scan.title = Service::clean(title.value_or(prefix(Text::kVkTitle)));
+    scan.title = Service::clean(title.value_or(latin(Text::kVkTitle)));
     scan.thumbnail = firstGroup(ogImage, page);
     if (scan.formats.isEmpty()) {
         if (const std::optional<QString> master = firstGroup(hls, page))
@@ -221,7 +216,7 @@ VkScan scanVk(const QString &page)
 QString vkMobileCandidate(const QString &url)
 {
     for (const char *domain : kVkDomains) {
-        const QRegularExpression start = pattern(QStringLiteral("^https?://(?:www\\.)?%1").arg(escaped(domain)), false, true);
+        const QRegularExpression start = pattern(QStringLiteral("^https?://(?:www\\.)?%1").arg(escapedHost(domain)), false, true);
         const QRegularExpressionMatch match = start.match(url);
         if (match.hasMatch())
             return QStringLiteral("https://m.") + QLatin1String(domain) + url.mid(match.capturedEnd(0));
@@ -233,7 +228,7 @@ QCoro::Task<Extraction> vkCandidate(Service *service, QString candidate, bool mo
 {
     platform::HttpHeaders headers{{"Referer", homePage(kVkHost).toUtf8()}};
     if (mobile)
-        headers.emplaceBack("User-Agent", kAndroidAgent);
+        headers.emplaceBack("User-Agent", kAndroidUserAgent);
     auto fetching = fetchText(service, get(candidate, headers));
     const QString page = co_await fetching;
     auto scanning = offThread([&page] { return scanVk(page); });
@@ -279,22 +274,22 @@ QCoro::Task<Extraction> vkSteps(Service *service, QString url)
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::bitchute(QString url)
 {
-    return guarded(prefix(Text::kBitchutePrefix), bitchuteSteps(this, std::move(url)));
+    return guarded(latin(Text::kBitchutePrefix), bitchuteSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::rumble(QString url)
 {
-    return guarded(prefix(Text::kRumblePrefix), rumbleSteps(this, std::move(url)));
+    return guarded(latin(Text::kRumblePrefix), rumbleSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::rutube(QString url)
 {
-    return guarded(prefix(Text::kRutubePrefix), rutubeSteps(this, std::move(url)));
+    return guarded(latin(Text::kRutubePrefix), rutubeSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::vk(QString url)
 {
-    return guarded(prefix(Text::kVkPrefix), vkSteps(this, std::move(url)));
+    return guarded(latin(Text::kVkPrefix), vkSteps(this, std::move(url)));
 }
 
 } // namespace corvane::extractors

@@ -11,7 +11,6 @@ using namespace SiteHosts;
 
 namespace {
 
-const QString kUrl = QStringLiteral("url");
 
 QString firstTitleElement(const platform::HtmlDocument &document)
 {
@@ -183,28 +182,27 @@ const StreamSite &naverSite()
     return site;
 }
 
-QString prefix(const char *text) { return QString::fromLatin1(text); }
 
 } // namespace
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::flickr(QString url)
 {
-    return guarded(prefix(Text::kFlickrPrefix), embeddedPageSteps(this, std::move(url), kFlickrHost, &flickrFromPage));
+    return guarded(latin(Text::kFlickrPrefix), embeddedPageSteps(this, std::move(url), kFlickrHost, &flickrFromPage));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::newgrounds(QString url)
 {
-    return guarded(prefix(Text::kNewgroundsPrefix), embeddedPageSteps(this, std::move(url), kNewgroundsHost, &newgroundsFromPage));
+    return guarded(latin(Text::kNewgroundsPrefix), embeddedPageSteps(this, std::move(url), kNewgroundsHost, &newgroundsFromPage));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::kick(QString url)
 {
-    return guarded(prefix(Text::kKickPrefix), streamPageSteps(this, std::move(url), &kickSite()));
+    return guarded(latin(Text::kKickPrefix), streamPageSteps(this, std::move(url), &kickSite()));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::naver(QString url)
 {
-    return guarded(prefix(Text::kNaverPrefix), streamPageSteps(this, std::move(url), &naverSite()));
+    return guarded(latin(Text::kNaverPrefix), streamPageSteps(this, std::move(url), &naverSite()));
 }
 
 } // namespace corvane::extractors

@@ -12,10 +12,6 @@ using namespace SiteHosts;
 
 namespace {
 
-const QString kUrl = QStringLiteral("url");
-QString prefix(const char *text) { return QString::fromLatin1(text); }
-QString escaped(const char *host) { return QRegularExpression::escape(QLatin1String(host)); }
-QString uriComponent(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()")); }
 
 // --- Dailymotion -------------------------------------------------------------------------------------
 
@@ -75,7 +71,7 @@ void readDailymotionMetadata(const Json &meta, DailymotionState &state)
 QCoro::Task<Extraction> dailymotionSteps(Service *service, QString url)
 {
     static const QRegularExpression idForm =
-        pattern(QStringLiteral("(?:video|%1|/)([a-zA-Z0-9]{6,})").arg(escaped(kDailymotionShortHost)));
+        pattern(QStringLiteral("(?:video|%1|/)([a-zA-Z0-9]{6,})").arg(escapedHost(kDailymotionShortHost)));
     const std::optional<QString> id = firstGroup(idForm, url);
     if (!id)
         co_return std::nullopt;
@@ -133,7 +129,7 @@ QCoro::Task<Extraction> dailymotionSteps(Service *service, QString url)
     if (!state.stream)
         co_return std::nullopt;
 
-    const QString title = Service::clean(state.title.value_or(prefix(Text::kDailymotionTitle)));
+    const QString title = Service::clean(state.title.value_or(latin(Text::kDailymotionTitle)));
     sortByQuality(state.formats);
     const bool hls = state.stream->contains(QLatin1String(".m3u8"));
     ExtractionResult found = result(*state.stream, title, title + (hls ? QStringLiteral(".m3u8") : QStringLiteral(".mp4")),
@@ -153,7 +149,7 @@ QCoro::Task<Extraction> dailymotionSteps(Service *service, QString url)
 
 QCoro::Task<Extraction> vimeoSteps(Service *service, QString url)
 {
-    static const QRegularExpression idForm = pattern(QStringLiteral("%1/(?:video/)?(\\d+)").arg(escaped(kVimeoHost)));
+    static const QRegularExpression idForm = pattern(QStringLiteral("%1/(?:video/)?(\\d+)").arg(escapedHost(kVimeoHost)));
     const std::optional<QString> id = firstGroup(idForm, url);
     if (!id)
         co_return std::nullopt;
@@ -171,7 +167,7 @@ QCoro::Task<Extraction> vimeoSteps(Service *service, QString url)
         // The player page still gives the streams.
     }
     // The title stays as the site gives it; whoever saves the file makes its name safe.
-    const QString name = title.value_or(prefix(Text::kVimeoTitle));
+    const QString name = title.value_or(latin(Text::kVimeoTitle));
 
     auto fetching = fetchText(service, get(QStringLiteral("https://%1/video/%2").arg(QLatin1String(kVimeoPlayerHost), *id),
                                            {{"Referer", homePage(kVimeoHost).toUtf8()}}));
@@ -228,17 +224,8 @@ QCoro::Task<std::optional<QString>> redditAudioUrl(Service *service, QString fol
     const platform::HttpHeaders headers = Service::toHttpHeaders(headerSet);
     for (const char *name : {"DASH_AUDIO_256.mp4", "DASH_AUDIO_128.mp4", "DASH_AUDIO_64.mp4", "DASH_audio.mp4", "DASH_AUDIO.mp4", "audio"}) {
         const QString candidate = folder + QLatin1String(name);
-        SiteRequest probe = get(candidate, headers);
-        probe.method = "HEAD";
-        probe.acceptStatus = [](int status) { return status > 0 && status < 400; };
-        bool found = false;
-        try {
-            auto probing = service->client().send(probe);
-            co_await probing;
-            found = true;
-        } catch (const std::exception &) {
-            // Not this name.
-        }
+        auto probing = answersHead(service, candidate, headers);
+        const bool found = co_await probing;
         if (found)
             co_return candidate;
     }
@@ -347,7 +334,7 @@ QVariant thumbnailValue(const Json *post)
 
 QCoro::Task<Extraction> redditSteps(Service *service, QString url)
 {
-    static const QRegularExpression share = pattern(QStringLiteral("%1/(?:r|u|user)/[^/]+/s/").arg(escaped(kRedditDomain)));
+    static const QRegularExpression share = pattern(QStringLiteral("%1/(?:r|u|user)/[^/]+/s/").arg(escapedHost(kRedditDomain)));
     if (url.contains(QLatin1String(kRedditShortHost)) || share.match(url).hasMatch()) {
         auto resolving = service->resolveRedirect(url);
         url = co_await resolving;
@@ -364,7 +351,7 @@ QCoro::Task<Extraction> redditSteps(Service *service, QString url)
     const Json *post = isList(children) && !children->empty() ? member(children->front(), "data") : nullptr;
     if (!post || !post->is_object())
         throw ExtractionError(QStringLiteral("The post is no object"));
-    const QString title = Service::clean(textOr(member(post, "title"), prefix(Text::kRedditTitle)));
+    const QString title = Service::clean(textOr(member(post, "title"), latin(Text::kRedditTitle)));
     const QVariant thumbnail = thumbnailValue(post);
 
     if (isHostedVideo(post)) {
@@ -429,17 +416,17 @@ std::optional<QString> MultiPlatformDownloadService::redditBaseDir(const std::op
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::dailymotion(QString url)
 {
-    return guarded(prefix(Text::kDailymotionPrefix), dailymotionSteps(this, std::move(url)));
+    return guarded(latin(Text::kDailymotionPrefix), dailymotionSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::vimeo(QString url)
 {
-    return guarded(prefix(Text::kVimeoPrefix), vimeoSteps(this, std::move(url)));
+    return guarded(latin(Text::kVimeoPrefix), vimeoSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::reddit(QString url)
 {
-    return guarded(prefix(Text::kRedditPrefix), redditSteps(this, std::move(url)));
+    return guarded(latin(Text::kRedditPrefix), redditSteps(this, std::move(url)));
 }
 
 } // namespace corvane::extractors

@@ -13,6 +13,8 @@
 
 namespace corvane::extractors::site {
 
+QString uriComponent(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()")); }
+
 SiteRequest get(const QString &url, platform::HttpHeaders headers)
 {
     SiteRequest request;
@@ -38,6 +40,21 @@ QCoro::Task<Json> fetchJson(Service *service, SiteRequest request)
     if (value.is_discarded())
         throw ExtractionError(QStringLiteral("The answer of %1 is no JSON").arg(platform::redactUrlForLog(url)));
     co_return value;
+}
+
+QCoro::Task<bool> answersHead(Service *service, QString url, platform::HttpHeaders headers)
+{
+    SiteRequest probe = get(url, std::move(headers));
+    probe.method = "HEAD";
+    probe.acceptStatus = [](int status) { return status > 0 && status < 400; };
+    try {
+        auto probing = service->client().send(probe);
+        co_await probing;
+        co_return true;
+    } catch (const std::exception &) {
+        // Nothing there.
+    }
+    co_return false;
 }
 
 Page parsePage(QString text)

@@ -30,6 +30,18 @@ QCoro::Task<std::invoke_result_t<F>> offThread(F fn)
     co_return co_await running;
 }
 
+// The key of a result's or format's media URL.
+inline const QString kUrl = QStringLiteral("url");
+// The Android phone User-Agent that mobile pages are asked for with.
+inline constexpr auto kAndroidUserAgent =
+    "Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36";
+
+inline QString latin(const char *text) { return QString::fromLatin1(text); }
+// A host for a pattern, its dots taken literally.
+inline QString escapedHost(const char *host) { return QRegularExpression::escape(QLatin1String(host)); }
+// encodeURIComponent: all but letters, digits and -_.!~*'() percent-escaped.
+QString uriComponent(const QString &text);
+
 // --- Requests ---------------------------------------------------------------------------------
 
 SiteRequest get(const QString &url, platform::HttpHeaders headers = {});
@@ -45,6 +57,8 @@ struct Page {
 QCoro::Task<Page> fetchPage(Service *service, SiteRequest request);
 Page parsePage(QString text);
 
+// A HEAD request that answers below 400 (redirects followed); a failure is no answer.
+QCoro::Task<bool> answersHead(Service *service, QString url, platform::HttpHeaders headers = {});
 // "https://<host>/"
 QString homePage(const char *host);
 

@@ -17,8 +17,6 @@ namespace {
 const QString kClientIdKey = QStringLiteral("extractors.soundcloudClientId");
 const QString kDefaultClientId = QStringLiteral("5be2d07c94f1a36e8d2b7f40c91e6a58");
 
-// encodeURIComponent: all but letters, digits and -_.!~*'() percent-escaped.
-QString uriComponent(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()")); }
 
 // A request for a URL whose query is already percent-encoded.
 SiteRequest encodedGet(const QString &text)

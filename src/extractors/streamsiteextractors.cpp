@@ -14,8 +14,6 @@ using namespace SiteHosts;
 
 namespace {
 
-const QString kUrl = QStringLiteral("url");
-QString prefix(const char *text) { return QString::fromLatin1(text); }
 
 // --- Douyin ----------------------------------------------------------------------------------------
 
@@ -47,7 +45,7 @@ DouyinScan scanDouyin(const QString &page)
     };
 
     DouyinScan scan;
-    scan.title = prefix(Text::kDouyinTitle);
+    scan.title = latin(Text::kDouyinTitle);
     std::optional<QString> data;
     if (const std::optional<QString> encoded = firstGroup(render, page))
         data = decodeUriComponent(*encoded);
@@ -67,7 +65,7 @@ DouyinScan scanDouyin(const QString &page)
             addUnique(scan.formats, format(heightLabel(height), height, url), false);
         }
         sortByQuality(scan.formats);
-        scan.title = Service::clean(firstGroup(desc, *data).value_or(prefix(Text::kDouyinTitle)));
+        scan.title = Service::clean(firstGroup(desc, *data).value_or(latin(Text::kDouyinTitle)));
         scan.cover = firstGroup(cover, *data);
     }
     for (const QRegularExpression &form : rawForms) {
@@ -95,7 +93,7 @@ QCoro::Task<Extraction> douyinSteps(Service *service, QString url)
         co_return std::nullopt;
 
     const QString media = scan.formats.size() > 1 ? scan.formats.first().text(kUrl) : Service::decodeEscapedUrl(scan.play);
-    const QString title = scan.title.isEmpty() ? prefix(Text::kDouyinTitle) : scan.title;
+    const QString title = scan.title.isEmpty() ? latin(Text::kDouyinTitle) : scan.title;
     ExtractionResult found = result(media, title, (scan.title.isEmpty() ? QStringLiteral("douyin_video") : scan.title) + QStringLiteral(".mp4"),
                                     QStringLiteral("douyin"));
     setThumbnail(found, scan.cover ? std::optional(Service::decodeEscapedUrl(scan.cover)) : std::nullopt);
@@ -255,7 +253,7 @@ QCoro::Task<Extraction> bilibiliSteps(Service *service, QString url)
     if (!data)
         co_return std::nullopt;
     std::optional<QString> cid = text(member(data, "cid"));
-    QString title = Service::clean(textOr(member(data, "title"), prefix(Text::kBilibiliTitle)));
+    QString title = Service::clean(textOr(member(data, "title"), latin(Text::kBilibiliTitle)));
     const std::optional<QString> thumbnail = text(member(data, "pic"));
     const QString bvid = text(member(data, "bvid")).value_or(bv.value_or(QString()));
 
@@ -333,12 +331,12 @@ QCoro::Task<Extraction> bilibiliSteps(Service *service, QString url)
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::douyin(QString url)
 {
-    return guarded(prefix(Text::kDouyinPrefix), douyinSteps(this, std::move(url)));
+    return guarded(latin(Text::kDouyinPrefix), douyinSteps(this, std::move(url)));
 }
 
 QCoro::Task<Service::Extraction> MultiPlatformDownloadService::bilibili(QString url)
 {
-    return guarded(prefix(Text::kBilibiliPrefix), bilibiliSteps(this, std::move(url)));
+    return guarded(latin(Text::kBilibiliPrefix), bilibiliSteps(this, std::move(url)));
 }
 
 } // namespace corvane::extractors

@@ -11,9 +11,6 @@ using namespace SiteHosts;
 
 namespace {
 
-const QString kUrl = QStringLiteral("url");
-constexpr auto kAndroidAgent =
-    "Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36";
 
 // The first run of three or four digits, 0 without one.
 qint64 digitsIn(const QString &text)
@@ -113,7 +110,7 @@ QCoro::Task<Extraction> weiboSteps(Service *service, QString url)
         try {
             const QString mobile = homePage(kWeiboMobileHost);
             auto fetching = fetchJson(service, get(mobile + QStringLiteral("statuses/show?id=") + *id,
-                                                   {{"User-Agent", kAndroidAgent},
+                                                   {{"User-Agent", kAndroidUserAgent},
                                                     {"Accept", "application/json"},
                                                     {"Referer", mobile.toUtf8()}}));
             const Json answer = co_await fetching;

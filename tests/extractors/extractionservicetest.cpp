@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include "support/awaittask.h"
+#include "support/logcapture.h"
 #include "support/sitefake.h"
 
 #include <QLoggingCategory>
@@ -22,33 +23,6 @@ namespace {
 const QString kPageHost = u"video.example.test"_s;
 const QString kCdnHost = u"cdn.example.test"_s;
 
-// The service's debug lines, kept while one test runs.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines = &m_lines;
-        s_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        s_lines = nullptr;
-    }
-    const QStringList &lines() const { return m_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (s_lines && context.category && qstrcmp(context.category, "corvane.extractors") == 0)
-            s_lines->append(message);
-        else if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QStringList *s_lines = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-    QStringList m_lines;
-};
 
 // Runs an extraction to its end, moving the fake clock over each pause between attempts (and only
 // over those: a request in flight has its time-outs pending, which are never these values).

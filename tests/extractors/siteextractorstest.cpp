@@ -5,6 +5,7 @@
 #include "platform/prefsstore.h"
 
 #include "support/awaittask.h"
+#include "support/logcapture.h"
 #include "support/sitefake.h"
 
 #include <QLoggingCategory>
@@ -27,33 +28,6 @@ namespace {
 const QString kSoundcloudId = u"madeUpSoundcloudClientId0000000"_s;
 const QString kTwitchId = u"madeuptwitchclientid0000000000"_s;
 
-// The service's debug lines while one test runs.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines = &m_lines;
-        s_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        s_lines = nullptr;
-    }
-    const QStringList &lines() const { return m_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (s_lines && context.category && qstrcmp(context.category, "corvane.extractors") == 0)
-            s_lines->append(message);
-        else if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QStringList *s_lines = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-    QStringList m_lines;
-};
 
 QByteArray contentTypeFor(const QString &name)
 {
