@@ -354,6 +354,11 @@ void SiteExtractorsTest::clipHosts_data()
                        {u"formats"_s, QStringList{u"1080p 1080 https://media.example.test/rg/hd.mp4"_s,
                                                   u"SD 540 https://media.example.test/rg/sd.mp4"_s}}}
         << QStringList{u"api.redgifs.com/v2/gifs/waves Authorization="_s};
+    QTest::addRow("RedGIFs hd and sd without a height")
+        << u"https://www.redgifs.com/i/calm"_s << QStringList{u"api.redgifs.com/v2/gifs/calm redgifs/hd-sd-nosize.json"_s}
+        << QVariantMap{{u"formats"_s, QStringList{u"HD 1080 https://media.example.test/rg/hd.mp4"_s, u"SD 480 https://media.example.test/rg/sd.mp4"_s}},
+                       {u"thumbnail"_s, QVariant()}}
+        << QStringList{};
     QTest::addRow("Streamable one file, protocol-relative")
         << u"https://streamable.com/x1y2z3"_s << QStringList{u"api.streamable.com/videos/x1y2z3 streamable/item.json"_s}
         << QVariantMap{{u"platform"_s, u"streamable"_s},
@@ -528,6 +533,9 @@ void SiteExtractorsTest::bitchuteAndRumble_data()
                        {u"thumbnail"_s, u"https://static.example.test/bc.jpg"_s},
                        {u"formats"_s, QStringList{}}}
         << QStringList{u"www.bitchute.com/video/AbC123/ Referer=https://www.bitchute.com/"_s, u"!www.bitchute.com/embed/AbC123/"_s};
+    QTest::addRow("BitChute channel page fetched unchanged")
+        << u"https://www.bitchute.com/channel/abc/"_s << QStringList{u"www.bitchute.com/channel/abc/ bitchute/page.html"_s}
+        << QVariantMap{{u"platform"_s, u"bitchute"_s}} << QStringList{u"www.bitchute.com/channel/abc/"_s};
     QTest::addRow("Rumble heights 720, 1080, 4320, 4500 and 096")
         << u"https://rumble.com/v1abc-night.html"_s << QStringList{u"rumble.com/v1abc-night.html rumble/renditions.json"_s}
         << QVariantMap{{u"platform"_s, u"rumble"_s},
@@ -661,6 +669,10 @@ void SiteExtractorsTest::bilibili_data()
         << u"https://www.bilibili.com/video/BV1ab411c7de/?p=9"_s << served
         << QVariantMap{{u"title"_s, u"Cooking show - part5"_s}, {u"formats"_s, formats}}
         << QStringList{u"api.bilibili.com/x/player/playurl?bvid=BV1ab411c7de&cid=505&qn=127&fnver=0&fnval=4048&fourk=1&try_look=1"_s};
+    QTest::addRow("part 1 keeps the video's own content id and title")
+        << u"https://www.bilibili.com/video/BV1ab411c7de?p=1"_s << served
+        << QVariantMap{{u"title"_s, u"Cooking show"_s}}
+        << QStringList{u"api.bilibili.com/x/player/playurl?bvid=BV1ab411c7de&cid=101&qn=127&fnver=0&fnval=4048&fourk=1&try_look=1"_s};
     QTest::addRow("an av number without DASH gives the FLV files")
         << u"https://www.bilibili.com/video/av170001"_s
         << QStringList{u"api.bilibili.com/x/web-interface/view bilibili/view.json"_s,
@@ -766,6 +778,12 @@ void SiteExtractorsTest::reddit_data()
                                                      u"gif https://preview.redd.it/b2.gif?f=1&s=2"_s,
                                                      u"image https://preview.redd.it/c3.jpg?a=1&b=2"_s}}}
         << QStringList{};
+    QTest::addRow("share link resolved first")
+        << u"https://www.reddit.com/r/a/s/AbCdEf"_s
+        << QStringList{u"www.reddit.com/r/a/s/AbCdEf ->https://www.reddit.com/r/a/comments/x/cross/?share_id=1"_s,
+                       u"www.reddit.com/r/a/comments/x/cross/ news/nothing.html"_s,
+                       u"www.reddit.com/r/a/comments/x/cross.json reddit/crosspost.json"_s}
+        << QVariantMap{{u"title"_s, u"Crossposted here"_s}} << QStringList{u"www.reddit.com/r/a/comments/x/cross.json"_s};
     QTest::addRow("a text post has no media")
         << u"https://www.reddit.com/r/a/comments/t/words"_s << QStringList{u"www.reddit.com/r/a/comments/t/words.json reddit/text.json"_s,
                                                                          u"www.reddit.com/r/a/comments/t/words news/nothing.html"_s}
