@@ -415,6 +415,10 @@ void SiteExtractorsTest::flickrAndNewgrounds_data()
                        {u"formats"_s, QStringList{u"2160p 2160 https://uploads.ungrounded.net/cat.2160p.mp4"_s,
                                                   u"720p 720 https://uploads.ungrounded.net/cat.720p.mp4"_s}}}
         << QStringList{u"www.newgrounds.com/portal/view/1 Referer=https://www.newgrounds.com/"_s};
+    QTest::addRow("Newgrounds sources list gives its last source")
+        << u"https://www.newgrounds.com/portal/view/3"_s << QStringList{u"www.newgrounds.com/portal/view/3 newgrounds/sources.html"_s}
+        << QVariantMap{{u"url"_s, u"https://uploads.example.test/b.mp4"_s}, {u"title"_s, u"Movie"_s}, {u"formats"_s, QStringList{}}}
+        << QStringList{};
     QTest::addRow("Newgrounds audio")
         << u"https://www.newgrounds.com/audio/listen/2"_s << QStringList{u"www.newgrounds.com/audio/listen/2 newgrounds/audio.html"_s}
         << QVariantMap{{u"url"_s, u"https://audio.ngfiles.com/loop.mp3?f1"_s},
@@ -448,6 +452,13 @@ void SiteExtractorsTest::soundcloud_data()
                        u"api-v2.soundcloud.com/resolve?url="_s + page + u"&client_id="_s + kSoundcloudId,
                        u"api-v2.soundcloud.com/media/soundcloud:tracks:1/prog-mp3/stream/progressive?client_id="_s + kSoundcloudId,
                        u"a-v2.sndcdn.com/assets/0-abc.js"_s};
+    QTest::addRow("no title anywhere, other protocols only: the first, as mp3")
+        << u"https://soundcloud.com/artist/untitled"_s
+        << QStringList{u"soundcloud.com/artist/untitled soundcloud/plain-page.html"_s,
+                       u"api-v2.soundcloud.com/resolve soundcloud/other-protocols.json"_s,
+                       u"api-v2.soundcloud.com/media/t/first/stream/opus soundcloud/stream.json"_s}
+        << QVariantMap{{u"title"_s, u"SoundCloud Track"_s}, {u"filename"_s, u"SoundCloud Track.mp3"_s}, {u"artist"_s, QVariant()}}
+        << QStringList{u"api-v2.soundcloud.com/media/t/first/stream/opus"_s};
     QTest::addRow("resolve refused: the page's hydration data, HLS only")
         << u"https://soundcloud.com/artist/night-drive"_s
         << QStringList{u"soundcloud.com/artist/night-drive soundcloud/page.html"_s,
@@ -588,6 +599,11 @@ void SiteExtractorsTest::rutubeAndVk_data()
         << QStringList{u"m.vk.com/video-1_2 User-Agent=Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like "
                        "Gecko) Chrome/120.0.0.0 Mobile Safari/537.36"_s,
                        u"m.vk.com/video-1_2 Referer=https://vk.com/"_s, u"!vk.com/video-1_2"_s};
+    QTest::addRow("VK link already on the mobile host: asked twice as a phone")
+        << u"https://m.vk.com/video-3_4"_s << QStringList{u"*m.vk.com/video-3_4 news/nothing.html"_s, u"m.vk.com/video-3_4 vk/mobile.html"_s}
+        << QVariantMap{{u"url"_s, u"https://vkvd.example.test/480.mp4"_s}}
+        << QStringList{u"m.vk.com/video-3_4 User-Agent=Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) "
+                       "Chrome/120.0.0.0 Mobile Safari/537.36"_s};
     QTest::addRow("VK mobile page refused, desktop page with one key")
         << u"https://www.vk.com/video-1_2"_s << QStringList{u"m.vk.com/video-1_2 503"_s, u"www.vk.com/video-1_2 vk/desktop.html"_s}
         << QVariantMap{{u"url"_s, u"https://vkvd.example.test/720.mp4"_s},
@@ -636,6 +652,14 @@ void SiteExtractorsTest::douyin_data()
                                                   u"720p 720 https://douyin-cdn.example.test/720.mp4"_s,
                                                   u"540p 540 https://douyin-cdn.example.test/540.mp4"_s}}}
         << QStringList{u"www.douyin.com/video/7300000000000000001 Cookie=ttwid=1; odin_tt=; passport_csrf_token=;"_s};
+    QTest::addRow("empty description, one rendition: the play address")
+        << u"https://www.douyin.com/video/7300000000000000003"_s
+        << QStringList{u"www.douyin.com/video/7300000000000000003 douyin/empty-desc.html"_s}
+        << QVariantMap{{u"url"_s, u"https://douyin-cdn.example.test/only.mp4"_s},
+                       {u"title"_s, u"Douyin Video"_s},
+                       {u"filename"_s, u"douyin_video.mp4"_s},
+                       {u"formats"_s, QStringList{}}}
+        << QStringList{};
     QTest::addRow("no render data: the page's playAddr")
         << u"https://www.douyin.com/video/7300000000000000002"_s
         << QStringList{u"www.douyin.com/video/7300000000000000002 douyin/play-addr.html"_s}
@@ -778,6 +802,12 @@ void SiteExtractorsTest::reddit_data()
                                                      u"gif https://preview.redd.it/b2.gif?f=1&s=2"_s,
                                                      u"image https://preview.redd.it/c3.jpg?a=1&b=2"_s}}}
         << QStringList{};
+    QTest::addRow("no audio name answers: the manifest's relative BaseURL")
+        << u"https://www.reddit.com/r/a/comments/m/manifest"_s
+        << QStringList{u"www.reddit.com/r/a/comments/m/manifest.json reddit/manifest-audio.json"_s,
+                       u"v.redd.it/mute/DASHPlaylist.mpd reddit/DASHPlaylist.mpd"_s}
+        << QVariantMap{{u"audioUrl"_s, u"https://v.redd.it/mute/audio_track_v2.mp4"_s}, {u"needsMux"_s, u"true"_s}}
+        << QStringList{u"v.redd.it/mute/audio"_s, u"v.redd.it/mute/DASHPlaylist.mpd User-Agent="_s + Service::desktopUserAgent()};
     QTest::addRow("share link resolved first")
         << u"https://www.reddit.com/r/a/s/AbCdEf"_s
         << QStringList{u"www.reddit.com/r/a/s/AbCdEf ->https://www.reddit.com/r/a/comments/x/cross/?share_id=1"_s,
