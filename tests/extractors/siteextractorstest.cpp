@@ -514,6 +514,11 @@ void SiteExtractorsTest::weiboAndRedirects_data()
                                                   u"Original 0 https://f.video.example.test/hd.mp4"_s}}}
         << QStringList{u"m.weibo.cn/statuses/show?id=1234567890 Referer=https://m.weibo.cn/"_s,
                        u"!weibo.com/1234567890/5012345678901234"_s};
+    QTest::addRow("mobile answer with the two stream keys only")
+        << u"https://m.weibo.cn/detail/4987654321"_s << QStringList{u"m.weibo.cn/statuses/show?id=4987654321 weibo/streams-only.json"_s}
+        << QVariantMap{{u"title"_s, u"Weibo Video"_s},
+                       {u"formats"_s, QStringList{u"720p 720 https://f.video.example.test/hd.mp4"_s, u"360p 360 https://f.video.example.test/sd.mp4"_s}}}
+        << QStringList{};
     QTest::addRow("short link that cannot be resolved is used as given")
         << u"https://t.cn/A6xYz"_s
         << QStringList{u"*t.cn/A6xYz 500"_s, u"*t.cn/A6xYz 500"_s, u"t.cn/A6xYz weibo/post-page.html"_s}
@@ -632,6 +637,15 @@ void SiteExtractorsTest::twitch_data()
     QTest::addRow("clip under a channel page, with a query")
         << u"https://www.twitch.tv/somechannel/clip/BraveClip-abc_1?filter=clips"_s << served << clip << asked;
     QTest::addRow("the same clip on the clip host") << u"https://clips.twitch.tv/BraveClip-abc_1"_s << served << clip << asked;
+    QTest::addRow("no access token: the source URLs unsigned")
+        << u"https://clips.twitch.tv/Plain1"_s << QStringList{u"gql.twitch.tv/gql twitch/unsigned.json POST"_s}
+        << QVariantMap{{u"url"_s, u"https://clips-media.example.test/720.mp4"_s}, {u"thumbnail"_s, QVariant()},
+                       {u"formats"_s, QStringList{u"720p 720 https://clips-media.example.test/720.mp4"_s}}}
+        << QStringList{};
+    QTest::addRow("an empty reply is no clip")
+        << u"https://clips.twitch.tv/Gone1"_s
+        << QStringList{u"gql.twitch.tv/gql twitch/empty.json POST"_s, u"clips.twitch.tv/Gone1 news/nothing.html"_s}
+        << QVariantMap{{u"none"_s, true}} << QStringList{u"gql.twitch.tv/gql"_s};
     QTest::addRow("a channel page is no clip")
         << u"https://www.twitch.tv/somechannel"_s << (served + QStringList{u"www.twitch.tv/somechannel news/nothing.html"_s}) << QVariantMap{{u"none"_s, true}} << QStringList{u"!gql.twitch.tv/gql"_s};
 }
