@@ -34,7 +34,22 @@ bool isWebOrLocal(const QString &scheme)
     return kept.contains(scheme);
 }
 
+struct LifecycleHooks {
+    PlatformBrowserPageState::LifecycleHook started;
+    PlatformBrowserPageState::LifecycleHook disposed;
+};
+LifecycleHooks &lifecycleHooks()
+{
+    static LifecycleHooks hooks;
+    return hooks;
+}
+
 } // namespace
+
+void PlatformBrowserPageState::setLifecycleHooks(LifecycleHook started, LifecycleHook disposed)
+{
+    lifecycleHooks() = {std::move(started), std::move(disposed)};
+}
 
 PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent)
     : QObject(parent)
@@ -45,6 +60,8 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
     connectContentFiltering();
     connectLockedPrivateTabs();
+    if (lifecycleHooks().started)
+        lifecycleHooks().started(this);
 }
 
 PlatformBrowserPageState::ControllerFactory PlatformBrowserPageState::webViewFactory(webview::WebViewHost *host)
@@ -74,6 +91,8 @@ void PlatformBrowserPageState::dispose()
             flow.waiter(std::nullopt);
     }
     m_authPopups.clear();
+    if (lifecycleHooks().disposed)
+        lifecycleHooks().disposed(this);
     emit mountedChanged();
 }
 

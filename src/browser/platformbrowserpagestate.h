@@ -199,6 +199,10 @@ public:
     using ControllerHook = std::function<void(BrowserTab *tab, webview::IWebViewController *controller)>;
     static void addControllerHook(ControllerHook hook);
     static void clearControllerHooks();
+    // Called when a page state has started (end of its constructor) and when it is disposed: the
+    // desktop command routing registers and withdraws the page this way.
+    using LifecycleHook = std::function<void(PlatformBrowserPageState *page)>;
+    static void setLifecycleHooks(LifecycleHook started, LifecycleHook disposed);
     media::PageDownloadCoordinator *mediaDownloads() const { return m_media; }
 
     // Start of destruction: nothing the page started may touch it from here on.

@@ -9,7 +9,6 @@
 #include "settings/safetyauditservice.h"
 #include "webview/navigationpolicy.h"
 #include "webview/quickwebviewcontroller.h"
-#include "webview/urlrules.h"
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
 
@@ -74,17 +73,6 @@ void installAdBlockSwitch()
     filters.setNavigationSwitchWriter([&prefs](bool value) { prefs.setAdBlock(value); });
     QObject::connect(&prefs, &NavigationPrefs::adBlockEnabledChanged, &filters,
                      &filtering::AdFilterService::noteNavigationSwitchChanged);
-}
-
-void openLaunchAddress(const QStringList &arguments)
-{
-    for (const QString &argument : arguments) {
-        const QUrl url(argument, QUrl::StrictMode);
-        if (url.isValid() && !url.host().isEmpty() && webview::UrlRules::isWebScheme(url)) {
-            BrowserSession::instance().openInNewTab(url.toString());
-            return;
-        }
-    }
 }
 
 } // namespace corvane::navigation

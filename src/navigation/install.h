@@ -34,7 +34,4 @@ void install(const InstallServices &services);
 // The start screen's ad-block switch is the ad filter's second switch (part of install).
 void installAdBlockSwitch();
 
-// The first web address among the launch arguments opens in a new tab; other arguments are ignored.
-void openLaunchAddress(const QStringList &arguments);
-
 } // namespace corvane::navigation

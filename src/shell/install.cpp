@@ -35,15 +35,7 @@ std::unique_ptr<Installed> install(InstallServices services)
     ShellSlots::instance().setMainNavigation(services.mainNavigation);
 
     DesktopCommandGate::instance().install(*services.channels);
-    DesktopCommandGate::instance().setDownstream(
-        [command = services.desktopCommand](const channels::MethodCall &call, const channels::Responder &responder) {
-            if (call.method != QLatin1StringView("command") || !call.arguments.canConvert<QString>()) {
-                responder.notImplemented();
-                return;
-            }
-            command(call.arguments.toString());
-            responder.success();
-        });
+    DesktopCommandGate::instance().setDownstream(services.desktopCommands);
 
     QQuickWindow *window = services.window;
     shell->windowManager.setWindow(window);

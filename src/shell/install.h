@@ -16,7 +16,9 @@ class QQuickWindow;
 
 namespace corvane::channels {
 class ChannelRegistry;
-}
+struct MethodCall;
+class Responder;
+} // namespace corvane::channels
 
 namespace corvane::shell {
 
@@ -33,8 +35,8 @@ struct InstallServices {
     std::function<bool()> darkFrame;
     // The main navigation's view, shown once the onboarding is done or skipped.
     QUrl mainNavigation;
-    // An accelerator command the lock screen let through.
-    std::function<void(const QString &command)> desktopCommand;
+    // The desktop-commands channel's server, reached only while no lock screen shows.
+    std::function<void(const channels::MethodCall &, const channels::Responder &)> desktopCommands;
     QStringList entryArguments;
 };
 
@@ -59,7 +61,7 @@ private:
 // a style of its own (QT_QUICK_CONTROLS_STYLE). It must come before the engine loads any QML.
 void useControlsStyle();
 
-// Accelerator commands reach desktopCommand only while no lock screen shows; the start-up sequence
+// Accelerator commands reach desktopCommands only while no lock screen shows; the start-up sequence
 // runs with the entry arguments and mounts the root element into the window.
 std::unique_ptr<Installed> install(InstallServices services);
 

@@ -1,23 +1,11 @@
 #include "shell/shellslots.h"
 
-#include "channels/channelnames.h"
-#include "channels/methodchannel.h"
+#include "desktop/windowswindowchrome.h"
 #include "shell/zone.h"
 
 #include <QJSEngine>
 
 namespace corvane::shell {
-
-namespace {
-
-QCoro::Task<> chromeCall(QString method)
-{
-    const auto reply = co_await channels::ChannelRegistry::instance().call(channels::kWindowChromeChannel, method);
-    if (!reply.isSuccess())
-        throw ShellError(QStringLiteral("window chrome call %1 failed: %2 %3").arg(method, reply.code, reply.message));
-}
-
-} // namespace
 
 ShellSlots::ShellSlots(QObject *parent)
     : QObject(parent)
@@ -51,8 +39,8 @@ void ShellSlots::setFloatingAssistant(const QUrl &url) { set(m_floatingAssistant
 void ShellSlots::setFloatingQuickDownloader(const QUrl &url) { set(m_floatingQuickDownloader, url); }
 void ShellSlots::setDialogHost(const QUrl &url) { set(m_dialogHost, url); }
 
-void WindowChrome::minimize() { Zone::spawn(chromeCall(QStringLiteral("minimize"))); }
-void WindowChrome::toggleMaximize() { Zone::spawn(chromeCall(QStringLiteral("toggleMaximize"))); }
-void WindowChrome::close() { Zone::spawn(chromeCall(QStringLiteral("close"))); }
+void WindowChrome::minimize() { Zone::spawn(desktop::WindowsWindowChrome::minimize()); }
+void WindowChrome::toggleMaximize() { Zone::spawn(desktop::WindowsWindowChrome::toggleMaximize()); }
+void WindowChrome::close() { Zone::spawn(desktop::WindowsWindowChrome::close()); }
 
 } // namespace corvane::shell

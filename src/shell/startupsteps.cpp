@@ -9,6 +9,13 @@
 #include "audio/audiourlservice.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
+#include "desktop/desktopshortcutservice.h"
+#include "desktop/applinks.h"
+#include "desktop/macosappmenubridge.h"
+#include "desktop/shareintentcoordinator.h"
+#include "desktop/sharehelper.h"
+#include "desktop/widgetrouterservice.h"
+#include "desktop/windowswindowchrome.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/adfilterservice.h"
@@ -28,11 +35,14 @@
 #include "shell/appnavigator.h"
 #include "shell/bootstrapstate.h"
 #include "shell/logging.h"
+#include "shell/messagebarhost.h"
+#include "navigation/browsersession.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,6 +109,87 @@ public:
     }
 };
 
+// QuickDownloaderService as the share intake uses it. The pending-link slot and the repeat record
+// are kept as the quick downloader keeps them; until its overlay is built a shared link opens in a
+// new tab, and its text and image searches only name themselves.
+desktop::ShareIntentCoordinator::QuickDownloader quickDownloaderStandIn()
+{
+    using platform::PrefsStore;
+    desktop::ShareIntentCoordinator::QuickDownloader q;
+    q.stashPendingUrl = [](const QString &text) {
+        const QString url = text.trimmed();
+        if (!url.startsWith(QLatin1StringView("http://")) && !url.startsWith(QLatin1StringView("https://")))
+            return;
+        PrefsStore::instance().setString(QStringLiteral("pending_shared_url"), url);
+        PrefsStore::instance().setInt(QStringLiteral("pending_shared_url_ts"), QDateTime::currentMSecsSinceEpoch());
+    };
+    q.takePendingUrl = []() -> std::optional<QString> {
+        auto &prefs = PrefsStore::instance();
+        const QString url = prefs.getString(QStringLiteral("pending_shared_url")).value_or(QString()).trimmed();
+        if (url.isEmpty())
+            return std::nullopt;
+        const qint64 at = prefs.getInt(QStringLiteral("pending_shared_url_ts")).value_or(0);
+        prefs.remove(QStringLiteral("pending_shared_url"));
+        prefs.remove(QStringLiteral("pending_shared_url_ts"));
+        if (QDateTime::currentMSecsSinceEpoch() - at > 600000)
+            return std::nullopt;
+        return url;
+    };
+    q.shouldProcessShareUrl = [](const QString &url) {
+        if (url.trimmed().isEmpty())
+            return false;
+        auto &prefs = PrefsStore::instance();
+        if (prefs.getString(QStringLiteral("qds_last_share_url")).value_or(QString()) != url.trimmed())
+            return true;
+        return QDateTime::currentMSecsSinceEpoch() - prefs.getInt(QStringLiteral("qds_last_share_url_ts")).value_or(0) > 119999;
+    };
+    q.recordShareHandled = [](const QString &url) {
+        if (url.trimmed().isEmpty())
+            return;
+        PrefsStore::instance().setString(QStringLiteral("qds_last_share_url"), url.trimmed());
+        PrefsStore::instance().setInt(QStringLiteral("qds_last_share_url_ts"), QDateTime::currentMSecsSinceEpoch());
+    };
+    q.showDownloader = [](const QString &url) {
+        standIn("QuickDownloaderService::showDownloader (opens the link in a tab)");
+        navigation::BrowserSession::instance().openInNewTab(url);
+    };
+    q.showTextSearch = [](const QString &) { standIn("QuickDownloaderService::showTextSearch"); };
+    q.showImageSearch = [](const QString &, bool) { standIn("QuickDownloaderService::showImageSearch"); };
+    q.hideDownloader = [](bool) { standIn("QuickDownloaderService::hideDownloader"); };
+    q.requestOpenHomeForShare = [] { standIn("QuickDownloaderService::requestOpenHomeForShare"); };
+    return q;
+}
+
+// Installs from a shared file through the user-script store; the permission review and the user
+// script's confirmation are the extension runtime's, and until it lands nothing is approved.
+desktop::ShareIntentCoordinator::Installer extensionInstaller()
+{
+    using Outcome = desktop::ShareIntentCoordinator::InstallOutcome;
+    desktop::ShareIntentCoordinator::Installer in;
+    in.inspect = [](const QByteArray &bytes, const QString &name) {
+        return filtering::UserScriptService::inspectCrxBytes(bytes, name);
+    };
+    in.review = [](QString, filtering::ExtensionPermissionPreview) -> QCoro::Task<bool> {
+        standIn("showExtensionPermissionReview");
+        co_return false;
+    };
+    in.confirmUserScript = [](QString) -> QCoro::Task<bool> {
+        standIn("the user script's install confirmation");
+        co_return false;
+    };
+    in.installPackage = [](QByteArray bytes, QString name, QString source, bool isXpi) -> QCoro::Task<Outcome> {
+        auto &service = filtering::UserScriptService::instance();
+        const filtering::InstallResult r = isXpi ? co_await service.installFromXpiBytes(bytes, name, source)
+                                                 : co_await service.installFromCrxBytes(bytes, name, source);
+        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, r.error().message};
+    };
+    in.installUserScript = [](QString text) -> QCoro::Task<Outcome> {
+        const filtering::InstallResult r = co_await filtering::UserScriptService::instance().installFromText(text);
+        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, r.error().message};
+    };
+    return in;
+}
+
 class DefaultBootstrapServices : public BootstrapServices {
 public:
     explicit DefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook)
@@ -131,10 +222,43 @@ public:
         downloads::CentralDownloadManager::instance().restore();
         co_return;
     }
-    QObject *createShareCoordinator(QObject *, std::function<void()>) override
+    QObject *createShareCoordinator(QObject *, std::function<void()> openHome) override
     {
-        standIn("new ShareIntentCoordinator");
-        return nullptr;
+        desktop::ShareIntentCoordinator::Services services;
+        services.quick = quickDownloaderStandIn();
+        services.installer = extensionInstaller();
+        services.openHome = std::move(openHome);
+        // The coordinator starts after the first frame, when the root's navigator is there.
+        services.navigatorReady = [] { return true; };
+        services.openBrowserPage = [](const QString &url, bool isPrivate) {
+            if (isPrivate)
+                navigation::BrowserSession::instance().openInNewPrivateTab(url);
+            else
+                navigation::BrowserSession::instance().openInNewTab(url);
+            return true;
+        };
+        services.popToFirstScreen = [] { standIn("the navigator's pop to its first screen"); };
+        services.openMediaScreen = [](const QString &path, bool isAudio) {
+            if (isAudio)
+                AppNavigator::instance().pushRoute(Routes::audioPlayer, {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
+            else
+                AppNavigator::instance().pushRoute(Routes::mediaViewer, {{QStringLiteral("file"), path}});
+        };
+        services.afterFrame = [this](std::function<void()> callback) { whenNextFrame(std::move(callback)); };
+        services.openSharedUrlsDirectly = [] { return settings::BrowserPrefs::instance().openSharedUrlsDirectly(); };
+        services.showMessage = [](const QString &text, bool) {
+            MessageBarHost::instance().dismiss();
+            MessageBarHost::instance().show(text, 4000);
+        };
+        services.initialLink = [] { return desktop::AppLinks::instance().initialLink(); };
+        auto *coordinator = new desktop::ShareIntentCoordinator(std::move(services));
+        QObject::connect(&desktop::AppLinks::instance(), &desktop::AppLinks::linkReceived, coordinator,
+                         [coordinator](const QString &link) { coordinator->handleIncomingLink(link); });
+        QObject::connect(&desktop::AppLinks::instance(), &desktop::AppLinks::argumentsReceived, coordinator,
+                         [coordinator](const QStringList &arguments) {
+                             home::detach(coordinator->handleLaunchArguments(arguments), "handed-over arguments");
+                         });
+        return coordinator;
     }
     void whenNextFrame(std::function<void()> callback) override
     {
@@ -143,9 +267,16 @@ public:
         else
             QTimer::singleShot(0, std::move(callback));
     }
-    QCoro::Task<> startShareCoordinator(QObject *) override { return standInTask("ShareIntentCoordinator::start"); }
-    QCoro::Task<> handleLaunchArguments(QObject *, QStringList) override
+    QCoro::Task<> startShareCoordinator(QObject *coordinator) override
     {
+        if (auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator))
+            return c->start();
+        return standInTask("ShareIntentCoordinator::start");
+    }
+    QCoro::Task<> handleLaunchArguments(QObject *coordinator, QStringList arguments) override
+    {
+        if (auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator))
+            return c->handleLaunchArguments(std::move(arguments));
         return standInTask("ShareIntentCoordinator::handleLaunchArguments");
     }
     QObject *createBackend() override { return nullptr; } // new BackendService
@@ -293,9 +424,17 @@ QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory() { return standInTask("
 
 QCoro::Task<> DefaultStartupSteps::loadVideoPlaybackSettings() { return video::VideoPlaybackSettings::instance().load(); }
 
-QCoro::Task<> DefaultStartupSteps::startWidgetRouter() { return standInTask("WidgetRouterService::start"); }
+QCoro::Task<> DefaultStartupSteps::startWidgetRouter()
+{
+    desktop::WidgetRouterService::instance().start();
+    co_return;
+}
 
-QCoro::Task<> DefaultStartupSteps::initDesktopShortcuts() { return standInTask("DesktopShortcutService::initialize"); }
+QCoro::Task<> DefaultStartupSteps::initDesktopShortcuts()
+{
+    desktop::DesktopShortcutService::instance().initialize();
+    co_return;
+}
 
 void DefaultStartupSteps::mountRoot(platform::PrefsStore &prefs, const QStringList &launchArgs)
 {
@@ -317,22 +456,14 @@ void DefaultStartupSteps::whenFirstFrameRendered(std::function<void()> callback)
 void DefaultStartupSteps::ensureNavigatorAndMenuBridge()
 {
     AppNavigator::instance();
-    standIn("MacOsAppMenuBridge::instance");
+    desktop::MacOsAppMenuBridge::instance();
 }
 
 } // namespace corvane::shell
 
 namespace corvane::shell {
 
-QCoro::Task<> requestDefaultBrowser()
-{
-    try {
-        co_await channels::ChannelRegistry::instance().call(channels::kDefaultsChannel,
-                                                            QStringLiteral("requestDefaultBrowser"));
-    } catch (...) {
-        // The answer is not used; a failure changes nothing for the caller.
-    }
-}
+QCoro::Task<> requestDefaultBrowser() { return desktop::DefaultBrowserService::instance().requestDefault(); }
 
 QCoro::Task<> requestNotificationPermission() { return standInTask("NotificationService::requestOsPermission"); }
 
@@ -486,36 +617,28 @@ public:
     }
 };
 
-// ShareHelper: link cleaning under "share_clean_links_v1"; texts go to the platform's share sheet.
-class ShareHelperStandIn : public settings::ShareActions {
+// The settings screens' share actions: link cleaning's switch and texts, through ShareHelper.
+class ShareHelperActions : public settings::ShareActions {
 public:
-    bool isCleanLinksEnabled() override
-    {
-        return PrefsStore::instance().getBool(QStringLiteral("share_clean_links_v1")).value_or(true);
-    }
-    void setCleanLinksEnabled(bool enabled) override
-    {
-        PrefsStore::instance().setBool(QStringLiteral("share_clean_links_v1"), enabled);
-    }
+    bool isCleanLinksEnabled() override { return desktop::ShareHelper::instance().isCleanLinksEnabled(); }
+    void setCleanLinksEnabled(bool enabled) override { desktop::ShareHelper::instance().setCleanLinksEnabled(enabled); }
     QCoro::Task<> shareText(QString text, QString subject, QRectF anchor) override
     {
-        if (text.trimmed().isEmpty())
-            co_return;
-        platform::ShareRequest request;
-        request.text = text;
-        request.subject = subject;
-        request.anchor = anchor;
-        co_await platform::ShareSheet::instance().share(request);
+        co_await desktop::ShareHelper::instance().shareText(text, subject, anchor);
     }
 };
 
-// FAQPage, ExtensionsPage, CustomizeToolbarPage, KeyboardShortcutsPage, OnlineVideoPlaylistsPage,
+// The keyboard shortcuts page opens; FAQPage, ExtensionsPage, CustomizeToolbarPage, OnlineVideoPlaylistsPage,
 // SavedLinksBookmarkPickerPage, PaymentMethodsPage, McpServersSettingsPage,
 // OsselDiagnosticsPage, showHomeCustomiseSheet: none opens yet.
 class NeighbourScreensStandIn : public settings::NeighbourScreens {
 public:
     QCoro::Task<QVariant> open(Screen screen) override
     {
+        if (screen == Screen::KeyboardShortcuts) {
+            AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
+            co_return QVariant();
+        }
         static const char *const names[] = {"ExtensionsPage",        "FAQPage",
                                             "CustomizeToolbarPage",  "KeyboardShortcutsPage",
                                             "OnlineVideoPlaylistsPage", "SavedLinksBookmarkPickerPage",
@@ -536,7 +659,7 @@ settings::SettingsNeighbours settingsNeighbourStandIns()
     static QuickDownloaderStandIn quickDownloader;
     static VideoPlaybackSettingsStandIn videoQuality;
     static AssistantStandIn assistant;
-    static ShareHelperStandIn share;
+    static ShareHelperActions share;
     static NeighbourScreensStandIn screens;
     return {&customEngines, &notifications, &quickDownloader, &videoQuality, &assistant,
             &share,         nullptr,        nullptr,         &screens};
@@ -562,10 +685,44 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     n.print = page("print to PDF");
     n.openCustomizeToolbarRoot = page("openCustomizeToolbarRoot");
     n.voiceSearch = [](std::function<void(const QString &)>) { standIn("VoiceSearchService::listen"); };
-    n.shareLink = [](const QString &) { standIn("ShareHelper::shareLink"); };
+    n.shareLink = [](const QString &url) {
+        home::detach([](QString url) -> QCoro::Task<> {
+            co_await desktop::ShareHelper::instance().shareLink(url, QString(), QRectF());
+        }(url), "sharing a link");
+    };
     n.mediaButtonEnabled = [] { return false; };
     n.setMediaButtonEnabled = [](bool) { standIn("QuickDownloaderService::setFloatingButtonEnabled"); };
     return n;
+}
+
+desktop::InstallServices desktopNeighbourStandIns()
+{
+    const chrome::ChromeNeighbours chrome = chromeNeighbourStandIns();
+    auto page = [](const char *operation) { return [operation](browser::PlatformBrowserPageState *) { standIn(operation); }; };
+    auto screen = [](const char *operation) { return [operation] { standIn(operation); }; };
+    desktop::InstallServices s;
+    s.routes.audioLibrary = screen("AudioLibraryPage");
+    s.routes.quickDownloader = screen("QuickDownloadPage");
+    s.routes.assistant = screen("OsselChatSheet");
+    s.routes.help = screen("FAQPage");
+    s.pageCommands.savePage = chrome.saveCurrentPage;
+    s.pageCommands.showHistory = chrome.showHistory;
+    s.pageCommands.showBookmarks = chrome.showBookmarks;
+    s.pageCommands.showAbout = page("the about dialog");
+    s.pageCommands.showHelp = page("FAQPage");
+    s.pageCommands.quickDownloader = [](const QString &) { standIn("QuickDownloadPage"); };
+    s.pageCommands.splitWithNextTab = page("PlatformBrowserPageState::splitWithNextTab");
+    s.pageCommands.closeSplitView = page("PlatformBrowserPageState::closeSplitView");
+    s.pageCommands.showTabContextMenu = page("PlatformBrowserPageState::showTabContextMenu");
+    s.routerScreens.hideQuickDownloaderWithDismissal = screen("QuickDownloaderService::hideDownloader");
+    s.routerScreens.enableFloatingButton = screen("QuickDownloaderService::enableFloatingButton");
+    s.routerScreens.searchEntry = [](desktop::WidgetEntryMode) { standIn("WidgetSearchEntryScreen"); };
+    s.routerScreens.urlActions = [](desktop::WidgetUrlActionMode) { standIn("WidgetUrlActionsScreen"); };
+    s.routerScreens.mainNavigationAlone = screen("the navigator's pop to its first screen");
+    s.routerScreens.audioLibrary = screen("AudioLibraryPage");
+    s.routerScreens.extensionLibrary = screen("ExtensionLibraryPage");
+    s.routerScreens.quickDownload = [](const QString &) { standIn("QuickDownloadPage"); };
+    return s;
 }
 
 } // namespace corvane::shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chrome/neighbours.h"
+#include "desktop/install.h"
 
 #include "home/homepagestate.h"
 #include "settings/neighbours.h"
@@ -99,8 +100,8 @@ void setDownloadNoticeLanguage(const QString &code);
 
 // What the settings screens use of subsystems not built yet: CustomEngineStore (its list in
 // "custom_search_engines"), NotificationService's master switch, QuickDownloaderService's two
-// switches, VideoPlaybackSettings' preferred quality, OsselAssistantService's switch, ShareHelper
-// (link cleaning, shareText) and the screens of other subsystems (none opens yet). The data
+// switches, VideoPlaybackSettings' preferred quality, OsselAssistantService's switch and the screens
+// of other subsystems (none opens yet); sharing goes through ShareHelper. The data
 // transfers and the sensitive-action gate are the accounts subsystem's own (none: nothing passes).
 // Made once; they live for the process.
 settings::SettingsNeighbours settingsNeighbourStandIns();
@@ -108,8 +109,13 @@ settings::SettingsNeighbours settingsNeighbourStandIns();
 // What the browser chrome calls of subsystems not built yet: the tab overview, history and
 // bookmarks sheets, the extensions page and sheet, the developer panel, page translation, reader
 // mode, saving the page, the live zoom bar, the engine picker, the add-to-home dialog, the QR
-// scanner, printing, the toolbar customiser, ShareHelper::shareLink, VoiceSearchService::listen and the quick
-// downloader's floating button; each only names itself.
+// scanner, printing, the toolbar customiser, VoiceSearchService::listen and the quick downloader's
+// floating button; each only names itself. Links are shared through ShareHelper.
 chrome::ChromeNeighbours chromeNeighbourStandIns();
+
+// What desktop commands open of subsystems not built yet: AudioLibraryPage, QuickDownloadPage,
+// OsselChatSheet, FAQPage, the history and bookmarks sheets, the about dialog, saving the page and
+// split view; each only names itself. The composition root fills in the screens that are built.
+desktop::InstallServices desktopNeighbourStandIns();
 
 } // namespace corvane::shell

@@ -4,13 +4,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
-#include <QRect>
 #include <QStandardPaths>
 #include <QTest>
 
-#include <optional>
 
 // The built program, started the way a user starts it with an address: the page opens in a tab.
 class LaunchUrlTest : public QObject {
@@ -18,7 +16,8 @@ class LaunchUrlTest : public QObject {
 private slots:
     void addressOnTheCommandLineOpensInATab();
     void pageDownloadReachesTheQueue();
-    void firstLaunchOpensTheAddressOnceTheOnboardingEnds();
+    void firstLaunchOpensTheAddressOverTheOnboarding();
+    void secondStartHandsItsLinkOver();
 };
 
 namespace {
@@ -43,34 +42,6 @@ void stop(QProcess &program)
     program.terminate();
     if (!program.waitForFinished(10000))
         program.kill();
-}
-
-QByteArray xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    return tool.waitForFinished(10000) && tool.exitCode() == 0 ? tool.readAllStandardOutput() : QByteArray();
-}
-
-// The program's main window on the display (the largest of its windows), found through xdotool.
-std::optional<QRect> mainWindowOf(qint64 pid)
-{
-    std::optional<QRect> found;
-    const QList<QByteArray> ids = xdotool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)}).split('\n');
-    for (const QByteArray &id : ids) {
-        if (id.trimmed().isEmpty())
-            continue;
-        QHash<QByteArray, int> g;
-        for (const QByteArray &line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())}).split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                g.insert(line.left(eq), line.mid(eq + 1).toInt());
-        }
-        const QRect rect(g.value("X"), g.value("Y"), g.value("WIDTH"), g.value("HEIGHT"));
-        if (rect.width() > 200 && (!found || rect.width() * rect.height() > found->width() * found->height()))
-            found = rect;
-    }
-    return found;
 }
 
 } // namespace
@@ -132,11 +103,10 @@ void LaunchUrlTest::pageDownloadReachesTheQueue()
     QVERIFY2(ok, "the page's download did not reach the download queue");
 }
 
-// A first launch with an address: the onboarding comes first, and the page is asked for only once
-// its last page is done. The onboarding is clicked through as a user would, on its main button.
-void LaunchUrlTest::firstLaunchOpensTheAddressOnceTheOnboardingEnds()
+// A first launch with an address: a shared link brings the main navigation forward in place of
+// the onboarding (for this run only; it is not marked as done) and the page opens without a click.
+void LaunchUrlTest::firstLaunchOpensTheAddressOverTheOnboarding()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is needed (scripts/setup)");
     PageServer server;
     QVERIFY(server.start());
     server.setPage("/page", "<html><head><title>Launched page</title></head><body>hello</body></html>");
@@ -147,30 +117,54 @@ void LaunchUrlTest::firstLaunchOpensTheAddressOnceTheOnboardingEnds()
     QProcess program;
     startIn(program, home, {server.url("/page").toString()});
     QVERIFY(program.waitForStarted());
-    std::optional<QRect> window;
-    QVERIFY(QTest::qWaitFor([&] { return (window = mainWindowOf(program.processId())).has_value(); }, 60000));
-    // Drawn, and with the onboarding up, still nothing asked for.
-    QTest::qWait(3000);
-    QVERIFY2(!requested(), "the address opened behind the onboarding");
-
-    // Clicks that land while a page is busy or moving do nothing, so the button is pressed until the
-    // page comes, at least once for each of the eight onboarding pages.
-    int clicks = 0;
-    QElapsedTimer clicking;
-    clicking.start();
-    while (!requested() && clicking.elapsed() < 150000) {
-        window = mainWindowOf(program.processId()).value_or(*window);
-        const QPoint cta(window->x() + window->width() / 2, window->y() + window->height() - 72);
-        xdotool({QStringLiteral("mousemove"), QString::number(cta.x()), QString::number(cta.y()), QStringLiteral("click"),
-                 QStringLiteral("1")});
-        ++clicks;
-        QTest::qWaitFor(requested, 1500);
-    }
+    const bool ok = QTest::qWaitFor(requested, 60000);
     const QByteArray prefs = home.prefsText();
     stop(program);
-    QVERIFY2(requested(), "the launched address never opened after the onboarding");
-    QVERIFY2(clicks >= 8, qPrintable(QStringLiteral("the address opened after %1 of the 8 pages").arg(clicks)));
-    QVERIFY(prefs.contains("corvane_first_launch_v1"));
+    QVERIFY2(ok, "the launched address never opened");
+    QVERIFY(!prefs.contains(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+}
+
+// A second start of the program hands its share link to the running one over the owner-only
+// local socket and ends with 0; the running program opens the shared page.
+void LaunchUrlTest::secondStartHandsItsLinkOver()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/shared", "<html><head><title>Shared page</title></head><body>shared</body></html>");
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QVERIFY(home.writePrefs(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+    QProcess first;
+    startIn(first, home, {});
+    QVERIFY(first.waitForStarted());
+    const QString socket = home.filePath(QStringLiteral("runtime/corvane-instance"));
+    const bool listening = QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 60000);
+    if (!listening)
+        stop(first);
+    QVERIFY2(listening, "the running program serves no instance socket");
+    // Only the owner may reach it.
+    QCOMPARE(QFileInfo(socket).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+
+    const QString link = QStringLiteral("corvane://share?url=") + QString::fromLatin1(QUrl::toPercentEncoding(server.url("/shared").toString()));
+    QProcess second;
+    startIn(second, home, {link});
+    const bool ended = second.waitForFinished(30000);
+    const auto opened = [&] {
+        for (const QJsonValue &tab : storedTabs(home)) {
+            if (tab.toObject().value(QStringLiteral("url")).toString() == server.url("/shared").toString())
+                return true;
+        }
+        return false;
+    };
+    const bool ok = ended && QTest::qWaitFor(opened, 60000);
+    if (!ended)
+        stop(second);
+    stop(first);
+    QVERIFY2(ended, "the second start kept running");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(ok, "the running program did not open the handed-over link");
 }
 
 QTEST_GUILESS_MAIN(LaunchUrlTest)

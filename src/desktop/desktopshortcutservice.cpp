@@ -1,0 +1,340 @@
+#include "desktop/desktopshortcutservice.h"
+
+#include "desktop/logging.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonDocument>
+#include <QKeySequence>
+
+namespace corvane::desktop {
+
+namespace {
+
+DesktopShortcutBinding key(int qtKey, bool control, bool shift = false, bool alt = false, bool meta = false)
+{
+    DesktopShortcutBinding b;
+    b.keyId = DesktopShortcutBinding::keyIdOf(qtKey);
+    b.keyLabel = DesktopShortcutBinding::labelOf(qtKey);
+    b.control = control;
+    b.shift = shift;
+    b.alt = alt;
+    b.meta = meta;
+    return b;
+}
+// The platform's primary modifier (Ctrl here), with shift when asked.
+DesktopShortcutBinding primary(int qtKey, bool shift = false) { return key(qtKey, true, shift); }
+
+} // namespace
+
+QString DesktopShortcutBinding::prettyKey(const QString &label)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("arrow left"), QStringLiteral("←")},  {QStringLiteral("arrow right"), QStringLiteral("→")},
+        {QStringLiteral("arrow up"), QStringLiteral("↑")},    {QStringLiteral("arrow down"), QStringLiteral("↓")},
+        {QStringLiteral("tab"), QStringLiteral("⇥")},         {QStringLiteral("escape"), QStringLiteral("Esc")},
+        {QStringLiteral("equal"), QStringLiteral("=")},       {QStringLiteral("minus"), QStringLiteral("−")},
+        {QStringLiteral("bracket left"), QStringLiteral("[")}, {QStringLiteral("bracket right"), QStringLiteral("]")},
+        {QStringLiteral("comma"), QStringLiteral(",")},       {QStringLiteral("slash"), QStringLiteral("/")},
+    };
+    const auto it = names.constFind(label.toLower());
+    if (it != names.constEnd())
+        return *it;
+    return label.size() == 1 ? label.toUpper() : label;
+}
+
+QString DesktopShortcutBinding::displayLabel() const
+{
+    QStringList parts;
+    if (control)
+        parts.append(QStringLiteral("Ctrl"));
+    if (alt)
+        parts.append(QStringLiteral("Alt"));
+    if (shift)
+        parts.append(QStringLiteral("Shift"));
+    if (meta)
+        parts.append(QStringLiteral("Win"));
+    parts.append(prettyKey(keyLabel));
+    return parts.join(QLatin1Char('+'));
+}
+
+QJsonObject DesktopShortcutBinding::toJson() const
+{
+    return {{QStringLiteral("keyId"), double(keyId)}, {QStringLiteral("keyLabel"), keyLabel},
+            {QStringLiteral("control"), control},      {QStringLiteral("meta"), meta},
+            {QStringLiteral("alt"), alt},              {QStringLiteral("shift"), shift}};
+}
+
+std::optional<DesktopShortcutBinding> DesktopShortcutBinding::fromJson(const QJsonValue &value, QString *error)
+{
+    const auto fail = [error](const QString &why) -> std::optional<DesktopShortcutBinding> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (!value.isObject())
+        return fail(QStringLiteral("a binding is not an object"));
+    const QJsonObject o = value.toObject();
+    if (!o.value(u"keyId").isDouble())
+        return fail(QStringLiteral("a binding has no numeric keyId"));
+    DesktopShortcutBinding b;
+    b.keyId = qint64(o.value(u"keyId").toDouble());
+    b.keyLabel = o.value(u"keyLabel").isString() ? o.value(u"keyLabel").toString() : QString();
+    const auto flag = [&o](const char16_t *name) { return o.value(QStringView(name)) == QJsonValue(true); };
+    b.control = flag(u"control");
+    b.meta = flag(u"meta");
+    b.alt = flag(u"alt");
+    b.shift = flag(u"shift");
+    return b;
+}
+
+qint64 DesktopShortcutBinding::keyIdOf(int qtKey)
+{
+    if (qtKey > 0 && qtKey < 0x01000000)
+        return QChar(char16_t(qtKey)).toLower().unicode();
+    return qtKey;
+}
+
+QString DesktopShortcutBinding::labelOf(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Left: return QStringLiteral("Arrow Left");
+    case Qt::Key_Right: return QStringLiteral("Arrow Right");
+    case Qt::Key_Up: return QStringLiteral("Arrow Up");
+    case Qt::Key_Down: return QStringLiteral("Arrow Down");
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return QStringLiteral("Tab");
+    case Qt::Key_Escape: return QStringLiteral("Escape");
+    case Qt::Key_Home: return QStringLiteral("Home");
+    case Qt::Key_End: return QStringLiteral("End");
+    case Qt::Key_PageUp: return QStringLiteral("Page Up");
+    case Qt::Key_PageDown: return QStringLiteral("Page Down");
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QStringLiteral("Enter");
+    case Qt::Key_Backspace: return QStringLiteral("Backspace");
+    case Qt::Key_Delete: return QStringLiteral("Delete");
+    case Qt::Key_Insert: return QStringLiteral("Insert");
+    case Qt::Key_Space: return QStringLiteral("Space");
+    default: break;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35)
+        return QStringLiteral("F%1").arg(qtKey - Qt::Key_F1 + 1);
+    if (qtKey > 0 && qtKey < 0x01000000)
+        return QString(QChar(char16_t(qtKey))).toUpper();
+    return QKeySequence(qtKey).toString(QKeySequence::PortableText);
+}
+
+std::optional<int> DesktopShortcutBinding::logicalKey() const
+{
+    if (keyId <= 0 || keyId > 0x01ffffff)
+        return std::nullopt;
+    if (keyId < 0x01000000) {
+        const QChar c{char16_t(keyId)};
+        if (keyId > 0xffff || !c.isPrint())
+            return std::nullopt;
+        return int(c.toUpper().unicode());
+    }
+    const QString name = QKeySequence(int(keyId)).toString(QKeySequence::PortableText);
+    if (name.isEmpty() || name.contains(QLatin1StringView("Unknown")))
+        return std::nullopt;
+    return int(keyId);
+}
+
+DesktopShortcutBinding DesktopShortcutBinding::fromKey(int qtKey, int modifiers)
+{
+    const Qt::KeyboardModifiers m(modifiers);
+    return key(qtKey == Qt::Key_Backtab ? int(Qt::Key_Tab) : qtKey, m.testFlag(Qt::ControlModifier),
+               m.testFlag(Qt::ShiftModifier) || qtKey == Qt::Key_Backtab, m.testFlag(Qt::AltModifier),
+               m.testFlag(Qt::MetaModifier));
+}
+
+const QList<DesktopShortcutDefinition> &DesktopShortcutService::definitions()
+{
+    static const QList<DesktopShortcutDefinition> table = [] {
+        const QString tabs = QStringLiteral("Tabs"), nav = QStringLiteral("Navigation"), page = QStringLiteral("Page"),
+                      tools = QStringLiteral("Browser tools"), app = QStringLiteral("Corvane");
+        QList<DesktopShortcutDefinition> t = {
+            {QStringLiteral("new_tab"), QStringLiteral("New tab"), tabs, primary(Qt::Key_T)},
+            {QStringLiteral("new_incognito_tab"), QStringLiteral("New incognito tab"), tabs, primary(Qt::Key_N, true)},
+            {QStringLiteral("close_tab"), QStringLiteral("Close current tab"), tabs, primary(Qt::Key_W)},
+            {QStringLiteral("close_window"), QStringLiteral("Close window"), tabs, primary(Qt::Key_W, true)},
+            {QStringLiteral("reopen_closed_tab"), QStringLiteral("Reopen closed tab"), tabs, primary(Qt::Key_T, true)},
+            {QStringLiteral("next_tab"), QStringLiteral("Next tab"), tabs, key(Qt::Key_Tab, true)},
+            {QStringLiteral("previous_tab"), QStringLiteral("Previous tab"), tabs, key(Qt::Key_Tab, true, true)},
+        };
+        for (int n = 1; n <= 8; ++n)
+            t.append({QStringLiteral("select_tab_%1").arg(n), QStringLiteral("Select tab %1").arg(n), tabs,
+                      primary(Qt::Key_0 + n)});
+        t += QList<DesktopShortcutDefinition>{
+            {QStringLiteral("select_last_tab"), QStringLiteral("Select last tab"), tabs, primary(Qt::Key_9)},
+            {QStringLiteral("focus_address"), QStringLiteral("Focus address bar"), nav, primary(Qt::Key_L)},
+            {QStringLiteral("go_back"), QStringLiteral("Back"), nav, key(Qt::Key_Left, false, false, true)},
+            {QStringLiteral("go_forward"), QStringLiteral("Forward"), nav, key(Qt::Key_Right, false, false, true)},
+            {QStringLiteral("reload_page"), QStringLiteral("Reload page"), nav, primary(Qt::Key_R)},
+            {QStringLiteral("hard_reload"), QStringLiteral("Reload without cache"), nav, primary(Qt::Key_R, true)},
+            {QStringLiteral("app_home"), QStringLiteral("Corvane home"), nav, key(Qt::Key_Home, false, false, true)},
+            {QStringLiteral("find_in_page"), QStringLiteral("Find in page"), page, primary(Qt::Key_F)},
+            {QStringLiteral("zoom_in"), QStringLiteral("Zoom in"), page, primary(Qt::Key_Equal)},
+            {QStringLiteral("zoom_out"), QStringLiteral("Zoom out"), page, primary(Qt::Key_Minus)},
+            {QStringLiteral("zoom_reset"), QStringLiteral("Reset zoom"), page, primary(Qt::Key_0)},
+            {QStringLiteral("fullscreen"), QStringLiteral("Toggle full screen"), page, key(Qt::Key_F11, false)},
+            {QStringLiteral("save_page"), QStringLiteral("Save page"), page, primary(Qt::Key_S)},
+            {QStringLiteral("add_bookmark"), QStringLiteral("Bookmark current page"), page, primary(Qt::Key_D)},
+            {QStringLiteral("tabs_overview"), QStringLiteral("Tab overview"), tools, primary(Qt::Key_Backslash, true)},
+            {QStringLiteral("downloads"), QStringLiteral("Downloads"), tools, primary(Qt::Key_J, true)},
+            {QStringLiteral("quick_downloader"), QStringLiteral("Quick Downloader"), tools, primary(Qt::Key_D, true)},
+            {QStringLiteral("history"), QStringLiteral("History"), tools, primary(Qt::Key_Y)},
+            {QStringLiteral("bookmarks"), QStringLiteral("Bookmarks"), tools, primary(Qt::Key_B)},
+            {QStringLiteral("extensions"), QStringLiteral("Extensions"), tools, primary(Qt::Key_E, true)},
+            {QStringLiteral("settings"), QStringLiteral("Settings"), app, primary(Qt::Key_Comma)},
+            {QStringLiteral("ossel_assistant"), QStringLiteral("Ossel Assistant"), app, primary(Qt::Key_K)},
+            {QStringLiteral("audio_library"), QStringLiteral("Audio Library"), app, primary(Qt::Key_1, true)},
+            {QStringLiteral("gallery"), QStringLiteral("Gallery"), app, primary(Qt::Key_2, true)},
+            {QStringLiteral("link_storage"), QStringLiteral("Link Storage"), app, primary(Qt::Key_3, true)},
+            {QStringLiteral("locked_folder"), QStringLiteral("Locked Folder"), app, primary(Qt::Key_4, true)},
+            {QStringLiteral("faq"), QStringLiteral("Corvane Help"), app, primary(Qt::Key_Slash, true)},
+        };
+        return t;
+    }();
+    return table;
+}
+
+const DesktopShortcutDefinition *DesktopShortcutService::definition(const QString &id)
+{
+    for (const DesktopShortcutDefinition &d : definitions()) {
+        if (d.id == id)
+            return &d;
+    }
+    return nullptr;
+}
+
+DesktopShortcutService &DesktopShortcutService::instance()
+{
+    static DesktopShortcutService service;
+    return service;
+}
+
+DesktopShortcutService::DesktopShortcutService(platform::PrefsStore *prefs, QObject *parent)
+    : QObject(parent)
+    , m_prefs(prefs)
+{
+}
+
+platform::PrefsStore &DesktopShortcutService::prefs() const { return m_prefs ? *m_prefs : platform::PrefsStore::instance(); }
+
+void DesktopShortcutService::initialize()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    const QString stored = prefs().getString(prefsKey).value_or(QString());
+    if (stored.isEmpty())
+        return;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &parseError);
+    QString error;
+    if (parseError.error != QJsonParseError::NoError)
+        error = parseError.errorString();
+    else if (!doc.isObject())
+        error = QStringLiteral("not an object");
+    if (error.isEmpty()) {
+        const QJsonObject o = doc.object();
+        // QJsonObject keeps its keys sorted, not in the stored order; the order only decides where
+        // a later change puts the id, which the stored string then rewrites whole.
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+            if (it.value().isNull()) {
+                m_overrides.append({it.key(), std::nullopt});
+                continue;
+            }
+            const auto binding = DesktopShortcutBinding::fromJson(it.value(), &error);
+            if (!binding)
+                break;
+            m_overrides.append({it.key(), binding});
+        }
+    }
+    if (!error.isEmpty())
+        qCWarning(lcDesktop).noquote() << "DesktopShortcutService: ignored invalid preferences:" << error;
+}
+
+std::optional<DesktopShortcutBinding> DesktopShortcutService::bindingFor(const QString &id) const
+{
+    for (const auto &[overrideId, binding] : m_overrides) {
+        if (overrideId == id)
+            return binding;
+    }
+    const DesktopShortcutDefinition *d = definition(id);
+    if (!d)
+        return std::nullopt;
+    return d->defaultBinding;
+}
+
+void DesktopShortcutService::save()
+{
+    QJsonObject o;
+    for (const auto &[id, binding] : m_overrides)
+        o.insert(id, binding ? QJsonValue(binding->toJson()) : QJsonValue(QJsonValue::Null));
+    prefs().setString(prefsKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+}
+
+void DesktopShortcutService::setBinding(const QString &id, std::optional<DesktopShortcutBinding> binding)
+{
+    bool known = false;
+    for (auto &entry : m_overrides) {
+        if (entry.first == id) {
+            entry.second = binding;
+            known = true;
+            break;
+        }
+    }
+    if (!known)
+        m_overrides.append({id, binding});
+    save();
+    emit changed();
+}
+
+void DesktopShortcutService::resetAction(const QString &id)
+{
+    m_overrides.removeIf([&id](const auto &entry) { return entry.first == id; });
+    save();
+    emit changed();
+}
+
+void DesktopShortcutService::resetAll()
+{
+    m_overrides.clear();
+    prefs().remove(prefsKey);
+    emit changed();
+}
+
+std::optional<QString> DesktopShortcutService::conflictingAction(const DesktopShortcutBinding &binding, const QString &id) const
+{
+    for (const DesktopShortcutDefinition &d : definitions()) {
+        if (d.id == id)
+            continue;
+        const auto other = bindingFor(d.id);
+        if (other && other->sameAs(binding))
+            return d.id;
+    }
+    return std::nullopt;
+}
+
+QList<DesktopShortcutService::Activator> DesktopShortcutService::activators() const
+{
+    QList<Activator> out;
+    for (const DesktopShortcutDefinition &d : definitions()) {
+        const auto binding = bindingFor(d.id);
+        if (!binding)
+            continue;
+        const auto qtKey = binding->logicalKey();
+        if (!qtKey)
+            continue;
+        Qt::KeyboardModifiers m;
+        m.setFlag(Qt::ControlModifier, binding->control);
+        m.setFlag(Qt::ShiftModifier, binding->shift);
+        m.setFlag(Qt::AltModifier, binding->alt);
+        m.setFlag(Qt::MetaModifier, binding->meta);
+        out.append({*qtKey, int(m.toInt()), d.id});
+    }
+    return out;
+}
+
+} // namespace corvane::desktop

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "desktop/desktoppagecommands.h"
+#include "desktop/macosappmenubridge.h"
+#include "desktop/widgetrouterservice.h"
+
+#include <QUrl>
+
+namespace corvane::desktop {
+
+// The key layer the shell shows over every screen, and the shortcut editor's page.
+inline QUrl shortcutHostView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/BrowserShortcuts.qml")); }
+inline QUrl keyboardShortcutsPageView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/KeyboardShortcutsPage.qml")); }
+
+struct InstallServices {
+    // How the screens that shortcut commands name are opened when no page takes the command.
+    MacOsAppMenuBridge::Routes routes;
+    // What a browser page's commands open beyond the page itself.
+    DesktopPageCommands::Services pageCommands;
+    // What the launcher links reach: the audio engine and the screens they open.
+    WidgetRouterService::Audio routerAudio;
+    WidgetRouterService::Screens routerScreens;
+};
+
+// Desktop integration's part of the composition root: every browser page registers for desktop
+// commands at its start, and the shortcut commands find their screens. The channel server is
+// DesktopCommandDispatcher::handleMethodCall, which the shell's lock gate fronts. The views need
+// corvane_desktopplugin, imported with Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin).
+void install(InstallServices services);
+
+} // namespace corvane::desktop

@@ -1,0 +1,121 @@
+#include "desktop/keyboardshortcutspagestate.h"
+
+#include <QRegularExpression>
+
+namespace corvane::desktop {
+
+KeyboardShortcutsPageState::KeyboardShortcutsPageState(QObject *parent)
+    : QObject(parent)
+{
+    setService(&DesktopShortcutService::instance());
+}
+
+void KeyboardShortcutsPageState::setService(DesktopShortcutService *service)
+{
+    if (m_service == service)
+        return;
+    if (m_service)
+        disconnect(m_service, nullptr, this, nullptr);
+    m_service = service;
+    connect(m_service, &DesktopShortcutService::changed, this, &KeyboardShortcutsPageState::sectionsChanged);
+    emit sectionsChanged();
+}
+
+QVariantList KeyboardShortcutsPageState::sections() const
+{
+    QStringList order;
+    QHash<QString, QVariantList> rows;
+    for (const DesktopShortcutDefinition &d : DesktopShortcutService::definitions()) {
+        if (!order.contains(d.category))
+            order.append(d.category);
+        const auto binding = m_service->bindingFor(d.id);
+        rows[d.category].append(QVariantMap{{QStringLiteral("id"), d.id},
+                                            {QStringLiteral("label"), d.label},
+                                            {QStringLiteral("bound"), binding.has_value()},
+                                            {QStringLiteral("display"), binding ? binding->displayLabel() : QStringLiteral("Disabled")}});
+    }
+    QVariantList out;
+    for (const QString &category : order)
+        out.append(QVariantMap{{QStringLiteral("category"), category}, {QStringLiteral("rows"), rows.value(category)}});
+    return out;
+}
+
+void KeyboardShortcutsPageState::resetAction(const QString &id) { m_service->resetAction(id); }
+
+void KeyboardShortcutsPageState::resetAll() { m_service->resetAll(); }
+
+QString KeyboardShortcutsPageState::labelOf(const QString &id) const
+{
+    const DesktopShortcutDefinition *d = DesktopShortcutService::definition(id);
+    return d ? d->label : id;
+}
+
+ShortcutRecorderState::ShortcutRecorderState(QObject *parent)
+    : QObject(parent)
+    , m_service(&DesktopShortcutService::instance())
+{
+}
+
+void ShortcutRecorderState::setActionId(const QString &id)
+{
+    if (m_actionId == id)
+        return;
+    m_actionId = id;
+    m_pending.reset();
+    m_error.clear();
+    emit actionIdChanged();
+    emit pendingChanged();
+}
+
+QString ShortcutRecorderState::title() const
+{
+    const DesktopShortcutDefinition *d = DesktopShortcutService::definition(m_actionId);
+    return QStringLiteral("Change ") + (d ? d->label : m_actionId);
+}
+
+void ShortcutRecorderState::handleKey(int key, int modifiers, bool isPress, bool isAutoRepeat)
+{
+    if (!isPress || isAutoRepeat)
+        return;
+    switch (key) {
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_Shift:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return; // still composing
+    case Qt::Key_Escape:
+        emit cancelled();
+        return;
+    default:
+        break;
+    }
+    const DesktopShortcutBinding candidate = DesktopShortcutBinding::fromKey(key, modifiers);
+    static const QRegularExpression functionKey(QStringLiteral("^F\\d+$"));
+    const bool acceptable = candidate.control || candidate.meta || candidate.alt || candidate.shift
+                            || functionKey.match(candidate.keyLabel).hasMatch();
+    if (!acceptable) {
+        m_pending.reset();
+        m_error = QStringLiteral("Use Ctrl, Command, Alt, or a function key so typing is not intercepted.");
+    } else if (const auto other = m_service->conflictingAction(candidate, m_actionId)) {
+        m_pending.reset();
+        const DesktopShortcutDefinition *d = DesktopShortcutService::definition(*other);
+        m_error = QStringLiteral("Already used by %1.").arg(d ? d->label : *other);
+    } else {
+        m_pending = candidate;
+        m_error.clear();
+    }
+    emit pendingChanged();
+}
+
+bool ShortcutRecorderState::save()
+{
+    if (!m_pending || m_actionId.isEmpty())
+        return false;
+    m_service->setBinding(m_actionId, m_pending);
+    return true;
+}
+
+} // namespace corvane::desktop

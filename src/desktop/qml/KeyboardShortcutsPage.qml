@@ -1,0 +1,166 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Desktop
+import Corvane.Shell
+
+// The editor of the user's key bindings: every action by category with its binding, a recorder
+// for a new one, reset one or all.
+Page {
+    id: page
+    objectName: "keyboardShortcutsPage"
+
+    readonly property alias state: editor
+    signal closeRequested()
+    onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
+
+    // Opens the recorder for one action.
+    function edit(id) {
+        recorderDialog.actionId = id
+        recorderDialog.open()
+    }
+
+    KeyboardShortcutsPageState { id: editor }
+
+    header: ToolBar {
+        topPadding: Insets.top
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
+            Label { text: "Keyboard shortcuts"; font.bold: true; Layout.fillWidth: true }
+            ToolButton {
+                objectName: "resetAllButton"
+                text: "Reset all"
+                onClicked: confirmReset.open()
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: Math.min(parent.width - 32, 880)
+            x: (parent.width - width) / 2
+            y: 16
+            spacing: 8
+
+            Label {
+                text: "Click a shortcut, then press the new key combination. Changes apply immediately on macOS and Windows."
+                wrapMode: Text.Wrap
+                opacity: 0.7
+                Layout.fillWidth: true
+            }
+
+            Repeater {
+                model: editor.sections
+                delegate: ColumnLayout {
+                    id: section
+                    required property var modelData
+                    Layout.fillWidth: true
+                    spacing: 4
+
+                    Label {
+                        text: section.modelData.category.toUpperCase()
+                        font.bold: true
+                        font.pixelSize: 12
+                        font.letterSpacing: 1
+                        color: palette.highlight
+                        Layout.topMargin: 12
+                    }
+
+                    Frame {
+                        Layout.fillWidth: true
+                        padding: 0
+                        ColumnLayout {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            spacing: 0
+                            Repeater {
+                                model: section.modelData.rows
+                                delegate: ItemDelegate {
+                                    id: row
+                                    required property var modelData
+                                    required property int index
+                                    objectName: "shortcutRow_" + modelData.id
+                                    Layout.fillWidth: true
+                                    onClicked: page.edit(row.modelData.id)
+                                    contentItem: RowLayout {
+                                        Label {
+                                            text: row.modelData.label
+                                            textFormat: Text.PlainText
+                                            Layout.fillWidth: true
+                                        }
+                                        Label {
+                                            visible: !row.modelData.bound
+                                            text: "Disabled"
+                                            opacity: 0.6
+                                        }
+                                        Rectangle {
+                                            visible: row.modelData.bound
+                                            radius: 8
+                                            color: palette.alternateBase
+                                            implicitWidth: chip.implicitWidth + 16
+                                            implicitHeight: chip.implicitHeight + 8
+                                            Label {
+                                                id: chip
+                                                objectName: "bindingChip"
+                                                anchors.centerIn: parent
+                                                text: row.modelData.display
+                                                textFormat: Text.PlainText
+                                                font.bold: true
+                                            }
+                                        }
+                                        ToolButton {
+                                            text: "\u22EE"
+                                            ToolTip.visible: hovered
+                                            ToolTip.text: "Shortcut options"
+                                            onClicked: options.open()
+                                            Menu {
+                                                id: options
+                                                MenuItem { text: "Change shortcut"; onTriggered: page.edit(row.modelData.id) }
+                                                MenuItem { text: "Reset to default"; onTriggered: editor.resetAction(row.modelData.id) }
+                                            }
+                                        }
+                                    }
+                                    Rectangle {
+                                        visible: row.index < section.modelData.rows.length - 1
+                                        anchors.bottom: parent.bottom
+                                        width: parent.width
+                                        height: 1
+                                        opacity: 0.15
+                                        color: palette.text
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ShortcutRecorderDialog {
+        id: recorderDialog
+        parent: Overlay.overlay
+    }
+
+    Dialog {
+        id: confirmReset
+        objectName: "confirmResetDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: "Reset keyboard shortcuts?"
+        Label { text: "All shortcuts will return to the Corvane defaults." }
+        footer: DialogButtonBox {
+            Button { text: "Cancel"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "Reset all"; highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: editor.resetAll()
+    }
+}

@@ -1,0 +1,102 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Desktop
+
+// Records one new key combination for an action. Every key that reaches it is its own: no
+// shortcut of the app fires while it shows. It stores the binding only on "Save".
+Dialog {
+    id: dialog
+    objectName: "shortcutRecorderDialog"
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: parent
+    title: recorder.title
+
+    property alias actionId: recorder.actionId
+    readonly property alias recorder: recorder
+
+    ShortcutRecorderState {
+        id: recorder
+        onCancelled: dialog.reject()
+    }
+
+    onOpened: keyCatcher.forceActiveFocus()
+
+    contentItem: ColumnLayout {
+        implicitWidth: 430
+        spacing: 12
+
+        Label {
+            text: "Press the keyboard combination you want to use."
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 72
+            radius: 12
+            color: "transparent"
+            border.width: 2
+            border.color: recorder.errorText !== "" ? "#E53935" : palette.mid
+
+            Label {
+                objectName: "pendingLabel"
+                anchors.centerIn: parent
+                text: recorder.hasPending ? recorder.pendingLabel : "Waiting for shortcut\u2026"
+                textFormat: Text.PlainText
+                font.pixelSize: 22
+                font.bold: true
+            }
+
+            // Takes every key event, before any shortcut of the app would.
+            Item {
+                id: keyCatcher
+                objectName: "keyCatcher"
+                anchors.fill: parent
+                focus: true
+                Keys.onShortcutOverride: event => event.accepted = true
+                Keys.onPressed: event => {
+                    event.accepted = true
+                    recorder.handleKey(event.key, event.modifiers, true, event.isAutoRepeat)
+                }
+                Keys.onReleased: event => event.accepted = true
+            }
+        }
+
+        Label {
+            objectName: "errorLabel"
+            visible: recorder.errorText !== ""
+            text: recorder.errorText
+            textFormat: Text.PlainText
+            color: "#E53935"
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        Label {
+            text: "Press Esc to cancel."
+            opacity: 0.6
+            font.pixelSize: 12
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            text: "Cancel"
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            objectName: "saveButton"
+            text: "Save"
+            highlighted: true
+            enabled: recorder.hasPending
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+    }
+
+    onAccepted: recorder.save()
+}

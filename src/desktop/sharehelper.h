@@ -1,0 +1,55 @@
+#pragma once
+
+#include "desktop/urlsanitizer.h"
+#include "platform/sharesheet.h"
+
+#include <QCoro/QCoroTask>
+#include <QRectF>
+#include <QSizeF>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvane::platform {
+class PrefsStore;
+}
+
+namespace corvane::desktop {
+
+// The one way to the system share sheet: one sheet at a time (a request while one shows gets that
+// sheet's result), a link cleaned first while "share_clean_links_v1" is on (absent: on), files
+// checked before anything opens, and the sheet anchored to a 1x1 rectangle at the middle of the
+// element that asked. There is no share sheet on this desktop, so requests end Unavailable.
+class ShareHelper {
+public:
+    static constexpr QLatin1StringView cleanLinksKey{"share_clean_links_v1"};
+
+    static ShareHelper &instance();
+    // Tests give a store of their own; null: the installed one.
+    void setPrefs(platform::PrefsStore *prefs) { m_prefs = prefs; }
+
+    // Each answers the sheet's outcome, or nothing when nothing was shared.
+    QCoro::Task<std::optional<platform::ShareOutcome>> shareLink(QString link, QString subject, QRectF anchor);
+    QCoro::Task<std::optional<platform::ShareOutcome>> shareText(QString text, QString subject, QRectF anchor);
+    QCoro::Task<std::optional<platform::ShareOutcome>> shareFiles(QStringList paths, QString subject, QRectF anchor);
+
+    QCoro::Task<QString> cleanLink(QString link);
+    bool isCleanLinksEnabled() const;
+    void setCleanLinksEnabled(bool enabled);
+
+    // The anchor inside a view of this size for an element's rectangle (none: the view's middle).
+    static QRectF originInsideView(QSizeF viewSize, std::optional<QRectF> element);
+
+    // The sheet on screen now, which later requests wait for.
+    struct InFlight;
+
+private:
+    QCoro::Task<std::optional<platform::ShareOutcome>> runShare(platform::ShareRequest request);
+    platform::PrefsStore &prefs() const;
+
+    std::shared_ptr<InFlight> m_inFlight;
+    UrlSanitizer m_sanitizer;
+    platform::PrefsStore *m_prefs = nullptr;
+};
+
+} // namespace corvane::desktop

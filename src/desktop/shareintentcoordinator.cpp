@@ -1,0 +1,561 @@
+#include "desktop/shareintentcoordinator.h"
+
+#include "channels/methodchannel.h"
+#include "desktop/logging.h"
+#include "desktop/tasks.h"
+
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace corvane::desktop {
+
+namespace {
+
+const QString kShareChannel = QStringLiteral("com.corvane/share");
+// An extension package or user script from outside is read whole; past this it is refused.
+constexpr qint64 kMaxSharedFileBytes = 64 * 1024 * 1024;
+
+bool isWebLink(const QString &text)
+{
+    return text.startsWith(QLatin1StringView("http://")) || text.startsWith(QLatin1StringView("https://"));
+}
+
+bool endsWithAny(const QString &lowerPath, std::initializer_list<const char *> endings)
+{
+    for (const char *e : endings) {
+        if (lowerPath.endsWith(QLatin1StringView(e)))
+            return true;
+    }
+    return false;
+}
+
+// The file's name: the part after the last "/" or "\".
+QString lastSegment(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+// The share channel has no native side here: every call is answered not-implemented, which the
+// intake takes as "nothing shared".
+QCoro::Task<std::optional<QVariant>> shareCall(QString method)
+{
+    try {
+        const channels::MethodReply reply = co_await channels::ChannelRegistry::instance().call(kShareChannel, method);
+        if (reply.isSuccess())
+            co_return reply.value;
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+void clearSharedContent() { detach([]() -> QCoro::Task<> { co_await shareCall(QStringLiteral("clearSharedContent")); }(), "clearing shared content"); }
+
+} // namespace
+
+ShareIntentCoordinator::ShareIntentCoordinator(Services services, QObject *parent)
+    : QObject(parent)
+    , m_s(std::move(services))
+{
+}
+
+qint64 ShareIntentCoordinator::now() const { return m_s.nowMs ? m_s.nowMs() : QDateTime::currentMSecsSinceEpoch(); }
+
+bool ShareIntentCoordinator::isBlockedInternalDeepLink(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    return t.startsWith(QLatin1StringView("corvane://")) && !t.startsWith(QLatin1StringView("corvane://share"));
+}
+
+QString ShareIntentCoordinator::cleanExtractedUrl(const QString &text)
+{
+    // A link that stands in a text is kept as written: no percent-decoding here.
+    QString t = text.trimmed().replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+    static const QString trailing = QStringLiteral(".,;)]}>");
+    while (!t.isEmpty() && trailing.contains(t.back())) {
+        t.chop(1);
+        while (!t.isEmpty() && t.back().isSpace())
+            t.chop(1);
+    }
+    return t;
+}
+
+std::optional<QString> ShareIntentCoordinator::extractFirstUrl(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || isBlockedInternalDeepLink(t))
+        return std::nullopt;
+    if (t.startsWith(QLatin1StringView("corvane://share"))) {
+        const QUrl url(t, QUrl::StrictMode);
+        if (!url.isValid())
+            return std::nullopt;
+        // The query value is percent-decoded once, here.
+        const QString value = QUrlQuery(url).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded).trimmed();
+        if (value.isEmpty())
+            return std::nullopt;
+        return cleanExtractedUrl(value);
+    }
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    if (isWebLink(t) && !t.contains(space) && QUrl(t).isValid() && !QUrl(t).scheme().isEmpty())
+        return cleanExtractedUrl(t);
+    static const QRegularExpression link(QStringLiteral("https?://[^\\s]+"));
+    const QRegularExpressionMatch m = link.match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString cleaned = cleanExtractedUrl(m.captured(0));
+    if (cleaned.isEmpty())
+        return std::nullopt;
+    return cleaned;
+}
+
+QString ShareIntentCoordinator::normalizeShareType(const QString &type)
+{
+    return type.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+bool ShareIntentCoordinator::isAudioPath(const QString &p)
+{
+    return endsWithAny(p, {".mp3", ".m4a", ".aac", ".ogg", ".flac", ".wav", ".opus", ".wma"});
+}
+bool ShareIntentCoordinator::isVideoPath(const QString &p)
+{
+    return endsWithAny(p, {".mp4", ".mkv", ".webm", ".mov", ".avi", ".3gp", ".m4v", ".ts", ".flv"});
+}
+bool ShareIntentCoordinator::isImagePath(const QString &p)
+{
+    return endsWithAny(p, {".jpg", ".jpeg", ".png", ".gif", ".webp", ".heic", ".heif", ".bmp", ".tiff"});
+}
+bool ShareIntentCoordinator::isExtensionFile(const QString &p) { return endsWithAny(p, {".xpi", ".crx", ".user.js"}); }
+
+void ShareIntentCoordinator::runAfterFrame(std::function<void()> action)
+{
+    QPointer<ShareIntentCoordinator> self(this);
+    auto guarded = [self, action = std::move(action)] {
+        if (self)
+            action();
+    };
+    if (m_s.afterFrame)
+        m_s.afterFrame(std::move(guarded));
+    else
+        QTimer::singleShot(0, this, std::move(guarded));
+}
+
+void ShareIntentCoordinator::hideWithDismissal()
+{
+    if (m_s.quick.hideDownloader)
+        m_s.quick.hideDownloader(true);
+}
+
+QCoro::Task<> ShareIntentCoordinator::start()
+{
+    if (m_started)
+        co_return;
+    m_started = true;
+    co_await handleInitial();
+}
+
+QCoro::Task<> ShareIntentCoordinator::handleInitial()
+{
+    try {
+        // A link an earlier run took in and never handed over (younger than its expiry).
+        const std::optional<QString> pending = m_s.quick.takePendingUrl ? m_s.quick.takePendingUrl() : std::nullopt;
+        if (pending && !pending->trimmed().isEmpty()) {
+            const QString link = *pending;
+            runAfterFrame([this, link] { detach(emitLink(link, false), "a pending shared link"); });
+            co_return;
+        }
+        // No share-intake service here: no initial shared items. The link of this start follows.
+        if (const std::optional<QString> initial = m_s.initialLink ? m_s.initialLink() : std::nullopt) {
+            processIncomingUri(*initial, false);
+            clearSharedContent();
+            co_return;
+        }
+        const std::optional<QVariant> payload = co_await shareCall(QStringLiteral("getSharePayload"));
+        if (payload && payload->typeId() == QMetaType::QVariantMap && !payload->toMap().isEmpty()) {
+            co_await handleSharePayload(payload->toMap(), false);
+            clearSharedContent();
+            co_return;
+        }
+        const std::optional<QVariant> text = co_await shareCall(QStringLiteral("getSharedText"));
+        if (text && !text->toString().trimmed().isEmpty()) {
+            if (isBlockedInternalDeepLink(text->toString()))
+                hideWithDismissal();
+            else
+                co_await handleRawText(text->toString(), false);
+            clearSharedContent();
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcDesktop) << "the initial share could not be read:" << e.what();
+    }
+}
+
+QCoro::Task<> ShareIntentCoordinator::handleLaunchArguments(QStringList arguments)
+{
+    // A process started for a private tab of another window opens its address in a private tab.
+    m_privateLaunch = arguments.contains(QStringLiteral("--incognito"));
+    for (const QString &raw : std::as_const(arguments)) {
+        QString a = raw.trimmed();
+        if (a.startsWith(QLatin1Char('"')))
+            a.remove(0, 1);
+        if (a.endsWith(QLatin1Char('"')))
+            a.chop(1);
+        if (a.isEmpty() || a.startsWith(QLatin1StringView("--")))
+            continue;
+        if (isWebLink(a)) {
+            // Only a web address with a host opens; the rest of the list is not looked at.
+            const QUrl url(a, QUrl::StrictMode);
+            if (!url.isValid() || url.host().isEmpty())
+                co_return;
+            if (m_privateLaunch) {
+                if (!(m_s.openBrowserPage && m_s.openBrowserPage(a, true)))
+                    qCWarning(lcDesktop) << "the private launch address found no browser page";
+                co_return;
+            }
+            co_await handleRawText(a, true);
+            co_return;
+        }
+        const QFileInfo file(a);
+        if (!file.isFile())
+            continue;
+        const QString lower = a.toLower();
+        if (isAudioPath(lower) || isVideoPath(lower))
+            openMediaFile(a);
+        else
+        {
+            QVariantMap payload;
+            payload.insert(QStringLiteral("type"), QStringLiteral("file"));
+            payload.insert(QStringLiteral("path"), a);
+            co_await handleSharePayload(payload, true);
+        }
+        co_return;
+    }
+}
+
+QCoro::Task<> ShareIntentCoordinator::handleRawText(QString text, bool live)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        co_return;
+    if (isBlockedInternalDeepLink(t)) {
+        hideWithDismissal();
+        clearSharedContent();
+        co_return;
+    }
+    if (text.startsWith(QLatin1StringView("mediafile:"))) {
+        const QString path = text.mid(10).trimmed();
+        if (!path.isEmpty())
+            openMediaFile(path);
+        co_return;
+    }
+    const std::optional<QString> link = extractFirstUrl(t);
+    if (link && !link->trimmed().isEmpty()) {
+        const QString l = link->trimmed();
+        const qint64 at = now();
+        if (m_lastLink == l && at - m_lastLinkMs < 900)
+            co_return; // the same take-in twice
+        m_lastLink = l;
+        m_lastLinkMs = at;
+        if (m_s.quick.stashPendingUrl)
+            m_s.quick.stashPendingUrl(l);
+        if (live)
+            m_pendingLive = true;
+        if (m_draining)
+            m_stashedWhileDraining = true; // the running hand-over reads the slot again
+        else
+            runAfterFrame([this] { detach(handOver(), "a shared link's hand-over"); });
+        co_return;
+    }
+    if (!t.startsWith(QLatin1Char('/')) && !t.startsWith(QLatin1StringView("data:")) && t.size() < 500
+        && m_s.quick.showTextSearch)
+        m_s.quick.showTextSearch(t);
+}
+
+QCoro::Task<> ShareIntentCoordinator::handOver()
+{
+    if (m_draining)
+        co_return;
+    m_draining = true;
+    try {
+        do {
+            m_stashedWhileDraining = false;
+            const std::optional<QString> taken = m_s.quick.takePendingUrl ? m_s.quick.takePendingUrl() : std::nullopt;
+            const bool live = std::exchange(m_pendingLive, false);
+            if (taken)
+                co_await emitLink(*taken, live);
+        } while (m_stashedWhileDraining);
+    } catch (...) {
+        m_draining = false;
+        throw;
+    }
+    m_draining = false;
+}
+
+QCoro::Task<> ShareIntentCoordinator::emitLink(QString link, bool live)
+{
+    const std::optional<QString> l = extractFirstUrl(link);
+    if (!l) {
+        qCWarning(lcDesktop).noquote() << "ShareIntentCoordinator: dropping unparseable url: ⚠️" << link;
+        co_return;
+    }
+    if (!live && m_s.quick.shouldProcessShareUrl && !m_s.quick.shouldProcessShareUrl(*l)) {
+        qCInfo(lcDesktop).noquote() << "ShareIntentCoordinator: suppressing repeat share" << *l;
+        co_return;
+    }
+    bool opened = false;
+    if (m_s.openSharedUrlsDirectly && m_s.openSharedUrlsDirectly()) {
+        if (m_s.openHome)
+            m_s.openHome();
+        if (m_s.quick.requestOpenHomeForShare)
+            m_s.quick.requestOpenHomeForShare();
+        if (m_s.quick.hideDownloader)
+            m_s.quick.hideDownloader(false);
+        QPointer<ShareIntentCoordinator> self(this);
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            QTimer wait;
+            wait.setSingleShot(true);
+            wait.start(attempt == 0 ? 0 : 50);
+            co_await wait;
+            if (!self)
+                co_return;
+            opened = openSharedUrlDirectly(*l, false);
+        }
+    }
+    if (!opened) {
+        bringHomeToFrontForShare();
+        if (m_s.quick.showDownloader)
+            m_s.quick.showDownloader(*l);
+    }
+    if (m_s.quick.recordShareHandled)
+        m_s.quick.recordShareHandled(*l);
+}
+
+bool ShareIntentCoordinator::openSharedUrlDirectly(const QString &link, bool isPrivate)
+{
+    if (!m_s.navigatorReady || !m_s.navigatorReady() || !m_s.openBrowserPage)
+        return false;
+    if (m_s.popToFirstScreen)
+        m_s.popToFirstScreen();
+    return m_s.openBrowserPage(link, isPrivate);
+}
+
+void ShareIntentCoordinator::bringHomeToFrontForShare()
+{
+    if (m_s.openHome)
+        m_s.openHome();
+    if (m_s.quick.requestOpenHomeForShare)
+        m_s.quick.requestOpenHomeForShare();
+    runAfterFrame([this] {
+        if (m_s.navigatorReady && m_s.navigatorReady() && m_s.popToFirstScreen)
+            m_s.popToFirstScreen();
+    });
+}
+
+void ShareIntentCoordinator::openMediaFile(const QString &path)
+{
+    if (!m_s.navigatorReady || !m_s.navigatorReady()) {
+        qCWarning(lcDesktop).noquote() << "[ShareCoordinator] no context for media file:" << path;
+        return;
+    }
+    // The audio player takes these; anything else (".wma" too) opens in the media viewer.
+    const bool audio = endsWithAny(path.toLower(), {".mp3", ".m4a", ".aac", ".ogg", ".flac", ".wav", ".opus"});
+    runAfterFrame([this, path, audio] {
+        if (m_s.openMediaScreen)
+            m_s.openMediaScreen(path, audio);
+    });
+}
+
+QCoro::Task<> ShareIntentCoordinator::handleSharePayload(QVariantMap payload, bool live)
+{
+    const QString kind = normalizeShareType(payload.value(QStringLiteral("type")).toString());
+    QString content;
+    static const QStringList contentKeys = {QStringLiteral("value"), QStringLiteral("url"), QStringLiteral("text"),
+                                            QStringLiteral("path")};
+    for (const QString &key : contentKeys) {
+        const QVariant v = payload.value(key);
+        if (v.isValid() && !v.isNull()) {
+            content = v.toString().trimmed();
+            break;
+        }
+    }
+    if (content.isEmpty())
+        co_return;
+    if (isBlockedInternalDeepLink(content)) {
+        hideWithDismissal();
+        clearSharedContent();
+        co_return;
+    }
+    const auto &q = m_s.quick;
+    if (kind == QLatin1StringView("image-file")) {
+        if (q.showImageSearch)
+            q.showImageSearch(content, true);
+    } else if (kind == QLatin1StringView("image-url")) {
+        if (q.showImageSearch)
+            q.showImageSearch(content, false);
+    } else if (kind == QLatin1StringView("media-file")) {
+        openMediaFile(content);
+    } else if (kind == QLatin1StringView("file")) {
+        const QString lower = content.toLower();
+        if (isExtensionFile(lower))
+            detach(installExtensionFromSharedFile(content), "an extension from a shared file");
+        else if (isAudioPath(lower) || isVideoPath(lower))
+            openMediaFile(content);
+        else if (isImagePath(lower) && q.showImageSearch)
+            q.showImageSearch(content, true);
+        else if (q.showTextSearch)
+            q.showTextSearch(lastSegment(content));
+    } else if (kind == QLatin1StringView("text")) {
+        if (const auto link = extractFirstUrl(content))
+            co_await handleRawText(*link, live);
+        else if (q.showTextSearch)
+            q.showTextSearch(content);
+    } else {
+        co_await handleRawText(content, live);
+    }
+}
+
+void ShareIntentCoordinator::processIncomingUri(const QString &link, bool live)
+{
+    const QString t = link.trimmed();
+    if (t.isEmpty())
+        return;
+    if (isBlockedInternalDeepLink(t)) {
+        hideWithDismissal();
+        return;
+    }
+    if (!t.startsWith(QLatin1StringView("corvane://share"))) {
+        if (isWebLink(t))
+            detach(handleRawText(t, live), "an incoming link");
+        return;
+    }
+    const QUrlQuery query{QUrl(t)};
+    const auto value = [&query](const char *key) {
+        return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded).trimmed();
+    };
+    const QString kind = normalizeShareType(query.hasQueryItem(QStringLiteral("type")) ? value("type") : QStringLiteral("url"));
+    const auto &q = m_s.quick;
+    if (kind == QLatin1StringView("text")) {
+        if (!value("text").isEmpty() && q.showTextSearch)
+            q.showTextSearch(value("text"));
+    } else if (kind == QLatin1StringView("image-file")) {
+        if (!value("path").isEmpty() && q.showImageSearch)
+            q.showImageSearch(value("path"), true);
+    } else if (kind == QLatin1StringView("image-url")) {
+        if (!value("url").isEmpty() && q.showImageSearch)
+            q.showImageSearch(value("url"), false);
+    } else if (kind == QLatin1StringView("media-file") || kind == QLatin1StringView("file")) {
+        const QString path = value("path");
+        if (path.isEmpty())
+            return;
+        const QString lower = path.toLower();
+        if (isAudioPath(lower) || isVideoPath(lower))
+            openMediaFile(path);
+        else if (isImagePath(lower) && q.showImageSearch)
+            q.showImageSearch(path, true);
+        else if (q.showTextSearch)
+            q.showTextSearch(lastSegment(path));
+    } else if (!value("url").isEmpty()) {
+        // Decoded once, as it came out of the query.
+        detach(handleRawText(value("url"), live), "a shared link");
+    }
+}
+
+QCoro::Task<> ShareIntentCoordinator::installExtensionFromSharedFile(QString path)
+{
+    qCInfo(lcDesktop).noquote() << "[ShareIntent] extension file share —" << path;
+    if (path.startsWith(QLatin1StringView("file://"))) {
+        const QUrl url(path);
+        if (url.isValid() && url.isLocalFile())
+            path = url.toLocalFile();
+    }
+    if (path.startsWith(QLatin1StringView("content://"))) {
+        showInstallSnack(QStringLiteral("Couldn't open the extension file. Try sharing it from the Files app instead."), true);
+        co_return;
+    }
+    QPointer<ShareIntentCoordinator> self(this);
+    QString failure;
+    const Installer &in = m_s.installer;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        showInstallSnack(QStringLiteral("Extension file not found at ") + path, true);
+        co_return;
+    }
+    QString name = lastSegment(path);
+    const QString lower = path.toLower();
+    const bool xpi = lower.endsWith(QLatin1StringView(".xpi"));
+    const bool crx = lower.endsWith(QLatin1StringView(".crx"));
+    const bool userJs = lower.endsWith(QLatin1StringView(".user.js"));
+    if (!xpi && !crx && !userJs) {
+        showInstallSnack(QStringLiteral("Unsupported extension file type: ") + name, true);
+        co_return;
+    }
+    if (info.size() > kMaxSharedFileBytes) {
+        failure = QStringLiteral("The extension file is too large.");
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            failure = QStringLiteral("Extension file not found at ") + path;
+        } else if (userJs) {
+            const QString text = QString::fromUtf8(file.readAll());
+            // A user script runs on pages: it installs only when the user says so.
+            const bool confirmed = in.confirmUserScript ? co_await in.confirmUserScript(name) : false;
+            if (!self || !confirmed)
+                co_return;
+            const InstallOutcome installed =
+                in.installUserScript ? co_await in.installUserScript(text) : InstallOutcome{false, QStringLiteral("no installer")};
+            if (!self)
+                co_return;
+            if (installed.ok)
+                showInstallSnack(QStringLiteral("Installed \"%1\" — tap to manage").arg(installed.text), false);
+            else
+                failure = installed.text;
+        } else {
+            const QByteArray bytes = file.readAll();
+            name.remove(xpi ? QStringLiteral(".xpi") : QStringLiteral(".crx"), Qt::CaseInsensitive);
+            const auto preview = in.inspect ? in.inspect(bytes, name)
+                                            : platform::Result<filtering::ExtensionPermissionPreview, QString>(QStringLiteral("no installer"));
+            if (!preview.ok()) {
+                failure = preview.error();
+            } else {
+                if (!m_s.navigatorReady || !m_s.navigatorReady())
+                    co_return;
+                const bool approved = in.review ? co_await in.review(name, preview.value()) : false;
+                if (!self || !approved)
+                    co_return;
+                const InstallOutcome installed =
+                    in.installPackage ? co_await in.installPackage(bytes, name, QStringLiteral("file://") + path, xpi)
+                                      : InstallOutcome{false, QStringLiteral("no installer")};
+                if (!self)
+                    co_return;
+                if (installed.ok)
+                    showInstallSnack(QStringLiteral("Installed \"%1\" — tap to manage").arg(installed.text), false);
+                else
+                    failure = installed.text;
+            }
+        }
+    }
+    if (!failure.isEmpty()) {
+        qCWarning(lcDesktop).noquote() << "[ShareIntent] extension install failed:" << failure;
+        QString shown = failure;
+        const qsizetype at = shown.indexOf(QLatin1StringView("Exception: "));
+        if (at >= 0)
+            shown.remove(at, 11);
+        showInstallSnack(shown, true);
+    }
+}
+
+void ShareIntentCoordinator::showInstallSnack(const QString &text, bool isError)
+{
+    if (!m_s.navigatorReady || !m_s.navigatorReady())
+        return;
+    bringHomeToFrontForShare();
+    if (m_s.showMessage)
+        m_s.showMessage(text, isError);
+}
+
+} // namespace corvane::desktop

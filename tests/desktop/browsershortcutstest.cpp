@@ -1,0 +1,145 @@
+#include "desktop/desktopshortcutservice.h"
+#include "desktop/macosappmenubridge.h"
+#include "platform/prefsstore.h"
+
+#include "support/quickitems.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+
+using namespace corvane;
+using namespace corvane::desktop;
+using testsupport::findItem;
+
+namespace {
+
+// A window with a focused text field, the key layer and (optionally) the shortcuts page.
+struct Screen {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> root;
+
+    explicit Screen(bool withPage)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Corvane.Desktop\n"
+                                            "Item { width: 640; height: 480\n"
+                                            "  TextField { objectName: 'field'; focus: true; width: 300; text: 'hello world' }\n"
+                                            "  BrowserShortcuts {}\n")
+                              + (withPage ? QByteArrayLiteral("  KeyboardShortcutsPage { objectName: 'page'; anchors.fill: parent }\n")
+                                          : QByteArray())
+                              + QByteArrayLiteral("}\n"),
+                          QUrl(QStringLiteral("qrc:/test/Screen.qml")));
+        root.reset(component.create());
+        if (!root)
+            qFatal("%s", qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(window.contentItem());
+        window.resize(640, 480);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("window not exposed");
+        window.requestActivate();
+        QTest::qWaitForWindowActive(&window);
+    }
+    QQuickItem *item(const char *name) { return findItem(window.contentItem(), QString::fromLatin1(name)); }
+};
+
+} // namespace
+
+class BrowserShortcutsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init()
+    {
+        platform::PrefsStore::instance().clear();
+        DesktopShortcutService::instance().resetAll();
+        m_fired.clear();
+        MacOsAppMenuBridge::Routes routes;
+        routes.gallery = [this] { m_fired.append(QStringLiteral("gallery")); };
+        routes.newBrowserPage = [this] { m_fired.append(QStringLiteral("browser page")); };
+        routes.afterFrame = [](std::function<void()>) {};
+        MacOsAppMenuBridge::instance().setRoutes(routes);
+    }
+    void bindingFiresBesideTheFieldsOwnKeys();
+    void recorderTakesKeysAwayFromTheLayer();
+
+private:
+    QStringList m_fired;
+};
+
+void BrowserShortcutsTest::bindingFiresBesideTheFieldsOwnKeys()
+{
+    auto &service = DesktopShortcutService::instance();
+    service.setBinding(QStringLiteral("gallery"), DesktopShortcutBinding::fromKey(Qt::Key_G, int(Qt::ControlModifier)));
+    // A user binding on the field's own select-all key: the field keeps it.
+    service.setBinding(QStringLiteral("history"), DesktopShortcutBinding::fromKey(Qt::Key_A, int(Qt::ControlModifier)));
+    Screen screen(false);
+    QQuickItem *field = screen.item("field");
+    QVERIFY(field);
+    field->forceActiveFocus();
+    QTRY_VERIFY(field->hasActiveFocus());
+
+    QTest::keyClick(&screen.window, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(field->property("selectedText").toString(), QStringLiteral("hello world"));
+    QTest::keyClick(&screen.window, Qt::Key_G, Qt::ControlModifier);
+    QTRY_COMPARE(m_fired, QStringList{QStringLiteral("gallery")});
+    // Exact modifiers: Ctrl+Shift+G is not the binding.
+    QTest::keyClick(&screen.window, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    // A changed binding acts at once; the old key no longer does.
+    service.setBinding(QStringLiteral("gallery"), DesktopShortcutBinding::fromKey(Qt::Key_F6, 0));
+    QTest::keyClick(&screen.window, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(&screen.window, Qt::Key_F6);
+    QTRY_COMPARE(m_fired.size(), 2);
+    QCOMPARE(m_fired, (QStringList{QStringLiteral("gallery"), QStringLiteral("gallery")}));
+}
+
+void BrowserShortcutsTest::recorderTakesKeysAwayFromTheLayer()
+{
+    DesktopShortcutService::instance().setBinding(QStringLiteral("gallery"),
+                                                  DesktopShortcutBinding::fromKey(Qt::Key_G, int(Qt::ControlModifier)));
+    Screen screen(true);
+    QObject *page = screen.item("page");
+    QVERIFY(page);
+    QMetaObject::invokeMethod(page, "edit", Q_ARG(QVariant, QStringLiteral("bookmarks")));
+    QQuickItem *catcher = nullptr;
+    QTRY_VERIFY((catcher = findItem(screen.window.contentItem(), QStringLiteral("keyCatcher"))) && catcher->hasActiveFocus());
+
+    QTest::keyClick(&screen.window, Qt::Key_Y, Qt::ControlModifier);
+    QQuickItem *error = findItem(screen.window.contentItem(), QStringLiteral("errorLabel"));
+    QTRY_COMPARE(error->property("text").toString(), QStringLiteral("Already used by History."));
+    QQuickItem *save = findItem(screen.window.contentItem(), QStringLiteral("saveButton"));
+    QVERIFY(!save->isEnabled());
+    // The layer's own binding is recorded, not fired.
+    QTest::keyClick(&screen.window, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(findItem(screen.window.contentItem(), QStringLiteral("pendingLabel"))->property("text").toString(),
+                 QStringLiteral("Ctrl+Shift+G"));
+    QTest::keyClick(&screen.window, Qt::Key_G, Qt::ControlModifier);
+    QTRY_VERIFY(findItem(screen.window.contentItem(), QStringLiteral("errorLabel"))->property("text").toString().startsWith(
+        QStringLiteral("Already used by Gallery")));
+    QVERIFY(m_fired.isEmpty());
+    QTest::keyClick(&screen.window, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+    QTRY_VERIFY(save->isEnabled());
+    testsupport::click(&screen.window, save);
+    QTRY_COMPARE(DesktopShortcutService::instance().bindingFor(QStringLiteral("bookmarks"))->displayLabel(),
+                 QStringLiteral("Ctrl+Alt+B"));
+    // The page shows the new binding in the row's chip.
+    QQuickItem *row = findItem(screen.window.contentItem(), QStringLiteral("shortcutRow_bookmarks"));
+    QVERIFY(row);
+    QTRY_VERIFY(testsupport::findText(row, QStringLiteral("Ctrl+Alt+B")));
+}
+
+QTEST_MAIN(BrowserShortcutsTest)
+#include "browsershortcutstest.moc"

@@ -1,0 +1,264 @@
+#include "desktop/desktopshortcutservice.h"
+#include "desktop/keyboardshortcutspagestate.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::desktop;
+
+namespace {
+
+QString stored(const char *json) { return QString::fromUtf8(json); }
+
+std::optional<DesktopShortcutBinding> bindingIn(const QVariantList &sections, const QString &id, QString *display)
+{
+    for (const QVariant &section : sections) {
+        for (const QVariant &row : section.toMap().value(QStringLiteral("rows")).toList()) {
+            const QVariantMap r = row.toMap();
+            if (r.value(QStringLiteral("id")).toString() == id) {
+                *display = r.value(QStringLiteral("display")).toString();
+                return DesktopShortcutBinding{};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+DesktopShortcutBinding ctrl(int key, bool shift = false)
+{
+    return DesktopShortcutBinding::fromKey(key, int(Qt::ControlModifier | (shift ? Qt::ShiftModifier : Qt::NoModifier)));
+}
+
+} // namespace
+
+class DesktopShortcutServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void freshDefaultsHaveNoConflict();
+    void defaultLabels_data();
+    void defaultLabels();
+    void storedOverridesAreRead();
+    void invalidStoreKeepsWhatCameBefore();
+    void changesAreStoredAndResetAll();
+    void conflictsNameTheOtherAction();
+    void recorderRules_data();
+    void recorderRules();
+    void pageShowsDisabledAndFollowsChanges();
+};
+
+void DesktopShortcutServiceTest::freshDefaultsHaveNoConflict()
+{
+    platform::PrefsStore prefs;
+    DesktopShortcutService service(&prefs);
+    service.initialize();
+    QCOMPARE(DesktopShortcutService::definitions().size(), 42);
+    QSet<QString> ids;
+    for (const DesktopShortcutDefinition &d : DesktopShortcutService::definitions()) {
+        ids.insert(d.id);
+        const auto binding = service.bindingFor(d.id);
+        QVERIFY(binding);
+        QVERIFY2(!service.conflictingAction(*binding, d.id), qPrintable(d.id));
+    }
+    QCOMPARE(ids.size(), 42);
+    // Every default has an activator.
+    QCOMPARE(service.activators().size(), 42);
+    QCOMPARE(service.bindingFor(QStringLiteral("new_tab"))->keyId, 116);
+    QCOMPARE(service.bindingFor(QStringLiteral("next_tab"))->keyId, qint64(Qt::Key_Tab));
+}
+
+void DesktopShortcutServiceTest::defaultLabels_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("label");
+    QTest::addRow("next_tab") << "next_tab" << QStringLiteral("Ctrl+⇥");
+    QTest::addRow("go_back") << "go_back" << QStringLiteral("Alt+←");
+    QTest::addRow("faq") << "faq" << "Ctrl+Shift+/";
+    QTest::addRow("fullscreen") << "fullscreen" << "F11";
+    QTest::addRow("new_incognito_tab") << "new_incognito_tab" << "Ctrl+Shift+N";
+    QTest::addRow("app_home") << "app_home" << "Alt+Home";
+    QTest::addRow("settings") << "settings" << "Ctrl+,";
+}
+
+void DesktopShortcutServiceTest::defaultLabels()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, label);
+    platform::PrefsStore prefs;
+    DesktopShortcutService service(&prefs);
+    QCOMPARE(service.bindingFor(id)->displayLabel(), label);
+}
+
+void DesktopShortcutServiceTest::storedOverridesAreRead()
+{
+    platform::PrefsStore prefs;
+    prefs.setString(DesktopShortcutService::prefsKey,
+                    stored(R"({"history":{"keyId":104,"keyLabel":"H","control":true,"meta":false,"alt":true,"shift":false},)"
+                           R"("gallery":null,"new_tab":{"keyId":116},"bookmarks":{"keyId":98,"control":"true"}})"));
+    DesktopShortcutService service(&prefs);
+    service.initialize();
+    QCOMPARE(service.bindingFor(QStringLiteral("history"))->displayLabel(), QStringLiteral("Ctrl+Alt+H"));
+    // A stored null: no binding and no activator.
+    QVERIFY(!service.bindingFor(QStringLiteral("gallery")));
+    for (const auto &a : service.activators())
+        QVERIFY(a.actionId != QLatin1StringView("gallery"));
+    // keyId alone: T with an empty label and no modifiers.
+    const auto t = *service.bindingFor(QStringLiteral("new_tab"));
+    QCOMPARE(t.keyId, 116);
+    QVERIFY(!t.control && !t.shift && !t.alt && !t.meta);
+    QCOMPARE(t.displayLabel(), QString());
+    // A flag stored as the string "true" reads false.
+    QVERIFY(!service.bindingFor(QStringLiteral("bookmarks"))->control);
+    // initialize acts once.
+    prefs.setString(DesktopShortcutService::prefsKey, stored(R"({"history":null})"));
+    service.initialize();
+    QVERIFY(service.bindingFor(QStringLiteral("history")));
+}
+
+void DesktopShortcutServiceTest::invalidStoreKeepsWhatCameBefore()
+{
+    platform::PrefsStore prefs;
+    // Members are read in key order here: "bookmarks" comes before the broken "gallery".
+    prefs.setString(DesktopShortcutService::prefsKey,
+                    stored(R"({"bookmarks":{"keyId":98,"alt":true},"gallery":{"keyLabel":"G"},"history":null})"));
+    DesktopShortcutService service(&prefs);
+    QTest::ignoreMessage(QtWarningMsg, "DesktopShortcutService: ignored invalid preferences: a binding has no numeric keyId");
+    service.initialize();
+    QVERIFY(service.bindingFor(QStringLiteral("bookmarks"))->alt);
+    QCOMPARE(service.bindingFor(QStringLiteral("gallery"))->displayLabel(), QStringLiteral("Ctrl+Shift+2"));
+    QVERIFY(service.bindingFor(QStringLiteral("history"))); // after the fault: the default
+    // Not JSON at all: every default.
+    platform::PrefsStore broken;
+    broken.setString(DesktopShortcutService::prefsKey, QStringLiteral("{not json"));
+    DesktopShortcutService fresh(&broken);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^DesktopShortcutService: ignored invalid preferences: ")));
+    fresh.initialize();
+    QCOMPARE(fresh.bindingFor(QStringLiteral("history"))->keyId, 121);
+}
+
+void DesktopShortcutServiceTest::changesAreStoredAndResetAll()
+{
+    platform::PrefsStore prefs;
+    DesktopShortcutService service(&prefs);
+    service.initialize();
+    QSignalSpy changed(&service, &DesktopShortcutService::changed);
+    service.setBinding(QStringLiteral("gallery"), std::nullopt);
+    service.setBinding(QStringLiteral("history"), DesktopShortcutBinding::fromKey(Qt::Key_H, int(Qt::ControlModifier | Qt::AltModifier)));
+    QCOMPARE(changed.size(), 2);
+    const QJsonObject o = QJsonDocument::fromJson(prefs.getString(DesktopShortcutService::prefsKey)->toUtf8()).object();
+    QVERIFY(o.value(u"gallery").isNull() && o.contains(u"gallery"));
+    QCOMPARE(o.value(u"history").toObject().value(u"keyId").toInt(), 104);
+    QCOMPARE(o.value(u"history").toObject().value(u"keyLabel").toString(), QStringLiteral("H"));
+
+    // A second service reads back what the first stored.
+    DesktopShortcutService reread(&prefs);
+    reread.initialize();
+    QVERIFY(!reread.bindingFor(QStringLiteral("gallery")));
+    QCOMPARE(reread.bindingFor(QStringLiteral("history"))->displayLabel(), QStringLiteral("Ctrl+Alt+H"));
+
+    service.resetAction(QStringLiteral("gallery"));
+    QVERIFY(service.bindingFor(QStringLiteral("gallery")));
+    service.resetAll();
+    QVERIFY(!prefs.contains(DesktopShortcutService::prefsKey));
+    QCOMPARE(service.bindingFor(QStringLiteral("history"))->displayLabel(), QStringLiteral("Ctrl+Y"));
+    QCOMPARE(changed.size(), 4);
+}
+
+void DesktopShortcutServiceTest::conflictsNameTheOtherAction()
+{
+    platform::PrefsStore prefs;
+    DesktopShortcutService service(&prefs);
+    QCOMPARE(service.conflictingAction(ctrl(Qt::Key_Y), QStringLiteral("bookmarks")), QStringLiteral("history"));
+    QVERIFY(!service.conflictingAction(ctrl(Qt::Key_Y), QStringLiteral("history")));
+    // Modifiers must match exactly: Ctrl+Shift+Y is free.
+    QVERIFY(!service.conflictingAction(ctrl(Qt::Key_Y, true), QStringLiteral("bookmarks")));
+    // A disabled action frees its key.
+    service.setBinding(QStringLiteral("history"), std::nullopt);
+    QVERIFY(!service.conflictingAction(ctrl(Qt::Key_Y), QStringLiteral("bookmarks")));
+}
+
+void DesktopShortcutServiceTest::recorderRules_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("pending"); // empty: none
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("cancels");
+    const QString refusal = QStringLiteral("Use Ctrl, Command, Alt, or a function key so typing is not intercepted.");
+    const int ctrlMod = int(Qt::ControlModifier);
+    QTest::addRow("Ctrl alone: still composing") << "gallery" << int(Qt::Key_Control) << ctrlMod << "" << "" << false;
+    QTest::addRow("Ctrl+K") << "ossel_assistant" << int(Qt::Key_K) << ctrlMod << "Ctrl+K" << "" << false;
+    QTest::addRow("A alone refused") << "gallery" << int(Qt::Key_A) << 0 << "" << refusal << false;
+    QTest::addRow("F alone refused") << "gallery" << int(Qt::Key_F) << 0 << "" << refusal << false;
+    QTest::addRow("Shift+A accepted") << "gallery" << int(Qt::Key_A) << int(Qt::ShiftModifier) << "Shift+A" << "" << false;
+    QTest::addRow("F6 accepted") << "gallery" << int(Qt::Key_F6) << 0 << "F6" << "" << false;
+    QTest::addRow("Ctrl+Y for bookmarks") << "bookmarks" << int(Qt::Key_Y) << ctrlMod << ""
+                                          << "Already used by History." << false;
+    QTest::addRow("its own key is no conflict") << "history" << int(Qt::Key_Y) << ctrlMod << "Ctrl+Y" << "" << false;
+    QTest::addRow("Esc cancels") << "gallery" << int(Qt::Key_Escape) << 0 << "" << "" << true;
+    QTest::addRow("Ctrl+Esc cancels") << "gallery" << int(Qt::Key_Escape) << ctrlMod << "" << "" << true;
+}
+
+void DesktopShortcutServiceTest::recorderRules()
+{
+    QFETCH(QString, action);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, pending);
+    QFETCH(QString, error);
+    QFETCH(bool, cancels);
+    platform::PrefsStore prefs;
+    DesktopShortcutService service(&prefs);
+    ShortcutRecorderState recorder;
+    recorder.setService(&service);
+    recorder.setActionId(action);
+    QSignalSpy cancelled(&recorder, &ShortcutRecorderState::cancelled);
+    // A held key's repeat and a release change nothing.
+    recorder.handleKey(key, modifiers, true, true);
+    recorder.handleKey(key, modifiers, false, false);
+    QVERIFY(!recorder.hasPending() && recorder.errorText().isEmpty() && cancelled.isEmpty());
+
+    recorder.handleKey(key, modifiers, true, false);
+    QCOMPARE(recorder.hasPending(), !pending.isEmpty());
+    QCOMPARE(recorder.pendingLabel(), pending);
+    QCOMPARE(recorder.errorText(), error);
+    QCOMPARE(cancelled.size(), cancels ? 1 : 0);
+    QCOMPARE(recorder.save(), !pending.isEmpty());
+    if (!pending.isEmpty()) {
+        // Stored as an override, also when it is the default.
+        QVERIFY(prefs.getString(DesktopShortcutService::prefsKey)->contains(action));
+        QCOMPARE(service.bindingFor(action)->displayLabel(), pending);
+    }
+}
+
+void DesktopShortcutServiceTest::pageShowsDisabledAndFollowsChanges()
+{
+    platform::PrefsStore prefs;
+    prefs.setString(DesktopShortcutService::prefsKey, stored(R"({"gallery":null})"));
+    DesktopShortcutService service(&prefs);
+    service.initialize();
+    KeyboardShortcutsPageState page;
+    page.setService(&service);
+    const QVariantList sections = page.sections();
+    QStringList categories;
+    for (const QVariant &s : sections)
+        categories.append(s.toMap().value(QStringLiteral("category")).toString());
+    QCOMPARE(categories, (QStringList{QStringLiteral("Tabs"), QStringLiteral("Navigation"), QStringLiteral("Page"),
+                                      QStringLiteral("Browser tools"), QStringLiteral("Corvane")}));
+    QString display;
+    QVERIFY(bindingIn(sections, QStringLiteral("gallery"), &display));
+    QCOMPARE(display, QStringLiteral("Disabled"));
+    QSignalSpy changed(&page, &KeyboardShortcutsPageState::sectionsChanged);
+    page.resetAction(QStringLiteral("gallery"));
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(bindingIn(page.sections(), QStringLiteral("gallery"), &display));
+    QCOMPARE(display, QStringLiteral("Ctrl+Shift+2"));
+}
+
+QTEST_GUILESS_MAIN(DesktopShortcutServiceTest)
+#include "desktopshortcutservicetest.moc"

@@ -1,0 +1,334 @@
+#include "desktop/shareintentcoordinator.h"
+
+#include "support/awaittask.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::desktop;
+using Coordinator = ShareIntentCoordinator;
+
+namespace {
+
+// The coordinator over fakes: an in-memory pending slot, frames run by the test, a clock it sets.
+struct Fixture {
+    QStringList seen;
+    std::optional<QString> pending;
+    QList<std::function<void()>> frames;
+    qint64 nowMs = 1'000'000;
+    bool direct = false;
+    bool navigator = true;
+    bool approve = false;
+    std::unique_ptr<Coordinator> c;
+
+    Fixture()
+    {
+        Coordinator::Services s;
+        auto note = [this](const QString &e) { seen.append(e); };
+        s.quick.stashPendingUrl = [this](const QString &url) { pending = url; };
+        s.quick.takePendingUrl = [this] { return std::exchange(pending, std::nullopt); };
+        s.quick.shouldProcessShareUrl = [note](const QString &url) {
+            note(QStringLiteral("asked:") + url);
+            return true;
+        };
+        s.quick.recordShareHandled = [](const QString &) {};
+        s.quick.showDownloader = [note](const QString &url) { note(QStringLiteral("overlay:") + url); };
+        s.quick.showTextSearch = [note](const QString &t) { note(QStringLiteral("text:") + t); };
+        s.quick.showImageSearch = [note](const QString &t, bool local) {
+            note((local ? QStringLiteral("image-file:") : QStringLiteral("image-url:")) + t);
+        };
+        s.quick.hideDownloader = [note](bool dismiss) { note(dismiss ? QStringLiteral("hide+dismiss") : QStringLiteral("hide")); };
+        s.quick.requestOpenHomeForShare = [] {};
+        s.openHome = [] {};
+        s.navigatorReady = [this] { return navigator; };
+        s.openBrowserPage = [note](const QString &url, bool isPrivate) {
+            note((isPrivate ? QStringLiteral("private-page:") : QStringLiteral("page:")) + url);
+            return true;
+        };
+        s.popToFirstScreen = [] {};
+        s.openMediaScreen = [note](const QString &path, bool audio) {
+            note((audio ? QStringLiteral("audio:") : QStringLiteral("viewer:")) + path);
+        };
+        s.afterFrame = [this](std::function<void()> cb) { frames.append(std::move(cb)); };
+        s.openSharedUrlsDirectly = [this] { return direct; };
+        s.showMessage = [note](const QString &text, bool error) { note((error ? QStringLiteral("red:") : QStringLiteral("green:")) + text); };
+        s.nowMs = [this] { return nowMs; };
+        s.installer.inspect = [](const QByteArray &, const QString &name) {
+            filtering::ExtensionPermissionPreview p;
+            p.name = name;
+            return platform::Result<filtering::ExtensionPermissionPreview, QString>(p);
+        };
+        s.installer.review = [this, note](QString name, filtering::ExtensionPermissionPreview) -> QCoro::Task<bool> {
+            note(QStringLiteral("review:") + name);
+            co_return approve;
+        };
+        s.installer.confirmUserScript = [this, note](QString name) -> QCoro::Task<bool> {
+            note(QStringLiteral("confirm:") + name);
+            co_return approve;
+        };
+        s.installer.installPackage = [note](QByteArray, QString name, QString, bool) -> QCoro::Task<Coordinator::InstallOutcome> {
+            note(QStringLiteral("install:") + name);
+            co_return Coordinator::InstallOutcome{true, QStringLiteral("Dark Reader")};
+        };
+        s.installer.installUserScript = [note](QString) -> QCoro::Task<Coordinator::InstallOutcome> {
+            note(QStringLiteral("install-script"));
+            co_return Coordinator::InstallOutcome{false, QStringLiteral("Exception: File does not contain a ==UserScript== block.")};
+        };
+        c = std::make_unique<Coordinator>(std::move(s));
+    }
+    // Runs the frames queued so far (and those they queue), as the window would draw them.
+    void drawFrames()
+    {
+        for (int i = 0; i < 10 && !frames.isEmpty(); ++i) {
+            const auto now = std::exchange(frames, {});
+            for (const auto &f : now)
+                f();
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+} // namespace
+
+class ShareIntentCoordinatorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void extractFirstUrl_data();
+    void extractFirstUrl();
+    void launchArguments_data();
+    void launchArguments();
+    void repeatsWithin900ms();
+    void textsWithoutLink_data();
+    void textsWithoutLink();
+    void directOpenAndItsFallback();
+    void linkTakenInDuringHandOverIsHandedOver();
+    void shareLinksAndPayloads_data();
+    void shareLinksAndPayloads();
+    void installsNeedApproval();
+};
+
+void ShareIntentCoordinatorTest::extractFirstUrl_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("link"); // empty: none
+    QTest::addRow("bracket, stop and &amp;") << "look (https://a.test/x?a=1&amp;b=2)." << "https://a.test/x?a=1&b=2";
+    QTest::addRow("share link decoded once") << "corvane://share?url=https%3A%2F%2Fb.test%2Fp%3Fq%3D1%2520"
+                                             << "https://b.test/p?q=1%20";
+    QTest::addRow("share link without url") << "corvane://share?type=text&text=hi" << "";
+    QTest::addRow("other internal link") << "corvane://widget/downloads" << "";
+    QTest::addRow("link in a text kept as written") << "go to https://a.test/a%20b now" << "https://a.test/a%20b";
+    QTest::addRow("a whole link") << "  https://a.test/p;  " << "https://a.test/p";
+    QTest::addRow("no link") << "just words" << "";
+}
+
+void ShareIntentCoordinatorTest::extractFirstUrl()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, link);
+    QCOMPARE(Coordinator::extractFirstUrl(text).value_or(QString()), link);
+}
+
+void ShareIntentCoordinatorTest::launchArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("expected");
+    const QString dir = QStringLiteral("@DIR@");
+    QTest::addRow("flags skipped") << QStringList{QStringLiteral("--isolated-window"), QStringLiteral("https://a.test/")}
+                                   << QStringList{QStringLiteral("overlay:https://a.test/")};
+    QTest::addRow("private window opens a private tab")
+        << QStringList{QStringLiteral("--isolated-window"), QStringLiteral("--incognito"), QStringLiteral("https://a.test/")}
+        << QStringList{QStringLiteral("private-page:https://a.test/")};
+    QTest::addRow("quoted mp3 after an empty argument")
+        << QStringList{QString(), QStringLiteral("\"@DIR@/song.mp3\"")} << QStringList{QStringLiteral("audio:@DIR@/song.mp3")};
+    QTest::addRow("missing file then a link") << QStringList{QStringLiteral("@DIR@/gone.mp4"), QStringLiteral("https://a.test/")}
+                                              << QStringList{QStringLiteral("overlay:https://a.test/")};
+    QTest::addRow("a PDF then a link") << QStringList{QStringLiteral("@DIR@/doc.pdf"), QStringLiteral("https://a.test/")}
+                                       << QStringList{QStringLiteral("text:doc.pdf")};
+    QTest::addRow("a .crx goes to the review") << QStringList{QStringLiteral("@DIR@/ext.crx")}
+                                               << QStringList{QStringLiteral("review:ext")};
+    QTest::addRow("a .wma opens in the viewer") << QStringList{QStringLiteral("@DIR@/old.wma")}
+                                                << QStringList{QStringLiteral("viewer:@DIR@/old.wma")};
+    QTest::addRow("about:blank does nothing") << QStringList{QStringLiteral("about:blank")} << QStringList{};
+    QTest::addRow("a web address without a host") << QStringList{QStringLiteral("https://"), QStringLiteral("https://a.test/")}
+                                                  << QStringList{};
+}
+
+void ShareIntentCoordinatorTest::launchArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    for (const char *name : {"song.mp3", "doc.pdf", "ext.crx", "old.wma"}) {
+        QFile f(dir.path() + QLatin1Char('/') + QLatin1StringView(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    for (QString &a : args)
+        a.replace(QStringLiteral("@DIR@"), dir.path());
+    for (QString &e : expected)
+        e.replace(QStringLiteral("@DIR@"), dir.path());
+    Fixture f;
+    testsupport::awaitTask(f.c->handleLaunchArguments(args));
+    f.drawFrames();
+    QTRY_COMPARE(f.seen.filter(QRegularExpression(QStringLiteral("^(?!asked:)"))), expected);
+    // Launch arguments are live: the repeat record is not asked.
+    QVERIFY(f.seen.filter(QStringLiteral("asked:")).isEmpty());
+}
+
+void ShareIntentCoordinatorTest::repeatsWithin900ms()
+{
+    Fixture f;
+    testsupport::awaitTask(f.c->handleRawText(QStringLiteral("https://a.test/")));
+    f.nowMs += 500;
+    testsupport::awaitTask(f.c->handleRawText(QStringLiteral("https://a.test/")));
+    f.drawFrames();
+    QTRY_COMPARE(f.seen.filter(QStringLiteral("overlay:")).size(), 1);
+    // Not live: the quick downloader's repeat record is asked first.
+    QCOMPARE(f.seen.first(), QStringLiteral("asked:https://a.test/"));
+    f.nowMs += 1000;
+    testsupport::awaitTask(f.c->handleRawText(QStringLiteral("https://a.test/"), true));
+    f.drawFrames();
+    QTRY_COMPARE(f.seen.filter(QStringLiteral("overlay:")).size(), 2);
+    QCOMPARE(f.seen.filter(QStringLiteral("asked:")).size(), 1);
+}
+
+void ShareIntentCoordinatorTest::textsWithoutLink_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addRow("short words search") << "cat videos" << QStringList{QStringLiteral("text:cat videos")};
+    QTest::addRow("500 characters dropped") << QString(500, QLatin1Char('a')) << QStringList{};
+    QTest::addRow("499 characters searched") << QString(499, QLatin1Char('a')) << QStringList{QStringLiteral("text:") + QString(499, QLatin1Char('a'))};
+    QTest::addRow("a path dropped") << "/etc/passwd" << QStringList{};
+    QTest::addRow("a data URL dropped") << "data:text/html,hi" << QStringList{};
+    QTest::addRow("mediafile mp3 in capitals") << "mediafile: /m/SONG.MP3 " << QStringList{QStringLiteral("audio:/m/SONG.MP3")};
+    QTest::addRow("mediafile flac") << "mediafile:/m/a.flac" << QStringList{QStringLiteral("audio:/m/a.flac")};
+    QTest::addRow("mediafile alone") << "mediafile:" << QStringList{};
+    QTest::addRow("internal link hides the overlay") << "corvane://widget/search" << QStringList{QStringLiteral("hide+dismiss")};
+}
+
+void ShareIntentCoordinatorTest::textsWithoutLink()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    Fixture f;
+    testsupport::awaitTask(f.c->handleRawText(text, true));
+    f.drawFrames();
+    QCOMPARE(f.seen, expected);
+}
+
+void ShareIntentCoordinatorTest::directOpenAndItsFallback()
+{
+    Fixture f;
+    f.direct = true;
+    testsupport::awaitTask(f.c->handleRawText(QStringLiteral("https://a.test/"), true));
+    f.drawFrames();
+    QTRY_VERIFY(f.seen.contains(QStringLiteral("page:https://a.test/")));
+    QVERIFY(f.seen.filter(QStringLiteral("overlay:")).isEmpty());
+    // No navigator through the three attempts: the overlay shows the link.
+    f.seen.clear();
+    f.navigator = false;
+    testsupport::awaitTask(f.c->handleRawText(QStringLiteral("https://b.test/"), true));
+    f.drawFrames();
+    QTRY_VERIFY(f.seen.contains(QStringLiteral("overlay:https://b.test/")));
+    QVERIFY(f.seen.filter(QStringLiteral("page:")).isEmpty());
+}
+
+void ShareIntentCoordinatorTest::linkTakenInDuringHandOverIsHandedOver()
+{
+    Fixture f;
+    f.direct = true;
+    Coordinator *c = f.c.get();
+    testsupport::awaitTask(c->handleRawText(QStringLiteral("https://b.test/"), true));
+    QCOMPARE(f.frames.size(), 1);
+    // The hand-over starts and waits inside the direct open; a take-in meanwhile only stashes.
+    std::exchange(f.frames, {}).first()();
+    testsupport::awaitTask(c->handleRawText(QStringLiteral("https://c.test/"), true));
+    QVERIFY(f.frames.isEmpty());
+    QTRY_COMPARE(f.seen.filter(QStringLiteral("page:")), (QStringList{QStringLiteral("page:https://b.test/"), QStringLiteral("page:https://c.test/")}));
+    QVERIFY(!f.pending);
+}
+
+void ShareIntentCoordinatorTest::shareLinksAndPayloads_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QVariantMap>("payload");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("image_url kind") << "corvane://share?type=image_url&url=https%3A%2F%2Fi.test%2Fa.png" << QVariantMap{}
+                                    << "image-url:https://i.test/a.png";
+    QTest::addRow("text kind") << "corvane://share?type=text&text=hello%20there" << QVariantMap{} << "text:hello there";
+    QTest::addRow("file kind cut at backslash") << "corvane://share?type=file&path=C%3A%5Cdocs%5Cnote.pdf" << QVariantMap{}
+                                                << "text:note.pdf";
+    QTest::addRow("url kind") << "corvane://share?url=https%3A%2F%2Fv.test%2Fw" << QVariantMap{} << "overlay:https://v.test/w";
+    QTest::addRow("payload TEXT of words") << QString()
+                                          << QVariantMap{{QStringLiteral("type"), QStringLiteral("TEXT")}, {QStringLiteral("value"), QStringLiteral("some words")}}
+                                          << "text:some words";
+    QTest::addRow("payload value wins over url")
+        << QString()
+        << QVariantMap{{QStringLiteral("type"), QStringLiteral("url")}, {QStringLiteral("value"), QStringLiteral("https://first.test/")},
+                       {QStringLiteral("url"), QStringLiteral("https://second.test/")}}
+        << "overlay:https://first.test/";
+    QTest::addRow("payload image_file") << QString()
+                                        << QVariantMap{{QStringLiteral("type"), QStringLiteral("image_file")}, {QStringLiteral("path"), QStringLiteral("/p/a.png")}}
+                                        << "image-file:/p/a.png";
+}
+
+void ShareIntentCoordinatorTest::shareLinksAndPayloads()
+{
+    QFETCH(QString, link);
+    QFETCH(QVariantMap, payload);
+    QFETCH(QString, expected);
+    Fixture f;
+    if (!link.isEmpty())
+        f.c->processIncomingUri(link, true);
+    else
+        testsupport::awaitTask(f.c->handleSharePayload(payload, true));
+    QCoreApplication::processEvents();
+    f.drawFrames();
+    QTRY_COMPARE(f.seen, QStringList{expected});
+}
+
+void ShareIntentCoordinatorTest::installsNeedApproval()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"ext.crx", "tool.user.js"}) {
+        QFile file(dir.path() + QLatin1Char('/') + QLatin1StringView(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    const auto share = [&dir](Fixture &f, const char *name) {
+        testsupport::awaitTask(f.c->handleSharePayload(
+            {{QStringLiteral("type"), QStringLiteral("file")}, {QStringLiteral("path"), dir.path() + QLatin1Char('/') + QLatin1StringView(name)}}, true));
+    };
+    {
+        Fixture f; // declined: nothing installed, nothing shown
+        share(f, "ext.crx");
+        share(f, "tool.user.js");
+        QTRY_COMPARE(f.seen, (QStringList{QStringLiteral("review:ext"), QStringLiteral("confirm:tool.user.js")}));
+    }
+    {
+        Fixture f;
+        f.approve = true;
+        share(f, "ext.crx");
+        QTRY_COMPARE(f.seen.size(), 3);
+        QCOMPARE(f.seen, (QStringList{QStringLiteral("review:ext"), QStringLiteral("install:ext"),
+                                      QStringLiteral("green:Installed \"Dark Reader\" — tap to manage")}));
+        f.seen.clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("extension install failed")));
+        share(f, "tool.user.js");
+        QTRY_COMPARE(f.seen.size(), 3);
+        QCOMPARE(f.seen.last(), QStringLiteral("red:File does not contain a ==UserScript== block."));
+        f.seen.clear();
+        share(f, "missing.xpi");
+        QTRY_COMPARE(f.seen, QStringList{QStringLiteral("red:Extension file not found at ") + dir.path() + QStringLiteral("/missing.xpi")});
+    }
+}
+
+QTEST_GUILESS_MAIN(ShareIntentCoordinatorTest)
+#include "shareintentcoordinatortest.moc"
