@@ -9,17 +9,16 @@
 #include "host/hostwindow.h"
 #include "host/logging.h"
 
+#include "app/desktopwiring.h"
+
 #include "accounts/browseraccountservice.h"
 #include "accounts/install.h"
-#include "audio/audiomanager.h"
 #include "audio/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
 #include "chrome/install.h"
 #include "desktop/applinks.h"
 #include "desktop/desktopcommanddispatcher.h"
-#include "desktop/desktoppagecommands.h"
-#include "desktop/install.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/install.h"
@@ -36,11 +35,8 @@
 #include "platform/install.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
-#include "settings/browserprefs.h"
 #include "settings/install.h"
-#include "shell/appnavigator.h"
 #include "shell/install.h"
-#include "shell/shellslots.h"
 #include "storage/install.h"
 #include "storage/lockedfoldercontroller.h"
 #include "video/install.h"
@@ -169,64 +165,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<shell::Installed> shellParts;
 
     host::HostWindow window(channels::ChannelRegistry::instance());
-    {
-        // Desktop commands: every browser page registers at its start; a shortcut no page takes
-        // opens the screen it names once the root element is up.
-        desktop::InstallServices d = shell::desktopNeighbourStandIns();
-        auto push = [](const QString &page) { return [page] { shell::AppNavigator::instance().push(QUrl(page)); }; };
-        auto rootUp = std::make_shared<bool>(false);
-        QObject::connect(&window, &host::HostWindow::rootDrawn, &app, [rootUp] { *rootUp = true; });
-        d.routes.navigatorReady = [rootUp] { return *rootUp; };
-        d.routes.settings = push(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml"));
-        d.routes.keyboardShortcuts = push(desktop::keyboardShortcutsPageView().toString());
-        d.routes.downloads = [] { emit downloadsui::DownloadsRouter::instance().downloadsScreenRequested(); };
-        d.routes.gallery = push(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml"));
-        d.routes.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
-        d.routes.lockedFolder = push(QStringLiteral("qrc:/Corvane/Storage/qml/LockedFolderPage.qml"));
-        d.routes.newBrowserPage = [] {
-            navigation::BrowserSession::instance().openInNewTab(settings::BrowserPrefs::instance().searchEngine().homeUrl());
-        };
-        d.routes.newPrivateBrowserPage = [] { navigation::BrowserSession::instance().openInNewPrivateTab(QStringLiteral("about:blank")); };
-        d.routes.afterFrame = [&window](std::function<void()> callback) {
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, callback] {
-                QObject::disconnect(*connection);
-                callback();
-            });
-            window.update();
-        };
-        d.pageCommands.showKeyboardShortcuts = [](browser::PlatformBrowserPageState *) {
-            shell::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
-        };
-        d.pageCommands.quitApp = [] { QCoreApplication::quit(); };
-        d.pageCommands.editFocused = &desktop::DesktopPageCommands::sendToFocusObject;
-        d.routerScreens.navigatorReady = d.routes.navigatorReady;
-        d.routerScreens.afterFrame = d.routes.afterFrame;
-        d.routerScreens.browser = [](const QString &url, bool isPrivate) {
-            if (isPrivate)
-                navigation::BrowserSession::instance().openInNewPrivateTab(url);
-            else
-                navigation::BrowserSession::instance().openInNewTab(url);
-        };
-        d.routerScreens.searchHomeUrl = [] { return settings::BrowserPrefs::instance().searchEngine().homeUrl(); };
-        d.routerScreens.downloads = d.routes.downloads;
-        d.routerScreens.onlineMedia = [](const QString &url) {
-            shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("onlineUrl"), url}});
-        };
-        d.routerScreens.audioPlayer = [](const QString &path) {
-            shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer,
-                                                      {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
-        };
-        d.routerAudio.exists = [] { return audio::AudioManager::exists(); };
-        d.routerAudio.isPlaying = [] { return audio::AudioManager::instance().playing(); };
-        d.routerAudio.play = [] { return audio::AudioManager::instance().play(); };
-        d.routerAudio.pause = [] { audio::AudioManager::instance().pause(); };
-        d.routerAudio.skipToNext = [] { return audio::AudioManager::instance().skipToNext(); };
-        d.routerAudio.skipToPrevious = [] { return audio::AudioManager::instance().skipToPrevious(); };
-        d.routerAudio.currentFilePath = [] { return audio::AudioManager::instance().currentFile().value_or(QString()); };
-        desktop::install(std::move(d));
-        shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());
-    }
+    // Desktop commands, key bindings and launcher links, with the screens they open.
+    installDesktop(window);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);

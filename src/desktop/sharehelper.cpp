@@ -70,13 +70,7 @@ QRectF ShareHelper::originInsideView(QSizeF viewSize, std::optional<QRectF> elem
 QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareLink(QString link, QString subject, QRectF anchor)
 {
     const QString text = co_await cleanLink(link);
-    if (text.trimmed().isEmpty())
-        co_return std::nullopt;
-    platform::ShareRequest request;
-    request.text = text;
-    request.subject = subject;
-    request.anchor = anchor;
-    co_return co_await runShare(request);
+    co_return co_await shareText(text, subject, anchor);
 }
 
 QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareText(QString text, QString subject, QRectF anchor)

@@ -146,6 +146,26 @@ void ShareIntentCoordinator::runAfterFrame(std::function<void()> action)
         QTimer::singleShot(0, this, std::move(guarded));
 }
 
+bool ShareIntentCoordinator::refuseInternalLink(const QString &text)
+{
+    if (!isBlockedInternalDeepLink(text))
+        return false;
+    hideWithDismissal();
+    clearSharedContent();
+    return true;
+}
+
+void ShareIntentCoordinator::openSharedFile(const QString &path)
+{
+    const QString lower = path.toLower();
+    if (isAudioPath(lower) || isVideoPath(lower))
+        openMediaFile(path);
+    else if (isImagePath(lower) && m_s.quick.showImageSearch)
+        m_s.quick.showImageSearch(path, true);
+    else if (m_s.quick.showTextSearch)
+        m_s.quick.showTextSearch(lastSegment(path));
+}
+
 void ShareIntentCoordinator::hideWithDismissal()
 {
     if (m_s.quick.hideDownloader)
@@ -242,11 +262,8 @@ QCoro::Task<> ShareIntentCoordinator::handleRawText(QString text, bool live)
     const QString t = text.trimmed();
     if (t.isEmpty())
         co_return;
-    if (isBlockedInternalDeepLink(t)) {
-        hideWithDismissal();
-        clearSharedContent();
+    if (refuseInternalLink(t))
         co_return;
-    }
     if (text.startsWith(QLatin1StringView("mediafile:"))) {
         const QString path = text.mid(10).trimmed();
         if (!path.isEmpty())
@@ -385,11 +402,8 @@ QCoro::Task<> ShareIntentCoordinator::handleSharePayload(QVariantMap payload, bo
     }
     if (content.isEmpty())
         co_return;
-    if (isBlockedInternalDeepLink(content)) {
-        hideWithDismissal();
-        clearSharedContent();
+    if (refuseInternalLink(content))
         co_return;
-    }
     const auto &q = m_s.quick;
     if (kind == QLatin1StringView("image-file")) {
         if (q.showImageSearch)
@@ -400,15 +414,10 @@ QCoro::Task<> ShareIntentCoordinator::handleSharePayload(QVariantMap payload, bo
     } else if (kind == QLatin1StringView("media-file")) {
         openMediaFile(content);
     } else if (kind == QLatin1StringView("file")) {
-        const QString lower = content.toLower();
-        if (isExtensionFile(lower))
+        if (isExtensionFile(content.toLower()))
             detach(installExtensionFromSharedFile(content), "an extension from a shared file");
-        else if (isAudioPath(lower) || isVideoPath(lower))
-            openMediaFile(content);
-        else if (isImagePath(lower) && q.showImageSearch)
-            q.showImageSearch(content, true);
-        else if (q.showTextSearch)
-            q.showTextSearch(lastSegment(content));
+        else
+            openSharedFile(content);
     } else if (kind == QLatin1StringView("text")) {
         if (const auto link = extractFirstUrl(content))
             co_await handleRawText(*link, live);
@@ -449,16 +458,9 @@ void ShareIntentCoordinator::processIncomingUri(const QString &link, bool live)
         if (!value("url").isEmpty() && q.showImageSearch)
             q.showImageSearch(value("url"), false);
     } else if (kind == QLatin1StringView("media-file") || kind == QLatin1StringView("file")) {
-        const QString path = value("path");
-        if (path.isEmpty())
-            return;
-        const QString lower = path.toLower();
-        if (isAudioPath(lower) || isVideoPath(lower))
-            openMediaFile(path);
-        else if (isImagePath(lower) && q.showImageSearch)
-            q.showImageSearch(path, true);
-        else if (q.showTextSearch)
-            q.showTextSearch(lastSegment(path));
+        // A file shared by link is never installed as an extension.
+        if (!value("path").isEmpty())
+            openSharedFile(value("path"));
     } else if (!value("url").isEmpty()) {
         // Decoded once, as it came out of the query.
         detach(handleRawText(value("url"), live), "a shared link");

@@ -107,6 +107,10 @@ private:
     QCoro::Task<> installExtensionFromSharedFile(QString path);
     void showInstallSnack(const QString &text, bool isError);
     void hideWithDismissal();
+    // An internal link is refused: the overlay hides with dismissal. True when it was one.
+    bool refuseInternalLink(const QString &text);
+    // Media opens full screen, an image becomes an image search, any other file a text search.
+    void openSharedFile(const QString &path);
     void runAfterFrame(std::function<void()> action);
     qint64 now() const;
 

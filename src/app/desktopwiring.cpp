@@ -1,0 +1,78 @@
+#include "app/desktopwiring.h"
+
+#include "audio/audiomanager.h"
+#include "desktop/desktoppagecommands.h"
+#include "desktop/install.h"
+#include "downloadsui/downloadsrouter.h"
+#include "host/hostwindow.h"
+#include "navigation/browsersession.h"
+#include "settings/browserprefs.h"
+#include "shell/appnavigator.h"
+#include "shell/shellslots.h"
+#include "shell/startupsteps.h"
+
+#include <QCoreApplication>
+
+namespace corvane {
+
+void installDesktop(host::HostWindow &window)
+{
+    // Every browser page registers at its start; a shortcut no page takes opens the screen it
+    // names once the root element is up. Screens not built yet stand in.
+    desktop::InstallServices d = shell::desktopNeighbourStandIns();
+    auto push = [](const QString &page) { return [page] { shell::AppNavigator::instance().push(QUrl(page)); }; };
+    auto rootUp = std::make_shared<bool>(false);
+    QObject::connect(&window, &host::HostWindow::rootDrawn, &window, [rootUp] { *rootUp = true; });
+    d.routes.navigatorReady = [rootUp] { return *rootUp; };
+    d.routes.settings = push(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml"));
+    d.routes.keyboardShortcuts = push(desktop::keyboardShortcutsPageView().toString());
+    d.routes.downloads = [] { emit downloadsui::DownloadsRouter::instance().downloadsScreenRequested(); };
+    d.routes.gallery = push(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml"));
+    d.routes.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
+    d.routes.lockedFolder = push(QStringLiteral("qrc:/Corvane/Storage/qml/LockedFolderPage.qml"));
+    d.routes.newBrowserPage = [] {
+        navigation::BrowserSession::instance().openInNewTab(settings::BrowserPrefs::instance().searchEngine().homeUrl());
+    };
+    d.routes.newPrivateBrowserPage = [] { navigation::BrowserSession::instance().openInNewPrivateTab(QStringLiteral("about:blank")); };
+    d.routes.afterFrame = [&window](std::function<void()> callback) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, callback] {
+            QObject::disconnect(*connection);
+            callback();
+        });
+        window.update();
+    };
+    d.pageCommands.showKeyboardShortcuts = [](browser::PlatformBrowserPageState *) {
+        shell::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
+    };
+    d.pageCommands.quitApp = [] { QCoreApplication::quit(); };
+    d.pageCommands.editFocused = &desktop::DesktopPageCommands::sendToFocusObject;
+    d.routerScreens.navigatorReady = d.routes.navigatorReady;
+    d.routerScreens.afterFrame = d.routes.afterFrame;
+    d.routerScreens.browser = [](const QString &url, bool isPrivate) {
+        if (isPrivate)
+            navigation::BrowserSession::instance().openInNewPrivateTab(url);
+        else
+            navigation::BrowserSession::instance().openInNewTab(url);
+    };
+    d.routerScreens.searchHomeUrl = [] { return settings::BrowserPrefs::instance().searchEngine().homeUrl(); };
+    d.routerScreens.downloads = d.routes.downloads;
+    d.routerScreens.onlineMedia = [](const QString &url) {
+        shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("onlineUrl"), url}});
+    };
+    d.routerScreens.audioPlayer = [](const QString &path) {
+        shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer,
+                                                  {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
+    };
+    d.routerAudio.exists = [] { return audio::AudioManager::exists(); };
+    d.routerAudio.isPlaying = [] { return audio::AudioManager::instance().playing(); };
+    d.routerAudio.play = [] { return audio::AudioManager::instance().play(); };
+    d.routerAudio.pause = [] { audio::AudioManager::instance().pause(); };
+    d.routerAudio.skipToNext = [] { return audio::AudioManager::instance().skipToNext(); };
+    d.routerAudio.skipToPrevious = [] { return audio::AudioManager::instance().skipToPrevious(); };
+    d.routerAudio.currentFilePath = [] { return audio::AudioManager::instance().currentFile().value_or(QString()); };
+    desktop::install(std::move(d));
+    shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());
+}
+
+} // namespace corvane
