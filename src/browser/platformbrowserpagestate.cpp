@@ -230,8 +230,12 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         [this, tab = QPointer<BrowserTab>(tab), inner = controller->navigationDelegate()](const webview::NavigationRequest &r) {
             if (tab && r.isMainFrame && takeAuthFlow(r.url, tab))
                 return false;
-            return inner ? inner(r) : true;
+            const bool go = inner ? inner(r) : true;
+            if (go && tab && r.isMainFrame)
+                prepareDocumentStart(tab, r.url);
+            return go;
         });
+    connectPageScripts(tab, controller);
     connect(controller, &IWebViewController::newWindowRequested, this,
             [this, tab = QPointer<BrowserTab>(tab)](const QUrl &url, bool engineUserInitiated) {
                 if (tab && m_mounted)
@@ -404,6 +408,8 @@ void PlatformBrowserPageState::closeTab(int index)
         emit recentlyClosedChanged();
     }
     gestures().forgetTab(tab->id());
+    forgetRecentInjections(tab->id());
+    m_documentStartScripts.remove(tab->id());
     m_authPopups.remove(tab->id());
     m_childOpens.removeIf([&](const ChildOpen &o) { return o.childId == tab->id(); });
     const bool wasPrivate = tab->isIncognito();

@@ -226,6 +226,23 @@ public:
     // Asks the extension early bundle to rebuild with the new rules.
     void invalidateExtensionEarlyBundle();
 
+    // User scripts and extension content scripts. A tab, address, entry and moment injects at most
+    // once within this window (the recent-injection map, keyed "tabId|url|entryId|runAt").
+    static constexpr qint64 recentInjectionWindowMs = 1500;
+    // Settings: the sites whose sign-in page scripts leave alone, and the extension store addresses
+    // (host, or host and path) where nothing is injected either.
+    static constexpr auto kOAuthSensitiveSitesKey = "corvane_oauth_sensitive_sites_v1";
+    static constexpr auto kExtensionStoreHostsKey = "corvane_extension_store_hosts_v1";
+    static QStringList defaultExtensionStoreHosts();
+    static bool isExtensionStoreUrl(const QUrl &url);
+    // The extension runtime's own pages: extension origins, files under the extensions folder,
+    // chrome-extension:// and the engine's and the app's internal schemes.
+    static bool isExtensionOwnPage(const QUrl &url);
+    static bool isOAuthSensitiveUrl(const QUrl &url);
+    // Whether user scripts and the page-side bridge may run in the tab's page at url.
+    bool mayRunPageScripts(const BrowserTab *tab, const QUrl &url) const;
+    const QHash<QString, qint64> &recentInjections() const { return m_recentInjections; }
+
 signals:
     void mediaDownloadsChanged();
     void adBlockEnabledChanged();
@@ -295,6 +312,12 @@ private:
     void connectContentFiltering();
     void handleFilterRevision();
     void handleBlockedRequest(const QUrl &pageUrl);
+    void connectPageScripts(BrowserTab *tab, webview::IWebViewController *controller);
+    void prepareDocumentStart(BrowserTab *tab, const QUrl &url);
+    void injectAfterLoad(BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
+    // The matching entries of a moment not injected within the window, stamped as injected now.
+    QList<filtering::UserScript> takeDueEntries(const BrowserTab *tab, const QUrl &url, const QString &runAt);
+    void forgetRecentInjections(const QString &tabId);
 
     QPointer<media::PageDownloadCoordinator> m_media;
     QMetaObject::Connection m_mediaTabConnection;
@@ -332,6 +355,8 @@ private:
     QUrl m_externalLink;
     bool m_adBlockEnabled = true;
     EmulatedEntriesSource m_emulatedEntries;
+    QHash<QString, qint64> m_recentInjections;
+    QHash<QString, QString> m_documentStartScripts; // tab id to its registered document-start script
 };
 
 } // namespace corvane::browser

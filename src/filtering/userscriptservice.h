@@ -89,6 +89,10 @@ public:
     static constexpr qint64 kMaxIconBytes = 262144;
     static constexpr qint64 kMaxPackageBytes = 104857600;
     static constexpr qint64 kMaxScriptBytes = 16 * 1024 * 1024;
+    // An entry longer than this (UTF-16 code units) is never injected: it would stall the page.
+    static constexpr qsizetype kMaxInjectedCodeUnits = 16777216;
+    // The compiled-pattern cache empties itself when a new key finds more than this many.
+    static constexpr qsizetype kPatternCacheLimit = 2048;
     // ServiceHosts entries: the store's package update endpoint, its detail pages, the add-on API and
     // the add-on store's pages.
     static constexpr auto kWebStoreUpdateService = "chrome_webstore_update";
@@ -189,6 +193,28 @@ public:
     static MetaMap parseMeta(const QString &text);
     static std::optional<QUrl> resolveUserScriptAssetUrl(const QString &asset, const std::optional<QString> &sourceUrl);
     static QString resourceMimeType(const platform::HttpResponse &reply, const QUrl &url);
+
+    // ---- Matching and injection
+    // The entries, in store order, that run on url at the moment runAt ("document-start",
+    // "document-end", "document-idle"), in a private tab when isIncognito.
+    QList<UserScript> matchingScripts(const QString &url, const QString &runAt, bool isIncognito) const;
+    // One script that runs every entry in order (empty for none); its value is true. Pieces are
+    // built once per entry and kept in injectionCache().
+    QString buildInjectionJS(const QList<UserScript> &entries);
+    // Whether the address is itself a user-script file (nothing is injected there).
+    static bool isDirectUserScriptUrl(const QString &url);
+    static bool match(const QString &pattern, const QString &url);
+    static bool matchChrome(const QString &pattern, const QString &url);
+    static bool glob(const QString &pattern, const QString &text);
+    static QString normaliseHost(const QString &host);
+    static std::optional<QRegularExpression> compiledPattern(const QString &key,
+                                                             const std::function<QRegularExpression()> &build);
+    static const QRegularExpression &kChromePatternShape();
+    static QString buildPerFrameBody(const UserScript &entry, const QString &bindingId);
+
+    // ---- Page-side texts
+    // The user-script API bridge with the content-script extension API; built once.
+    static QString buildGMBridge();
 
 signals:
     // The store's change events, delivered after the firing call has returned, in firing order.

@@ -195,6 +195,36 @@ bool isIdentityProviderUrl(const QUrl &url)
     return false;
 }
 
+QStringList defaultOAuthSensitiveSites()
+{
+    return {QStringLiteral("accounts.google.com"), QStringLiteral("appleid.apple.com"),
+            QStringLiteral("login.microsoftonline.com"), QStringLiteral("login.live.com"),
+            QStringLiteral("auth0.com"), QStringLiteral("okta.com"), QStringLiteral("paypal.com")};
+}
+
+bool isOAuthSensitiveUrl(const QUrl &url, const QStringList &sites)
+{
+    if (!isWebScheme(url))
+        return false;
+    if (isIdentityProviderUrl(url))
+        return true;
+    const QString host = url.host().toLower();
+    const QString path = url.path().toLower();
+    if (path.startsWith(QLatin1StringView("/cdn-cgi/challenge")) || host == QLatin1StringView("challenges.cloudflare.com")
+        || host.endsWith(QLatin1StringView(".hcaptcha.com")) || host == QLatin1StringView("hcaptcha.com"))
+        return true;
+    static const QRegularExpression signInPath(
+        QStringLiteral("^/(?:[a-z-]+/)?(?:o?auth2?|oauth2?/authorize|signin|sign-in|login|sso|saml)(?:/|$)"));
+    if (signInPath.match(path).hasMatch())
+        return true;
+    for (const QString &raw : sites) {
+        const QString site = raw.trimmed().toLower();
+        if (!site.isEmpty() && (host == site || host.endsWith(u'.' + site)))
+            return true;
+    }
+    return false;
+}
+
 bool isLikelySignInCompletion(const QUrl &url, const QUrl &openerUrl)
 {
     if (!url.isValid() || isIdentityProviderUrl(url))

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace corvane::webview {
@@ -48,6 +49,11 @@ bool isSameSite(const QUrl &a, const QUrl &b);
 // An http(s) address of a sign-in provider of the fixed list (the accounts hosts of the big
 // identity providers, and any host of the form "accounts.*", "login.*" or "auth.*").
 bool isIdentityProviderUrl(const QUrl &url);
+// Sites whose sign-in must not be disturbed by page scripts: the default of the setting that lists them.
+QStringList defaultOAuthSensitiveSites();
+// A sign-in or challenge address (an identity provider, a challenge page, a sign-in path), or a page
+// of one of sites (host names; a site covers its subdomains).
+bool isOAuthSensitiveUrl(const QUrl &url, const QStringList &sites);
 // Whether a sign-in pop-up at url has most likely finished: it left the provider for the opener's
 // site, or the address carries the provider's answer (a code or a token).
 bool isLikelySignInCompletion(const QUrl &url, const QUrl &openerUrl);

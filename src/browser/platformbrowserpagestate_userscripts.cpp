@@ -1,0 +1,182 @@
+// The browser page's share of user scripts and extension content scripts: which pages they may
+// run on, and running the matching entries at the page's three moments (document start, document
+// end, document idle), each at most once per tab, address, entry and moment within 1.5 s.
+#include "browser/platformbrowserpagestate.h"
+
+#include "browser/browsertab.h"
+#include "browser/logging.h"
+#include "filtering/dnrmatcher.h"
+#include "filtering/userscriptservice.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "webview/urlrules.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace corvane::browser {
+
+using filtering::UserScript;
+using filtering::UserScriptService;
+using webview::IWebViewController;
+
+namespace {
+
+const QString kStart = QStringLiteral("document-start");
+const QString kEnd = QStringLiteral("document-end");
+const QString kIdle = QStringLiteral("document-idle");
+
+QString jsonString(const QString &text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+// The address as the page's own location reports it, without its fragment.
+QString committedForm(const QUrl &url) { return url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded); }
+
+bool isExtensionOriginHost(const QString &host)
+{
+    static const QRegularExpression re(QStringLiteral("^[a-p]{32}\\.localhost$"), QRegularExpression::CaseInsensitiveOption);
+    return re.match(host).hasMatch();
+}
+
+} // namespace
+
+QStringList PlatformBrowserPageState::defaultExtensionStoreHosts()
+{
+    return {QStringLiteral("chromewebstore.google.com"), QStringLiteral("chrome.google.com/webstore"),
+            QStringLiteral("microsoftedge.microsoft.com/addons"), QStringLiteral("addons.opera.com"),
+            QStringLiteral("addons.mozilla.org"), QStringLiteral("addons.thunderbird.net")};
+}
+
+bool PlatformBrowserPageState::isExtensionStoreUrl(const QUrl &url)
+{
+    const QString text = url.toString().toLower();
+    const QStringList hosts =
+        platform::PrefsStore::instance().getStringList(QString::fromLatin1(kExtensionStoreHostsKey)).value_or(defaultExtensionStoreHosts());
+    return std::any_of(hosts.cbegin(), hosts.cend(), [&text](const QString &host) {
+        const QString h = host.trimmed().toLower();
+        return !h.isEmpty() && text.contains(h);
+    });
+}
+
+bool PlatformBrowserPageState::isExtensionOwnPage(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1StringView("chrome-extension") || scheme == QLatin1StringView("chrome")
+        || scheme == QLatin1StringView("devtools") || scheme == QLatin1StringView("qrc")
+        || scheme == QLatin1StringView("corvane") || scheme == QLatin1StringView("corvane-popup"))
+        return true;
+    if ((scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")) && isExtensionOriginHost(url.host()))
+        return true;
+    if (url.isLocalFile()) {
+        const QString root = QDir::cleanPath(platform::Paths::instance().extensionsDir()) + u'/';
+        return QDir::cleanPath(url.toLocalFile()).startsWith(root);
+    }
+    return false;
+}
+
+bool PlatformBrowserPageState::isOAuthSensitiveUrl(const QUrl &url)
+{
+    const QStringList sites = platform::PrefsStore::instance()
+                                  .getStringList(QString::fromLatin1(kOAuthSensitiveSitesKey))
+                                  .value_or(webview::UrlRules::defaultOAuthSensitiveSites());
+    return webview::UrlRules::isOAuthSensitiveUrl(url, sites);
+}
+
+bool PlatformBrowserPageState::mayRunPageScripts(const BrowserTab *tab, const QUrl &url) const
+{
+    const QString scheme = url.scheme().toLower();
+    // Only documents of the web and local files; the app's own pages (scanner included) never.
+    if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("file")
+        && scheme != QLatin1StringView("ftp"))
+        return false;
+    return !UserScriptService::isDirectUserScriptUrl(url.toString()) && !isExtensionOwnPage(url)
+        && !isOAuthSensitiveUrl(url) && !isVerificationSafeForTab(tab, url) && !isExtensionStoreUrl(url);
+}
+
+QList<UserScript> PlatformBrowserPageState::takeDueEntries(const BrowserTab *tab, const QUrl &url, const QString &runAt)
+{
+    const QString address = url.toString();
+    QList<UserScript> due;
+    const qint64 now = platform::Clock::instance().nowMs();
+    for (const UserScript &entry : UserScriptService::instance().matchingScripts(address, runAt, tab->isIncognito())) {
+        const QString key = tab->id() + u'|' + address + u'|' + entry.id + u'|' + runAt;
+        const auto it = m_recentInjections.constFind(key);
+        if (it != m_recentInjections.cend() && now - *it < recentInjectionWindowMs)
+            continue;
+        m_recentInjections.insert(key, now);
+        due.append(entry);
+    }
+    return due;
+}
+
+void PlatformBrowserPageState::forgetRecentInjections(const QString &tabId)
+{
+    const QString prefix = tabId + u'|';
+    m_recentInjections.removeIf([&prefix](const QHash<QString, qint64>::iterator it) { return it.key().startsWith(prefix); });
+}
+
+void PlatformBrowserPageState::connectPageScripts(BrowserTab *tab, IWebViewController *controller)
+{
+    const QPointer<BrowserTab> guard(tab);
+    const QPointer<IWebViewController> view(controller);
+    connect(controller, &IWebViewController::pageStarted, this, [this, guard, view](const QUrl &url) {
+        if (!guard || !view || !m_mounted || !mayRunPageScripts(guard, url))
+            return;
+        // The page's world for these scripts is the one the channels live in.
+        view->runScript(UserScriptService::buildGMBridge() + QStringLiteral("\ntrue;"), webview::ScriptWorld::Application);
+    });
+    connect(controller, &IWebViewController::pageFinished, this, [this, guard, view](const QUrl &url, bool ok) {
+        if (guard && view && ok)
+            injectAfterLoad(guard, view, url);
+    });
+}
+
+void PlatformBrowserPageState::prepareDocumentStart(BrowserTab *tab, const QUrl &url)
+{
+    IWebViewController *controller = tab->controller();
+    if (!controller)
+        return;
+    if (const QString old = m_documentStartScripts.take(tab->id()); !old.isEmpty())
+        controller->removeDocumentCreationScript(old);
+    if (!m_mounted || !mayRunPageScripts(tab, url))
+        return;
+    const QList<UserScript> due = takeDueEntries(tab, url, kStart);
+    if (due.isEmpty())
+        return;
+    // The engine has no commit event: the script is registered for the next document of the main
+    // frame and runs only when that document is the one this navigation commits. Scripts run at
+    // document creation before the root element exists; the entries run as soon as it does, which
+    // is still before any script of the page.
+    const QString script =
+        QStringLiteral("(function(){if(String(location.href).split('#')[0]!==%1)return;\nvar run=function(){\n")
+            .arg(jsonString(committedForm(url)))
+        + UserScriptService::buildGMBridge() + u'\n' + UserScriptService::instance().buildInjectionJS(due)
+        + QStringLiteral("};\nif(document.documentElement){run();return;}\n"
+                         "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();run();}});\n"
+                         "mo.observe(document,{childList:true});})();\n");
+    const QString id = controller->addDocumentCreationScript(script, webview::ScriptWorld::Application, false);
+    if (!id.isEmpty())
+        m_documentStartScripts.insert(tab->id(), id);
+}
+
+void PlatformBrowserPageState::injectAfterLoad(BrowserTab *tab, IWebViewController *controller, const QUrl &url)
+{
+    if (!m_mounted || !mayRunPageScripts(tab, url))
+        return;
+    const QList<UserScript> due = takeDueEntries(tab, url, kEnd) + takeDueEntries(tab, url, kIdle);
+    if (due.isEmpty())
+        return;
+    const QString script = UserScriptService::buildGMBridge() + u'\n' + UserScriptService::instance().buildInjectionJS(due);
+    controller->runScript(script, webview::ScriptWorld::Application).then(this, [](const webview::ScriptResult &result) {
+        if (!result.ok && result.error != QLatin1StringView("the web view is gone"))
+            qCWarning(lcBrowser).noquote() << "[UserScript] injection failed:" << result.error;
+    });
+}
+
+} // namespace corvane::browser

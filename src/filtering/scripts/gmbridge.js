@@ -1,0 +1,598 @@
+if (typeof window.__cvI18nLookupIn !== 'function') {
+  window.__cvI18nLookupIn = function (map, key, subs) {
+    try {
+      if (!key) return '';
+      var lang = String((navigator && navigator.language) || 'en');
+      if (key === '@@ui_locale') return lang.replace('-', '_') || 'en';
+      if (key === '@@bidi_dir') return 'ltr';
+      if (key === '@@bidi_reversed_dir') return 'rtl';
+      if (key === '@@bidi_start_edge') return 'left';
+      if (key === '@@bidi_end_edge') return 'right';
+      if (key.indexOf('@@extension_id') === 0) {
+        try { return (window.chrome && chrome.runtime && chrome.runtime.id) || ''; } catch (e) { return ''; }
+      }
+      if (!map) return null;
+      var entry = Object.prototype.hasOwnProperty.call(map, key) ? map[key] : undefined;
+      if (entry === undefined) {
+        var lower = String(key).toLowerCase();
+        for (var k in map) { if (String(k).toLowerCase() === lower) { entry = map[k]; break; } }
+      }
+      if (entry === undefined || entry === null) return '';
+      var message = typeof entry === 'string' ? entry : String(entry.message || '');
+      var list = subs === undefined || subs === null ? [] : (Array.isArray(subs) ? subs : [subs]);
+      if (entry && typeof entry === 'object' && entry.placeholders) {
+        var ph = entry.placeholders;
+        message = message.replace(/\$([A-Za-z0-9_@]+)\$/g, function (whole, name) {
+          var lname = name.toLowerCase();
+          for (var p in ph) {
+            if (p.toLowerCase() === lname && ph[p] && typeof ph[p].content === 'string') return ph[p].content;
+          }
+          return whole;
+        });
+      }
+      message = message.replace(/\$(\d)/g, function (whole, d) {
+        var v = list[Number(d) - 1];
+        return v === undefined || v === null ? '' : String(v);
+      });
+      return message.replace(/\$\$/g, '$');
+    } catch (e) { return ''; }
+  };
+}
+(function () {
+  var W = window;
+  function same(s) { return s; }
+  if (W.trustedTypes && W.trustedTypes.createPolicy && !W.__cvTrustedPolicyInstalled) {
+    W.__cvTrustedPolicyInstalled = true;
+    var rules = { createHTML: same, createScript: same, createScriptURL: same };
+    try { W.trustedTypes.createPolicy('default', rules); } catch (e) {}
+    try { W.__cvNamedTrustedPolicy = W.trustedTypes.createPolicy('corvane-shim', rules); } catch (e) {}
+  }
+  if (W.__cvGMReady) return;
+  W.__cvGMReady = true;
+
+  function noop() {}
+  function inertEvent() {
+    return { addListener: noop, removeListener: noop, hasListener: function () { return false; },
+             hasListeners: function () { return false; } };
+  }
+  function listenerEvent(list) {
+    return { addListener: function (f) { if (typeof f === 'function' && list.indexOf(f) < 0) list.push(f); },
+             removeListener: function (f) { var i = list.indexOf(f); if (i >= 0) list.splice(i, 1); },
+             hasListener: function (f) { return list.indexOf(f) >= 0; },
+             hasListeners: function () { return list.length > 0; } };
+  }
+  function finish(cb, value) {
+    try { if (typeof cb === 'function') cb(value); } catch (e) {}
+    return Promise.resolve(value);
+  }
+  function lastFn(args) {
+    for (var i = args.length - 1; i >= 0; i--) if (typeof args[i] === 'function') return args[i];
+    return null;
+  }
+  function channel(name) {
+    try { var c = W[name]; return c && typeof c.postMessage === 'function' ? c : null; } catch (e) { return null; }
+  }
+
+  // Skeletons first, so that page code never meets an undefined chrome.storage or chrome.runtime.
+  try {
+    if (!W.chrome) W.chrome = {};
+    var ch = W.chrome;
+    if (!ch.storage) ch.storage = {};
+    ['local', 'sync', 'session', 'managed'].forEach(function (area) {
+      if (ch.storage[area]) return;
+      ch.storage[area] = {
+        get: function (k, cb) { return finish(typeof k === 'function' ? k : cb, {}); },
+        set: function (i, cb) { return finish(cb); },
+        remove: function (k, cb) { return finish(cb); },
+        clear: function (cb) { return finish(cb); },
+        onChanged: inertEvent()
+      };
+    });
+    if (!ch.storage.onChanged) ch.storage.onChanged = inertEvent();
+    if (!ch.runtime) {
+      ch.runtime = {
+        id: 'corvaneskeletonxxxxxxxxxxxxxxxxxx', lastError: null,
+        getURL: function (p) { return String(p); },
+        getManifest: function () {
+          return W.__cvExtManifest && typeof W.__cvExtManifest === 'object' ? W.__cvExtManifest
+                                                                             : { manifest_version: 3, version: '1.0' };
+        },
+        sendMessage: function () { return finish(lastFn(arguments), null); },
+        connect: function () {
+          return { name: '', postMessage: noop, disconnect: noop, onMessage: inertEvent(), onDisconnect: inertEvent() };
+        },
+        onMessage: inertEvent(), onConnect: inertEvent(),
+        onInstalled: { addListener: noop, removeListener: noop }, onStartup: { addListener: noop, removeListener: noop }
+      };
+    }
+    if (!W.browser) W.browser = W.chrome;
+  } catch (e) {}
+
+  // A content script reading a member of an API that is not there must not stop the page's start.
+  if (!W.__cvSetErrSwallow) {
+    W.__cvSetErrSwallow = true;
+    var swallow = /Cannot read properties of undefined \(reading /;
+    try {
+      W.addEventListener('error', function (ev) {
+        if (ev && swallow.test(String(ev.message || ''))) { ev.preventDefault(); ev.stopImmediatePropagation(); }
+      }, true);
+      W.addEventListener('unhandledrejection', function (ev) {
+        var r = ev && ev.reason;
+        if (swallow.test(String((r && r.message) || r || ''))) ev.preventDefault();
+      }, true);
+    } catch (e) {}
+  }
+
+  // Requests to the extension runtime, matched with their replies by id.
+  if (typeof W.__cvExtBridgeReply !== 'function') {
+    W.__cvPendingExtReqs = W.__cvPendingExtReqs || {};
+    W.__cvPendingExtOrder = W.__cvPendingExtOrder || [];
+    var settle = function (id, value) {
+      var p = W.__cvPendingExtReqs[id];
+      if (!p) return false;
+      delete W.__cvPendingExtReqs[id];
+      try { clearTimeout(p.timer); } catch (e) {}
+      try { if (typeof p.cb === 'function') p.cb(value); } catch (e) {}
+      try { p.resolve(value); } catch (e) {}
+      return true;
+    };
+    W.__cvRequest = function (action, payload, cb) {
+      return new Promise(function (resolve) {
+        try {
+          var bridge = channel('CorvaneExtBridge');
+          if (!bridge) { try { if (typeof cb === 'function') cb(null); } catch (e) {} resolve(null); return; }
+          var order = W.__cvPendingExtOrder;
+          if (order.length > 256)
+            W.__cvPendingExtOrder = order = order.filter(function (i) { return !!W.__cvPendingExtReqs[i]; });
+          var pendingIds = order.filter(function (i) { return !!W.__cvPendingExtReqs[i]; });
+          while (pendingIds.length >= 128) settle(pendingIds.shift(), null);
+          if (typeof W.__cvNextReqId !== 'number') W.__cvNextReqId = 1;
+          var id = W.__cvNextReqId++;
+          var limit = action === 'runtimeSendMessage' ? 32000 : 6000;
+          W.__cvPendingExtReqs[id] = { resolve: resolve, cb: cb,
+                                       timer: setTimeout(function () { settle(id, null); }, limit) };
+          order.push(id);
+          var envelope = { action: action, reqId: id };
+          if (payload && typeof payload === 'object') for (var k in payload) if (k !== 'action' && k !== 'reqId') envelope[k] = payload[k];
+          bridge.postMessage(JSON.stringify(envelope));
+        } catch (e) {
+          try { if (typeof cb === 'function') cb(null); } catch (e2) {}
+          resolve(null);
+        }
+      });
+    };
+    W.__cvSettleExtRequest = settle;
+    W.__cvExtBridgeReply = function (id, payload) {
+      if (settle(id, payload === undefined ? null : payload)) return;
+      try {
+        if (W.__cvShimCallbacks && typeof W.__cvShimCallbacks[id] === 'function') {
+          var f = W.__cvShimCallbacks[id];
+          delete W.__cvShimCallbacks[id];
+          f(payload);
+        }
+      } catch (e) {}
+    };
+  }
+
+  // The per-extension chrome object of a content script.
+  W.__cvExtRuntimeRegistries = W.__cvExtRuntimeRegistries || [];
+  W.__cvExtI18nByExt = W.__cvExtI18nByExt || {};
+  var makeExtChrome = function (extId, extName, popupPath, optionsPath, rootBaseUrl) {
+    extId = extId || 'corvane-stub';
+    rootBaseUrl = rootBaseUrl || '';
+    var req = function (action, payload) {
+      var p = { extId: extId };
+      for (var k in payload || {}) p[k] = payload[k];
+      return W.__cvRequest(action, p).catch(function () { return null; });
+    };
+    function area(name) {
+      var listeners = [];
+      return {
+        get: function (keys, cb) {
+          if (typeof keys === 'function') { cb = keys; keys = null; }
+          var list = null, defaults = null;
+          if (typeof keys === 'string') list = [keys];
+          else if (Array.isArray(keys)) list = keys.slice();
+          else if (keys && typeof keys === 'object') { defaults = keys; list = Object.keys(keys); }
+          return req('storageGet', { area: name, keys: list }).then(function (r) {
+            var values = (r && r.values && typeof r.values === 'object') ? r.values : {};
+            if (defaults) for (var d in defaults) if (!(d in values)) values[d] = defaults[d];
+            return finish(cb, values);
+          });
+        },
+        set: function (items, cb) {
+          return req('storageSet', { area: name, items: items || {} }).then(function () {
+            var changes = {};
+            for (var k in items || {}) changes[k] = { newValue: items[k] };
+            listeners.slice().forEach(function (f) { try { f(changes, name); } catch (e) {} });
+            return finish(cb);
+          });
+        },
+        remove: function (keys, cb) {
+          return req('storageRemove', { area: name, keys: Array.isArray(keys) ? keys : [keys] }).then(function () { return finish(cb); });
+        },
+        clear: function (cb) { return req('storageClear', { area: name }).then(function () { return finish(cb); }); },
+        getBytesInUse: function (k, cb) { return finish(typeof k === 'function' ? k : cb, 0); },
+        onChanged: listenerEvent(listeners)
+      };
+    }
+    var messageListeners = [];
+    var registry = { extId: extId, listeners: messageListeners, onConnect: [], documentId: null };
+    W.__cvExtRuntimeRegistries.push(registry);
+    if (!Object.prototype.hasOwnProperty.call(W.__cvExtI18nByExt, extId)) {
+      W.__cvExtI18nByExt[extId] = null;
+      req('i18nMessages', {}).then(function (r) {
+        W.__cvExtI18nByExt[extId] = (r && r.messages && typeof r.messages === 'object') ? r.messages : {};
+      });
+    }
+    var base = rootBaseUrl || ('chrome-extension://' + extId + '/');
+    var obj = Object.create(W.chrome && typeof W.chrome === 'object' ? W.chrome : null);
+    obj.storage = { local: area('local'), sync: area('sync'), session: area('session'),
+                    managed: { get: function (k, cb) { return finish(typeof k === 'function' ? k : cb, {}); } },
+                    onChanged: inertEvent() };
+    obj.runtime = {
+      id: extId, lastError: null,
+      getManifest: function () { return { name: extName || '', version: '1.0' }; },
+      getURL: function (path) {
+        if (!path) return base;
+        return base + String(path).replace(/^\/+/, '');
+      },
+      sendMessage: function () {
+        var args = Array.prototype.slice.call(arguments);
+        var cb = typeof args[args.length - 1] === 'function' ? args.pop() : null;
+        var msg = args.length >= 2 && typeof args[0] === 'string' ? args[1] : args[0];
+        return req('runtimeSendMessage', { msg: msg === undefined ? null : msg, from: 'content', senderUrl: String(location.href) })
+          .then(function (r) { return finish(cb, r && r.reply !== undefined ? r.reply : null); });
+      },
+      setUninstallURL: function (url, cb) { return req('setUninstallURL', { url: String(url) }).then(function () { return finish(cb); }); },
+      onMessage: listenerEvent(messageListeners),
+      onConnect: listenerEvent(registry.onConnect),
+      onInstalled: inertEvent(), onStartup: inertEvent(), onSuspend: inertEvent(), onUpdateAvailable: inertEvent(),
+      openOptionsPage: function (cb) {
+        if (optionsPath) { var b = channel('CorvaneExtBridge'); if (b) b.postMessage(JSON.stringify({ action: 'openOptions', extId: extId })); }
+        return finish(cb);
+      },
+      reload: noop
+    };
+    obj.tabs = {
+      query: function (q, cb) { return req('queryTabs', { query: q || {} }).then(function (r) { return finish(cb, (r && r.tabs) || []); }); },
+      get: function (id, cb) { return req('queryTabs', { tabId: id }).then(function (r) { return finish(cb, (r && r.tabs && r.tabs[0]) || null); }); },
+      getCurrent: function (cb) { return req('queryTabs', { query: { active: true } }).then(function (r) { return finish(cb, (r && r.tabs && r.tabs[0]) || null); }); },
+      create: function (props, cb) {
+        var url = props && props.url ? String(props.url) : '';
+        var b = channel('CorvaneExtBridge');
+        if (url && b) b.postMessage(JSON.stringify({ action: 'openTab', url: url, active: !(props && props.active === false) }));
+        return finish(cb, null);
+      },
+      sendMessage: function (tabId, msg) {
+        var cb = lastFn(Array.prototype.slice.call(arguments, 2));
+        return req('tabsSendMessage', { tabId: tabId, msg: msg }).then(function (r) { return finish(cb, r && r.reply !== undefined ? r.reply : null); });
+      },
+      onUpdated: inertEvent(), onActivated: inertEvent(), onRemoved: inertEvent(), onCreated: inertEvent()
+    };
+    obj.i18n = {
+      getMessage: function (key, subs) {
+        var map = W.__cvExtI18nByExt[extId];
+        if (!map) return String(key);
+        var v = W.__cvI18nLookupIn(map, key, subs);
+        return v === null ? '' : v;
+      },
+      getUILanguage: function () { return String(navigator.language || 'en').split('-')[0] || 'en'; },
+      getAcceptLanguages: function (cb) { return finish(cb, [String(navigator.language || 'en')]); },
+      detectLanguage: function (t, cb) { return finish(cb, { isReliable: false, languages: [] }); }
+    };
+    return obj;
+  };
+
+  // The GM API of one user script (or content script): values in the page's storage, mirrored to the app.
+  var makeGM = function (scriptId, scriptName, scriptVersion, scriptGrants, scriptResources, scriptConnect,
+                         scriptResourceUrls, scriptMeta) {
+    var ns = '__gm_' + scriptId + '_';
+    var meta = scriptMeta || {};
+    var resources = scriptResources || {};
+    var resourceUrls = scriptResourceUrls || {};
+    var valueListeners = {};
+    var tokenCounter = 0;
+    function post(message) {
+      var gm = channel('GMChannel');
+      if (!gm) return false;
+      try { gm.postMessage(JSON.stringify(message)); return true; } catch (e) { return false; }
+    }
+    function read(key) {
+      try { var raw = W.localStorage.getItem(ns + key); return raw === null ? undefined : JSON.parse(raw); } catch (e) { return undefined; }
+    }
+    function notify(key, oldValue, newValue) {
+      var list = valueListeners[key] || [];
+      list.slice().forEach(function (l) { try { l.cb(key, oldValue, newValue, false); } catch (e) {} });
+    }
+    var api = {};
+    api.GM_getValue = function (key, def) {
+      try {
+        var raw = W.localStorage.getItem(ns + key);
+        if (raw === null) return def;
+        return JSON.parse(raw);
+      } catch (e) { return def; }
+    };
+    api.GM_setValue = function (key, value) {
+      try {
+        var old = read(key);
+        var text = JSON.stringify(value);
+        W.localStorage.setItem(ns + key, text);
+        post({ a: 'set', ns: ns, k: String(key), v: text });
+        notify(key, old, value);
+      } catch (e) {}
+    };
+    api.GM_deleteValue = function (key) {
+      try {
+        var old = read(key);
+        W.localStorage.removeItem(ns + key);
+        post({ a: 'del', ns: ns, k: String(key) });
+        notify(key, old, undefined);
+      } catch (e) {}
+    };
+    api.GM_listValues = function () {
+      var out = [];
+      try {
+        for (var i = 0; i < W.localStorage.length; i++) {
+          var k = W.localStorage.key(i);
+          if (k && k.indexOf(ns) === 0) out.push(k.slice(ns.length));
+        }
+      } catch (e) {}
+      return out;
+    };
+    api.GM_addValueChangeListener = function (key, cb) {
+      var token = 'vc_' + (++tokenCounter);
+      (valueListeners[key] = valueListeners[key] || []).push({ token: token, cb: cb });
+      return token;
+    };
+    api.GM_removeValueChangeListener = function (token) {
+      for (var k in valueListeners) valueListeners[k] = valueListeners[k].filter(function (l) { return l.token !== token; });
+    };
+    api.GM_addStyle = function (css) {
+      try {
+        var el = document.createElement('style');
+        el.textContent = String(css);
+        (document.head || document.documentElement).appendChild(el);
+        return el;
+      } catch (e) { return null; }
+    };
+    api.GM_addElement = function (a, b, c) {
+      try {
+        var parent, tag, attrs;
+        if (typeof a === 'string') { parent = document.head || document.documentElement; tag = a; attrs = b; }
+        else { parent = a || document.head || document.documentElement; tag = b; attrs = c; }
+        var el = document.createElement(tag);
+        for (var k in attrs || {}) {
+          if (k === 'textContent' || k === 'innerText') el.textContent = attrs[k];
+          else if (k === 'innerHTML') el.innerHTML = attrs[k];
+          else el.setAttribute(k, attrs[k]);
+        }
+        parent.appendChild(el);
+        return el;
+      } catch (e) { return null; }
+    };
+    api.GM_log = function () {
+      try { console.log.apply(console, ['[GM:' + scriptName + ']'].concat(Array.prototype.slice.call(arguments))); } catch (e) {}
+    };
+    api.GM_openInTab = function (url, options) {
+      var background = !!(options && (options.background === true || options.active === false));
+      if (!post({ a: 'tab', url: String(url), background: background })) {
+        try { W.open(String(url), '_blank'); } catch (e) {}
+      }
+    };
+    api.GM_setClipboard = function (text) {
+      try { navigator.clipboard.writeText(String(text)).catch(noop); } catch (e) {}
+    };
+    function respond(details, handler, response) {
+      try { if (typeof details[handler] === 'function') details[handler](response); } catch (e) {}
+    }
+    function proxied(details, url, method, headers, limit) {
+      var handle = { abort: noop };
+      try {
+        W.__cvXhrSeq = (W.__cvXhrSeq || 0) + 1;
+        var id = '_xhr_' + W.__cvXhrSeq + '_' + Date.now();
+        var pending = { details: details, url: url };
+        pending.timer = setTimeout(function () {
+          if (W.__cvXhrPending[id] !== pending) return;
+          delete W.__cvXhrPending[id];
+          if (typeof details.ontimeout === 'function') respond(details, 'ontimeout', {});
+          else respond(details, 'onerror', { error: 'timeout', finalUrl: url });
+        }, limit);
+        W.__cvXhrPending[id] = pending;
+        handle.abort = function () {
+          if (W.__cvXhrPending[id] === pending) { delete W.__cvXhrPending[id]; clearTimeout(pending.timer); }
+        };
+        var hasBody = details.data !== undefined && details.data !== null && method !== 'GET' && method !== 'HEAD';
+        var sent = post({ a: 'xhr', id: id, url: url, method: method, headers: headers,
+                          body: hasBody ? String(details.data) : null, anonymous: !!details.anonymous, timeout: limit });
+        if (!sent) {
+          delete W.__cvXhrPending[id];
+          clearTimeout(pending.timer);
+          respond(details, 'onerror', { error: 'channel-failure', finalUrl: url });
+        }
+      } catch (e) {}
+      return handle;
+    }
+    W.__cvXhrPending = W.__cvXhrPending || {};
+    W.__cvXhrResolve = function (id, payload) {
+      var pending = W.__cvXhrPending[id];
+      if (!pending) return;
+      delete W.__cvXhrPending[id];
+      clearTimeout(pending.timer);
+      var p = payload || {};
+      var status = payload ? Number(p.status) || 0 : 0;
+      var response = { status: status, statusText: p.statusText || '', responseText: p.body || '', response: p.body || '',
+                       responseHeaders: p.headers || '', finalUrl: p.finalUrl || pending.url, readyState: 4 };
+      if (status >= 200 && status <= 399) respond(pending.details, 'onload', response);
+      else respond(pending.details, 'onerror', { error: p.error || ('HTTP ' + status), finalUrl: response.finalUrl });
+      respond(pending.details, 'onreadystatechange', response);
+    };
+    api.GM_xmlhttpRequest = function (details) {
+      if (!details || !details.url) return undefined;
+      var method = String(details.method || 'GET').toUpperCase();
+      var headers = details.headers || {};
+      var limit = Number(details.timeout) || 30000;
+      var url, sameOrigin = true;
+      try { var u = new URL(String(details.url), location.href); url = u.href; sameOrigin = u.origin === location.origin; }
+      catch (e) { url = String(details.url); }
+      if (!sameOrigin) return proxied(details, url, method, headers, limit);
+      var controller = typeof AbortController === 'function' ? new AbortController() : null;
+      var timedOut = false, aborted = false;
+      var timer = setTimeout(function () { timedOut = true; try { controller && controller.abort(); } catch (e) {} }, limit);
+      var inner = null;
+      var handle = { abort: function () { aborted = true; try { controller && controller.abort(); } catch (e) {} if (inner) inner.abort(); } };
+      var init = { method: method, headers: headers, credentials: details.anonymous ? 'omit' : 'include' };
+      if (method !== 'GET' && method !== 'HEAD' && details.data !== undefined) init.body = details.data;
+      if (controller) init.signal = controller.signal;
+      fetch(url, init).then(function (r) {
+        return r.text().then(function (text) {
+          clearTimeout(timer);
+          var lines = '';
+          r.headers.forEach(function (v, k) { lines += k + ': ' + v + '\r\n'; });
+          var response = { status: r.status, statusText: r.statusText, responseText: text, response: text,
+                           responseHeaders: lines, finalUrl: r.url || url, readyState: 4 };
+          respond(details, 'onload', response);
+          respond(details, 'onreadystatechange', response);
+        });
+      }).catch(function () {
+        clearTimeout(timer);
+        if (aborted) return;
+        if (timedOut) {
+          if (typeof details.ontimeout === 'function') respond(details, 'ontimeout', {});
+          else respond(details, 'onerror', { error: 'timeout', finalUrl: url });
+          return;
+        }
+        inner = proxied(details, url, method, headers, limit);
+      });
+      return handle;
+    };
+    api.GM_download = function (d) {
+      var details = typeof d === 'string' ? { url: d } : (d || {});
+      try {
+        var a = document.createElement('a');
+        a.href = String(details.url);
+        if (details.name) a.download = String(details.name);
+        a.style.display = 'none';
+        (document.body || document.documentElement).appendChild(a);
+        a.click();
+        setTimeout(function () { try { a.remove(); } catch (e) {} }, 200);
+        setTimeout(function () { respond(details, 'onload', {}); }, 300);
+      } catch (e) { respond(details, 'onerror', { error: String(e) }); }
+    };
+    api.GM_getResourceText = function (name) {
+      var t = resources[name];
+      return typeof t === 'string' ? t : '';
+    };
+    api.GM_getResourceURL = function (name) {
+      try {
+        if (resourceUrls[name]) return String(resourceUrls[name]);
+        var t = resources[name];
+        if (typeof t !== 'string' || !t) return '';
+        var bytes = new TextEncoder().encode(t), bin = '';
+        for (var i = 0; i < bytes.length; i++) bin += String.fromCharCode(bytes[i]);
+        return 'data:text/plain;charset=utf-8;base64,' + btoa(bin);
+      } catch (e) { return ''; }
+    };
+    api.GM_notification = function (d, ondone) {
+      var details = typeof d === 'object' && d ? d : { text: String(d) };
+      var title = details.title || scriptName;
+      var text = details.text !== undefined ? String(details.text) : '';
+      var done = function () { try { if (typeof ondone === 'function') ondone(); } catch (e) {} };
+      try {
+        if (W.Notification && Notification.permission === 'granted') {
+          var n = new Notification(title, { body: text, icon: details.image });
+          n.onclick = function () { try { details.onclick && details.onclick(); } catch (e) {} };
+          setTimeout(done, 100);
+          return;
+        }
+        if (W.Notification && Notification.permission !== 'denied') { try { Notification.requestPermission(); } catch (e) {} }
+        var host = document.getElementById('__cvGmToastHost');
+        if (!host) {
+          host = document.createElement('div');
+          host.id = '__cvGmToastHost';
+          host.style.cssText = 'position:fixed;right:12px;bottom:12px;z-index:2147483647;display:flex;flex-direction:column;gap:8px;pointer-events:none';
+          (document.body || document.documentElement).appendChild(host);
+        }
+        var esc = function (s) { return String(s).replace(/</g, '&lt;'); };
+        var card = document.createElement('div');
+        card.style.cssText = 'min-width:240px;max-width:340px;background:#222;color:#fff;padding:10px 12px;border-radius:8px;'
+          + 'font:13px sans-serif;box-shadow:0 4px 16px rgba(0,0,0,.3);opacity:0;transition:opacity .2s;pointer-events:auto;cursor:pointer';
+        card.innerHTML = (details.image ? '<img src="' + String(details.image).replace(/"/g, '&quot;') + '" width="24" height="24" style="float:left;margin-right:8px">' : '')
+          + '<b>' + esc(title) + '</b><div>' + esc(text) + '</div>';
+        host.appendChild(card);
+        setTimeout(function () { card.style.opacity = '1'; }, 0);
+        var gone = false;
+        var dismiss = function () {
+          if (gone) return;
+          gone = true;
+          card.style.opacity = '0';
+          setTimeout(function () { try { card.remove(); } catch (e) {} done(); }, 220);
+        };
+        card.addEventListener('click', function () { try { details.onclick && details.onclick(); } catch (e) {} dismiss(); });
+        setTimeout(dismiss, 4000);
+      } catch (e) { done(); }
+    };
+    api.GM_cookie = {
+      list: function (details, cb) {
+        try {
+          var want = details && details.name;
+          var list = String(document.cookie || '').split(';').map(function (p) {
+            var i = p.indexOf('=');
+            return { name: (i < 0 ? p : p.slice(0, i)).trim(), value: i < 0 ? '' : p.slice(i + 1).trim(), domain: location.hostname,
+                     path: '/', httpOnly: false, secure: false };
+          }).filter(function (c) { return c.name && (!want || c.name === want); });
+          if (typeof cb === 'function') cb(list, null);
+        } catch (e) { if (typeof cb === 'function') cb([], e); }
+      },
+      set: function (details, cb) {
+        try {
+          var text = encodeURIComponent(details.name) + '=' + encodeURIComponent(details.value || '');
+          if (details.expirationDate) text += '; expires=' + new Date(details.expirationDate * 1000).toUTCString();
+          if (details.path) text += '; path=' + details.path;
+          document.cookie = text;
+          if (typeof cb === 'function') cb(null);
+        } catch (e) { if (typeof cb === 'function') cb(e); }
+      },
+      delete: function (details, cb) {
+        try {
+          document.cookie = encodeURIComponent(details.name) + '=; expires=Thu, 01 Jan 1970 00:00:00 UTC; path=/';
+          if (typeof cb === 'function') cb(null);
+        } catch (e) { if (typeof cb === 'function') cb(e); }
+      }
+    };
+    api.GM_registerMenuCommand = function () { return 0; };
+    api.GM_unregisterMenuCommand = function () { return 0; };
+    var ua = String(navigator.userAgent || '') + ' ' + String(navigator.platform || '');
+    var os = /Win/.test(ua) ? 'win' : /Android/.test(ua) ? 'android' : /CrOS/.test(ua) ? 'cros'
+           : /Macintosh|MacIntel|iPhone|iPad/.test(ua) ? 'mac' : /Linux/.test(ua) ? 'linux' : 'win';
+    var info = {
+      script: { name: scriptName, version: scriptVersion, namespace: meta.namespace || '', grant: scriptGrants || [],
+                connect: scriptConnect || [], resources: Object.keys(resources), matches: meta.matches || [],
+                excludes: meta.excludes || [], includes: meta.includes || [], description: meta.description || '',
+                author: meta.author || '', runAt: meta.runAt || 'document-idle' },
+      version: '4.20.0', scriptHandler: 'Corvane', isIncognito: false, downloadMode: 'native',
+      platform: { browserName: 'chrome', browserVersion: '136', os: os }
+    };
+    var promised = function (f) { return function () { var a = arguments; return new Promise(function (r) { r(f.apply(null, a)); }); }; };
+    var GM = {
+      getValue: promised(api.GM_getValue), setValue: promised(api.GM_setValue), deleteValue: promised(api.GM_deleteValue),
+      listValues: promised(api.GM_listValues), addStyle: api.GM_addStyle, addElement: api.GM_addElement, log: api.GM_log,
+      openInTab: api.GM_openInTab, setClipboard: api.GM_setClipboard, xmlHttpRequest: api.GM_xmlhttpRequest,
+      download: api.GM_download, getResourceText: api.GM_getResourceText, getResourceURL: api.GM_getResourceURL,
+      getResourceUrl: api.GM_getResourceURL, notification: api.GM_notification, cookie: api.GM_cookie,
+      registerMenuCommand: api.GM_registerMenuCommand, unregisterMenuCommand: api.GM_unregisterMenuCommand,
+      addValueChangeListener: api.GM_addValueChangeListener, removeValueChangeListener: api.GM_removeValueChangeListener,
+      info: info
+    };
+    api.GM = GM;
+    api.GM_info = info;
+    api.unsafeWindow = W;
+    return api;
+  };
+
+  // The factories stay as the first run left them: no later script of this world replaces them.
+  [['__makeExtChrome', makeExtChrome], ['__makeGM', makeGM], ['__cvRequest', W.__cvRequest]].forEach(function (p) {
+    if (typeof p[1] !== 'function') return;
+    try { Object.defineProperty(W, p[0], { value: p[1], writable: false, configurable: false }); } catch (e) {}
+  });
+})();

@@ -1,0 +1,376 @@
+// Which entries run on a page, and the one script that runs them: Chrome match patterns, globs and
+// regular expressions over a bounded cache of compiled patterns; the per-entry pieces kept in the
+// injection cache; the frame replicator for entries that run in every frame.
+#include "filtering/userscriptservice.h"
+
+#include "filtering/logging.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace corvane::filtering {
+
+namespace {
+
+QString jsonText(const QJsonValue &value)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+QString jsonList(const QStringList &list) { return jsonText(QJsonArray::fromStringList(list)); }
+
+QString jsonMap(const QMap<QString, QString> &map)
+{
+    QJsonObject object;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        object.insert(it.key(), it.value());
+    return jsonText(object);
+}
+
+// A name placed inside a block comment: it must not end the comment.
+QString commentSafe(const QString &name)
+{
+    QString out = name;
+    out.replace(QStringLiteral("*/"), QStringLiteral("*\\/"));
+    return out;
+}
+
+QString withoutMetadata(const QString &content)
+{
+    static const QRegularExpression block(QStringLiteral("//\\s*==UserScript==.*?//\\s*==/UserScript==\\s*"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QString out = content;
+    out.remove(block);
+    return out.trimmed();
+}
+
+QString bindingIdOf(const UserScript &entry)
+{
+    if (entry.isExtension()) {
+        const std::optional<QString> id = UserScriptService::extensionIdOf(entry);
+        return id && !id->isEmpty() ? *id : entry.id;
+    }
+    return entry.id;
+}
+
+// The locals every piece declares from the GM context, the page's window last.
+const QString kGmLocals = QStringLiteral(
+    "var GM=__gmCtx.GM,GM_info=__gmCtx.GM_info,GM_getValue=__gmCtx.GM_getValue,GM_setValue=__gmCtx.GM_setValue,"
+    "GM_deleteValue=__gmCtx.GM_deleteValue,GM_listValues=__gmCtx.GM_listValues,GM_addStyle=__gmCtx.GM_addStyle,"
+    "GM_addElement=__gmCtx.GM_addElement,GM_log=__gmCtx.GM_log,GM_openInTab=__gmCtx.GM_openInTab,"
+    "GM_setClipboard=__gmCtx.GM_setClipboard,GM_xmlhttpRequest=__gmCtx.GM_xmlhttpRequest,"
+    "GM_download=__gmCtx.GM_download,GM_getResourceText=__gmCtx.GM_getResourceText,"
+    "GM_getResourceURL=__gmCtx.GM_getResourceURL,GM_notification=__gmCtx.GM_notification,"
+    "GM_cookie=__gmCtx.GM_cookie,GM_registerMenuCommand=__gmCtx.GM_registerMenuCommand,"
+    "GM_unregisterMenuCommand=__gmCtx.GM_unregisterMenuCommand,"
+    "GM_addValueChangeListener=__gmCtx.GM_addValueChangeListener,"
+    "GM_removeValueChangeListener=__gmCtx.GM_removeValueChangeListener;\n"
+    "var unsafeWindow=window;\n");
+
+// The arguments of __makeGM for an entry, after the function name.
+QString makeGmArguments(const UserScript &entry)
+{
+    QJsonObject meta{{QStringLiteral("namespace"), entry.scriptNamespace},
+                     {QStringLiteral("matches"), QJsonArray::fromStringList(entry.matchPatterns)},
+                     {QStringLiteral("includes"), QJsonArray::fromStringList(entry.matchPatterns)},
+                     {QStringLiteral("excludes"), QJsonArray::fromStringList(entry.excludePatterns)},
+                     {QStringLiteral("description"), entry.description},
+                     {QStringLiteral("author"), entry.author},
+                     {QStringLiteral("runAt"), entry.runAt}};
+    return QStringLiteral("(%1,%2,%3,%4,__CORVANE_SCRIPT_RESOURCES__,__CORVANE_SCRIPT_CONNECT__,"
+                          "__CORVANE_SCRIPT_RESOURCE_URLS__,%5)")
+        .arg(jsonText(entry.id), jsonText(entry.name), jsonText(entry.version), jsonList(entry.grants), jsonText(meta));
+}
+
+QString resourceLocals(const UserScript &entry)
+{
+    return QStringLiteral("var __CORVANE_SCRIPT_RESOURCES__=%1;\nvar __CORVANE_SCRIPT_RESOURCE_URLS__=%2;\n"
+                          "var __CORVANE_SCRIPT_CONNECT__=%3;\n")
+        .arg(jsonMap(entry.resources), jsonMap(entry.resourceUrls), jsonList(entry.connectHosts));
+}
+
+QString makeChromeCall(const UserScript &entry, const QString &bindingId)
+{
+    return QStringLiteral("window.__makeExtChrome(%1,%2,%3,%4,\"\")")
+        .arg(jsonText(bindingId), jsonText(entry.name), jsonText(entry.popupPath.value_or(QString())),
+             jsonText(entry.optionsPath.value_or(QString())));
+}
+
+// Fills each placeholder of a template in one pass, so no filled-in text is read as a placeholder.
+QString fillTemplate(const QString &text, const QList<std::pair<QString, QString>> &values)
+{
+    QString out;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype best = -1;
+        const std::pair<QString, QString> *found = nullptr;
+        for (const auto &value : values) {
+            const qsizetype i = text.indexOf(value.first, at);
+            if (i >= 0 && (best < 0 || i < best)) {
+                best = i;
+                found = &value;
+            }
+        }
+        if (!found) {
+            out += QStringView(text).mid(at);
+            break;
+        }
+        out += QStringView(text).mid(at, best - at);
+        out += found->second;
+        at = best + found->first.size();
+    }
+    return out;
+}
+
+QString scriptResource(const QString &name)
+{
+    QFile file(QStringLiteral(":/corvane/filtering/scripts/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(lcExtensions) << "missing resource" << file.fileName();
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QString replicatorText()
+{
+    static const QString text = scriptResource(QStringLiteral("framereplicator.js"));
+    return text;
+}
+
+} // namespace
+
+QString UserScriptService::buildGMBridge()
+{
+    static const QString text = scriptResource(QStringLiteral("gmbridge.js"));
+    return text;
+}
+
+QList<UserScript> UserScriptService::matchingScripts(const QString &url, const QString &runAt, bool isIncognito) const
+{
+    QList<UserScript> out;
+    for (const UserScript &entry : m_scripts) {
+        if (!entry.enabled || entry.runAt != runAt)
+            continue;
+        if (entry.isExtension() && m_nativeExtensionIds.contains(bindingIdOf(entry)))
+            continue;
+        if (isIncognito && !entry.runsInPrivate())
+            continue;
+        const auto matches = [&url](const QString &pattern) { return match(pattern, url); };
+        if (std::any_of(entry.excludePatterns.cbegin(), entry.excludePatterns.cend(), matches))
+            continue;
+        if (entry.matchPatterns.isEmpty() || std::any_of(entry.matchPatterns.cbegin(), entry.matchPatterns.cend(), matches))
+            out.append(entry);
+    }
+    return out;
+}
+
+std::optional<QRegularExpression> UserScriptService::compiledPattern(const QString &key,
+                                                                     const std::function<QRegularExpression()> &build)
+{
+    static QHash<QString, std::optional<QRegularExpression>> cache;
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    if (cache.size() > kPatternCacheLimit)
+        cache.clear();
+    QRegularExpression re = build();
+    std::optional<QRegularExpression> value;
+    if (re.isValid()) {
+        re.optimize();
+        value = std::move(re);
+    }
+    cache.insert(key, value);
+    return value;
+}
+
+const QRegularExpression &UserScriptService::kChromePatternShape()
+{
+    static const QRegularExpression shape(QStringLiteral("^(?:\\*|https?|file|ftp)://(?:\\*|\\*\\.[^/*?]+|[^/*?]+)/"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return shape;
+}
+
+bool UserScriptService::match(const QString &rawPattern, const QString &url)
+{
+    const QString pattern = rawPattern.trimmed();
+    if (pattern == QLatin1StringView("*"))
+        return true;
+    if (pattern == QLatin1StringView("<all_urls>")) {
+        const QUrl parsed(url, QUrl::StrictMode);
+        const QString scheme = parsed.scheme().toLower();
+        return parsed.isValid()
+            && (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")
+                || scheme == QLatin1StringView("file") || scheme == QLatin1StringView("ftp"));
+    }
+    if (pattern.size() >= 3 && pattern.startsWith(u'/') && pattern.endsWith(u'/')) {
+        const QString body = pattern.mid(1, pattern.size() - 2);
+        const std::optional<QRegularExpression> re =
+            compiledPattern(QStringLiteral("re|") + pattern, [&body] { return QRegularExpression(body); });
+        return re && re->match(url).hasMatch();
+    }
+    if (kChromePatternShape().match(pattern).hasMatch())
+        return matchChrome(pattern, url);
+    return glob(pattern, url);
+}
+
+bool UserScriptService::matchChrome(const QString &pattern, const QString &url)
+{
+    const qsizetype sep = pattern.indexOf(QStringLiteral("://"));
+    if (sep < 0)
+        return false;
+    const QString scheme = pattern.left(sep).toLower();
+    const QString rest = pattern.mid(sep + 3);
+    const qsizetype slash = rest.indexOf(u'/');
+    const QString hostPart = (slash < 0 ? rest : rest.left(slash)).toLower();
+    const QString pathPart = slash < 0 ? QStringLiteral("/") : rest.mid(slash);
+
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme().isEmpty())
+        return false;
+    const QString urlScheme = parsed.scheme().toLower();
+    if (scheme == QLatin1StringView("*")) {
+        if (urlScheme != QLatin1StringView("http") && urlScheme != QLatin1StringView("https"))
+            return false;
+    } else if (scheme != urlScheme) {
+        return false;
+    }
+    const QString host = parsed.host().toLower();
+    if (hostPart != QLatin1StringView("*")) {
+        if (hostPart.startsWith(QStringLiteral("*."))) {
+            const QString name = hostPart.mid(2);
+            if (host != name && !host.endsWith(u'.' + name))
+                return false;
+        } else if (normaliseHost(hostPart) != normaliseHost(host)) {
+            return false;
+        }
+    }
+    QString path = parsed.path(QUrl::FullyEncoded);
+    if (parsed.hasQuery())
+        path += u'?' + parsed.query(QUrl::FullyEncoded);
+    if (pathPart == QLatin1StringView("/*"))
+        return true;
+    return glob(pathPart, path);
+}
+
+bool UserScriptService::glob(const QString &pattern, const QString &text)
+{
+    const std::optional<QRegularExpression> re = compiledPattern(QStringLiteral("glob|") + pattern, [&pattern] {
+        QString expr = QRegularExpression::escape(pattern);
+        expr.replace(QStringLiteral("\\*"), QStringLiteral(".*"));
+        expr.replace(QStringLiteral("\\?"), QStringLiteral("."));
+        return QRegularExpression(QRegularExpression::anchoredPattern(expr),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    });
+    return re && re->match(text).hasMatch();
+}
+
+QString UserScriptService::normaliseHost(const QString &host)
+{
+    const QString lower = host.toLower();
+    for (const QLatin1StringView prefix : {QLatin1StringView("m."), QLatin1StringView("mobile."), QLatin1StringView("www.")}) {
+        if (lower.startsWith(prefix))
+            return lower.mid(prefix.size());
+    }
+    return lower;
+}
+
+bool UserScriptService::isDirectUserScriptUrl(const QString &url)
+{
+    const QString trimmed = url.trimmed();
+    const QUrl parsed(trimmed, QUrl::StrictMode);
+    if (parsed.isValid() && !parsed.path().isEmpty())
+        return parsed.path().toLower().endsWith(QLatin1StringView(".user.js"));
+    QString rest = trimmed.toLower();
+    rest = rest.left(rest.indexOf(u'?') < 0 ? rest.size() : rest.indexOf(u'?'));
+    rest = rest.left(rest.indexOf(u'#') < 0 ? rest.size() : rest.indexOf(u'#'));
+    return rest.endsWith(QLatin1StringView(".user.js"));
+}
+
+QString UserScriptService::buildPerFrameBody(const UserScript &entry, const QString &bindingId)
+{
+    QString nameForString = entry.name;
+    nameForString.replace(u'"', QStringLiteral("\\\""));
+    QString body = QStringLiteral("try{\n");
+    body += QStringLiteral("var chrome=(typeof window.__makeExtChrome==='function')?") + makeChromeCall(entry, bindingId)
+        + QStringLiteral(":(window.chrome||{});\n");
+    // The frame's own chrome object is completed from the entry's, where the frame lacks a member.
+    body += QStringLiteral(
+        "try{var w=window;if(!w.chrome)w.chrome={};var c=w.chrome;if(!c.runtime)c.runtime={};"
+        "if(chrome&&chrome.runtime){c.runtime.id=chrome.runtime.id;c.runtime.getURL=chrome.runtime.getURL;"
+        "['getManifest','sendMessage','connect'].forEach(function(k){if(typeof c.runtime[k]!=='function')"
+        "c.runtime[k]=chrome.runtime[k];});}"
+        "['storage','tabs','i18n'].forEach(function(k){if(!c[k]&&chrome&&chrome[k])c[k]=chrome[k];});"
+        "if(!w.browser)w.browser=w.chrome;}catch(e){}\n");
+    body += QStringLiteral("var browser=chrome;\n");
+    body += resourceLocals(entry);
+    body += QStringLiteral("var __gmCtx=(typeof window.__makeGM==='function'?window.__makeGM:function(){return {};})")
+        + makeGmArguments(entry) + QStringLiteral(";\n");
+    body += kGmLocals;
+    body += withoutMetadata(entry.content);
+    body += QStringLiteral("\n}catch(__cvFrameErr){try{console.error(\"[Corvane iframe] ") + nameForString
+        + QStringLiteral(" threw:\",__cvFrameErr);}catch(_){}}\n");
+    return body;
+}
+
+QString UserScriptService::buildInjectionJS(const QList<UserScript> &entries)
+{
+    if (entries.isEmpty())
+        return {};
+    QString out;
+    for (const UserScript &entry : entries) {
+        if (const auto cached = m_injectionCache.constFind(entry.id); cached != m_injectionCache.cend()) {
+            if (!cached->isEmpty())
+                out += *cached;
+            continue;
+        }
+        if (entry.content.size() > kMaxInjectedCodeUnits) {
+            qCWarning(lcExtensions).noquote()
+                << QStringLiteral("[Userscript] SKIP — \"%1\" too large (%2 B > %3 B). This script will not run because "
+                                  "injecting it on the JS thread would freeze the WebView. Open Extensions and replace "
+                                  "the bundle with a smaller userscript.")
+                       .arg(entry.name)
+                       .arg(entry.content.size())
+                       .arg(kMaxInjectedCodeUnits);
+            const QString piece = QStringLiteral("/* === Skipped (too large): ") + commentSafe(entry.name) + QStringLiteral(" === */\n");
+            m_injectionCache.insert(entry.id, piece);
+            out += piece + u'\n';
+            continue;
+        }
+        const QString bindingId = bindingIdOf(entry);
+        QString piece = QStringLiteral("/* === UserScript: ") + commentSafe(entry.name) + QStringLiteral(" === */\n");
+        piece += QStringLiteral("(function(){try{\n");
+        piece += QStringLiteral("var chrome=(typeof window.__makeExtChrome==='function')?") + makeChromeCall(entry, bindingId)
+            + QStringLiteral(":(window.chrome||{});\nvar browser=chrome;\n");
+        piece += resourceLocals(entry);
+        piece += QStringLiteral("var __gmCtx=window.__makeGM") + makeGmArguments(entry) + QStringLiteral(";\n");
+        piece += kGmLocals;
+        piece += withoutMetadata(entry.content);
+        piece += QStringLiteral("\n}catch(__cvUserScriptErr){try{console.error(\"[Corvane] userscript \"+")
+            + jsonText(entry.name) + QStringLiteral("+\" threw — page-side unaffected:\",__cvUserScriptErr);}catch(_){}}})();\n");
+        if (entry.allFrames) {
+            QString replicator = replicatorText();
+            QString nameForWarning = entry.name;
+            nameForWarning.replace(u'"', QStringLiteral("\\\""));
+            QString marker = QStringLiteral("__cvInj_") + entry.id;
+            for (QChar &c : marker) {
+                if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_')
+                    c = u'_';
+            }
+            replicator = fillTemplate(replicator, {{QStringLiteral("__CV_MARKER__"), jsonText(marker)},
+                                                   {QStringLiteral("__CV_NAME__"), jsonText(nameForWarning)},
+                                                   {QStringLiteral("__CV_BODY__"), jsonText(buildPerFrameBody(entry, bindingId))}});
+            piece += QStringLiteral("/* === Iframe replicator for ") + commentSafe(entry.name) + QStringLiteral(" === */\n");
+            piece += replicator + u'\n';
+        }
+        m_injectionCache.insert(entry.id, piece);
+        out += piece;
+    }
+    out += QStringLiteral("\ntrue;\n");
+    return out;
+}
+
+} // namespace corvane::filtering

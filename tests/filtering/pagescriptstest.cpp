@@ -1,0 +1,357 @@
+// User scripts in real pages on loopback: the three moments with the recent-injection window, the
+// pages left alone, the GM API over the user-script channel (answered here by a small stand-in
+// handler) and entries that run in every same-origin frame.
+#include "webview/pageserver.h"
+#include "webview/webenginetestmain.h"
+
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "filtering/userscriptservice.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "support/testsupport.h"
+#include "webview/pagechannels.h"
+#include "webview/webprofiles.h"
+#include "webview/webviewhost.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
+
+using namespace corvane;
+using namespace corvane::browser;
+using filtering::UserScript;
+using filtering::UserScriptService;
+using webview::ScriptWorld;
+
+namespace {
+
+UserScript script(const QString &id, const QString &runAt, const QString &content, const QStringList &matches = {})
+{
+    UserScript e{.id = id, .name = id, .content = content};
+    e.runAt = runAt;
+    e.matchPatterns = matches;
+    return e;
+}
+
+void storeList(platform::PrefsStore &prefs, const QList<UserScript> &list)
+{
+    QStringList items;
+    for (const UserScript &entry : list)
+        items.append(QString::fromUtf8(entry.toJson()));
+    prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
+}
+
+const QByteArray kPage = "<html><head><title>p</title><script>"
+                         "document.title = document.documentElement.getAttribute('data-cv-start') ? 'seen' : 'missed';"
+                         "</script></head><body>page</body></html>";
+
+} // namespace
+
+class PageScriptsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void momentsRunOncePerWindow();
+    void pagesLeftAlone_data();
+    void pagesLeftAlone();
+    void gmValuesRoundTrip();
+    void gmRequests();
+    void bridgeInstallsOnce();
+    void allFramesReachesSameOriginFramesOnce();
+
+private:
+    BrowserTab *openTab(const QUrl &url);
+    QString eval(webview::IWebViewController *c, const QString &js, ScriptWorld world = ScriptWorld::Application);
+    bool reloadAndWait(webview::IWebViewController *c);
+
+    std::unique_ptr<platform::Paths> m_paths;
+    platform::PrefsStore m_store;
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<UserScriptService> m_scripts;
+    std::unique_ptr<QTemporaryDir> m_storage;
+    std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<webview::WebViewHost> m_host;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<BrowsingLibrary> m_library;
+    std::unique_ptr<PlatformBrowserPageState> m_state;
+    QQuickItem *m_page = nullptr;
+    PageServer m_server;
+    QStringList m_gmMessages;
+};
+
+void PageScriptsTest::initTestCase()
+{
+    m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("pagescripts")));
+    platform::Paths::setInstance(m_paths.get());
+    platform::PrefsStore::setInstance(&m_store);
+    m_clock = std::make_unique<platform::FakeClock>();
+    m_clock->advance(100000);
+    m_scripts = std::make_unique<UserScriptService>();
+    UserScriptService::setInstance(m_scripts.get());
+    const QString mark = QStringLiteral("var d=document.documentElement;d.setAttribute('data-cv-%1',String(Number(d.getAttribute('data-cv-%1')||0)+1));");
+    UserScript frames = script(QStringLiteral("t_frames"), QStringLiteral("document-end"), mark.arg(QStringLiteral("frame")),
+                               {QStringLiteral("*://127.0.0.1/frames*")});
+    frames.allFrames = true;
+    storeList(m_store,
+              {script(QStringLiteral("t_start"), QStringLiteral("document-start"), mark.arg(QStringLiteral("start"))),
+               script(QStringLiteral("t_end"), QStringLiteral("document-end"), mark.arg(QStringLiteral("end"))),
+               script(QStringLiteral("t_idle"), QStringLiteral("document-idle"),
+                      QStringLiteral("document.documentElement.setAttribute('data-cv-order', "
+                                     "document.documentElement.getAttribute('data-cv-end') ? 'end-first' : 'idle-first');")),
+               script(QStringLiteral("t_gm"), QStringLiteral("document-end"),
+                      QStringLiteral("window.__gmSeen = [];"
+                                     "GM_addValueChangeListener('k', function(k, o, n, remote){ __gmSeen.push([k, o, n, remote]); });"
+                                     "GM_setValue('k', {a: [1, 2]});"
+                                     "window.__gmRead = GM_getValue('k');"
+                                     "GM_deleteValue('k');"
+                                     "window.__gmAfter = GM_getValue('k', 'dflt');"
+                                     "window.__gmInfo = GM_info.scriptHandler + '/' + GM_info.script.name;"
+                                     "window.__gm = { req: GM_xmlhttpRequest };"),
+                      {QStringLiteral("*://127.0.0.1/gm*")}),
+               frames});
+    m_scripts->load();
+
+    m_storage = std::make_unique<QTemporaryDir>();
+    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_server.start());
+    for (const char *path : {"/p.html", "/login", "/x.user.js", "/gm.html"})
+        m_server.setPage(path, kPage);
+    m_server.setPage("/data", "same-origin-body");
+    m_server.setPage("/frames.html", "<html><body><iframe id='early' src='/child.html'></iframe></body></html>");
+    m_server.setPage("/child.html", "<html><body>child</body></html>");
+    m_server.setPage("/cdn-cgi/challenge-platform/frame", "<html><body>challenge</body></html>");
+
+    m_library = std::make_unique<BrowsingLibrary>(m_store);
+    m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
+                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    m_page = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
+    QVERIFY2(m_page, qPrintable(component.errorString()));
+    m_page->setParentItem(m_window->contentItem());
+}
+
+void PageScriptsTest::cleanup()
+{
+    while (m_state->tabs()->count() > 0)
+        m_state->closeTab(0);
+    m_gmMessages.clear();
+    m_clock->advance(2000);
+}
+
+BrowserTab *PageScriptsTest::openTab(const QUrl &url)
+{
+    BrowserTab *tab = m_state->addNewTab(url.toString());
+    if (!tab || !tab->controller())
+        return nullptr;
+    // A stand-in for the user-script request handler: it keeps what arrives.
+    tab->controller()->registerChannel(webview::PageChannels::UserScriptBridge,
+                                       [this](const webview::ChannelMessage &m) { m_gmMessages.append(m.payload); });
+    QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
+    if (!finished.wait(20000))
+        return nullptr;
+    return tab;
+}
+
+QString PageScriptsTest::eval(webview::IWebViewController *c, const QString &js, ScriptWorld world)
+{
+    auto future = c->runScript(js, world);
+    QDeadlineTimer deadline(10000);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
+}
+
+bool PageScriptsTest::reloadAndWait(webview::IWebViewController *c)
+{
+    QSignalSpy finished(c, &webview::IWebViewController::pageFinished);
+    c->reload();
+    return finished.wait(20000);
+}
+
+void PageScriptsTest::momentsRunOncePerWindow()
+{
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const QString ends = QStringLiteral("[document.documentElement.getAttribute('data-cv-start'),"
+                                        "document.documentElement.getAttribute('data-cv-end'),"
+                                        "document.documentElement.getAttribute('data-cv-order')]");
+    // The document-start entry ran before the page's own script saw the document.
+    QCOMPARE(c->title(), QStringLiteral("seen"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, ends), QStringLiteral("[\"1\",\"1\",\"end-first\"]"), 10000);
+    // The same page finishing again within 1.5 s gets nothing.
+    QVERIFY(reloadAndWait(c));
+    QCOMPARE(c->title(), QStringLiteral("missed"));
+    QCOMPARE(eval(c, ends), QStringLiteral("[null,null,null]"));
+    // Past the window everything runs again.
+    m_clock->advance(PlatformBrowserPageState::recentInjectionWindowMs);
+    QVERIFY(reloadAndWait(c));
+    QCOMPARE(c->title(), QStringLiteral("seen"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, ends), QStringLiteral("[\"1\",\"1\",\"end-first\"]"), 10000);
+    const QString id = tab->id();
+    QVERIFY(!m_state->recentInjections().isEmpty());
+    m_state->closeTab(0);
+    for (auto it = m_state->recentInjections().cbegin(); it != m_state->recentInjections().cend(); ++it)
+        QVERIFY2(!it.key().startsWith(id + u'|'), qPrintable(it.key()));
+}
+
+void PageScriptsTest::pagesLeftAlone_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("runs");
+    QTest::addRow("ordinary page") << "http://127.0.0.1:%1/p.html" << true;
+    QTest::addRow("direct user-script address") << "http://127.0.0.1:%1/x.user.js" << false;
+    QTest::addRow("sign-in page") << "http://127.0.0.1:%1/login" << false;
+    QTest::addRow("extension origin") << "http://abcdefghijklmnopabcdefghijklmnop.localhost:%1/p.html" << false;
+}
+
+void PageScriptsTest::pagesLeftAlone()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, runs);
+    BrowserTab *tab = openTab(QUrl(address.arg(m_server.serverPort())));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QCOMPARE(c->title(), runs ? QStringLiteral("seen") : QStringLiteral("missed"));
+    if (runs)
+        QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.documentElement.getAttribute('data-cv-end')")),
+                                  QStringLiteral("\"1\""), 10000);
+    else
+        QCOMPARE(eval(c, QStringLiteral("String(document.documentElement.getAttribute('data-cv-end'))")), QStringLiteral("\"null\""));
+}
+
+void PageScriptsTest::gmValuesRoundTrip()
+{
+    BrowserTab *tab = openTab(m_server.url("/gm.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__gmInfo || ''")), QStringLiteral("\"Corvane/t_gm\""), 10000);
+    QCOMPARE(eval(c, QStringLiteral("window.__gmRead")), QStringLiteral("{\"a\":[1,2]}"));
+    QCOMPARE(eval(c, QStringLiteral("window.__gmAfter")), QStringLiteral("\"dflt\""));
+    QCOMPARE(eval(c, QStringLiteral("JSON.stringify(window.__gmSeen)")),
+             QStringLiteral("\"[[\\\"k\\\",null,{\\\"a\\\":[1,2]},false],[\\\"k\\\",{\\\"a\\\":[1,2]},null,false]]\""));
+    // The page's own world sees none of it.
+    QCOMPARE(eval(c, QStringLiteral("typeof window.__makeGM"), ScriptWorld::Main), QStringLiteral("\"undefined\""));
+    QTRY_COMPARE_WITH_TIMEOUT(m_gmMessages.size(), 2, 10000);
+    QCOMPARE(QJsonDocument::fromJson(m_gmMessages.at(0).toUtf8()).object(),
+             QJsonDocument::fromJson(R"({"a":"set","ns":"__gm_t_gm_","k":"k","v":"{\"a\":[1,2]}"})").object());
+    QCOMPARE(QJsonDocument::fromJson(m_gmMessages.at(1).toUtf8()).object(),
+             QJsonDocument::fromJson(R"({"a":"del","ns":"__gm_t_gm_","k":"k"})").object());
+}
+
+void PageScriptsTest::gmRequests()
+{
+    BrowserTab *tab = openTab(m_server.url("/gm.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__gm")), QStringLiteral("\"object\""), 10000);
+    eval(c, QStringLiteral("window.__out = {}; function rec(n){ return { onload: function(r){ __out[n] = 'load ' + r.status + ' ' + r.responseText; },"
+                           " onerror: function(e){ __out[n] = 'error ' + e.error; }, ontimeout: function(){ __out[n] = 'timeout'; } }; }"
+                           "function req(n, url, extra){ var d = rec(n); d.url = url; for (var k in extra || {}) d[k] = extra[k];"
+                           " return __gm.req(d); } true"));
+    m_gmMessages.clear();
+    // Same origin: the page's fetch, never the app.
+    eval(c, QStringLiteral("req('same', '/data'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__out.same || ''")), QStringLiteral("\"load 200 same-origin-body\""), 10000);
+    QVERIFY(m_gmMessages.isEmpty());
+
+    // Another origin goes through the app; the answer comes back through __cvXhrResolve.
+    const QString other = QStringLiteral("http://localhost:%1/data").arg(m_server.serverPort());
+    eval(c, QStringLiteral("req('cross', '%1', {method: 'post', data: 'x=1', headers: {'X-A': 'b'}}); true").arg(other));
+    QTRY_COMPARE_WITH_TIMEOUT(m_gmMessages.size(), 1, 10000);
+    const QJsonObject xhr = QJsonDocument::fromJson(m_gmMessages.at(0).toUtf8()).object();
+    QCOMPARE(xhr.value(u"a").toString(), QStringLiteral("xhr"));
+    QCOMPARE(xhr.value(u"url").toString(), other);
+    QCOMPARE(xhr.value(u"method").toString(), QStringLiteral("POST"));
+    QCOMPARE(xhr.value(u"body").toString(), QStringLiteral("x=1"));
+    QCOMPARE(xhr.value(u"headers").toObject().value(u"X-A").toString(), QStringLiteral("b"));
+    QCOMPARE(xhr.value(u"timeout").toInt(), 30000);
+    const QString id = xhr.value(u"id").toString();
+    QVERIFY(id.startsWith(QStringLiteral("_xhr_")));
+    eval(c, QStringLiteral("__cvXhrResolve('%1', {status: 404, statusText: 'Not Found', body: 'nf'}); true").arg(id));
+    QCOMPARE(eval(c, QStringLiteral("__out.cross || ''")), QStringLiteral("\"error HTTP 404\""));
+
+    // An answer after abort, or after the time limit, is ignored.
+    m_gmMessages.clear();
+    eval(c, QStringLiteral("window.__h = req('aborted', '%1'); req('late', '%1', {timeout: 50}); true").arg(other));
+    QTRY_COMPARE_WITH_TIMEOUT(m_gmMessages.size(), 2, 10000);
+    eval(c, QStringLiteral("__h.abort(); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__out.late || ''")), QStringLiteral("\"timeout\""), 10000);
+    for (const QString &message : std::as_const(m_gmMessages)) {
+        const QString mid = QJsonDocument::fromJson(message.toUtf8()).object().value(u"id").toString();
+        eval(c, QStringLiteral("__cvXhrResolve('%1', {status: 200, body: 'too late'}); true").arg(mid));
+    }
+    QCOMPARE(eval(c, QStringLiteral("[String(__out.aborted), __out.late]")), QStringLiteral("[\"undefined\",\"timeout\"]"));
+}
+
+void PageScriptsTest::bridgeInstallsOnce()
+{
+    BrowserTab *tab = openTab(m_server.url("/gm.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__makeGM")), QStringLiteral("\"function\""), 10000);
+    eval(c, QStringLiteral("window.__first = [window.__makeGM, window.__makeExtChrome, window.__cvRequest]; true"));
+    eval(c, UserScriptService::buildGMBridge() + QStringLiteral("\ntrue;"));
+    // A script of this world can replace none of the three either.
+    eval(c, QStringLiteral("try { window.__makeGM = function(){}; } catch (e) {} true"));
+    QCOMPARE(eval(c, QStringLiteral("window.__first[0] === window.__makeGM && window.__first[1] === window.__makeExtChrome"
+                                    " && window.__first[2] === window.__cvRequest")),
+             QStringLiteral("true"));
+}
+
+void PageScriptsTest::allFramesReachesSameOriginFramesOnce()
+{
+    BrowserTab *tab = openTab(m_server.url("/frames.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const QString frameMark = QStringLiteral("(function(){var f=document.getElementById('%1');"
+                                             "try{return String(f.contentDocument.documentElement.getAttribute('data-cv-frame'));}"
+                                             "catch(e){return 'unreadable';}})()");
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, frameMark.arg(QStringLiteral("early"))), QStringLiteral("\"1\""), 10000);
+    const QString add = QStringLiteral("(function(){var f=document.createElement('iframe');f.id='%1';f.src='%2';"
+                                       "document.body.appendChild(f);return true;})()");
+    eval(c, add.arg(QStringLiteral("late"), QStringLiteral("/child.html")));
+    eval(c, add.arg(QStringLiteral("challenge"), QStringLiteral("/cdn-cgi/challenge-platform/frame")));
+    eval(c, add.arg(QStringLiteral("foreign"), QStringLiteral("http://localhost:%1/child.html").arg(m_server.serverPort())));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, frameMark.arg(QStringLiteral("late"))), QStringLiteral("\"1\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.getElementById('challenge').contentDocument.readyState")),
+                              QStringLiteral("\"complete\""), 10000);
+    // More changes to the page sweep again, and nothing runs twice in one frame.
+    eval(c, QStringLiteral("document.body.appendChild(document.createElement('div')); true"));
+    eval(c, QStringLiteral("document.getElementById('late').remove(); true"));
+    eval(c, add.arg(QStringLiteral("late2"), QStringLiteral("/child.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, frameMark.arg(QStringLiteral("late2"))), QStringLiteral("\"1\""), 10000);
+    QCOMPARE(eval(c, frameMark.arg(QStringLiteral("early"))), QStringLiteral("\"1\""));
+    QCOMPARE(eval(c, frameMark.arg(QStringLiteral("challenge"))), QStringLiteral("\"null\""));
+    QCOMPARE(eval(c, frameMark.arg(QStringLiteral("foreign"))), QStringLiteral("\"unreadable\""));
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(PageScriptsTest)
+#include "pagescriptstest.moc"

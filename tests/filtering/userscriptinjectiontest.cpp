@@ -1,0 +1,236 @@
+// Which entries run on a page and the script that runs them: pattern forms, the selection rules,
+// the per-entry pieces and their cache, the size limit and direct user-script addresses.
+#include "extensionfixture.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::filteringtest;
+using filtering::UserScript;
+using filtering::UserScriptService;
+
+namespace {
+
+void storeList(platform::PrefsStore &prefs, const QList<UserScript> &list)
+{
+    QStringList items;
+    for (const UserScript &entry : list)
+        items.append(QString::fromUtf8(entry.toJson()));
+    prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
+}
+
+QStringList idsOf(const QList<UserScript> &list, const QString &prefix)
+{
+    QStringList out;
+    for (const UserScript &entry : list) {
+        if (entry.id.startsWith(prefix))
+            out.append(entry.id);
+    }
+    return out;
+}
+
+UserScript entry(const QString &id, const QStringList &matches = {}, const QString &runAt = QStringLiteral("document-end"))
+{
+    UserScript e{.id = id, .name = id, .content = QStringLiteral("// ==UserScript==\n// @name n\n// ==/UserScript==\nwindow.__ran = 1;\n")};
+    e.matchPatterns = matches;
+    e.runAt = runAt;
+    return e;
+}
+
+} // namespace
+
+class UserScriptInjectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void patternMatches_data();
+    void patternMatches();
+    void selectionRules_data();
+    void selectionRules();
+    void injectionIsStableAndCached();
+    void oversizedEntryIsSkipped();
+    void patternCacheEmptiesAtItsBound();
+    void directUserScriptUrls_data();
+    void directUserScriptUrls();
+};
+
+void UserScriptInjectionTest::patternMatches_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("matches");
+    QTest::addRow("star matches about:blank") << "*" << "about:blank" << true;
+    QTest::addRow("all_urls web") << "<all_urls>" << "https://a.example/x" << true;
+    QTest::addRow("all_urls file") << "<all_urls>" << "file:///tmp/a.html" << true;
+    QTest::addRow("all_urls ftp") << "<all_urls>" << "ftp://a.example/f" << true;
+    QTest::addRow("all_urls not about:blank") << "<all_urls>" << "about:blank" << false;
+    QTest::addRow("any scheme http") << "*://*/*" << "http://a.example/" << true;
+    QTest::addRow("any scheme not ftp") << "*://*/*" << "ftp://a.example/" << false;
+    QTest::addRow("any scheme not file") << "*://*/*" << "file:///a" << false;
+    QTest::addRow("subdomain star bare name") << "*://*.example.com/*" << "https://example.com/a" << true;
+    QTest::addRow("subdomain star sub") << "*://*.example.com/*" << "https://a.b.example.com/a" << true;
+    QTest::addRow("subdomain star no dot") << "*://*.example.com/*" << "https://badexample.com/a" << false;
+    QTest::addRow("www pattern matches m.") << "https://www.example.com/*" << "https://m.example.com/x" << true;
+    QTest::addRow("bare pattern matches www.") << "https://example.com/*" << "https://www.example.com/x" << true;
+    QTest::addRow("host with port never") << "https://example.com:8080/*" << "https://example.com:8080/x" << false;
+    QTest::addRow("scheme must equal") << "https://example.com/*" << "http://example.com/x" << false;
+    QTest::addRow("root path exact") << "https://example.com/" << "https://example.com/" << true;
+    QTest::addRow("root path not longer") << "https://example.com/" << "https://example.com/a" << false;
+    QTest::addRow("root path not with query") << "https://example.com/" << "https://example.com/?q=1" << false;
+    QTest::addRow("root path not empty path") << "https://example.com/" << "https://example.com" << false;
+    QTest::addRow("path prefix star with query") << "https://example.com/watch*" << "https://example.com/watch?v=1" << true;
+    QTest::addRow("path prefix star any case") << "https://example.com/watch*" << "https://example.com/WATCH/x" << true;
+    QTest::addRow("path prefix star other path") << "https://example.com/watch*" << "https://example.com/w" << false;
+    QTest::addRow("fragment takes no part") << "https://example.com/a" << "https://example.com/a#frag" << true;
+    QTest::addRow("regex anywhere") << "/exam.le\\.com\\/pa/" << "https://example.com/path" << true;
+    QTest::addRow("regex case sensitive") << "/EXAMPLE/" << "https://example.com/" << false;
+    QTest::addRow("bad regex never") << "/[/" << "https://example.com/[" << false;
+    QTest::addRow("glob whole url") << "https://example.com/*.html" << "https://example.com/a/b.html" << true;
+    QTest::addRow("glob question mark") << "http?://ex*" << "https://example.com/" << true;
+    QTest::addRow("glob anchored") << "example.com" << "https://example.com/" << false;
+    QTest::addRow("file pattern as glob") << "file:///tmp/*" << "file:///tmp/a.html" << true;
+    QTest::addRow("trimmed") << "  *://*/*  " << "https://a.example/" << true;
+}
+
+void UserScriptInjectionTest::patternMatches()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, url);
+    QFETCH(bool, matches);
+    QCOMPARE(UserScriptService::match(pattern, url), matches);
+}
+
+void UserScriptInjectionTest::selectionRules_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("runAt");
+    QTest::addColumn<bool>("incognito");
+    QTest::addColumn<QString>("expected"); // ids joined by commas
+    const QString url = QStringLiteral("https://example.com/page");
+    QTest::addRow("ordinary tab") << url << QStringLiteral("document-end") << false
+                                  << QStringLiteral("t_every,t_match,t_bad_regex_first,t_private,t_private_refused,t_extension");
+    QTest::addRow("other moment") << url << QStringLiteral("document-start") << false << QStringLiteral("t_start");
+    QTest::addRow("private tab") << url << QStringLiteral("document-end") << true << QStringLiteral("t_private");
+    QTest::addRow("other site") << QStringLiteral("https://other.example/") << QStringLiteral("document-end") << false
+                                << QStringLiteral("t_every,t_excluded,t_private");
+    QTest::addRow("every page includes about:blank") << QStringLiteral("about:blank") << QStringLiteral("document-end") << false
+                                                     << QStringLiteral("t_every,t_private");
+}
+
+void UserScriptInjectionTest::selectionRules()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, runAt);
+    QFETCH(bool, incognito);
+    QFETCH(QString, expected);
+    ExtensionFixture f;
+    UserScript every = entry(QStringLiteral("t_every"));
+    UserScript match = entry(QStringLiteral("t_match"), {QStringLiteral("*://example.com/*")});
+    UserScript badRegexFirst = entry(QStringLiteral("t_bad_regex_first"), {QStringLiteral("/[/"), QStringLiteral("*://*/*")});
+    badRegexFirst.excludePatterns = {QStringLiteral("*://other.example/*")};
+    UserScript excluded = entry(QStringLiteral("t_excluded"), {QStringLiteral("*://*/*")});
+    excluded.excludePatterns = {QStringLiteral("https://example.com/*")};
+    UserScript disabled = entry(QStringLiteral("t_disabled"));
+    disabled.enabled = false;
+    UserScript start = entry(QStringLiteral("t_start"), {QStringLiteral("*://example.com/*")}, QStringLiteral("document-start"));
+    UserScript privateOk = entry(QStringLiteral("t_private"));
+    privateOk.allowedInPrivate = true;
+    UserScript privateRefused = entry(QStringLiteral("t_private_refused"), {QStringLiteral("*://example.com/*")});
+    privateRefused.allowedInPrivate = true;
+    privateRefused.incognitoMode = QStringLiteral("not_allowed");
+    UserScript extension = entry(QStringLiteral("t_extension"), {QStringLiteral("*://example.com/*")});
+    extension.sourceType = QStringLiteral("crx");
+    UserScript native = entry(QStringLiteral("t_native"), {QStringLiteral("*://example.com/*")});
+    native.sourceType = QStringLiteral("crx");
+    // Store order is kept; the natively run extension's entries never come back.
+    storeList(f.prefs, {every, match, badRegexFirst, excluded, disabled, start, privateOk, privateRefused, extension, native});
+    f.store->load();
+    f.settle();
+    f.store->nativeExtensionIds().insert(QStringLiteral("t_native"));
+    QCOMPARE(idsOf(f.store->matchingScripts(url, runAt, incognito), QStringLiteral("t_")).join(u','), expected);
+}
+
+void UserScriptInjectionTest::injectionIsStableAndCached()
+{
+    ExtensionFixture f;
+    QCOMPARE(f.store->buildInjectionJS({}), QString());
+    UserScript a = entry(QStringLiteral("a1"));
+    a.name = QStringLiteral("Evil */ name");
+    const QString first = f.store->buildInjectionJS({a});
+    QVERIFY(first.endsWith(QStringLiteral("\ntrue;\n")));
+    QVERIFY(first.contains(QStringLiteral("/* === UserScript: Evil *\\/ name === */")));
+    QVERIFY(!first.contains(QStringLiteral("/* === UserScript: Evil */")));
+    QVERIFY(first.contains(QStringLiteral("window.__ran = 1;")));
+    QVERIFY2(!first.contains(QStringLiteral("==UserScript==")), "the metadata block stays out");
+    QVERIFY(f.store->injectionCache().contains(QStringLiteral("a1")));
+    // The second build comes from the cache, whatever the entry holds now.
+    a.content = QStringLiteral("window.__changed = 1;");
+    QCOMPARE(f.store->buildInjectionJS({a}), first);
+    f.store->invalidateInjectionCache(QStringLiteral("a1"));
+    QVERIFY(f.store->buildInjectionJS({a}).contains(QStringLiteral("window.__changed = 1;")));
+
+    UserScript frames = entry(QStringLiteral("f1"));
+    frames.allFrames = true;
+    const QString withFrames = f.store->buildInjectionJS({frames});
+    QVERIFY(withFrames.contains(QStringLiteral("/* === Iframe replicator for f1 === */")));
+    QVERIFY(withFrames.contains(QStringLiteral("\"__cvInj_f1\"")));
+    QVERIFY(!withFrames.contains(QStringLiteral("__CV_BODY__")));
+}
+
+void UserScriptInjectionTest::oversizedEntryIsSkipped()
+{
+    ExtensionFixture f;
+    UserScript big = entry(QStringLiteral("big"));
+    big.content = QString(UserScriptService::kMaxInjectedCodeUnits + 1, u'x');
+    UserScript small = entry(QStringLiteral("small"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[Userscript\\] SKIP — \"big\" too large \\(16777217 B > 16777216 B\\)")));
+    const QString js = f.store->buildInjectionJS({big, small});
+    QVERIFY(js.startsWith(QStringLiteral("/* === Skipped (too large): big === */\n\n")));
+    QVERIFY(js.contains(QStringLiteral("/* === UserScript: small === */")));
+    QVERIFY(js.size() < 100000);
+    // The skip is remembered: no second warning.
+    QCOMPARE(f.store->buildInjectionJS({big}), QStringLiteral("/* === Skipped (too large): big === */\n\ntrue;\n"));
+}
+
+void UserScriptInjectionTest::patternCacheEmptiesAtItsBound()
+{
+    int builds = 0;
+    const auto builder = [&builds] {
+        ++builds;
+        return QRegularExpression(QStringLiteral("x"));
+    };
+    const QString first = QStringLiteral("test|first-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    UserScriptService::compiledPattern(first, builder);
+    UserScriptService::compiledPattern(first, builder);
+    QCOMPARE(builds, 1);
+    QVERIFY(!UserScriptService::compiledPattern(QStringLiteral("test|broken"), [] { return QRegularExpression(QStringLiteral("[")); }));
+    for (int i = 0; i <= UserScriptService::kPatternCacheLimit + 1; ++i)
+        UserScriptService::compiledPattern(first + QString::number(i), builder);
+    builds = 0;
+    UserScriptService::compiledPattern(first, builder);
+    QCOMPARE(builds, 1);
+}
+
+void UserScriptInjectionTest::directUserScriptUrls_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("direct");
+    QTest::addRow("plain") << "https://example.com/a/b.user.js" << true;
+    QTest::addRow("upper case") << "https://example.com/B.USER.JS" << true;
+    QTest::addRow("query") << "https://example.com/b.user.js?v=2" << true;
+    QTest::addRow("fragment") << "https://example.com/b.user.js#top" << true;
+    QTest::addRow("html after") << "https://example.com/b.user.js.html" << false;
+    QTest::addRow("ordinary page") << "https://example.com/b.js" << false;
+    QTest::addRow("bare text") << "  foo.user.js?x  " << true;
+}
+
+void UserScriptInjectionTest::directUserScriptUrls()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, direct);
+    QCOMPARE(UserScriptService::isDirectUserScriptUrl(url), direct);
+}
+
+QTEST_GUILESS_MAIN(UserScriptInjectionTest)
+#include "userscriptinjectiontest.moc"
