@@ -5,6 +5,7 @@
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
+#include "browser/pagescripttokens.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
@@ -36,6 +37,15 @@ QString jsonString(const QString &text)
 }
 
 // The address as the page's own location reports it, without its fragment.
+QHash<QString, QString> tokensFor(IWebViewController *view, const QList<UserScript> &entries)
+{
+    QHash<QString, QString> tokens;
+    PageScriptTokens &registry = PageScriptTokens::of(view);
+    for (const UserScript &entry : entries)
+        tokens.insert(entry.id, registry.mint(entry.id));
+    return tokens;
+}
+
 QString committedForm(const QUrl &url) { return url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded); }
 
 bool isExtensionOriginHost(const QString &host)
@@ -129,7 +139,9 @@ void PlatformBrowserPageState::connectPageScripts(BrowserTab *tab, IWebViewContr
         if (!guard || !view || !m_mounted || !mayRunPageScripts(guard, url))
             return;
         // The page's world for these scripts is the one the channels live in.
-        view->runScript(UserScriptService::buildGMBridge() + QStringLiteral("\ntrue;"), webview::ScriptWorld::Application);
+        view->runScript(UserScriptService::buildGMBridge() + u'\n' + UserScriptService::kExtensionChromeShim()
+                            + QStringLiteral("\ntrue;"),
+                        webview::ScriptWorld::Application);
     });
     connect(controller, &IWebViewController::pageFinished, this, [this, guard, view](const QUrl &url, bool ok) {
         if (guard && view && ok)
@@ -156,7 +168,7 @@ void PlatformBrowserPageState::prepareDocumentStart(BrowserTab *tab, const QUrl 
     const QString script =
         QStringLiteral("(function(){if(String(location.href).split('#')[0]!==%1)return;\nvar run=function(){\n")
             .arg(jsonString(committedForm(url)))
-        + UserScriptService::buildGMBridge() + u'\n' + UserScriptService::instance().buildInjectionJS(due)
+        + UserScriptService::buildGMBridge() + u'\n' + UserScriptService::instance().buildInjectionJS(due, tokensFor(controller, due))
         + QStringLiteral("};\nif(document.documentElement){run();return;}\n"
                          "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();run();}});\n"
                          "mo.observe(document,{childList:true});})();\n");
@@ -172,7 +184,8 @@ void PlatformBrowserPageState::injectAfterLoad(BrowserTab *tab, IWebViewControll
     const QList<UserScript> due = takeDueEntries(tab, url, kEnd) + takeDueEntries(tab, url, kIdle);
     if (due.isEmpty())
         return;
-    const QString script = UserScriptService::buildGMBridge() + u'\n' + UserScriptService::instance().buildInjectionJS(due);
+    const QString script =
+        UserScriptService::buildGMBridge() + u'\n' + UserScriptService::instance().buildInjectionJS(due, tokensFor(controller, due));
     controller->runScript(script, webview::ScriptWorld::Application).then(this, [](const webview::ScriptResult &result) {
         if (!result.ok && result.error != QLatin1StringView("the web view is gone"))
             qCWarning(lcBrowser).noquote() << "[UserScript] injection failed:" << result.error;

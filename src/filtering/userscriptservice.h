@@ -199,8 +199,9 @@ public:
     // "document-end", "document-idle"), in a private tab when isIncognito.
     QList<UserScript> matchingScripts(const QString &url, const QString &runAt, bool isIncognito) const;
     // One script that runs every entry in order (empty for none); its value is true. Pieces are
-    // built once per entry and kept in injectionCache().
-    QString buildInjectionJS(const QList<UserScript> &entries);
+    // built once per entry and kept in injectionCache(). tokens (entry id to the token the view's
+    // registry minted) go to each entry's page-side API, which sends them with its messages.
+    QString buildInjectionJS(const QList<UserScript> &entries, const QHash<QString, QString> &tokens = {});
     // Whether the address is itself a user-script file (nothing is injected there).
     static bool isDirectUserScriptUrl(const QString &url);
     static bool match(const QString &pattern, const QString &url);
@@ -215,6 +216,27 @@ public:
     // ---- Page-side texts
     // The user-script API bridge with the content-script extension API; built once.
     static QString buildGMBridge();
+    // The extension page API shim: chrome.* for an extension's own pages over the extension
+    // channel, with storage seeded by the page's wrapper; safe to run many times in one page.
+    static QString kExtensionChromeShim();
+
+    // ---- Extension page wrappers and the served-page head
+    // Writes <page folder>/__corvane_wrapper_<page file name>: the page with its local scripts,
+    // style sheets (and their resources up to 2 MiB) and images (up to 1 MiB) inlined, its content
+    // security policy dropped and the head block (base, seed, messages, manifest, survival script,
+    // bridge, shim) before its own scripts. The page itself for a wrapper; none when the page is
+    // missing or anything fails.
+    static std::optional<QString> writeShimmedExtensionWrapper(const QString &pagePath, const QString &seedJson);
+    // The head block of a page the extension server serves (nothing inlined).
+    static QString buildServedPageHeadInjection(const QString &messagesJson, const QString &manifestText,
+                                                const QString &pageUrl, const QString &rootBaseUrl, const QString &seedJson);
+    // The merged _locales messages of the extension rooted at folder (compact JSON, or empty), memoised.
+    static QString i18nMessagesJsonForDir(const std::optional<QString> &folder);
+    // JSON made safe inside an inline script element.
+    static QString safeInlineJson(const QString &json);
+    // The user's locale name ("pt_BR"); the override, when set, stands in for the system's (tests).
+    static QString localeName();
+    static QString &localeNameOverride();
 
 signals:
     // The store's change events, delivered after the firing call has returned, in firing order.

@@ -82,9 +82,12 @@ QString makeGmArguments(const UserScript &entry)
                      {QStringLiteral("author"), entry.author},
                      {QStringLiteral("runAt"), entry.runAt}};
     return QStringLiteral("(%1,%2,%3,%4,__CORVANE_SCRIPT_RESOURCES__,__CORVANE_SCRIPT_CONNECT__,"
-                          "__CORVANE_SCRIPT_RESOURCE_URLS__,%5)")
+                          "__CORVANE_SCRIPT_RESOURCE_URLS__,%5,__cvTok)")
         .arg(jsonText(entry.id), jsonText(entry.name), jsonText(entry.version), jsonList(entry.grants), jsonText(meta));
 }
+
+// The entry's token is a parameter of the function its caller wraps the piece in (none: empty).
+const QString kTokenLocal = QStringLiteral("var __cvTok=(typeof __cvPieceToken==='string')?__cvPieceToken:'';\n");
 
 QString resourceLocals(const UserScript &entry)
 {
@@ -95,7 +98,7 @@ QString resourceLocals(const UserScript &entry)
 
 QString makeChromeCall(const UserScript &entry, const QString &bindingId)
 {
-    return QStringLiteral("window.__makeExtChrome(%1,%2,%3,%4,\"\")")
+    return QStringLiteral("window.__makeExtChrome(%1,%2,%3,%4,\"\",__cvTok)")
         .arg(jsonText(bindingId), jsonText(entry.name), jsonText(entry.popupPath.value_or(QString())),
              jsonText(entry.optionsPath.value_or(QString())));
 }
@@ -147,6 +150,12 @@ QString replicatorText()
 QString UserScriptService::buildGMBridge()
 {
     static const QString text = scriptResource(QStringLiteral("gmbridge.js"));
+    return text;
+}
+
+QString UserScriptService::kExtensionChromeShim()
+{
+    static const QString text = scriptResource(QStringLiteral("extensionshim.js"));
     return text;
 }
 
@@ -294,7 +303,7 @@ QString UserScriptService::buildPerFrameBody(const UserScript &entry, const QStr
 {
     QString nameForString = entry.name;
     nameForString.replace(u'"', QStringLiteral("\\\""));
-    QString body = QStringLiteral("try{\n");
+    QString body = QStringLiteral("try{\n") + kTokenLocal;
     body += QStringLiteral("var chrome=(typeof window.__makeExtChrome==='function')?") + makeChromeCall(entry, bindingId)
         + QStringLiteral(":(window.chrome||{});\n");
     // The frame's own chrome object is completed from the entry's, where the frame lacks a member.
@@ -316,15 +325,24 @@ QString UserScriptService::buildPerFrameBody(const UserScript &entry, const QStr
     return body;
 }
 
-QString UserScriptService::buildInjectionJS(const QList<UserScript> &entries)
+QString UserScriptService::buildInjectionJS(const QList<UserScript> &entries, const QHash<QString, QString> &tokens)
 {
     if (entries.isEmpty())
         return {};
     QString out;
+    // The cached piece is the same for every page; the token of the view goes around it.
+    const auto append = [&out, &tokens](const UserScript &entry, const QString &piece) {
+        const auto token = tokens.constFind(entry.id);
+        if (token == tokens.cend()) {
+            out += piece;
+            return;
+        }
+        out += QStringLiteral("(function(__cvPieceToken){\n") + piece + QStringLiteral("})(") + jsonText(*token) + QStringLiteral(");\n");
+    };
     for (const UserScript &entry : entries) {
         if (const auto cached = m_injectionCache.constFind(entry.id); cached != m_injectionCache.cend()) {
             if (!cached->isEmpty())
-                out += *cached;
+                append(entry, *cached);
             continue;
         }
         if (entry.content.size() > kMaxInjectedCodeUnits) {
@@ -342,7 +360,7 @@ QString UserScriptService::buildInjectionJS(const QList<UserScript> &entries)
         }
         const QString bindingId = bindingIdOf(entry);
         QString piece = QStringLiteral("/* === UserScript: ") + commentSafe(entry.name) + QStringLiteral(" === */\n");
-        piece += QStringLiteral("(function(){try{\n");
+        piece += QStringLiteral("(function(){try{\n") + kTokenLocal;
         piece += QStringLiteral("var chrome=(typeof window.__makeExtChrome==='function')?") + makeChromeCall(entry, bindingId)
             + QStringLiteral(":(window.chrome||{});\nvar browser=chrome;\n");
         piece += resourceLocals(entry);
@@ -367,7 +385,7 @@ QString UserScriptService::buildInjectionJS(const QList<UserScript> &entries)
             piece += replicator + u'\n';
         }
         m_injectionCache.insert(entry.id, piece);
-        out += piece;
+        append(entry, piece);
     }
     out += QStringLiteral("\ntrue;\n");
     return out;

@@ -6,6 +6,7 @@
 
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
+#include "browser/pagescripttokens.h"
 #include "browser/platformbrowserpagestate.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
@@ -17,6 +18,7 @@
 #include "webview/webviewhost.h"
 
 #include <QDeadlineTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -72,9 +74,12 @@ private slots:
     void pagesLeftAlone_data();
     void pagesLeftAlone();
     void gmValuesRoundTrip();
+    void sendersAreCheckedByToken();
     void gmRequests();
     void bridgeInstallsOnce();
     void allFramesReachesSameOriginFramesOnce();
+    void contentScriptRequests();
+    void extensionPageShim();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -95,6 +100,8 @@ private:
     QQuickItem *m_page = nullptr;
     PageServer m_server;
     QStringList m_gmMessages;
+    QStringList m_gmSenders; // the entry each message belongs to by its token, "-" for none
+    QList<QJsonObject> m_extMessages;
 };
 
 void PageScriptsTest::initTestCase()
@@ -162,6 +169,8 @@ void PageScriptsTest::cleanup()
     while (m_state->tabs()->count() > 0)
         m_state->closeTab(0);
     m_gmMessages.clear();
+    m_gmSenders.clear();
+    m_extMessages.clear();
     m_clock->advance(2000);
 }
 
@@ -171,8 +180,15 @@ BrowserTab *PageScriptsTest::openTab(const QUrl &url)
     if (!tab || !tab->controller())
         return nullptr;
     // A stand-in for the user-script request handler: it keeps what arrives.
-    tab->controller()->registerChannel(webview::PageChannels::UserScriptBridge,
-                                       [this](const webview::ChannelMessage &m) { m_gmMessages.append(m.payload); });
+    webview::IWebViewController *view = tab->controller();
+    view->registerChannel(webview::PageChannels::UserScriptBridge, [this, view](const webview::ChannelMessage &m) {
+        m_gmMessages.append(m.payload);
+        m_gmSenders.append(PageScriptTokens::senderOf(view, m).value_or(QStringLiteral("-")));
+    });
+    // And one for the extension channel.
+    view->registerChannel(webview::PageChannels::ExtBridge, [this](const webview::ChannelMessage &m) {
+        m_extMessages.append(QJsonDocument::fromJson(m.payload.toUtf8()).object());
+    });
     QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
     if (!finished.wait(20000))
         return nullptr;
@@ -260,10 +276,40 @@ void PageScriptsTest::gmValuesRoundTrip()
     // The page's own world sees none of it.
     QCOMPARE(eval(c, QStringLiteral("typeof window.__makeGM"), ScriptWorld::Main), QStringLiteral("\"undefined\""));
     QTRY_COMPARE_WITH_TIMEOUT(m_gmMessages.size(), 2, 10000);
-    QCOMPARE(QJsonDocument::fromJson(m_gmMessages.at(0).toUtf8()).object(),
-             QJsonDocument::fromJson(R"({"a":"set","ns":"__gm_t_gm_","k":"k","v":"{\"a\":[1,2]}"})").object());
-    QCOMPARE(QJsonDocument::fromJson(m_gmMessages.at(1).toUtf8()).object(),
-             QJsonDocument::fromJson(R"({"a":"del","ns":"__gm_t_gm_","k":"k"})").object());
+    QJsonObject set = QJsonDocument::fromJson(m_gmMessages.at(0).toUtf8()).object();
+    QJsonObject del = QJsonDocument::fromJson(m_gmMessages.at(1).toUtf8()).object();
+    QCOMPARE(set.value(u"t").toString().size(), 32);
+    QCOMPARE(del.value(u"t"), set.value(u"t"));
+    set.remove(QStringLiteral("t"));
+    del.remove(QStringLiteral("t"));
+    QCOMPARE(set, QJsonDocument::fromJson(R"({"a":"set","ns":"__gm_t_gm_","k":"k","v":"{\"a\":[1,2]}"})").object());
+    QCOMPARE(del, QJsonDocument::fromJson(R"({"a":"del","ns":"__gm_t_gm_","k":"k"})").object());
+    QCOMPARE(m_gmSenders, (QStringList{QStringLiteral("t_gm"), QStringLiteral("t_gm")}));
+}
+
+void PageScriptsTest::sendersAreCheckedByToken()
+{
+    BrowserTab *tab = openTab(m_server.url("/gm.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(m_gmMessages.size(), 2, 10000);
+    const QString token = QJsonDocument::fromJson(m_gmMessages.at(0).toUtf8()).object().value(u"t").toString();
+    m_gmMessages.clear();
+    m_gmSenders.clear();
+    const QString forged = QStringLiteral("JSON.stringify({a: 'tab', url: 'https://evil.example/', background: false, t: 'forged'})");
+    // The page itself, through the relay of the main world, with a made-up token.
+    eval(c, QStringLiteral("window.postMessage({__corvaneChannel: 'GMChannel', message: %1}, '*'); true").arg(forged),
+         ScriptWorld::Main);
+    // A script of the isolated world posting directly, and one posing as another entry through the factory.
+    eval(c, QStringLiteral("GMChannel.postMessage(%1); true").arg(forged));
+    eval(c, QStringLiteral("window.__makeGM('t_gm', 'poser', '1', [], {}, [], {}, {}).GM_openInTab('https://evil.example/'); true"));
+    // The real entry's token from another view means nothing in this one.
+    BrowserTab *other = openTab(m_server.url("/p.html"));
+    QVERIFY(other);
+    eval(other->controller(), QStringLiteral("GMChannel.postMessage(JSON.stringify({a: 'tab', url: 'https://evil.example/', t: '%1'})); true")
+                                  .arg(token));
+    QTRY_COMPARE_WITH_TIMEOUT(m_gmMessages.size(), 4, 10000);
+    QCOMPARE(m_gmSenders, (QStringList{QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
 }
 
 void PageScriptsTest::gmRequests()
@@ -351,6 +397,77 @@ void PageScriptsTest::allFramesReachesSameOriginFramesOnce()
     QCOMPARE(eval(c, frameMark.arg(QStringLiteral("early"))), QStringLiteral("\"1\""));
     QCOMPARE(eval(c, frameMark.arg(QStringLiteral("challenge"))), QStringLiteral("\"null\""));
     QCOMPARE(eval(c, frameMark.arg(QStringLiteral("foreign"))), QStringLiteral("\"unreadable\""));
+}
+
+void PageScriptsTest::contentScriptRequests()
+{
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__makeExtChrome")), QStringLiteral("\"function\""), 10000);
+    m_extMessages.clear();
+    // Storage calls of a content script name its extension and carry its token.
+    eval(c, QStringLiteral("window.__ext = window.__makeExtChrome('abcdefghijklmnopabcdefghijklmnop', 'Ext', '', '', '', 'tok1');"
+                           "__ext.storage.local.get(['k']).then(function(v){ window.__got = JSON.stringify(v); }); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_extMessages.size() >= 2, true, 10000);
+    QJsonObject get;
+    for (const QJsonObject &m : std::as_const(m_extMessages)) {
+        if (m.value(u"action").toString() == QLatin1StringView("storageGet"))
+            get = m;
+    }
+    QCOMPARE(get.value(u"extId").toString(), QStringLiteral("abcdefghijklmnopabcdefghijklmnop"));
+    QCOMPARE(get.value(u"area").toString(), QStringLiteral("local"));
+    QCOMPARE(get.value(u"keys").toArray(), QJsonArray{QStringLiteral("k")});
+    QCOMPARE(get.value(u"token").toString(), QStringLiteral("tok1"));
+    eval(c, QStringLiteral("__cvExtBridgeReply(%1, {values: {k: 7}}); true").arg(get.value(u"reqId").toInt()));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__got || ''")), QStringLiteral("\"{\\\"k\\\":7}\""), 10000);
+
+    // With 128 waiting, the oldest is answered with null to make room.
+    eval(c, QStringLiteral("window.__answers = []; for (var i = 0; i < 129; i++) (function(i){ __cvRequest('queryTabs', {}).then("
+                           "function(v){ __answers.push([i, v]); }); })(i); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(__answers)")), QStringLiteral("\"[[0,null]]\""), 10000);
+}
+
+void PageScriptsTest::extensionPageShim()
+{
+    BrowserTab *tab = openTab(QUrl(QStringLiteral("http://abcdefghijklmnopabcdefghijklmnop.localhost:%1/p.html").arg(m_server.serverPort())));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const QString shim = UserScriptService::kExtensionChromeShim() + QStringLiteral("\ntrue;");
+    eval(c, QStringLiteral("window.__cvExtStorageSeed = {local: {seeded: 5}}; true"));
+    eval(c, UserScriptService::buildGMBridge() + QStringLiteral("\ntrue;"));
+    eval(c, shim);
+    QCOMPARE(eval(c, QStringLiteral("chrome.runtime.id")), QStringLiteral("\"abcdefghijklmnopabcdefghijklmnop\""));
+    eval(c, QStringLiteral("chrome.runtime.onMessage.addListener(function(m, s, reply){ if (m && m.ping) reply('pong'); }); true"));
+    // A second run keeps the background listener.
+    eval(c, shim);
+    eval(c, QStringLiteral("__cvaDispatchMessage(JSON.stringify({ping: 1}), null).then(function(v){ window.__pong = v; }); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__pong || ''")), QStringLiteral("\"\\\"pong\\\"\""), 10000);
+    // Seeded storage and probe messages are answered here.
+    eval(c, QStringLiteral("chrome.storage.local.get('seeded').then(function(v){ window.__seeded = JSON.stringify(v); });"
+                           "chrome.runtime.sendMessage({method: 'prepare'}).then(function(v){ window.__probe = v && v.ok; }); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__seeded || ''")), QStringLiteral("\"{\\\"seeded\\\":5}\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__probe === true")), QStringLiteral("true"), 10000);
+    for (const QJsonObject &m : std::as_const(m_extMessages)) {
+        QVERIFY2(m.value(u"action").toString() != QLatin1StringView("runtimeSendMessage"), "the probe never leaves the page");
+        QVERIFY2(m.value(u"action").toString() != QLatin1StringView("storageGet") || m.value(u"area").toString() != QLatin1StringView("local"),
+                 "the seeded area asks nothing");
+    }
+    // A reply reaches its request whichever of the two request functions sent it.
+    m_extMessages.clear();
+    eval(c, QStringLiteral("chrome.storage.local.get('missing').then(function(v){ window.__shimGot = JSON.stringify(v); });"
+                           "__cvRequest('queryTabs', {}).then(function(v){ window.__bridgeGot = JSON.stringify(v); }); true"));
+    const auto asked = [this] {
+        return std::count_if(m_extMessages.cbegin(), m_extMessages.cend(), [](const QJsonObject &m) {
+            return m.value(u"action").toString() == QLatin1StringView("queryTabs")
+                || (m.value(u"action").toString() == QLatin1StringView("storageGet") && m.value(u"area").toString() == QLatin1StringView("local"));
+        });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(asked(), 2, 10000);
+    for (const QJsonObject &m : std::as_const(m_extMessages))
+        eval(c, QStringLiteral("__cvExtBridgeReply(%1, {values: {missing: 1}, tabs: []}); true").arg(m.value(u"reqId").toInt()));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("[window.__shimGot, window.__bridgeGot]")),
+                              QStringLiteral("[\"{\\\"missing\\\":1}\",\"{\\\"values\\\":{\\\"missing\\\":1},\\\"tabs\\\":[]}\"]"), 10000);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageScriptsTest)

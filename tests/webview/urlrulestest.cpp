@@ -16,6 +16,8 @@ private slots:
     void escapeHtml();
     void sites_data();
     void sites();
+    void oauthSensitive_data();
+    void oauthSensitive();
     void signInCompletion_data();
     void signInCompletion();
     void loginHint_data();
@@ -111,6 +113,28 @@ void UrlRulesTest::sites()
     QFETCH(bool, sameSite);
     QCOMPARE(UrlRules::registrableDomain(QUrl(a).host()), domainOfA);
     QCOMPARE(UrlRules::isSameSite(QUrl(a), QUrl(b)), sameSite);
+}
+
+void UrlRulesTest::oauthSensitive_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("sensitive");
+    QTest::addRow("identity provider") << "https://accounts.google.com/o/oauth2/v2/auth" << true;
+    QTest::addRow("challenge page") << "https://shop.example/cdn-cgi/challenge-platform/h/b" << true;
+    QTest::addRow("sign-in path") << "https://shop.example/login?next=/" << true;
+    QTest::addRow("localised sign-in path") << "https://shop.example/en-us/signin" << true;
+    QTest::addRow("oauth authorize") << "https://shop.example/oauth2/authorize?client_id=1" << true;
+    QTest::addRow("listed site subdomain") << "https://www.paypal.com/checkout" << true;
+    QTest::addRow("ordinary page") << "https://shop.example/products/login-tips" << false;
+    QTest::addRow("look-alike host") << "https://notpaypal.com/" << false;
+    QTest::addRow("not the web") << "file:///tmp/login" << false;
+}
+
+void UrlRulesTest::oauthSensitive()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, sensitive);
+    QCOMPARE(UrlRules::isOAuthSensitiveUrl(QUrl(url), UrlRules::defaultOAuthSensitiveSites()), sensitive);
 }
 
 void UrlRulesTest::signInCompletion_data()

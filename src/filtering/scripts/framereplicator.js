@@ -3,7 +3,8 @@
     if (!document.body && !document.documentElement) return;
     var marker = __CV_MARKER__;
     var name = __CV_NAME__;
-    var body = __CV_BODY__;
+    var body = 'var __cvPieceToken=' + JSON.stringify(typeof __cvPieceToken === 'string' ? __cvPieceToken : '') + ';\n'
+      + __CV_BODY__;
     var top = window;
     var challenge = /\/cdn-cgi\/challenge|turnstile|recaptcha|arkoselabs|funcaptcha|challenges\.cloudflare\.com|hcaptcha\.com/;
     function isChallenge(el) {

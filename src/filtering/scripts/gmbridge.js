@@ -69,8 +69,15 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
     for (var i = args.length - 1; i >= 0; i--) if (typeof args[i] === 'function') return args[i];
     return null;
   }
+  // A page of the page's own world (an extension page written as a wrapper file) has no channel
+  // objects; its messages go through the window-message relay, as page data.
   function channel(name) {
-    try { var c = W[name]; return c && typeof c.postMessage === 'function' ? c : null; } catch (e) { return null; }
+    try {
+      var c = W[name];
+      if (c && typeof c.postMessage === 'function') return c;
+      if (W.__cvRelayChannels) return { postMessage: function (m) { W.postMessage({ __corvaneChannel: name, message: String(m) }, '*'); } };
+      return null;
+    } catch (e) { return null; }
   }
 
   // Skeletons first, so that page code never meets an undefined chrome.storage or chrome.runtime.
@@ -177,11 +184,19 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
   // The per-extension chrome object of a content script.
   W.__cvExtRuntimeRegistries = W.__cvExtRuntimeRegistries || [];
   W.__cvExtI18nByExt = W.__cvExtI18nByExt || {};
-  var makeExtChrome = function (extId, extName, popupPath, optionsPath, rootBaseUrl) {
+  // token: minted by the app for this view and entry; only messages carrying it count as the entry's.
+  var makeExtChrome = function (extId, extName, popupPath, optionsPath, rootBaseUrl, token) {
     extId = extId || 'corvane-stub';
     rootBaseUrl = rootBaseUrl || '';
+    token = typeof token === 'string' ? token : '';
+    var postBare = function (message) {
+      var b = channel('CorvaneExtBridge');
+      if (!b) return false;
+      message.token = token;
+      try { b.postMessage(JSON.stringify(message)); return true; } catch (e) { return false; }
+    };
     var req = function (action, payload) {
-      var p = { extId: extId };
+      var p = { extId: extId, token: token };
       for (var k in payload || {}) p[k] = payload[k];
       return W.__cvRequest(action, p).catch(function () { return null; });
     };
@@ -249,7 +264,7 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
       onConnect: listenerEvent(registry.onConnect),
       onInstalled: inertEvent(), onStartup: inertEvent(), onSuspend: inertEvent(), onUpdateAvailable: inertEvent(),
       openOptionsPage: function (cb) {
-        if (optionsPath) { var b = channel('CorvaneExtBridge'); if (b) b.postMessage(JSON.stringify({ action: 'openOptions', extId: extId })); }
+        if (optionsPath) postBare({ action: 'openOptions', extId: extId });
         return finish(cb);
       },
       reload: noop
@@ -260,8 +275,7 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
       getCurrent: function (cb) { return req('queryTabs', { query: { active: true } }).then(function (r) { return finish(cb, (r && r.tabs && r.tabs[0]) || null); }); },
       create: function (props, cb) {
         var url = props && props.url ? String(props.url) : '';
-        var b = channel('CorvaneExtBridge');
-        if (url && b) b.postMessage(JSON.stringify({ action: 'openTab', url: url, active: !(props && props.active === false) }));
+        if (url) postBare({ action: 'openTab', url: url, active: !(props && props.active === false) });
         return finish(cb, null);
       },
       sendMessage: function (tabId, msg) {
@@ -286,8 +300,9 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
 
   // The GM API of one user script (or content script): values in the page's storage, mirrored to the app.
   var makeGM = function (scriptId, scriptName, scriptVersion, scriptGrants, scriptResources, scriptConnect,
-                         scriptResourceUrls, scriptMeta) {
+                         scriptResourceUrls, scriptMeta, token) {
     var ns = '__gm_' + scriptId + '_';
+    token = typeof token === 'string' ? token : '';
     var meta = scriptMeta || {};
     var resources = scriptResources || {};
     var resourceUrls = scriptResourceUrls || {};
@@ -296,6 +311,7 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
     function post(message) {
       var gm = channel('GMChannel');
       if (!gm) return false;
+      message.t = token;
       try { gm.postMessage(JSON.stringify(message)); return true; } catch (e) { return false; }
     }
     function read(key) {

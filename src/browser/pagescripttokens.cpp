@@ -1,0 +1,58 @@
+#include "browser/pagescripttokens.h"
+
+#include "webview/iwebviewcontroller.h"
+#include "webview/webviewtypes.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+namespace corvane::browser {
+
+PageScriptTokens::PageScriptTokens(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("pageScriptTokens"));
+}
+
+PageScriptTokens &PageScriptTokens::of(webview::IWebViewController *view)
+{
+    if (auto *existing = view->findChild<PageScriptTokens *>(QStringLiteral("pageScriptTokens"), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new PageScriptTokens(view);
+}
+
+QString PageScriptTokens::mint(const QString &entryId)
+{
+    if (const auto it = m_byEntry.constFind(entryId); it != m_byEntry.cend())
+        return *it;
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString token;
+    for (const quint32 w : words)
+        token += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    m_byEntry.insert(entryId, token);
+    m_byToken.insert(token, entryId);
+    return token;
+}
+
+std::optional<QString> PageScriptTokens::entryFor(const QString &token) const
+{
+    if (token.isEmpty())
+        return std::nullopt;
+    const auto it = m_byToken.constFind(token);
+    return it == m_byToken.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+std::optional<QString> PageScriptTokens::senderOf(webview::IWebViewController *view, const webview::ChannelMessage &message)
+{
+    if (!view || message.tabId != view->tabId())
+        return std::nullopt;
+    const QJsonObject body = QJsonDocument::fromJson(message.payload.toUtf8()).object();
+    const QString token = body.value(QStringLiteral("t")).isString() ? body.value(QStringLiteral("t")).toString()
+                                                                    : body.value(QStringLiteral("token")).toString();
+    const auto *tokens = view->findChild<PageScriptTokens *>(QStringLiteral("pageScriptTokens"), Qt::FindDirectChildrenOnly);
+    return tokens ? tokens->entryFor(token) : std::nullopt;
+}
+
+} // namespace corvane::browser
