@@ -18,6 +18,9 @@
 #include "webview/webviewhost.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,6 +83,7 @@ private slots:
     void allFramesReachesSameOriginFramesOnce();
     void contentScriptRequests();
     void extensionPageShim();
+    void optionsPageThroughItsWrapper();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -468,6 +472,40 @@ void PageScriptsTest::extensionPageShim()
         eval(c, QStringLiteral("__cvExtBridgeReply(%1, {values: {missing: 1}, tabs: []}); true").arg(m.value(u"reqId").toInt()));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("[window.__shimGot, window.__bridgeGot]")),
                               QStringLiteral("[\"{\\\"missing\\\":1}\",\"{\\\"values\\\":{\\\"missing\\\":1},\\\"tabs\\\":[]}\"]"), 10000);
+}
+
+void PageScriptsTest::optionsPageThroughItsWrapper()
+{
+    const QString root = m_paths->extensionsDir() + QStringLiteral("/abcdefghijklmnopabcdefghijklmnop");
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/options/css")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/_locales/en")));
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(root + QStringLiteral("/options/logo.png")));
+    const auto write = [&root](const QString &name, const QByteArray &text) {
+        QFile file(root + u'/' + name);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    QVERIFY(write(QStringLiteral("manifest.json"), R"({"name":"Opts","version":"1.0","default_locale":"en"})"));
+    QVERIFY(write(QStringLiteral("_locales/en/messages.json"), R"({"hello":{"message":"Hello $1"}})"));
+    QVERIFY(write(QStringLiteral("options/css/o.css"), "body{color:rgb(1, 2, 3)}"));
+    QVERIFY(write(QStringLiteral("options/opt.js"),
+                  "window.addEventListener('load', function(){ chrome.storage.local.get('color', function(v){"
+                  " document.title = ['ok', v.color, chrome.i18n.getMessage('hello', ['you']),"
+                  " getComputedStyle(document.body).color, document.getElementById('logo').naturalWidth].join(' '); }); });"));
+    QVERIFY(write(QStringLiteral("options/options.html"),
+                  "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">"
+                  "<link rel=\"stylesheet\" href=\"css/o.css\"><title>o</title></head>"
+                  "<body><img id=\"logo\" src=\"logo.png\"><script src=\"opt.js\"></script></body></html>"));
+    UserScriptService::invalidateI18nCache(root);
+    const std::optional<QString> wrapper = UserScriptService::writeShimmedExtensionWrapper(
+        root + QStringLiteral("/options/options.html"), QStringLiteral(R"({"local":{"color":"teal"}})"));
+    QVERIFY(wrapper);
+    BrowserTab *tab = openTab(QUrl::fromLocalFile(*wrapper));
+    QVERIFY(tab);
+    // Local files may not read other files here: everything the page shows came inlined.
+    QTRY_COMPARE_WITH_TIMEOUT(tab->controller()->title(), QStringLiteral("ok teal Hello you rgb(1, 2, 3) 3"), 10000);
+    QVERIFY(m_extMessages.isEmpty());
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageScriptsTest)
