@@ -426,6 +426,21 @@ void PageScriptsTest::contentScriptRequests()
     eval(c, QStringLiteral("__cvExtBridgeReply(%1, {values: {k: 7}}); true").arg(get.value(u"reqId").toInt()));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__got || ''")), QStringLiteral("\"{\\\"k\\\":7}\""), 10000);
 
+    // A message sent to the tab reaches the content script's listener; its answer goes back with the correlation id.
+    m_extMessages.clear();
+    eval(c, QStringLiteral("__ext.runtime.onMessage.addListener(function(m, s, reply){ reply({echo: m.x, from: s.id}); });"
+                           "window.postMessage({__cvTabsMsg: true, message: {x: 5}, sender: {id: 'bg'},"
+                           " targetExtId: 'abcdefghijklmnopabcdefghijklmnop', cvCorrelationId: 'c1', reqId: 9}, '*'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_extMessages.size(), 1, 10000);
+    QCOMPARE(m_extMessages.at(0).value(u"action").toString(), QStringLiteral("contentReply"));
+    QCOMPARE(m_extMessages.at(0).value(u"cvCorrelationId").toString(), QStringLiteral("c1"));
+    QCOMPARE(m_extMessages.at(0).value(u"reply").toObject(), (QJsonObject{{QStringLiteral("echo"), 5}, {QStringLiteral("from"), QStringLiteral("bg")}}));
+    // Chains of members that do not exist end in harmless fallbacks.
+    QCOMPARE(eval(c, QStringLiteral("window.__cb = false; chrome.nothing.deeper.set(1, function(){ window.__cb = true; });"
+                                    "['a' + chrome.missing.member + 'b', __ext.nothing.here.toString()]")),
+             QStringLiteral("[\"ab\",\"\"]"));
+    QCOMPARE(eval(c, QStringLiteral("window.__cb")), QStringLiteral("true"));
+
     // With 128 waiting, the oldest is answered with null to make room.
     eval(c, QStringLiteral("window.__answers = []; for (var i = 0; i < 129; i++) (function(i){ __cvRequest('queryTabs', {}).then("
                            "function(v){ __answers.push([i, v]); }); })(i); true"));

@@ -451,5 +451,13 @@
    'onReplaced', 'onZoomChange'].forEach(function (n) { chrome.tabs[n] = makeEvent(); });
 
   if (!W.browser || W.browser === chrome) W.browser = chrome;
+  // The bridge's fallback proxy goes back around chrome (and browser where it was the same object).
+  try {
+    if (typeof W.__cvDeepProxy === 'function') {
+      var wrapped = W.__cvDeepProxy(chrome);
+      W.chrome = wrapped;
+      if (W.browser === chrome) W.browser = wrapped;
+    }
+  } catch (e) {}
   W.__cvApiSurfaceInstalled = true;
 })();

@@ -115,6 +115,72 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
     if (!W.browser) W.browser = W.chrome;
   } catch (e) {}
 
+  // A chain of members that do not exist ends in harmless fallbacks instead of a TypeError.
+  if (!W.__cvChromeProxyInstalled) {
+    W.__cvChromeProxyInstalled = true;
+    try {
+      var passThrough = function (k) {
+        return k === Symbol.iterator || k === Symbol.toStringTag || k === Symbol.asyncIterator || k === 'then'
+          || k === 'toJSON' || k === 'constructor' || k === '__proto__' || k === 'prototype' || k === '__cvProxied';
+      };
+      var mkFallback = function () {
+        var target = function () {};
+        return new Proxy(target, {
+          get: function (t, k) {
+            if (k === Symbol.toPrimitive || k === 'toString' || k === 'valueOf') return function () { return ''; };
+            if (k === '__cvRawTarget') return undefined;
+            if (passThrough(k)) return t[k];
+            if (k === 'addListener' || k === 'removeListener') return noop;
+            if (k === 'hasListener' || k === 'hasListeners') return function () { return false; };
+            if (k === 'get' || k === 'getAll' || k === 'getCurrent')
+              return function (a, cb) { try { if (typeof cb === 'function') cb(null); } catch (e) {} return Promise.resolve(null); };
+            if (['set', 'update', 'create', 'remove', 'clear', 'reload', 'disconnect', 'requestUpdateCheck'].indexOf(k) >= 0)
+              return function (a, cb) {
+                var f = typeof cb === 'function' ? cb : (typeof a === 'function' ? a : null);
+                try { if (f) f(); } catch (e) {}
+                return Promise.resolve();
+              };
+            if (k === 'sendMessage' || k === 'postMessage' || k === 'connect')
+              return function () { var f = lastFn(arguments); try { if (f) f(null); } catch (e) {} return Promise.resolve(null); };
+            return mkFallback();
+          },
+          apply: function () { return mkFallback(); },
+          construct: function () { return Object.create(null); }
+        });
+      };
+      W.__cvMkFallback = mkFallback;
+      W.__cvProxyCache = W.__cvProxyCache || new WeakMap();
+      var deepProxy = function (obj) {
+        if (obj === null || (typeof obj !== 'object' && typeof obj !== 'function')) return obj;
+        var cached = W.__cvProxyCache.get(obj);
+        if (cached) return cached;
+        try {
+          var proxy = new Proxy(obj, {
+            get: function (t, k) {
+              if (k === '__cvRawTarget') return t;
+              if (passThrough(k)) return t[k];
+              var v;
+              try { v = t[k]; } catch (e) { return mkFallback(); }
+              if (v === undefined) return mkFallback();
+              if (v === null) return null;
+              if (typeof v === 'object' || typeof v === 'function') return typeof v === 'function' ? v : deepProxy(v);
+              return v;
+            }
+          });
+          W.__cvProxyCache.set(obj, proxy);
+          return proxy;
+        } catch (e) { return obj; }
+      };
+      W.__cvDeepProxy = deepProxy;
+      if (W.chrome && typeof W.chrome === 'object') {
+        var old = W.chrome;
+        var wrapped = deepProxy(old);
+        try { W.chrome = wrapped; } catch (e) {}
+        try { if (!W.browser || W.browser === old) W.browser = wrapped; } catch (e) {}
+      }
+    } catch (e) {}
+  }
+
   // A content script reading a member of an API that is not there must not stop the page's start.
   if (!W.__cvSetErrSwallow) {
     W.__cvSetErrSwallow = true;
@@ -295,8 +361,61 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
       getAcceptLanguages: function (cb) { return finish(cb, [String(navigator.language || 'en')]); },
       detectLanguage: function (t, cb) { return finish(cb, { isReliable: false, languages: [] }); }
     };
-    return obj;
+    return typeof W.__cvDeepProxy === 'function' ? W.__cvDeepProxy(obj) : obj;
   };
+
+  // Messages the runtime sends to this tab reach the content scripts' runtime listeners.
+  if (!W.__cvTabMsgHooked) {
+    W.__cvTabMsgHooked = true;
+    try {
+      W.addEventListener('message', function (ev) {
+        var d = ev && ev.data;
+        if (!d || typeof d !== 'object' || ev.source !== W || (!d.__cvTabsMsg && !d.__cvExtMsg)) return;
+        var replyShape = d.__cvTabsMsg ? '__cvTabsReply' : '__cvExtReply';
+        var taken = false;
+        W.__cvExtRuntimeRegistries.forEach(function (reg) {
+          if (d.targetExtId && d.targetExtId !== reg.extId) return;
+          if (!reg.listeners.length) return;
+          taken = true;
+          var answered = false, announced = false;
+          var message = d.message;
+          if (message && typeof message === 'object' && message.scriptId && reg.documentId) {
+            var copy = {};
+            for (var k in message) copy[k] = message[k];
+            copy.scriptId = reg.documentId;
+            message = copy;
+          }
+          var sendResponse = function (reply) {
+            if (answered) return;
+            answered = true;
+            var out = {};
+            out[replyShape] = true;
+            out.reqId = d.reqId;
+            out.reply = reply === undefined ? null : reply;
+            try { W.postMessage(out, '*'); } catch (e) {}
+            if (d.cvCorrelationId !== undefined)
+              W.__cvRequest('contentReply', { cvCorrelationId: d.cvCorrelationId, reply: reply === undefined ? null : reply });
+          };
+          reg.listeners.slice().forEach(function (f) {
+            try {
+              var r = f(message, d.sender || { id: reg.extId }, sendResponse);
+              if (r === true) announced = true;
+              else if (r && typeof r.then === 'function') { announced = true; r.then(sendResponse, function () { sendResponse(null); }); }
+              else if (r !== undefined) sendResponse(r);
+            } catch (e) {}
+          });
+          if (message && typeof message === 'object' && typeof message.type === 'string' && message.type.indexOf('bg-cs-add-') === 0) {
+            [250, 1200, 5000].forEach(function (ms) {
+              setTimeout(function () { reg.listeners.slice().forEach(function (f) { try { f(message, d.sender || { id: reg.extId }, noop); } catch (e) {} }); }, ms);
+            });
+          }
+          if (!answered && !announced) sendResponse(null);
+          else if (!answered) setTimeout(function () { sendResponse(null); }, 5000);
+        });
+        if (!taken && d.cvCorrelationId !== undefined) W.__cvRequest('contentReply', { cvCorrelationId: d.cvCorrelationId, reply: null });
+      });
+    } catch (e) {}
+  }
 
   // The GM API of one user script (or content script): values in the page's storage, mirrored to the app.
   var makeGM = function (scriptId, scriptName, scriptVersion, scriptGrants, scriptResources, scriptConnect,
