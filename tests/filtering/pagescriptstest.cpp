@@ -435,6 +435,19 @@ void PageScriptsTest::contentScriptRequests()
     QCOMPARE(m_extMessages.at(0).value(u"action").toString(), QStringLiteral("contentReply"));
     QCOMPARE(m_extMessages.at(0).value(u"cvCorrelationId").toString(), QStringLiteral("c1"));
     QCOMPARE(m_extMessages.at(0).value(u"reply").toObject(), (QJsonObject{{QStringLiteral("echo"), 5}, {QStringLiteral("from"), QStringLiteral("bg")}}));
+    // Ports: connecting posts its id, and what the runtime delivers on it reaches the port.
+    m_extMessages.clear();
+    eval(c, QStringLiteral("window.__port = __ext.runtime.connect({name: 'chan'}); window.__portGot = [];"
+                           "__port.onMessage.addListener(function(m){ __portGot.push(m); }); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_extMessages.size(), 1, 10000);
+    const QJsonObject connect = m_extMessages.at(0);
+    QCOMPARE(connect.value(u"action").toString(), QStringLiteral("portConnect"));
+    QCOMPARE(connect.value(u"name").toString(), QStringLiteral("chan"));
+    QCOMPARE(connect.value(u"token").toString(), QStringLiteral("tok1"));
+    eval(c, QStringLiteral("__cvReceivePortMessage('%1', {n: 1}); __cvReceivePortMessage('p_other', {n: 2}); true")
+                .arg(connect.value(u"portId").toString()));
+    QCOMPARE(eval(c, QStringLiteral("JSON.stringify(__portGot)")), QStringLiteral("\"[{\\\"n\\\":1}]\""));
+
     // Chains of members that do not exist end in harmless fallbacks.
     QCOMPARE(eval(c, QStringLiteral("window.__cb = false; chrome.nothing.deeper.set(1, function(){ window.__cb = true; });"
                                     "['a' + chrome.missing.member + 'b', __ext.nothing.here.toString()]")),

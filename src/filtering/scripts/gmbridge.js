@@ -350,6 +350,92 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
       },
       onUpdated: inertEvent(), onActivated: inertEvent(), onRemoved: inertEvent(), onCreated: inertEvent()
     };
+    // Ports between this content script and the extension's other contexts.
+    W.__cvPorts = W.__cvPorts || {};
+    var makePort = function (id, name, sender) {
+      var onMessage = [], onDisconnect = [];
+      var port = {
+        name: name || '', sender: sender, onMessage: listenerEvent(onMessage), onDisconnect: listenerEvent(onDisconnect),
+        postMessage: function (msg) { postBare({ action: 'portPost', portId: id, msg: msg, extId: extId, dir: 'to-peer' }); },
+        disconnect: function () { postBare({ action: 'portDisconnect', portId: id, extId: extId }); delete W.__cvPorts[id]; },
+        __message: onMessage, __disconnect: onDisconnect, __extId: extId
+      };
+      W.__cvPorts[id] = port;
+      return port;
+    };
+    obj.runtime.connect = function (a, b) {
+      var info = typeof a === 'object' && a ? a : (b || {});
+      var id = 'p_' + Date.now() + '_' + Math.floor(Math.random() * 1e9);
+      var port = makePort(id, info.name, { id: extId });
+      postBare({ action: 'portConnect', portId: id, name: port.name, extId: extId, senderUrl: String(location.href),
+                 senderOrigin: String(location.origin) });
+      return port;
+    };
+    if (typeof W.__cvReceivePortMessage !== 'function') {
+      W.__cvReceivePortMessage = function (id, msg) {
+        var port = W.__cvPorts[id];
+        if (port && port.__message) port.__message.slice().forEach(function (f) { try { f(msg, port); } catch (e) {} });
+      };
+      W.__cvReceivePortDisconnect = function (id) {
+        var port = W.__cvPorts[id];
+        if (!port) return;
+        delete W.__cvPorts[id];
+        if (port.__disconnect) port.__disconnect.slice().forEach(function (f) { try { f(port); } catch (e) {} });
+      };
+      W.__cvReceivePortConnect = function (id, name) {
+        W.__cvExtRuntimeRegistries.forEach(function (reg) {
+          if (reg.extId !== extId) return;
+          var port = makePort(id, name, { id: extId, tab: null });
+          reg.onConnect.slice().forEach(function (f) { try { f(port); } catch (e) {} });
+        });
+      };
+    }
+    var ua = String(navigator.userAgent || '') + ' ' + String(navigator.platform || '');
+    var platformOs = /Win/.test(ua) ? 'win' : /Android/.test(ua) ? 'android' : /CrOS/.test(ua) ? 'cros'
+                   : /Macintosh|MacIntel|iPhone|iPad/.test(ua) ? 'mac' : /Linux/.test(ua) ? 'linux' : 'win';
+    var platformArch = /arm64|aarch64/i.test(ua) ? 'arm64' : /arm|aarch/i.test(ua) ? 'arm' : 'x86-64';
+    obj.runtime.getPlatformInfo = function (cb) { return finish(cb, { os: platformOs, arch: platformArch, nacl_arch: platformArch }); };
+    obj.runtime.getBrowserInfo = function (cb) { return finish(cb, { name: 'Chrome', vendor: 'Google', version: '136.0', buildID: '20260101' }); };
+    obj.runtime.getContexts = function (f, cb) { return finish(typeof f === 'function' ? f : cb, [{ contextType: 'BACKGROUND', documentUrl: String(location.href) }]); };
+    obj.cookies = {
+      get: function (d, cb) { return req('cookiesGet', { url: d && d.url, name: d && d.name }).then(function (r) { return finish(cb, (r && r.cookies && r.cookies[0]) || null); }); },
+      getAll: function (d, cb) { return req('cookiesGet', { url: d && d.url, name: d && d.name, domain: d && d.domain }).then(function (r) { return finish(cb, (r && r.cookies) || []); }); },
+      set: function (d, cb) {
+        var p = {};
+        ['url', 'name', 'value', 'domain', 'path', 'secure', 'httpOnly', 'expirationDate'].forEach(function (k) { if (d && d[k] !== undefined) p[k] = d[k]; });
+        return req('cookiesSet', p).then(function (r) { return finish(cb, r && r.ok === true ? d : null); });
+      },
+      remove: function (d, cb) { return req('cookiesRemove', { url: d && d.url, name: d && d.name }).then(function (r) { return finish(cb, r && r.ok === true ? d : null); }); },
+      getAllCookieStores: function (cb) { return finish(cb, [{ id: '0', tabIds: [] }]); },
+      onChanged: inertEvent()
+    };
+    obj.identity = {
+      getRedirectURL: function (path) { return 'https://' + extId + '.chromiumapp.org/' + (path || ''); },
+      launchWebAuthFlow: function (d, cb) {
+        var hint = null;
+        try {
+          var q = new URL(String(d.url)).searchParams;
+          hint = q.get('redirect_uri') || q.get('redirectUri') || q.get('returnUrl');
+        } catch (e) {}
+        return req('launchWebAuthFlow', { url: d && d.url, redirectHint: hint, interactive: !(d && d.interactive === false) })
+          .then(function (r) { return finish(cb, (r && r.redirectUrl) || null); });
+      },
+      getAuthToken: function (d, cb) { return finish(typeof d === 'function' ? d : cb, null); },
+      removeCachedAuthToken: function (d, cb) { return finish(cb); }
+    };
+    obj.downloads = {
+      download: function (o, cb) {
+        var url = o && o.url ? String(o.url).trim() : '';
+        if (!url) return finish(cb, undefined);
+        return req('downloadsDownload', { url: url, filename: o.filename || null, saveAs: !!o.saveAs,
+                                          conflictAction: o.conflictAction || 'uniquify', headers: o.headers || null, method: o.method || 'GET' })
+          .then(function (r) { return finish(cb, r && r.id !== undefined && r.id !== null ? r.id : Math.floor(Math.random() * 1e9)); });
+      },
+      search: function (q, cb) { return finish(cb, []); }, erase: function (q, cb) { return finish(cb, []); },
+      cancel: function (i, cb) { return finish(cb); }, pause: function (i, cb) { return finish(cb); }, resume: function (i, cb) { return finish(cb); },
+      onCreated: inertEvent(), onErased: inertEvent(), onChanged: inertEvent(), onDeterminingFilename: inertEvent(),
+      State: { IN_PROGRESS: 'in_progress', INTERRUPTED: 'interrupted', COMPLETE: 'complete' }
+    };
     obj.i18n = {
       getMessage: function (key, subs) {
         var map = W.__cvExtI18nByExt[extId];
