@@ -133,7 +133,9 @@ void BrowserPageChromeStateTest::refusedSchemesAreSearched()
     QVERIFY(f.activeView()->loadHeaders.last().isEmpty());
     f.chromeState.onTitleSubmitted(QStringLiteral("javascript:alert(1)"));
     QCOMPARE(f.activeView()->loads.last().scheme(), QStringLiteral("https"));
-    QVERIFY(f.activeView()->scripts.isEmpty());
+    // The page runs its own page-side scripts at page start; the typed code is never among them.
+    for (const QString &script : std::as_const(f.activeView()->scripts))
+        QVERIFY(!script.contains(QStringLiteral("alert(1)")));
 }
 
 void BrowserPageChromeStateTest::blankTextDoesNothing()
