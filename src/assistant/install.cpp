@@ -1,0 +1,135 @@
+#include "assistant/install.h"
+
+#include "assistant/logging.h"
+#include "assistant/osselassistantservice.h"
+#include "assistant/osselbrainservice.h"
+#include "assistant/osselintentdispatcher.h"
+#include "assistant/osselpagecontext.h"
+#include "assistant/osselvoiceinput.h"
+#include "downloadsui/linkstorageservice.h"
+#include "i18n/applocale.h"
+#include "navigation/browsersession.h"
+#include "platform/clipboard.h"
+#include "settings/neighbours.h"
+#include "shell/appnavigator.h"
+#include "shell/messagebarhost.h"
+#include "shell/sharedholders.h"
+#include "shell/shellslots.h"
+#include "shell/startupsteps.h"
+#include "shell/themecolorservice.h"
+#include "shell/themenotifier.h"
+#include "shell/themepalette.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::assistant {
+
+namespace {
+
+const QString kScreenRoute = u"/ossel-screen"_s;
+
+// The settings card's switch is the assistant's own.
+class AssistantSwitchImpl : public settings::AssistantSwitch {
+public:
+    AssistantSwitchImpl()
+    {
+        connect(&OsselAssistantService::instance(), &OsselAssistantService::changed, this, [this] {
+            if (std::exchange(m_last, OsselAssistantService::instance().enabled()) != m_last)
+                emit changed();
+        });
+    }
+    bool enabled() const override { return OsselAssistantService::instance().enabled(); }
+    void setEnabled(bool enabled) override { OsselAssistantService::instance().setEnabled(enabled); }
+
+private:
+    bool m_last = OsselAssistantService::instance().enabled();
+};
+
+OptionalContext appContext()
+{
+    // The screens exist once the bootstrap state is up; their language is the app's.
+    if (!shell::SharedHolders::instance().bootstrap())
+        return std::nullopt;
+    return OsselContext{i18n::currentLocale()};
+}
+
+DispatcherServices dispatcherServices()
+{
+    DispatcherServices s;
+    s.context = appContext;
+    s.showPage = [](const QUrl &page, const QVariantMap &properties) {
+        return shell::AppNavigator::instance().pushRoute(kScreenRoute, {{u"page"_s, page}, {u"pageProperties"_s, properties}});
+    };
+    s.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); };
+    s.setThemeMode = [](int mode) {
+        if (shell::ThemeNotifier *theme = shell::SharedHolders::instance().theme())
+            theme->setThemeMode(shell::ThemeMode(mode));
+    };
+    s.selectPalette = [](const QString &id) {
+        const shell::ThemePalette palette = shell::ThemePalettes::byId(id);
+        shell::ThemeColorService::instance().select(palette);
+        return palette.labelKey;
+    };
+    s.copyText = [](const QString &text) { platform::Clipboard::instance().setText(text); };
+    s.shareLink = [](QString url) -> QCoro::Task<> {
+        if (settings::ShareActions *share = settings::SettingsNeighbours::current().share)
+            co_await share->shareText(url, QString(), QRectF());
+    };
+    s.saveToReadingList = [](QString url, QString title) -> QCoro::Task<> {
+        co_await downloadsui::LinkStorageService::add(url, title);
+    };
+    s.clearBrowsingData = []() -> QCoro::Task<> {
+        qCDebug(lcAssistant) << "stand-in: BrowserSettingsService::clearBrowsingData";
+        co_return;
+    };
+    s.unlockHome = []() -> std::optional<bool> {
+        settings::QuickDownloaderSwitches *quick = settings::SettingsNeighbours::current().quickDownloader;
+        if (!quick)
+            return std::nullopt;
+        const bool wasOff = !quick->floatingButton();
+        quick->setFloatingButtonEnabled(true); // also unlocks the quick-download tile
+        return wasOff;
+    };
+    s.authenticate = [](QString reason) -> QCoro::Task<bool> {
+        settings::SensitiveCheck *gate = settings::SettingsNeighbours::current().sensitiveCheck;
+        if (!gate)
+            co_return false;
+        co_return co_await gate->authenticate(reason);
+    };
+    s.cleanLinksEnabled = [] {
+        settings::ShareActions *share = settings::SettingsNeighbours::current().share;
+        return share ? share->isCleanLinksEnabled() : true;
+    };
+    s.setCleanLinksEnabled = [](bool on) {
+        if (settings::ShareActions *share = settings::SettingsNeighbours::current().share)
+            share->setCleanLinksEnabled(on);
+    };
+    s.answers = &OsselBrainService::instance();
+    return s;
+}
+
+} // namespace
+
+void install()
+{
+    auto &service = OsselAssistantService::instance();
+    service.setContextSource(appContext);
+    shell::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
+
+    shell::AssistantStartup startup;
+    startup.applyPrefs = [](platform::PrefsStore &prefs) { OsselAssistantService::instance().applyPrefs(prefs); };
+    startup.installIntentDispatcher = [] {
+        OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices()));
+    };
+    startup.assistant = &service;
+    startup.pageContext = &OsselPageContext::instance();
+    shell::setAssistantStartup(std::move(startup));
+
+    static AssistantSwitchImpl assistantSwitch;
+    settings::SettingsNeighbours::current().assistant = &assistantSwitch;
+
+    OsselVoiceInput::setNotice([](const QString &text) { shell::MessageBarHost::instance().show(text); });
+    shell::ShellSlots::instance().setFloatingAssistant(QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s));
+}
+
+} // namespace corvane::assistant
