@@ -123,6 +123,7 @@ void install()
     };
     startup.assistant = &service;
     startup.pageContext = &OsselPageContext::instance();
+    OsselPageContext::followBrowserPages();
     shell::setAssistantStartup(std::move(startup));
 
     static AssistantSwitchImpl assistantSwitch;

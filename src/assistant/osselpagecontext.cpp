@@ -1,5 +1,7 @@
 #include "assistant/osselpagecontext.h"
 
+#include "browser/browsertab.h"
+#include "browser/platformbrowserpagestate.h"
 #include "webview/iwebviewcontroller.h"
 
 #include <QCoroFuture>
@@ -71,5 +73,23 @@ QCoro::Task<std::optional<QString>> OsselPageContext::runJavaScriptReturning(QSt
     co_return decodeScriptResult(result.json);
 }
 
+
+void OsselPageContext::followBrowserPages()
+{
+    browser::PlatformBrowserPageState::addControllerHook([](browser::BrowserTab *tab, webview::IWebViewController *view) {
+        QObject::connect(view, &webview::IWebViewController::pageFinished, view, [view](const QUrl &url, bool) {
+            view->runScript(QStringLiteral("document.title")).then(view, [view, url](const webview::ScriptResult &result) {
+                const std::optional<QString> title = result.ok ? decodeScriptResult(result.json) : std::nullopt;
+                instance().update(view, title, url.toString());
+            });
+        });
+        if (auto *page = qobject_cast<browser::PlatformBrowserPageState *>(tab->parent())) {
+            QObject::connect(page, &browser::PlatformBrowserPageState::mountedChanged, &instance(), [page] {
+                if (!page->isMounted())
+                    instance().clear();
+            });
+        }
+    });
+}
 
 } // namespace corvane::assistant

@@ -41,6 +41,11 @@ public:
     // decoded from the engine's JSON form); nothing without a view or when the script fails.
     QCoro::Task<std::optional<QString>> runJavaScriptReturning(QString script);
 
+    // Keeps the context on the browser pages' tabs: every finished load of a tab's view makes that
+    // view, its title (read from the page) and the address the active page; a page that goes
+    // clears it. Called once by the assistant's install.
+    static void followBrowserPages();
+
     // The text form of a script result in the engine's JSON: a string decoded, anything else as
     // written. Nothing for text that is no JSON value.
     static std::optional<QString> decodeScriptResult(const QString &json);
