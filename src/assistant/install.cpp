@@ -4,6 +4,7 @@
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselbrainservice.h"
 #include "assistant/osselintentdispatcher.h"
+#include "assistant/osselmcprouting.h"
 #include "assistant/osselpagecontext.h"
 #include "assistant/osselvoiceinput.h"
 #include "downloadsui/linkstorageservice.h"
@@ -105,6 +106,9 @@ DispatcherServices dispatcherServices()
             share->setCleanLinksEnabled(on);
     };
     s.answers = &OsselBrainService::instance();
+    s.listMcpTools = &OsselMcpRouting::listMcpTools;
+    s.callMcpTool = &OsselMcpRouting::callMcpTool;
+    s.tryFreeformTool = &OsselMcpRouting::tryFreeformTool;
     return s;
 }
 
