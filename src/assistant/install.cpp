@@ -46,6 +46,26 @@ private:
     bool m_last = OsselAssistantService::instance().enabled();
 };
 
+// The settings' ways into the assistant's own screens; every other screen stays with the screens
+// installed before.
+class AssistantScreens : public settings::NeighbourScreens {
+public:
+    explicit AssistantScreens(settings::NeighbourScreens *others) : m_others(others) {}
+    QCoro::Task<QVariant> open(Screen screen) override
+    {
+        if (screen == Screen::McpServers) {
+            shell::AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Assistant/qml/McpServersSettingsPage.qml"_s));
+            co_return QVariant();
+        }
+        if (m_others)
+            co_return co_await m_others->open(screen);
+        co_return QVariant();
+    }
+
+private:
+    settings::NeighbourScreens *m_others;
+};
+
 OptionalContext appContext()
 {
     // The screens exist once the bootstrap state is up; their language is the app's.
@@ -132,6 +152,8 @@ void install()
 
     static AssistantSwitchImpl assistantSwitch;
     settings::SettingsNeighbours::current().assistant = &assistantSwitch;
+    static AssistantScreens screens(settings::SettingsNeighbours::current().screens);
+    settings::SettingsNeighbours::current().screens = &screens;
 
     OsselVoiceInput::setNotice([](const QString &text) { shell::MessageBarHost::instance().show(text); });
     shell::ShellSlots::instance().setFloatingAssistant(QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s));
