@@ -3,6 +3,7 @@
 #include "assistant/logging.h"
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselbrainservice.h"
+#include "assistant/osseldiagnosticsservice.h"
 #include "assistant/osselintentdispatcher.h"
 #include "assistant/osselmcprouting.h"
 #include "assistant/osselpagecontext.h"
@@ -55,6 +56,10 @@ public:
     {
         if (screen == Screen::McpServers) {
             shell::AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Assistant/qml/McpServersSettingsPage.qml"_s));
+            co_return QVariant();
+        }
+        if (screen == Screen::AssistantDiagnostics) {
+            shell::AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s));
             co_return QVariant();
         }
         if (m_others)
@@ -147,6 +152,7 @@ void install()
     };
     startup.assistant = &service;
     startup.pageContext = &OsselPageContext::instance();
+    startup.diagnostics = &OsselDiagnosticsService::instance();
     OsselPageContext::followBrowserPages();
     shell::setAssistantStartup(std::move(startup));
 

@@ -55,7 +55,7 @@ const QList<ScreenRow> &screenRows()
         {OsselIntent::openOnlinePlaylists, {}, u"ossel_done_open_playlists"_s, {}},
         {OsselIntent::openExtensions, {}, u"ossel_done_open_extensions"_s, u"Opened browser extensions."_s},
         {OsselIntent::openNotifications, {}, u"ossel_done_open_notifications"_s, u"Opened notifications."_s},
-        {OsselIntent::openOsselDiagnostics, {}, u"ossel_done_open_diagnostics"_s,
+        {OsselIntent::openOsselDiagnostics, u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s, u"ossel_done_open_diagnostics"_s,
          u"Opened Ossel diagnostics."_s},
     };
     return rows;
