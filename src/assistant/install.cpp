@@ -8,6 +8,7 @@
 #include "assistant/osselmcprouting.h"
 #include "assistant/osselpagecontext.h"
 #include "assistant/osselvoiceinput.h"
+#include "assistant/osselvoiceservice.h"
 #include "downloadsui/linkstorageservice.h"
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
@@ -131,6 +132,8 @@ DispatcherServices dispatcherServices()
             share->setCleanLinksEnabled(on);
     };
     s.answers = &OsselBrainService::instance();
+    s.speak = [](QString text, OptionalContext context) { return OsselVoiceService::instance().speak(text, context); };
+    s.stopSpeaking = [] { OsselVoiceService::instance().stop(); };
     s.listMcpTools = &OsselMcpRouting::listMcpTools;
     s.callMcpTool = &OsselMcpRouting::callMcpTool;
     s.tryFreeformTool = &OsselMcpRouting::tryFreeformTool;
@@ -143,10 +146,12 @@ void install()
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
+    service.setSpeaker([](QString text, OptionalContext context) { return OsselVoiceService::instance().speak(text, context); });
     shell::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
 
     shell::AssistantStartup startup;
     startup.applyPrefs = [](platform::PrefsStore &prefs) { OsselAssistantService::instance().applyPrefs(prefs); };
+    startup.applyVoicePrefs = [](platform::PrefsStore &prefs) { OsselVoiceService::instance().applyPrefs(prefs); };
     startup.installIntentDispatcher = [] {
         OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices()));
     };

@@ -2,6 +2,7 @@
 
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselvoiceinput.h"
+#include "assistant/osselvoiceservice.h"
 
 #include <QCoroTask>
 
@@ -12,7 +13,12 @@ namespace corvane::assistant {
 OsselChatSheetState::OsselChatSheetState(QObject *parent) : QObject(parent)
 {
     setService(&OsselAssistantService::instance());
+    connect(&OsselVoiceService::instance(), &OsselVoiceService::changed, this, &OsselChatSheetState::voiceChanged);
 }
+
+bool OsselChatSheetState::muted() const { return OsselVoiceService::instance().muted(); }
+bool OsselChatSheetState::speaking() const { return OsselVoiceService::instance().speaking(); }
+void OsselChatSheetState::toggleMute() { OsselVoiceService::instance().toggleMute(); }
 
 void OsselChatSheetState::setService(OsselAssistantService *service)
 {

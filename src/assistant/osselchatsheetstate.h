@@ -29,6 +29,9 @@ class OsselChatSheetState : public QObject {
     Q_PROPERTY(bool listening READ listening NOTIFY serviceChanged)
     // "ossel_status_listening", "ossel_status_thinking" or "ossel_status_ready".
     Q_PROPERTY(QString statusKey READ statusKey NOTIFY serviceChanged)
+    // The voice replies: muted, and speaking right now.
+    Q_PROPERTY(bool muted READ muted NOTIFY voiceChanged)
+    Q_PROPERTY(bool speaking READ speaking NOTIFY voiceChanged)
     // The six suggestion chips' keys, in order.
     Q_PROPERTY(QStringList suggestionKeys READ suggestionKeys CONSTANT)
 public:
@@ -53,6 +56,10 @@ public:
     bool listening() const;
     QString statusKey() const;
     QStringList suggestionKeys() const;
+    bool muted() const;
+    bool speaking() const;
+    // The speaker button: stops a reply being spoken, then flips the mute.
+    Q_INVOKABLE void toggleMute();
 
     // Sends the text, or the input line when none is given; blank sends nothing and keeps the line.
     Q_INVOKABLE void send(const QString &text = QString());
@@ -69,6 +76,7 @@ signals:
     void inputChanged();
     void sizeChanged();
     void serviceChanged();
+    void voiceChanged();
     // The list should scroll to its end (after every change of the conversation).
     void scrollToEndRequested();
 

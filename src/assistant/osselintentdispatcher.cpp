@@ -101,6 +101,16 @@ QString jsString(const QString &text)
 // inside a co_await expression.)
 QVariantMap messageProperties(const QString &message) { return {{u"message"_s, message}}; }
 
+// Loads the preferences, turns a switch over and stores it; answers the new value.
+bool flipSetting(Setting setting)
+{
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    const bool next = !prefs.value(setting).toBool();
+    prefs.set(setting, next);
+    return next;
+}
+
 OsselIntentResult done(const QString &message) { return {true, message}; }
 OsselIntentResult failed(const QString &message) { return {false, message}; }
 
@@ -292,25 +302,16 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         co_return done(t(next ? u"ossel_done_adblock_on"_s : u"ossel_done_adblock_off"_s));
     }
     case OsselIntent::toggleHttpsOnly: {
-        auto &prefs = settings::BrowserPrefs::instance();
-        prefs.initialize();
-        const bool next = !prefs.httpsOnly();
-        prefs.set(Setting::HttpsOnly, next);
+        const bool next = flipSetting(Setting::HttpsOnly);
         webview::BrowserSettingsService::setHttpsUpgrade(next);
         co_return done(t(next ? u"ossel_done_https_on"_s : u"ossel_done_https_off"_s));
     }
     case OsselIntent::toggleDoNotTrack: {
-        auto &prefs = settings::BrowserPrefs::instance();
-        prefs.initialize();
-        const bool next = !prefs.doNotTrack();
-        prefs.set(Setting::DoNotTrack, next);
+        const bool next = flipSetting(Setting::DoNotTrack);
         co_return done(t(next ? u"ossel_done_dnt_on"_s : u"ossel_done_dnt_off"_s));
     }
     case OsselIntent::toggleClearOnExit: {
-        auto &prefs = settings::BrowserPrefs::instance();
-        prefs.initialize();
-        const bool next = !prefs.clearOnExit();
-        prefs.set(Setting::ClearOnExit, next);
+        const bool next = flipSetting(Setting::ClearOnExit);
         co_return done(t(next ? u"ossel_done_clear_on_exit_on"_s : u"ossel_done_clear_on_exit_off"_s));
     }
     case OsselIntent::toggleFingerprintProtection: {

@@ -1,5 +1,7 @@
 #include "assistant/osselintentrouter.h"
 
+#include "settings/settingssearch.h"
+
 #include <QHash>
 
 #include <array>
@@ -454,28 +456,8 @@ QRegularExpression OsselIntentRouter::ecma(const QString &pattern, QRegularExpre
     return QRegularExpression(out, options);
 }
 
-int OsselIntentRouter::levenshtein(const QString &a, const QString &b)
-{
-    if (a == b)
-        return 0;
-    if (a.isEmpty())
-        return int(b.size());
-    if (b.isEmpty())
-        return int(a.size());
-    QList<int> previous(b.size() + 1);
-    QList<int> current(b.size() + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        previous[j] = int(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        current[0] = int(i);
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
-        }
-        std::swap(previous, current);
-    }
-    return previous[b.size()];
-}
+// The edit distance has one owner (over UTF-16 units, unit costs).
+int OsselIntentRouter::levenshtein(const QString &a, const QString &b) { return settings::SettingsSearchService::editDistance(a, b); }
 
 bool OsselIntentRouter::fuzzyContains(const QString &text, const QString &phrase)
 {

@@ -71,20 +71,8 @@ QString OsselKnowledgeBase::normalise(const QString &text)
 
 bool OsselKnowledgeBase::fuzzyContains(const QString &question, const QString &phrase)
 {
-    if (phrase.size() < 4)
-        return false;
-    const QStringList words = question.split(u' ');
-    for (qsizetype start = 0; start < words.size(); ++start) {
-        QString window;
-        for (qsizetype j = start; j < words.size(); ++j) {
-            if (window.size() >= phrase.size() + 4)
-                break;
-            window = window.isEmpty() ? words[j] : window + u' ' + words[j];
-            if (std::abs(window.size() - phrase.size()) <= 3 && OsselIntentRouter::levenshtein(window, phrase) <= 2)
-                return true;
-        }
-    }
-    return false;
+    // The router's word windows; the question is normalised, so its spaces are single already.
+    return phrase.size() >= 4 && OsselIntentRouter::fuzzyContains(question, phrase);
 }
 
 std::optional<QString> OsselKnowledgeBase::lookupKey(const QString &question)

@@ -103,6 +103,14 @@ Popup {
                 }
             }
             ToolButton {
+                objectName: "osselMute"
+                text: sheetState.muted ? "\uD83D\uDD07" : "\uD83D\uDD0A"
+                Material.foreground: sheetState.speaking ? sheet.accent : sheet.secondary
+                ToolTip.visible: hovered
+                ToolTip.text: sheet.t(sheetState.muted ? "ossel_unmute" : "ossel_mute")
+                onClicked: sheetState.toggleMute()
+            }
+            ToolButton {
                 objectName: "osselClear"
                 visible: sheetState.hasMessages
                 text: "\u2715"
