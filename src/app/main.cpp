@@ -13,6 +13,7 @@
 
 #include "accounts/browseraccountservice.h"
 #include "accounts/install.h"
+#include "assistant/install.h"
 #include "audio/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
@@ -67,6 +68,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_AssistantPlugin)
 
 using namespace corvane;
 
@@ -158,6 +160,7 @@ int main(int argc, char *argv[])
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { downloadsui::StorageManagerPageState::cleanOnExit(); });
     }
     chrome::install();
+    assistant::install();
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });

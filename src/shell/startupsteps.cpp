@@ -60,6 +60,12 @@ QCoro::Task<> standInTask(const char *operation)
     co_return;
 }
 
+AssistantStartup &assistantStartup()
+{
+    static AssistantStartup startup;
+    return startup;
+}
+
 // Cloud sync's calls into the user-script store.
 QCoro::Task<bool> pushExtensions(QString uid)
 {
@@ -197,9 +203,9 @@ public:
     {
     }
 
-    QObject *assistant() override { return nullptr; }             // OsselAssistantService::instance
-    QObject *assistantPageContext() override { return nullptr; }  // OsselPageContext::instance
-    QObject *assistantDiagnostics() override { return nullptr; }  // OsselDiagnosticsService::instance
+    QObject *assistant() override { return assistantStartup().assistant; }
+    QObject *assistantPageContext() override { return assistantStartup().pageContext; }
+    QObject *assistantDiagnostics() override { return assistantStartup().diagnostics; }
     QObject *downloadManager() override { return &downloads::CentralDownloadManager::instance(); }
     QObject *createQuickDownloader() override { return nullptr; } // new QuickDownloaderService
     QObject *createHomeBackground() override
@@ -299,6 +305,8 @@ private:
 
 } // namespace
 
+void setAssistantStartup(AssistantStartup startup) { assistantStartup() = std::move(startup); }
+
 void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync)
 {
     savedLinksSync() = std::move(sync);
@@ -362,16 +370,31 @@ void DefaultStartupSteps::applyAccessibilityPrefs(platform::PrefsStore &prefs)
     AccessibilityService::instance().applyPrefs(prefs);
 }
 
-void DefaultStartupSteps::applyAssistantPrefs(platform::PrefsStore &) { standIn("OsselAssistantService::applyPrefs"); }
+void DefaultStartupSteps::applyAssistantPrefs(platform::PrefsStore &prefs)
+{
+    if (assistantStartup().applyPrefs)
+        assistantStartup().applyPrefs(prefs);
+    else
+        standIn("OsselAssistantService::applyPrefs");
+}
 
-void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &) { standIn("OsselVoiceService::applyPrefs"); }
+void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &prefs)
+{
+    if (assistantStartup().applyVoicePrefs)
+        assistantStartup().applyVoicePrefs(prefs);
+    else
+        standIn("OsselVoiceService::applyPrefs");
+}
 
 QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { return standInTask("RecommendationsService::bootstrap"); }
 
 void DefaultStartupSteps::installIntentDispatcher()
 {
     AppNavigator::instance(); // the navigator the dispatcher is bound to exists from here on
-    standIn("OsselAssistantService intent dispatcher = OsselIntentDispatcherImpl(appNavigatorKey)");
+    if (assistantStartup().installIntentDispatcher)
+        assistantStartup().installIntentDispatcher();
+    else
+        standIn("OsselAssistantService intent dispatcher = OsselIntentDispatcherImpl(appNavigatorKey)");
 }
 
 bool DefaultStartupSteps::cloudAppInitialized()

@@ -81,6 +81,16 @@ private:
 home::HomeScreens homeScreenStandIns();
 // The saved links' pull that cloud sync starts for each signed-in user (a stand-in until set).
 void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync);
+// The assistant's start-up steps and the holders it offers to the screens (stand-ins until set).
+struct AssistantStartup {
+    std::function<void(platform::PrefsStore &)> applyPrefs;
+    std::function<void(platform::PrefsStore &)> applyVoicePrefs;
+    std::function<void()> installIntentDispatcher;
+    QObject *assistant = nullptr;
+    QObject *pageContext = nullptr;
+    QObject *diagnostics = nullptr;
+};
+void setAssistantStartup(AssistantStartup startup);
 
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook);
 

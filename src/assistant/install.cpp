@@ -1,0 +1,173 @@
+#include "assistant/install.h"
+
+#include "assistant/logging.h"
+#include "assistant/osselassistantservice.h"
+#include "assistant/osselbrainservice.h"
+#include "assistant/osseldiagnosticsservice.h"
+#include "assistant/osselintentdispatcher.h"
+#include "assistant/osselmcprouting.h"
+#include "assistant/osselpagecontext.h"
+#include "assistant/osselvoiceinput.h"
+#include "assistant/osselvoiceservice.h"
+#include "downloadsui/linkstorageservice.h"
+#include "i18n/applocale.h"
+#include "navigation/browsersession.h"
+#include "platform/clipboard.h"
+#include "settings/neighbours.h"
+#include "shell/appnavigator.h"
+#include "shell/messagebarhost.h"
+#include "shell/sharedholders.h"
+#include "shell/shellslots.h"
+#include "shell/startupsteps.h"
+#include "shell/themecolorservice.h"
+#include "shell/themenotifier.h"
+#include "shell/themepalette.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::assistant {
+
+namespace {
+
+const QString kScreenRoute = u"/ossel-screen"_s;
+
+// The settings card's switch is the assistant's own.
+class AssistantSwitchImpl : public settings::AssistantSwitch {
+public:
+    AssistantSwitchImpl()
+    {
+        connect(&OsselAssistantService::instance(), &OsselAssistantService::changed, this, [this] {
+            if (std::exchange(m_last, OsselAssistantService::instance().enabled()) != m_last)
+                emit changed();
+        });
+    }
+    bool enabled() const override { return OsselAssistantService::instance().enabled(); }
+    void setEnabled(bool enabled) override { OsselAssistantService::instance().setEnabled(enabled); }
+
+private:
+    bool m_last = OsselAssistantService::instance().enabled();
+};
+
+// The settings' ways into the assistant's own screens; every other screen stays with the screens
+// installed before.
+class AssistantScreens : public settings::NeighbourScreens {
+public:
+    explicit AssistantScreens(settings::NeighbourScreens *others) : m_others(others) {}
+    QCoro::Task<QVariant> open(Screen screen) override
+    {
+        if (screen == Screen::McpServers) {
+            shell::AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Assistant/qml/McpServersSettingsPage.qml"_s));
+            co_return QVariant();
+        }
+        if (screen == Screen::AssistantDiagnostics) {
+            shell::AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s));
+            co_return QVariant();
+        }
+        if (m_others)
+            co_return co_await m_others->open(screen);
+        co_return QVariant();
+    }
+
+private:
+    settings::NeighbourScreens *m_others;
+};
+
+OptionalContext appContext()
+{
+    // The screens exist once the bootstrap state is up; their language is the app's.
+    if (!shell::SharedHolders::instance().bootstrap())
+        return std::nullopt;
+    return OsselContext{i18n::currentLocale()};
+}
+
+DispatcherServices dispatcherServices()
+{
+    DispatcherServices s;
+    s.context = appContext;
+    s.showPage = [](const QUrl &page, const QVariantMap &properties) {
+        return shell::AppNavigator::instance().pushRoute(kScreenRoute, {{u"page"_s, page}, {u"pageProperties"_s, properties}});
+    };
+    s.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); };
+    s.setThemeMode = [](int mode) {
+        if (shell::ThemeNotifier *theme = shell::SharedHolders::instance().theme())
+            theme->setThemeMode(shell::ThemeMode(mode));
+    };
+    s.selectPalette = [](const QString &id) {
+        const shell::ThemePalette palette = shell::ThemePalettes::byId(id);
+        shell::ThemeColorService::instance().select(palette);
+        return palette.labelKey;
+    };
+    s.copyText = [](const QString &text) { platform::Clipboard::instance().setText(text); };
+    s.shareLink = [](QString url) -> QCoro::Task<> {
+        if (settings::ShareActions *share = settings::SettingsNeighbours::current().share)
+            co_await share->shareText(url, QString(), QRectF());
+    };
+    s.saveToReadingList = [](QString url, QString title) -> QCoro::Task<> {
+        co_await downloadsui::LinkStorageService::add(url, title);
+    };
+    s.clearBrowsingData = []() -> QCoro::Task<> {
+        qCDebug(lcAssistant) << "stand-in: BrowserSettingsService::clearBrowsingData";
+        co_return;
+    };
+    s.unlockHome = []() -> std::optional<bool> {
+        settings::QuickDownloaderSwitches *quick = settings::SettingsNeighbours::current().quickDownloader;
+        if (!quick)
+            return std::nullopt;
+        const bool wasOff = !quick->floatingButton();
+        quick->setFloatingButtonEnabled(true); // also unlocks the quick-download tile
+        return wasOff;
+    };
+    s.authenticate = [](QString reason) -> QCoro::Task<bool> {
+        settings::SensitiveCheck *gate = settings::SettingsNeighbours::current().sensitiveCheck;
+        if (!gate)
+            co_return false;
+        co_return co_await gate->authenticate(reason);
+    };
+    s.cleanLinksEnabled = [] {
+        settings::ShareActions *share = settings::SettingsNeighbours::current().share;
+        return share ? share->isCleanLinksEnabled() : true;
+    };
+    s.setCleanLinksEnabled = [](bool on) {
+        if (settings::ShareActions *share = settings::SettingsNeighbours::current().share)
+            share->setCleanLinksEnabled(on);
+    };
+    s.answers = &OsselBrainService::instance();
+    s.speak = [](QString text, OptionalContext context) { return OsselVoiceService::instance().speak(text, context); };
+    s.stopSpeaking = [] { OsselVoiceService::instance().stop(); };
+    s.listMcpTools = &OsselMcpRouting::listMcpTools;
+    s.callMcpTool = &OsselMcpRouting::callMcpTool;
+    s.tryFreeformTool = &OsselMcpRouting::tryFreeformTool;
+    return s;
+}
+
+} // namespace
+
+void install()
+{
+    auto &service = OsselAssistantService::instance();
+    service.setContextSource(appContext);
+    service.setSpeaker([](QString text, OptionalContext context) { return OsselVoiceService::instance().speak(text, context); });
+    shell::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
+
+    shell::AssistantStartup startup;
+    startup.applyPrefs = [](platform::PrefsStore &prefs) { OsselAssistantService::instance().applyPrefs(prefs); };
+    startup.applyVoicePrefs = [](platform::PrefsStore &prefs) { OsselVoiceService::instance().applyPrefs(prefs); };
+    startup.installIntentDispatcher = [] {
+        OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices()));
+    };
+    startup.assistant = &service;
+    startup.pageContext = &OsselPageContext::instance();
+    startup.diagnostics = &OsselDiagnosticsService::instance();
+    OsselPageContext::followBrowserPages();
+    shell::setAssistantStartup(std::move(startup));
+
+    static AssistantSwitchImpl assistantSwitch;
+    settings::SettingsNeighbours::current().assistant = &assistantSwitch;
+    static AssistantScreens screens(settings::SettingsNeighbours::current().screens);
+    settings::SettingsNeighbours::current().screens = &screens;
+
+    OsselVoiceInput::setNotice([](const QString &text) { shell::MessageBarHost::instance().show(text); });
+    shell::ShellSlots::instance().setFloatingAssistant(QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s));
+}
+
+} // namespace corvane::assistant

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "assistant/osselintentdispatcher.h"
+
+#include <QJsonObject>
+#include <QObject>
+
+#include <optional>
+
+namespace corvane::assistant {
+
+// Answers what the assistant cannot carry out as an action: free questions (the instant-answer
+// service, then the encyclopedia), questions about the page on screen and page summaries (the page
+// text from its own view when it shows the site asked about, else through the reader service), and
+// translates a summary line by line for an interface that is not English. No model of its own;
+// every outside failure moves on to the next step, and every operation ends with a text.
+class OsselBrainService : public QObject, public OsselAnswers {
+    Q_OBJECT
+public:
+    static inline const QString kInstantAnswerService = QStringLiteral("ossel_instant_answers");
+    static inline const QString kReaderService = QStringLiteral("ossel_reader");
+    static inline const QString kTranslationService = QStringLiteral("ossel_translation");
+    // The encyclopedia of language xx is "ossel_wikipedia_xx" (each edition its own host).
+    static QString encyclopediaService(const QString &language);
+
+    static OsselBrainService &instance();
+    explicit OsselBrainService(QObject *parent = nullptr);
+
+    QCoro::Task<QString> answer(QString question, OptionalContext context) override;
+    QCoro::Task<QString> askAboutActivePage(QString question, OptionalContext context) override;
+    QCoro::Task<QString> summariseActivePage(OptionalContext context) override;
+    QCoro::Task<QString> summariseUrl(QString url, OptionalContext context) override;
+    bool isNoQuickAnswer(const QString &text, const OptionalContext &context) override;
+
+    // The pure steps, public for their tests.
+    static bool looksLikeBotBlock(const QString &text);
+    static QString extractiveSummary(const QString &text, const OptionalContext &context);
+    static QString langOf(const OptionalContext &context);
+    static QString wikipediaSubdomain(const QString &language);
+    static QString ddgRegion(const QString &language);
+
+private:
+    QCoro::Task<std::optional<QByteArray>> get(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers, int limitMs);
+    QCoro::Task<std::optional<QJsonObject>> duckDuckGo(QString question, QString language, bool related);
+    QCoro::Task<std::optional<QString>> wikipediaSummary(QString title, QString language);
+    QCoro::Task<std::optional<QString>> wikipediaSearch(QString question, QString language);
+    QCoro::Task<std::optional<QString>> fetchFromActiveWebView(QString url);
+    QCoro::Task<std::optional<QString>> fetchClean(QString url);
+    QCoro::Task<QString> maybeTranslateSummary(QString summary, OptionalContext context);
+    QCoro::Task<std::optional<QString>> translateLine(QString text, QString language);
+};
+
+} // namespace corvane::assistant

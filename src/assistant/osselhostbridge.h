@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+
+namespace corvane::assistant {
+
+// The main navigation's eight actions, attached while the main navigation exists, so that the
+// assistant can act on the browser without depending on its screens. Every operation reports
+// failure (false or "unavailable") while nothing is attached or when the callback fails.
+class OsselHostBridge {
+public:
+    using Action = std::function<void()>;
+    struct Callbacks {
+        std::function<QCoro::Task<QString>(QString url, QString title)> addBookmark;
+        std::function<QCoro::Task<>()> closeAllTabs;
+        Action goHome;
+        Action newPrivateTab;
+        Action newTab;
+        Action openBrowser;
+        Action showBookmarks;
+        Action showHistory;
+    };
+
+    static OsselHostBridge &instance();
+
+    void attach(Callbacks callbacks);
+    void detach();
+    bool attached() const { return m_attached; }
+
+    bool newTab() { return run(m_callbacks.newTab); }
+    bool newPrivateTab() { return run(m_callbacks.newPrivateTab); }
+    bool goHome() { return run(m_callbacks.goHome); }
+    bool showBookmarks() { return run(m_callbacks.showBookmarks); }
+    bool showHistory() { return run(m_callbacks.showHistory); }
+    bool openBrowser() { return run(m_callbacks.openBrowser); }
+    QCoro::Task<bool> closeAllTabs();
+    // "added", "exists" or "unavailable" (nothing attached, or the callback failed).
+    QCoro::Task<QString> addBookmark(QString url, QString title);
+
+private:
+    static bool run(const Action &action);
+
+    Callbacks m_callbacks;
+    bool m_attached = false;
+};
+
+} // namespace corvane::assistant

@@ -1,0 +1,575 @@
+#include "assistant/osselintentdispatcher.h"
+
+#include "assistant/logging.h"
+#include "assistant/osselhostbridge.h"
+#include "assistant/osselknowledgebase.h"
+#include "assistant/osselpagecontext.h"
+#include "navigation/navigationprefs.h"
+#include "platform/clockdelay.h"
+#include "settings/browserprefs.h"
+#include "webview/browsersettingsservice.h"
+#include "webview/iwebviewcontroller.h"
+
+#include <QCoroFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::assistant {
+
+namespace {
+
+using Setting = settings::BrowserPrefs::Setting;
+
+const QString kStandInPage = u"qrc:/Corvane/Assistant/qml/OsselStandInPage.qml"_s;
+
+struct ScreenRow {
+    OsselIntent intent;
+    QString page; // empty: not built yet, the stand-in page opens
+    QString replyKey;
+    QString fallback; // for the replies the catalog has no entry for
+};
+
+const QList<ScreenRow> &screenRows()
+{
+    static const QList<ScreenRow> rows{
+        {OsselIntent::openDownloads, u"qrc:/Corvane/Downloadsui/qml/DownloadsPage.qml"_s, u"ossel_done_open_downloads"_s, {}},
+        {OsselIntent::openSettings, u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s, u"ossel_done_open_settings"_s, {}},
+        {OsselIntent::openSafetyCenter, u"qrc:/Corvane/Settings/qml/SafetyCenterPage.qml"_s, u"ossel_done_open_safety_center"_s, {}},
+        {OsselIntent::openSavedLinks, u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s, u"ossel_done_open_saved_links"_s, {}},
+        {OsselIntent::openAudioLibrary, {}, u"ossel_done_open_audio"_s, {}},
+        {OsselIntent::openAudioPlayer, {}, u"ossel_done_open_audio_player"_s, {}},
+        {OsselIntent::openGallery, u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s, u"ossel_done_open_gallery"_s, {}},
+        {OsselIntent::openStorageManager, u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s, u"ossel_done_open_storage"_s, {}},
+        {OsselIntent::openLanguageSettings, u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s, u"ossel_done_open_language"_s, {}},
+        {OsselIntent::openFaq, {}, u"ossel_done_open_faq"_s, {}},
+        {OsselIntent::openLockedFolder, u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"ossel_done_open_locked"_s, {}},
+        {OsselIntent::openTabsManagement, {}, u"ossel_done_open_tabs"_s, {}},
+        {OsselIntent::openQuickDownloader, {}, u"ossel_done_open_quick_downloader"_s, {}},
+        {OsselIntent::openAccount, u"qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml"_s, u"ossel_done_open_account"_s, {}},
+        {OsselIntent::openSiteSettings, u"qrc:/Corvane/Settings/qml/SiteSettingsPage.qml"_s, u"ossel_done_open_site_settings"_s, {}},
+        {OsselIntent::openOnlinePlaylists, {}, u"ossel_done_open_playlists"_s, {}},
+        {OsselIntent::openExtensions, {}, u"ossel_done_open_extensions"_s, u"Opened browser extensions."_s},
+        {OsselIntent::openNotifications, {}, u"ossel_done_open_notifications"_s, u"Opened notifications."_s},
+        {OsselIntent::openOsselDiagnostics, u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s, u"ossel_done_open_diagnostics"_s,
+         u"Opened Ossel diagnostics."_s},
+    };
+    return rows;
+}
+
+const ScreenRow *screenRow(OsselIntent intent)
+{
+    for (const ScreenRow &row : screenRows())
+        if (row.intent == intent)
+            return &row;
+    return nullptr;
+}
+
+// A parameter as an optional string; another type ends the dispatch.
+std::optional<QString> param(const IntentParams &params, const QString &key)
+{
+    const auto it = params.constFind(key);
+    if (it == params.constEnd() || !it->isValid() || it->isNull())
+        return std::nullopt;
+    if (it->metaType().id() != QMetaType::QString)
+        throw std::invalid_argument("the parameter " + key.toStdString() + " is no text");
+    return it->toString();
+}
+
+QString fill(QString text, const QString &name, const QString &value) { return text.replace(u'{' + name + u'}', value); }
+
+QString searchAddress(const QString &host, const QString &text)
+{
+    return u"https://"_s + host + u"/search?q="_s + QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString googleSearch(const QString &text) { return searchAddress(u"www.google.com"_s, text); }
+QString musicSearch(const QString &text) { return searchAddress(u"music.youtube.com"_s, text); }
+
+// A text as a JavaScript string literal: JSON's string form is one.
+QString jsString(const QString &text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+// The stand-in page's text. (Built outside the coroutines: GCC 12 mishandles initializer lists
+// inside a co_await expression.)
+QVariantMap messageProperties(const QString &message) { return {{u"message"_s, message}}; }
+
+// Loads the preferences, turns a switch over and stores it; answers the new value.
+bool flipSetting(Setting setting)
+{
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    const bool next = !prefs.value(setting).toBool();
+    prefs.set(setting, next);
+    return next;
+}
+
+OsselIntentResult done(const QString &message) { return {true, message}; }
+OsselIntentResult failed(const QString &message) { return {false, message}; }
+
+} // namespace
+
+OsselIntentDispatcherImpl::OsselIntentDispatcherImpl(DispatcherServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
+{
+}
+
+QUrl OsselIntentDispatcherImpl::pageFor(OsselIntent intent)
+{
+    const ScreenRow *row = screenRow(intent);
+    if (!row)
+        return {};
+    return QUrl(row->page.isEmpty() ? kStandInPage : row->page);
+}
+
+int OsselIntentDispatcherImpl::nextTextSize(OsselIntent zoom, int current)
+{
+    if (zoom == OsselIntent::zoomReset)
+        return 100;
+    if (zoom == OsselIntent::zoomIn) {
+        for (int step : kTextSizeSteps)
+            if (step > current)
+                return step;
+        return 150;
+    }
+    for (auto it = kTextSizeSteps.crbegin(); it != kTextSizeSteps.crend(); ++it)
+        if (*it < current)
+            return *it;
+    return 75;
+}
+
+std::optional<QString> OsselIntentDispatcherImpl::normaliseAddress(const QString &input)
+{
+    QString url = input.trimmed();
+    if (url.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression trailing(uR"([\]\[(){}.,;:!?]+$)"_s);
+    url.remove(trailing);
+    static const QRegularExpression scheme(u"^https?://"_s);
+    if (!scheme.match(url).hasMatch())
+        url.prepend(u"https://"_s);
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!parsed.isValid() || (parsed.scheme() != u"http"_s && parsed.scheme() != u"https"_s) || parsed.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString OsselIntentDispatcherImpl::t(const QString &key) const
+{
+    return osselText(m_services.context ? m_services.context() : std::nullopt, key);
+}
+
+QString OsselIntentDispatcherImpl::tf(const QString &key, const QString &fallback) const
+{
+    const QString text = t(key);
+    return text == key ? fallback : text;
+}
+
+QCoro::Task<> OsselIntentDispatcherImpl::push(QUrl page, QVariantMap properties)
+{
+    // The navigator may not be built yet at the very start: 12 tries, 50 ms apart.
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        if (m_services.showPage && m_services.showPage(page, properties))
+            co_return;
+        platform::ClockDelay wait(50, this);
+        co_await wait;
+    }
+    throw std::runtime_error("Corvane navigator is not ready");
+}
+
+QCoro::Task<bool> OsselIntentDispatcherImpl::runHostAction(std::function<bool()> action)
+{
+    // The bridge answers false while the main navigation has not attached itself (about 0.6 s).
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        if (action())
+            co_return true;
+        platform::ClockDelay wait(50, this);
+        co_await wait;
+    }
+    co_return false;
+}
+
+void OsselIntentDispatcherImpl::openInPlatformBrowser(const QString &url)
+{
+    if (url.isEmpty() || !m_services.openInBrowser)
+        return;
+    m_services.openInBrowser(url);
+}
+
+QString OsselIntentDispatcherImpl::resolveAiProviderUrl() const
+{
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    static const QHash<QString, QString> providers{
+        {u"chatgpt"_s, u"https://chatgpt.com/"_s},        {u"gemini"_s, u"https://gemini.google.com/"_s},
+        {u"claude"_s, u"https://claude.ai/"_s},           {u"copilot"_s, u"https://copilot.microsoft.com/"_s},
+        {u"you"_s, u"https://you.com/"_s},                {u"phind"_s, u"https://www.phind.com/"_s},
+    };
+    return providers.value(prefs.aiProviderId(), u"https://www.perplexity.ai/"_s);
+}
+
+QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatch(OsselIntent intent, IntentParams params)
+{
+    return dispatchOnce(intent, std::move(params));
+}
+
+QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselIntent intent, IntentParams params)
+{
+    const OptionalContext context = m_services.context ? m_services.context() : std::nullopt;
+    auto &page = OsselPageContext::instance();
+    auto &bridge = OsselHostBridge::instance();
+    const QString homeMissing = u"ossel_home_not_available"_s;
+    const QString noPage = u"ossel_no_active_page"_s;
+
+    if (const ScreenRow *row = screenRow(intent)) {
+        QVariantMap properties;
+        if (row->page.isEmpty())
+            properties.insert(u"message"_s, row->fallback.isEmpty() ? t(row->replyKey) : tf(row->replyKey, row->fallback));
+        co_await push(pageFor(intent), properties);
+        co_return done(row->fallback.isEmpty() ? t(row->replyKey) : tf(row->replyKey, row->fallback));
+    }
+
+    const auto hostAction = [&](std::function<bool()> action, const QString &key) -> QCoro::Task<OsselIntentResult> {
+        const bool ok = co_await runHostAction(std::move(action));
+        co_return ok ? done(t(key)) : failed(t(homeMissing));
+    };
+
+    switch (intent) {
+    case OsselIntent::openHistory:
+        co_return co_await hostAction([&bridge] { return bridge.showHistory(); }, u"ossel_done_open_history"_s);
+    case OsselIntent::openBookmarks:
+        co_return co_await hostAction([&bridge] { return bridge.showBookmarks(); }, u"ossel_done_open_bookmarks"_s);
+    case OsselIntent::openHomePage:
+        co_return co_await hostAction([&bridge] { return bridge.goHome(); }, u"ossel_done_go_home"_s);
+    case OsselIntent::newTab:
+        co_return co_await hostAction([&bridge] { return bridge.newTab(); }, u"ossel_done_new_tab"_s);
+    case OsselIntent::newPrivateTab:
+        co_return co_await hostAction([&bridge] { return bridge.newPrivateTab(); }, u"ossel_done_new_private_tab"_s);
+    case OsselIntent::openBrowser:
+        co_return co_await hostAction([&bridge] { return bridge.openBrowser() || bridge.newTab(); }, u"ossel_done_open_browser"_s);
+    case OsselIntent::closeAllTabs: {
+        const bool ok = co_await bridge.closeAllTabs();
+        co_return ok ? done(t(u"ossel_done_close_all_tabs"_s)) : failed(t(homeMissing));
+    }
+    case OsselIntent::bookmarkPage: {
+        if (!page.hasActivePage())
+            co_return failed(t(noPage));
+        const QString answer = co_await bridge.addBookmark(page.urlText(), page.titleText());
+        if (answer == u"added"_s)
+            co_return done(t(u"ossel_done_bookmark_added"_s));
+        if (answer == u"exists"_s)
+            co_return done(t(u"ossel_bookmark_exists"_s));
+        co_return failed(t(homeMissing));
+    }
+
+    case OsselIntent::switchThemeLight:
+    case OsselIntent::switchThemeDark:
+    case OsselIntent::switchThemeSystem: {
+        const int mode = intent == OsselIntent::switchThemeSystem ? 0 : intent == OsselIntent::switchThemeLight ? 1 : 2;
+        if (context && m_services.setThemeMode) {
+            try {
+                m_services.setThemeMode(mode);
+            } catch (const std::exception &e) {
+                qCWarning(lcAssistant) << "the theme mode was not changed:" << e.what();
+            }
+        }
+        co_return done(t(mode == 0 ? u"ossel_done_theme_system"_s : mode == 1 ? u"ossel_done_theme_light"_s : u"ossel_done_theme_dark"_s));
+    }
+    case OsselIntent::switchThemePalette: {
+        const QString id = param(params, u"palette"_s).value_or(QString()).trimmed();
+        if (id.isEmpty())
+            co_return failed(t(u"ossel_freeform_placeholder"_s));
+        const QString labelKey = m_services.selectPalette ? m_services.selectPalette(id) : id;
+        const QString label = context ? osselText(context, labelKey) : id;
+        co_return done(fill(t(u"ossel_done_theme_palette"_s), u"p"_s, label));
+    }
+    case OsselIntent::toggleAdBlock: {
+        auto &prefs = settings::BrowserPrefs::instance();
+        prefs.initialize();
+        auto &nav = navigation::NavigationPrefs::instance();
+        const bool current = nav.adBlockEnabled() || prefs.adBlockEnabled();
+        const bool next = !current;
+        nav.setAdBlock(next);
+        prefs.set(Setting::AdBlockEnabled, next);
+        webview::BrowserSettingsService::setAdBlock(next);
+        co_return done(t(next ? u"ossel_done_adblock_on"_s : u"ossel_done_adblock_off"_s));
+    }
+    case OsselIntent::toggleHttpsOnly: {
+        const bool next = flipSetting(Setting::HttpsOnly);
+        webview::BrowserSettingsService::setHttpsUpgrade(next);
+        co_return done(t(next ? u"ossel_done_https_on"_s : u"ossel_done_https_off"_s));
+    }
+    case OsselIntent::toggleDoNotTrack: {
+        const bool next = flipSetting(Setting::DoNotTrack);
+        co_return done(t(next ? u"ossel_done_dnt_on"_s : u"ossel_done_dnt_off"_s));
+    }
+    case OsselIntent::toggleClearOnExit: {
+        const bool next = flipSetting(Setting::ClearOnExit);
+        co_return done(t(next ? u"ossel_done_clear_on_exit_on"_s : u"ossel_done_clear_on_exit_off"_s));
+    }
+    case OsselIntent::toggleFingerprintProtection: {
+        const webview::BrowserSettings current = co_await webview::BrowserSettingsService::load();
+        webview::BrowserSettingsService::setFingerprintBlock(!current.fingerprintBlock);
+        co_return done(t(current.fingerprintBlock ? u"ossel_done_fp_off"_s : u"ossel_done_fp_on"_s));
+    }
+    case OsselIntent::toggleCleanLinks: {
+        const bool next = !(m_services.cleanLinksEnabled ? m_services.cleanLinksEnabled() : true);
+        if (m_services.setCleanLinksEnabled)
+            m_services.setCleanLinksEnabled(next);
+        co_return done(t(next ? u"ossel_done_clean_links_on"_s : u"ossel_done_clean_links_off"_s));
+    }
+    case OsselIntent::clearBrowsingData:
+        if (m_services.clearBrowsingData)
+            co_await m_services.clearBrowsingData();
+        co_return done(t(u"ossel_done_clear_data"_s));
+    case OsselIntent::zoomIn:
+    case OsselIntent::zoomOut:
+    case OsselIntent::zoomReset: {
+        auto &prefs = settings::BrowserPrefs::instance();
+        prefs.initialize();
+        const int next = nextTextSize(intent, prefs.textZoomPercent());
+        prefs.set(Setting::TextZoomPercent, next);
+        co_return done(fill(t(u"ossel_done_zoom"_s), u"z"_s, QString::number(next)));
+    }
+    case OsselIntent::unlockHome: {
+        const std::optional<bool> wasOff = m_services.unlockHome ? m_services.unlockHome() : std::nullopt;
+        co_return done(t(wasOff.value_or(false) ? u"ossel_done_unlock_all"_s : u"ossel_done_unlock_home"_s));
+    }
+    case OsselIntent::openPaymentMethods: {
+        if (!context || !m_services.authenticate)
+            co_return failed(t(u"ossel_intent_failed"_s));
+        const bool allowed = co_await m_services.authenticate(u"pm_title"_s);
+        if (!allowed)
+            co_return failed(t(u"ossel_intent_failed"_s));
+        co_await push(QUrl(kStandInPage), messageProperties(t(u"ossel_done_open_payment"_s)));
+        co_return done(t(u"ossel_done_open_payment"_s));
+    }
+
+    case OsselIntent::goToUrl: {
+        const auto url = normaliseAddress(param(params, u"url"_s).value_or(QString()));
+        if (!url)
+            co_return failed(t(u"ossel_url_empty"_s));
+        openInPlatformBrowser(*url);
+        co_return done(fill(t(u"ossel_done_goto"_s), u"u"_s, *url));
+    }
+    case OsselIntent::searchWeb: {
+        const QString query = param(params, u"query"_s).value_or(QString()).trimmed();
+        if (query.isEmpty())
+            co_return failed(t(u"ossel_search_empty"_s));
+        openInPlatformBrowser(googleSearch(query));
+        co_return done(fill(t(u"ossel_done_search"_s), u"q"_s, query));
+    }
+    case OsselIntent::checkWebsite: {
+        const QString domain = param(params, u"domain"_s).value_or(QString()).trimmed();
+        if (domain.isEmpty())
+            co_return failed(t(u"ossel_url_empty"_s));
+        openInPlatformBrowser(googleSearch(domain + u" reviews safe legitimate"_s));
+        co_return done(fill(t(u"ossel_done_check_site"_s), u"d"_s, domain));
+    }
+    case OsselIntent::playMusic: {
+        const QString query = param(params, u"query"_s).value_or(QString()).trimmed();
+        if (query.isEmpty()) {
+            co_await push(QUrl(kStandInPage), messageProperties(t(u"ossel_done_open_audio_player"_s)));
+            co_return done(t(u"ossel_done_open_audio_player"_s));
+        }
+        openInPlatformBrowser(musicSearch(query));
+        co_return done(fill(t(u"ossel_done_play_music"_s), u"q"_s, query));
+    }
+    case OsselIntent::openOnlinePlay: {
+        const QString query = param(params, u"query"_s).value_or(QString()).trimmed();
+        if (query.isEmpty()) {
+            openInPlatformBrowser(u"https://music.youtube.com/"_s);
+            co_return done(t(u"ossel_done_open_online_player"_s));
+        }
+        openInPlatformBrowser(musicSearch(query));
+        co_return done(fill(t(u"ossel_done_play_music"_s), u"q"_s, query));
+    }
+    case OsselIntent::openAiAssistant:
+        openInPlatformBrowser(resolveAiProviderUrl());
+        co_return done(t(u"ossel_done_open_ai"_s));
+    case OsselIntent::translatePage:
+        // The page-translation sheet is not built yet: Google Translate's start page opens.
+        openInPlatformBrowser(u"https://translate.google.com/"_s);
+        co_return done(t(u"ossel_done_translate"_s));
+    case OsselIntent::freeform: {
+        const QString prompt = param(params, u"prompt"_s).value_or(QString());
+        const QString trimmed = prompt.trimmed();
+        if (trimmed.isEmpty())
+            co_return failed(t(u"ossel_freeform_placeholder"_s));
+        if (m_services.tryFreeformTool) {
+            if (auto tool = co_await m_services.tryFreeformTool(prompt, context))
+                co_return *tool;
+        }
+        if (!m_services.answers)
+            throw std::runtime_error("no answer service");
+        const QString answer = co_await m_services.answers->answer(prompt, context);
+        if (m_services.answers->isNoQuickAnswer(answer, context)) {
+            openInPlatformBrowser(googleSearch(trimmed));
+            co_return done(fill(t(u"ossel_done_search"_s), u"q"_s, trimmed));
+        }
+        co_return done(answer);
+    }
+    case OsselIntent::explainFeature: {
+        const QString prompt = param(params, u"prompt"_s).value_or(QString());
+        if (auto known = OsselKnowledgeBase::lookup(prompt, context))
+            co_return done(*known);
+        if (!m_services.answers)
+            throw std::runtime_error("no answer service");
+        co_return done(co_await m_services.answers->answer(prompt, context));
+    }
+    case OsselIntent::askAboutPage: {
+        if (!m_services.answers)
+            throw std::runtime_error("no answer service");
+        co_return done(co_await m_services.answers->askAboutActivePage(param(params, u"prompt"_s).value_or(QString()), context));
+    }
+    case OsselIntent::summarisePage: {
+        if (!m_services.answers)
+            throw std::runtime_error("no answer service");
+        const QString url = param(params, u"url"_s).value_or(QString());
+        if (!url.isEmpty())
+            co_return done(co_await m_services.answers->summariseUrl(url, context));
+        co_return done(co_await m_services.answers->summariseActivePage(context));
+    }
+    case OsselIntent::readPageAloud: {
+        if (!page.hasActivePage())
+            co_return failed(t(noPage));
+        if (!m_services.answers)
+            throw std::runtime_error("no answer service");
+        // Without a context, so the summary stays in English, as the voice reads it.
+        const QString summary = co_await m_services.answers->summariseUrl(page.urlText(), std::nullopt);
+        const OptionalContext now = m_services.context ? m_services.context() : std::nullopt;
+        if (now && m_services.speak)
+            co_await m_services.speak(summary, now);
+        co_return done(t(u"ossel_done_read_aloud"_s));
+    }
+    case OsselIntent::stopSpeaking:
+        if (m_services.stopSpeaking)
+            m_services.stopSpeaking();
+        co_return done(t(u"ossel_done_stop"_s));
+    case OsselIntent::openSubtitleHub:
+        co_return failed(t(u"ossel_subtitle_needs_video"_s));
+    case OsselIntent::toggleReaderMode:
+        if (!page.controller())
+            co_return failed(t(noPage));
+        co_await push(QUrl(kStandInPage), messageProperties(t(u"ossel_done_reader_mode"_s)));
+        co_return done(t(u"ossel_done_reader_mode"_s));
+    case OsselIntent::openDevTools:
+        if (!page.controller() || !page.hasActivePage())
+            co_return failed(t(noPage));
+        co_await push(QUrl(kStandInPage), messageProperties(tf(u"ossel_done_open_devtools"_s, u"Opened Developer Tools."_s)));
+        co_return done(tf(u"ossel_done_open_devtools"_s, u"Opened Developer Tools."_s));
+    case OsselIntent::browserBack:
+    case OsselIntent::browserForward:
+    case OsselIntent::browserRefresh: {
+        webview::IWebViewController *view = page.controller();
+        if (!view)
+            co_return failed(t(noPage));
+        if (intent == OsselIntent::browserBack)
+            view->goBack();
+        else if (intent == OsselIntent::browserForward)
+            view->goForward();
+        else
+            view->reload();
+        co_return done(t(intent == OsselIntent::browserBack      ? u"ossel_done_back"_s
+                         : intent == OsselIntent::browserForward ? u"ossel_done_forward"_s
+                                                                 : u"ossel_done_refresh"_s));
+    }
+    case OsselIntent::scrollPage: {
+        webview::IWebViewController *view = page.controller();
+        if (!view)
+            co_return failed(t(noPage));
+        const QString direction = param(params, u"direction"_s).value_or(u"down"_s);
+        QString script;
+        if (direction == u"top"_s)
+            script = u"window.scrollTo({top:0,behavior:\"smooth\"});"_s;
+        else if (direction == u"bottom"_s)
+            script = u"window.scrollTo({top:document.body.scrollHeight,behavior:\"smooth\"});"_s;
+        else if (direction == u"up"_s)
+            script = u"window.scrollBy({top:-Math.round(window.innerHeight*0.85),behavior:\"smooth\"});"_s;
+        else
+            script = u"window.scrollBy({top:Math.round(window.innerHeight*0.85),behavior:\"smooth\"});"_s;
+        view->runScript(script);
+        co_return done(t(u"ossel_done_scroll_page"_s));
+    }
+    case OsselIntent::scrollToText: {
+        const QString text = param(params, u"text"_s).value_or(QString());
+        if (text.isEmpty())
+            co_return failed(t(u"ossel_scroll_no_text"_s));
+        webview::IWebViewController *view = page.controller();
+        if (!view)
+            co_return failed(t(noPage));
+        view->runScript(u"window.find("_s + jsString(text) + u", false, false, true, false, true, false);"_s);
+        co_return done(fill(t(u"ossel_done_scroll"_s), u"q"_s, text));
+    }
+    case OsselIntent::findInPage: {
+        webview::IWebViewController *view = page.controller();
+        if (!view)
+            co_return failed(t(noPage));
+        const QString query = param(params, u"query"_s).value_or(QString()).trimmed();
+        if (query.isEmpty())
+            co_return failed(tf(u"ossel_find_empty"_s, u"Tell me what text to find on this page."_s));
+        const webview::ScriptResult result =
+            co_await view->runScript(u"window.find("_s + jsString(query) + u", false, false, true, false, true, false)"_s);
+        if (!result.ok)
+            co_return failed(tf(u"ossel_find_unavailable"_s, u"This page does not allow in-page search right now."_s));
+        const QString answer = OsselPageContext::decodeScriptResult(result.json).value_or(QString());
+        const QString quoted = u'"' + query + u'"';
+        if (answer == u"true"_s)
+            co_return done(tf(u"ossel_done_find_page"_s, u"Found "_s + quoted + u" on this page."_s));
+        co_return done(tf(u"ossel_find_no_match"_s, u"I couldn't find "_s + quoted + u" on this page."_s));
+    }
+    case OsselIntent::printPage: {
+        webview::IWebViewController *view = page.controller();
+        if (!view)
+            co_return failed(t(noPage));
+        const webview::ScriptResult result = co_await view->runScript(u"window.print();"_s);
+        if (!result.ok)
+            co_return failed(tf(u"ossel_print_unavailable"_s, u"Printing is not available for this page."_s));
+        co_return done(tf(u"ossel_done_print_page"_s, u"Opened the print dialog."_s));
+    }
+    case OsselIntent::sharePage: {
+        const OptionalContext now = m_services.context ? m_services.context() : std::nullopt;
+        if (!page.hasActivePage() || !now)
+            co_return failed(t(noPage));
+        if (m_services.shareLink)
+            co_await m_services.shareLink(page.urlText());
+        co_return done(t(u"ossel_done_shared"_s));
+    }
+    case OsselIntent::saveReadingList: {
+        if (!page.hasActivePage())
+            co_return failed(t(noPage));
+        const QString title = page.titleText().isEmpty() ? page.urlText() : page.titleText();
+        if (m_services.saveToReadingList)
+            co_await m_services.saveToReadingList(page.urlText(), title);
+        co_return done(t(u"ossel_done_saved_reading_list"_s));
+    }
+    case OsselIntent::copyPageUrl:
+        if (!page.hasActivePage())
+            co_return failed(t(noPage));
+        if (m_services.copyText)
+            m_services.copyText(page.urlText());
+        co_return done(tf(u"ossel_done_copy_url"_s, u"Copied the page address."_s));
+    case OsselIntent::listMcpTools:
+        if (!m_services.listMcpTools)
+            throw std::runtime_error("no tool servers");
+        co_return co_await m_services.listMcpTools(context);
+    case OsselIntent::mcpToolCall:
+        if (!m_services.callMcpTool)
+            throw std::runtime_error("no tool servers");
+        co_return co_await m_services.callMcpTool(param(params, u"prompt"_s).value_or(QString()).trimmed(),
+                                                  param(params, u"server"_s).value_or(QString()).trimmed(),
+                                                  param(params, u"tool"_s).value_or(QString()).trimmed(), context);
+    default:
+        break;
+    }
+    throw std::logic_error("an intent without a row: " + osselIntentName(intent).toStdString());
+}
+
+} // namespace corvane::assistant

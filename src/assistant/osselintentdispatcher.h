@@ -1,0 +1,108 @@
+#pragma once
+
+#include "assistant/osselcontext.h"
+#include "assistant/osselintent.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace corvane::assistant {
+
+// An action's outcome: whether it was carried out and the reply the chat shows (localised).
+struct OsselIntentResult {
+    bool success = false;
+    QString message;
+
+    friend bool operator==(const OsselIntentResult &, const OsselIntentResult &) = default;
+};
+
+// What the assistant service holds to carry out intents.
+class OsselIntentDispatcher {
+public:
+    virtual ~OsselIntentDispatcher() = default;
+    // Errors not handled by the dispatcher itself (no navigator, a parameter of the wrong type)
+    // reach the caller as exceptions.
+    virtual QCoro::Task<OsselIntentResult> dispatch(OsselIntent intent, IntentParams params) = 0;
+};
+
+// The answer service's questions, as the dispatcher asks them.
+class OsselAnswers {
+public:
+    virtual ~OsselAnswers() = default;
+    virtual QCoro::Task<QString> answer(QString question, OptionalContext context) = 0;
+    virtual QCoro::Task<QString> askAboutActivePage(QString question, OptionalContext context) = 0;
+    virtual QCoro::Task<QString> summariseActivePage(OptionalContext context) = 0;
+    virtual QCoro::Task<QString> summariseUrl(QString url, OptionalContext context) = 0;
+    virtual bool isNoQuickAnswer(const QString &text, const OptionalContext &context) = 0;
+};
+
+// The rest of the app as the dispatcher reaches it; the composition root fills it, tests fake it.
+// An empty member means that part of the app is not there.
+struct DispatcherServices {
+    // The app context: the language of the screens, none before the root navigator exists.
+    std::function<OptionalContext()> context;
+    // Shows a page on the root navigator; false while the navigator is not ready.
+    std::function<bool(const QUrl &page, const QVariantMap &properties)> showPage;
+    // Opens an address in a regular tab of the app's browser.
+    std::function<void(const QString &url)> openInBrowser;
+    // 0 system, 1 light, 2 dark.
+    std::function<void(int mode)> setThemeMode;
+    // Selects the palette with that id and answers its label (a settings key or a plain label).
+    std::function<QString(const QString &id)> selectPalette;
+    std::function<void(const QString &text)> copyText;
+    std::function<QCoro::Task<>(QString url)> shareLink;
+    std::function<QCoro::Task<>(QString url, QString title)> saveToReadingList;
+    std::function<QCoro::Task<>()> clearBrowsingData;
+    // The quick-download tile and the floating button: none when the quick downloader cannot be
+    // reached, else whether the floating button had been off.
+    std::function<std::optional<bool>()> unlockHome;
+    // The check before the saved payment cards.
+    std::function<QCoro::Task<bool>(QString reason)> authenticate;
+    std::function<bool()> cleanLinksEnabled;
+    std::function<void(bool)> setCleanLinksEnabled;
+    OsselAnswers *answers = nullptr;
+    std::function<QCoro::Task<>(QString text, OptionalContext context)> speak;
+    std::function<void()> stopSpeaking;
+    std::function<QCoro::Task<OsselIntentResult>(OptionalContext context)> listMcpTools;
+    std::function<QCoro::Task<OsselIntentResult>(QString prompt, QString server, QString tool, OptionalContext context)> callMcpTool;
+    // A free request that names a tool server's tool: its result, or none to answer it otherwise.
+    std::function<QCoro::Task<std::optional<OsselIntentResult>>(QString prompt, OptionalContext context)> tryFreeformTool;
+};
+
+// Carries out one parsed request against the app and answers with a short reply: opens screens on
+// the root navigator, calls the main navigation through the host bridge, flips settings, drives the
+// active page through its view, and hands questions to the answer service and tool requests to the
+// tool servers. One instance, made at start-up and held by the assistant service.
+class OsselIntentDispatcherImpl : public QObject, public OsselIntentDispatcher {
+    Q_OBJECT
+public:
+    explicit OsselIntentDispatcherImpl(DispatcherServices services, QObject *parent = nullptr);
+
+    QCoro::Task<OsselIntentResult> dispatch(OsselIntent intent, IntentParams params) override;
+
+    // The page each screen intent opens; screens not built yet open the plain stand-in page.
+    static QUrl pageFor(OsselIntent intent);
+    static inline const QList<int> kTextSizeSteps{75, 90, 100, 110, 125, 150};
+    static int nextTextSize(OsselIntent zoom, int current);
+    // "https://" in front where no scheme is given, trailing punctuation removed; none for no
+    // http(s) address with a host.
+    static std::optional<QString> normaliseAddress(const QString &url);
+
+private:
+    QString t(const QString &key) const;
+    QString tf(const QString &key, const QString &fallback) const;
+    QCoro::Task<> push(QUrl page, QVariantMap properties = {});
+    QCoro::Task<bool> runHostAction(std::function<bool()> action);
+    void openInPlatformBrowser(const QString &url);
+    QString resolveAiProviderUrl() const;
+    QCoro::Task<OsselIntentResult> dispatchOnce(OsselIntent intent, IntentParams params);
+
+    DispatcherServices m_services;
+};
+
+} // namespace corvane::assistant

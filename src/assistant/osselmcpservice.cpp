@@ -1,0 +1,419 @@
+#include "assistant/osselmcpservice.h"
+
+#include "assistant/logging.h"
+#include "platform/canceltoken.h"
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "platform/securestore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::assistant {
+
+namespace {
+
+const QString kProtocolVersion = u"2025-06-18"_s;
+
+// Request pieces are built outside the coroutines: GCC 12 mishandles initializer lists inside them.
+QByteArray envelope(qint64 id, const QString &method, const QJsonObject &params)
+{
+    // Keys in this order: jsonrpc, id, method, params (QJsonObject would sort them).
+    const QByteArray p = QJsonDocument(params).toJson(QJsonDocument::Compact);
+    return "{\"jsonrpc\":\"2.0\",\"id\":" + QByteArray::number(id) + ",\"method\":"
+        + QJsonDocument(QJsonArray{method}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ",\"params\":" + p + "}";
+}
+
+QByteArray initializedNotice() { return R"({"jsonrpc":"2.0","method":"notifications/initialized"})"; }
+
+QJsonObject initializeParams()
+{
+    return {{u"protocolVersion"_s, kProtocolVersion},
+            {u"clientInfo"_s, QJsonObject{{u"name"_s, u"Corvane Ossel"_s}, {u"version"_s, u"1.1.8"_s}}},
+            {u"capabilities"_s, QJsonObject()}};
+}
+
+QJsonObject callParams(const QString &tool, const QJsonObject &arguments)
+{
+    return {{u"name"_s, tool}, {u"arguments"_s, arguments}};
+}
+
+platform::HttpHeaders baseHeaders()
+{
+    return {{"Content-Type", "application/json"},
+            {"Accept", "application/json, text/event-stream"},
+            {"MCP-Protocol-Version", kProtocolVersion.toUtf8()}};
+}
+
+bool usableUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http"_s || scheme == u"https"_s);
+}
+
+bool idMatches(const QJsonObject &o, qint64 id) { return o.value(u"id").isDouble() && qint64(o.value(u"id").toDouble()) == id; }
+bool answers(const QJsonObject &o) { return o.contains(u"result") || o.contains(u"error"); }
+
+QString textOf(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+    }
+    if (v.isBool())
+        return v.toBool() ? u"true"_s : u"false"_s;
+    if (v.isNull() || v.isUndefined())
+        return QString();
+    return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                         : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+std::optional<QString> McpTool::primaryStringArg() const
+{
+    const QJsonValue propsValue = inputSchema.value(u"properties");
+    if (!propsValue.isObject() || propsValue.toObject().isEmpty())
+        return std::nullopt;
+    const QJsonObject props = propsValue.toObject();
+    for (const char *name : {"query", "input", "text", "prompt", "question", "q", "message", "search", "term", "content",
+                             "body", "url"}) {
+        if (props.contains(QLatin1StringView(name)))
+            return QString::fromLatin1(name);
+    }
+    const QJsonValue required = inputSchema.value(u"required");
+    if (required.isArray() && required.toArray().size() == 1) {
+        const QString key = textOf(required.toArray().at(0));
+        const QJsonValue schema = props.value(key);
+        if (schema.isObject() && isStringType(schema))
+            return key;
+    }
+    if (props.size() == 1) {
+        const QJsonValue schema = props.begin().value();
+        if (!schema.isObject() || isStringType(schema))
+            return props.begin().key();
+    }
+    return std::nullopt;
+}
+
+bool McpTool::isStringType(const QJsonValue &schema)
+{
+    if (!schema.isObject())
+        return false;
+    const QJsonValue type = schema.toObject().value(u"type");
+    if (type.isUndefined() || type.isNull())
+        return true;
+    if (type.isString())
+        return type.toString() == u"string"_s;
+    if (type.isArray())
+        return type.toArray().contains(QJsonValue(u"string"_s));
+    return false;
+}
+
+OsselMcpService &OsselMcpService::instance()
+{
+    static OsselMcpService service;
+    return service;
+}
+
+OsselMcpService::OsselMcpService(QObject *parent) : QObject(parent) {}
+
+bool OsselMcpService::hasAnyCachedTools() const
+{
+    for (const auto &list : m_toolCache)
+        if (!list.isEmpty())
+            return true;
+    return false;
+}
+
+void OsselMcpService::forget(const QString &serverId)
+{
+    m_toolCache.remove(serverId);
+    m_sessions.remove(serverId);
+}
+
+std::optional<QJsonObject> OsselMcpService::parseJsonEnvelope(const QByteArray &body, qint64 id)
+{
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(trimmed, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    if (doc.isObject())
+        return doc.object();
+    if (!doc.isArray())
+        return std::nullopt;
+    const QJsonArray batch = doc.array();
+    for (const QJsonValue &v : batch)
+        if (v.isObject() && idMatches(v.toObject(), id))
+            return v.toObject();
+    for (const QJsonValue &v : batch)
+        if (v.isObject() && answers(v.toObject()))
+            return v.toObject();
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> OsselMcpService::parseSse(const QByteArray &body, qint64 id)
+{
+    std::optional<QJsonObject> chosen;
+    QStringList data;
+    const auto close = [&] {
+        if (data.isEmpty())
+            return;
+        const QString text = data.join(u'\n').trimmed();
+        data.clear();
+        if (text.isEmpty())
+            return;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        if (!doc.isObject())
+            return;
+        const QJsonObject o = doc.object();
+        if (idMatches(o, id))
+            chosen = o;
+        else if (!chosen && answers(o))
+            chosen = o;
+    };
+    static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
+    for (QString line : QString::fromUtf8(body).split(breaks)) {
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        if (line.isEmpty())
+            close();
+        else if (line.startsWith(u"data:"_s)) {
+            QString rest = line.mid(5);
+            while (!rest.isEmpty() && rest.front().isSpace())
+                rest.remove(0, 1);
+            data.append(rest);
+        }
+    }
+    close();
+    return chosen;
+}
+
+QCoro::Task<QList<std::pair<QByteArray, QByteArray>>> OsselMcpService::headers(settings::McpServer server, bool withSession)
+{
+    platform::HttpHeaders out = baseHeaders();
+    const QString session = m_sessions.value(server.id);
+    if (withSession && !session.isEmpty())
+        out.append({"Mcp-Session-Id", session.toUtf8()});
+    if (server.hasAuth()) {
+        const auto token = co_await platform::SecureStore::instance().read(server.authRef.trimmed());
+        if (token.ok() && token.value() && !token.value()->trimmed().isEmpty())
+            out.append({"Authorization", "Bearer " + token.value()->trimmed().toUtf8()});
+    }
+    co_return out;
+}
+
+QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServer server, QString method, QJsonObject params,
+                                                               bool handshake)
+{
+    const qint64 id = m_nextId++;
+    const QUrl url(server.url.trimmed(), QUrl::StrictMode);
+    RpcResponse out;
+    if (!usableUrl(url)) {
+        out.message = u"Invalid server URL"_s;
+        co_return out;
+    }
+    // A handshake starts a new session: the old one is not sent.
+    const bool sentSession = !handshake && !m_sessions.value(server.id).isEmpty();
+    platform::HttpRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.headers = co_await headers(server, !handshake);
+    request.body = envelope(id, method, params);
+    // The token belongs to this address: a redirect is answered, never followed.
+    request.maxRedirects = 0;
+    request.connectTimeoutMs = kExchangeLimitMs;
+    request.idleTimeoutMs = kExchangeLimitMs;
+    platform::CancelToken token;
+    request.cancel = token;
+    bool timedOut = false;
+    platform::TimerHandle timer = platform::Clock::instance().singleShot(kExchangeLimitMs, this, [token, &timedOut]() mutable {
+        timedOut = true;
+        token.cancel(u"Timed out after 20 s"_s);
+    });
+    const platform::HttpResult result = co_await platform::HttpClient::instance().fetch(request);
+    timer.cancel();
+    if (!result.ok()) {
+        out.message = timedOut || result.error().code == platform::HttpError::Code::ConnectTimeout
+                || result.error().code == platform::HttpError::Code::IdleTimeout
+            ? u"Timed out after 20 s"_s
+            : result.error().message;
+        co_return out;
+    }
+    const platform::HttpResponse &response = result.value();
+    if (handshake) {
+        const QByteArray session = response.header("Mcp-Session-Id").trimmed();
+        if (!session.isEmpty())
+            m_sessions.insert(server.id, QString::fromUtf8(session));
+    }
+    const int status = response.status;
+    if (status >= 200 && status < 300) {
+        const bool stream = QString::fromUtf8(response.header("Content-Type")).toLower().contains(u"text/event-stream"_s);
+        const auto env = stream ? parseSse(response.body, id) : parseJsonEnvelope(response.body, id);
+        out.ok = true;
+        if (!env)
+            co_return out;
+        const QJsonValue error = env->value(u"error");
+        if (error.isObject()) {
+            const QJsonObject e = error.toObject();
+            const QJsonValue message = e.value(u"message");
+            out.ok = false;
+            out.message = message.isUndefined() || message.isNull() ? u"RPC error"_s : textOf(message);
+            if (!e.value(u"code").isUndefined() && !e.value(u"code").isNull())
+                out.message += u" (code "_s + textOf(e.value(u"code")) + u')';
+            co_return out;
+        }
+        if (env->value(u"result").isObject())
+            out.result = env->value(u"result").toObject();
+        co_return out;
+    }
+    if (status == 401 || status == 403) {
+        out.message = server.hasAuth() ? u"Auth rejected (%1) — check the token"_s.arg(status)
+                                       : u"Server requires auth (%1)"_s.arg(status);
+        co_return out;
+    }
+    out.message = u"HTTP "_s + QString::number(status);
+    // The session is gone on the server (a restart, an expiry): 404 by the protocol, 400 from some.
+    out.sessionLost = sentSession && (status == 404 || status == 400);
+    co_return out;
+}
+
+QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::exchange(settings::McpServer server, QString method, QJsonObject params)
+{
+    RpcResponse first = co_await rpc(server, method, params);
+    if (!first.sessionLost)
+        co_return first;
+    m_sessions.remove(server.id);
+    if (co_await initialize(server))
+        co_return first; // no new session to be had: the first answer stands
+    co_return co_await rpc(server, method, params);
+}
+
+QCoro::Task<> OsselMcpService::notifyInitialized(settings::McpServer server)
+{
+    const QUrl url(server.url.trimmed(), QUrl::StrictMode);
+    if (!usableUrl(url))
+        co_return;
+    platform::HttpRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.headers = co_await headers(server, true);
+    request.body = initializedNotice();
+    request.maxRedirects = 0;
+    request.connectTimeoutMs = kExchangeLimitMs;
+    request.idleTimeoutMs = kExchangeLimitMs;
+    platform::CancelToken token;
+    request.cancel = token;
+    platform::TimerHandle timer = platform::Clock::instance().singleShot(kExchangeLimitMs, this, [token]() mutable {
+        token.cancel(u"Timed out after 20 s"_s);
+    });
+    co_await platform::HttpClient::instance().fetch(request);
+    timer.cancel();
+}
+
+QCoro::Task<std::optional<QString>> OsselMcpService::initialize(settings::McpServer server)
+{
+    const RpcResponse reply = co_await rpc(server, u"initialize"_s, initializeParams(), true);
+    if (!reply.ok)
+        co_return reply.message.isEmpty() ? u"initialize failed"_s : reply.message;
+    co_await notifyInitialized(server);
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<McpTool>> OsselMcpService::listTools(settings::McpServer server)
+{
+    const RpcResponse reply = co_await exchange(server, u"tools/list"_s, QJsonObject());
+    if (!reply.ok)
+        co_return m_toolCache.value(server.id);
+    QList<McpTool> tools;
+    for (const QJsonValue &v : reply.result.value(u"tools").toArray()) {
+        if (!v.isObject())
+            continue;
+        const QJsonObject o = v.toObject();
+        const QString name = textOf(o.value(u"name")).trimmed();
+        if (name.isEmpty())
+            continue;
+        tools.append({server.id, name, textOf(o.value(u"description")).trimmed(), o.value(u"inputSchema").toObject()});
+    }
+    m_toolCache.insert(server.id, tools);
+    co_return tools;
+}
+
+QCoro::Task<McpCallResult> OsselMcpService::callTool(settings::McpServer server, QString tool, QJsonObject arguments)
+{
+    const RpcResponse reply = co_await exchange(server, u"tools/call"_s, callParams(tool, arguments));
+    McpCallResult out;
+    if (!reply.ok) {
+        out.text = reply.message.isEmpty() ? u"tool call failed"_s : reply.message;
+        co_return out;
+    }
+    out.ok = true;
+    out.isError = reply.result.value(u"isError") == QJsonValue(true);
+    QStringList texts;
+    for (const QJsonValue &v : reply.result.value(u"content").toArray()) {
+        if (!v.isObject())
+            continue;
+        const QJsonObject o = v.toObject();
+        const QString type = textOf(o.value(u"type"));
+        QString text;
+        if (type == u"text"_s)
+            text = textOf(o.value(u"text"));
+        else if (type == u"resource"_s && o.value(u"resource").isObject())
+            text = textOf(o.value(u"resource").toObject().value(u"text"));
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    const QJsonValue structured = reply.result.value(u"structuredContent");
+    if (texts.isEmpty() && !structured.isUndefined() && !structured.isNull())
+        texts.append(textOf(structured));
+    out.text = texts.join(u"\n\n"_s);
+    co_return out;
+}
+
+QCoro::Task<QHash<QString, QString>> OsselMcpService::refreshAll(QList<settings::McpServer> servers)
+{
+    QHash<QString, QString> failures;
+    for (const settings::McpServer &server : servers) {
+        if (!server.enabled)
+            continue;
+        try {
+            if (const auto failed = co_await initialize(server)) {
+                failures.insert(server.id, *failed);
+                continue;
+            }
+            const QList<McpTool> tools = co_await listTools(server);
+            if (tools.isEmpty() && m_toolCache.value(server.id).isEmpty())
+                m_toolCache.insert(server.id, {});
+        } catch (const std::exception &e) {
+            failures.insert(server.id, QString::fromUtf8(e.what()));
+        }
+    }
+    co_return failures;
+}
+
+QCoro::Task<QString> OsselMcpService::setToken(QString serverId, QString token)
+{
+    const QString key = tokenKeyFor(serverId);
+    const QString trimmed = token.trimmed();
+    if (trimmed.isEmpty()) {
+        co_await platform::SecureStore::instance().remove(key);
+        co_return QString();
+    }
+    co_await platform::SecureStore::instance().write(key, trimmed);
+    co_return key;
+}
+
+QCoro::Task<> OsselMcpService::deleteToken(QString serverId)
+{
+    co_await platform::SecureStore::instance().remove(tokenKeyFor(serverId));
+}
+
+} // namespace corvane::assistant

@@ -1,0 +1,51 @@
+#include "assistant/osselvoiceinput.h"
+
+#include "assistant/logging.h"
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
+#include "i18n/browserwindowstrings.h"
+
+#include <QObject>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::assistant {
+
+namespace {
+
+std::function<void(const QString &)> &notice()
+{
+    static std::function<void(const QString &)> sink;
+    return sink;
+}
+
+bool g_recording = false;
+
+} // namespace
+
+void OsselVoiceInput::setNotice(std::function<void(const QString &text)> sink) { notice() = std::move(sink); }
+
+bool OsselVoiceInput::recording() { return g_recording; }
+
+QCoro::Task<QString> OsselVoiceInput::listen()
+{
+    if (g_recording)
+        co_return QString();
+    g_recording = true;
+    const channels::MethodReply reply =
+        co_await channels::ChannelRegistry::instance().call(channels::kSpeechChannel, u"startSpeechRecognition"_s);
+    g_recording = false;
+    if (reply.isSuccess())
+        co_return reply.value.toString().trimmed();
+    // Only the channel's own error codes refuse a result; the words of a transcript never do.
+    if (reply.kind == channels::MethodReply::Kind::NotImplemented || reply.code == u"speech_unavailable"_s) {
+        if (notice())
+            notice()(i18n::BrowserExtraStrings::get(u"voice_search_unavailable"_s));
+    } else {
+        qCInfo(lcAssistant) << "speech recognition ended without text:" << reply.code;
+    }
+    co_return QString();
+}
+
+} // namespace corvane::assistant

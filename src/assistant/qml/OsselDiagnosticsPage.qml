@@ -1,0 +1,166 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Shell
+import Corvane.Assistant
+
+// The assistant's diagnostics: one card per remote service it depends on, run on opening and again
+// on request, so a user sees which endpoint or credential fails.
+Page {
+    id: page
+    objectName: "osselDiagnosticsPage"
+    signal closeRequested()
+
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : true
+    readonly property color accent: ThemeColorService.accent
+    readonly property color textColor: page.dark ? "#FFFFFF" : "#111111"
+    readonly property color muted: page.dark ? "#9A9A9A" : "#6B6B6B"
+    readonly property color cardColor: page.dark ? "#1C1C1E" : "#FFFFFF"
+
+    function t(key) { return Catalog.text("settings", key) }
+
+    Component.onCompleted: Qt.callLater(function() { OsselDiagnosticsService.start() })
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
+            Label {
+                Layout.fillWidth: true
+                text: page.t("ossel_diag_title")
+                font.bold: true
+            }
+            ToolButton {
+                objectName: "diagRunAgain"
+                text: "\u21BB"
+                enabled: !OsselDiagnosticsService.running
+                ToolTip.visible: hovered
+                ToolTip.text: page.t("ossel_diag_run_again")
+                onClicked: OsselDiagnosticsService.start()
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        ColumnLayout {
+            id: column
+            width: Math.min(page.width - 32, 760)
+            x: (page.width - width) / 2
+            y: 16
+            spacing: 12
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: intro.implicitHeight + 28
+                radius: 14
+                color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
+                Label {
+                    id: intro
+                    x: 14; y: 14
+                    width: parent.width - 28
+                    wrapMode: Text.Wrap
+                    color: page.textColor
+                    text: page.t("ossel_diag_intro")
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: config.implicitHeight + 28
+                radius: 14
+                color: page.cardColor
+                ColumnLayout {
+                    id: config
+                    x: 14; y: 14
+                    width: parent.width - 28
+                    Label { text: page.t("ossel_diag_config_title"); font.bold: true; color: page.textColor }
+                    Repeater {
+                        model: OsselDiagnosticsService.configuration
+                        delegate: RowLayout {
+                            id: configRow
+                            required property var modelData
+                            Label { text: configRow.modelData[0]; color: page.muted; Layout.preferredWidth: 120 }
+                            Label {
+                                Layout.fillWidth: true
+                                text: configRow.modelData[1]
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: page.textColor
+                            }
+                        }
+                    }
+                }
+            }
+
+            Repeater {
+                model: OsselDiagnosticsService.results
+                delegate: Rectangle {
+                    id: card
+                    required property var modelData
+                    objectName: "diagCard"
+                    readonly property color mark: card.modelData.status === "ok" ? "#34C759"
+                                                : card.modelData.status === "failed" ? "#FF453A" : page.muted
+                    Layout.fillWidth: true
+                    implicitHeight: cardColumn.implicitHeight + 24
+                    radius: 14
+                    color: page.cardColor
+                    border.color: Qt.rgba(card.mark.r, card.mark.g, card.mark.b, 0.3)
+                    ColumnLayout {
+                        id: cardColumn
+                        x: 12; y: 12
+                        width: parent.width - 24
+                        RowLayout {
+                            BusyIndicator {
+                                visible: card.modelData.status === "running"
+                                implicitWidth: 18
+                                implicitHeight: 18
+                            }
+                            Label {
+                                visible: card.modelData.status !== "running"
+                                color: card.mark
+                                text: card.modelData.status === "ok" ? "\u2714" : "\u26A0"
+                            }
+                            Label {
+                                text: card.modelData.name
+                                textFormat: Text.PlainText
+                                font.bold: true
+                                color: page.textColor
+                            }
+                        }
+                        Label {
+                            objectName: "diagDetail"
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            color: page.muted
+                            text: card.modelData.detail
+                        }
+                        ScrollView {
+                            visible: card.modelData.raw !== ""
+                            Layout.fillWidth: true
+                            Layout.maximumHeight: 160
+                            TextArea {
+                                readOnly: true
+                                selectByMouse: true
+                                font.family: "monospace"
+                                textFormat: TextEdit.PlainText
+                                text: card.modelData.raw
+                            }
+                        }
+                        Button {
+                            visible: card.modelData.raw !== ""
+                            flat: true
+                            text: page.t("ossel_diag_copy")
+                            onClicked: OsselDiagnosticsService.copyRaw(card.modelData.raw)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

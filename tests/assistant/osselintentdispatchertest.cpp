@@ -1,0 +1,281 @@
+#include "assistant/osselhostbridge.h"
+#include "assistant/osselintentdispatcher.h"
+#include "i18n/settingsstrings.h"
+#include "navigation/navigationprefs.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "webview/browsersettingsservice.h"
+
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::assistant;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const OsselContext english{i18n::AppLocale(u"en"_s)};
+QString catalog(const QString &key) { return i18n::SettingsStrings::getForLocale(english.locale, key); }
+
+// The outcome of a dispatch that may wait in virtual time.
+struct Outcome {
+    std::optional<OsselIntentResult> result;
+    QString error;
+    bool finished() const { return result || !error.isEmpty(); }
+};
+
+std::shared_ptr<Outcome> start(OsselIntentDispatcher &dispatcher, OsselIntent intent, IntentParams params = {})
+{
+    auto outcome = std::make_shared<Outcome>();
+    [](OsselIntentDispatcher &d, OsselIntent intent, IntentParams params, std::shared_ptr<Outcome> out) -> QCoro::Task<> {
+        try {
+            out->result = co_await d.dispatch(intent, params);
+        } catch (const std::exception &e) {
+            out->error = QString::fromUtf8(e.what());
+        }
+    }(dispatcher, intent, std::move(params), outcome);
+    return outcome;
+}
+
+class FakeAnswers : public OsselAnswers {
+public:
+    QString reply;
+    QCoro::Task<QString> answer(QString, OptionalContext) override { co_return reply; }
+    QCoro::Task<QString> askAboutActivePage(QString, OptionalContext) override { co_return reply; }
+    QCoro::Task<QString> summariseActivePage(OptionalContext) override { co_return reply; }
+    QCoro::Task<QString> summariseUrl(QString, OptionalContext) override { co_return reply; }
+    bool isNoQuickAnswer(const QString &text, const OptionalContext &) override { return text.startsWith(u"no quick"_s); }
+};
+
+} // namespace
+
+class OsselIntentDispatcherTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void textSizeSteps_data();
+    void textSizeSteps();
+    void zoomIsStored();
+    void normaliseAddress_data();
+    void normaliseAddress();
+    void goToUrlOpensTheAddress();
+    void adBlockWritesAllThreeStores();
+    void hostBridgeWaitsThenGivesUp();
+    void hostBridgeWithCallbacks();
+    void navigatorNeverReady();
+    void noQuickAnswerOpensASearch();
+    void wrongParameterTypeFails();
+
+private:
+    DispatcherServices services();
+    QStringList m_opened;
+    QList<QUrl> m_pages;
+    bool m_navigatorReady = true;
+    int m_pageAttempts = 0;
+};
+
+void OsselIntentDispatcherTest::init()
+{
+    platform::PrefsStore::instance().clear();
+    settings::BrowserPrefs::instance().initialize();
+    navigation::NavigationPrefs::instance().initialize();
+    OsselHostBridge::instance().detach();
+    m_opened.clear();
+    m_pages.clear();
+    m_navigatorReady = true;
+    m_pageAttempts = 0;
+}
+
+DispatcherServices OsselIntentDispatcherTest::services()
+{
+    DispatcherServices s;
+    s.context = [] { return OptionalContext(english); };
+    s.showPage = [this](const QUrl &page, const QVariantMap &) {
+        ++m_pageAttempts;
+        if (m_navigatorReady)
+            m_pages.append(page);
+        return m_navigatorReady;
+    };
+    s.openInBrowser = [this](const QString &url) { m_opened.append(url); };
+    return s;
+}
+
+void OsselIntentDispatcherTest::textSizeSteps_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("in");
+    QTest::addColumn<int>("out");
+    QTest::addRow("100") << 100 << 110 << 90;
+    QTest::addRow("top step") << 150 << 150 << 125;
+    QTest::addRow("bottom step") << 75 << 90 << 75;
+    QTest::addRow("between steps") << 80 << 90 << 75;
+    QTest::addRow("above every step") << 400 << 150 << 150;
+}
+
+void OsselIntentDispatcherTest::textSizeSteps()
+{
+    QFETCH(int, current);
+    QFETCH(int, in);
+    QFETCH(int, out);
+    QCOMPARE(OsselIntentDispatcherImpl::nextTextSize(OsselIntent::zoomIn, current), in);
+    QCOMPARE(OsselIntentDispatcherImpl::nextTextSize(OsselIntent::zoomOut, current), out);
+    QCOMPARE(OsselIntentDispatcherImpl::nextTextSize(OsselIntent::zoomReset, current), 100);
+}
+
+void OsselIntentDispatcherTest::zoomIsStored()
+{
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::TextZoomPercent, 80);
+    OsselIntentDispatcherImpl dispatcher(services());
+    auto outcome = start(dispatcher, OsselIntent::zoomIn);
+    QVERIFY(outcome->result);
+    QCOMPARE(outcome->result->message, catalog(u"ossel_done_zoom"_s).replace(u"{z}"_s, u"90"_s));
+    prefs.initialize(); // what a restart reads back
+    QCOMPARE(prefs.textZoomPercent(), 90);
+}
+
+void OsselIntentDispatcherTest::normaliseAddress_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("address");
+    QTest::addRow("host with a full stop") << u"example.com."_s << u"https://example.com"_s;
+    QTest::addRow("closing bracket") << u" http://a.example/path)"_s << u"http://a.example/path"_s;
+    QTest::addRow("scheme without a host") << u"http://"_s << QString();
+    QTest::addRow("blank") << u"   "_s << QString();
+    QTest::addRow("script address") << u"javascript:alert(1)"_s << QString();
+}
+
+void OsselIntentDispatcherTest::normaliseAddress()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, address);
+    QCOMPARE(OsselIntentDispatcherImpl::normaliseAddress(input).value_or(QString()), address);
+}
+
+void OsselIntentDispatcherTest::goToUrlOpensTheAddress()
+{
+    OsselIntentDispatcherImpl dispatcher(services());
+    auto outcome = start(dispatcher, OsselIntent::goToUrl, {{u"url"_s, u"example.com."_s}});
+    QVERIFY(outcome->result && outcome->result->success);
+    QCOMPARE(m_opened, QStringList{u"https://example.com"_s});
+    QCOMPARE(outcome->result->message, catalog(u"ossel_done_goto"_s).replace(u"{u}"_s, u"https://example.com"_s));
+
+    auto empty = start(dispatcher, OsselIntent::goToUrl, {{u"url"_s, u"http://"_s}});
+    QVERIFY(empty->result && !empty->result->success);
+    QCOMPARE(empty->result->message, catalog(u"ossel_url_empty"_s));
+    QCOMPARE(m_opened.size(), 1);
+}
+
+void OsselIntentDispatcherTest::adBlockWritesAllThreeStores()
+{
+    auto &store = platform::PrefsStore::instance();
+    auto &nav = navigation::NavigationPrefs::instance();
+    auto &prefs = settings::BrowserPrefs::instance();
+    nav.setAdBlock(true);
+    prefs.set(settings::BrowserPrefs::Setting::AdBlockEnabled, false);
+    webview::BrowserSettingsService::setAdBlock(true);
+    OsselIntentDispatcherImpl dispatcher(services());
+
+    auto off = start(dispatcher, OsselIntent::toggleAdBlock);
+    QVERIFY(off->result);
+    QCOMPARE(off->result->message, catalog(u"ossel_done_adblock_off"_s));
+    QVERIFY(!nav.adBlockEnabled());
+    QCOMPARE(store.getBool(navigation::NavigationPrefs::adBlockKey()), std::optional<bool>(false));
+    QVERIFY(!prefs.adBlockEnabled());
+    QCOMPARE(store.getBool(webview::BrowserSettingsService::adBlockKey), std::optional<bool>(false));
+
+    auto on = start(dispatcher, OsselIntent::toggleAdBlock);
+    QCOMPARE(on->result->message, catalog(u"ossel_done_adblock_on"_s));
+    QVERIFY(nav.adBlockEnabled());
+    QVERIFY(prefs.adBlockEnabled());
+    QCOMPARE(store.getBool(webview::BrowserSettingsService::adBlockKey), std::optional<bool>(true));
+}
+
+void OsselIntentDispatcherTest::hostBridgeWaitsThenGivesUp()
+{
+    platform::FakeClock clock;
+    OsselIntentDispatcherImpl dispatcher(services());
+    auto history = start(dispatcher, OsselIntent::openHistory);
+    auto closeAll = start(dispatcher, OsselIntent::closeAllTabs);
+    QVERIFY(closeAll->result); // no retries
+    QCOMPARE(closeAll->result->message, catalog(u"ossel_home_not_available"_s));
+    clock.advance(550);
+    QVERIFY(!history->finished());
+    clock.advance(50);
+    QVERIFY(history->result);
+    QVERIFY(!history->result->success);
+    QCOMPARE(history->result->message, catalog(u"ossel_home_not_available"_s));
+}
+
+void OsselIntentDispatcherTest::hostBridgeWithCallbacks()
+{
+    platform::FakeClock clock;
+    QStringList calls;
+    OsselHostBridge::Callbacks callbacks;
+    callbacks.showHistory = [&calls] { calls.append(u"history"_s); };
+    callbacks.openBrowser = [] { throw std::runtime_error("no browser"); };
+    callbacks.newTab = [&calls] { calls.append(u"newTab"_s); };
+    callbacks.addBookmark = [](QString, QString) -> QCoro::Task<QString> { co_return u"exists"_s; };
+    OsselHostBridge::instance().attach(callbacks);
+    OsselIntentDispatcherImpl dispatcher(services());
+
+    auto history = start(dispatcher, OsselIntent::openHistory);
+    QVERIFY(history->result && history->result->success);
+    QCOMPARE(history->result->message, catalog(u"ossel_done_open_history"_s));
+    // A failing "open browser" falls back to a new tab in the same try.
+    auto browser = start(dispatcher, OsselIntent::openBrowser);
+    QVERIFY(browser->result && browser->result->success);
+    QCOMPARE(calls, (QStringList{u"history"_s, u"newTab"_s}));
+    auto bookmark = start(dispatcher, OsselIntent::bookmarkPage);
+    QVERIFY(bookmark->result && !bookmark->result->success); // no active page
+    QCOMPARE(bookmark->result->message, catalog(u"ossel_no_active_page"_s));
+}
+
+void OsselIntentDispatcherTest::navigatorNeverReady()
+{
+    platform::FakeClock clock;
+    m_navigatorReady = false;
+    OsselIntentDispatcherImpl dispatcher(services());
+    auto outcome = start(dispatcher, OsselIntent::openDownloads);
+    clock.advance(1000);
+    QCOMPARE(outcome->error, u"Corvane navigator is not ready"_s);
+    QCOMPARE(m_pageAttempts, 12);
+
+    m_navigatorReady = true;
+    auto shown = start(dispatcher, OsselIntent::openDownloads);
+    QVERIFY(shown->result && shown->result->success);
+    QCOMPARE(m_pages, QList<QUrl>{OsselIntentDispatcherImpl::pageFor(OsselIntent::openDownloads)});
+}
+
+void OsselIntentDispatcherTest::noQuickAnswerOpensASearch()
+{
+    FakeAnswers answers;
+    DispatcherServices s = services();
+    s.answers = &answers;
+    OsselIntentDispatcherImpl dispatcher(s);
+
+    answers.reply = u"no quick answer for that"_s;
+    auto searched = start(dispatcher, OsselIntent::freeform, {{u"prompt"_s, u"  cats & dogs "_s}});
+    QVERIFY(searched->result);
+    QCOMPARE(searched->result->message, catalog(u"ossel_done_search"_s).replace(u"{q}"_s, u"cats & dogs"_s));
+    QCOMPARE(m_opened, QStringList{u"https://www.google.com/search?q=cats%20%26%20dogs"_s});
+
+    answers.reply = u"Cats are small."_s;
+    auto answered = start(dispatcher, OsselIntent::freeform, {{u"prompt"_s, u"cats"_s}});
+    QCOMPARE(answered->result->message, u"Cats are small."_s);
+    QCOMPARE(m_opened.size(), 1);
+}
+
+void OsselIntentDispatcherTest::wrongParameterTypeFails()
+{
+    OsselIntentDispatcherImpl dispatcher(services());
+    auto outcome = start(dispatcher, OsselIntent::searchWeb, {{u"query"_s, 42}});
+    QVERIFY(!outcome->result);
+    QVERIFY(!outcome->error.isEmpty());
+    QVERIFY(m_opened.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(OsselIntentDispatcherTest)
+#include "osselintentdispatchertest.moc"

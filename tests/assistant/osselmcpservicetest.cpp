@@ -1,0 +1,323 @@
+#include "assistant/osselmcprouting.h"
+#include "assistant/osselmcpservice.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "settings/browserprefs.h"
+#include "support/awaittask.h"
+#include "support/scriptedhttpserver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::assistant;
+using namespace corvane::testsupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray answer(qint64 id, const QJsonObject &result)
+{
+    return QJsonDocument(QJsonObject{{u"jsonrpc"_s, u"2.0"_s}, {u"id"_s, id}, {u"result"_s, result}}).toJson(QJsonDocument::Compact);
+}
+
+const QJsonObject kTools{{u"tools"_s, QJsonArray{QJsonObject{{u"name"_s, u"weather"_s},
+                                                             {u"description"_s, u"Forecast for a city"_s},
+                                                             {u"inputSchema"_s, QJsonObject{{u"type"_s, u"object"_s},
+                                                                                            {u"properties"_s, QJsonObject{{u"city"_s, QJsonObject{{u"type"_s, u"string"_s}}}}},
+                                                                                            {u"required"_s, QJsonArray{u"city"_s}}}}},
+                                                 QJsonObject{{u"description"_s, u"no name: skipped"_s}}}}};
+
+// A stateful tool server: sessions it handed out, a bearer check, JSON or event-stream replies.
+struct FakeToolServer {
+    ScriptedHttpServer http;
+    QSet<QByteArray> sessions;
+    int generation = 0; // a restart forgets every session
+    bool eventStream = false;
+    QByteArray token;   // required when set
+    int lostSessionStatus = 404;
+    QList<QJsonObject> bodies;
+
+    FakeToolServer()
+    {
+        http.listen();
+        http.setHandler([this](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+            const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+            bodies.append(body);
+            if (!token.isEmpty() && r.header("Authorization") != "Bearer " + token)
+                return ScriptedResponse::withStatus(401);
+            const QString method = body.value(u"method").toString();
+            const qint64 id = qint64(body.value(u"id").toDouble());
+            if (method == u"notifications/initialized"_s)
+                return ScriptedResponse::withStatus(202);
+            if (method == u"initialize"_s) {
+                if (r.hasHeader("Mcp-Session-Id"))
+                    return ScriptedResponse::withStatus(400, "session on initialize");
+                const QByteArray session = "s" + QByteArray::number(++generation);
+                sessions.insert(session);
+                ScriptedResponse reply = reply_(id, QJsonObject{{u"protocolVersion"_s, u"2025-06-18"_s}});
+                reply.headers.append({"mcp-session-id", session});
+                return reply;
+            }
+            if (!sessions.contains(r.header("Mcp-Session-Id")))
+                return ScriptedResponse::withStatus(lostSessionStatus);
+            if (method == u"tools/list"_s)
+                return reply_(id, kTools);
+            if (method == u"tools/call"_s) {
+                const QString city = body.value(u"params"_s).toObject().value(u"arguments"_s).toObject().value(u"city"_s).toString();
+                if (city == u"nowhere"_s)
+                    return reply_(id, QJsonObject{{u"isError"_s, true}, {u"content"_s, QJsonArray{QJsonObject{{u"type"_s, u"text"_s}, {u"text"_s, u"unknown city"_s}}}}});
+                if (city == u"structured"_s)
+                    return reply_(id, QJsonObject{{u"content"_s, QJsonArray{QJsonObject{{u"type"_s, u"image"_s}}}},
+                                                  {u"structuredContent"_s, QJsonObject{{u"temp"_s, 21}}}});
+                return reply_(id, QJsonObject{{u"content"_s, QJsonArray{QJsonObject{{u"type"_s, u"text"_s}, {u"text"_s, u"Sunny in "_s + city}}}}});
+            }
+            return ScriptedResponse::withStatus(404);
+        });
+    }
+    ScriptedResponse reply_(qint64 id, const QJsonObject &result) const
+    {
+        if (!eventStream)
+            return ScriptedResponse::ok(answer(id, result), "application/json");
+        // A progress notice first, then the answer split over two data lines.
+        const QByteArray json = answer(id, result);
+        const qsizetype half = json.indexOf(',', json.size() / 2) + 1; // between two members
+        return ScriptedResponse::ok("event: message\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n"
+                                    "event: message\r\ndata: " + json.left(half) + "\r\ndata: " + json.mid(half) + "\r\n\r\n",
+                                    "text/event-stream");
+    }
+    settings::McpServer server(const QString &id = u"srv"_s) const
+    {
+        return {id, u"Weather"_s, http.url("/mcp").toString(), true, token.isEmpty() ? QString() : OsselMcpService::tokenKeyFor(id)};
+    }
+};
+
+} // namespace
+
+class OsselMcpServiceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void handshakeListAndCall_data();
+    void handshakeListAndCall();
+    void testTwiceAndRestart_data();
+    void testTwiceAndRestart();
+    void authTexts();
+    void toolErrorAndStructuredContent();
+    void batchesAnd202();
+    void stallTimesOut();
+    void invalidUrlSendsNothing();
+    void primaryStringArg_data();
+    void primaryStringArg();
+    void routing();
+
+private:
+    platform::FakeSecureStore m_secrets;
+    platform::PrefsStore m_prefs;
+};
+
+void OsselMcpServiceTest::init()
+{
+    platform::SecureStore::setInstance(&m_secrets);
+    platform::PrefsStore::setInstance(&m_prefs);
+    OsselMcpService::instance().forget(u"srv"_s);
+}
+
+void OsselMcpServiceTest::cleanup()
+{
+    platform::SecureStore::setInstance(nullptr);
+    platform::PrefsStore::setInstance(nullptr);
+}
+
+void OsselMcpServiceTest::handshakeListAndCall_data()
+{
+    QTest::addColumn<bool>("eventStream");
+    QTest::addRow("json replies") << false;
+    QTest::addRow("event-stream replies") << true;
+}
+
+void OsselMcpServiceTest::handshakeListAndCall()
+{
+    QFETCH(bool, eventStream);
+    FakeToolServer fake;
+    fake.eventStream = eventStream;
+    fake.token = "secret-1";
+    auto &mcp = OsselMcpService::instance();
+    const settings::McpServer server = fake.server();
+    QCOMPARE(awaitTask(mcp.setToken(server.id, u"  secret-1 "_s)), OsselMcpService::tokenKeyFor(server.id));
+    QCOMPARE(awaitTask(mcp.initialize(server)), std::nullopt);
+    QCOMPARE(mcp.session(server.id), u"s1"_s);
+    const QList<McpTool> tools = awaitTask(mcp.listTools(server));
+    QCOMPARE(tools.size(), 1);
+    QCOMPARE(tools[0].name, u"weather"_s);
+    QCOMPARE(tools[0].primaryStringArg(), std::optional<QString>(u"city"_s));
+    const McpCallResult call = awaitTask(mcp.callTool(server, u"weather"_s, QJsonObject{{u"city"_s, u"Paris"_s}}));
+    QVERIFY(call.ok);
+    QVERIFY(!call.isError);
+    QCOMPARE(call.text, u"Sunny in Paris"_s);
+    // One id counter, the envelope's keys in order, the initialized notice after the handshake.
+    QCOMPARE(fake.bodies[1].value(u"method").toString(), u"notifications/initialized"_s);
+    const auto requests = fake.http.requests("/mcp");
+    QVERIFY(requests[0].body.startsWith(R"({"jsonrpc":"2.0","id":)"));
+    QVERIFY(!requests[0].hasHeader("Mcp-Session-Id"));
+    QCOMPARE(requests[2].header("Mcp-Session-Id"), QByteArray("s1"));
+    QCOMPARE(requests[2].header("MCP-Protocol-Version"), QByteArray("2025-06-18"));
+}
+
+void OsselMcpServiceTest::testTwiceAndRestart_data()
+{
+    QTest::addColumn<int>("lostStatus");
+    QTest::addRow("404 for a lost session") << 404;
+    QTest::addRow("400 for a lost session") << 400;
+}
+
+void OsselMcpServiceTest::testTwiceAndRestart()
+{
+    QFETCH(int, lostStatus);
+    FakeToolServer fake;
+    fake.lostSessionStatus = lostStatus;
+    auto &mcp = OsselMcpService::instance();
+    const settings::McpServer server = fake.server();
+    // "Test / refresh" twice in a row: each handshake starts afresh, without the old session.
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(awaitTask(mcp.refreshAll({server})), (QHash<QString, QString>()));
+        QCOMPARE(mcp.cachedTools(server.id).size(), 1);
+    }
+    // The server restarts and forgets its sessions: the call handshakes once and is sent again.
+    fake.sessions.clear();
+    fake.http.clearRequests();
+    const McpCallResult call = awaitTask(mcp.callTool(server, u"weather"_s, QJsonObject{{u"city"_s, u"Oslo"_s}}));
+    QVERIFY2(call.ok, qPrintable(call.text));
+    QCOMPARE(call.text, u"Sunny in Oslo"_s);
+    QCOMPARE(fake.http.requestCount("/mcp"), 4); // the refused call, initialize, its notice, the call again
+}
+
+void OsselMcpServiceTest::authTexts()
+{
+    FakeToolServer fake;
+    fake.token = "right";
+    auto &mcp = OsselMcpService::instance();
+    settings::McpServer anonymous = fake.server();
+    anonymous.authRef.clear();
+    QCOMPARE(awaitTask(mcp.initialize(anonymous)), std::optional<QString>(u"Server requires auth (401)"_s));
+    const settings::McpServer withToken = fake.server();
+    awaitTask(mcp.setToken(withToken.id, u"wrong"_s));
+    QCOMPARE(awaitTask(mcp.initialize(withToken)), std::optional<QString>(u"Auth rejected (401) — check the token"_s));
+    QCOMPARE(awaitTask(mcp.setToken(withToken.id, u"  "_s)), QString());
+    QVERIFY(!m_secrets.entries().contains(OsselMcpService::tokenKeyFor(withToken.id)));
+}
+
+void OsselMcpServiceTest::toolErrorAndStructuredContent()
+{
+    FakeToolServer fake;
+    auto &mcp = OsselMcpService::instance();
+    const settings::McpServer server = fake.server();
+    QCOMPARE(awaitTask(mcp.initialize(server)), std::nullopt);
+    const McpCallResult failed = awaitTask(mcp.callTool(server, u"weather"_s, QJsonObject{{u"city"_s, u"nowhere"_s}}));
+    QVERIFY(failed.ok);
+    QVERIFY(failed.isError);
+    QCOMPARE(failed.text, u"unknown city"_s);
+    const McpCallResult structured = awaitTask(mcp.callTool(server, u"weather"_s, QJsonObject{{u"city"_s, u"structured"_s}}));
+    QCOMPARE(structured.text, uR"({"temp":21})"_s);
+}
+
+void OsselMcpServiceTest::batchesAnd202()
+{
+    // A batch answers by its id; without one, the first element with a result or an error.
+    const QByteArray batch = R"([{"jsonrpc":"2.0","method":"x"},{"id":7,"result":{"a":1}},{"id":9,"result":{"b":2}}])";
+    QCOMPARE(OsselMcpService::parseJsonEnvelope(batch, 9)->value(u"result").toObject().value(u"b").toInt(), 2);
+    QCOMPARE(OsselMcpService::parseJsonEnvelope(batch, 3)->value(u"id").toInt(), 7);
+    QVERIFY(!OsselMcpService::parseJsonEnvelope(R"([{"method":"x"}])", 1));
+    QVERIFY(!OsselMcpService::parseSse("event: ping\n: comment\n\n", 1));
+    // A 202 with no body is a successful handshake; an RPC error keeps its code.
+    ScriptedHttpServer http;
+    QVERIFY(http.listen());
+    http.enqueue("/mcp", ScriptedResponse::withStatus(202));
+    http.enqueue("/mcp", ScriptedResponse::withStatus(202));
+    http.enqueue("/mcp", ScriptedResponse::ok(R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found"}})",
+                                              "application/json"));
+    const settings::McpServer server{u"srv"_s, u"x"_s, http.url("/mcp").toString(), true, QString()};
+    auto &mcp = OsselMcpService::instance();
+    QCOMPARE(awaitTask(mcp.initialize(server)), std::nullopt);
+    const McpCallResult call = awaitTask(mcp.callTool(server, u"t"_s, {}));
+    QVERIFY(!call.ok);
+    QCOMPARE(call.text, u"Method not found (code -32601)"_s);
+}
+
+void OsselMcpServiceTest::stallTimesOut()
+{
+    platform::FakeClock clock;
+    ScriptedHttpServer http;
+    QVERIFY(http.listen());
+    ScriptedResponse stall = ScriptedResponse::ok("{}");
+    stall.headerDelayMs = 600000;
+    http.serve("/mcp", stall);
+    const settings::McpServer server{u"srv"_s, u"x"_s, http.url("/mcp").toString(), true, QString()};
+    std::optional<std::optional<QString>> outcome;
+    auto task = OsselMcpService::instance().initialize(server).then([&](std::optional<QString> r) { outcome = r; });
+    QTRY_COMPARE(http.requestCount("/mcp"), 1);
+    clock.advance(19999);
+    QVERIFY(!outcome);
+    clock.advance(1);
+    QTRY_VERIFY(outcome);
+    QCOMPARE(*outcome, std::optional<QString>(u"Timed out after 20 s"_s));
+}
+
+void OsselMcpServiceTest::invalidUrlSendsNothing()
+{
+    auto &mcp = OsselMcpService::instance();
+    for (const QString &url : {u"ftp://example.test/mcp"_s, u"example.test/mcp"_s}) {
+        const qint64 before = mcp.nextId();
+        const settings::McpServer server{u"srv"_s, u"x"_s, url, true, QString()};
+        QCOMPARE(awaitTask(mcp.initialize(server)), std::optional<QString>(u"Invalid server URL"_s));
+        QCOMPARE(mcp.nextId(), before + 1);
+    }
+}
+
+void OsselMcpServiceTest::primaryStringArg_data()
+{
+    QTest::addColumn<QByteArray>("schema");
+    QTest::addColumn<QString>("arg");
+    QTest::addRow("preferred name, any type") << QByteArray(R"({"properties":{"n":{"type":"integer"},"query":{"type":"integer"}}})") << u"query"_s;
+    QTest::addRow("one required string") << QByteArray(R"({"properties":{"a":{"type":["string","null"]},"b":{"type":"integer"}},"required":["a"]})") << u"a"_s;
+    QTest::addRow("one number") << QByteArray(R"({"properties":{"count":{"type":"number"}}})") << QString();
+    QTest::addRow("one schema that is no object") << QByteArray(R"({"properties":{"thing":true}})") << u"thing"_s;
+    QTest::addRow("no properties") << QByteArray(R"({"properties":{}})") << QString();
+}
+
+void OsselMcpServiceTest::primaryStringArg()
+{
+    QFETCH(QByteArray, schema);
+    QFETCH(QString, arg);
+    McpTool tool{u"s"_s, u"t"_s, QString(), QJsonDocument::fromJson(schema).object()};
+    QCOMPARE(tool.primaryStringArg().value_or(QString()), arg);
+}
+
+void OsselMcpServiceTest::routing()
+{
+    FakeToolServer fake;
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    prefs.upsertMcpServer(fake.server());
+    const OsselContext english{i18n::AppLocale(u"en"_s)};
+    // The one tool, without a tool name: the prompt goes in as its main argument.
+    const OsselIntentResult called = awaitTask(OsselMcpRouting::callMcpTool(u"Lisbon"_s, QString(), QString(), english));
+    QVERIFY(called.success);
+    QVERIFY2(called.message.endsWith(u"\n\nSunny in Lisbon"_s), qPrintable(called.message));
+    const OsselIntentResult missing = awaitTask(OsselMcpRouting::callMcpTool(u"x"_s, u"nomatch"_s, u"stocks"_s, english));
+    QVERIFY(!missing.success);
+    QVERIFY(missing.message.contains(u"stocks"_s));
+    const OsselIntentResult list = awaitTask(OsselMcpRouting::listMcpTools(english));
+    QVERIFY(list.message.endsWith(u"Weather:\n• weather — Forecast for a city"_s));
+    // A free question naming the tool (score 2) goes to it; short words never do.
+    QVERIFY(awaitTask(OsselMcpRouting::tryFreeformTool(u"weather"_s, english)));
+    QVERIFY(!awaitTask(OsselMcpRouting::tryFreeformTool(u"how is it"_s, english)));
+    prefs.removeMcpServer(fake.server().id);
+}
+
+QTEST_GUILESS_MAIN(OsselMcpServiceTest)
+#include "osselmcpservicetest.moc"

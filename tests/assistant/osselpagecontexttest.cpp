@@ -1,0 +1,113 @@
+#include "assistant/osselpagecontext.h"
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+#include "support/awaittask.h"
+#include "webview/fakewebviewcontroller.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::assistant;
+using namespace Qt::StringLiterals;
+using webview::FakeWebViewController;
+using testsupport::awaitTask;
+
+class OsselPageContextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { OsselPageContext::followBrowserPages(); }
+    void followsFinishedLoadsAndClearsWithThePage();
+    void notifiesOnlyRealChanges();
+    void decodesScriptResults_data();
+    void decodesScriptResults();
+};
+
+void OsselPageContextTest::followsFinishedLoadsAndClearsWithThePage()
+{
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    browser::BrowsingLibrary library{prefs};
+    browser::PlatformBrowserPageState page{&library, [](browser::BrowserTab *tab) {
+                                               auto *view = new FakeWebViewController(tab->id());
+                                               // A hostile title: quotes and a backslash, as the engine's JSON.
+                                               view->scriptAnswer = [](const QString &script) -> std::optional<QString> {
+                                                   if (script == u"document.title"_s)
+                                                       return uR"("Say \"hi\" \\ now")"_s;
+                                                   return std::nullopt;
+                                               };
+                                               return view;
+                                           }};
+    page.setEngineSource([] { return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s}; });
+    auto &context = OsselPageContext::instance();
+    browser::BrowserTab *tab = page.addNewTab(u"http://127.0.0.1:8080/a"_s);
+    auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
+    QVERIFY(view);
+    view->finishLoad(QUrl(u"http://127.0.0.1:8080/a"_s));
+    QTRY_COMPARE(context.urlText(), u"http://127.0.0.1:8080/a"_s);
+    QCOMPARE(context.titleText(), uR"(Say "hi" \ now)"_s);
+    QCOMPARE(context.controller(), view);
+    QVERIFY(context.hasActivePage());
+
+    // Scripts run through it come back decoded.
+    view->scriptAnswer = [](const QString &) -> std::optional<QString> { return uR"("line\none")"_s; };
+    QCOMPARE(awaitTask(context.runJavaScriptReturning(u"x"_s)), std::optional<QString>(u"line\none"_s));
+
+    QSignalSpy changed(&context, &OsselPageContext::changed);
+    page.dispose();
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!context.hasActivePage());
+    QVERIFY(!context.controller());
+    QCOMPARE(awaitTask(context.runJavaScriptReturning(u"x"_s)), std::nullopt);
+}
+
+void OsselPageContextTest::notifiesOnlyRealChanges()
+{
+    auto &context = OsselPageContext::instance();
+    context.clear();
+    FakeWebViewController a(u"a"_s), b(u"b"_s);
+    QSignalSpy changed(&context, &OsselPageContext::changed);
+    context.update(&a, u"T"_s, u"https://x.test/"_s);
+    context.update(&a, u"T"_s, u"https://x.test/"_s);
+    QCOMPARE(changed.count(), 1);
+    context.update(&b, u"T"_s, u"https://x.test/"_s); // a new view alone
+    QCOMPARE(changed.count(), 2);
+    context.update(nullptr, u"T"_s, QString());
+    QVERIFY(!context.hasActivePage()); // an empty address is no page
+    context.clear();
+    QCOMPARE(changed.count(), 4);
+    context.update(nullptr, u"only a title"_s, std::nullopt);
+    changed.clear();
+    context.clear(); // no address and no view: nothing to clear
+    QCOMPARE(changed.count(), 0);
+}
+
+void OsselPageContextTest::decodesScriptResults_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addRow("string") << uR"("a\"b")"_s << uR"(a"b)"_s << true;
+    QTest::addRow("number") << u"42"_s << u"42"_s << true;
+    QTest::addRow("boolean") << u"true"_s << u"true"_s << true;
+    QTest::addRow("not json") << u"\"unterminated"_s << QString() << false;
+    QTest::addRow("two values") << u"1,2"_s << QString() << false;
+}
+
+void OsselPageContextTest::decodesScriptResults()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const auto decoded = OsselPageContext::decodeScriptResult(json);
+    QCOMPARE(decoded.has_value(), valid);
+    if (valid)
+        QCOMPARE(*decoded, text);
+}
+
+QTEST_GUILESS_MAIN(OsselPageContextTest)
+#include "osselpagecontexttest.moc"

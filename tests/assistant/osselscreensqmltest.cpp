@@ -1,0 +1,185 @@
+#include "assistant/osselassistantservice.h"
+#include "assistant/osselfloatinghoststate.h"
+#include "i18n/settingsstrings.h"
+#include "platform/prefsstore.h"
+#include "support/quickitems.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Corvane_AssistantPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+
+using namespace corvane;
+using namespace corvane::assistant;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The launcher as the root element shows it: filling a window of the given size.
+struct Launcher {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> host;
+
+    explicit Launcher(QSize size)
+    {
+        window.resize(size);
+        window.show();
+        engine.addImportPath(u"qrc:/"_s);
+        QQmlComponent component(&engine, QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s));
+        host.reset(component.create());
+        if (!host)
+            qWarning() << component.errors();
+        if (auto *item = qobject_cast<QQuickItem *>(host.get())) {
+            item->setParentItem(window.contentItem());
+            item->setSize(window.size());
+        }
+    }
+    QQuickItem *orb() const { return testsupport::findItem(window.contentItem(), u"osselOrb"_s); }
+    OsselFloatingHostState *state() const { return host->property("hostState").value<OsselFloatingHostState *>(); }
+    QObject *sheet() const { return host->property("chatSheet").value<QObject *>(); }
+};
+
+} // namespace
+
+class OsselScreensQmlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void orbDefaultPlace_data();
+    void orbDefaultPlace();
+    void snapAndClamp();
+    void hidingLastsOneRun();
+    void sheetFollowsTheKeyboard_data();
+    void sheetFollowsTheKeyboard();
+    void suggestionSendsItsText();
+
+private:
+    platform::PrefsStore m_prefs;
+};
+
+void OsselScreensQmlTest::init()
+{
+    m_prefs.clear();
+    platform::PrefsStore::setInstance(&m_prefs);
+    OsselFloatingHostState::resetRunForTests();
+    auto &service = OsselAssistantService::instance();
+    service.applyPrefs(m_prefs);
+    service.setEnabled(true);
+    service.clearConversation();
+}
+
+void OsselScreensQmlTest::orbDefaultPlace_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPointF>("place");
+    QTest::addRow("small window: bottom right") << QSize(800, 599) << QPointF(800 - 66, 599 - 56 - 96);
+    QTest::addRow("large window: top right") << QSize(800, 600) << QPointF(800 - 66, 64);
+}
+
+void OsselScreensQmlTest::orbDefaultPlace()
+{
+    QFETCH(QSize, size);
+    QFETCH(QPointF, place);
+    Launcher launcher(size);
+    QVERIFY(launcher.orb());
+    QTRY_VERIFY(launcher.orb()->isVisible());
+    QCOMPARE(QPointF(launcher.orb()->x(), launcher.orb()->y()), place);
+}
+
+void OsselScreensQmlTest::snapAndClamp()
+{
+    {
+        Launcher launcher(QSize(400, 700));
+        OsselFloatingHostState *state = launcher.state();
+        // The orb's centre exactly at the middle snaps to the right.
+        const QPointF from(state->orbX(), state->orbY());
+        state->dragStarted();
+        state->dragMoved(200 - 28 - from.x(), -100);
+        state->dragEnded();
+        QCOMPARE(launcher.orb()->x(), 400 - 66.0);
+        QCOMPARE(launcher.orb()->y(), from.y() - 100);
+        // Dragged far past the left edge: stops at the margin, snaps left and is stored.
+        state->dragStarted();
+        state->dragMoved(-5000, 5000);
+        state->dragEnded();
+        QCOMPARE(launcher.orb()->x(), 10.0);
+        QCOMPARE(launcher.orb()->y(), 700 - 56 - 10.0);
+        QCOMPARE(m_prefs.getDouble(u"ossel_pos_x"_s), std::optional<double>(10));
+    }
+    // A smaller window draws the stored place inside its margins and keeps the stored value.
+    Launcher smaller(QSize(300, 300));
+    QCOMPARE(smaller.orb()->y(), 300 - 56 - 10.0);
+    QCOMPARE(m_prefs.getDouble(u"ossel_pos_y"_s), std::optional<double>(700 - 56 - 10));
+}
+
+void OsselScreensQmlTest::hidingLastsOneRun()
+{
+    {
+        Launcher launcher(QSize(800, 600));
+        launcher.state()->setHiddenForSession();
+        QVERIFY(!launcher.orb()->isVisible());
+    }
+    {
+        Launcher again(QSize(800, 600));
+        QVERIFY(!again.orb()->isVisible()); // the same run
+    }
+    OsselFloatingHostState::resetRunForTests(); // the next start of the app
+    Launcher nextRun(QSize(800, 600));
+    QVERIFY(nextRun.orb()->isVisible());
+    // Switched off, the orb goes; switched on again it is back.
+    OsselAssistantService::instance().setEnabled(false);
+    QVERIFY(!nextRun.orb()->isVisible());
+    OsselAssistantService::instance().setEnabled(true);
+    QVERIFY(nextRun.orb()->isVisible());
+}
+
+void OsselScreensQmlTest::sheetFollowsTheKeyboard_data()
+{
+    QTest::addColumn<double>("inset");
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<double>("radius");
+    QTest::addRow("inset 16 counts as closed") << 16.0 << 0.55 << 24.0;
+    QTest::addRow("inset 17 is open") << 17.0 << 1.0 << 16.0;
+}
+
+void OsselScreensQmlTest::sheetFollowsTheKeyboard()
+{
+    QFETCH(double, inset);
+    QFETCH(double, fraction);
+    QFETCH(double, radius);
+    Launcher launcher(QSize(500, 800));
+    QObject *sheet = launcher.sheet();
+    QMetaObject::invokeMethod(sheet, "open");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QObject *state = sheet->property("sheetState").value<QObject *>();
+    state->setProperty("keyboardInset", inset);
+    QTRY_COMPARE(sheet->property("height").toDouble(), 800 * fraction);
+    QCOMPARE(state->property("cornerRadius").toDouble(), radius);
+}
+
+void OsselScreensQmlTest::suggestionSendsItsText()
+{
+    Launcher launcher(QSize(500, 800));
+    QObject *sheet = launcher.sheet();
+    QMetaObject::invokeMethod(sheet, "open");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QQuickItem *chip = nullptr;
+    QTRY_VERIFY((chip = testsupport::findItem(launcher.window.contentItem(), u"osselSuggestion_ossel_suggest_dark_mode"_s)));
+    QVERIFY(!testsupport::findItem(launcher.window.contentItem(), u"osselClear"_s)->isVisible());
+    testsupport::click(&launcher.window, chip);
+    auto &service = OsselAssistantService::instance();
+    QTRY_VERIFY(!service.messages().isEmpty());
+    QCOMPARE(service.messages().first().text, i18n::SettingsStrings::get(u"ossel_suggest_dark_mode"_s));
+    QTRY_VERIFY(testsupport::findItem(launcher.window.contentItem(), u"osselClear"_s)->isVisible());
+}
+
+QTEST_MAIN(OsselScreensQmlTest)
+#include "osselscreensqmltest.moc"
