@@ -4,6 +4,7 @@
 #include "audio/widgetaudiosyncservice.h"
 #include "channels/methodchannel.h"
 #include "i18n/mediastrings.h"
+#include "library/install.h"
 #include "library/libraryservice.h"
 #include "library/logging.h"
 #include "shell/messagebarhost.h"
@@ -522,7 +523,7 @@ void AudioPlayerScreenState::openAddToPlaylistSheet() { standIn("showAddToPlayli
 
 void AudioPlayerScreenState::openSleepTimerSheet() { standIn("showSleepTimerSheet"); }
 
-void AudioPlayerScreenState::openLibrary() { standIn("AudioLibraryPage(openedFromPlayer: true)"); }
+void AudioPlayerScreenState::openLibrary() { openAudioLibrary(true); }
 
 void AudioPlayerScreenState::downloadOrShare() { standIn("player download or share action"); }
 

@@ -81,6 +81,17 @@ private:
 home::HomeScreens homeScreenStandIns();
 // The saved links' pull that cloud sync starts for each signed-in user (a stand-in until set).
 void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync);
+// Cloud sync of the audio library and play history, which the account service's full sync and its
+// switches run (stand-ins until set).
+struct MediaSyncPeers {
+    std::function<QCoro::Task<bool>()> pullAll;
+    std::function<QCoro::Task<bool>()> pushAll;
+    std::function<QCoro::Task<>()> pushLibrary;
+    std::function<QCoro::Task<>()> pushPlayHistory;
+};
+void setMediaSyncPeers(MediaSyncPeers peers);
+// The play history's attachment to the audio engine, run after the engine has started.
+void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap);
 
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook);
 
