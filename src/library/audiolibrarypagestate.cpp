@@ -5,7 +5,9 @@
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
 #include "library/logging.h"
+#include "library/onlinesearchhistory.h"
 #include "library/playhistoryservice.h"
+#include "platform/prefsstore.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/clock.h"
 #include "shell/appnavigator.h"
@@ -85,6 +87,8 @@ void AudioLibraryPageState::componentComplete()
         connect(&engine, &audio::AudioManager::playbackActiveChanged, this, bump);
     }
     standIn("RecommendationsService listener (refreshHomeContentSources)");
+    m_recentQueries = OnlineSearchHistory::read(platform::PrefsStore::instance());
+    emit recentQueriesChanged();
     detach([](QPointer<AudioLibraryPageState> self) -> QCoro::Task<> {
         co_await storage::StorageService::instance().initialize();
         LibraryService::instance().initialize();
@@ -417,6 +421,22 @@ QCoro::Task<> AudioLibraryPageState::deleteFile(QString path)
 void AudioLibraryPageState::renamePlaylist(const QString &id, const QString &name) { LibraryService::instance().renamePlaylist(id, name); }
 
 void AudioLibraryPageState::deletePlaylist(const QString &id) { LibraryService::instance().deletePlaylist(id); }
+
+void AudioLibraryPageState::removeRecentQueryFromHome(const QString &query)
+{
+    OnlineSearchHistory::removeOne(platform::PrefsStore::instance(), query);
+    m_recentQueries = OnlineSearchHistory::read(platform::PrefsStore::instance());
+    emit recentQueriesChanged();
+}
+
+void AudioLibraryPageState::clearRecentQueriesFromHome()
+{
+    OnlineSearchHistory::clear(platform::PrefsStore::instance());
+    m_recentQueries.clear();
+    emit recentQueriesChanged();
+}
+
+void AudioLibraryPageState::playRecommendationSeed(const QString &) { standIn("AudioLibraryPageState::playRecommendationSeed"); }
 
 void AudioLibraryPageState::playHistoryEntry(int) { standIn("AudioLibraryPageState::playHistoryEntry"); }
 

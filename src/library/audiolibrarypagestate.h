@@ -34,6 +34,7 @@ class AudioLibraryPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool recentHasArtist READ recentHasArtist NOTIFY historyChanged)
     Q_PROPERTY(QVariantList favourites READ favourites NOTIFY libraryChanged)
     Q_PROPERTY(QVariantList playlists READ playlists NOTIFY libraryChanged)
+    Q_PROPERTY(QStringList recentQueries READ recentQueries NOTIFY recentQueriesChanged)
     Q_PROPERTY(int playingRevision READ playingRevision NOTIFY playingChanged)
     Q_PROPERTY(bool playbackActive READ playbackActive NOTIFY playingChanged)
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
@@ -64,6 +65,10 @@ public:
     bool recentHasArtist() const;
     QVariantList favourites() const;
     QVariantList playlists() const;
+    QStringList recentQueries() const { return m_recentQueries; }
+    Q_INVOKABLE void removeRecentQueryFromHome(const QString &query);
+    Q_INVOKABLE void clearRecentQueriesFromHome();
+    Q_INVOKABLE void playRecommendationSeed(const QString &seed);
     int playingRevision() const { return m_playingRevision; }
     bool playbackActive() const;
     double windowWidth() const { return m_width; }
@@ -114,6 +119,7 @@ signals:
     void historyChanged();
     void libraryChanged();
     void playingChanged();
+    void recentQueriesChanged();
     void layoutChanged();
 
 private:
@@ -132,6 +138,7 @@ private:
     QStringList m_visible;
     int m_generation = 0;
     std::optional<qint64> m_lastRescanMs;
+    QStringList m_recentQueries;
     int m_playingRevision = 0;
     int m_libraryRevision = 0;
     double m_width = 0;

@@ -1,6 +1,7 @@
 #include "audio/audiomanager.h"
 #include "i18n/applocale.h"
 #include "library/install.h"
+#include "library/onlinesearchhistory.h"
 #include "library/nowplayingsidepanelstate.h"
 #include "platform/mpvmediaplayer.h"
 #include "platform/paths.h"
@@ -87,6 +88,7 @@ private slots:
     void playerOpenedFromThePlayerTakesItsPlace();
     void sidePanelOpensThePlaybackInProgress();
     void playlistScreenListsLocalFilesFirst();
+    void emptySourceShowsRecentQueries();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -359,6 +361,25 @@ void AudioLibraryPageTest::playlistScreenListsLocalFilesFirst()
     QTRY_COMPARE(texts(detail, QStringLiteral("downloadedBadge")).size(), 0);
     m_library->library.deletePlaylist(links.id);
     QTRY_COMPARE(texts(detail, QStringLiteral("tileTitle")).size(), 3);
+}
+
+void AudioLibraryPageTest::emptySourceShowsRecentQueries()
+{
+    library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("abba"));
+    library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("queen"));
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    // The device has no media library here: its list is empty.
+    testsupport::click(window(), findItem(page, QStringLiteral("sourcePill1")));
+    QTRY_COMPARE(state(page)->property("source").toInt(), 1);
+    QCOMPARE(state(page)->property("recentQueries").toStringList().size(), 2);
+    QTRY_COMPARE(texts(page, QStringLiteral("recentQueryChip")), (QStringList{QStringLiteral("queen"), QStringLiteral("abba")}));
+    QVERIFY(findItem(page, QStringLiteral("tracksEmpty"))->isVisible());
+    QMetaObject::invokeMethod(state(page), "removeRecentQueryFromHome", Q_ARG(QString, QStringLiteral("QUEEN")));
+    QTRY_COMPARE(texts(page, QStringLiteral("recentQueryChip")), QStringList{QStringLiteral("abba")});
+    testsupport::click(window(), findItem(page, QStringLiteral("clearQueries")));
+    QTRY_VERIFY(!findItem(page, QStringLiteral("recentQueriesRow"))->isVisible());
+    QCOMPARE(library::OnlineSearchHistory::read(*m_prefs), QStringList());
 }
 
 QTEST_MAIN(AudioLibraryPageTest)

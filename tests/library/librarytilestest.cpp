@@ -1,5 +1,7 @@
 #include "audio/audiomanager.h"
 #include "library/librarytiles.h"
+#include "library/onlinesearchhistory.h"
+#include "platform/prefsstore.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -49,6 +51,7 @@ private slots:
     void shelfHeightsFollowTextScale_data();
     void shelfHeightsFollowTextScale();
     void playlistCover();
+    void searchHistoryKeepsEightDistinctQueries();
 };
 
 void LibraryTilesTest::playingItemMatches_data()
@@ -170,6 +173,27 @@ void LibraryTilesTest::playlistCover()
     QCOMPARE(playlistHue(QStringLiteral("1718000000000_abc123")), playlistHue(QStringLiteral("1718000000000_abc123")));
     QVERIFY(playlistHue(QStringLiteral("a")) != playlistHue(QStringLiteral("b")));
     QVERIFY(playlistHue(QStringLiteral("x")) >= 0 && playlistHue(QStringLiteral("x")) < 360);
+}
+
+void LibraryTilesTest::searchHistoryKeepsEightDistinctQueries()
+{
+    using library::OnlineSearchHistory;
+    platform::PrefsStore prefs;
+    prefs.setStringList(OnlineSearchHistory::kKey, {QStringLiteral(" abba "), QStringLiteral("  "), QStringLiteral("queen")});
+    QCOMPARE(OnlineSearchHistory::read(prefs), (QStringList{QStringLiteral("abba"), QStringLiteral("queen")}));
+    OnlineSearchHistory::push(prefs, QStringLiteral("  ABBA"));
+    OnlineSearchHistory::push(prefs, QStringLiteral("   "));
+    QCOMPARE(OnlineSearchHistory::read(prefs), (QStringList{QStringLiteral("ABBA"), QStringLiteral("queen")}));
+    for (int i = 1; i <= 7; ++i)
+        OnlineSearchHistory::push(prefs, QStringLiteral("q%1").arg(i));
+    const QStringList eight = OnlineSearchHistory::read(prefs);
+    QCOMPARE(eight.size(), 8);
+    QCOMPARE(eight.first(), QStringLiteral("q7"));
+    QCOMPARE(eight.last(), QStringLiteral("ABBA"));
+    OnlineSearchHistory::removeOne(prefs, QStringLiteral("abba"));
+    QVERIFY(!OnlineSearchHistory::read(prefs).contains(QStringLiteral("ABBA")));
+    OnlineSearchHistory::clear(prefs);
+    QVERIFY(!prefs.contains(OnlineSearchHistory::kKey));
 }
 
 QTEST_GUILESS_MAIN(LibraryTilesTest)

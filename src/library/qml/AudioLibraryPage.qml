@@ -240,6 +240,50 @@ Page {
                             visible: lib.loading && lib.visibleTracks.length === 0
                             running: visible
                         }
+                        Flow {
+                            objectName: "recentQueriesRow"
+                            visible: !lib.loading && lib.visibleTracks.length === 0 && lib.recentQueries.length > 0
+                            x: 16
+                            y: 12
+                            width: parent.width - 32
+                            spacing: 8
+                            Repeater {
+                                model: lib.recentQueries
+                                Rectangle {
+                                    id: queryChip
+                                    required property string modelData
+                                    objectName: "recentQueryChip"
+                                    property string text: queryChip.modelData
+                                    width: chipLabel.implicitWidth + 44
+                                    height: 32
+                                    radius: 16
+                                    color: Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.06)
+                                    Label {
+                                        id: chipLabel
+                                        x: 12
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: queryChip.modelData
+                                        textFormat: Text.PlainText
+                                        color: page.foreground
+                                        TapHandler { onTapped: lib.playRecommendationSeed(queryChip.modelData) }
+                                    }
+                                    CtrlBtn {
+                                        objectName: "removeQuery"
+                                        anchors.right: parent.right
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        codePoint: 0xe5cd
+                                        size: 14
+                                        color: page.foreground
+                                        onTapped: lib.removeRecentQueryFromHome(queryChip.modelData)
+                                    }
+                                }
+                            }
+                            ToolButton {
+                                objectName: "clearQueries"
+                                text: page.text("clear")
+                                onClicked: lib.clearRecentQueriesFromHome()
+                            }
+                        }
                         EmptyState {
                             objectName: "tracksEmpty"
                             visible: !lib.loading && lib.visibleTracks.length === 0
