@@ -4,6 +4,7 @@
 #include "audio/widgetaudiosyncservice.h"
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
+#include "library/detachedtask.h"
 #include "library/logging.h"
 #include "library/onlinesearchhistory.h"
 #include "library/playhistoryservice.h"
@@ -24,17 +25,6 @@ namespace {
 constexpr qint64 kRescanIntervalMs = 60000;
 
 void standIn(const char *operation) { qCDebug(lcLibrary) << "stand-in:" << operation; }
-
-void detach(QCoro::Task<void> task, const char *what)
-{
-    [](QCoro::Task<void> task, const char *what) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &e) {
-            qCDebug(lcLibrary).noquote() << what << "failed:" << e.what();
-        }
-    }(std::move(task), what);
-}
 
 QVariantMap trackRow(const LibraryTrack &track)
 {

@@ -6,6 +6,7 @@
 #include "i18n/mediastrings.h"
 #include "library/install.h"
 #include "library/libraryservice.h"
+#include "library/detachedtask.h"
 #include "library/logging.h"
 #include "shell/messagebarhost.h"
 
@@ -23,18 +24,6 @@ constexpr QLatin1StringView kWakeLockChannel{"com.tarnwick.corvane/wakelock"};
 const QString kEngineMissing = QStringLiteral("Audio service failed to start.\nPlease restart the app.");
 
 void standIn(const char *operation) { qCDebug(lcLibrary) << "stand-in:" << operation; }
-
-// Runs an engine call that the screen does not wait for; a failure only reaches the console.
-void detach(QCoro::Task<void> task, const char *what)
-{
-    [](QCoro::Task<void> task, const char *what) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &e) {
-            qCDebug(lcLibrary).noquote() << what << "failed:" << e.what();
-        }
-    }(std::move(task), what);
-}
 
 QByteArray nameDigest(const QString &path)
 {

@@ -2,6 +2,7 @@
 
 #include "audio/audiomanager.h"
 #include "library/audioplayerscreenstate.h"
+#include "library/detachedtask.h"
 #include "library/logging.h"
 #include "shell/appnavigator.h"
 
@@ -10,17 +11,6 @@ namespace corvane::library {
 namespace {
 
 audio::AudioManager *engine() { return audio::AudioManager::exists() ? &audio::AudioManager::instance() : nullptr; }
-
-void detach(QCoro::Task<void> task)
-{
-    [](QCoro::Task<void> task) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &e) {
-            qCDebug(lcLibrary).noquote() << "a now-playing control failed:" << e.what();
-        }
-    }(std::move(task));
-}
 
 } // namespace
 
@@ -87,7 +77,7 @@ double NowPlayingSidePanelState::fraction() const
 void NowPlayingSidePanelState::previous()
 {
     if (audio::AudioManager *manager = engine())
-        detach(manager->skipToPrevious());
+        detach(manager->skipToPrevious(), "a now-playing control");
 }
 
 void NowPlayingSidePanelState::playPause()
@@ -98,13 +88,13 @@ void NowPlayingSidePanelState::playPause()
     if (m_active)
         manager->pause();
     else
-        detach(manager->play());
+        detach(manager->play(), "a now-playing control");
 }
 
 void NowPlayingSidePanelState::next()
 {
     if (audio::AudioManager *manager = engine())
-        detach(manager->skipToNext());
+        detach(manager->skipToNext(), "a now-playing control");
 }
 
 void NowPlayingSidePanelState::openFullPlayer()

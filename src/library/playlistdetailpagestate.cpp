@@ -4,6 +4,7 @@
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
 #include "library/librarytiles.h"
+#include "library/detachedtask.h"
 #include "library/logging.h"
 #include "shell/appnavigator.h"
 #include "shell/messagebarhost.h"
@@ -16,17 +17,6 @@ namespace corvane::library {
 namespace {
 
 audio::AudioManager *engine() { return audio::AudioManager::exists() ? &audio::AudioManager::instance() : nullptr; }
-
-void detach(QCoro::Task<void> task)
-{
-    [](QCoro::Task<void> task) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &e) {
-            qCDebug(lcLibrary).noquote() << "playing from a playlist failed:" << e.what();
-        }
-    }(std::move(task));
-}
 
 // The engine's answer, then its confirmation while the screen is shown.
 void confirm(QPointer<QObject> screen, QCoro::Task<bool> action, const char *key)
@@ -140,7 +130,7 @@ void PlaylistDetailPageState::openOnline(int index)
     shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                            {QStringLiteral("playlist"), QStringList()},
                                                                            {QStringLiteral("initialIndex"), 0}});
-    detach(manager->playTracks(m_online, index));
+    detach(manager->playTracks(m_online, index), "playing from a playlist");
 }
 
 void PlaylistDetailPageState::playNextLocal(int index)
