@@ -121,9 +121,10 @@ int main(int argc, char *argv[])
     const auto browsing = browser::install(platformLayers->prefs, platformLayers->secureStore);
     const auto pageMedia = media::install(storageParts->service, web->profiles);
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
-    const auto audioLibrary = library::install(platformLayers->prefs);
+    const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
     home::HomeScreens homeScreens = shell::homeScreenStandIns();
     homeScreens.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
+    homeScreens.audioLibrary = [] { library::openAudioLibrary(false); };
     home::install({.screens = homeScreens});
     video::install();
     navigation::install({.library = &browsing->library,

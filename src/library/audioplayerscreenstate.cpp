@@ -4,7 +4,9 @@
 #include "audio/widgetaudiosyncservice.h"
 #include "channels/methodchannel.h"
 #include "i18n/mediastrings.h"
+#include "library/install.h"
 #include "library/libraryservice.h"
+#include "library/detachedtask.h"
 #include "library/logging.h"
 #include "shell/messagebarhost.h"
 
@@ -22,18 +24,6 @@ constexpr QLatin1StringView kWakeLockChannel{"com.tarnwick.corvane/wakelock"};
 const QString kEngineMissing = QStringLiteral("Audio service failed to start.\nPlease restart the app.");
 
 void standIn(const char *operation) { qCDebug(lcLibrary) << "stand-in:" << operation; }
-
-// Runs an engine call that the screen does not wait for; a failure only reaches the console.
-void detach(QCoro::Task<void> task, const char *what)
-{
-    [](QCoro::Task<void> task, const char *what) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &e) {
-            qCDebug(lcLibrary).noquote() << what << "failed:" << e.what();
-        }
-    }(std::move(task), what);
-}
 
 QByteArray nameDigest(const QString &path)
 {
@@ -522,7 +512,7 @@ void AudioPlayerScreenState::openAddToPlaylistSheet() { standIn("showAddToPlayli
 
 void AudioPlayerScreenState::openSleepTimerSheet() { standIn("showSleepTimerSheet"); }
 
-void AudioPlayerScreenState::openLibrary() { standIn("AudioLibraryPage(openedFromPlayer: true)"); }
+void AudioPlayerScreenState::openLibrary() { openAudioLibrary(true); }
 
 void AudioPlayerScreenState::downloadOrShare() { standIn("player download or share action"); }
 

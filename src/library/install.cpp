@@ -1,15 +1,81 @@
 #include "library/install.h"
 
+#include "library/logging.h"
+#include "library/mediasyncservice.h"
+#include "platform/cloudauth.h"
+#include "platform/clouddocs.h"
+#include "platform/paths.h"
+#include "storage/storageservice.h"
+#include "audio/audiourlservice.h"
 #include "shell/appnavigator.h"
+#include "shell/startupsteps.h"
 
 namespace corvane::library {
 
-Installed::~Installed() { LibraryService::setInstance(nullptr); }
+namespace {
 
-std::unique_ptr<Installed> install(platform::PrefsStore &prefs)
+// A push that the saving service does not wait for.
+void startPush(QCoro::Task<bool> push)
+{
+    [](QCoro::Task<bool> push) -> QCoro::Task<> { co_await std::move(push); }(std::move(push));
+}
+
+QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
+
+} // namespace
+
+Installed::~Installed()
+{
+    shell::setPlayHistoryBootstrap(nullptr);
+    shell::setMediaSyncPeers({});
+    if (UrlAudioDownloader::instance() == downloader.get())
+        UrlAudioDownloader::setInstance(nullptr);
+    MediaSyncService::setServices({});
+    PlayHistoryService::setInstance(nullptr);
+    LibraryService::setInstance(nullptr);
+}
+
+void openAudioLibrary(bool openedFromPlayer)
+{
+    shell::AppNavigator::instance().push(QVariant(audioLibraryPage()),
+                                         {{QStringLiteral("openedFromPlayer"), openedFromPlayer}});
+}
+
+std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::HttpClient *http)
 {
     auto installed = std::make_unique<Installed>(prefs);
+    if (http) {
+        installed->downloader = std::make_unique<UrlAudioDownloader>(UrlAudioDownloader::Services{
+            .prefs = &prefs,
+            .http = http,
+            .storage = &storage::StorageService::instance(),
+            .library = &installed->library,
+            .resolve = [](QString link) { return audio::AudioUrlService::instance().resolve(std::move(link)); },
+            .tempDir = [] { return platform::Paths::instance().tempRoot().valueOr(QString()); },
+        });
+        UrlAudioDownloader::setInstance(installed->downloader.get());
+    }
     LibraryService::setInstance(&installed->library);
+    PlayHistoryService::setInstance(&installed->history);
+    // Every save pushes its record to the signed-in user's documents.
+    MediaSyncService::setServices({.prefs = &prefs,
+                                   .library = &installed->library,
+                                   .history = &installed->history,
+                                   .docs = [] { return platform::CloudDocs::instance(); },
+                                   .uid = []() -> std::optional<QString> {
+                                       const platform::CloudAuth *auth = platform::CloudAuth::instance();
+                                       const std::optional<platform::CloudUser> user = auth ? auth->currentUser() : std::nullopt;
+                                       return user ? std::optional<QString>(user->uid) : std::nullopt;
+                                   },
+                                   .videoPlaylists = {}});
+    installed->library.setPushHook([] { startPush(MediaSyncService::pushLibrary()); });
+    installed->history.setPushHook([] { startPush(MediaSyncService::pushPlayHistory()); });
+    shell::setMediaSyncPeers({.pullAll = &MediaSyncService::pullAll,
+                              .pushAll = &MediaSyncService::pushAll,
+                              .pushLibrary = [] { return pushQuietly(MediaSyncService::pushLibrary()); },
+                              .pushPlayHistory = [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }});
+    // Start-up attaches the history once the audio engine runs.
+    shell::setPlayHistoryBootstrap([history = &installed->history] { return history->bootstrap(); });
     shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, audioPlayerScreenPage());
     return installed;
 }

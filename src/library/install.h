@@ -1,12 +1,15 @@
 #pragma once
 
 #include "library/libraryservice.h"
+#include "library/playhistoryservice.h"
+#include "library/urlaudiodownloader.h"
 
 #include <QUrl>
 
 #include <memory>
 
 namespace corvane::platform {
+class HttpClient;
 class PrefsStore;
 }
 
@@ -16,16 +19,24 @@ namespace corvane::library {
 // The full-screen player (file, playlist, initialIndex), served as qrc by the Corvane.Library module.
 inline QUrl audioPlayerScreenPage() { return QUrl(QStringLiteral("qrc:/Corvane/Library/qml/AudioPlayerScreen.qml")); }
 
-// The library store, installed as LibraryService's instance while this lives.
+// The audio library screen (openedFromPlayer).
+inline QUrl audioLibraryPage() { return QUrl(QStringLiteral("qrc:/Corvane/Library/qml/AudioLibraryPage.qml")); }
+// Pushes the library screen; the player passes true, every other caller false.
+void openAudioLibrary(bool openedFromPlayer);
+
+// The library store and the play history, installed as the services' instances while this lives.
 struct Installed {
-    explicit Installed(platform::PrefsStore &prefs) : library(prefs) {}
+    explicit Installed(platform::PrefsStore &prefs) : library(prefs), history(prefs) {}
     ~Installed();
     LibraryService library;
+    PlayHistoryService history;
+    // The offline download queue; made when install() is given an HTTP client.
+    std::unique_ptr<UrlAudioDownloader> downloader;
 };
 
 // The library over the preferences, and the player's route (shell::Routes::audioPlayer) with the app
 // navigator, so that the downloads screen opens it without linking this module. The views need
 // corvane_library_viewsplugin, imported with Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin).
-std::unique_ptr<Installed> install(platform::PrefsStore &prefs);
+std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::HttpClient *http = nullptr);
 
 } // namespace corvane::library

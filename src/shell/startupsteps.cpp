@@ -93,10 +93,23 @@ QCoro::Task<bool> mediaPullAllStandIn() { standIn("MediaSyncService::pullAll"); 
 QCoro::Task<bool> mediaPushAllStandIn() { standIn("MediaSyncService::pushAll"); co_return true; }
 QCoro::Task<> mediaPushLibraryStandIn() { return standInTask("MediaSyncService::pushLibrary"); }
 QCoro::Task<> mediaPushPlayHistoryStandIn() { return standInTask("MediaSyncService::pushPlayHistory"); }
+std::function<QCoro::Task<>()> &playHistoryBootstrap()
+{
+    static std::function<QCoro::Task<>()> bootstrap;
+    return bootstrap;
+}
+MediaSyncPeers &mediaSyncPeers()
+{
+    static MediaSyncPeers peers;
+    return peers;
+}
 accounts::CloudSyncPeers cloudSyncPeers()
 {
+    const MediaSyncPeers &media = mediaSyncPeers();
     return {pushExtensions, pullExtensions, setExtensionSyncUid, syncSavedLinks,
-            mediaPullAllStandIn, mediaPushAllStandIn, mediaPushLibraryStandIn, mediaPushPlayHistoryStandIn};
+            media.pullAll ? media.pullAll : mediaPullAllStandIn, media.pushAll ? media.pushAll : mediaPushAllStandIn,
+            media.pushLibrary ? media.pushLibrary : mediaPushLibraryStandIn,
+            media.pushPlayHistory ? media.pushPlayHistory : mediaPushPlayHistoryStandIn};
 }
 
 // The video-site downloads' playlist preview and listing (YoutubeDownloadService): until they are
@@ -312,6 +325,10 @@ void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync)
     savedLinksSync() = std::move(sync);
 }
 
+void setMediaSyncPeers(MediaSyncPeers peers) { mediaSyncPeers() = std::move(peers); }
+
+void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap) { playHistoryBootstrap() = std::move(bootstrap); }
+
 home::HomeScreens homeScreenStandIns()
 {
     return {.quickDownload = [](const QString &) { standIn("QuickDownloadPage"); },
@@ -443,7 +460,12 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
     }
 }
 
-QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory() { return standInTask("PlayHistoryService::bootstrap"); }
+QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory()
+{
+    if (playHistoryBootstrap())
+        return playHistoryBootstrap()();
+    return standInTask("PlayHistoryService::bootstrap");
+}
 
 QCoro::Task<> DefaultStartupSteps::loadVideoPlaybackSettings() { return video::VideoPlaybackSettings::instance().load(); }
 

@@ -91,6 +91,17 @@ struct AssistantStartup {
     QObject *diagnostics = nullptr;
 };
 void setAssistantStartup(AssistantStartup startup);
+// Cloud sync of the audio library and play history, which the account service's full sync and its
+// switches run (stand-ins until set).
+struct MediaSyncPeers {
+    std::function<QCoro::Task<bool>()> pullAll;
+    std::function<QCoro::Task<bool>()> pushAll;
+    std::function<QCoro::Task<>()> pushLibrary;
+    std::function<QCoro::Task<>()> pushPlayHistory;
+};
+void setMediaSyncPeers(MediaSyncPeers peers);
+// The play history's attachment to the audio engine, run after the engine has started.
+void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap);
 
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook);
 

@@ -1,0 +1,443 @@
+#include "library/audiolibrarypagestate.h"
+
+#include "audio/audiomanager.h"
+#include "audio/widgetaudiosyncservice.h"
+#include "i18n/mediastrings.h"
+#include "library/libraryservice.h"
+#include "library/detachedtask.h"
+#include "library/logging.h"
+#include "library/onlinesearchhistory.h"
+#include "library/playhistoryservice.h"
+#include "platform/prefsstore.h"
+#include "library/urlaudiodownloader.h"
+#include "platform/clock.h"
+#include "shell/appnavigator.h"
+#include "shell/messagebarhost.h"
+#include "storage/storageservice.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace corvane::library {
+
+namespace {
+
+constexpr qint64 kRescanIntervalMs = 60000;
+
+void standIn(const char *operation) { qCDebug(lcLibrary) << "stand-in:" << operation; }
+
+QVariantMap trackRow(const LibraryTrack &track)
+{
+    const QString title = track.title.value_or(QString()).trimmed();
+    const QString artist = track.artist.value_or(QString()).trimmed();
+    QString shownTitle = title;
+    QString subtitle = artist;
+    if (track.isLocalFile()) {
+        if (shownTitle.isEmpty())
+            shownTitle = LibraryTiles::fallbackTitle(track.ref);
+    } else {
+        if (!track.title)
+            shownTitle = track.kind == LibraryTrackKind::Youtube ? QStringLiteral("YouTube audio") : QStringLiteral("Online audio");
+        if (!track.artist)
+            subtitle = track.kind == LibraryTrackKind::Youtube ? QStringLiteral("youtube.com")
+                                                               : QUrl(track.ref, QUrl::StrictMode).host();
+    }
+    return {{QStringLiteral("id"), track.id()},
+            {QStringLiteral("ref"), track.ref},
+            {QStringLiteral("local"), track.isLocalFile()},
+            {QStringLiteral("youtube"), track.kind == LibraryTrackKind::Youtube},
+            {QStringLiteral("title"), shownTitle},
+            {QStringLiteral("subtitle"), subtitle}};
+}
+
+} // namespace
+
+AudioLibraryPageState::AudioLibraryPageState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AudioLibraryPageState::~AudioLibraryPageState() = default;
+
+void AudioLibraryPageState::componentComplete()
+{
+    m_mounted = true;
+    connect(&PlayHistoryService::instance(), &PlayHistoryService::changed, this, &AudioLibraryPageState::historyChanged);
+    connect(&LibraryService::instance(), &LibraryService::changed, this, [this] {
+        ++m_libraryRevision;
+        emit libraryChanged();
+    });
+    if (audio::AudioManager::exists()) {
+        audio::AudioManager &engine = audio::AudioManager::instance();
+        const auto bump = [this] {
+            ++m_playingRevision;
+            emit playingChanged();
+        };
+        connect(&engine, &audio::AudioManager::currentItemChanged, this, bump);
+        connect(&engine, &audio::AudioManager::playbackActiveChanged, this, bump);
+    }
+    standIn("RecommendationsService listener (refreshHomeContentSources)");
+    m_recentQueries = OnlineSearchHistory::read(platform::PrefsStore::instance());
+    emit recentQueriesChanged();
+    detach([](QPointer<AudioLibraryPageState> self) -> QCoro::Task<> {
+        co_await storage::StorageService::instance().initialize();
+        LibraryService::instance().initialize();
+        if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance(); downloader && self) {
+            // A saved download shows up in the lists at once.
+            connect(downloader, &UrlAudioDownloader::finished, self, [self = self.data()](const DownloadResult &result) {
+                if (result.success)
+                    self->loadTracks(true);
+            });
+            detach(downloader->bootstrap(), "loading the offline download queue");
+        }
+        if (self)
+            co_await self->load(false);
+    }(this), "the library page's start");
+}
+
+void AudioLibraryPageState::setOpenedFromPlayer(bool value)
+{
+    if (m_openedFromPlayer == value)
+        return;
+    m_openedFromPlayer = value;
+    emit openedFromPlayerChanged();
+}
+
+void AudioLibraryPageState::setTabIndex(int index)
+{
+    if (index < 0 || index > 2 || m_tabIndex == index)
+        return;
+    m_tabIndex = index;
+    emit tabIndexChanged();
+}
+
+void AudioLibraryPageState::setSource(int source)
+{
+    if (source < 0 || source > 2)
+        return;
+    // Choosing the current pill again is allowed; it changes nothing.
+    if (m_source == LibraryTiles::AudioSource(source))
+        return;
+    m_source = LibraryTiles::AudioSource(source);
+    republish();
+}
+
+void AudioLibraryPageState::setSort(int sort)
+{
+    if (sort < 0 || sort > 2 || m_sort == LibraryTiles::SortOption(sort))
+        return;
+    m_sort = LibraryTiles::SortOption(sort);
+    republish();
+}
+
+void AudioLibraryPageState::republish()
+{
+    m_visible = LibraryTiles::visibleTracks(m_appFiles, m_deviceFiles, m_source, m_sort);
+    emit listsChanged();
+}
+
+QStringList AudioLibraryPageState::allFetchedOfflineTracks() const
+{
+    return LibraryTiles::applySort(LibraryTiles::mergeWithoutRepeats(m_appFiles, m_deviceFiles, true), m_sort);
+}
+
+void AudioLibraryPageState::setWindowWidth(double width)
+{
+    if (qFuzzyCompare(m_width, width))
+        return;
+    m_width = width;
+    emit layoutChanged();
+}
+
+void AudioLibraryPageState::setWindowHeight(double height)
+{
+    if (qFuzzyCompare(m_height, height))
+        return;
+    m_height = height;
+    emit layoutChanged();
+}
+
+void AudioLibraryPageState::loadTracks(bool force) { detach(load(force), "loading the library's tracks"); }
+
+QCoro::Task<> AudioLibraryPageState::load(bool force)
+{
+    QPointer<AudioLibraryPageState> self(this);
+    const int generation = ++m_generation;
+    const auto latest = [self, generation] { return self && self->m_mounted && self->m_generation == generation; };
+    if (!m_loading) {
+        m_loading = true;
+        emit listsChanged();
+    }
+    storage::StorageService &storage = storage::StorageService::instance();
+    const QStringList quick = co_await storage.getDownloadedFiles(storage::MediaType::Audio);
+    if (!latest())
+        co_return;
+    m_appFiles = quick;
+    if (!quick.isEmpty())
+        m_loading = false;
+    republish();
+
+    const qint64 now = platform::Clock::instance().nowMs();
+    const bool rescan = force || !m_lastRescanMs || now - *m_lastRescanMs >= kRescanIntervalMs;
+    if (rescan) {
+        m_lastRescanMs = now;
+        co_await storage.rebuildDownloadedFilesList();
+    }
+    // The two lookups are quick here (the device scan answers at once on a desktop), so they run
+    // one after the other.
+    QStringList appFiles = co_await storage.getDownloadedFiles(storage::MediaType::Audio);
+    QStringList deviceFiles = co_await audio::DeviceAudioService::scan();
+    if (!latest())
+        co_return;
+    m_appFiles = appFiles;
+    m_deviceFiles = deviceFiles;
+    m_loading = false;
+    republish();
+    LibraryService::instance().pruneMissing([](const QString &path) { return QFileInfo::exists(path); });
+}
+
+QVariantList AudioLibraryPageState::recentPlays() const
+{
+    QVariantList rows;
+    const QList<PlayedEntry> recent = PlayHistoryService::instance().recent();
+    for (qsizetype i = 0; i < recent.size() && i < 20; ++i) {
+        const LibraryTrack &track = recent[i].track;
+        QString title = track.title.value_or(QString()).trimmed();
+        if (title.isEmpty())
+            title = track.isLocalFile() ? LibraryTiles::displayName(track.ref) : QStringLiteral("Audio");
+        rows.append(QVariantMap{{QStringLiteral("id"), track.id()},
+                                {QStringLiteral("title"), title},
+                                {QStringLiteral("artist"), track.artist.value_or(QString()).trimmed()}});
+    }
+    return rows;
+}
+
+bool AudioLibraryPageState::recentHasArtist() const
+{
+    const QList<PlayedEntry> recent = PlayHistoryService::instance().recent();
+    for (qsizetype i = 0; i < recent.size() && i < 20; ++i) {
+        if (!recent[i].track.artist.value_or(QString()).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QVariantList AudioLibraryPageState::favourites() const
+{
+    QVariantList rows;
+    for (const LibraryTrack &track : LibraryService::instance().favourites())
+        rows.append(trackRow(track));
+    return rows;
+}
+
+QVariantList AudioLibraryPageState::playlists() const
+{
+    QVariantList rows;
+    for (const AudioPlaylist &playlist : LibraryService::instance().playlists()) {
+        const qsizetype count = playlist.tracks.size();
+        const QString countText = count == 1 ? i18n::AudioPlayerStrings::get(QStringLiteral("track_count_one"))
+                                             : i18n::AudioPlayerStrings::get(QStringLiteral("tracks_count"))
+                                                   .replace(QStringLiteral("{count}"), QString::number(count));
+        rows.append(QVariantMap{{QStringLiteral("id"), playlist.id},
+                                {QStringLiteral("name"), playlist.name},
+                                {QStringLiteral("countText"), countText},
+                                {QStringLiteral("hue"), LibraryTiles::playlistHue(playlist.id)},
+                                {QStringLiteral("initial"), LibraryTiles::playlistInitial(playlist.name)}});
+    }
+    return rows;
+}
+
+bool AudioLibraryPageState::playbackActive() const
+{
+    return audio::AudioManager::exists() && audio::AudioManager::instance().playbackActive();
+}
+
+bool AudioLibraryPageState::isCurrentFile(const QString &path, int) const
+{
+    if (!audio::AudioManager::exists())
+        return false;
+    const std::optional<audio::MediaItem> &item = audio::AudioManager::instance().currentItem();
+    return item && LibraryTiles::matchesTrackMediaItem(*item, path);
+}
+
+bool AudioLibraryPageState::isCurrentFavourite(int index, int) const
+{
+    const QList<LibraryTrack> favourites = LibraryService::instance().favourites();
+    if (index < 0 || index >= favourites.size() || !audio::AudioManager::exists())
+        return false;
+    const std::optional<audio::MediaItem> &item = audio::AudioManager::instance().currentItem();
+    return item && LibraryTiles::matchesTrackMediaItem(*item, favourites.at(index));
+}
+
+bool AudioLibraryPageState::isFavouritePath(const QString &path, int) const
+{
+    return LibraryService::instance().isFavouritePath(path);
+}
+
+void AudioLibraryPageState::toggleFavouritePath(const QString &path) { LibraryService::instance().toggleFavouritePath(path); }
+
+void AudioLibraryPageState::toggleFavourite(int index)
+{
+    const QList<LibraryTrack> favourites = LibraryService::instance().favourites();
+    if (index >= 0 && index < favourites.size())
+        LibraryService::instance().toggleFavourite(favourites.at(index));
+}
+
+double AudioLibraryPageState::recentShelfHeight(double textScale) const
+{
+    return LibraryTiles::recentShelfHeight(textScale, recentHasArtist());
+}
+
+double AudioLibraryPageState::recommendationShelfHeight(double textScale) const
+{
+    return LibraryTiles::recommendationShelfHeight(textScale);
+}
+
+void AudioLibraryPageState::openPlayer(int index) { openPlayerOn(m_visible, index); }
+
+void AudioLibraryPageState::openPlayerOn(const QStringList &files, int index)
+{
+    if (index < 0 || index >= files.size())
+        return;
+    const QVariantMap properties{{QStringLiteral("file"), files.at(index)},
+                                 {QStringLiteral("playlist"), files},
+                                 {QStringLiteral("initialIndex"), index}};
+    shell::AppNavigator &navigator = shell::AppNavigator::instance();
+    // A library the player opened gives its place to the new player, so back returns to the
+    // earlier player and not to this page.
+    if (m_openedFromPlayer)
+        navigator.replace(QVariant(navigator.route(shell::Routes::audioPlayer)), properties);
+    else
+        navigator.pushRoute(shell::Routes::audioPlayer, properties);
+}
+
+void AudioLibraryPageState::openFavourite(int index)
+{
+    const QList<LibraryTrack> favourites = LibraryService::instance().favourites();
+    if (index < 0 || index >= favourites.size() || !audio::AudioManager::exists())
+        return;
+    const LibraryTrack track = favourites.at(index);
+    audio::AudioManager &engine = audio::AudioManager::instance();
+    if (!track.isLocalFile()) {
+        // The now-playing form shows what the engine plays, as it starts.
+        shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+                                                                               {QStringLiteral("playlist"), QStringList()},
+                                                                               {QStringLiteral("initialIndex"), 0}});
+        detach(engine.playTracks(favourites, int(index)), "playing a favourite");
+        return;
+    }
+    detach([](QPointer<AudioLibraryPageState> self, QList<LibraryTrack> tracks, int index) -> QCoro::Task<> {
+        co_await audio::AudioManager::instance().playTracks(tracks, index);
+        if (self && self->m_mounted)
+            shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer,
+                                                      {{QStringLiteral("file"), tracks.at(index).ref},
+                                                       {QStringLiteral("playlist"), QStringList()},
+                                                       {QStringLiteral("initialIndex"), 0}});
+    }(this, favourites, index), "playing a favourite");
+}
+
+void AudioLibraryPageState::showSnack(const QString &key)
+{
+    if (m_mounted)
+        shell::MessageBarHost::instance().show(i18n::AudioPlayerChromeStrings::get(key), 2000);
+}
+
+QCoro::Task<> AudioLibraryPageState::queueAction(QCoro::Task<bool> action, QString confirmationKey)
+{
+    QPointer<AudioLibraryPageState> self(this);
+    const bool added = co_await std::move(action);
+    if (added && self)
+        self->showSnack(confirmationKey);
+}
+
+void AudioLibraryPageState::playNextFile(const QString &path)
+{
+    if (audio::AudioManager::exists())
+        detach(queueAction(audio::AudioManager::instance().playNextFile(path), QStringLiteral("play_next_added")), "play next");
+}
+
+void AudioLibraryPageState::addFileToQueue(const QString &path)
+{
+    if (audio::AudioManager::exists())
+        detach(queueAction(audio::AudioManager::instance().addFileToQueue(path), QStringLiteral("queue_added")), "add to queue");
+}
+
+void AudioLibraryPageState::playNextFavourite(int index)
+{
+    const QList<LibraryTrack> favourites = LibraryService::instance().favourites();
+    if (index >= 0 && index < favourites.size() && audio::AudioManager::exists())
+        detach(queueAction(audio::AudioManager::instance().playNextTrack(favourites.at(index)), QStringLiteral("play_next_added")),
+               "play next");
+}
+
+void AudioLibraryPageState::addFavouriteToQueue(int index)
+{
+    const QList<LibraryTrack> favourites = LibraryService::instance().favourites();
+    if (index >= 0 && index < favourites.size() && audio::AudioManager::exists())
+        detach(queueAction(audio::AudioManager::instance().addTrackToQueue(favourites.at(index)), QStringLiteral("queue_added")),
+               "add to queue");
+}
+
+void AudioLibraryPageState::deleteTrackFile(const QString &path) { detach(deleteFile(path), "deleting a track's file"); }
+
+QCoro::Task<> AudioLibraryPageState::deleteFile(QString path)
+{
+    QPointer<AudioLibraryPageState> self(this);
+    if (!m_mounted)
+        co_return;
+    if (audio::AudioManager::exists()) {
+        audio::AudioManager &engine = audio::AudioManager::instance();
+        if (engine.currentFile() && LibraryTiles::sameAudioPath(*engine.currentFile(), path)) {
+            try {
+                co_await engine.stop();
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    // Only the product's own folders: a favourite pulled from the cloud may name any file.
+    const platform::Status deleted = storage::StorageService::instance().deleteFile(path);
+    if (!self)
+        co_return;
+    if (!deleted.ok()) {
+        if (self->m_mounted)
+            shell::MessageBarHost::instance().show(QStringLiteral("Could not delete file: ") + deleted.error().message, 3000);
+        co_return;
+    }
+    co_await self->load(true);
+    if (self && self->m_mounted)
+        shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("delete")), 2000);
+}
+
+void AudioLibraryPageState::renamePlaylist(const QString &id, const QString &name) { LibraryService::instance().renamePlaylist(id, name); }
+
+void AudioLibraryPageState::deletePlaylist(const QString &id) { LibraryService::instance().deletePlaylist(id); }
+
+void AudioLibraryPageState::removeRecentQueryFromHome(const QString &query)
+{
+    OnlineSearchHistory::removeOne(platform::PrefsStore::instance(), query);
+    m_recentQueries = OnlineSearchHistory::read(platform::PrefsStore::instance());
+    emit recentQueriesChanged();
+}
+
+void AudioLibraryPageState::clearRecentQueriesFromHome()
+{
+    OnlineSearchHistory::clear(platform::PrefsStore::instance());
+    m_recentQueries.clear();
+    emit recentQueriesChanged();
+}
+
+void AudioLibraryPageState::playRecommendationSeed(const QString &) { standIn("AudioLibraryPageState::playRecommendationSeed"); }
+
+void AudioLibraryPageState::playHistoryEntry(int) { standIn("AudioLibraryPageState::playHistoryEntry"); }
+
+void AudioLibraryPageState::showLibrarySearch() { standIn("showLibrarySearchSheet"); }
+
+void AudioLibraryPageState::showAddUrlSheet() { standIn("showAddUrlSheet"); }
+
+void AudioLibraryPageState::openPlaylist(const QString &id)
+{
+    shell::AppNavigator::instance().push(QVariant(QUrl(QStringLiteral("qrc:/Corvane/Library/qml/PlaylistDetailPage.qml"))),
+                                         {{QStringLiteral("playlistId"), id}, {QStringLiteral("knownFiles"), allFiles()}});
+}
+
+} // namespace corvane::library

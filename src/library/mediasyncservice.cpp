@@ -1,0 +1,239 @@
+#include "library/mediasyncservice.h"
+
+#include "library/libraryservice.h"
+#include "library/logging.h"
+#include "library/playhistoryservice.h"
+#include "platform/clouddocs.h"
+#include "platform/prefsstore.h"
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+
+namespace corvane::library {
+
+namespace {
+
+struct Target {
+    platform::CloudDocs *docs = nullptr;
+    QString path;
+};
+
+// The preconditions of every push and pull: the switch (absent: on), a store, a signed-in user.
+std::optional<Target> target(QLatin1StringView toggle, const char *collection)
+{
+    MediaSyncService::Services &s = MediaSyncService::services();
+    if (s.prefs && !s.prefs->getBool(toggle).value_or(true))
+        return std::nullopt;
+    platform::CloudDocs *docs = s.docs ? s.docs() : nullptr;
+    if (!docs)
+        return std::nullopt;
+    const std::optional<QString> uid = s.uid ? s.uid() : std::nullopt;
+    if (!uid || uid->isEmpty())
+        return std::nullopt;
+    return Target{docs, QLatin1String(collection) + QLatin1Char('/') + *uid};
+}
+
+QCoro::Task<bool> push(Target to, QJsonObject data, const char *done, const char *failed)
+{
+    const QStringList serverTimes{QStringLiteral("updatedAt")};
+    QCoro::Task<platform::CloudDocsStatus> write = to.docs->merge(to.path, data, serverTimes, MediaSyncService::kTimeoutMs);
+    const platform::CloudDocsStatus written = co_await std::move(write);
+    if (!written.ok()) {
+        qCWarning(lcLibrary).noquote() << QLatin1String(failed) + written.error().code + QLatin1Char(' ') + written.error().message;
+        co_return false;
+    }
+    qCInfo(lcLibrary).noquote() << QLatin1String(done);
+    co_return true;
+}
+
+// The document's data, none for no document; an error text when the read failed.
+struct Pulled {
+    std::optional<QJsonObject> data;
+    QString error;
+};
+
+QCoro::Task<Pulled> read(Target from)
+{
+    const auto got = co_await from.docs->get(from.path, MediaSyncService::kTimeoutMs);
+    if (!got.ok())
+        co_return Pulled{std::nullopt, got.error().code + QLatin1Char(' ') + got.error().message};
+    co_return Pulled{got.value(), {}};
+}
+
+// An array field: missing or null is empty, anything else but an array fails the pull.
+std::optional<QJsonArray> arrayField(const QJsonObject &data, const QString &name)
+{
+    const QJsonValue value = data.value(name);
+    if (value.isUndefined() || value.isNull())
+        return QJsonArray();
+    if (!value.isArray())
+        return std::nullopt;
+    return value.toArray();
+}
+
+std::optional<QJsonObject> mapField(const QJsonObject &data, const QString &name)
+{
+    const QJsonValue value = data.value(name);
+    if (value.isUndefined() || value.isNull())
+        return QJsonObject();
+    if (!value.isObject())
+        return std::nullopt;
+    return value.toObject();
+}
+
+void logFailure(const char *prefix, const QString &error) { qCWarning(lcLibrary).noquote() << QLatin1String(prefix) + error; }
+
+} // namespace
+
+MediaSyncService::Services &MediaSyncService::services()
+{
+    static Services s;
+    return s;
+}
+
+void MediaSyncService::setServices(Services s) { services() = std::move(s); }
+
+QCoro::Task<bool> MediaSyncService::pushLibrary()
+{
+    const std::optional<Target> to = target(kLibrarySwitch, "userLibrary");
+    if (!to || !services().library)
+        co_return true;
+    services().library->initialize();
+    co_return co_await push(*to, services().library->exportForSync(), "[MediaSync] Pushed audio library",
+                            "[MediaSync] Library push error: ");
+}
+
+QCoro::Task<bool> MediaSyncService::pushPlayHistory()
+{
+    const std::optional<Target> to = target(kHistorySwitch, "userPlayHistory");
+    if (!to || !services().history)
+        co_return true;
+    services().history->ensureLoaded();
+    co_return co_await push(*to, services().history->exportForSync(), "[MediaSync] Pushed play history",
+                            "[MediaSync] Play-history push error: ");
+}
+
+QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
+{
+    const std::optional<Target> to = target(kLibrarySwitch, "userVideoPlaylists");
+    if (!to)
+        co_return true;
+    if (!services().videoPlaylists.exportForSync) {
+        qCDebug(lcLibrary) << "stand-in: OnlineVideoPlaylistService::exportForSync";
+        co_return true;
+    }
+    const QJsonObject data{{QStringLiteral("playlists"), services().videoPlaylists.exportForSync()}};
+    co_return co_await push(*to, data, "[MediaSync] Pushed video playlists", "[MediaSync] Video-playlist push error: ");
+}
+
+QCoro::Task<bool> MediaSyncService::pullLibrary()
+{
+    const char *failed = "[MediaSync] Library pull error: ";
+    const std::optional<Target> from = target(kLibrarySwitch, "userLibrary");
+    if (!from || !services().library)
+        co_return true;
+    services().library->initialize();
+    const Pulled pulled = co_await read(*from);
+    if (!pulled.error.isEmpty()) {
+        logFailure(failed, pulled.error);
+        co_return false;
+    }
+    if (!pulled.data || pulled.data->isEmpty())
+        co_return true;
+    const std::optional<QJsonArray> favourites = arrayField(*pulled.data, QStringLiteral("favourites"));
+    const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
+    if (!favourites || !playlists) {
+        logFailure(failed, QStringLiteral("\"favourites\" and \"playlists\" must be arrays"));
+        co_return false;
+    }
+    services().library->applyRemoteSync(*favourites, *playlists);
+    qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged audio library";
+    co_return true;
+}
+
+QCoro::Task<bool> MediaSyncService::pullPlayHistory()
+{
+    const char *failed = "[MediaSync] Play-history pull error: ";
+    const std::optional<Target> from = target(kHistorySwitch, "userPlayHistory");
+    if (!from || !services().history)
+        co_return true;
+    const Pulled pulled = co_await read(*from);
+    if (!pulled.error.isEmpty()) {
+        logFailure(failed, pulled.error);
+        co_return false;
+    }
+    if (!pulled.data || pulled.data->isEmpty())
+        co_return true;
+    const std::optional<QJsonObject> artists = mapField(*pulled.data, QStringLiteral("artists"));
+    const std::optional<QJsonArray> recent = arrayField(*pulled.data, QStringLiteral("recent"));
+    if (!artists || !recent) {
+        logFailure(failed, QStringLiteral("\"artists\" must be a map and \"recent\" an array"));
+        co_return false;
+    }
+    try {
+        co_await services().history->applyRemoteSync(*artists, *recent);
+    } catch (const std::exception &e) {
+        logFailure(failed, QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged play history";
+    co_return true;
+}
+
+QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
+{
+    const char *failed = "[MediaSync] Video-playlist pull error: ";
+    const std::optional<Target> from = target(kLibrarySwitch, "userVideoPlaylists");
+    if (!from)
+        co_return true;
+    if (!services().videoPlaylists.applyRemoteSync) {
+        qCDebug(lcLibrary) << "stand-in: OnlineVideoPlaylistService::applyRemoteSync";
+        co_return true;
+    }
+    const Pulled pulled = co_await read(*from);
+    if (!pulled.error.isEmpty()) {
+        logFailure(failed, pulled.error);
+        co_return false;
+    }
+    if (!pulled.data || pulled.data->isEmpty())
+        co_return true;
+    const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
+    if (!playlists) {
+        logFailure(failed, QStringLiteral("\"playlists\" must be an array"));
+        co_return false;
+    }
+    try {
+        co_await services().videoPlaylists.applyRemoteSync(*playlists);
+    } catch (const std::exception &e) {
+        logFailure(failed, QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged video playlists";
+    co_return true;
+}
+
+QCoro::Task<bool> MediaSyncService::pushAll()
+{
+    // Started together; each handles its own failure.
+    QCoro::Task<bool> library = pushLibrary();
+    QCoro::Task<bool> history = pushPlayHistory();
+    QCoro::Task<bool> videos = pushVideoPlaylists();
+    const bool a = co_await std::move(library);
+    const bool b = co_await std::move(history);
+    const bool c = co_await std::move(videos);
+    co_return a && b && c;
+}
+
+QCoro::Task<bool> MediaSyncService::pullAll()
+{
+    QCoro::Task<bool> library = pullLibrary();
+    QCoro::Task<bool> history = pullPlayHistory();
+    QCoro::Task<bool> videos = pullVideoPlaylists();
+    const bool a = co_await std::move(library);
+    const bool b = co_await std::move(history);
+    const bool c = co_await std::move(videos);
+    co_return a && b && c;
+}
+
+} // namespace corvane::library

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace corvane::platform {
+class CloudDocs;
+class PrefsStore;
+}
+
+namespace corvane::library {
+
+class LibraryService;
+class PlayHistoryService;
+
+// The online-video playlists of the saved links, as far as cloud sync needs them.
+struct VideoPlaylistSync {
+    std::function<QJsonArray()> exportForSync;
+    std::function<QCoro::Task<>(QJsonArray remote)> applyRemoteSync;
+};
+
+// Copies the audio library, the play history and the online-video playlists between this machine
+// and the signed-in user's cloud documents (userLibrary, userPlayHistory, userVideoPlaylists). A push
+// merges the local record into the document; a pull hands the document to the owning service's
+// merge. Every operation ends normally, with at most one console line; a switched-off sync switch,
+// no store or nobody signed in ends it silently. The services call the pushes after each save; the
+// account service runs the full sync.
+class MediaSyncService {
+public:
+    static constexpr QLatin1StringView kLibrarySwitch{"sync_toggle_library"};
+    static constexpr QLatin1StringView kHistorySwitch{"sync_toggle_play_history"};
+    static constexpr int kTimeoutMs = 8000;
+
+    struct Services {
+        platform::PrefsStore *prefs = nullptr;
+        LibraryService *library = nullptr;
+        PlayHistoryService *history = nullptr;
+        // The store of the default cloud app (none: not set up) and the signed-in user's id.
+        std::function<platform::CloudDocs *()> docs;
+        std::function<std::optional<QString>()> uid;
+        VideoPlaylistSync videoPlaylists;
+    };
+
+    static void setServices(Services services);
+    static Services &services();
+
+    // Each answers false only when it tried and failed.
+    static QCoro::Task<bool> pushLibrary();
+    static QCoro::Task<bool> pushPlayHistory();
+    static QCoro::Task<bool> pushVideoPlaylists();
+    static QCoro::Task<bool> pullLibrary();
+    static QCoro::Task<bool> pullPlayHistory();
+    static QCoro::Task<bool> pullVideoPlaylists();
+    // The three together; false when any of them failed.
+    static QCoro::Task<bool> pushAll();
+    static QCoro::Task<bool> pullAll();
+};
+
+} // namespace corvane::library

@@ -1,0 +1,124 @@
+#include "library/nowplayingsidepanelstate.h"
+
+#include "audio/audiomanager.h"
+#include "library/audioplayerscreenstate.h"
+#include "library/detachedtask.h"
+#include "library/logging.h"
+#include "shell/appnavigator.h"
+
+namespace corvane::library {
+
+namespace {
+
+audio::AudioManager *engine() { return audio::AudioManager::exists() ? &audio::AudioManager::instance() : nullptr; }
+
+} // namespace
+
+NowPlayingSidePanelState::NowPlayingSidePanelState(QObject *parent)
+    : QObject(parent)
+{
+    audio::AudioManager *manager = engine();
+    if (!manager)
+        return;
+    m_active = manager->playbackActive();
+    m_positionMs = manager->position();
+    m_durationMs = manager->duration().value_or(0);
+    connect(manager, &audio::AudioManager::currentItemChanged, this, &NowPlayingSidePanelState::itemChanged);
+    connect(manager, &audio::AudioManager::playbackActiveChanged, this, [this](bool active) {
+        if (m_active == active)
+            return;
+        m_active = active;
+        emit activeChanged();
+    });
+    connect(manager, &audio::AudioManager::positionChanged, this, [this](qint64 ms) {
+        m_positionMs = std::max<qint64>(0, ms);
+        emit timesChanged();
+    });
+    connect(manager, &audio::AudioManager::durationChanged, this, [this](qint64 ms) {
+        m_durationMs = std::max<qint64>(0, ms);
+        emit timesChanged();
+    });
+}
+
+bool NowPlayingSidePanelState::hasItem() const
+{
+    const audio::AudioManager *manager = engine();
+    return manager && manager->currentItem().has_value();
+}
+
+QString NowPlayingSidePanelState::title() const
+{
+    const audio::AudioManager *manager = engine();
+    // Blank: the view shows its unknown-track text.
+    return manager && manager->currentItem() ? manager->currentItem()->title.trimmed() : QString();
+}
+
+QString NowPlayingSidePanelState::artist() const
+{
+    const audio::AudioManager *manager = engine();
+    return manager && manager->currentItem() ? manager->currentItem()->artist.trimmed() : QString();
+}
+
+QString NowPlayingSidePanelState::artSource() const
+{
+    const audio::AudioManager *manager = engine();
+    if (!manager || !manager->currentItem())
+        return {};
+    return AudioPlayerScreenState::artSourceFor(manager->currentArtBytes(), manager->currentItem()->artUri.toString());
+}
+
+double NowPlayingSidePanelState::fraction() const
+{
+    if (m_durationMs <= 0)
+        return 0.0;
+    return std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0);
+}
+
+void NowPlayingSidePanelState::previous()
+{
+    if (audio::AudioManager *manager = engine())
+        detach(manager->skipToPrevious(), "a now-playing control");
+}
+
+void NowPlayingSidePanelState::playPause()
+{
+    audio::AudioManager *manager = engine();
+    if (!manager)
+        return;
+    if (m_active)
+        manager->pause();
+    else
+        detach(manager->play(), "a now-playing control");
+}
+
+void NowPlayingSidePanelState::next()
+{
+    if (audio::AudioManager *manager = engine())
+        detach(manager->skipToNext(), "a now-playing control");
+}
+
+void NowPlayingSidePanelState::openFullPlayer()
+{
+    const audio::AudioManager *manager = engine();
+    if (!manager || !manager->currentItem())
+        return;
+    const bool tracks = manager->hasTrackQueue();
+    const QString file = tracks ? QString() : manager->currentFile().value_or(QString());
+    const QStringList playlist = tracks ? QStringList() : manager->playlistSnapshot();
+    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), file},
+                                                                           {QStringLiteral("playlist"), playlist},
+                                                                           {QStringLiteral("initialIndex"), manager->currentIndex()}});
+}
+
+QString NowPlayingSidePanelState::fmt(qint64 ms)
+{
+    const qint64 total = std::max<qint64>(0, ms) / 1000;
+    const qint64 hours = total / 3600;
+    const qint64 minutes = (total / 60) % 60;
+    const qint64 seconds = total % 60;
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(total / 60).arg(seconds, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace corvane::library

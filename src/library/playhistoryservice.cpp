@@ -1,0 +1,326 @@
+#include "library/playhistoryservice.h"
+
+#include "audio/audiomanager.h"
+#include "library/logging.h"
+#include "library/playhistorykeys.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane::library {
+
+namespace {
+
+PlayHistoryService *g_instance = nullptr;
+
+void pushPlayHistoryStandIn() { qCDebug(lcLibrary) << "stand-in: MediaSyncService::pushPlayHistory"; }
+
+// A number field: absent or null gives the default, a number its integer part, anything else none.
+std::optional<qint64> readCount(const QJsonObject &object, const QString &key, qint64 absent)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return absent;
+    if (!value.isDouble())
+        return std::nullopt;
+    return qint64(std::trunc(value.toDouble()));
+}
+
+std::optional<QString> trimmedOrNone(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+QJsonObject PlayedEntry::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("track"), track.toJson());
+    object.insert(QStringLiteral("at"), double(at));
+    object.insert(QStringLiteral("n"), double(n));
+    return object;
+}
+
+std::optional<PlayedEntry> PlayedEntry::fromJson(const QJsonObject &object)
+{
+    const QJsonValue track = object.value(QStringLiteral("track"));
+    if (!track.isObject())
+        return std::nullopt;
+    const std::optional<LibraryTrack> parsed = LibraryTrack::fromJson(track.toObject());
+    const std::optional<qint64> at = readCount(object, QStringLiteral("at"), 0);
+    const std::optional<qint64> n = readCount(object, QStringLiteral("n"), 1);
+    if (!parsed || !at || !n)
+        return std::nullopt;
+    return PlayedEntry{*parsed, *at, *n};
+}
+
+PlayHistoryService::PlayHistoryService(platform::PrefsStore &prefs, QObject *parent)
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_push(&pushPlayHistoryStandIn)
+{
+}
+
+PlayHistoryService::~PlayHistoryService()
+{
+    QObject::disconnect(m_subscription);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+PlayHistoryService &PlayHistoryService::instance()
+{
+    if (!g_instance) {
+        static PlayHistoryService fallback(platform::PrefsStore::instance());
+        return fallback;
+    }
+    return *g_instance;
+}
+
+void PlayHistoryService::setInstance(PlayHistoryService *service) { g_instance = service; }
+
+// The preferences answer from memory, so loading is done before anyone can ask for the history:
+// no caller sees (or pushes) an empty list while it loads.
+void PlayHistoryService::ensureLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_recent.clear();
+    for (const QString &text : m_prefs.getStringList(kHistoryKey).value_or(QStringList())) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+        if (!document.isObject())
+            continue;
+        if (std::optional<PlayedEntry> entry = PlayedEntry::fromJson(document.object()))
+            m_recent.append(*entry);
+    }
+    m_artists.clear();
+    const QString affinity = m_prefs.getString(kAffinityKey).value_or(QString());
+    if (!affinity.isEmpty()) {
+        const QJsonDocument document = QJsonDocument::fromJson(affinity.toUtf8());
+        const QJsonObject object = document.object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.value().isDouble())
+                m_artists.insert(it.key(), qint64(std::trunc(it.value().toDouble())));
+        }
+    }
+}
+
+QCoro::Task<> PlayHistoryService::bootstrap()
+{
+    ensureLoaded();
+    if (audio::AudioManager::exists())
+        attach(audio::AudioManager::instance());
+    co_return;
+}
+
+void PlayHistoryService::attach(audio::AudioManager &engine)
+{
+    ensureLoaded();
+    QObject::disconnect(m_subscription);
+    m_subscription = connect(&engine, &audio::AudioManager::currentItemChanged, this,
+                             [this, engine = &engine] { handleMediaItem(engine->currentItem()); });
+    handleMediaItem(engine.currentItem());
+}
+
+void PlayHistoryService::handleMediaItem(const std::optional<audio::MediaItem> &item)
+{
+    if (!item)
+        return;
+    const QString id = item->id.trimmed();
+    if (id.isEmpty() || id == m_lastRecordedId)
+        return;
+    const std::optional<LibraryTrack> track = trackFromMediaItem(*item);
+    if (!track)
+        return;
+    m_lastRecordedId = id;
+    record(*track);
+}
+
+std::optional<LibraryTrack> PlayHistoryService::trackFromMediaItem(const audio::MediaItem &item)
+{
+    std::optional<LibraryTrackKind> kind = kindFromName(item.extras.value(QStringLiteral("kind")).toString());
+    QString ref = item.extras.value(QStringLiteral("url")).toString().trimmed();
+    if (!kind || ref.isEmpty()) {
+        static const std::pair<QLatin1StringView, LibraryTrackKind> prefixes[] = {
+            {QLatin1StringView("yt:"), LibraryTrackKind::Youtube},
+            {QLatin1StringView("url:"), LibraryTrackKind::DirectUrl},
+            {QLatin1StringView("local:"), LibraryTrackKind::LocalFile},
+        };
+        for (const auto &[prefix, prefixKind] : prefixes) {
+            if (item.id.startsWith(prefix)) {
+                if (!kind)
+                    kind = prefixKind;
+                if (ref.isEmpty())
+                    ref = item.id.mid(prefix.size());
+                break;
+            }
+        }
+    }
+    if (!kind || ref.isEmpty())
+        return std::nullopt;
+    LibraryTrack track;
+    track.kind = *kind;
+    track.ref = ref;
+    track.title = trimmedOrNone(item.title);
+    track.artist = trimmedOrNone(item.artist);
+    const QString art = item.artUri.toString();
+    if (art.startsWith(QLatin1String("http://")) || art.startsWith(QLatin1String("https://")))
+        track.artworkUrl = art;
+    return track;
+}
+
+void PlayHistoryService::record(const LibraryTrack &track)
+{
+    const qint64 now = platform::Clock::instance().now().toMSecsSinceEpoch();
+    qint64 count = 1;
+    const QString id = track.id();
+    for (qsizetype i = 0; i < m_recent.size(); ++i) {
+        if (m_recent[i].track.id() == id) {
+            count = m_recent[i].n + 1;
+            m_recent.removeAt(i);
+            break;
+        }
+    }
+    m_recent.prepend(PlayedEntry{track, now, count});
+    if (m_recent.size() > kMaxRecent)
+        m_recent.resize(kMaxRecent);
+    const QString artist = normalizeArtist(track.artist.value_or(QString()));
+    if (!artist.isEmpty())
+        m_artists[artist] += 1;
+    save();
+    emit changed();
+}
+
+void PlayHistoryService::save()
+{
+    QStringList texts;
+    texts.reserve(m_recent.size());
+    for (const PlayedEntry &entry : std::as_const(m_recent))
+        texts.append(QString::fromUtf8(QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact)));
+    m_prefs.setStringList(kHistoryKey, texts);
+    QJsonObject artists;
+    for (auto it = m_artists.cbegin(); it != m_artists.cend(); ++it)
+        artists.insert(it.key(), double(it.value()));
+    m_prefs.setString(kAffinityKey, QString::fromUtf8(QJsonDocument(artists).toJson(QJsonDocument::Compact)));
+    if (!m_applyingRemote && m_push)
+        m_push();
+}
+
+QMap<QString, double> PlayHistoryService::normalizedAffinity() const
+{
+    QMap<QString, double> result;
+    qint64 largest = 0;
+    for (qint64 count : m_artists)
+        largest = std::max(largest, count);
+    if (largest <= 0)
+        return result;
+    for (auto it = m_artists.cbegin(); it != m_artists.cend(); ++it) {
+        const QString key = looseArtistKey(it.key());
+        if (key.isEmpty())
+            continue;
+        const double value = double(it.value()) / double(largest);
+        if (!result.contains(key) || result.value(key) < value)
+            result.insert(key, value);
+    }
+    return result;
+}
+
+QJsonObject PlayHistoryService::exportForSync() const
+{
+    QJsonArray recent;
+    for (const PlayedEntry &entry : m_recent)
+        recent.append(entry.toJson());
+    QJsonObject artists;
+    for (auto it = m_artists.cbegin(); it != m_artists.cend(); ++it)
+        artists.insert(it.key(), double(it.value()));
+    return QJsonObject{{QStringLiteral("recent"), recent}, {QStringLiteral("artists"), artists}};
+}
+
+QCoro::Task<> PlayHistoryService::applyRemoteSync(QJsonObject remoteArtists, QJsonArray remoteEntries)
+{
+    ensureLoaded();
+    m_applyingRemote = true;
+    bool changedAny = false;
+    // By track id, in list order; a later duplicate takes the place of an earlier one.
+    QList<PlayedEntry> merged;
+    QHash<QString, qsizetype> index;
+    for (const PlayedEntry &entry : std::as_const(m_recent)) {
+        const QString id = entry.track.id();
+        if (index.contains(id)) {
+            merged[index.value(id)] = entry;
+        } else {
+            index.insert(id, merged.size());
+            merged.append(entry);
+        }
+    }
+    for (const QJsonValue &element : remoteEntries) {
+        if (!element.isObject())
+            continue;
+        const std::optional<PlayedEntry> remote = PlayedEntry::fromJson(element.toObject());
+        if (!remote)
+            continue;
+        changedAny = true;
+        const QString id = remote->track.id();
+        if (!index.contains(id)) {
+            index.insert(id, merged.size());
+            merged.append(*remote);
+            continue;
+        }
+        PlayedEntry &local = merged[index.value(id)];
+        local = PlayedEntry{remote->at > local.at ? remote->track : local.track, std::max(local.at, remote->at),
+                            std::max(local.n, remote->n)};
+    }
+    std::stable_sort(merged.begin(), merged.end(), [](const PlayedEntry &a, const PlayedEntry &b) { return a.at > b.at; });
+    if (merged.size() > kMaxRecent)
+        merged.resize(kMaxRecent);
+    m_recent = merged;
+    for (auto it = remoteArtists.begin(); it != remoteArtists.end(); ++it) {
+        if (!it.value().isDouble())
+            continue;
+        const qint64 count = qint64(std::trunc(it.value().toDouble()));
+        if (count > m_artists.value(it.key(), 0)) {
+            m_artists.insert(it.key(), count);
+            changedAny = true;
+        }
+    }
+    if (changedAny)
+        save();
+    m_applyingRemote = false;
+    if (changedAny)
+        emit changed();
+    co_return;
+}
+
+QString PlayHistoryService::looseArtistKey(const QString &artist) { return PlayHistoryKeys::looseArtistKey(artist); }
+
+QString PlayHistoryService::normalizeArtist(const QString &artist)
+{
+    static const QRegularExpression topic(QStringLiteral("\\s*-\\s*topic$"));
+    static const QRegularExpression vevo(QStringLiteral("\\s+vevo$"));
+    static const QRegularExpression host(QStringLiteral("^[a-z0-9.-]+\\.[a-z]{2,}$"));
+    static const QSet<QString> placeholders{
+        QStringLiteral("youtube"), QStringLiteral("youtube audio"), QStringLiteral("online audio"),
+        QStringLiteral("streaming"), QStringLiteral("vevo"), QStringLiteral("topic"), QStringLiteral("various artists"),
+        QStringLiteral("unknown"), QStringLiteral("unknown artist")};
+    QString name = artist.trimmed().toLower();
+    if (name.isEmpty())
+        return {};
+    name.remove(topic);
+    name.remove(vevo);
+    name = name.trimmed();
+    if (placeholders.contains(name) || host.match(name).hasMatch())
+        return {};
+    return name;
+}
+
+} // namespace corvane::library

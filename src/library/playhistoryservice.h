@@ -1,0 +1,96 @@
+#pragma once
+
+#include "library/librarytrack.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace corvane::platform {
+class PrefsStore;
+}
+namespace corvane::audio {
+class AudioManager;
+struct MediaItem;
+}
+
+namespace corvane::library {
+
+// One row of the play history: a track as last played, when, and how often.
+struct PlayedEntry {
+    LibraryTrack track;
+    qint64 at = 0;
+    qint64 n = 1;
+
+    QJsonObject toJson() const;
+    // None for an element without a track or with a number field of the wrong type.
+    static std::optional<PlayedEntry> fromJson(const QJsonObject &object);
+};
+
+// What the user listens to: the 50 most recent distinct tracks and a play count per artist. It
+// follows the audio engine's current item by itself, so no screen reports plays; the library's home
+// feed and radio read it, and cloud sync exports and merges it. changed() follows every change.
+class PlayHistoryService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QLatin1StringView kHistoryKey{"corvane_play_history_v1"};
+    static constexpr QLatin1StringView kAffinityKey{"corvane_artist_affinity_v1"};
+    static constexpr int kMaxRecent = 50;
+
+    explicit PlayHistoryService(platform::PrefsStore &prefs, QObject *parent = nullptr);
+    ~PlayHistoryService() override;
+
+    static PlayHistoryService &instance();
+    static void setInstance(PlayHistoryService *service);
+
+    // Asks the cloud copy to follow a save.
+    void setPushHook(std::function<void()> push) { m_push = std::move(push); }
+
+    // Loads, then follows the running engine (none: records nothing); a second call re-attaches.
+    QCoro::Task<> bootstrap();
+    void attach(audio::AudioManager &engine);
+    void ensureLoaded();
+
+    QList<PlayedEntry> recent() const { return m_recent; }
+    QMap<QString, qint64> artists() const { return m_artists; }
+    // Loose artist key to count over the largest count, in (0, 1].
+    QMap<QString, double> normalizedAffinity() const;
+    QJsonObject exportForSync() const;
+    // Merges a pulled history without asking for a push; bad elements are skipped one by one.
+    QCoro::Task<> applyRemoteSync(QJsonObject remoteArtists, QJsonArray remoteEntries);
+    bool applyingRemote() const { return m_applyingRemote; }
+
+    // Records the item when it names a library track other than the one recorded last.
+    void handleMediaItem(const std::optional<audio::MediaItem> &item);
+
+    static QString looseArtistKey(const QString &artist);
+    // The artist map's key: "- Topic" and " VEVO" endings and placeholder or host-like names dropped.
+    static QString normalizeArtist(const QString &artist);
+    static std::optional<LibraryTrack> trackFromMediaItem(const audio::MediaItem &item);
+
+signals:
+    void changed();
+
+private:
+    void record(const LibraryTrack &track);
+    void save();
+
+    platform::PrefsStore &m_prefs;
+    std::function<void()> m_push;
+    bool m_loaded = false;
+    bool m_applyingRemote = false;
+    QList<PlayedEntry> m_recent;
+    QMap<QString, qint64> m_artists;
+    QMetaObject::Connection m_subscription;
+    std::optional<QString> m_lastRecordedId;
+};
+
+} // namespace corvane::library

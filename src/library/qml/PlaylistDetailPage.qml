@@ -1,0 +1,111 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Shell
+import Corvane.Library
+
+// One playlist: its local files that exist, then its online tracks; tapping plays from there.
+Page {
+    id: page
+    objectName: "playlistDetailPage"
+    property string playlistId: ""
+    property var knownFiles: []
+    readonly property alias detailState: detail
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
+    readonly property color foreground: page.dark ? "white" : "#121212"
+    readonly property color accent: ThemeColorService.accent
+
+    PlaylistDetailPageState {
+        id: detail
+        playlistId: page.playlistId
+        knownFiles: page.knownFiles
+    }
+
+    background: Rectangle { color: page.dark ? "#101010" : "#FAFAFA" }
+
+    header: ToolBar {
+        topPadding: Insets.top
+        background: Item {}
+        RowLayout {
+            anchors.fill: parent
+            CtrlBtn {
+                codePoint: 0xe5c4
+                color: page.foreground
+                onTapped: if (page.StackView.view) page.StackView.view.pop()
+            }
+            Label {
+                objectName: "playlistTitle"
+                Layout.fillWidth: true
+                text: detail.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.bold: true
+                font.pixelSize: 20
+                color: page.foreground
+            }
+        }
+    }
+
+    EmptyState {
+        objectName: "playlistEmpty"
+        visible: detail.localFiles.length === 0 && detail.onlineTracks.length === 0
+        anchors.centerIn: parent
+        width: parent.width - 48
+        codePoint: 0xe03d
+        title: Catalog.text("audio_player", "no_playlists")
+        message: Catalog.text("audio_player", "no_playlists_hint")
+        accent: page.accent
+        foreground: page.foreground
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.height
+        clip: true
+        Column {
+            id: column
+            width: parent.width
+            Repeater {
+                model: detail.localFiles
+                LibraryTrackTile {
+                    id: localTile
+                    required property string modelData
+                    required property int index
+                    width: column.width
+                    title: detail.fallbackTitle(localTile.modelData)
+                    showFavourite: true
+                    favourite: detail.isFavouritePath(localTile.modelData, detail.revision)
+                    canDelete: false
+                    onFavouriteToggled: detail.toggleFavouritePath(localTile.modelData)
+                    showDownloadedBadge: detail.fromLinks
+                    accent: page.accent
+                    foreground: page.foreground
+                    onClicked: detail.openLocal(localTile.index)
+                    onPlayNext: detail.playNextLocal(localTile.index)
+                    onAddToQueue: detail.addLocalToQueue(localTile.index)
+                }
+            }
+            Repeater {
+                model: detail.onlineTracks
+                LibraryTrackTile {
+                    id: onlineTile
+                    required property var modelData
+                    required property int index
+                    width: column.width
+                    title: onlineTile.modelData.title
+                    subtitle: onlineTile.modelData.subtitle
+                    online: true
+                    youtube: onlineTile.modelData.youtube
+                    trackId: onlineTile.modelData.id
+                    accent: page.accent
+                    foreground: page.foreground
+                    onClicked: detail.openOnline(onlineTile.index)
+                    onPlayNext: detail.playNextOnline(onlineTile.index)
+                    onAddToQueue: detail.addOnlineToQueue(onlineTile.index)
+                }
+            }
+        }
+    }
+}

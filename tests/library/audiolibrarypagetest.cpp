@@ -1,0 +1,386 @@
+#include "audio/audiomanager.h"
+#include "i18n/applocale.h"
+#include "library/install.h"
+#include "library/onlinesearchhistory.h"
+#include "library/nowplayingsidepanelstate.h"
+#include "platform/mpvmediaplayer.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "shell/appnavigator.h"
+#include "storage/storageservice.h"
+#include "support/awaittask.h"
+#include "support/mediafixtures.h"
+#include "support/quickitems.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+
+using namespace corvane;
+using library::LibraryTrack;
+
+namespace {
+
+using testsupport::findItem;
+using testsupport::findText;
+
+// The program's root reduced to its navigator.
+const char kRoot[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Corvane.Shell
+ApplicationWindow {
+    width: 800; height: 500; visible: true
+    property alias navigator: navigator
+    function reset() { navigator.pop(null) }
+    Connections {
+        target: AppNavigator
+        function onPushRequested(page, properties) { AppNavigator.reportPushed(navigator.push(page, properties)) }
+        function onPopRequested() { if (navigator.depth > 1) navigator.pop() }
+        function onReplaceRequested(page, properties) { navigator.replace(page, properties) }
+    }
+    StackView {
+        id: navigator
+        objectName: "navigator"
+        anchors.fill: parent
+        initialItem: Item { objectName: "start" }
+    }
+}
+)";
+
+QStringList texts(QQuickItem *root, const QString &objectName)
+{
+    QStringList found;
+    testsupport::findItem(root, objectName, [&found](QQuickItem *item) {
+        if (item->isVisible())
+            found.append(item->property("text").toString());
+        return false;
+    });
+    return found;
+}
+
+} // namespace
+
+// The audio library screen in a window over real storage folders and the engine on silent
+// output: its lists, tabs, layout, the playing tile and the player it opens.
+class AudioLibraryPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void homeFeedShowsFilesAndRecentPlays();
+    void layoutFollowsTheWindow_data();
+    void layoutFollowsTheWindow();
+    void tabsAndSort();
+    void playingFileIsMarked();
+    void playerOpenedFromThePlayerTakesItsPlace();
+    void sidePanelOpensThePlaybackInProgress();
+    void playlistScreenListsLocalFilesFirst();
+    void emptySourceShowsRecentQueries();
+
+private:
+    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
+    QQuickItem *openLibrary(bool fromPlayer);
+    QObject *state(QQuickItem *page) const { return page->property("libraryState").value<QObject *>(); }
+    QString m_root;
+    QString m_b;
+    QString m_c;
+    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<library::Installed> m_library;
+    std::unique_ptr<audio::AudioManager> m_manager;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_window;
+};
+
+void AudioLibraryPageTest::initTestCase()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+    platform::MediaBackends::registerDefault();
+    m_root = testsupport::makeScratchDir(QStringLiteral("librarypage"));
+    m_paths = std::make_unique<platform::Paths>(m_root);
+    platform::Paths::setInstance(m_paths.get());
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
+    storage::StorageService::setInstance(m_storage.get());
+    m_library = library::install(*m_prefs);
+    audio::AudioManager::Services services;
+    services.createPlayer = [](const platform::PlayerBuffering &buffering) -> std::unique_ptr<platform::MediaPlayer> {
+        return std::make_unique<platform::MpvMediaPlayer>(platform::MpvMediaPlayer::Options{buffering, QStringLiteral("null")});
+    };
+    services.prefs = m_prefs.get();
+    services.paths = m_paths.get();
+    services.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
+        co_return std::nullopt;
+    };
+    services.fetchArtwork = [](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    services.cachedArtworkFile = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    m_manager = std::make_unique<audio::AudioManager>(services);
+    testsupport::awaitTask(m_library->history.bootstrap());
+
+    QDir().mkpath(m_paths->audioDir());
+    m_b = m_paths->audioDir() + QStringLiteral("/b.mp3");
+    m_c = m_paths->audioDir() + QStringLiteral("/C.mp3");
+    QVERIFY(testsupport::makeTone(m_b, 6));
+    QVERIFY(testsupport::makeTone(m_c, 1));
+
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent page(m_engine.get(), library::audioLibraryPage());
+    QVERIFY2(page.isReady(), qPrintable(page.errorString()));
+    QQmlComponent component(m_engine.get());
+    component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));
+    m_window.reset(component.create());
+    QVERIFY2(m_window, qPrintable(component.errorString()));
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+}
+
+void AudioLibraryPageTest::cleanupTestCase()
+{
+    m_window.reset();
+    m_engine.reset();
+    m_manager.reset();
+    m_library.reset();
+    storage::StorageService::setInstance(nullptr);
+    platform::Paths::setInstance(nullptr);
+}
+
+void AudioLibraryPageTest::init() { window()->resize(800, 500); }
+
+void AudioLibraryPageTest::cleanup()
+{
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    QMetaObject::invokeMethod(m_window.get(), "reset");
+    QTRY_COMPARE(navigator->property("depth").toInt(), 1);
+}
+
+QQuickItem *AudioLibraryPageTest::openLibrary(bool fromPlayer)
+{
+    library::openAudioLibrary(fromPlayer);
+    QQuickItem *page = nullptr;
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    const auto shown = [navigator, &page] {
+        page = navigator->property("currentItem").value<QQuickItem *>();
+        return page && page->objectName() == QLatin1String("audioLibraryPage") && !navigator->property("busy").toBool();
+    };
+    if (!QTest::qWaitFor(shown, 5000))
+        qWarning() << "no library page on top:" << page << navigator->property("depth");
+    return page;
+}
+
+void AudioLibraryPageTest::homeFeedShowsFilesAndRecentPlays()
+{
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QVERIFY(!findItem(page, QStringLiteral("nowPlayingSidePanel"))->property("panelState").value<QObject *>()->property("hasItem").toBool());
+    QCOMPARE(findItem(page, QStringLiteral("libraryTitle"))->property("text").toString(), QStringLiteral("Audio Library"));
+    QTRY_COMPARE(texts(page, QStringLiteral("tileTitle")).size(), 2);
+    QVERIFY(!findItem(page, QStringLiteral("recentlyPlayedHeader"))->isVisible());
+    // A play anywhere in the app shows on the shelf at once.
+    audio::MediaItem played;
+    played.id = QStringLiteral("yt:abc");
+    played.title = QStringLiteral("Played Song");
+    played.extras = {{QStringLiteral("kind"), QStringLiteral("youtube")}, {QStringLiteral("url"), QStringLiteral("abc")}};
+    m_library->history.handleMediaItem(played);
+    QTRY_VERIFY(findItem(page, QStringLiteral("recentlyPlayedHeader"))->isVisible());
+    QTRY_COMPARE(texts(page, QStringLiteral("recentTitle")), QStringList{QStringLiteral("Played Song")});
+    QCOMPARE(findItem(page, QStringLiteral("recentShelf"))->height(), 176.0);
+}
+
+void AudioLibraryPageTest::layoutFollowsTheWindow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("panel");
+    QTest::addColumn<double>("tabsWidth");
+    QTest::addRow("1300x700 splits") << QSize(1300, 700) << true << 860.0;
+    QTest::addRow("1300x1400 centres") << QSize(1300, 1400) << false << 860.0;
+    QTest::addRow("800x500 fills") << QSize(800, 500) << false << 800.0;
+}
+
+void AudioLibraryPageTest::layoutFollowsTheWindow()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, panel);
+    QFETCH(double, tabsWidth);
+    window()->resize(size);
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QTRY_COMPARE(page->width(), double(size.width()));
+    QCOMPARE(findItem(page, QStringLiteral("nowPlayingSidePanel"))->isVisible(), panel);
+    QCOMPARE(findItem(page, QStringLiteral("miniPlayerSlot"))->isVisible(), !panel);
+    QTRY_COMPARE(findItem(page, QStringLiteral("libraryTabs"))->width(), tabsWidth);
+}
+
+void AudioLibraryPageTest::tabsAndSort()
+{
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QObject *lib = state(page);
+    QTRY_COMPARE(texts(page, QStringLiteral("tileTitle")), (QStringList{QStringLiteral("C"), QStringLiteral("b")}));
+    lib->setProperty("sort", 1);
+    QTRY_COMPARE(texts(page, QStringLiteral("tileTitle")), (QStringList{QStringLiteral("b"), QStringLiteral("C")}));
+    lib->setProperty("sort", 2);
+    QTRY_COMPARE(texts(page, QStringLiteral("tileTitle")), (QStringList{QStringLiteral("b"), QStringLiteral("C")}));
+
+    testsupport::click(window(), findItem(page, QStringLiteral("navItem1")));
+    QTRY_COMPARE(lib->property("tabIndex").toInt(), 1);
+    QTRY_VERIFY(findItem(page, QStringLiteral("favouritesEmpty"))->isVisible());
+    m_library->library.toggleFavouritePath(m_c);
+    QTRY_VERIFY(!findItem(page, QStringLiteral("favouritesEmpty"))->isVisible());
+    QTRY_COMPARE(texts(page, QStringLiteral("tileTitle")).filter(QStringLiteral("C")).size(), 1);
+    // Search opens its sheet and never becomes the tab.
+    testsupport::click(window(), findItem(page, QStringLiteral("navItem3")));
+    QCOMPARE(lib->property("tabIndex").toInt(), 1);
+
+    testsupport::click(window(), findItem(page, QStringLiteral("navItem2")));
+    QTRY_COMPARE(lib->property("tabIndex").toInt(), 2);
+    QTRY_VERIFY(findItem(page, QStringLiteral("playlistsEmpty"))->isVisible());
+    const library::AudioPlaylist playlist = m_library->library.createPlaylist(QStringLiteral("  morning run"));
+    QTRY_COMPARE(texts(page, QStringLiteral("playlistInitial")), QStringList{QStringLiteral("M")});
+    QCOMPARE(texts(page, QStringLiteral("playlistCount")), QStringList{QStringLiteral("0 tracks")});
+    m_library->library.addPathToPlaylist(playlist.id, m_b);
+    QTRY_COMPARE(texts(page, QStringLiteral("playlistCount")), QStringList{QStringLiteral("1 track")});
+    m_library->library.deletePlaylist(playlist.id);
+    m_library->library.toggleFavouritePath(m_c);
+}
+
+void AudioLibraryPageTest::playingFileIsMarked()
+{
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QTRY_COMPARE(texts(page, QStringLiteral("tileTitle")).size(), 2);
+    QCOMPARE(texts(page, QStringLiteral("playingMarker")).size(), 0);
+    testsupport::awaitTask(m_manager->playPlaylist({m_b}, 0));
+    QTRY_COMPARE(texts(page, QStringLiteral("playingMarker")).size(), 1);
+    QQuickItem *marked = nullptr;
+    findItem(page, QStringLiteral("tileTitle"), [&marked](QQuickItem *item) {
+        if (item->property("font").value<QFont>().bold())
+            marked = item;
+        return false;
+    });
+    QVERIFY(marked);
+    QCOMPARE(marked->property("text").toString(), QStringLiteral("b"));
+    testsupport::awaitTask(m_manager->stop());
+}
+
+void AudioLibraryPageTest::playerOpenedFromThePlayerTakesItsPlace()
+{
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QTRY_COMPARE(state(page)->property("visibleTracks").toStringList().size(), 2);
+    QMetaObject::invokeMethod(state(page), "openPlayer", Q_ARG(int, 2));
+    QCOMPARE(navigator->property("depth").toInt(), 2);
+    QMetaObject::invokeMethod(state(page), "openPlayer", Q_ARG(int, 0));
+    QTRY_COMPARE(navigator->property("depth").toInt(), 3);
+
+    // The player's library button: its library gives its place to the next player.
+    QQuickItem *fromPlayer = openLibrary(true);
+    QVERIFY(fromPlayer);
+    QCOMPARE(navigator->property("depth").toInt(), 4);
+    QTRY_COMPARE(state(fromPlayer)->property("visibleTracks").toStringList().size(), 2);
+    QMetaObject::invokeMethod(state(fromPlayer), "openPlayer", Q_ARG(int, 1));
+    QTRY_VERIFY(findItem(window()->contentItem(), QStringLiteral("audioPlayerScreen"),
+                         [](QQuickItem *item) { return item->isVisible() && item->property("file").toString().endsWith(QStringLiteral("b.mp3")); }));
+    QCOMPARE(navigator->property("depth").toInt(), 4);
+    testsupport::awaitTask(m_manager->stop());
+}
+
+void AudioLibraryPageTest::sidePanelOpensThePlaybackInProgress()
+{
+    QCOMPARE(library::NowPlayingSidePanelState::fmt(3723000), QStringLiteral("1:02:03"));
+    QCOMPARE(library::NowPlayingSidePanelState::fmt(307999), QStringLiteral("5:07"));
+    QCOMPARE(library::NowPlayingSidePanelState::fmt(0), QStringLiteral("0:00"));
+    // A queue of five files outside the library's folders, the third one playing at 1:20.
+    QStringList queue;
+    const QString dir = m_root + QStringLiteral("/queue");
+    QDir().mkpath(dir);
+    for (int i = 1; i <= 5; ++i) {
+        queue.append(dir + QStringLiteral("/q%1.mp3").arg(i));
+        QVERIFY(testsupport::makeTone(queue.last(), 100, 300 + 50 * i));
+    }
+    testsupport::awaitTask(m_manager->playPlaylist(queue, 2));
+    QVERIFY(testsupport::awaitTask(m_manager->seek(80000)).ok());
+    window()->resize(1300, 700);
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QQuickItem *panel = findItem(page, QStringLiteral("nowPlayingSidePanel"));
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_COMPARE(findItem(panel, QStringLiteral("sidePanelTitle"))->property("text").toString(), QStringLiteral("q3"));
+    QTRY_COMPARE(findItem(panel, QStringLiteral("sidePanelElapsed"))->property("text").toString().left(3), QStringLiteral("1:2"));
+    QCOMPARE(findItem(panel, QStringLiteral("sidePanelTotal"))->property("text").toString(), QStringLiteral("1:40"));
+    testsupport::click(window(), findItem(panel, QStringLiteral("openPlayerButton")));
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    QTRY_COMPARE(navigator->property("depth").toInt(), 3);
+    QQuickItem *player = navigator->property("currentItem").value<QQuickItem *>();
+    QCOMPARE(player->objectName(), QStringLiteral("audioPlayerScreen"));
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    QCOMPARE(m_manager->currentIndex(), 2);
+    QCOMPARE(m_manager->playlistSnapshot(), queue);
+    QVERIFY(m_manager->playing());
+    QVERIFY(m_manager->position() >= 80000);
+    testsupport::awaitTask(m_manager->stop());
+}
+
+void AudioLibraryPageTest::playlistScreenListsLocalFilesFirst()
+{
+    const library::AudioPlaylist links = m_library->library.getOrCreateFromLinksPlaylist();
+    m_library->library.addPathToPlaylist(links.id, m_b);
+    m_library->library.addToPlaylist(links.id, LibraryTrack::youtube(QStringLiteral("vid")));
+    m_library->library.addPathToPlaylist(links.id, m_root + QStringLiteral("/gone.mp3"));
+    m_library->library.addPathToPlaylist(links.id, m_c);
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QTRY_COMPARE(state(page)->property("visibleTracks").toStringList().size(), 2);
+    QMetaObject::invokeMethod(state(page), "openPlaylist", Q_ARG(QString, links.id));
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    QQuickItem *detail = nullptr;
+    QTRY_VERIFY((detail = navigator->property("currentItem").value<QQuickItem *>())
+                && detail->objectName() == QLatin1String("playlistDetailPage"));
+    QTRY_COMPARE(texts(detail, QStringLiteral("tileTitle")),
+                 (QStringList{QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("YouTube audio")}));
+    QCOMPARE(texts(detail, QStringLiteral("downloadedBadge")).size(), 2);
+    QCOMPARE(findItem(detail, QStringLiteral("playlistTitle"))->property("text").toString(), QStringLiteral("From Links"));
+    // A rename shows at once; in another playlist the same files carry no badge.
+    m_library->library.renamePlaylist(links.id, QStringLiteral("Renamed"));
+    QTRY_COMPARE(findItem(detail, QStringLiteral("playlistTitle"))->property("text").toString(), QStringLiteral("Renamed"));
+    QTRY_COMPARE(texts(detail, QStringLiteral("downloadedBadge")).size(), 0);
+    m_library->library.deletePlaylist(links.id);
+    QTRY_COMPARE(texts(detail, QStringLiteral("tileTitle")).size(), 3);
+}
+
+void AudioLibraryPageTest::emptySourceShowsRecentQueries()
+{
+    library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("abba"));
+    library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("queen"));
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    // The device has no media library here: its list is empty.
+    testsupport::click(window(), findItem(page, QStringLiteral("sourcePill1")));
+    QTRY_COMPARE(state(page)->property("source").toInt(), 1);
+    QCOMPARE(state(page)->property("recentQueries").toStringList().size(), 2);
+    QTRY_COMPARE(texts(page, QStringLiteral("recentQueryChip")), (QStringList{QStringLiteral("queen"), QStringLiteral("abba")}));
+    QVERIFY(findItem(page, QStringLiteral("tracksEmpty"))->isVisible());
+    QMetaObject::invokeMethod(state(page), "removeRecentQueryFromHome", Q_ARG(QString, QStringLiteral("QUEEN")));
+    QTRY_COMPARE(texts(page, QStringLiteral("recentQueryChip")), QStringList{QStringLiteral("abba")});
+    testsupport::click(window(), findItem(page, QStringLiteral("clearQueries")));
+    QTRY_VERIFY(!findItem(page, QStringLiteral("recentQueriesRow"))->isVisible());
+    QCOMPARE(library::OnlineSearchHistory::read(*m_prefs), QStringList());
+}
+
+QTEST_MAIN(AudioLibraryPageTest)
+#include "audiolibrarypagetest.moc"

@@ -1,0 +1,219 @@
+#include "library/install.h"
+#include "library/mediasyncservice.h"
+#include "platform/clock.h"
+#include "platform/cloudauth.h"
+#include "platform/clouddocs.h"
+#include "platform/httpclient.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "platform/servicehosts.h"
+#include "support/fakecloudserver.h"
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace corvane;
+using library::LibraryTrack;
+using library::MediaSyncService;
+
+namespace {
+
+QStringList g_lines;
+QtMessageHandler g_previous = nullptr;
+
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("[MediaSync]")))
+        g_lines.append(message);
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+QJsonObject object(const char *json) { return QJsonDocument::fromJson(json).object(); }
+
+} // namespace
+
+// Cloud sync of the audio library and the play history against the loopback cloud, with the
+// library installed as the program installs it: what each push writes, what each pull merges,
+// and the cases that end silently or with their one error line.
+class MediaSyncServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void savesPushOnceAndPullsMergeBack();
+    void silentCases_data();
+    void silentCases();
+    void missingDocumentChangesNothingUntilTheNextPush();
+    void slowReadFailsWithTheTimeOut();
+    void badFieldFailsAndLeavesTheLibrary();
+    void pushAllGoesOnPastAFailedWrite();
+
+private:
+    QString signIn() { return QCoro::waitFor(m_auth->signInAnonymously())->uid; }
+    std::unique_ptr<testsupport::FakeCloudServer> m_cloud;
+    std::unique_ptr<platform::HttpClient> m_http;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<platform::FakeSecureStore> m_secrets;
+    std::unique_ptr<platform::RestCloudAuth> m_auth;
+    std::unique_ptr<platform::RestCloudDocs> m_docs;
+    std::unique_ptr<library::Installed> m_library;
+};
+
+void MediaSyncServiceTest::initTestCase() { g_previous = qInstallMessageHandler(capture); }
+
+void MediaSyncServiceTest::init()
+{
+    g_lines.clear();
+    m_cloud = std::make_unique<testsupport::FakeCloudServer>();
+    QVERIFY(m_cloud->listen());
+    m_cloud->install();
+    m_http = std::make_unique<platform::HttpClient>();
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    m_secrets = std::make_unique<platform::FakeSecureStore>();
+    m_auth = std::make_unique<platform::RestCloudAuth>(*m_http, *m_secrets, m_cloud->config());
+    platform::CloudAuth::setInstance(m_auth.get());
+    m_docs = std::make_unique<platform::RestCloudDocs>(*m_http, *m_auth, m_cloud->config());
+    platform::CloudDocs::setInstance(m_docs.get());
+    QCoro::waitFor(m_auth->initialize());
+    m_library = library::install(*m_prefs);
+}
+
+void MediaSyncServiceTest::cleanup()
+{
+    m_library.reset();
+    platform::CloudDocs::setInstance(nullptr);
+    platform::CloudAuth::setInstance(nullptr);
+    m_docs.reset();
+    m_auth.reset();
+    platform::ServiceHosts::instance().clear();
+    m_cloud.reset();
+}
+
+void MediaSyncServiceTest::savesPushOnceAndPullsMergeBack()
+{
+    const QString uid = signIn();
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("v1"), QStringLiteral("Song")));
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    const std::optional<QJsonObject> stored = m_cloud->document(QStringLiteral("userLibrary/") + uid);
+    QVERIFY(stored);
+    QCOMPARE(stored->value(QStringLiteral("favourites")).toArray().size(), 1);
+    QVERIFY(stored->contains(QStringLiteral("updatedAt")));
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
+
+    // Another machine's history and favourites come back through the merges, which push nothing.
+    m_cloud->putDocument(QStringLiteral("userPlayHistory/") + uid,
+                         object(R"({"recent":[{"track":{"kind":"youtube","ref":"r1"},"at":5,"n":3}],"artists":{"queen":4}})"));
+    m_cloud->putDocument(QStringLiteral("userLibrary/") + uid,
+                         object(R"({"favourites":[{"kind":"youtube","ref":"v2"}],"playlists":null})"));
+    const int before = m_cloud->requestCount(QStringLiteral("commit"));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QCOMPARE(m_library->library.favourites().size(), 2);
+    QCOMPARE(m_library->history.recent().size(), 1);
+    QCOMPARE(m_library->history.artists().value(QStringLiteral("queen")), 4);
+    QVERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pulled & merged audio library")));
+    QVERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pulled & merged play history")));
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), before);
+}
+
+void MediaSyncServiceTest::silentCases_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("switchOff");
+    QTest::addRow("signed out") << false << false;
+    QTest::addRow("switches off") << true << true;
+}
+
+void MediaSyncServiceTest::silentCases()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(bool, switchOff);
+    if (signedIn)
+        signIn();
+    if (switchOff) {
+        m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+        m_prefs->setBool(MediaSyncService::kHistorySwitch, false);
+    }
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    const int gets = m_cloud->requestCount(QStringLiteral("get"));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    m_library->library.createPlaylist(QStringLiteral("P"));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("get")), gets);
+    QCOMPARE(g_lines, QStringList());
+}
+
+void MediaSyncServiceTest::missingDocumentChangesNothingUntilTheNextPush()
+{
+    const QString uid = signIn();
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullPlayHistory()));
+    QCOMPARE(g_lines, QStringList());
+    QVERIFY(m_library->library.playlists().isEmpty());
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushPlayHistory()));
+    QVERIFY(m_cloud->document(QStringLiteral("userPlayHistory/") + uid));
+    QCOMPARE(g_lines, QStringList{QStringLiteral("[MediaSync] Pushed play history")});
+}
+
+void MediaSyncServiceTest::slowReadFailsWithTheTimeOut()
+{
+    const QString uid = signIn();
+    m_cloud->putDocument(QStringLiteral("userLibrary/") + uid, object(R"({"favourites":[{"kind":"youtube","ref":"v9"}]})"));
+    m_cloud->delayNext(QStringLiteral("get"), 60000);
+    platform::FakeClock clock;
+    bool done = false;
+    bool ok = true;
+    auto pull = [](bool &done, bool &ok) -> QCoro::Task<> {
+        ok = co_await MediaSyncService::pullLibrary();
+        done = true;
+    }(done, ok);
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
+    clock.advance(MediaSyncService::kTimeoutMs - 1);
+    QCoreApplication::processEvents();
+    QVERIFY(!done);
+    clock.advance(2);
+    QTRY_VERIFY(done);
+    QVERIFY(!ok);
+    QCOMPARE(g_lines.size(), 1);
+    QVERIFY2(g_lines.first().startsWith(QStringLiteral("[MediaSync] Library pull error: DEADLINE_EXCEEDED")), qPrintable(g_lines.first()));
+    QVERIFY(m_library->library.favourites().isEmpty());
+}
+
+void MediaSyncServiceTest::badFieldFailsAndLeavesTheLibrary()
+{
+    const QString uid = signIn();
+    m_library->library.createPlaylist(QStringLiteral("Mine"));
+    QTRY_VERIFY(!g_lines.isEmpty());
+    g_lines.clear();
+    m_cloud->putDocument(QStringLiteral("userLibrary/") + uid,
+                         object(R"({"favourites":[{"kind":"youtube","ref":"v2"}],"playlists":{"p":1}})"));
+    QVERIFY(!QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(g_lines.size(), 1);
+    QVERIFY(g_lines.first().startsWith(QStringLiteral("[MediaSync] Library pull error: ")));
+    QVERIFY(m_library->library.favourites().isEmpty());
+    QCOMPARE(m_library->library.playlists().size(), 1);
+}
+
+void MediaSyncServiceTest::pushAllGoesOnPastAFailedWrite()
+{
+    const QString uid = signIn();
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    QVERIFY(!QCoro::waitFor(MediaSyncService::pushAll()));
+    // Whichever write reached the store first failed; the other one landed.
+    QCOMPARE(g_lines.size(), 2);
+    QCOMPARE(g_lines.filter(QStringLiteral(" push error: UNAVAILABLE")).size(), 1);
+    QCOMPARE(g_lines.filter(QStringLiteral("[MediaSync] Pushed ")).size(), 1);
+    const bool library = m_cloud->document(QStringLiteral("userLibrary/") + uid).has_value();
+    const bool history = m_cloud->document(QStringLiteral("userPlayHistory/") + uid).has_value();
+    QVERIFY(library != history);
+    QCOMPARE(library, g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+}
+
+QTEST_GUILESS_MAIN(MediaSyncServiceTest)
+#include "mediasyncservicetest.moc"

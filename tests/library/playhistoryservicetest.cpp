@@ -1,0 +1,261 @@
+#include "audio/audiomanager.h"
+#include "library/playhistoryservice.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+#include "support/awaittask.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using library::LibraryTrack;
+using library::PlayedEntry;
+using library::PlayHistoryService;
+
+namespace {
+
+// An item as the engine publishes it for a library track.
+audio::MediaItem itemFor(const QString &kind, const QString &ref, const QString &artist = {}, const QString &title = {})
+{
+    const QString prefix = kind == QLatin1String("youtube") ? QStringLiteral("yt:")
+                           : kind == QLatin1String("directUrl") ? QStringLiteral("url:") : QStringLiteral("local:");
+    audio::MediaItem item;
+    item.id = prefix + ref;
+    item.title = title;
+    item.artist = artist;
+    item.extras = {{QStringLiteral("trackId"), item.id}, {QStringLiteral("url"), ref}, {QStringLiteral("kind"), kind}};
+    return item;
+}
+
+audio::MediaItem videoItem(const QString &id, const QString &artist = QStringLiteral("Artist"))
+{
+    return itemFor(QStringLiteral("youtube"), id, artist, QStringLiteral("Song ") + id);
+}
+
+QStringList recentIds(const PlayHistoryService &history)
+{
+    QStringList ids;
+    for (const PlayedEntry &entry : history.recent())
+        ids.append(entry.track.id() + QLatin1Char('/') + QString::number(entry.n));
+    return ids;
+}
+
+QJsonArray jsonArray(const char *text) { return QJsonDocument::fromJson(text).array(); }
+QJsonObject jsonObject(const char *text) { return QJsonDocument::fromJson(text).object(); }
+
+} // namespace
+
+// The play history over in-memory preferences, fed the engine's media items by hand: what a play
+// records, what it saves and pushes, the artist rules and the merge of a pulled history.
+class PlayHistoryServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void playsRecordNewestFirstWithCounts();
+    void itemsThatNameNoLibraryTrackRecordNothing_data();
+    void itemsThatNameNoLibraryTrackRecordNothing();
+    void theFiftyFirstTrackDropsTheOldest();
+    void savesAndReloadsSkippingBadElements();
+    void artistNames_data();
+    void artistNames();
+    void looseKeysAndNormalisedAffinity();
+    void mergeKeepsLaterTimeAndLargerCount();
+    void mergeSkipsBadElementsAndPushesNothing();
+
+private:
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<PlayHistoryService> m_history;
+    int m_pushes = 0;
+    void makeHistory();
+};
+
+void PlayHistoryServiceTest::init()
+{
+    m_clock = std::make_unique<platform::FakeClock>();
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    makeHistory();
+}
+
+void PlayHistoryServiceTest::cleanup()
+{
+    m_history.reset();
+    m_clock.reset();
+}
+
+void PlayHistoryServiceTest::makeHistory()
+{
+    m_history = std::make_unique<PlayHistoryService>(*m_prefs);
+    m_pushes = 0;
+    m_history->setPushHook([this] { ++m_pushes; });
+    m_history->ensureLoaded();
+}
+
+void PlayHistoryServiceTest::playsRecordNewestFirstWithCounts()
+{
+    QSignalSpy changed(m_history.get(), &PlayHistoryService::changed);
+    m_history->handleMediaItem(videoItem(QStringLiteral("A")));
+    m_clock->advance(1000);
+    m_history->handleMediaItem(videoItem(QStringLiteral("B")));
+    // The engine republishing B (a pause, a better cover) is no new play.
+    m_history->handleMediaItem(videoItem(QStringLiteral("B")));
+    m_clock->advance(1000);
+    m_history->handleMediaItem(videoItem(QStringLiteral("A")));
+    QCOMPARE(recentIds(*m_history), (QStringList{QStringLiteral("yt:A/2"), QStringLiteral("yt:B/1")}));
+    QCOMPARE(m_history->recent().first().at, m_clock->now().toMSecsSinceEpoch());
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(m_pushes, 3);
+    QCOMPARE(m_history->artists().value(QStringLiteral("artist")), 3);
+}
+
+void PlayHistoryServiceTest::itemsThatNameNoLibraryTrackRecordNothing_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QVariantMap>("extras");
+    QTest::addColumn<QString>("recorded");
+    QTest::addRow("plain file of the file queue") << QStringLiteral("/music/a.mp3")
+                                                  << QVariantMap{{QStringLiteral("kind"), QStringLiteral("file")}} << QString();
+    QTest::addRow("blank id") << QStringLiteral("  ") << QVariantMap{} << QString();
+    QTest::addRow("prefix without a reference") << QStringLiteral("yt:") << QVariantMap{} << QString();
+    QTest::addRow("prefix alone gives kind and reference") << QStringLiteral("url:https://a.example/x.mp3") << QVariantMap{}
+                                                            << QStringLiteral("url:https://a.example/x.mp3?");
+    QTest::addRow("unknown kind falls back to the prefix")
+        << QStringLiteral("local:/m/b.mp3") << QVariantMap{{QStringLiteral("kind"), QStringLiteral("file")}}
+        << QStringLiteral("local:/m/b.mp3");
+}
+
+void PlayHistoryServiceTest::itemsThatNameNoLibraryTrackRecordNothing()
+{
+    QFETCH(QString, id);
+    QFETCH(QVariantMap, extras);
+    QFETCH(QString, recorded);
+    audio::MediaItem item;
+    item.id = id;
+    item.extras = extras;
+    m_history->handleMediaItem(item);
+    m_history->handleMediaItem(std::nullopt);
+    QCOMPARE(m_history->recent().size(), recorded.isEmpty() ? 0 : 1);
+    if (!recorded.isEmpty())
+        QCOMPARE(m_history->recent().first().track.id(), recorded);
+}
+
+void PlayHistoryServiceTest::theFiftyFirstTrackDropsTheOldest()
+{
+    for (int i = 0; i < 51; ++i)
+        m_history->handleMediaItem(videoItem(QStringLiteral("v%1").arg(i)));
+    QCOMPARE(m_history->recent().size(), 50);
+    QCOMPARE(m_history->recent().first().track.ref, QStringLiteral("v50"));
+    QCOMPARE(m_history->recent().last().track.ref, QStringLiteral("v1"));
+}
+
+void PlayHistoryServiceTest::savesAndReloadsSkippingBadElements()
+{
+    audio::MediaItem item = videoItem(QStringLiteral("A"), QStringLiteral("Queen"));
+    item.artUri = QUrl(QStringLiteral("https://img.example/a.jpg"));
+    m_history->handleMediaItem(item);
+    audio::MediaItem local = itemFor(QStringLiteral("localFile"), QStringLiteral("/m/b.mp3"));
+    local.artUri = QUrl::fromLocalFile(QStringLiteral("/cache/cover.png"));
+    m_history->handleMediaItem(local);
+    QStringList stored = m_prefs->getStringList(PlayHistoryService::kHistoryKey).value();
+    QCOMPARE(stored.size(), 2);
+    stored << QStringLiteral("not json") << QStringLiteral("[1]") << QStringLiteral(R"({"track":{"kind":"youtube","ref":"C"},"at":"x"})")
+           << QStringLiteral(R"({"track":{"kind":"youtube","ref":"D"}})");
+    m_prefs->setStringList(PlayHistoryService::kHistoryKey, stored);
+    makeHistory();
+    QCOMPARE(recentIds(*m_history),
+             (QStringList{QStringLiteral("local:/m/b.mp3/1"), QStringLiteral("yt:A/1"), QStringLiteral("yt:D/1")}));
+    QCOMPARE(m_history->recent().at(1).track.artworkUrl, std::optional<QString>(QStringLiteral("https://img.example/a.jpg")));
+    // A cached local cover is not kept; an absent title stays absent.
+    QCOMPARE(m_history->recent().at(0).track.artworkUrl, std::nullopt);
+    QCOMPARE(m_history->recent().at(0).track.title, std::nullopt);
+    QCOMPARE(m_history->recent().at(2).at, 0);
+    QCOMPARE(m_history->artists(), (QMap<QString, qint64>{{QStringLiteral("queen"), 1}}));
+}
+
+void PlayHistoryServiceTest::artistNames_data()
+{
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("key");
+    QTest::addRow("topic ending") << QStringLiteral("Queen - Topic") << QStringLiteral("queen");
+    QTest::addRow("topic ending, no spaces, upper case") << QStringLiteral("Queen-TOPIC") << QStringLiteral("queen");
+    QTest::addRow("vevo ending") << QStringLiteral("AdeleVEVO x VEVO") << QStringLiteral("adelevevo x");
+    QTest::addRow("vevo glued to the name") << QStringLiteral("AdeleVEVO") << QStringLiteral("adelevevo");
+    QTest::addRow("placeholder") << QStringLiteral("Various Artists") << QString();
+    QTest::addRow("the site's own name") << QStringLiteral("YouTube") << QString();
+    QTest::addRow("host name") << QStringLiteral("cdn.example.com") << QString();
+    QTest::addRow("blank") << QStringLiteral("   ") << QString();
+}
+
+void PlayHistoryServiceTest::artistNames()
+{
+    QFETCH(QString, artist);
+    QFETCH(QString, key);
+    QCOMPARE(PlayHistoryService::normalizeArtist(artist), key);
+    m_history->handleMediaItem(videoItem(QStringLiteral("A"), artist));
+    QCOMPARE(m_history->artists().keys(), key.isEmpty() ? QStringList() : QStringList{key});
+}
+
+void PlayHistoryServiceTest::looseKeysAndNormalisedAffinity()
+{
+    QCOMPARE(PlayHistoryService::looseArtistKey(QStringLiteral("AC/DC")), QStringLiteral("ac dc"));
+    QCOMPARE(PlayHistoryService::looseArtistKey(QStringLiteral("Beyoncé")), QStringLiteral("beyonc"));
+    QCOMPARE(m_history->normalizedAffinity(), (QMap<QString, double>{}));
+    testsupport::awaitTask(m_history->applyRemoteSync(jsonObject(R"({"ac/dc":2,"queen":4,"!!":9})"), {}));
+    // "!!" has no loose key, but it is still the largest count.
+    const QMap<QString, double> affinity = m_history->normalizedAffinity();
+    QCOMPARE(affinity.keys(), (QStringList{QStringLiteral("ac dc"), QStringLiteral("queen")}));
+    QCOMPARE(affinity.value(QStringLiteral("queen")), 4.0 / 9.0);
+    testsupport::awaitTask(m_history->applyRemoteSync(jsonObject(R"({"!!":0})"), {}));
+    m_prefs->setString(PlayHistoryService::kAffinityKey, QStringLiteral(R"({"AC/DC":2,"queen":4})"));
+    makeHistory();
+    QCOMPARE(m_history->normalizedAffinity(),
+             (QMap<QString, double>{{QStringLiteral("ac dc"), 0.5}, {QStringLiteral("queen"), 1.0}}));
+}
+
+void PlayHistoryServiceTest::mergeKeepsLaterTimeAndLargerCount()
+{
+    m_clock->advance(5000);
+    m_history->handleMediaItem(videoItem(QStringLiteral("A"), QStringLiteral("Local name")));
+    m_history->handleMediaItem(videoItem(QStringLiteral("B")));
+    const qint64 now = m_clock->now().toMSecsSinceEpoch();
+    m_pushes = 0;
+    QSignalSpy changed(m_history.get(), &PlayHistoryService::changed);
+    const QString remote = QStringLiteral(R"([
+        {"track":{"kind":"youtube","ref":"A","artist":"Remote name"},"at":1000,"n":7},
+        {"track":{"kind":"youtube","ref":"B","artist":"Newer"},"at":%1,"n":1},
+        {"track":{"kind":"youtube","ref":"C"},"at":%2,"n":3}])").arg(now + 10).arg(now - 1);
+    testsupport::awaitTask(m_history->applyRemoteSync(jsonObject(R"({"artist":1,"new one":2})"),
+                                                      QJsonDocument::fromJson(remote.toUtf8()).array()));
+    QCOMPARE(recentIds(*m_history), (QStringList{QStringLiteral("yt:B/1"), QStringLiteral("yt:A/7"), QStringLiteral("yt:C/3")}));
+    // An earlier remote time with a higher count keeps the local track and time.
+    QCOMPARE(m_history->recent().at(1).track.artist, std::optional<QString>(QStringLiteral("Local name")));
+    QCOMPARE(m_history->recent().at(1).at, now);
+    QCOMPARE(m_history->recent().at(0).track.artist, std::optional<QString>(QStringLiteral("Newer")));
+    // A lower remote count changes nothing, a new artist is taken as it is.
+    QCOMPARE(m_history->artists(), (QMap<QString, qint64>{{QStringLiteral("artist"), 1}, {QStringLiteral("local name"), 1},
+                                                           {QStringLiteral("new one"), 2}}));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(m_pushes, 0);
+    QVERIFY(m_prefs->getStringList(PlayHistoryService::kHistoryKey).value().first().contains(QStringLiteral("Newer")));
+}
+
+void PlayHistoryServiceTest::mergeSkipsBadElementsAndPushesNothing()
+{
+    QSignalSpy changed(m_history.get(), &PlayHistoryService::changed);
+    testsupport::awaitTask(m_history->applyRemoteSync(
+        jsonObject(R"({"a":"many"})"),
+        jsonArray(R"([1, {"track":{"kind":"youtube","ref":"A"},"at":"soon"}, {"track":"x"},
+                      {"track":{"kind":"youtube","ref":"B"},"at":5}])")));
+    QCOMPARE(recentIds(*m_history), QStringList{QStringLiteral("yt:B/1")});
+    QVERIFY(!m_history->applyingRemote());
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(m_pushes, 0);
+    // Nothing readable: nothing saved, nothing notified.
+    testsupport::awaitTask(m_history->applyRemoteSync({}, jsonArray("[2]")));
+    QCOMPARE(changed.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(PlayHistoryServiceTest)
+#include "playhistoryservicetest.moc"
