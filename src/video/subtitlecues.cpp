@@ -153,17 +153,18 @@ CueList parseWebVtt(const QString &input)
 
 namespace {
 
-// h:mm:ss.ff: exactly three parts, else zero; the fraction always counts hundredths.
+// h:mm:ss.ff: exactly three parts, else zero; the fraction always counts hundredths. A part that
+// is no number, or one of a million or more, counts as zero (so no time can overflow).
 qint64 assTimeUs(QStringView text)
 {
     const QList<QStringView> parts = text.split(QLatin1Char(':'));
     if (parts.size() != 3)
         return 0;
     const QList<QStringView> secondParts = parts[2].split(QLatin1Char('.'));
-    const auto number = [](QStringView v) {
+    const auto number = [](QStringView v) -> qint64 {
         bool ok = false;
         const qint64 n = v.toLongLong(&ok);
-        return ok ? n : 0;
+        return ok && n < 1000000 ? n : 0;
     };
     const qint64 seconds = number(parts[0]) * 3600 + number(parts[1]) * 60 + number(secondParts.value(0));
     const qint64 fraction = secondParts.size() > 1 ? number(secondParts[1]) : 0;

@@ -122,6 +122,9 @@ void SubtitleFormatsTest::ass_data()
         << QStringLiteral("Dialogue: 0,0:00:01.5,0:00:02.05,Default,,0,0,0,,A") << QStringList{QStringLiteral("1050|2050|A")};
     QTest::addRow("a three-digit fraction still counts hundredths")
         << QStringLiteral("Dialogue: 0,0:00:01.123,0:00:02.00,Default,,0,0,0,,A") << QStringList{QStringLiteral("2230|2000|A")};
+    QTest::addRow("a part too large to be a time counts as zero")
+        << QStringLiteral("Dialogue: 0,0:00:01.99999999999,9999999990:00:02.00,Default,,0,0,0,,A")
+        << QStringList{QStringLiteral("1000|2000|A")};
     QTest::addRow("two parts give zero")
         << QStringLiteral("Dialogue: 0,00:01.00,0:00:02.00,Default,,0,0,0,,A") << QStringList{QStringLiteral("0|2000|A")};
     QTest::addRow("comments, lower case and the Marked layer are not read")
