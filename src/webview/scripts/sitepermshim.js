@@ -1,7 +1,9 @@
 // Camera, microphone, location and notification requests of the page ask the app first: each is
 // posted (through the application world) on the site permission channel, and the app answers with
 // window.__cvSitePermReply(id, allowed). No answer within 10 s, or a failed post, is a refusal.
-// Pop-ups follow window.__cvSitePermPopups ("block", "allow" or "ask"), which the app sets.
+// The app sets window.__cvSitePermPopups ("block", "allow" or "ask") from the stored pop-up
+// permission; window.open itself is left alone, so the app's pop-up rules decide every pop-up
+// (and count the blocked ones).
 (function () {
   if (window.__cvSitePermV1) return;
   window.__cvSitePermV1 = true;
@@ -94,11 +96,4 @@
     }
   } catch (e) {}
 
-  try {
-    var open = window.open;
-    window.open = function () {
-      if (window.__cvSitePermPopups === 'block') return null;
-      return open.apply(window, arguments);
-    };
-  } catch (e) {}
 })();
