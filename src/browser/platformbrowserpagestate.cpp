@@ -93,6 +93,12 @@ void PlatformBrowserPageState::dispose()
     m_authPopups.clear();
     if (lifecycleHooks().disposed)
         lifecycleHooks().disposed(this);
+    // Open permission dialogs answer no.
+    const auto dialogs = std::exchange(m_permissionDialogs, {});
+    for (const auto &promise : dialogs) {
+        promise->addResult(false);
+        promise->finish();
+    }
     emit mountedChanged();
 }
 
@@ -169,6 +175,14 @@ bool PlatformBrowserPageState::privateTabActive() const
     return tab && tab->isIncognito();
 }
 
+void PlatformBrowserPageState::setZoomBarVisible(bool visible)
+{
+    if (m_zoomBar == visible)
+        return;
+    m_zoomBar = visible;
+    emit zoomBarVisibleChanged();
+}
+
 void PlatformBrowserPageState::setFindBarVisible(bool visible)
 {
     if (m_findBar == visible)
@@ -223,6 +237,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         controller->setParent(tab);
     // Gestures come from real input only; what a page reports on this channel proves nothing.
     controller->registerChannel(webview::PageChannels::UserGesture, [](const webview::ChannelMessage &) {});
+    connectPageTools(tab, controller);
     for (const ControllerHook &hook : controllerHooks())
         hook(tab, controller);
     // Sign-in flows waiting for their redirect see every navigation of the page's tabs first.

@@ -14,8 +14,13 @@
 #include "webview/usergesturetracker.h"
 
 #include <QFuture>
+#include <QJsonValue>
+#include <QPromise>
+#include "settings/settingsenums.h"
 #include <QHash>
+#include <QSet>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -44,6 +49,9 @@ class PlatformBrowserPageState : public QObject {
     Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(bool findBarVisible READ findBarVisible WRITE setFindBarVisible NOTIFY findBarVisibleChanged)
+    Q_PROPERTY(bool zoomBarVisible READ zoomBarVisible WRITE setZoomBarVisible NOTIFY zoomBarVisibleChanged)
+    Q_PROPERTY(double swipeProgress READ swipeProgress NOTIFY swipeChanged)
+    Q_PROPERTY(bool swipeFromLeft READ swipeFromLeft NOTIFY swipeChanged)
     Q_PROPERTY(int recentlyClosedCount READ recentlyClosedCount NOTIFY recentlyClosedChanged)
     Q_PROPERTY(int blockedPopupCount READ blockedPopupCount NOTIFY blockedCountsChanged)
     Q_PROPERTY(int blockedAdCount READ blockedAdCount NOTIFY blockedCountsChanged)
@@ -98,6 +106,8 @@ public:
     double progress() const { return m_progress; }
     bool findBarVisible() const { return m_findBar; }
     void setFindBarVisible(bool visible);
+    bool zoomBarVisible() const { return m_zoomBar; }
+    void setZoomBarVisible(bool visible);
     int recentlyClosedCount() const { return int(m_recentlyClosed.size()); }
     int blockedPopupCount() const { return m_blockedPopups; }
     int blockedAdCount() const { return m_blockedAds; }
@@ -208,6 +218,49 @@ public:
     // Start of destruction: nothing the page started may touch it from here on.
     void dispose();
 
+    // Edge swipes on the web area: from the left edge back, from the right edge forward, with the
+    // progress the indicator shows. Positions are the pane's own.
+    static constexpr double swipeEdgeZone = 40;
+    static constexpr double swipeDistance = 64;
+    double swipeProgress() const { return m_swipeProgress; }
+    bool swipeFromLeft() const { return m_swipeFromLeft; }
+    Q_INVOKABLE void onWebAreaPointerDown(const QPointF &position, double paneWidth);
+    Q_INVOKABLE void onWebAreaPointerMove(const QPointF &position);
+    Q_INVOKABLE void onWebAreaPointerUp(const QPointF &position);
+    Q_INVOKABLE void onWebAreaPointerCancel();
+
+    // Presses on links and images (their sheets), the page's clipboard read and the site
+    // permission requests, from every tab's channels.
+    static constexpr qint64 imageSheetGapMs = 800;
+    static constexpr qsizetype sheetShortLength = 60;
+    void handleLinkLongPress(BrowserTab *tab, const QString &payload);
+    void handleImageLongPress(BrowserTab *tab, const QString &payload);
+    void handleClipboardRequest(BrowserTab *tab);
+    Q_INVOKABLE void showLinkLongPressSheet(corvane::browser::BrowserTab *tab, const QString &url, const QString &text);
+    Q_INVOKABLE void showImageLongPressSheet(corvane::browser::BrowserTab *tab, const QString &url, const QString &title);
+    qint64 lastImageSheetMs() const { return m_lastImageSheetMs; }
+    // A sheet's display form: past 60 characters, the first 57 and an ellipsis.
+    Q_INVOKABLE static QString shortenForSheet(const QString &text);
+    // The answer to a clipboard read: the text for a single-quoted script string.
+    static QString clipboardReplyScript(const QString &text);
+    // The image search page for an image address (its host a service setting, "image_search").
+    Q_INVOKABLE static QString imageSearchUrl(const QString &imageUrl);
+    // Puts text on the clipboard and shows the message key for 2 s.
+    Q_INVOKABLE void copyText(const QString &text, const QString &messageKey, const QString &fallback);
+
+    // One request of the page's permission shim; completes once the reply has gone into the page.
+    QFuture<void> handleSitePermRequest(webview::IWebViewController *controller, const QString &message);
+    // True only when the user chose Allow in the dialog.
+    QFuture<bool> showPerSitePermissionDialog(const QString &host, const QList<settings::SiteCapability> &capabilities);
+    Q_INVOKABLE void answerSitePermissionDialog(int id, bool allowed);
+    int openPermissionDialogs() const { return int(m_permissionDialogs.size()); }
+    static QString sitePermReplyScript(const QJsonValue &reqId, bool allowed);
+    // Deletes every cookie of the page's host from the view's profile (after each finished load of
+    // a site whose cookies are blocked); the number deleted.
+    int purgeCookiesForHost(webview::IWebViewController *controller, const QUrl &url);
+    // The engine's own request for a device or feature, answered from the same stored decision.
+    void handleEngineFeature(BrowserTab *tab, const QUrl &origin, webview::EngineFeature feature);
+
     // Content filtering. The page's ad-blocking flag: either switch on.
     bool adBlockEnabled() const { return m_adBlockEnabled; }
     // The installed entries whose request rules the page emulates (none until the extension runtime
@@ -250,6 +303,8 @@ signals:
     void loadingChanged();
     void progressChanged();
     void findBarVisibleChanged();
+    void zoomBarVisibleChanged();
+    void swipeChanged();
     void recentlyClosedChanged();
     void blockedCountsChanged();
     void currentBookmarkedChanged();
@@ -277,6 +332,13 @@ signals:
     void settingsRequested();
     // addNewTab added a private tab: the view may show the private-tab introduction.
     void privateTabAdded();
+    // The sheets of a press on a link or an image (host: the image address's host, or empty).
+    void linkSheetRequested(corvane::browser::BrowserTab *tab, const QString &url, const QString &text);
+    void imageSheetRequested(corvane::browser::BrowserTab *tab, const QString &url, const QString &title,
+                             const QString &host);
+    // The view shows the permission dialog and answers with answerSitePermissionDialog; the
+    // capabilities are the request words in order ("camera", "microphone", ...).
+    void sitePermissionDialogRequested(int id, const QString &host, const QStringList &capabilities);
 
 private:
     BrowserTab *insertTab(int index, BrowserTab *tab, bool makeCurrent);
@@ -299,6 +361,9 @@ private:
         qint64 atMs;
     };
 
+    void connectPageTools(BrowserTab *tab, webview::IWebViewController *controller);
+    QFuture<bool> decideSitePermission(BrowserTab *tab, const QString &host,
+                                       const QList<settings::SiteCapability> &capabilities);
     void connectLockedPrivateTabs();
     void watchPrivateTab(BrowserTab *tab);
     void captureAttempt(int attempt);
@@ -333,6 +398,7 @@ private:
     double m_progress = 0;
     double m_notifiedProgress = 0;
     bool m_findBar = false;
+    bool m_zoomBar = false;
     bool m_mounted = true;
     int m_blockedPopups = 0;
     int m_blockedAds = 0;
@@ -357,6 +423,14 @@ private:
     EmulatedEntriesSource m_emulatedEntries;
     QHash<QString, qint64> m_recentInjections;
     QHash<QString, QString> m_documentStartScripts; // tab id to its registered document-start script
+    qint64 m_lastImageSheetMs = 0;
+    std::optional<QPointF> m_swipeStart;
+    bool m_swipeFromLeft = true;
+    double m_swipeProgress = 0;
+    void setSwipeProgress(double progress);
+    int m_nextPermissionDialog = 1;
+    QHash<int, std::shared_ptr<QPromise<bool>>> m_permissionDialogs;
+    QSet<QString> m_privateGrants;
 };
 
 } // namespace corvane::browser

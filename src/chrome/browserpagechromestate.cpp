@@ -217,6 +217,25 @@ void BrowserPageChromeState::applyZoom()
         m_page->applyLiveZoom(settings::BrowserPrefs::instance().textZoomPercent());
 }
 
+void BrowserPageChromeState::handleExtensionsPageResult(const QString &result)
+{
+    if (!m_page || !m_page->isMounted() || result.isEmpty())
+        return;
+    if (result.startsWith(QLatin1StringView("http://")) || result.startsWith(QLatin1StringView("https://"))
+        || result.startsWith(QLatin1StringView("file://"))) {
+        m_page->openChildFromActiveTab(result);
+        return;
+    }
+    if (result.startsWith(QLatin1StringView("corvane-popup://")))
+        qCDebug(lcChrome) << "stand-in: PlatformBrowserPageState::handleExtensionsPageResult (extension popup)";
+}
+
+void BrowserPageChromeState::shareLink(const QString &url)
+{
+    if (const auto &share = ChromeNeighbours::current().shareLink)
+        share(url);
+}
+
 void BrowserPageChromeState::showTabsOverview()
 {
     const ChromeNeighbours::PageCall &show = ChromeNeighbours::current().showTabsOverview;
@@ -314,10 +333,15 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
     };
     cb.onOpenHistory = neighbour(n.showHistory);
     cb.onOpenBookmarks = neighbour(n.showBookmarks);
-    cb.onOpenExtensions = later(n.openExtensionsPage);
+    cb.onOpenExtensions = [this] {
+        afterFrame([this](Page *) { emit extensionsPageRequested(); });
+    };
     cb.onAddBookmark = onPage(&Page::addBookmark);
     cb.onClearDownloads = [] { clearFinishedDownloadRecords(); };
-    cb.onShowDebugInfo = neighbour(n.showDebugInfo);
+    cb.onShowDebugInfo = [this] {
+        if (m_page && m_page->isMounted() && m_page->tabs()->count() > 0)
+            emit debugInfoRequested();
+    };
     // A new tab starts from the start screen; the tab store keeps the open tabs.
     cb.onNewTab = cb.onHome;
     cb.onToggleDesktopMode = [](bool on) {
@@ -383,7 +407,11 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
     cb.shareLink = n.shareLink;
     cb.copyLink = [](const QString &url) { platform::Clipboard::instance().setText(url); };
     cb.runScript = [this](const QString &script) { runInActiveTab(script); };
-    cb.addToHome = neighbour(n.addToHome);
+    cb.addToHome = [this] {
+        afterFrame([this](Page *page) {
+            emit addToHomeRequested(page->activeTab() ? page->activeTab()->url() : QString());
+        });
+    };
     cb.openCustomizeToolbar = later(n.openCustomizeToolbarRoot);
     cb.scanQr = neighbour(n.scanQr);
     cb.print = neighbour(n.print);

@@ -54,6 +54,11 @@ public:
     Q_INVOKABLE void applyZoom();
     // The tab overview of the main navigation.
     Q_INVOKABLE void showTabsOverview();
+    // What the extensions page closed with: a web or file address opens as a new tab from the
+    // active one; a popup request is the extension runtime's (not part of the program yet).
+    Q_INVOKABLE void handleExtensionsPageResult(const QString &result);
+    // Hands a link to the system's share facility; failures are only logged.
+    Q_INVOKABLE void shareLink(const QString &url);
     Q_INVOKABLE static bool menuUsesSidePanel(double w, double h) { return BrowserMenu::usesSidePanel(w, h); }
     Q_INVOKABLE static double menuSidePanelWidth(double w) { return BrowserMenu::sidePanelWidth(w); }
     // What the menu sees of the page when it opens, and what the page does for its entries; only
@@ -78,6 +83,12 @@ signals:
     void browserMenuRequested();
     // The downloads screen (the opener of the page shows it).
     void downloadsPageRequested();
+    // The view opens the extensions page.
+    void extensionsPageRequested();
+    // The view opens the developer panel.
+    void debugInfoRequested();
+    // The view opens the add-to-home sheet for the active tab's address.
+    void addToHomeRequested(const QString &url);
     // A tool screen of another subsystem, as a dialog-sized panel or a full page.
     void toolPageRequested(const QUrl &page, const QVariantMap &properties, int maxWidth, int maxHeight);
 

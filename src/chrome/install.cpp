@@ -1,10 +1,41 @@
 #include "chrome/install.h"
 
+#include "browser/browsertab.h"
+#include "browser/platformbrowserpagestate.h"
 #include "chrome/neighbours.h"
 #include "shell/startupsteps.h"
 
+#include <QFile>
+
 namespace corvane::chrome {
 
-void install() { ChromeNeighbours::install(shell::chromeNeighbourStandIns()); }
+QString readerModeScript()
+{
+    static const QString script = [] {
+        QFile file(QStringLiteral(":/corvane/chrome/readermode.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    return script;
+}
+
+QFuture<bool> enableReadMode(browser::PlatformBrowserPageState *page)
+{
+    browser::BrowserTab *tab = page && page->isMounted() ? page->activeTab() : nullptr;
+    if (!tab || !tab->controller())
+        return QtFuture::makeReadyFuture(false);
+    return page->safeRunJS(tab->controller(), readerModeScript(), QStringLiteral("ReaderMode"));
+}
+
+void install()
+{
+    ChromeNeighbours neighbours = shell::chromeNeighbourStandIns();
+    // Page tools the chrome owns itself.
+    neighbours.showLiveZoom = [](browser::PlatformBrowserPageState *page) {
+        if (page && page->isMounted())
+            page->setZoomBarVisible(true);
+    };
+    neighbours.enableReadMode = [](browser::PlatformBrowserPageState *page) { enableReadMode(page); };
+    ChromeNeighbours::install(neighbours);
+}
 
 } // namespace corvane::chrome

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <QFuture>
+#include <QString>
+
+namespace corvane::browser {
+class PlatformBrowserPageState;
+}
+
 namespace corvane::chrome {
 
 // Installs what the chrome calls in other subsystems (those not built yet stand in).
 void install();
+
+// Turns the active tab's page into the reading view (its script runs through safeRunJS, tag
+// "ReaderMode"); false when there is no tab or the script failed.
+QFuture<bool> enableReadMode(browser::PlatformBrowserPageState *page);
+QString readerModeScript();
 
 } // namespace corvane::chrome

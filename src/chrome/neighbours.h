@@ -15,9 +15,9 @@ namespace corvane::chrome {
 // The composition root installs them once; tests install their own recorders.
 struct ChromeNeighbours {
     using PageCall = std::function<void(browser::PlatformBrowserPageState *page)>;
-    PageCall showTabsOverview, showHistory, showBookmarks, openExtensionsPage, showInstalledExtensionsSheet,
-        showDebugInfo, translatePage, enableReadMode, saveCurrentPage, showLiveZoom, showSearchEnginePicker,
-        addToHome, scanQr, print, openCustomizeToolbarRoot;
+    PageCall showTabsOverview, showHistory, showBookmarks, showInstalledExtensionsSheet,
+        translatePage, enableReadMode, saveCurrentPage, showLiveZoom, showSearchEnginePicker,
+        scanQr, print, openCustomizeToolbarRoot;
     // Listens once and answers the trimmed transcript (empty: nothing heard).
     std::function<void(std::function<void(const QString &transcript)> done)> voiceSearch;
     std::function<void(const QString &url)> shareLink;

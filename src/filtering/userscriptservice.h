@@ -186,8 +186,11 @@ public:
                                                   InstallProgress onProgress = {});
 
     // ---- User scripts
-    QCoro::Task<InstallResult> installFromUrl(QString link);
-    QCoro::Task<InstallResult> installFromText(QString text);
+    // Asked before a user script is installed, with its name, match patterns and grants; false
+    // declines the install.
+    using ScriptReview = std::function<QCoro::Task<bool>(QString name, QStringList matches, QStringList grants)>;
+    QCoro::Task<InstallResult> installFromUrl(QString link, ScriptReview review = {});
+    QCoro::Task<InstallResult> installFromText(QString text, ScriptReview review = {});
     QCoro::Task<InstallResult> installContent(QString text, std::optional<QString> sourceUrl = std::nullopt);
     static QString normaliseUserScriptUrl(const QString &link);
     static MetaMap parseMeta(const QString &text);

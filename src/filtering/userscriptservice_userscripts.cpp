@@ -189,7 +189,27 @@ QString UserScriptService::resourceMimeType(const platform::HttpResponse &reply,
     return QStringLiteral("application/octet-stream");
 }
 
-QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link)
+namespace {
+
+// The review of a script before it is installed; none installs at once.
+QCoro::Task<bool> reviewScript(const UserScriptService::ScriptReview &review, const QString &text)
+{
+    if (!review)
+        co_return true;
+    const UserScriptService::MetaMap meta = UserScriptService::parseMeta(text);
+    const QStringList names = meta.value(QStringLiteral("name"));
+    const QString name = names.isEmpty() || names.first().trimmed().isEmpty() ? QStringLiteral("Unnamed")
+                                                                              : names.first().trimmed();
+    const QStringList matches = meta.value(QStringLiteral("match")) + meta.value(QStringLiteral("include"));
+    const QStringList grants = meta.value(QStringLiteral("grant"));
+    // Started here and awaited by name: GCC 12 mishandles temporaries inside a co_await.
+    QCoro::Task<bool> answer = review(name, matches, grants);
+    co_return co_await answer;
+}
+
+} // namespace
+
+QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link, ScriptReview review)
 {
     const QString normalised = normaliseUserScriptUrl(link);
     const QUrl url(normalised, QUrl::StrictMode);
@@ -206,16 +226,22 @@ QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link)
     if (!text.contains(QLatin1StringView("==UserScript==")))
         co_return ExtensionInstallError::failed(
             QStringLiteral("This URL does not contain a userscript.\nPaste a .user.js URL, or a Greasy Fork script page URL."));
+    QCoro::Task<bool> reviewed = reviewScript(review, text);
+    if (!co_await reviewed)
+        co_return ExtensionInstallError::declined();
     InstallResult installed = co_await installContent(text, normalised);
     if (installed)
         recordInstallHistory(normalised, installed->name);
     co_return installed;
 }
 
-QCoro::Task<InstallResult> UserScriptService::installFromText(QString text)
+QCoro::Task<InstallResult> UserScriptService::installFromText(QString text, ScriptReview review)
 {
     if (!text.contains(QLatin1StringView("==UserScript==")))
         co_return ExtensionInstallError::failed(QStringLiteral("File does not contain a ==UserScript== block."));
+    QCoro::Task<bool> reviewed = reviewScript(review, text);
+    if (!co_await reviewed)
+        co_return ExtensionInstallError::declined();
     co_return co_await installContent(text);
 }
 

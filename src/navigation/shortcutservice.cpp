@@ -22,29 +22,34 @@ ShortcutService::ShortcutService(platform::PrefsStore *store, QObject *parent)
 {
 }
 
-bool ShortcutService::addShortcut(const QString &label, const QString &address)
+ShortcutService::AddOutcome ShortcutService::add(const QString &label, const QString &address, const QString &faviconUrl)
 {
     platform::PrefsStore &store = m_store ? *m_store : platform::PrefsStore::instance();
     try {
         QList<Shortcut> list = Shortcuts::readStored(store).value_or(Shortcuts::defaultShortcuts());
         const QString url = Shortcuts::normalizeShortcutUrl(address);
         if (url.isEmpty())
-            return false;
+            return AddOutcome::Failed;
         for (const Shortcut &s : list)
             if (s.url == url)
-                return false;
+                return AddOutcome::AlreadyThere;
         const QUrl parsed(url, QUrl::StrictMode);
-        Shortcut added{label, url, QStringLiteral(""), {}};
-        if (parsed.isValid() && !parsed.host().isEmpty())
+        Shortcut added{label, url, QStringLiteral(""), faviconUrl};
+        if (added.faviconUrl.isEmpty() && parsed.isValid() && !parsed.host().isEmpty())
             added.faviconUrl = Shortcuts::faviconServiceUrl(parsed.host());
         list.append(added);
         Shortcuts::write(store, list);
     } catch (const std::exception &e) {
         qCWarning(lcNavigation) << "shortcut not added:" << e.what();
-        return false;
+        return AddOutcome::Failed;
     }
     emit shortcutAdded();
-    return true;
+    return AddOutcome::Added;
+}
+
+bool ShortcutService::addShortcut(const QString &label, const QString &address)
+{
+    return add(label, address) == AddOutcome::Added;
 }
 
 } // namespace corvane::navigation

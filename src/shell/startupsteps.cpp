@@ -717,15 +717,10 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     n.showTabsOverview = page("PlatformBrowserPageState::showTabsOverview");
     n.showHistory = page("PlatformBrowserPageState::showHistory");
     n.showBookmarks = page("PlatformBrowserPageState::showBookmarks");
-    n.openExtensionsPage = page("ExtensionsPage");
     n.showInstalledExtensionsSheet = page("showInstalledExtensionsSheet");
-    n.showDebugInfo = page("PlatformBrowserPageState::showDebugInfo");
     n.translatePage = page("PlatformBrowserPageState::translatePage");
-    n.enableReadMode = page("PlatformBrowserPageState::enableReadMode");
     n.saveCurrentPage = page("PlatformBrowserPageState::saveCurrentPage");
-    n.showLiveZoom = page("live zoom bar");
     n.showSearchEnginePicker = page("PlatformBrowserPageState::showSearchEnginePicker");
-    n.addToHome = page("add-to-home dialog");
     n.scanQr = page("BrowserMenu::ensureCameraAndScan");
     n.print = page("print to PDF");
     n.openCustomizeToolbarRoot = page("openCustomizeToolbarRoot");

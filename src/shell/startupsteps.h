@@ -128,10 +128,9 @@ void setDownloadNoticeLanguage(const QString &code);
 settings::SettingsNeighbours settingsNeighbourStandIns();
 
 // What the browser chrome calls of subsystems not built yet: the tab overview, history and
-// bookmarks sheets, the extensions page and sheet, the developer panel, page translation, reader
-// mode, saving the page, the live zoom bar, the engine picker, the add-to-home dialog, the QR
-// scanner, printing, the toolbar customiser, VoiceSearchService::listen and the quick downloader's
-// floating button; each only names itself. Links are shared through ShareHelper.
+// bookmarks sheets, the installed-extensions sheet, page translation, saving the page, the engine
+// picker, the QR scanner, printing, the toolbar customiser, VoiceSearchService::listen and the quick
+// downloader's floating button; each only names itself. Links are shared through ShareHelper.
 chrome::ChromeNeighbours chromeNeighbourStandIns();
 
 // What desktop commands open of subsystems not built yet: AudioLibraryPage, QuickDownloadPage,

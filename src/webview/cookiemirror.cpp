@@ -107,6 +107,23 @@ void CookieMirror::remove(const QNetworkCookie &cookie)
         emit changed();
 }
 
+void CookieMirror::deleteCookie(const QNetworkCookie &cookie)
+{
+    if (m_store)
+        m_store->deleteCookie(cookie);
+    remove(cookie);
+}
+
+QList<QNetworkCookie> CookieMirror::cookiesForHost(const QString &host) const
+{
+    QList<QNetworkCookie> out;
+    for (const QNetworkCookie &cookie : m_cookies) {
+        if (CookieMatch::domainMatches(cookie, host))
+            out.append(cookie);
+    }
+    return out;
+}
+
 void CookieMirror::clear()
 {
     if (m_cookies.isEmpty())

@@ -37,6 +37,11 @@ public:
     void insert(const QNetworkCookie &cookie);
     void remove(const QNetworkCookie &cookie);
     void clear();
+    // Deletes the cookie from the profile's store (the mirror follows its removal signal) and from
+    // the mirror at once, so a reader right after sees it gone.
+    void deleteCookie(const QNetworkCookie &cookie);
+    // Every cookie of host: host-only ones of exactly that host, domain cookies that match it.
+    QList<QNetworkCookie> cookiesForHost(const QString &host) const;
 
     QList<QNetworkCookie> all() const { return m_cookies; }
     // The cookies a request to url would carry, longest path first (RFC 6265 5.4). With an

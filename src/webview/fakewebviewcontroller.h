@@ -29,7 +29,18 @@ public:
     void setJavaScriptEnabled(bool enabled) override { m_jsEnabled = enabled; }
     void setBackgroundColor(const QColor &color) override { m_background = color; }
 
+    void answerEngineFeature(const QUrl &origin, EngineFeature feature, bool granted) override
+    {
+        featureAnswers.append({origin, feature, granted});
+    }
+
     // What the test reads.
+    struct FeatureAnswer {
+        QUrl origin;
+        EngineFeature feature;
+        bool granted;
+    };
+    QList<FeatureAnswer> featureAnswers;
     QList<QUrl> loads;
     QList<Headers> loadHeaders;
     QStringList scripts;
@@ -48,6 +59,7 @@ public:
     void post(const QString &channel, const QString &payload) { deliverChannelMessage(channel, payload); }
     bool navigate(const QUrl &url, bool mainFrame = true) { return decideNavigation(url, mainFrame, 0); }
     void setHistory(bool back, bool forward) { noteHistory(back, forward); }
+    void requestFeature(const QUrl &origin, EngineFeature feature) { emit engineFeatureRequested(origin, feature); }
 
 private:
     bool m_alive = true;

@@ -114,6 +114,14 @@ public:
     // Whether this view took over a window handed to it; one that did not drops it.
     virtual bool tookNewWindow() { return false; }
 
+    // Answers the engine's own permission request (engineFeatureRequested) for origin.
+    virtual void answerEngineFeature(const QUrl &origin, EngineFeature feature, bool granted)
+    {
+        Q_UNUSED(origin)
+        Q_UNUSED(feature)
+        Q_UNUSED(granted)
+    }
+
     // For QML overlays: clears the recorded page error and loads the failed address again.
     Q_INVOKABLE void retryAfterError();
 
@@ -137,6 +145,9 @@ signals:
     // A link for another program, after the user's own action; the browser asks before opening it.
     void externalLinkRequested(const QUrl &url);
     void viewGone();
+    // The engine asks whether origin may use a device or feature; answered with answerEngineFeature
+    // (an unanswered request stays refused).
+    void engineFeatureRequested(const QUrl &origin, corvane::webview::EngineFeature feature);
 
 protected:
     // For implementations: report what the view did.

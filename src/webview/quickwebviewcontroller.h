@@ -88,6 +88,14 @@ public:
     // The engine's new-window request (valid only during this call).
     Q_INVOKABLE void handleNewWindowRequested(QObject *request);
     Q_INVOKABLE void handleWindowCloseRequested() { emit windowCloseRequested(); }
+    Q_INVOKABLE void handleFeaturePermissionRequested(const QUrl &origin, corvane::webview::EngineFeature feature)
+    {
+        emit engineFeatureRequested(origin, feature);
+    }
+    void answerEngineFeature(const QUrl &origin, EngineFeature feature, bool granted) override
+    {
+        emit engineFeatureAnswered(origin, feature, granted);
+    }
 
 signals:
     // For TabWebView.qml: what the view is asked to do.
@@ -101,6 +109,7 @@ signals:
     void userScriptsChanged();
     void backgroundColorChanged();
     void javaScriptEnabledChanged();
+    void engineFeatureAnswered(const QUrl &origin, corvane::webview::EngineFeature feature, bool granted);
 
 protected:
     void channelAdded(const QString &name) override;

@@ -12,6 +12,7 @@
 #include "webview/urlrules.h"
 #include "webview/webprofiles.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -33,6 +34,16 @@ bool isWebPage(const QUrl &url)
 SitePermissionState stateFor(const QUrl &url, SiteCapability capability)
 {
     return SiteSettingsService::instance().permissionsFor(url.host()).stateFor(capability);
+}
+
+QString scriptResource(const QString &name)
+{
+    QFile file(QStringLiteral(":/corvane/webview/scripts/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(lcWebview) << "missing page script" << name;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace
@@ -78,14 +89,38 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
         if (PrivacyScriptsService::instance().fingerprintNoiseIncluded())
             emit fingerprintDefenceApplied(url.host());
     });
-    connect(controller, &IWebViewController::pageFinished, this, [](const QUrl &url, bool ok) {
-        if (ok && isWebPage(url))
-            SiteSettingsService::instance().noteVisit(url.host());
+    connect(controller, &IWebViewController::pageFinished, this, [view](const QUrl &url, bool ok) {
+        if (!ok || !isWebPage(url))
+            return;
+        SiteSettingsService::instance().noteVisit(url.host());
+        if (view)
+            view->runScript(popupMarkerScript(stateFor(url, SiteCapability::Popups)));
     });
     m_controllers.append(controller);
     installPrivacyScript(controller);
     installAutoplayScript(controller);
+    installPageToolScripts(controller);
     return controller;
+}
+
+void WebViewHost::installPageToolScripts(IWebViewController *controller)
+{
+    // The press scripts talk to their channels, so they live in the application world; the two
+    // shims replace the page's own APIs and so run in the main world, holding no channel.
+    static const QString longPress = scriptResource(QStringLiteral("longpress.js"));
+    static const QString clipboard = scriptResource(QStringLiteral("clipboardshim.js"));
+    static const QString sitePermissions = scriptResource(QStringLiteral("sitepermshim.js"));
+    controller->addDocumentCreationScript(longPress, ScriptWorld::Application, false);
+    controller->addDocumentCreationScript(clipboard, ScriptWorld::Main, false);
+    controller->addDocumentCreationScript(sitePermissions, ScriptWorld::Main, false);
+}
+
+QString WebViewHost::popupMarkerScript(SitePermissionState state)
+{
+    const char *marker = state == SitePermissionState::Block ? "block"
+                         : state == SitePermissionState::Grant ? "allow"
+                                                               : "ask";
+    return QStringLiteral("window.__cvSitePermPopups='%1';").arg(QLatin1StringView(marker));
 }
 
 QuickWebViewController *WebViewHost::controllerForView(const QObject *view) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/settingsenums.h"
 #include "webview/usergesturetracker.h"
 #include "webview/webviewtypes.h"
 
@@ -41,6 +42,12 @@ public:
     void refreshPrivacyScripts();
     // Rebuilds what the site permissions put into pages (autoplay) and the profiles' cookie blocks.
     void refreshSitePermissions();
+
+    // The page scripts every tab gets for presses on links and images, the clipboard read and the
+    // site permission requests.
+    static void installPageToolScripts(IWebViewController *controller);
+    // Sets the page's pop-up marker from the stored pop-up permission.
+    static QString popupMarkerScript(settings::SitePermissionState state);
 
     // The script that keeps media of the given sites (normalised hosts) from starting by itself.
     static QString autoplayBlockScript(const QStringList &hosts);

@@ -16,6 +16,10 @@ QML_NAMED_ELEMENT(WebView)
 enum class ScriptWorld { Main = 0, Application = 1 };
 Q_ENUM_NS(ScriptWorld)
 
+// What a page asked the engine itself for (the engine's own permission request).
+enum class EngineFeature { Notifications, Geolocation, Microphone, Camera, CameraAndMicrophone, Other };
+Q_ENUM_NS(EngineFeature)
+
 // What kind of failure the page error overlay shows.
 enum class PageErrorKind { None, NoInternet, PageUnavailable, Certificate, Blocked, Generic };
 Q_ENUM_NS(PageErrorKind)

@@ -7,13 +7,21 @@
 #include "browser/tablistmodel.h"
 #include "chrome/desktopapplicationmenu.h"
 #include "chrome/findinpagebarstate.h"
+#include "chrome/browserpagechromestate.h"
+#include "chrome/developerpanelstate.h"
+#include "chrome/extensionspagestate.h"
+#include "chrome/install.h"
 #include "chrome/neighbours.h"
 #include "i18n/browserwindowstrings.h"
 #include "navigation/browsersession.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/platformglyphs.h"
 #include "navigation/tabmanagementservice.h"
+#include "navigation/shortcut.h"
+#include "platform/clipboard.h"
+#include "platform/servicehosts.h"
 #include "platform/prefsstore.h"
+#include "settings/sitesettingsservice.h"
 #include "settings/browserprefs.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/quickwebviewcontroller.h"
@@ -28,6 +36,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -82,6 +91,12 @@ private slots:
     void tabCountButtonShowsTheCountAndOpensTheOverview();
     void bottomNavigationTakesTheToolbarRowsPlace();
     void customiseCardOpensTheMenuSheet();
+    void rightClicksOpenThePressSheets();
+    void clipboardReadIsAnsweredByTheApp();
+    void permissionRequestsAskOnceAndRemember();
+    void readerModeKeepsTheArticleOnly();
+    void menuOpensTheExtensionsPageAndAddToHome();
+    void developerPanelRunsTheTypedScript();
 
 private:
     QQuickItem *openPage(const QString &url);
@@ -92,6 +107,7 @@ private:
     webview::IWebViewController *activeView() const;
     bool waitForLoad(const QString &url);
     QJsonArray storedTabs() const;
+    QString evaluate(const QString &script);
 
     platform::PrefsStore m_store;
     std::unique_ptr<QTemporaryDir> m_storage;
@@ -139,6 +155,15 @@ void BrowserPageTest::initTestCase()
     m_server.setPage("/secret", "<html><head><title>Secret</title></head><body>private</body></html>");
     m_server.setPage("/find", "<html><head><title>Find</title></head><body><p>foo Foo</p><p>FOO</p>"
                               "<p>a.b axb</p><script>var foo = 1;</script></body></html>");
+    m_server.setPage("/tools", "<html><head><title>Tools</title></head><body style='margin:0'>"
+                               "<a id='l' href='/two' style='position:absolute;left:20px;top:20px;width:200px;"
+                               "height:40px;display:block'>Second page</a>"
+                               "<img id='i' src='/one?a b' alt='Cat' width='200' height='100' "
+                               "style='position:absolute;left:20px;top:120px'></body></html>");
+    m_server.setPage("/article", "<html><head><title>Story</title></head><body><nav>Menu links</nav>"
+                                 "<div class='sidebar'>Side</div><article><h2>Heading</h2><p>The story text.</p>"
+                                 "<div class='ad-box'>Buy now</div><script>var x = 1;</script></article>"
+                                 "<footer>Footer</footer></body></html>");
 }
 
 void BrowserPageTest::init()
@@ -660,3 +685,180 @@ void BrowserPageTest::customiseCardOpensTheMenuSheet()
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)
 #include "browserpagetest.moc"
+
+QString BrowserPageTest::evaluate(const QString &script)
+{
+    QString out;
+    QTest::qWaitFor([&] {
+        auto result = activeView()->runScript(script);
+        QTest::qWaitFor([&] { return result.isFinished(); }, 5000);
+        out = result.isFinished() && result.result().ok ? result.result().json : QString();
+        return !out.isEmpty();
+    }, 10000);
+    return out;
+}
+
+// A right click on a link opens the link sheet, on an image the image sheet (never both), in
+// place of the engine's own menu.
+void BrowserPageTest::rightClicksOpenThePressSheets()
+{
+    const QString url = m_server.url("/tools").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    auto *web = m_page->findChild<QQuickItem *>(QStringLiteral("webContent"));
+    QVERIFY(web);
+    auto *linkSheet = m_page->findChild<QObject *>(QStringLiteral("linkLongPressSheet"));
+    auto *imageSheet = m_page->findChild<QObject *>(QStringLiteral("imageLongPressSheet"));
+    QVERIFY(linkSheet && imageSheet);
+    // The press scripts are in the page before the clicks.
+    QCOMPARE(evaluate(QStringLiteral("typeof window._cv_clip_patched")), QStringLiteral("\"boolean\""));
+
+    QTest::mouseClick(m_window.get(), Qt::RightButton, {}, web->mapToScene(QPointF(60, 40)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(linkSheet->property("visible").toBool(), 10000);
+    QCOMPARE(linkSheet->property("url").toString(), m_server.url("/two").toString());
+    QCOMPARE(linkSheet->property("text").toString(), QStringLiteral("Second page"));
+    QVERIFY(!imageSheet->property("visible").toBool());
+    QMetaObject::invokeMethod(linkSheet, "close");
+    QTRY_VERIFY(!linkSheet->property("visible").toBool());
+
+    QTest::mouseClick(m_window.get(), Qt::RightButton, {}, web->mapToScene(QPointF(100, 170)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(imageSheet->property("visible").toBool(), 10000);
+    QCOMPARE(imageSheet->property("title").toString(), QStringLiteral("Cat"));
+    QCOMPARE(imageSheet->property("host").toString(), QStringLiteral("127.0.0.1"));
+    QVERIFY(!linkSheet->property("visible").toBool());
+
+    // Copy image address: the full address on the clipboard, the sheet closed.
+    auto *copy = imageSheet->findChild<QObject *>(QStringLiteral("imageCopyAddress"));
+    QVERIFY(copy);
+    QMetaObject::invokeMethod(copy, "clicked");
+    QTRY_VERIFY(!imageSheet->property("visible").toBool());
+    QCOMPARE(platform::Clipboard::instance().text(), m_server.url("/one").toString() + QStringLiteral("?a%20b"));
+}
+
+// A page whose own clipboard read the engine refuses gets the text from the app, right after the
+// user's input only.
+void BrowserPageTest::clipboardReadIsAnsweredByTheApp()
+{
+    const QString url = m_server.url("/one").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    platform::Clipboard::instance().setText(QStringLiteral("it's a\\b\r\nline"));
+    page()->gestures().noteGesture(page()->activeTab()->id());
+    activeView()->runScript(QStringLiteral(
+        "navigator.clipboard.readText().then(function(t){window.__got=JSON.stringify(t)}),1"));
+    QCOMPARE(evaluate(QStringLiteral("window.__got")), QStringLiteral("\"\\\"it's a\\\\\\\\b\\\\nline\\\"\""));
+}
+
+// Camera and microphone with the camera granted ask once for both; Allow stores both. A stored
+// block refuses at once, without a question.
+void BrowserPageTest::permissionRequestsAskOnceAndRemember()
+{
+    auto &sites = settings::SiteSettingsService::instance();
+    sites.clearAll();
+    sites.setPermission(QStringLiteral("127.0.0.1"), settings::SiteCapability::Camera, settings::SitePermissionState::Grant);
+    const QString url = m_server.url("/one").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    activeView()->runScript(QStringLiteral(
+        "navigator.mediaDevices.getUserMedia({video:true,audio:true})"
+        ".then(function(){window.__perm='ok'},function(e){window.__perm=e.name}),1"));
+    QObject *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = m_page->findChild<QObject *>(QStringLiteral("sitePermissionDialog"))) != nullptr,
+                             10000);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(dialog->property("capabilities").toStringList(), (QStringList{QStringLiteral("camera"), QStringLiteral("microphone")}));
+    auto *allow = dialog->findChild<QObject *>(QStringLiteral("sitePermissionAllow"));
+    QVERIFY(allow);
+    QMetaObject::invokeMethod(allow, "clicked");
+    QTRY_COMPARE(sites.permissionsFor(QStringLiteral("127.0.0.1")).stateFor(settings::SiteCapability::Microphone),
+                 settings::SitePermissionState::Grant);
+    // Allowed by the app, the engine's own request follows the stored grant (no device here).
+    QVERIFY(!evaluate(QStringLiteral("window.__perm")).isEmpty());
+
+    sites.setPermission(QStringLiteral("127.0.0.1"), settings::SiteCapability::Microphone, settings::SitePermissionState::Block);
+    activeView()->runScript(QStringLiteral(
+        "window.__perm2=undefined;navigator.mediaDevices.getUserMedia({audio:true})"
+        ".then(function(){window.__perm2='ok'},function(e){window.__perm2=e.name}),1"));
+    QCOMPARE(evaluate(QStringLiteral("window.__perm2")), QStringLiteral("\"NotAllowedError\""));
+    sites.clearAll();
+}
+
+// Reader mode rebuilds the page around its article, without the clutter, with the page's address.
+void BrowserPageTest::readerModeKeepsTheArticleOnly()
+{
+    const QString url = m_server.url("/article").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    auto done = chrome::enableReadMode(page());
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 10000);
+    QVERIFY(done.result());
+    const QString content = evaluate(QStringLiteral("document.getElementById('_cv_content').innerText"));
+    QVERIFY2(content.contains(QStringLiteral("The story text.")), qPrintable(content));
+    QVERIFY(!content.contains(QStringLiteral("Buy now")));
+    QVERIFY(!content.contains(QStringLiteral("Menu links")));
+    QCOMPARE(evaluate(QStringLiteral("document.getElementById('_cv_source').textContent")), QStringLiteral("\"") + url + QStringLiteral("\""));
+    QCOMPARE(evaluate(QStringLiteral("document.querySelector('h1').textContent")), QStringLiteral("\"Story\""));
+}
+
+// The menu's extensions entry opens the extensions page, whose back arrow closes it with nothing;
+// its add-to-home entry opens the sheet for the active tab; live zoom shows its bar.
+void BrowserPageTest::menuOpensTheExtensionsPageAndAddToHome()
+{
+    // The program's own neighbours (live zoom is the chrome's), and favicons from the loopback server.
+    const chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
+    const auto restore = qScopeGuard([saved] { chrome::ChromeNeighbours::install(saved); });
+    chrome::install();
+    platform::ServiceHosts::instance().setBaseUrl(QString(navigation::Shortcuts::faviconService), m_server.url("/"));
+    const QString url = m_server.url("/one").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    auto *chromeState = m_page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+    QVERIFY(chromeState);
+    const chrome::BrowserMenuCallbacks callbacks = chromeState->menuCallbacks(true);
+    callbacks.onOpenExtensions();
+    QObject *extensions = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((extensions = m_page->findChild<QObject *>(QStringLiteral("extensionsPage"))) != nullptr, 10000);
+    auto *state = extensions->property("pageState").value<chrome::ExtensionsPageState *>();
+    QVERIFY(state);
+    auto *total = extensions->findChild<QObject *>(QStringLiteral("extensionsTotal"));
+    QVERIFY(total);
+    QTRY_COMPARE(total->property("text").toString(), QString::number(state->totalCount()));
+    auto *back = extensions->findChild<QObject *>(QStringLiteral("extensionsBack"));
+    QMetaObject::invokeMethod(back, "clicked");
+    auto *host = m_page->findChild<QObject *>(QStringLiteral("extensionsPageHost"));
+    QTRY_VERIFY(!host->property("visible").toBool());
+    QCOMPARE(page()->tabs()->count(), 1); // no result, nothing opened
+
+    callbacks.addToHome();
+    auto *sheet = m_page->findChild<QObject *>(QStringLiteral("addToHomeSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("visible").toBool());
+    QCOMPARE(sheet->property("dialogState").value<QObject *>()->property("url").toString(), url);
+    QMetaObject::invokeMethod(sheet, "close");
+
+    callbacks.onShowLiveZoom();
+    QTRY_VERIFY(m_page->findChild<QObject *>(QStringLiteral("liveZoomBar")) != nullptr);
+}
+
+// The menu's debug entry opens the developer panel; a typed script runs in the page and its value
+// comes back.
+void BrowserPageTest::developerPanelRunsTheTypedScript()
+{
+    const QString url = m_server.url("/one").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    auto *chromeState = m_page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+    chromeState->menuCallbacks(true).onShowDebugInfo();
+    auto *panel = m_page->findChild<QObject *>(QStringLiteral("developerPanel"));
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->property("visible").toBool());
+    auto *state = panel->property("panelState").value<chrome::DeveloperPanelState *>();
+    QVERIFY(state);
+    QCOMPARE(state->snapshot().url, url);
+    state->runScript(QStringLiteral("return 1+1"));
+    QTRY_COMPARE_WITH_TIMEOUT(state->lastResult(), QStringLiteral("value: 2"), 10000);
+    state->runScript(QStringLiteral("throw new Error('x')"));
+    QTRY_COMPARE_WITH_TIMEOUT(state->lastResult(), QStringLiteral("error: x"), 10000);
+    state->runScript(QStringLiteral("1+1"));
+    QTRY_COMPARE_WITH_TIMEOUT(state->lastResult(), QStringLiteral("value: undefined"), 10000);
+}

@@ -37,6 +37,51 @@ Item {
         }
     }
 
+    // Edge swipes: a passive point handler over the views sees every press without taking it from
+    // the page.
+    Item {
+        id: swipeArea
+        objectName: "edgeSwipeArea"
+        anchors.fill: webArea
+        PointHandler {
+            id: swipePoint
+            onActiveChanged: {
+                if (swipePoint.active)
+                    root.state.onWebAreaPointerDown(swipePoint.point.pressPosition, swipeArea.width)
+                else
+                    root.state.onWebAreaPointerUp(swipePoint.point.position)
+            }
+            onPointChanged: if (swipePoint.active) root.state.onWebAreaPointerMove(swipePoint.point.position)
+            onCanceled: root.state.onWebAreaPointerCancel()
+        }
+    }
+
+    // The indicator of an edge swipe: slides in from its edge while the swipe goes on.
+    Rectangle {
+        id: swipeIndicator
+        objectName: "edgeSwipeIndicator"
+        readonly property real progress: root.state.swipeProgress
+        readonly property bool fromLeft: root.state.swipeFromLeft
+        readonly property bool dark: palette.window.hslLightness < 0.5
+        width: 44
+        height: 44
+        radius: 22
+        anchors.verticalCenter: webArea.verticalCenter
+        x: swipeIndicator.fromLeft ? 8 + 18 * swipeIndicator.progress
+                               : webArea.width - width - (8 + 18 * swipeIndicator.progress)
+        scale: 0.72 + 0.28 * swipeIndicator.progress
+        opacity: swipeIndicator.progress > 0 ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
+        color: swipeIndicator.dark ? Qt.rgba(0x20 / 255, 0x21 / 255, 0x24 / 255, 0.94) : Qt.rgba(1, 1, 1, 0.94)
+        border.color: swipeIndicator.dark ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(0, 0, 0, 0.12)
+        Text {
+            anchors.centerIn: parent
+            text: swipeIndicator.fromLeft ? "\u2190" : "\u2192"
+            font.pixelSize: 23
+            color: swipeIndicator.dark ? "white" : "#202124"
+        }
+    }
+
     PageErrorOverlay {
         objectName: "pageErrorOverlay"
         anchors.fill: webArea

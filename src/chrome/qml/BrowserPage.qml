@@ -42,6 +42,9 @@ Page {
         onMessageRequested: function(text, durationMs, isError) { messageBar.show(text, durationMs, isError) }
         onBrowserMenuRequested: root.openBrowserMenu()
         onDownloadsPageRequested: root.downloadsPageRequested()
+        onExtensionsPageRequested: extensionsPage.open()
+        onAddToHomeRequested: function(url) { addToHome.show(url) }
+        onDebugInfoRequested: developerPanel.show()
         onToolPageRequested: function(page, properties, maxWidth, maxHeight) {
             toolPage.open(page, properties, maxWidth, maxHeight)
         }
@@ -115,6 +118,56 @@ Page {
         contentItem: MenuHost { popup: menuSheet; side: false }
     }
 
+    // The developer panel; its state (developer mode, metrics, the typed script) lives with the page.
+    DeveloperPanelState {
+        id: developerState
+        page: root.page
+        onMessageRequested: function(text) { messageBar.show(text, 2000, false) }
+    }
+    DeveloperPanel {
+        id: developerPanel
+        panelState: developerState
+        dark: root.dark
+    }
+
+    AddToHomeSheet {
+        id: addToHome
+        dark: root.dark
+        // Added is green, already there orange, a failed write red.
+        onOutcome: function(kind, text) {
+            messageBar.showColoured(text, 2000, kind === AddToHomeDialogState.Added ? "#30D158"
+                                    : kind === AddToHomeDialogState.AlreadyThere ? "#F57C00" : "#C62828")
+        }
+    }
+
+    // The extensions page: dialog-sized on a wide window, the whole window otherwise. What it closes
+    // with goes to the browser page.
+    Popup {
+        id: extensionsPage
+        objectName: "extensionsPageHost"
+        readonly property bool wide: root.width >= 760 && root.height >= 520
+        parent: Overlay.overlay
+        modal: true
+        padding: 0
+        width: extensionsPage.wide ? Math.min(900, root.width - 48) : (parent ? parent.width : root.width)
+        height: extensionsPage.wide ? Math.min(820, root.height - 48) : (parent ? parent.height : root.height)
+        x: ((parent ? parent.width : root.width) - width) / 2
+        y: ((parent ? parent.height : root.height) - height) / 2
+        closePolicy: Popup.CloseOnEscape
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
+        background: Rectangle { radius: extensionsPage.wide ? 22 : 0; color: root.dark ? "#0A0A0A" : "#F2F2F7" }
+        contentItem: Loader {
+            active: extensionsPage.visible
+            sourceComponent: ExtensionsPage {
+                dark: root.dark
+                onClosed: function(result) {
+                    extensionsPage.close()
+                    root.chromeState.handleExtensionsPageResult(result)
+                }
+            }
+        }
+    }
+
     // Tool screens of other subsystems (ad blocking, the safety centre).
     Item {
         id: toolPage
@@ -172,6 +225,34 @@ Page {
         function onNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs) }
         function onSettingsRequested() { AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {}) }
         function onPrivateTabAdded() { root.showPrivateIntro() }
+        function onLinkSheetRequested(tab, url, text) { linkSheet.show(tab, url, text) }
+        function onImageSheetRequested(tab, url, title, host) { imageSheet.show(tab, url, title, host) }
+        function onSitePermissionDialogRequested(id, host, capabilities) {
+            const dialog = sitePermissionDialog.createObject(root, {host: host, capabilities: capabilities})
+            dialog.answered.connect(function(allowed) {
+                if (root.page)
+                    root.page.answerSitePermissionDialog(id, allowed)
+            })
+            dialog.open()
+        }
+    }
+
+    // The sheets of a press on a link or an image, and the site permission prompt.
+    LinkLongPressSheet {
+        id: linkSheet
+        page: root.page
+        chromeState: root.chromeState
+        dark: root.dark
+    }
+    ImageLongPressSheet {
+        id: imageSheet
+        page: root.page
+        chromeState: root.chromeState
+        dark: root.dark
+    }
+    Component {
+        id: sitePermissionDialog
+        SitePermissionDialog {}
     }
 
     // The page's download notices ("Download started" and the others) go to the app's message bar.
@@ -272,6 +353,21 @@ Page {
                 }
             }
 
+            Loader {
+                id: zoomBar
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                anchors.bottomMargin: 10 + root.webBottomPadding
+                active: root.page !== null && root.page.zoomBarVisible
+                sourceComponent: LiveZoomBar {
+                    page: root.page
+                    dark: root.dark
+                }
+            }
+
         }
     }
 
@@ -335,9 +431,15 @@ Page {
         id: messageBar
         objectName: "browserMessageBar"
         property bool isError: false
+        property color colour: "#323232"
         function show(text, durationMs, isError) {
-            messageText.text = text
+            messageBar.showColoured(text, durationMs, isError ? "#C62828" : "#323232")
             messageBar.isError = isError
+        }
+        function showColoured(text, durationMs, colour) {
+            messageBar.isError = false
+            messageText.text = text
+            messageBar.colour = colour
             messageBar.visible = true
             hideTimer.interval = Math.min(durationMs > 0 ? durationMs : 4000, 5000)
             hideTimer.restart()
@@ -349,7 +451,7 @@ Page {
         width: Math.min(parent.width - 32, messageText.implicitWidth + 32)
         height: messageText.implicitHeight + 20
         radius: 10
-        color: messageBar.isError ? "#C62828" : "#323232"
+        color: messageBar.colour
         Label {
             id: messageText
             anchors.centerIn: parent

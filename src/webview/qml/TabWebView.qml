@@ -46,6 +46,31 @@ WebInputArea {
             root.controller.handleNewWindowRequested(request)
         }
         onWindowCloseRequested: root.controller.handleWindowCloseRequested()
+        onFeaturePermissionRequested: function(securityOrigin, feature) {
+            root.controller.handleFeaturePermissionRequested(securityOrigin, root.featureOf(feature))
+        }
+    }
+
+    // The engine's features by our names, and back.
+    function featureOf(feature) {
+        switch (feature) {
+        case WebEngineView.Notifications: return WebView.Notifications
+        case WebEngineView.Geolocation: return WebView.Geolocation
+        case WebEngineView.MediaAudioCapture: return WebView.Microphone
+        case WebEngineView.MediaVideoCapture: return WebView.Camera
+        case WebEngineView.MediaAudioVideoCapture: return WebView.CameraAndMicrophone
+        }
+        return WebView.Other
+    }
+    function engineFeature(feature) {
+        switch (feature) {
+        case WebView.Notifications: return WebEngineView.Notifications
+        case WebView.Geolocation: return WebEngineView.Geolocation
+        case WebView.Microphone: return WebEngineView.MediaAudioCapture
+        case WebView.Camera: return WebEngineView.MediaVideoCapture
+        case WebView.CameraAndMicrophone: return WebEngineView.MediaAudioVideoCapture
+        }
+        return -1
     }
 
     Connections {
@@ -57,6 +82,11 @@ WebInputArea {
         function onReloadRequested() { view.reload() }
         function onStopRequested() { view.stop() }
         function onUserScriptsChanged() { root.installScripts() }
+        function onEngineFeatureAnswered(origin, feature, granted) {
+            const engineFeature = root.engineFeature(feature)
+            if (engineFeature >= 0)
+                view.grantFeaturePermission(origin, engineFeature, granted)
+        }
         function onScriptRunRequested(requestId, script, worldId) {
             view.runJavaScript(script, worldId, function(result) {
                 root.controller.handleScriptResult(requestId, result)

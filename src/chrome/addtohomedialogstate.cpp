@@ -1,0 +1,113 @@
+#include "chrome/addtohomedialogstate.h"
+
+#include "i18n/browserwindowstrings.h"
+#include "navigation/shortcut.h"
+#include "navigation/shortcutservice.h"
+
+#include <QUrl>
+
+namespace corvane::chrome {
+
+AddToHomeDialogState::AddToHomeDialogState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString AddToHomeDialogState::domain(const QString &url)
+{
+    QString host = QUrl(url).host();
+    const qsizetype at = host.indexOf(QLatin1StringView("www."));
+    if (at >= 0)
+        host.remove(at, 4);
+    return host;
+}
+
+void AddToHomeDialogState::setInitialUrl(const QString &url)
+{
+    if (m_initialUrl == url)
+        return;
+    m_initialUrl = url;
+    emit initialUrlChanged();
+    setName(domain(url));
+    setUrl(url);
+}
+
+void AddToHomeDialogState::setName(const QString &name)
+{
+    if (m_name == name)
+        return;
+    m_name = name;
+    emit nameChanged();
+}
+
+void AddToHomeDialogState::setUrl(const QString &url)
+{
+    if (m_url == url)
+        return;
+    m_url = url;
+    emit urlChanged();
+    emit nameChanged(); // the preview's label may fall back to the domain
+    setError({});
+    updateFavicon(url.trimmed());
+}
+
+QString AddToHomeDialogState::previewLabel() const
+{
+    return m_name.isEmpty() ? domain(m_url) : m_name;
+}
+
+void AddToHomeDialogState::updateFavicon(const QString &url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return;
+    const QString favicon = navigation::Shortcuts::faviconServiceUrl(parsed.host(), 128);
+    if (favicon == m_favicon)
+        return;
+    m_favicon = favicon;
+    emit faviconUrlChanged();
+}
+
+void AddToHomeDialogState::setError(const QString &text)
+{
+    if (m_error == text)
+        return;
+    m_error = text;
+    emit errorTextChanged();
+}
+
+QString AddToHomeDialogState::outcomeText(Outcome outcome, const QString &name)
+{
+    const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+    switch (outcome) {
+    case Outcome::Added: return quoted + QStringLiteral(" added to Home");
+    case Outcome::AlreadyThere: return quoted + QStringLiteral(" is already on Home");
+    case Outcome::Failed: break;
+    }
+    return quoted + QStringLiteral(": ") + i18n::BrowserUIStrings::get(QStringLiteral("failed"));
+}
+
+void AddToHomeDialogState::submit()
+{
+    QString url = m_url.trimmed();
+    const QString name = m_name.trimmed();
+    if (url.isEmpty()) {
+        setError(QStringLiteral("Please enter a URL"));
+        return;
+    }
+    if (name.isEmpty()) {
+        setError(QStringLiteral("Please enter a name"));
+        return;
+    }
+    setError({});
+    if (!url.startsWith(QLatin1StringView("http")))
+        url.prepend(QStringLiteral("https://"));
+    using Service = navigation::ShortcutService;
+    const Service::AddOutcome added = Service::instance().add(name, url, m_favicon);
+    const Outcome outcome = added == Service::AddOutcome::Added          ? Outcome::Added
+                            : added == Service::AddOutcome::AlreadyThere ? Outcome::AlreadyThere
+                                                                         : Outcome::Failed;
+    emit finished(outcome, outcomeText(outcome, name));
+}
+
+} // namespace corvane::chrome

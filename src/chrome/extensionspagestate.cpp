@@ -1,0 +1,697 @@
+#include "chrome/extensionspagestate.h"
+
+#include "accounts/browsersyncservice.h"
+#include "chrome/logging.h"
+#include "filtering/userscriptservice.h"
+#include "i18n/catalogregistry.h"
+#include "platform/clock.h"
+#include "platform/filepicker.h"
+#include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
+
+#include <QCoroFuture>
+
+#include <algorithm>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace corvane::chrome {
+
+using filtering::UserScript;
+using filtering::UserScriptService;
+
+namespace {
+
+// A catalog text, or the fallback when the catalog has none.
+QString ds(const char *catalog, const QString &key, const QString &fallback = {})
+{
+    const QString text = i18n::catalogText(QString::fromLatin1(catalog), key);
+    return text.isEmpty() || text == key ? fallback : text;
+}
+QString extra(const char *key, const QString &fallback = {}) { return ds("browser_extra", QString::fromLatin1(key), fallback); }
+QString bookmark(const char *key) { return ds("bookmark", QString::fromLatin1(key)); }
+
+QString withCount(QString text, qsizetype n)
+{
+    return text.replace(QStringLiteral("{n}"), QString::number(n));
+}
+
+bool isAllPages(const QString &pattern) { return pattern == QLatin1StringView("*://*/*"); }
+
+bool isWebAddress(const QString &address)
+{
+    const QUrl url(address);
+    return url.isValid() && (url.scheme() == QLatin1StringView("http") || url.scheme() == QLatin1StringView("https"))
+        && !url.host().isEmpty();
+}
+
+// The first occurrence of "Exception: " goes: the store's messages read as they stand.
+QString cleanMessage(QString text)
+{
+    const qsizetype at = text.indexOf(QLatin1StringView("Exception: "));
+    if (at >= 0)
+        text.remove(at, 11);
+    return text;
+}
+
+QString kindLabel(const QString &type)
+{
+    if (type == QLatin1StringView("crx"))
+        return QStringLiteral("Chrome");
+    if (type == QLatin1StringView("xpi"))
+        return QStringLiteral("Firefox");
+    if (type == QLatin1StringView("builtin"))
+        return bookmark("ext_builtin");
+    return extra("ext_type_script");
+}
+
+QString kindColour(const QString &type)
+{
+    if (type == QLatin1StringView("crx"))
+        return QStringLiteral("#4285F4");
+    if (type == QLatin1StringView("xpi"))
+        return QStringLiteral("#FF7139");
+    if (type == QLatin1StringView("builtin"))
+        return QStringLiteral("#34C759");
+    return {}; // the accent
+}
+
+QString kindIcon(const QString &type)
+{
+    if (type == QLatin1StringView("crx") || type == QLatin1StringView("xpi"))
+        return QStringLiteral("extension");
+    if (type == QLatin1StringView("builtin"))
+        return QStringLiteral("shield");
+    return QStringLiteral("code");
+}
+
+QString grantLabel(QString grant)
+{
+    const qsizetype at = grant.indexOf(QLatin1StringView("GM_"));
+    if (at >= 0)
+        grant.remove(at, 3);
+    return grant.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+} // namespace
+
+ExtensionsPageState::ExtensionsPageState(QObject *parent)
+    : QObject(parent)
+{
+    setStore(&UserScriptService::instance());
+    auto &prefs = settings::BrowserPrefs::instance();
+    connect(&prefs, &settings::BrowserPrefs::developerExtensionsEnabledChanged, this, [this] {
+        emit developerModeChanged();
+        emit listChanged();
+    });
+    connect(&prefs, &settings::BrowserPrefs::pinnedExtensionIdsChanged, this, &ExtensionsPageState::listChanged);
+}
+
+ExtensionsPageState::~ExtensionsPageState()
+{
+    for (const auto &promise : std::as_const(m_reviews)) {
+        promise->addResult(false);
+        promise->finish();
+    }
+}
+
+void ExtensionsPageState::setStore(UserScriptService *store)
+{
+    if (m_store)
+        m_store->disconnect(this);
+    m_store = store;
+    if (store)
+        connect(store, &UserScriptService::events, this, &ExtensionsPageState::listChanged);
+    emit listChanged();
+}
+
+UserScriptService &ExtensionsPageState::store() const
+{
+    return m_store ? *m_store : UserScriptService::instance();
+}
+
+void ExtensionsPageState::setFilterId(const QString &id)
+{
+    if (m_filter == id)
+        return;
+    m_filter = id;
+    emit listChanged();
+}
+
+void ExtensionsPageState::setQuery(const QString &query)
+{
+    if (m_query == query)
+        return;
+    m_query = query;
+    emit listChanged();
+}
+
+bool ExtensionsPageState::developerMode() const
+{
+    return settings::BrowserPrefs::instance().developerExtensionsEnabled();
+}
+
+void ExtensionsPageState::setDeveloperMode(bool on)
+{
+    settings::BrowserPrefs::instance().setDeveloperExtensionsEnabled(on);
+}
+
+QList<UserScript> ExtensionsPageState::visibleScripts() const
+{
+    QList<UserScript> out;
+    const QString needle = m_query.toLower();
+    for (const UserScript &entry : store().visibleScripts()) {
+        const QString &type = entry.sourceType;
+        bool keep = true;
+        if (m_filter == QLatin1StringView("crx"))
+            keep = type == QLatin1StringView("crx") || type == QLatin1StringView("xpi");
+        else if (m_filter == QLatin1StringView("userscript") || m_filter == QLatin1StringView("builtin"))
+            keep = type == m_filter;
+        else if (m_filter == QLatin1StringView("enabled"))
+            keep = entry.enabled;
+        if (keep && !needle.isEmpty())
+            keep = entry.name.toLower().contains(needle) || entry.description.toLower().contains(needle)
+                || entry.author.toLower().contains(needle);
+        if (keep)
+            out.append(entry);
+    }
+    return out;
+}
+
+int ExtensionsPageState::totalCount() const { return int(store().visibleScripts().size()); }
+
+int ExtensionsPageState::enabledCount() const
+{
+    const auto all = store().visibleScripts();
+    return int(std::count_if(all.begin(), all.end(), [](const UserScript &e) { return e.enabled; }));
+}
+
+int ExtensionsPageState::addonCount() const
+{
+    const auto all = store().visibleScripts();
+    return int(std::count_if(all.begin(), all.end(), [](const UserScript &e) {
+        return e.sourceType == QLatin1StringView("crx") || e.sourceType == QLatin1StringView("xpi");
+    }));
+}
+
+int ExtensionsPageState::scriptCount() const
+{
+    const auto all = store().visibleScripts();
+    return int(std::count_if(all.begin(), all.end(),
+                             [](const UserScript &e) { return e.sourceType == QLatin1StringView("userscript"); }));
+}
+
+QVariantList ExtensionsPageState::cards() const
+{
+    QVariantList out;
+    const QStringList pinned = settings::BrowserPrefs::instance().pinnedExtensionIds();
+    for (const UserScript &entry : visibleScripts())
+        out.append(cardOf(entry, m_expanded.contains(entry.id), developerMode(), pinned));
+    return out;
+}
+
+QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, bool developerMode,
+                                        const QStringList &pinned)
+{
+    QVariantMap card;
+    const QString &type = entry.sourceType;
+    const bool builtin = type == QLatin1StringView("builtin");
+    card[QStringLiteral("id")] = entry.id;
+    card[QStringLiteral("name")] = entry.name;
+    card[QStringLiteral("description")] = entry.description;
+    card[QStringLiteral("author")] = entry.author;
+    card[QStringLiteral("version")] = entry.version;
+    card[QStringLiteral("enabled")] = entry.enabled;
+    card[QStringLiteral("expanded")] = expanded;
+    card[QStringLiteral("kindLabel")] = kindLabel(type);
+    card[QStringLiteral("kindColour")] = kindColour(type);
+    card[QStringLiteral("kindIcon")] = kindIcon(type);
+    card[QStringLiteral("icon")] = entry.iconBase64 && !entry.iconBase64->isEmpty()
+        ? QStringLiteral("data:image/png;base64,") + *entry.iconBase64 : QString();
+
+    // The summary chips.
+    const QStringList &matches = entry.matchPatterns;
+    QStringList chips;
+    chips.append(matches.isEmpty() || (matches.size() == 1 && isAllPages(matches.first()))
+                     ? extra("ext_all_pages")
+                     : withCount(extra("ext_n_sites"), matches.size()));
+    chips.append(runAtShortLabel(entry.runAt));
+    if (!entry.grants.isEmpty())
+        chips.append(withCount(extra("ext_n_apis"), entry.grants.size()));
+    card[QStringLiteral("chips")] = chips;
+    card[QStringLiteral("devLine")] = developerMode && type == QLatin1StringView("crx");
+
+    // The details.
+    QStringList runsOn;
+    for (const QString &p : matches.mid(0, 8))
+        runsOn.append(isAllPages(p) ? extra("ext_all_pages") : shortenPattern(p));
+    if (matches.size() > 8)
+        runsOn.append(withCount(extra("ext_more_count"), matches.size() - 8));
+    card[QStringLiteral("runsOn")] = runsOn;
+    QStringList excludes;
+    for (const QString &p : entry.excludePatterns.mid(0, 4))
+        excludes.append(shortenPattern(p));
+    card[QStringLiteral("excludes")] = excludes;
+    card[QStringLiteral("timing")] = runAtLabel(entry.runAt);
+    QStringList grants;
+    for (const QString &g : entry.grants.mid(0, 8))
+        grants.append(grantLabel(g));
+    if (entry.grants.size() > 8)
+        grants.append(withCount(extra("ext_more_count"), entry.grants.size() - 8));
+    card[QStringLiteral("grants")] = grants;
+    card[QStringLiteral("grantsTitle")] =
+        extra("ext_capabilities") + QStringLiteral(" (") + QString::number(entry.grants.size()) + QLatin1Char(')');
+    QStringList hosts;
+    for (const QString &h : entry.hostPermissions.mid(0, 6))
+        hosts.append(h == QLatin1StringView("<all_urls>") || isAllPages(h)
+                         ? extra("ext_permission_all_sites_short", QStringLiteral("All websites"))
+                         : shortenPattern(h));
+    card[QStringLiteral("hostPermissions")] = hosts;
+    QStringList declared = entry.declaredPermissions.mid(0, 10);
+    const qsizetype permissionTotal = entry.hostPermissions.size() + entry.declaredPermissions.size();
+    if (permissionTotal > 16)
+        declared.append(QStringLiteral("+") + QString::number(permissionTotal - 16));
+    card[QStringLiteral("declaredPermissions")] = declared;
+    card[QStringLiteral("codeSize")] = formatBytes(entry.content.size());
+    // Links leave the page only for web addresses.
+    const bool hasSource = entry.sourceUrl && isWebAddress(*entry.sourceUrl);
+    card[QStringLiteral("source")] = hasSource ? shortenUrl(*entry.sourceUrl) : QString();
+    card[QStringLiteral("hasPopup")] = entry.hasPopup();
+    card[QStringLiteral("hasOptions")] = entry.hasOptions();
+    card[QStringLiteral("hasHomepage")] = entry.homepageUrl && isWebAddress(*entry.homepageUrl);
+    const std::optional<QString> extensionId = UserScriptService::extensionIdOf(entry);
+    const QString pinKey = extensionId.value_or(entry.id);
+    card[QStringLiteral("pinKey")] = pinKey;
+    card[QStringLiteral("canPin")] = !builtin && extensionId.has_value() && (entry.hasPopup() || entry.hasOptions());
+    card[QStringLiteral("pinned")] = pinned.contains(pinKey);
+    card[QStringLiteral("canPrivate")] = !builtin && entry.canRunInPrivate();
+    card[QStringLiteral("allowedInPrivate")] = entry.allowedInPrivate;
+    card[QStringLiteral("removable")] = !builtin;
+    return card;
+}
+
+void ExtensionsPageState::reload()
+{
+    store().load();
+    emit listChanged();
+}
+
+void ExtensionsPageState::openExtensionLibrary()
+{
+    qCDebug(lcChrome) << "stand-in: ExtensionLibraryPage";
+    reload();
+}
+
+void ExtensionsPageState::updateExtensions()
+{
+    runUpdate();
+}
+
+QCoro::Task<> ExtensionsPageState::runUpdate()
+{
+    QPointer<ExtensionsPageState> self(this);
+    QCoro::Task<bool> pull = accounts::BrowserSyncService::pullExtensions();
+    co_await pull;
+    if (!self)
+        co_return;
+    reload();
+    emit messageRequested(extra("ext_dev_update_done", QStringLiteral("Extensions updated")));
+}
+
+void ExtensionsPageState::toggleExpanded(const QString &id)
+{
+    if (!m_expanded.remove(id))
+        m_expanded.insert(id);
+    emit listChanged();
+}
+
+void ExtensionsPageState::setEnabled(const QString &id, bool enabled)
+{
+    store().setEnabled(id, enabled);
+    emit listChanged();
+}
+
+void ExtensionsPageState::setAllowedInPrivate(const QString &id, bool allowed)
+{
+    store().setAllowedInPrivate(id, allowed);
+    emit listChanged();
+}
+
+void ExtensionsPageState::setPinned(const QString &key, bool pinned)
+{
+    QStringList ids = settings::BrowserPrefs::instance().pinnedExtensionIds();
+    ids.removeAll(key);
+    if (pinned)
+        ids.append(key);
+    settings::BrowserPrefs::instance().setPinnedExtensionIds(ids);
+}
+
+void ExtensionsPageState::remove(const QString &id)
+{
+    m_expanded.remove(id);
+    store().remove(id);
+    emit listChanged();
+}
+
+QString ExtensionsPageState::resultFor(const QString &id, const QString &control) const
+{
+    const QList<UserScript> all = store().visibleScripts();
+    const auto it = std::find_if(all.begin(), all.end(), [&](const UserScript &e) { return e.id == id; });
+    if (it == all.end())
+        return {};
+    if (control == QLatin1StringView("source"))
+        return it->sourceUrl && isWebAddress(*it->sourceUrl) ? *it->sourceUrl : QString();
+    if (control == QLatin1StringView("homepage"))
+        return it->homepageUrl && isWebAddress(*it->homepageUrl) ? *it->homepageUrl : QString();
+    const bool popup = control == QLatin1StringView("popup");
+    if (!popup && control != QLatin1StringView("options"))
+        return {};
+    const std::optional<QString> path = popup ? it->popupFilePath() : it->optionsFilePath();
+    if (!path || path->isEmpty())
+        return {};
+    if (!QFileInfo::exists(*path)) {
+        qCWarning(lcChrome).noquote() << "[ExtUI] popup/options file missing:" << *path;
+        return {};
+    }
+    if (popup)
+        return QString::fromLatin1(popupScheme) + it->id;
+    return QUrl::fromLocalFile(*path).toString(QUrl::FullyEncoded);
+}
+
+QVariantList ExtensionsPageState::inspectRows(const QString &id) const
+{
+    QVariantList rows;
+    const QList<UserScript> all = store().visibleScripts();
+    const auto it = std::find_if(all.begin(), all.end(), [&](const UserScript &e) { return e.id == id; });
+    if (it == all.end())
+        return rows;
+    const auto row = [&rows](const QString &label, const QString &value, bool mono) {
+        rows.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value},
+                                {QStringLiteral("mono"), mono}});
+    };
+    row(QStringLiteral("Extension"), it->name, false);
+    row(QStringLiteral("ID"), it->id, true);
+    row(QStringLiteral("Version"), it->version, false);
+    if (it->extensionDir && !it->extensionDir->isEmpty())
+        row(QStringLiteral("Path"), *it->extensionDir, true);
+    if (!it->matchPatterns.isEmpty()) {
+        QString matches = it->matchPatterns.mid(0, 3).join(QStringLiteral(", "));
+        if (it->matchPatterns.size() > 3)
+            matches += QStringLiteral("  \u2026+") + QString::number(it->matchPatterns.size() - 3);
+        row(QStringLiteral("Matches"), matches, false);
+    }
+    row(QStringLiteral("Status"),
+        it->enabled ? extra("ext_dev_status_active", QStringLiteral("Active"))
+                    : extra("ext_dev_status_inactive", QStringLiteral("Inactive")),
+        false);
+    return rows;
+}
+
+void ExtensionsPageState::reloadEntry(const QString &id)
+{
+    store().setEnabled(id, false);
+    platform::Clock::instance().singleShot(200, this, [this, id] {
+        store().setEnabled(id, true);
+        emit listChanged();
+        emit messageRequested(extra("ext_dev_reloaded", QStringLiteral("Extension reloaded")));
+    });
+}
+
+QString ExtensionsPageState::formatBytes(qint64 count)
+{
+    if (count < 1024)
+        return QString::number(count) + QStringLiteral(" B");
+    if (count < 1048576)
+        return QString::number(double(count) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    return QString::number(double(count) / 1048576.0, 'f', 2) + QStringLiteral(" MB");
+}
+
+QString ExtensionsPageState::shortenUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return text;
+    QString path = url.path();
+    if (path.size() > 28)
+        path = path.left(25) + QChar(0x2026);
+    return url.host() + path;
+}
+
+QString ExtensionsPageState::shortenPattern(const QString &text)
+{
+    return text.size() > 40 ? text.left(37) + QChar(0x2026) : text;
+}
+
+QString ExtensionsPageState::runAtLabel(const QString &runAt)
+{
+    if (runAt == QLatin1StringView("document-start"))
+        return extra("ext_runat_start");
+    if (runAt == QLatin1StringView("document-end"))
+        return extra("ext_runat_end");
+    if (runAt == QLatin1StringView("document-idle"))
+        return extra("ext_runat_idle");
+    return runAt;
+}
+
+QString ExtensionsPageState::runAtShortLabel(const QString &runAt)
+{
+    if (runAt == QLatin1StringView("document-start"))
+        return extra("ext_runat_start_short");
+    if (runAt == QLatin1StringView("document-end"))
+        return extra("ext_runat_end_short");
+    if (runAt == QLatin1StringView("document-idle"))
+        return extra("ext_runat_idle_short");
+    return QString(runAt).remove(QStringLiteral("document-"));
+}
+
+QVariantList ExtensionsPageState::storeSites()
+{
+    // The sites' hosts are service settings; the paths and queries are the sites' own.
+    auto &hosts = platform::ServiceHosts::instance();
+    struct Site {
+        const char *service, *base, *title, *subtitleKey, *logo, *colour, *path, *query;
+    };
+    static constexpr Site sites[] = {
+        {"ext_site_tampermonkey", "https://www.tampermonkey.net", "Tampermonkey", "ext_store_tm_sub", "chip:tampermonkey", "", "/", ""},
+        {"ext_site_violentmonkey", "https://violentmonkey.github.io", "Violentmonkey", "ext_store_vm_sub", "shield", "#1D6FB0", "/", ""},
+        {"ext_site_greasyfork", "https://greasyfork.org", "Greasy Fork", "ext_store_gf_sub", "chip:greasyfork", "", "/en/scripts", ""},
+        {"ext_site_openuserjs", "https://openuserjs.org", "OpenUserJS", "ext_store_oujs_sub", "code", "#1565C0", "/", ""},
+        {"ext_site_sleazyfork", "https://sleazyfork.org", "Sleazy Fork", "ext_store_sf_sub", "bolt", "#D81B60", "/en/scripts", ""},
+        {"ext_site_github", "https://github.com", "GitHub userscripts", "ext_store_gh_sub", "code_off", "#24292E",
+         "/topics/userscript", "l=javascript&o=desc&s=stars"},
+        {"ext_site_webstore", "https://chromewebstore.google.com", "Chrome Web Store", "ext_store_cws_sub", "chip:webstore", "",
+         "/category/extensions", ""},
+        {"ext_site_addons", "https://addons.mozilla.org", "Firefox Add-ons", "", "chip:firefox", "", "/firefox/extensions/", ""},
+        {"ext_site_maker", "https://corvane.app", "", "", "help", "#0A84FF", "/apps/corvane/extensions.html", ""},
+    };
+    QVariantList out;
+    for (const Site &site : sites) {
+        const QString service = QString::fromLatin1(site.service);
+        hosts.setDefault(service, QUrl(QString::fromLatin1(site.base)));
+        QUrl url = hosts.baseUrl(service);
+        url.setPath(QString::fromLatin1(site.path));
+        if (*site.query)
+            url.setQuery(QString::fromLatin1(site.query));
+        QString title = QString::fromLatin1(site.title);
+        QString subtitle = *site.subtitleKey ? extra(site.subtitleKey) : QString();
+        if (title.isEmpty()) {
+            title = bookmark("ext_help_title");
+            subtitle = bookmark("ext_help_sub");
+        } else if (subtitle.isEmpty()) {
+            subtitle = url.host() + QStringLiteral(" \u2014 open-source extensions");
+        }
+        out.append(QVariantMap{{QStringLiteral("title"), title},
+                               {QStringLiteral("subtitle"), subtitle},
+                               {QStringLiteral("logo"), QString::fromLatin1(site.logo)},
+                               {QStringLiteral("colour"), QString::fromLatin1(site.colour)},
+                               {QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}});
+    }
+    return out;
+}
+
+void ExtensionsPageState::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+QFuture<bool> ExtensionsPageState::review(const QString &name, const QStringList &lines)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    const int id = m_nextReview++;
+    m_reviews.insert(id, promise);
+    emit reviewRequested(id, name, lines);
+    return promise->future();
+}
+
+void ExtensionsPageState::answerReview(int id, bool confirmed)
+{
+    if (const auto promise = m_reviews.take(id)) {
+        promise->addResult(confirmed);
+        promise->finish();
+    }
+}
+
+void ExtensionsPageState::installFromAddress(const QString &text)
+{
+    const QString address = text.trimmed();
+    if (address.isEmpty() || m_busy)
+        return;
+    if (!address.startsWith(QLatin1StringView("http"))) {
+        emit messageRequested(bookmark("ext_install_error"));
+        return;
+    }
+    runAddressInstall(UserScriptService::normaliseUserScriptUrl(address));
+}
+
+void ExtensionsPageState::installFromFile()
+{
+    if (!m_busy)
+        runFileInstall();
+}
+
+void ExtensionsPageState::finishInstall(const UserScript &entry)
+{
+    setBusy(false);
+    emit installed();
+    emit listChanged();
+    emit messageRequested(bookmark("ext_installed").replace(QStringLiteral("{name}"), entry.name));
+}
+
+void ExtensionsPageState::failInstall(const QString &message, bool dialog)
+{
+    setBusy(false);
+    if (dialog)
+        emit installErrorRequested(cleanMessage(message));
+    else
+        emit messageRequested(cleanMessage(message));
+}
+
+namespace {
+
+// Shows the page's review and waits for the user's answer; a page that is gone answers no.
+QCoro::Task<bool> awaitReview(QPointer<ExtensionsPageState> page, QString name, QStringList lines)
+{
+    if (!page)
+        co_return false;
+    QFuture<bool> answer = page->review(name, lines);
+    co_return co_await answer;
+}
+
+// What the file picker offers (a braced list in a coroutine trips GCC 12).
+QStringList packageExtensions()
+{
+    return {QStringLiteral("js"), QStringLiteral("crx"), QStringLiteral("xpi"), QStringLiteral("zip")};
+}
+
+UserScriptService::ScriptReview reviewOn(ExtensionsPageState *page)
+{
+    return [page = QPointer<ExtensionsPageState>(page)](QString name, QStringList matches, QStringList grants) {
+        return awaitReview(page, name, matches + grants);
+    };
+}
+
+} // namespace
+
+QCoro::Task<> ExtensionsPageState::runAddressInstall(QString address)
+{
+    QPointer<ExtensionsPageState> self(this);
+    setBusy(true);
+    // The script is installed only once the user has seen what it asks for.
+    // Every task is started first and awaited by name: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    QCoro::Task<filtering::InstallResult> install = store().installFromUrl(address, reviewOn(this));
+    const filtering::InstallResult result = co_await install;
+    if (!self)
+        co_return;
+    if (!result) {
+        if (result.error().cancelled)
+            setBusy(false);
+        else
+            failInstall(result.error().message, true);
+        co_return;
+    }
+    finishInstall(result.value());
+}
+
+QCoro::Task<> ExtensionsPageState::runFileInstall()
+{
+    QPointer<ExtensionsPageState> self(this);
+    setBusy(true);
+    QCoro::Task<std::optional<QString>> picking =
+        platform::FilePicker::instance().openFile(bookmark("ext_from_file"), packageExtensions());
+    const std::optional<QString> picked = co_await picking;
+    if (!self)
+        co_return;
+    if (!picked) {
+        setBusy(false);
+        co_return;
+    }
+    const QString path = *picked;
+    const QString fileName = QFileInfo(path).fileName();
+    const QString lower = fileName.toLower();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failInstall(file.errorString(), false);
+        co_return;
+    }
+    const QByteArray bytes = file.read(UserScriptService::kMaxPackageBytes + 1);
+    file.close();
+    const bool xpi = lower.endsWith(QLatin1StringView(".xpi"));
+    const bool crx = lower.endsWith(QLatin1StringView(".crx")) || lower.endsWith(QLatin1StringView(".zip"));
+    filtering::InstallResult result;
+    if (xpi || crx) {
+        QString name = fileName;
+        if (xpi) {
+            name.remove(QStringLiteral(".xpi"));
+        } else {
+            name.remove(QStringLiteral(".crx"));
+            name.remove(QStringLiteral(".zip"));
+        }
+        const auto preview = UserScriptService::inspectCrxBytes(bytes, name);
+        if (!preview) {
+            failInstall(preview.error(), false);
+            co_return;
+        }
+        const QStringList asks = preview.value().hostPermissions + preview.value().permissions;
+        QCoro::Task<bool> reviewed = awaitReview(self, name, asks);
+        const bool confirmed = co_await reviewed;
+        if (!self)
+            co_return;
+        if (!confirmed) {
+            setBusy(false);
+            co_return;
+        }
+        const QString source = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        QCoro::Task<filtering::InstallResult> install = xpi ? store().installFromXpiBytes(bytes, name, source)
+                                                            : store().installFromCrxBytes(bytes, name, source);
+        result = co_await install;
+    } else {
+        const auto text = UserScriptService::decodeStrictUtf8(bytes);
+        if (!text) {
+            failInstall(QStringLiteral("The file is not UTF-8 text."), false);
+            co_return;
+        }
+        // A user script is reviewed like a package: its name, where it runs and what it may call.
+        QCoro::Task<filtering::InstallResult> install = store().installFromText(*text, reviewOn(this));
+        result = co_await install;
+    }
+    if (!self)
+        co_return;
+    if (!result && result.error().cancelled) {
+        setBusy(false);
+        co_return;
+    }
+    if (!result) {
+        failInstall(result.error().message, false);
+        co_return;
+    }
+    finishInstall(result.value());
+}
+
+} // namespace corvane::chrome

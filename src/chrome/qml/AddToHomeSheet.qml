@@ -1,0 +1,135 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Chrome
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// Pins a page to the start page's shortcuts: a preview of the tile, the name and the address.
+ResponsiveBottomSheet {
+    id: sheet
+    objectName: "addToHomeSheet"
+    property bool dark: true
+    readonly property alias dialogState: dialogState
+    readonly property color textColour: sheet.dark ? "white" : "#0A0A0A"
+    signal outcome(int kind, string text)
+
+    function show(url) {
+        dialogState.initialUrl = ""
+        dialogState.initialUrl = url
+        nameField.text = dialogState.name
+        urlField.text = dialogState.url
+        sheet.open()
+    }
+
+    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+
+    AddToHomeDialogState {
+        id: dialogState
+        onFinished: function(kind, text) {
+            sheet.close()
+            sheet.outcome(kind, text)
+        }
+    }
+
+    ColumnLayout {
+        width: sheet.width
+        spacing: 12
+        Item { Layout.preferredHeight: 4 }
+        Rectangle { Layout.alignment: Qt.AlignHCenter; width: 38; height: 4; radius: 2; color: "#8E8E93" }
+        RowLayout {
+            Layout.leftMargin: 20
+            Layout.rightMargin: 12
+            Label {
+                Layout.fillWidth: true
+                text: Catalog.text("browser_ui", "add_to_home_screen")
+                font.pixelSize: 18
+                font.bold: true
+                color: sheet.textColour
+            }
+            RoundButton {
+                objectName: "addToHomeClose"
+                flat: true
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 18; color: sheet.textColour }
+                onClicked: sheet.close()
+            }
+        }
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 6
+            Label { Layout.alignment: Qt.AlignHCenter; text: Catalog.text("browser_ui", "preview_label"); font.pixelSize: 12; color: "#8E8E93" }
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                width: 62
+                height: 62
+                radius: 16
+                color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+                Image {
+                    id: favicon
+                    anchors.centerIn: parent
+                    width: 36
+                    height: 36
+                    fillMode: Image.PreserveAspectFit
+                    source: dialogState.faviconUrl
+                    visible: status === Image.Ready
+                }
+                BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: favicon.status === Image.Loading }
+                GlyphIcon {
+                    anchors.centerIn: parent
+                    visible: favicon.status === Image.Error || favicon.status === Image.Null
+                    glyph: PlatformGlyphs.globe
+                    size: 26
+                    color: "#8E8E93"
+                }
+            }
+            Label {
+                objectName: "addToHomePreviewLabel"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 76
+                text: dialogState.previewLabel
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: sheet.textColour
+            }
+        }
+        TextField {
+            id: nameField
+            objectName: "addToHomeName"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            placeholderText: Catalog.text("browser_ui", "name_label")
+            inputMethodHints: Qt.ImhNoAutoUppercase
+            onTextEdited: dialogState.name = nameField.text
+        }
+        TextField {
+            id: urlField
+            objectName: "addToHomeUrl"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            placeholderText: Catalog.text("browser_ui", "url_label")
+            inputMethodHints: Qt.ImhUrlCharactersOnly
+            onTextEdited: dialogState.url = urlField.text
+        }
+        Label {
+            objectName: "addToHomeError"
+            Layout.leftMargin: 20
+            visible: dialogState.errorText !== ""
+            text: dialogState.errorText
+            color: ThemeColorService.accent
+        }
+        Button {
+            objectName: "addToHomeAdd"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 20
+            highlighted: true
+            text: Catalog.text("browser_ui", "add_to_home_screen")
+            onClicked: dialogState.submit()
+        }
+    }
+}

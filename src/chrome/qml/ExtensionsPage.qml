@@ -1,0 +1,464 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Chrome
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// The extensions page: what is installed (counted, searched, filtered, one card each), the add
+// sheet, and the developer mode. closed(result) hands back an address, a popup request or an
+// options page for the browser page to open, or nothing.
+Page {
+    id: root
+    objectName: "extensionsPage"
+    property bool dark: palette.window.hslLightness < 0.5
+    readonly property color textColour: root.dark ? "white" : "#0A0A0A"
+    readonly property color subtle: root.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property alias pageState: extState
+    signal closed(string result)
+
+    function ds(catalog, key, fallback) {
+        const text = Catalog.text(catalog, key)
+        return text !== "" && text !== key ? text : fallback
+    }
+    function finish(result) {
+        if (result !== "")
+            root.closed(result)
+    }
+
+    background: Rectangle { color: root.dark ? "#0A0A0A" : "#F2F2F7" }
+
+    ExtensionsPageState {
+        id: extState
+        onMessageRequested: function(text) { MessageBars.show(text, 3000) }
+        onInstallErrorRequested: function(text) { errorDialog.show(text) }
+        onReviewRequested: function(id, name, lines) {
+            const dialog = reviewDialog.createObject(root, {reviewId: id, name: name, lines: lines})
+            dialog.open()
+        }
+    }
+    Component.onCompleted: extState.reload()
+
+    header: ToolBar {
+        background: Rectangle { color: "transparent" }
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "extensionsBack"
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: root.textColour }
+                onClicked: root.closed("")
+            }
+            Label {
+                Layout.fillWidth: true
+                text: Catalog.text("bookmark", "ext_title")
+                font.pixelSize: 20
+                font.bold: true
+                color: root.textColour
+            }
+            ToolButton {
+                objectName: "extensionsLibrary"
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.globe; size: 22; color: root.textColour }
+                ToolTip.visible: hovered
+                ToolTip.text: root.ds("browser_extra", "ext_library_title", "Extension library")
+                onClicked: extState.openExtensionLibrary()
+            }
+            Button {
+                objectName: "extensionsAdd"
+                highlighted: true
+                text: "+ " + Catalog.text("browser_extra", "ext_add_short")
+                onClicked: addSheet.open()
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32
+        boundsBehavior: Flickable.DragOverBounds
+        ColumnLayout {
+            id: column
+            x: 16
+            width: root.width - 32
+            spacing: 12
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 72
+                radius: 16
+                color: root.dark ? "#1C1C1E" : "white"
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    spacing: 12
+                    GlyphIcon { glyph: PlatformGlyphs.globe; size: 26; color: ThemeColorService.accent }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label { text: root.ds("browser_extra", "ext_discover_title", "Discover extensions"); font.bold: true; color: root.textColour }
+                        Label {
+                            Layout.fillWidth: true
+                            text: root.ds("browser_extra", "ext_discover_subtitle", "Search Chrome and Firefox catalogs and install here.")
+                            font.pixelSize: 12
+                            color: root.subtle
+                            elide: Text.ElideRight
+                        }
+                    }
+                    GlyphIcon { glyph: PlatformGlyphs.forward; size: 22; color: ThemeColorService.accent }
+                }
+                MouseArea { anchors.fill: parent; onClicked: extState.openExtensionLibrary() }
+            }
+
+            RowLayout {
+                objectName: "extensionsOverview"
+                visible: extState.totalCount > 0
+                Layout.fillWidth: true
+                Repeater {
+                    model: [
+                        {icon: "check_circle", colour: "#34C759", count: extState.enabledCount, label: root.ds("browser_extra", "ext_stat_enabled", "Enabled")},
+                        {icon: "extension", colour: "#4285F4", count: extState.addonCount, label: root.ds("browser_extra", "ext_browser_addons", "Browser add-ons")},
+                        {icon: "code", colour: "#AF52DE", count: extState.scriptCount, label: root.ds("browser_extra", "ext_stat_scripts", "Scripts")}
+                    ]
+                    delegate: ColumnLayout {
+                        id: stat
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        spacing: 2
+                        RowLayout {
+                            Layout.alignment: Qt.AlignHCenter
+                            GlyphIcon { glyph: PlatformGlyphs.stock(stat.modelData.icon); size: 18; color: stat.modelData.colour }
+                            Label { objectName: "statCount"; text: stat.modelData.count; font.pixelSize: 20; font.bold: true; color: root.textColour }
+                        }
+                        Label { Layout.alignment: Qt.AlignHCenter; text: stat.modelData.label; font.pixelSize: 12; color: root.subtle; elide: Text.ElideRight }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label { Layout.fillWidth: true; text: root.ds("browser_extra", "ext_your_extensions", "Your extensions"); font.bold: true; font.pixelSize: 16; color: root.textColour }
+                Label { objectName: "extensionsTotal"; text: String(extState.totalCount); color: root.subtle }
+            }
+
+            TextField {
+                id: search
+                objectName: "extensionsSearch"
+                visible: extState.totalCount > 0
+                Layout.fillWidth: true
+                placeholderText: Catalog.text("browser_extra", "ext_search_hint")
+                onTextChanged: extState.query = search.text
+                rightPadding: clear.visible ? 40 : 12
+                ToolButton {
+                    id: clear
+                    visible: search.text !== ""
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 18; color: root.subtle }
+                    onClicked: search.text = ""
+                }
+            }
+
+            Flickable {
+                visible: extState.totalCount > 0
+                Layout.fillWidth: true
+                implicitHeight: 36
+                contentWidth: chips.implicitWidth
+                clip: true
+                Row {
+                    id: chips
+                    spacing: 8
+                    Repeater {
+                        model: [
+                            {id: "all", label: Catalog.text("browser_extra", "ext_filter_all"), icon: "dashboard"},
+                            {id: "enabled", label: Catalog.text("browser_extra", "ext_stat_enabled"), icon: "check_circle"},
+                            {id: "crx", label: "Chrome", icon: "web"},
+                            {id: "userscript", label: Catalog.text("browser_extra", "ext_stat_scripts"), icon: "code"},
+                            {id: "builtin", label: Catalog.text("bookmark", "ext_builtin"), icon: "shield"}
+                        ]
+                        delegate: Button {
+                            id: chip
+                            required property var modelData
+                            objectName: "filterChip_" + chip.modelData.id
+                            flat: extState.filterId !== chip.modelData.id
+                            highlighted: extState.filterId === chip.modelData.id
+                            text: chip.modelData.label
+                            onClicked: extState.filterId = chip.modelData.id
+                        }
+                    }
+                }
+            }
+
+            Repeater {
+                model: extState.cards
+                delegate: ExtensionCard {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    entry: modelData
+                    pageState: extState
+                    dark: root.dark
+                    onResultChosen: function(result) { root.finish(result) }
+                    onInspectRequested: function(entryId) { inspectSheet.show(entryId) }
+                    onRemoveRequested: function(entryId, entryName) { removeDialog.ask(entryId, entryName) }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "extensionsNoMatches"
+                visible: extState.cards.length === 0 && extState.totalCount > 0
+                Layout.alignment: Qt.AlignHCenter
+                GlyphIcon { Layout.alignment: Qt.AlignHCenter; glyph: PlatformGlyphs.search; size: 48; color: root.subtle }
+                Label { Layout.alignment: Qt.AlignHCenter; text: Catalog.text("browser_extra", "ext_no_matches"); color: root.textColour }
+                Label { Layout.alignment: Qt.AlignHCenter; text: Catalog.text("browser_extra", "ext_no_matches_sub"); color: root.subtle }
+            }
+            ColumnLayout {
+                objectName: "extensionsEmpty"
+                visible: extState.totalCount === 0
+                Layout.alignment: Qt.AlignHCenter
+                GlyphIcon { Layout.alignment: Qt.AlignHCenter; glyph: PlatformGlyphs.stock("extension_off"); size: 40; color: root.subtle }
+                Label { Layout.alignment: Qt.AlignHCenter; text: root.ds("browser_extra", "ext_empty_title_new", "No extensions installed"); color: root.textColour }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: root.ds("browser_extra", "ext_empty_sub_new", "Browse the library above to add your first extension.")
+                    color: root.subtle
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+
+            Label { text: root.ds("browser_extra", "ext_tools_support", "Tools & support"); font.bold: true; font.pixelSize: 16; color: root.textColour }
+
+            // The developer-mode strip.
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: strip.implicitHeight + 24
+                radius: 16
+                color: root.dark ? "#1C1C1E" : "white"
+                ColumnLayout {
+                    id: strip
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 12
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Rectangle {
+                            width: 30
+                            height: 30
+                            radius: 8
+                            color: extState.developerMode ? ThemeColorService.accent : Qt.rgba(0.5, 0.5, 0.5, 0.15)
+                            GlyphIcon {
+                                anchors.centerIn: parent
+                                glyph: PlatformGlyphs.stock("bug_report")
+                                size: 18
+                                color: extState.developerMode ? "white" : root.subtle
+                            }
+                        }
+                        Label { Layout.fillWidth: true; text: root.ds("browser_extra", "ext_dev_mode", "Developer mode"); color: root.textColour }
+                        Switch {
+                            objectName: "developerModeSwitch"
+                            checked: extState.developerMode
+                            onToggled: extState.developerMode = checked
+                        }
+                    }
+                    Flow {
+                        visible: extState.developerMode
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Button {
+                            objectName: "devLoadPackage"
+                            text: root.ds("browser_extra", "ext_dev_load_unpacked", "(from .zip/.crx/.user.js)")
+                            onClicked: addSheet.open()
+                        }
+                        Button {
+                            objectName: "devUpdate"
+                            text: root.ds("browser_extra", "ext_dev_update", "Update")
+                            onClicked: extState.updateExtensions()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    AddExtensionSheet {
+        id: addSheet
+        pageState: extState
+        dark: root.dark
+        onSiteChosen: function(url) { root.finish(url) }
+    }
+
+    Component {
+        id: reviewDialog
+        Dialog {
+            id: review
+            objectName: "extensionReviewDialog"
+            required property int reviewId
+            required property string name
+            required property var lines
+            property bool confirmed: false
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            closePolicy: Popup.CloseOnEscape
+            title: review.name
+            onClosed: {
+                extState.answerReview(review.reviewId, review.confirmed)
+                review.destroy()
+            }
+            ColumnLayout {
+                width: Math.min(root.width - 96, 420)
+                Label {
+                    Layout.fillWidth: true
+                    text: Catalog.text("browser_extra", "ext_permission_wants")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+                Repeater {
+                    model: review.lines
+                    delegate: Label {
+                        required property string modelData
+                        Layout.fillWidth: true
+                        text: "• " + modelData
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                    }
+                }
+            }
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "reviewCancel"
+                    text: Catalog.text("browser_extra", "ext_permission_cancel")
+                    onClicked: review.close()
+                }
+                Button {
+                    objectName: "reviewAllow"
+                    text: Catalog.text("browser_extra", "ext_permission_allow_install")
+                    highlighted: true
+                    onClicked: {
+                        review.confirmed = true
+                        review.close()
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: errorDialog
+        objectName: "extensionInstallError"
+        function show(text) {
+            errorText.text = text
+            errorDialog.open()
+        }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: Catalog.text("bookmark", "ext_install_error")
+        Label {
+            id: errorText
+            width: Math.min(root.width - 96, 420)
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            color: "grey"
+        }
+        footer: DialogButtonBox {
+            Button { text: Catalog.text("bookmark", "ext_ok"); onClicked: errorDialog.close() }
+        }
+    }
+
+    Dialog {
+        id: removeDialog
+        objectName: "extensionRemoveDialog"
+        property string entryId
+        function ask(id, name) {
+            removeDialog.entryId = id
+            removeName.text = name
+            removeDialog.open()
+        }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: Catalog.text("bookmark", "ext_delete_confirm")
+        Label { id: removeName; textFormat: Text.PlainText }
+        footer: DialogButtonBox {
+            Button { text: Catalog.text("browser_extra", "btn_cancel"); onClicked: removeDialog.close() }
+            Button {
+                objectName: "extensionRemoveConfirm"
+                text: Catalog.text("bookmark", "ext_remove")
+                font.weight: Font.DemiBold
+                onClicked: {
+                    removeDialog.close()
+                    extState.remove(removeDialog.entryId)
+                }
+            }
+        }
+    }
+
+    // Inspect views: one entry's name, id, version, folder, patterns and status.
+    ResponsiveBottomSheet {
+        id: inspectSheet
+        objectName: "inspectViewsSheet"
+        property string entryId
+        property var rows: []
+        function show(id) {
+            inspectSheet.entryId = id
+            inspectSheet.rows = extState.inspectRows(id)
+            inspectSheet.open()
+        }
+        backgroundColor: root.dark ? "#2C2C2E" : "white"
+        ColumnLayout {
+            width: inspectSheet.width
+            spacing: 8
+            Item { Layout.preferredHeight: 4 }
+            Rectangle { Layout.alignment: Qt.AlignHCenter; width: 38; height: 4; radius: 2; color: root.subtle }
+            RowLayout {
+                Layout.leftMargin: 20
+                GlyphIcon { glyph: PlatformGlyphs.code; size: 20; color: "#1B73E8" }
+                Label { text: root.ds("browser_extra", "ext_dev_service_worker", "service worker"); font.bold: true; color: root.textColour }
+            }
+            Repeater {
+                model: inspectSheet.rows
+                delegate: ColumnLayout {
+                    id: kv
+                    required property var modelData
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    spacing: 1
+                    Label { text: kv.modelData.label; font.pixelSize: 10; font.weight: Font.ExtraBold; font.letterSpacing: 1; color: root.subtle }
+                    TextEdit {
+                        objectName: "inspectValue"
+                        text: kv.modelData.value
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.PlainText
+                        font.family: kv.modelData.mono ? "monospace" : "Inter"
+                        font.pixelSize: kv.modelData.mono ? 12 : 13
+                        color: root.textColour
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Button {
+                    objectName: "inspectReload"
+                    Layout.fillWidth: true
+                    text: root.ds("browser_extra", "ext_dev_reload", "Reload")
+                    onClicked: {
+                        inspectSheet.close()
+                        extState.reloadEntry(inspectSheet.entryId)
+                    }
+                }
+                Button {
+                    Layout.fillWidth: true
+                    highlighted: true
+                    text: root.ds("browser_extra", "ext_dev_close", "Close")
+                    onClicked: inspectSheet.close()
+                }
+            }
+            Item { Layout.preferredHeight: 12 }
+        }
+    }
+}

@@ -1,0 +1,134 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.Browser
+import Corvane.Chrome
+import Corvane.I18n
+import Corvane.Navigation
+
+// The sheet of a press on an image: open it here or in a new tab, download it, copy its address,
+// share it or search with it. Every row closes the sheet first and then acts.
+PressSheetCard {
+    id: sheet
+    objectName: "imageLongPressSheet"
+    property PlatformBrowserPageState page: null
+    property BrowserPageChromeState chromeState: null
+    property BrowserTab tab: null
+    property string url
+    property string title
+    property string host
+
+    function show(tab, url, title, host) {
+        sheet.tab = tab
+        sheet.url = url
+        sheet.title = title
+        sheet.host = host
+        sheet.open()
+    }
+    function t(key, fallback) {
+        const value = Catalog.text("browser_extra", key)
+        return value !== "" && value !== key ? value : fallback
+    }
+    function act(work) {
+        sheet.close()
+        if (sheet.page && sheet.page.mounted)
+            work()
+    }
+
+    header: Row {
+        width: parent.width
+        spacing: 12
+        Rectangle {
+            width: 42
+            height: 42
+            radius: 10
+            color: Qt.rgba(0x18 / 255, 0xC9 / 255, 0x8B / 255, 0.14)
+            GlyphIcon {
+                anchors.centerIn: parent
+                glyph: PlatformGlyphs.image
+                size: 22
+                color: "#18C98B"
+            }
+        }
+        Column {
+            width: parent.width - 54
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Label {
+                objectName: "imageSheetTitle"
+                width: parent.width
+                text: sheet.title !== "" ? sheet.title : sheet.t("image_menu_title", "Image")
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: sheet.primary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Label {
+                objectName: "imageSheetHost"
+                width: parent.width
+                visible: sheet.host !== ""
+                text: sheet.host
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: sheet.secondary
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    LinkSheetTile {
+        objectName: "imageOpen"
+        glyph: PlatformGlyphs.stock("open_in_new")
+        label: sheet.t("image_open", "Open image")
+        colour: sheet.primary
+        onTapped: sheet.act(function() {
+            if (sheet.tab)
+                sheet.page.markUserInitiatedLoad(sheet.tab.id)
+            sheet.page.navigateCurrentTab(sheet.url)
+        })
+    }
+    LinkSheetTile {
+        objectName: "imageOpenNewTab"
+        glyph: PlatformGlyphs.stock("open_in_new")
+        label: sheet.t("image_open_new_tab", "Open image in new tab")
+        colour: sheet.primary
+        onTapped: sheet.act(function() { sheet.page.openChildTab(sheet.url, sheet.tab, true) })
+    }
+    LinkSheetTile {
+        objectName: "imageDownload"
+        glyph: PlatformGlyphs.download
+        label: sheet.t("image_download", "Download image")
+        colour: sheet.primary
+        onTapped: sheet.act(function() {
+            if (sheet.page.mediaDownloads)
+                sheet.page.mediaDownloads.directDownloadImage(sheet.url, sheet.title)
+        })
+    }
+    LinkSheetTile {
+        objectName: "imageCopyAddress"
+        glyph: PlatformGlyphs.copy
+        label: sheet.t("image_copy_address", "Copy image address")
+        colour: sheet.primary
+        onTapped: sheet.act(function() {
+            sheet.page.copyText(sheet.url, "image_address_copied", "Image address copied")
+        })
+    }
+    LinkSheetTile {
+        objectName: "imageShare"
+        glyph: PlatformGlyphs.stock("share")
+        label: sheet.t("image_share", "Share image")
+        colour: sheet.primary
+        onTapped: sheet.act(function() { if (sheet.chromeState) sheet.chromeState.shareLink(sheet.url) })
+    }
+    LinkSheetTile {
+        objectName: "imageSearch"
+        glyph: PlatformGlyphs.stock("center_focus_weak")
+        label: sheet.t("image_search", "Search image with Google Lens")
+        colour: sheet.primary
+        onTapped: sheet.act(function() {
+            sheet.page.openChildTab(sheet.page.imageSearchUrl(sheet.url), sheet.tab, true)
+        })
+    }
+}

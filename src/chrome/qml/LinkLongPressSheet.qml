@@ -1,0 +1,98 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.Browser
+import Corvane.Chrome
+import Corvane.I18n
+import Corvane.Navigation
+
+// The sheet of a press on a link: open it in a new or a background tab, copy, share or save it.
+// Every row closes the sheet first and then acts on the full address and text it opened with.
+PressSheetCard {
+    id: sheet
+    objectName: "linkLongPressSheet"
+    property PlatformBrowserPageState page: null
+    property BrowserPageChromeState chromeState: null
+    property BrowserTab tab: null
+    property string url
+    property string text
+
+    function show(tab, url, text) {
+        sheet.tab = tab
+        sheet.url = url
+        sheet.text = text
+        sheet.open()
+    }
+    function t(key, fallback) {
+        const value = Catalog.text("browser_extra", key)
+        return value !== "" ? value : fallback
+    }
+    function act(work) {
+        sheet.close()
+        if (sheet.page && sheet.page.mounted)
+            work()
+    }
+
+    header: Column {
+        width: parent.width
+        spacing: 2
+        Label {
+            objectName: "linkSheetText"
+            width: parent.width
+            visible: sheet.text !== ""
+            text: sheet.page.shortenForSheet(sheet.text)
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: sheet.primary
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Label {
+            objectName: "linkSheetUrl"
+            width: parent.width
+            text: sheet.page.shortenForSheet(sheet.url)
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: sheet.secondary
+            wrapMode: Text.WrapAnywhere
+            maximumLineCount: 2
+        }
+    }
+
+    LinkSheetTile {
+        objectName: "linkOpenNewTab"
+        glyph: PlatformGlyphs.stock("open_in_new")
+        label: sheet.t("link_open_new_tab", "Open in new tab")
+        colour: sheet.primary
+        onTapped: sheet.act(function() { sheet.page.openChildTab(sheet.url, sheet.tab, true) })
+    }
+    LinkSheetTile {
+        objectName: "linkOpenBackground"
+        glyph: PlatformGlyphs.stock("tab")
+        label: sheet.t("link_open_background", "Open in background tab")
+        colour: sheet.primary
+        onTapped: sheet.act(function() { sheet.page.openChildTab(sheet.url, sheet.tab, false) })
+    }
+    LinkSheetTile {
+        objectName: "linkCopy"
+        glyph: PlatformGlyphs.copy
+        label: sheet.t("link_copy", "Copy link")
+        colour: sheet.primary
+        onTapped: sheet.act(function() { sheet.page.copyText(sheet.url, "link_copied", "Link copied") })
+    }
+    LinkSheetTile {
+        objectName: "linkShare"
+        glyph: PlatformGlyphs.stock("share")
+        label: sheet.t("link_share", "Share")
+        colour: sheet.primary
+        onTapped: sheet.act(function() { if (sheet.chromeState) sheet.chromeState.shareLink(sheet.url) })
+    }
+    LinkSheetTile {
+        objectName: "linkSave"
+        glyph: PlatformGlyphs.stock("bookmark_add")
+        label: sheet.t("link_save", "Save link")
+        colour: sheet.primary
+        onTapped: sheet.act(function() { sheet.page.saveLinkForLater(sheet.url, sheet.text) })
+    }
+}

@@ -1,0 +1,58 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.Navigation
+
+// One row of the press sheets (and of the other sheets that list actions the same way): a glyph,
+// the label and an optional second line; a tap anywhere on the row runs its action.
+ItemDelegate {
+    id: tile
+    required property var glyph
+    required property string label
+    required property color colour
+    property string subtitle: ""
+    property color subtitleColour: Qt.rgba(tile.colour.r, tile.colour.g, tile.colour.b, 0.6)
+    signal tapped()
+
+    width: parent ? parent.width : implicitWidth
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 14
+    bottomPadding: 14
+    onClicked: tile.tapped()
+
+    contentItem: Row {
+        spacing: 14
+        GlyphIcon {
+            id: glyphIcon
+            glyph: tile.glyph
+            size: 22
+            color: tile.colour
+            width: 22
+            height: tile.subtitle === "" ? texts.height : 22
+        }
+        Column {
+            id: texts
+            width: tile.availableWidth - 22 - 14
+            spacing: 2
+            Label {
+                width: parent.width
+                text: tile.label
+                textFormat: Text.PlainText
+                font.pixelSize: 15
+                font.weight: Font.Medium
+                color: tile.colour
+                elide: Text.ElideRight
+            }
+            Label {
+                width: parent.width
+                visible: tile.subtitle !== ""
+                text: tile.subtitle
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: tile.subtitleColour
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+}

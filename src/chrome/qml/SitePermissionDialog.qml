@@ -1,0 +1,117 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// Asks whether a site may use what it requested: one line per capability, Block or Allow. Any way
+// of closing it other than Allow answers no. Each request gets its own dialog.
+Dialog {
+    id: dialog
+    objectName: "sitePermissionDialog"
+    required property string host
+    required property var capabilities
+    property bool allowed: false
+    signal answered(bool allowed)
+
+    function t(key, fallback) {
+        const value = Catalog.text("browser_extra", key)
+        return value !== "" && value !== key ? value : fallback
+    }
+    function capName(word) {
+        switch (word) {
+        case "camera": return dialog.t("site_cap_camera", "Camera")
+        case "microphone": return dialog.t("site_cap_microphone", "Microphone")
+        case "location": return dialog.t("site_cap_location", "Location")
+        case "notifications": return dialog.t("site_cap_notifications", "Notifications")
+        case "popups": return dialog.t("site_cap_popups", "Pop-ups")
+        case "javascript": return dialog.t("site_cap_javascript", "JavaScript")
+        case "cookies": return dialog.t("site_cap_cookies", "Cookies")
+        case "autoplay": return dialog.t("site_cap_autoplay", "Autoplay")
+        }
+        return word
+    }
+    function capIcon(word) {
+        switch (word) {
+        case "camera": return "videocam"
+        case "microphone": return "mic"
+        case "location": return "location_on"
+        case "notifications": return "notifications"
+        case "popups": return "web_asset"
+        case "javascript": return "code"
+        case "cookies": return "cookie"
+        case "autoplay": return "play_circle"
+        }
+        return "help"
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    title: dialog.t("site_perm_title", "Allow site access?")
+    onClosed: {
+        dialog.answered(dialog.allowed)
+        dialog.destroy()
+    }
+
+    ColumnLayout {
+        spacing: 10
+        width: Math.min(dialog.parent ? dialog.parent.width - 96 : 360, 380)
+        Label {
+            objectName: "sitePermissionText"
+            Layout.fillWidth: true
+            text: dialog.t("site_perm_subtitle", "{host} is requesting:").replace("{host}", dialog.host)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        Repeater {
+            model: dialog.capabilities
+            delegate: RowLayout {
+                id: line
+                required property string modelData
+                objectName: "sitePermissionLine"
+                spacing: 10
+                GlyphIcon {
+                    glyph: PlatformGlyphs.stock(dialog.capIcon(line.modelData))
+                    size: 18
+                    color: ThemeColorService.accent
+                }
+                Label {
+                    text: dialog.capName(line.modelData)
+                    textFormat: Text.PlainText
+                }
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "sitePermissionBlock"
+            text: dialog.t("site_perm_block", "Block")
+            flat: true
+            onClicked: {
+                dialog.allowed = false
+                dialog.close()
+            }
+        }
+        Button {
+            objectName: "sitePermissionAllow"
+            text: dialog.t("site_perm_allow", "Allow")
+            background: Rectangle { implicitWidth: 88; implicitHeight: 40; radius: 8; color: ThemeColorService.accent }
+            contentItem: Label {
+                text: parent.text
+                color: "white"
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: {
+                dialog.allowed = true
+                dialog.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,99 @@
+// Camera, microphone, location and notification requests of the page ask the app first: each is
+// posted (through the application world) on the site permission channel, and the app answers with
+// window.__cvSitePermReply(id, allowed). No answer within 10 s, or a failed post, is a refusal.
+// The app sets window.__cvSitePermPopups ("block", "allow" or "ask") from the stored pop-up
+// permission; window.open itself is left alone, so the app's pop-up rules decide every pop-up
+// (and count the blocked ones).
+(function () {
+  if (window.__cvSitePermV1) return;
+  window.__cvSitePermV1 = true;
+  var nextId = 1;
+  var pending = {};
+  function host() { return String(location.hostname || '').toLowerCase().replace(/^www\./, ''); }
+  window.__cvSitePermReply = function (id, allowed) {
+    var p = pending[id];
+    if (!p) return;
+    delete pending[id];
+    clearTimeout(p.timer);
+    p.resolve(allowed === true);
+  };
+  function ask(kind, caps) {
+    return new Promise(function (resolve) {
+      var id = nextId++;
+      var p = { resolve: resolve };
+      pending[id] = p;
+      p.timer = setTimeout(function () { if (pending[id]) { delete pending[id]; resolve(false); } }, 10000);
+      try {
+        window.postMessage({ __corvaneChannel: 'SitePermChannel',
+                             message: JSON.stringify({ reqId: id, kind: kind, caps: caps, host: host() }) }, '*');
+      } catch (e) {
+        delete pending[id];
+        clearTimeout(p.timer);
+        resolve(false);
+      }
+    });
+  }
+  function refusal() { return new DOMException('Permission denied', 'NotAllowedError'); }
+  var positionRefusal = { code: 1, message: 'User denied Geolocation', PERMISSION_DENIED: 1, POSITION_UNAVAILABLE: 2, TIMEOUT: 3 };
+
+  try {
+    var media = navigator.mediaDevices;
+    if (media && typeof media.getUserMedia === 'function') {
+      var getUserMedia = media.getUserMedia.bind(media);
+      media.getUserMedia = function (constraints) {
+        var caps = [];
+        if (constraints && constraints.video) caps.push('camera');
+        if (constraints && constraints.audio) caps.push('microphone');
+        return ask('getUserMedia', caps).then(function (ok) {
+          if (!ok) throw refusal();
+          return getUserMedia(constraints);
+        });
+      };
+    }
+  } catch (e) {}
+
+  try {
+    var geo = navigator.geolocation;
+    if (geo) {
+      var current = geo.getCurrentPosition.bind(geo);
+      var watch = geo.watchPosition.bind(geo);
+      var clear = geo.clearWatch.bind(geo);
+      var watches = {};
+      var nextWatch = 1;
+      geo.getCurrentPosition = function (success, error, options) {
+        ask('geolocation', ['location']).then(function (ok) {
+          if (ok) current(success, error, options);
+          else if (typeof error === 'function') error(positionRefusal);
+        });
+      };
+      geo.watchPosition = function (success, error, options) {
+        var mine = nextWatch++;
+        watches[mine] = null;
+        ask('geolocation', ['location']).then(function (ok) {
+          if (!(mine in watches)) return;
+          if (ok) watches[mine] = watch(success, error, options);
+          else if (typeof error === 'function') error(positionRefusal);
+        });
+        return mine;
+      };
+      geo.clearWatch = function (id) {
+        if (watches[id] != null) clear(watches[id]);
+        delete watches[id];
+      };
+    }
+  } catch (e) {}
+
+  try {
+    if (window.Notification && typeof Notification.requestPermission === 'function') {
+      var requestPermission = Notification.requestPermission.bind(Notification);
+      Notification.requestPermission = function (callback) {
+        var answer = ask('notifications', ['notifications']).then(function (ok) {
+          return ok ? requestPermission() : 'denied';
+        });
+        if (typeof callback === 'function') answer.then(callback);
+        return answer;
+      };
+    }
+  } catch (e) {}
+
+})();

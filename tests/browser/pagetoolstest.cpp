@@ -1,0 +1,435 @@
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "browser/tablistmodel.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+#include "settings/sitesettingsservice.h"
+#include "webview/cookiemirror.h"
+#include "webview/fakewebviewcontroller.h"
+#include "webview/pagechannels.h"
+
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace corvane;
+using namespace corvane::browser;
+using settings::SiteCapability;
+using settings::SitePermissionState;
+using webview::FakeWebViewController;
+namespace Channels = webview::PageChannels;
+
+namespace {
+
+struct Fixture {
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    platform::FakeClipboard clipboard;
+    BrowsingLibrary library{prefs};
+    PlatformBrowserPageState state{&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }};
+
+    Fixture()
+    {
+        platform::Clipboard::setInstance(&clipboard);
+        settings::SiteSettingsService::instance().clearAll();
+        // Time as the real clock gives it: far from the epoch.
+        clock.advance(1'700'000'000'000);
+    }
+    ~Fixture()
+    {
+        settings::SiteSettingsService::instance().clearAll();
+        platform::Clipboard::setInstance(nullptr);
+    }
+    FakeWebViewController *view(int i) { return qobject_cast<FakeWebViewController *>(state.tabs()->at(i)->controller()); }
+    BrowserTab *openAt(const QString &url, bool isPrivate = false)
+    {
+        BrowserTab *tab = state.addNewTab(url, isPrivate);
+        view(state.tabs()->indexOf(tab))->finishLoad(QUrl(url));
+        return tab;
+    }
+    QStringList scriptsOf(int i, const QString &prefix)
+    {
+        QStringList out;
+        for (const QString &s : view(i)->scripts) {
+            if (s.startsWith(prefix))
+                out.append(s);
+        }
+        return out;
+    }
+};
+
+QString permRequest(const char *caps, const QString &extra = QStringLiteral(",\"reqId\":7"))
+{
+    return QStringLiteral("{\"caps\":%1,\"kind\":\"getUserMedia\",\"host\":\"page.test\"%2}")
+        .arg(QString::fromUtf8(caps), extra);
+}
+
+} // namespace
+
+// The page's channels for presses, the clipboard and site permissions, over fake views.
+class PageToolsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void linkMessages_data();
+    void linkMessages();
+    void imageMessagesFollowTheCurrentTabAndTheGap();
+    void sheetTextsAreShortened_data();
+    void sheetTextsAreShortened();
+    void imageSearchEncodesTheAddress();
+    void clipboardReachesThePageUnchangedButForCR();
+    void permissionRequests_data();
+    void permissionRequests();
+    void permissionHostIsThePagesOwn();
+    void privateTabsStoreNothing();
+    void engineRequestsFollowTheStoredDecision();
+    void blockedSitesLoseTheirCookiesAfterEachLoad();
+    void edgeSwipes_data();
+    void edgeSwipes();
+};
+
+void PageToolsTest::linkMessages_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<bool>("opens");
+    QTest::addRow("link") << R"({"url":"https://a.test/x","text":"Go"})" << true;
+    QTest::addRow("no text") << R"({"url":"http://a.test/"})" << true;
+    QTest::addRow("empty url") << R"({"url":"","text":"Go"})" << false;
+    QTest::addRow("missing url") << R"({"text":"Go"})" << false;
+    QTest::addRow("javascript") << R"x({"url":"javascript:alert(1)","text":"Go"})x" << false;
+    QTest::addRow("list") << R"(["https://a.test/"])" << false;
+    QTest::addRow("not json") << "https://a.test/" << false;
+}
+
+void PageToolsTest::linkMessages()
+{
+    QFETCH(QString, payload);
+    QFETCH(bool, opens);
+    Fixture f;
+    BrowserTab *tab = f.openAt(QStringLiteral("https://page.test/"));
+    f.openAt(QStringLiteral("https://other.test/"));
+    QSignalSpy sheets(&f.state, &PlatformBrowserPageState::linkSheetRequested);
+    // A background tab's link message opens its sheet too: only images are held to the top tab.
+    f.view(0)->post(Channels::LinkLongPress, payload);
+    QCOMPARE(sheets.size(), opens ? 1 : 0);
+    if (opens)
+        QCOMPARE(sheets.first().at(0).value<BrowserTab *>(), tab);
+}
+
+void PageToolsTest::imageMessagesFollowTheCurrentTabAndTheGap()
+{
+    Fixture f;
+    f.openAt(QStringLiteral("https://back.test/"));
+    BrowserTab *front = f.openAt(QStringLiteral("https://page.test/"));
+    QSignalSpy sheets(&f.state, &PlatformBrowserPageState::imageSheetRequested);
+    const QString image = QString::fromUtf8(R"({"url":"https://img.test/a.png","title":"  Cat  ","linkUrl":"","pageUrl":"x"})");
+
+    f.view(0)->post(Channels::ImageLongPress, image);
+    QCOMPARE(sheets.size(), 0); // from the background tab
+
+    // Neither a data address nor a message that is no object starts the gap.
+    f.view(1)->post(Channels::ImageLongPress, QString::fromUtf8(R"({"url":"data:image/png;base64,AA"})"));
+    f.view(1)->post(Channels::ImageLongPress, QStringLiteral("[1]"));
+    QCOMPARE(sheets.size(), 0);
+    QCOMPARE(f.state.lastImageSheetMs(), 0);
+
+    f.view(1)->post(Channels::ImageLongPress, image);
+    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets.first().at(0).value<BrowserTab *>(), front);
+    QCOMPARE(sheets.first().at(2).toString(), QStringLiteral("Cat"));
+    QCOMPARE(sheets.first().at(3).toString(), QStringLiteral("img.test"));
+    f.clock.advance(500);
+    f.view(1)->post(Channels::ImageLongPress, image);
+    QCOMPARE(sheets.size(), 1);
+    f.clock.advance(400); // 900 ms after the first
+    f.view(1)->post(Channels::ImageLongPress, image);
+    QCOMPARE(sheets.size(), 2);
+
+    f.state.dispose();
+    f.clock.advance(5000);
+    f.view(1)->post(Channels::ImageLongPress, image);
+    QCOMPARE(sheets.size(), 2);
+}
+
+void PageToolsTest::sheetTextsAreShortened_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("shown");
+    QTest::addRow("60 stays whole") << 60 << 60;
+    QTest::addRow("61 is cut") << 61 << 58;
+    QTest::addRow("short") << 5 << 5;
+}
+
+void PageToolsTest::sheetTextsAreShortened()
+{
+    QFETCH(int, length);
+    QFETCH(int, shown);
+    const QString text(length, QLatin1Char('a'));
+    const QString out = PlatformBrowserPageState::shortenForSheet(text);
+    QCOMPARE(out.size(), shown);
+    QCOMPARE(out.endsWith(QChar(0x2026)), length > 60);
+}
+
+void PageToolsTest::imageSearchEncodesTheAddress()
+{
+    const QUrl url(PlatformBrowserPageState::imageSearchUrl(QStringLiteral("https://img.test/a b.png?x=1&y=2")));
+    QCOMPARE(url.scheme(), QStringLiteral("https"));
+    QCOMPARE(url.path(), QStringLiteral("/uploadbyurl"));
+    QCOMPARE(url.query(QUrl::FullyEncoded),
+             QStringLiteral("url=https%3A%2F%2Fimg.test%2Fa+b.png%3Fx%3D1%26y%3D2"));
+}
+
+void PageToolsTest::clipboardReachesThePageUnchangedButForCR()
+{
+    Fixture f;
+    BrowserTab *tab = f.openAt(QStringLiteral("https://page.test/"));
+    f.clipboard.setText(QStringLiteral("a\\b'c\r\nd"));
+    f.state.gestures().noteGesture(tab->id());
+    f.view(0)->post(Channels::Clipboard, QStringLiteral("read"));
+    QCOMPARE(f.scriptsOf(0, QStringLiteral("if(window.__corvaneClipRes)")),
+             QStringList{QStringLiteral("if(window.__corvaneClipRes){window.__corvaneClipRes('a\\\\b\\'c\\nd');"
+                                        "window.__corvaneClipRes=null;}")});
+    // Without the user's input in the last 5 s the page's read completes empty.
+    f.clock.advance(5001);
+    f.view(0)->post(Channels::Clipboard, QStringLiteral("read"));
+    QCOMPARE(f.scriptsOf(0, QStringLiteral("if(window.__corvaneClipRes)")).last(),
+             QStringLiteral("if(window.__corvaneClipRes){window.__corvaneClipRes('');window.__corvaneClipRes=null;}"));
+}
+
+void PageToolsTest::permissionRequests_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("camera");     // stored before: 0 ask, 1 grant, 2 block
+    QTest::addColumn<int>("microphone");
+    QTest::addColumn<int>("dialog");     // -1 no dialog, else its answer (1 allow)
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("reply");  // empty: none
+    QTest::addColumn<int>("storedCamera");
+    QTest::addColumn<int>("storedMicrophone");
+    const QStringList both{QStringLiteral("camera"), QStringLiteral("microphone")};
+    QTest::addRow("camera granted, allow") << permRequest(R"(["camera","microphone"])") << 1 << 0 << 1 << both
+                                           << "window.__cvSitePermReply(7, true);" << 1 << 1;
+    QTest::addRow("block declines and stores") << permRequest(R"(["microphone","camera","camera"])") << 0 << 0 << 0
+                                               << QStringList{QStringLiteral("microphone"), QStringLiteral("camera")}
+                                               << "window.__cvSitePermReply(7, false);" << 2 << 2;
+    QTest::addRow("stored block at once") << permRequest(R"(["camera","microphone"])") << 1 << 2 << -1 << QStringList()
+                                          << "window.__cvSitePermReply(7, false);" << 1 << 2;
+    QTest::addRow("all granted at once") << permRequest(R"(["camera","microphone"])") << 1 << 1 << -1 << QStringList()
+                                         << "window.__cvSitePermReply(7, true);" << 1 << 1;
+    QTest::addRow("unknown word") << permRequest(R"(["bluetooth"])") << 0 << 0 << -1 << QStringList()
+                                  << "window.__cvSitePermReply(7, false);" << 0 << 0;
+    QTest::addRow("no caps") << permRequest(R"([])") << 0 << 0 << -1 << QStringList()
+                             << "window.__cvSitePermReply(7, false);" << 0 << 0;
+    QTest::addRow("no reqId") << permRequest(R"(["camera"])", QString()) << 0 << 0 << -1 << QStringList()
+                              << "window.__cvSitePermReply(null, false);" << 0 << 0;
+    // Whatever id the page sends goes back as JSON, never as script text.
+    QTest::addRow("id is script") << permRequest(R"(["camera"])", QStringLiteral(",\"reqId\":\"1);alert(1\""))
+                                  << 2 << 0 << -1 << QStringList()
+                                  << "window.__cvSitePermReply(\"1);alert(1\", false);" << 2 << 0;
+    QTest::addRow("a list") << R"(["camera"])" << 0 << 0 << -1 << QStringList() << QString() << 0 << 0;
+    QTest::addRow("caps not a list") << permRequest(R"("camera")") << 0 << 0 << -1 << QStringList() << QString() << 0 << 0;
+    QTest::addRow("caps entry not text") << permRequest(R"(["camera",3])") << 0 << 0 << -1 << QStringList() << QString()
+                                         << 0 << 0;
+}
+
+void PageToolsTest::permissionRequests()
+{
+    QFETCH(QString, message);
+    QFETCH(int, camera);
+    QFETCH(int, microphone);
+    QFETCH(int, dialog);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, reply);
+    QFETCH(int, storedCamera);
+    QFETCH(int, storedMicrophone);
+    Fixture f;
+    auto &sites = settings::SiteSettingsService::instance();
+    if (camera)
+        sites.setPermission(QStringLiteral("page.test"), SiteCapability::Camera, SitePermissionState(camera));
+    if (microphone)
+        sites.setPermission(QStringLiteral("page.test"), SiteCapability::Microphone, SitePermissionState(microphone));
+    f.openAt(QStringLiteral("https://www.page.test/room"));
+    QSignalSpy dialogs(&f.state, &PlatformBrowserPageState::sitePermissionDialogRequested);
+    if (reply.isEmpty() && message.contains(QLatin1StringView("caps")))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SitePerm\\] channel handler failed: ")));
+    f.view(0)->post(Channels::SitePermission, message);
+    QCOMPARE(dialogs.size(), dialog < 0 ? 0 : 1);
+    if (dialog >= 0) {
+        QCOMPARE(dialogs.first().at(1).toString(), QStringLiteral("page.test"));
+        QCOMPARE(dialogs.first().at(2).toStringList(), lines);
+        QVERIFY(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).isEmpty());
+        f.state.answerSitePermissionDialog(dialogs.first().at(0).toInt(), dialog == 1);
+    }
+    if (reply.isEmpty()) {
+        QCoreApplication::processEvents();
+        QVERIFY(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).isEmpty());
+    } else {
+        QTRY_COMPARE(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")), QStringList{reply});
+    }
+    const auto stored = sites.permissionsFor(QStringLiteral("page.test"));
+    QCOMPARE(int(stored.stateFor(SiteCapability::Camera)), storedCamera);
+    QCOMPARE(int(stored.stateFor(SiteCapability::Microphone)), storedMicrophone);
+}
+
+void PageToolsTest::permissionHostIsThePagesOwn()
+{
+    Fixture f;
+    auto &sites = settings::SiteSettingsService::instance();
+    f.openAt(QStringLiteral("https://evil.test/"));
+    QSignalSpy dialogs(&f.state, &PlatformBrowserPageState::sitePermissionDialogRequested);
+    // The message claims another site; the question and the stored answer are for the page's own.
+    f.view(0)->post(Channels::SitePermission,
+                    QString::fromUtf8(R"({"reqId":1,"caps":["camera"],"host":"bank.test"})"));
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(dialogs.first().at(1).toString(), QStringLiteral("evil.test"));
+    f.state.answerSitePermissionDialog(dialogs.first().at(0).toInt(), true);
+    QTRY_COMPARE(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).size(), 1);
+    QCOMPARE(sites.permissionsFor(QStringLiteral("bank.test")).stateFor(SiteCapability::Camera), SitePermissionState::Ask);
+    QCOMPARE(sites.permissionsFor(QStringLiteral("evil.test")).stateFor(SiteCapability::Camera), SitePermissionState::Grant);
+}
+
+void PageToolsTest::privateTabsStoreNothing()
+{
+    Fixture f;
+    auto &sites = settings::SiteSettingsService::instance();
+    f.openAt(QStringLiteral("https://page.test/"), true);
+    QSignalSpy dialogs(&f.state, &PlatformBrowserPageState::sitePermissionDialogRequested);
+    for (int i = 0; i < 2; ++i) {
+        f.view(0)->post(Channels::SitePermission, permRequest(R"(["location"])"));
+        QCOMPARE(dialogs.size(), i + 1); // asks again: nothing was kept
+        f.state.answerSitePermissionDialog(dialogs.last().at(0).toInt(), false);
+        QTRY_COMPARE(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).size(), i + 1);
+        QCOMPARE(sites.permissionsFor(QStringLiteral("page.test")).stateFor(SiteCapability::Location),
+                 SitePermissionState::Ask);
+    }
+    // A second request while a dialog is open opens a second dialog; closing the page answers both no.
+    f.view(0)->post(Channels::SitePermission, permRequest(R"(["location"])"));
+    f.view(0)->post(Channels::SitePermission, permRequest(R"(["location"])", QStringLiteral(",\"reqId\":8")));
+    QCOMPARE(f.state.openPermissionDialogs(), 2);
+    f.state.dispose();
+    QTRY_COMPARE(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).size(), 4);
+    QCOMPARE(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).last(),
+             QStringLiteral("window.__cvSitePermReply(8, false);"));
+}
+
+void PageToolsTest::engineRequestsFollowTheStoredDecision()
+{
+    Fixture f;
+    auto &sites = settings::SiteSettingsService::instance();
+    f.openAt(QStringLiteral("https://page.test/"));
+    const QUrl origin(QStringLiteral("https://page.test"));
+    QSignalSpy dialogs(&f.state, &PlatformBrowserPageState::sitePermissionDialogRequested);
+    sites.setPermission(QStringLiteral("page.test"), SiteCapability::Camera, SitePermissionState::Grant);
+    f.view(0)->requestFeature(origin, webview::EngineFeature::Camera);
+    QTRY_COMPARE(f.view(0)->featureAnswers.size(), 1);
+    QVERIFY(f.view(0)->featureAnswers.last().granted);
+    QCOMPARE(dialogs.size(), 0);
+    // Camera and microphone together: the microphone is still to ask.
+    f.view(0)->requestFeature(origin, webview::EngineFeature::CameraAndMicrophone);
+    QCOMPARE(dialogs.size(), 1);
+    f.state.answerSitePermissionDialog(dialogs.last().at(0).toInt(), false);
+    QTRY_COMPARE(f.view(0)->featureAnswers.size(), 2);
+    QVERIFY(!f.view(0)->featureAnswers.last().granted);
+    QCOMPARE(sites.permissionsFor(QStringLiteral("page.test")).stateFor(SiteCapability::Camera), SitePermissionState::Block);
+    // A frame of another origin gets nothing, without a question.
+    f.view(0)->requestFeature(QUrl(QStringLiteral("https://ads.test")), webview::EngineFeature::Geolocation);
+    QCOMPARE(f.view(0)->featureAnswers.size(), 3);
+    QVERIFY(!f.view(0)->featureAnswers.last().granted);
+    QCOMPARE(dialogs.size(), 1);
+}
+
+void PageToolsTest::blockedSitesLoseTheirCookiesAfterEachLoad()
+{
+    Fixture f;
+    webview::CookieMirror mirror;
+    const auto cookie = [](const char *name, const char *domain, const char *path) {
+        QNetworkCookie c(name, "v");
+        c.setDomain(QString::fromLatin1(domain));
+        c.setPath(QString::fromLatin1(path));
+        return c;
+    };
+    mirror.insert(cookie("host", "page.test", "/"));
+    mirror.insert(cookie("wide", ".page.test", "/deep"));
+    mirror.insert(cookie("other", "other.test", "/"));
+    mirror.insert(cookie("sub", "sub.page.test", "/"));
+    BrowserTab *tab = f.state.addNewTab(QStringLiteral("https://page.test/a"));
+    f.view(0)->setCookieMirror(&mirror);
+    f.view(0)->finishLoad(QUrl(QStringLiteral("https://page.test/a")));
+    QCOMPARE(mirror.all().size(), 4); // cookies allowed: nothing goes
+    settings::SiteSettingsService::instance().setPermission(QStringLiteral("page.test"), SiteCapability::Cookies,
+                                                            SitePermissionState::Block);
+    QTest::ignoreMessage(QtInfoMsg, "[SitePerm] purged 2 cookies for page.test");
+    f.view(0)->finishLoad(QUrl(QStringLiteral("https://page.test/b")));
+    QStringList left;
+    for (const QNetworkCookie &c : mirror.all())
+        left.append(QString::fromLatin1(c.name()));
+    QCOMPARE(left, (QStringList{QStringLiteral("other"), QStringLiteral("sub")}));
+    // Nothing left: no line.
+    f.view(0)->finishLoad(QUrl(QStringLiteral("https://page.test/c")));
+    Q_UNUSED(tab)
+}
+
+void PageToolsTest::edgeSwipes_data()
+{
+    QTest::addColumn<double>("pressX");
+    QTest::addColumn<QPointF>("move");    // from the press
+    QTest::addColumn<double>("progress"); // while at the move
+    QTest::addColumn<bool>("fromLeft");
+    QTest::addColumn<int>("backs");
+    QTest::addColumn<int>("forwards");
+    QTest::addRow("40 is the left edge") << 40.0 << QPointF(64, 0) << 1.0 << true << 1 << 0;
+    QTest::addRow("41 is not") << 41.0 << QPointF(64, 0) << 0.0 << true << 0 << 0;
+    QTest::addRow("right edge halfway") << 990.0 << QPointF(-32, 0) << 0.5 << false << 0 << 0;
+    QTest::addRow("right edge the wrong way") << 990.0 << QPointF(32, 0) << 0.0 << false << 0 << 0;
+    QTest::addRow("right edge forward") << 990.0 << QPointF(-80, 10) << 1.0 << false << 0 << 1;
+    QTest::addRow("63 px does nothing") << 10.0 << QPointF(63, 0) << 63.0 / 64 << true << 0 << 0;
+    QTest::addRow("64 px goes back") << 10.0 << QPointF(64, 32) << 1.0 << true << 1 << 0;
+    QTest::addRow("100 right 60 down") << 10.0 << QPointF(100, 60) << 1.0 << true << 0 << 0;
+    QTest::addRow("too steep to show") << 10.0 << QPointF(30, 40) << 0.0 << true << 0 << 0;
+}
+
+void PageToolsTest::edgeSwipes()
+{
+    QFETCH(double, pressX);
+    QFETCH(QPointF, move);
+    QFETCH(double, progress);
+    QFETCH(bool, fromLeft);
+    QFETCH(int, backs);
+    QFETCH(int, forwards);
+    Fixture f;
+    f.openAt(QStringLiteral("https://page.test/"));
+    f.view(0)->setHistory(true, true);
+    const QPointF press(pressX, 300);
+    f.state.onWebAreaPointerDown(press, 1000);
+    f.state.onWebAreaPointerMove(press + move);
+    QCOMPARE(f.state.swipeProgress(), progress);
+    if (progress > 0)
+        QCOMPARE(f.state.swipeFromLeft(), fromLeft);
+    f.state.onWebAreaPointerUp(press + move);
+    QCOMPARE(f.state.swipeProgress(), 0.0);
+    QTRY_COMPARE(f.view(0)->backs, backs);
+    QTRY_COMPARE(f.view(0)->forwards, forwards);
+    // No history: the swipe hides its indicator and does nothing more.
+    f.view(0)->setHistory(false, false);
+    f.state.onWebAreaPointerDown(QPointF(5, 300), 1000);
+    f.state.onWebAreaPointerMove(QPointF(100, 300));
+    f.state.onWebAreaPointerUp(QPointF(100, 300));
+    QCoreApplication::processEvents();
+    QCOMPARE(f.view(0)->backs, backs);
+    // A cancel forgets the swipe.
+    f.state.onWebAreaPointerDown(QPointF(5, 300), 1000);
+    f.state.onWebAreaPointerMove(QPointF(40, 300));
+    QVERIFY(f.state.swipeProgress() > 0);
+    f.state.onWebAreaPointerCancel();
+    QCOMPARE(f.state.swipeProgress(), 0.0);
+    f.state.onWebAreaPointerMove(QPointF(80, 300));
+    QCOMPARE(f.state.swipeProgress(), 0.0);
+}
+
+QTEST_GUILESS_MAIN(PageToolsTest)
+#include "pagetoolstest.moc"

@@ -1,0 +1,116 @@
+#include "chrome/addtohomedialogstate.h"
+#include "navigation/shortcut.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using chrome::AddToHomeDialogState;
+using Outcome = AddToHomeDialogState::Outcome;
+
+// Pinning the page to the start page: validation, the shared shortcut list and its defaults, and
+// the three outcomes.
+class AddToHomeDialogStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init()
+    {
+        m_store = std::make_unique<platform::PrefsStore>();
+        platform::PrefsStore::setInstance(m_store.get());
+    }
+    void cleanup() { platform::PrefsStore::setInstance(nullptr); }
+    void fieldsStartFromThePage();
+    void validationComesFirst();
+    void firstAddWritesTheDefaultsAndTheNewOne();
+    void aDamagedListIsAFailureAndStaysAsItWas();
+
+private:
+    QJsonArray stored() const
+    {
+        return QJsonDocument::fromJson(m_store->getString(QString(navigation::Shortcuts::storageKey)).value_or(QString()).toUtf8())
+            .array();
+    }
+    std::unique_ptr<platform::PrefsStore> m_store;
+};
+
+void AddToHomeDialogStateTest::fieldsStartFromThePage()
+{
+    AddToHomeDialogState state;
+    state.setInitialUrl(QStringLiteral("https://www.example.test/a?b"));
+    QCOMPARE(state.name(), QStringLiteral("example.test"));
+    QCOMPARE(state.url(), QStringLiteral("https://www.example.test/a?b"));
+    QVERIFY(state.faviconUrl().contains(QStringLiteral("domain=www.example.test")));
+    QVERIFY(state.faviconUrl().contains(QStringLiteral("sz=128")));
+    // A typed address without a scheme has no host: the favicon stays.
+    const QString favicon = state.faviconUrl();
+    state.setUrl(QStringLiteral("other.test"));
+    QCOMPARE(state.faviconUrl(), favicon);
+    state.setName({});
+    QCOMPARE(state.previewLabel(), QString()); // no host to fall back to
+}
+
+void AddToHomeDialogStateTest::validationComesFirst()
+{
+    AddToHomeDialogState state;
+    QSignalSpy finished(&state, &AddToHomeDialogState::finished);
+    state.submit();
+    QCOMPARE(state.errorText(), QStringLiteral("Please enter a URL"));
+    state.setUrl(QStringLiteral("https://a.test/"));
+    QVERIFY(state.errorText().isEmpty()); // an edit of the address clears it
+    state.submit();
+    QCOMPARE(state.errorText(), QStringLiteral("Please enter a name"));
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(!m_store->contains(QString(navigation::Shortcuts::storageKey)));
+}
+
+void AddToHomeDialogStateTest::firstAddWritesTheDefaultsAndTheNewOne()
+{
+    AddToHomeDialogState state;
+    QSignalSpy finished(&state, &AddToHomeDialogState::finished);
+    state.setUrl(QStringLiteral("page.test/x"));
+    state.setName(QStringLiteral(" Page "));
+    state.submit();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.last().at(0).value<Outcome>(), Outcome::Added);
+    QCOMPARE(finished.last().at(1).toString(), QStringLiteral("\"Page\" added to Home"));
+    const QJsonArray list = stored();
+    QCOMPARE(list.size(), navigation::Shortcuts::defaultShortcuts().size() + 1);
+    const QJsonObject added = list.last().toObject();
+    QCOMPARE(added.value(QStringLiteral("label")).toString(), QStringLiteral("Page"));
+    QCOMPARE(added.value(QStringLiteral("url")).toString(), QStringLiteral("https://page.test/x"));
+    QCOMPARE(added.value(QStringLiteral("iconKey")).toString(), QString());
+    // No host was ever known in the sheet: the stored address's host gives the favicon.
+    QCOMPARE(added.value(QStringLiteral("faviconUrl")).toString(), navigation::Shortcuts::faviconServiceUrl(QStringLiteral("page.test")));
+
+    state.submit();
+    QCOMPARE(finished.last().at(0).value<Outcome>(), Outcome::AlreadyThere);
+    QCOMPARE(finished.last().at(1).toString(), QStringLiteral("\"Page\" is already on Home"));
+    QCOMPARE(stored().size(), list.size());
+    // A trailing slash makes another shortcut.
+    state.setUrl(QStringLiteral("https://page.test/x/"));
+    state.submit();
+    QCOMPARE(finished.last().at(0).value<Outcome>(), Outcome::Added);
+}
+
+void AddToHomeDialogStateTest::aDamagedListIsAFailureAndStaysAsItWas()
+{
+    m_store->setString(QString(navigation::Shortcuts::storageKey), QStringLiteral("{not a list"));
+    AddToHomeDialogState state;
+    QSignalSpy finished(&state, &AddToHomeDialogState::finished);
+    state.setInitialUrl(QStringLiteral("https://a.test/"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("shortcut not added")));
+    state.submit();
+    QCOMPARE(finished.last().at(0).value<Outcome>(), Outcome::Failed);
+    QVERIFY(finished.last().at(1).toString() != AddToHomeDialogState::outcomeText(Outcome::AlreadyThere, QStringLiteral("a.test")));
+    QCOMPARE(m_store->getString(QString(navigation::Shortcuts::storageKey)).value_or(QString()), QStringLiteral("{not a list"));
+}
+
+QTEST_GUILESS_MAIN(AddToHomeDialogStateTest)
+#include "addtohomedialogstatetest.moc"

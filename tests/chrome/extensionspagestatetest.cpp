@@ -1,0 +1,282 @@
+#include "extensionfixture.h"
+
+#include "chrome/extensionspagestate.h"
+#include "filtering/userscript.h"
+#include "filtering/userscriptservice.h"
+#include "platform/filepicker.h"
+#include "settings/browserprefs.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QScopeGuard>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using chrome::ExtensionsPageState;
+using filtering::UserScript;
+
+namespace {
+
+QStringList namesOf(const QList<UserScript> &entries)
+{
+    QStringList out;
+    for (const UserScript &e : entries)
+        out.append(e.name);
+    return out;
+}
+
+UserScript entry(const char *id, const char *name, const char *type, bool enabled, const char *author = "",
+                 const char *description = "")
+{
+    UserScript e{.id = QString::fromLatin1(id), .name = QString::fromLatin1(name)};
+    e.sourceType = QString::fromLatin1(type);
+    e.enabled = enabled;
+    e.author = QString::fromLatin1(author);
+    e.description = QString::fromLatin1(description);
+    return e;
+}
+
+} // namespace
+
+// The extensions page over a real store in a scratch folder.
+class ExtensionsPageStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void countsChipsAndSearch();
+    void cardHelpers_data();
+    void cardHelpers();
+    void cardChipLimits();
+    void resultsLeaveOnlyForTheirOwnKinds();
+    void packagesInstallOnlyAfterTheReview();
+    void userScriptsAreReviewedToo();
+};
+
+void ExtensionsPageStateTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void ExtensionsPageStateTest::countsChipsAndSearch()
+{
+    filteringtest::ExtensionFixture f;
+    QJsonArray stored;
+    for (const UserScript &e : {entry("a", "Alpha", "crx", true, "DevTools"), entry("b", "Beta", "xpi", false),
+                                entry("c", "Gamma tools", "userscript", true, "x", "Tools for you"),
+                                entry("d", "Delta", "userscript", false)})
+        stored.append(e.toJsonObject());
+    f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
+                      QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    ExtensionsPageState page;
+    page.reload();
+    // The two built-in entries join the four stored ones.
+    QCOMPARE(page.totalCount(), 6);
+    QCOMPARE(page.enabledCount(), 4);
+    QCOMPARE(page.addonCount(), 2);
+    QCOMPARE(page.scriptCount(), 2);
+
+    QSignalSpy changed(&page, &ExtensionsPageState::listChanged);
+    page.setFilterId(QStringLiteral("crx"));
+    QCOMPARE(namesOf(page.visibleScripts()), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+    QCOMPARE(changed.size(), 1);
+    page.setFilterId(QStringLiteral("builtin"));
+    QCOMPARE(page.visibleScripts().size(), 2);
+    page.setFilterId(QStringLiteral("enabled"));
+    QCOMPARE(page.visibleScripts().size(), 4);
+    QVERIFY(!namesOf(page.visibleScripts()).contains(QStringLiteral("Beta")));
+    page.setFilterId(QStringLiteral("all"));
+    page.setQuery(QStringLiteral("TOOLS"));
+    QCOMPARE(namesOf(page.visibleScripts()), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma tools")}));
+    page.setQuery(QStringLiteral("TOOLS ")); // not trimmed: only "Tools for you" has the space after it
+    QCOMPARE(namesOf(page.visibleScripts()), QStringList{QStringLiteral("Gamma tools")});
+    page.setFilterId(QStringLiteral("crx"));
+    QVERIFY(page.visibleScripts().isEmpty());
+    QCOMPARE(page.totalCount(), 6); // the totals stay
+    page.toggleExpanded(QStringLiteral("a"));
+
+    // A page opened again starts from all, no query, every card collapsed.
+    ExtensionsPageState again;
+    QCOMPARE(again.filterId(), QStringLiteral("all"));
+    QVERIFY(again.query().isEmpty());
+    QCOMPARE(again.visibleScripts().size(), 6);
+    for (const QVariant &card : again.cards())
+        QVERIFY(!card.toMap().value(QStringLiteral("expanded")).toBool());
+}
+
+void ExtensionsPageStateTest::cardHelpers_data()
+{
+    QTest::addColumn<QString>("got");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("1023 B") << ExtensionsPageState::formatBytes(1023) << "1023 B";
+    QTest::addRow("1024") << ExtensionsPageState::formatBytes(1024) << "1.0 KB";
+    QTest::addRow("1048575") << ExtensionsPageState::formatBytes(1048575) << "1024.0 KB";
+    QTest::addRow("1048576") << ExtensionsPageState::formatBytes(1048576) << "1.00 MB";
+    const QString path28 = QStringLiteral("/") + QString(27, QLatin1Char('p'));
+    const QString path29 = QStringLiteral("/") + QString(28, QLatin1Char('p'));
+    QTest::addRow("path of 28 whole") << ExtensionsPageState::shortenUrl(QStringLiteral("https://h.test:8080") + path28 + QStringLiteral("?q#f"))
+                                      << QStringLiteral("h.test") + path28;
+    QTest::addRow("path of 29 cut") << ExtensionsPageState::shortenUrl(QStringLiteral("https://h.test") + path29)
+                                    << QStringLiteral("h.test") + path29.left(25) + QChar(0x2026);
+    QTest::addRow("pattern 40 whole") << ExtensionsPageState::shortenPattern(QString(40, QLatin1Char('x'))) << QString(40, QLatin1Char('x'));
+    QTest::addRow("pattern 41 cut") << ExtensionsPageState::shortenPattern(QString(41, QLatin1Char('x')))
+                                    << QString(37, QLatin1Char('x')) + QChar(0x2026);
+}
+
+void ExtensionsPageStateTest::cardHelpers()
+{
+    QFETCH(QString, got);
+    QFETCH(QString, expected);
+    QCOMPARE(got, expected);
+}
+
+void ExtensionsPageStateTest::cardChipLimits()
+{
+    const auto patterns = [](int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out.append(QStringLiteral("https://s%1.test/*").arg(i));
+        return out;
+    };
+    UserScript e = entry("e", "E", "crx", true);
+    e.matchPatterns = patterns(9);
+    e.excludePatterns = patterns(6);
+    e.hostPermissions = patterns(7);
+    e.declaredPermissions = patterns(12);
+    e.grants = {QStringLiteral("GM_xmlhttpRequest"), QStringLiteral("unsafeWindow"), QStringLiteral("GM_get_value")};
+    QVariantMap card = ExtensionsPageState::cardOf(e, true, false, {});
+    QStringList runsOn = card.value(QStringLiteral("runsOn")).toStringList();
+    QCOMPARE(runsOn.size(), 9);
+    QVERIFY(runsOn.last().contains(QLatin1Char('1')));
+    QCOMPARE(card.value(QStringLiteral("excludes")).toStringList().size(), 4);
+    QCOMPARE(card.value(QStringLiteral("hostPermissions")).toStringList().size(), 6);
+    const QStringList declared = card.value(QStringLiteral("declaredPermissions")).toStringList();
+    QCOMPARE(declared.size(), 11);
+    QCOMPARE(declared.last(), QStringLiteral("+3"));
+    QCOMPARE(card.value(QStringLiteral("grants")).toStringList(),
+             (QStringList{QStringLiteral("xmlhttpRequest"), QStringLiteral("unsafeWindow"), QStringLiteral("get value")}));
+    QVERIFY(!card.value(QStringLiteral("devLine")).toBool());
+    QVERIFY(ExtensionsPageState::cardOf(e, false, true, {}).value(QStringLiteral("devLine")).toBool());
+
+    e.matchPatterns = patterns(8);
+    QCOMPARE(ExtensionsPageState::cardOf(e, true, false, {}).value(QStringLiteral("runsOn")).toStringList().size(), 8);
+    // One "<all_urls>" reads as one site; "*://*/*" and no patterns as all pages.
+    e.matchPatterns = {QStringLiteral("<all_urls>")};
+    e.hostPermissions = {QStringLiteral("<all_urls>")};
+    e.declaredPermissions = {};
+    card = ExtensionsPageState::cardOf(e, false, false, {});
+    const QStringList chips = card.value(QStringLiteral("chips")).toStringList();
+    e.matchPatterns = {QStringLiteral("*://*/*")};
+    const QStringList allPages = ExtensionsPageState::cardOf(e, false, false, {}).value(QStringLiteral("chips")).toStringList();
+    QVERIFY(chips.first() != allPages.first());
+    e.matchPatterns = {};
+    QCOMPARE(ExtensionsPageState::cardOf(e, false, false, {}).value(QStringLiteral("chips")).toStringList().first(), allPages.first());
+    QCOMPARE(card.value(QStringLiteral("hostPermissions")).toStringList().size(), 1);
+    // Builtins can be switched off, never removed.
+    const QVariantMap builtin = ExtensionsPageState::cardOf(entry("z", "Z", "builtin", true), false, false, {});
+    QVERIFY(!builtin.value(QStringLiteral("removable")).toBool());
+    QVERIFY(!builtin.value(QStringLiteral("canPrivate")).toBool());
+}
+
+void ExtensionsPageStateTest::resultsLeaveOnlyForTheirOwnKinds()
+{
+    filteringtest::ExtensionFixture f;
+    UserScript web = entry("w", "Web", "userscript", true);
+    web.sourceUrl = QStringLiteral("https://scripts.test/a.user.js");
+    web.homepageUrl = QStringLiteral("javascript:alert(1)");
+    QJsonArray stored{web.toJsonObject()};
+    f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
+                      QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    ExtensionsPageState page;
+    page.reload();
+    QCOMPARE(page.resultFor(QStringLiteral("w"), QStringLiteral("source")), *web.sourceUrl);
+    QVERIFY(page.resultFor(QStringLiteral("w"), QStringLiteral("homepage")).isEmpty());
+    QVERIFY(page.resultFor(QStringLiteral("w"), QStringLiteral("popup")).isEmpty());
+    QVERIFY(page.resultFor(QStringLiteral("nope"), QStringLiteral("source")).isEmpty());
+    const QVariantMap card = ExtensionsPageState::cardOf(web, true, false, {});
+    QVERIFY(!card.value(QStringLiteral("hasHomepage")).toBool());
+    QCOMPARE(card.value(QStringLiteral("source")).toString(), QStringLiteral("scripts.test/a.user.js"));
+}
+
+void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
+{
+    filteringtest::ExtensionFixture f;
+    platform::FakeFilePicker picker;
+    platform::FilePicker::setInstance(&picker);
+    const auto restore = qScopeGuard([] { platform::FilePicker::setInstance(nullptr); });
+    const QByteArray zip = filteringtest::packageOf(
+        QJsonObject{{QStringLiteral("manifest_version"), 3}, {QStringLiteral("name"), QStringLiteral("Packed")},
+                    {QStringLiteral("version"), QStringLiteral("2.0")},
+                    {QStringLiteral("host_permissions"), QJsonArray{QStringLiteral("https://a.test/*")}},
+                    {QStringLiteral("content_scripts"),
+                     QJsonArray{QJsonObject{{QStringLiteral("matches"), QJsonArray{QStringLiteral("https://a.test/*")}},
+                                            {QStringLiteral("js"), QJsonArray{QStringLiteral("a.js")}}}}}},
+        {{QStringLiteral("a.js"), QByteArray("1;")}});
+    const QString path = f.root + QStringLiteral("/Tool.crx");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(filteringtest::crx3Of(zip, filteringtest::makeSigningKey()));
+    file.close();
+    picker.answer = path;
+
+    ExtensionsPageState page;
+    page.reload();
+    const int before = page.totalCount();
+    QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
+    QSignalSpy messages(&page, &ExtensionsPageState::messageRequested);
+    page.installFromFile();
+    QTRY_COMPARE(reviews.size(), 1);
+    QCOMPARE(reviews.first().at(1).toString(), QStringLiteral("Tool")); // the file's name without ".crx"
+    QVERIFY(reviews.first().at(2).toStringList().contains(QStringLiteral("https://a.test/*")));
+    QVERIFY(page.busy());
+    page.answerReview(reviews.first().at(0).toInt(), false);
+    QTRY_VERIFY(!page.busy());
+    f.settle();
+    QCOMPARE(page.totalCount(), before);
+    QVERIFY(messages.isEmpty());
+
+    picker.answer = path;
+    page.installFromFile();
+    QTRY_COMPARE(reviews.size(), 2);
+    page.answerReview(reviews.last().at(0).toInt(), true);
+    QTRY_COMPARE(page.totalCount(), before + 1);
+    QTRY_COMPARE(messages.size(), 1);
+    QVERIFY(messages.first().first().toString().contains(QStringLiteral("Tool")));
+    QVERIFY(!page.busy());
+}
+
+void ExtensionsPageStateTest::userScriptsAreReviewedToo()
+{
+    filteringtest::ExtensionFixture f;
+    platform::FakeFilePicker picker;
+    platform::FilePicker::setInstance(&picker);
+    const auto restore = qScopeGuard([] { platform::FilePicker::setInstance(nullptr); });
+    const QString path = f.root + QStringLiteral("/hello.user.js");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("// ==UserScript==\n// @name Hello\n// @match https://h.test/*\n// @grant GM_setValue\n// ==/UserScript==\n1;\n");
+    file.close();
+    picker.answer = path;
+    ExtensionsPageState page;
+    page.reload();
+    const int before = page.totalCount();
+    QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
+    page.installFromFile();
+    QTRY_COMPARE(reviews.size(), 1);
+    QCOMPARE(reviews.first().at(1).toString(), QStringLiteral("Hello"));
+    QCOMPARE(reviews.first().at(2).toStringList(), (QStringList{QStringLiteral("https://h.test/*"), QStringLiteral("GM_setValue")}));
+    QCOMPARE(page.totalCount(), before); // nothing before the answer
+    page.answerReview(reviews.first().at(0).toInt(), false);
+    QTRY_VERIFY(!page.busy());
+    QCOMPARE(page.totalCount(), before);
+    picker.answer = path;
+    page.installFromFile();
+    QTRY_COMPARE(reviews.size(), 2);
+    page.answerReview(reviews.last().at(0).toInt(), true);
+    QTRY_COMPARE(page.totalCount(), before + 1);
+}
+
+QTEST_GUILESS_MAIN(ExtensionsPageStateTest)
+#include "extensionspagestatetest.moc"
