@@ -23,6 +23,7 @@
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/install.h"
+#include "downloads/videositedownloads.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
 #include "downloadsui/storagemanagerpagestate.h"
@@ -123,6 +124,15 @@ int main(int argc, char *argv[])
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
     home::HomeScreens homeScreens = shell::homeScreenStandIns();
+    // A video-site link opened from the home page downloads on the device into the queue; other
+    // links still go to the quick downloader.
+    const auto videoSite = downloads::installVideoSite(*downloadQueue->queue, storageParts->service);
+    homeScreens.quickDownload = [quick = homeScreens.quickDownload, site = videoSite->downloads.get()](const QString &url) {
+        if (downloads::VideoSiteDownloads::handles(url))
+            site->start(url);
+        else
+            quick(url);
+    };
     homeScreens.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
     homeScreens.audioLibrary = [] { library::openAudioLibrary(false); };
     home::install({.screens = homeScreens});

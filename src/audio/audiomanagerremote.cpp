@@ -500,7 +500,7 @@ QCoro::Task<qint64> AudioManager::runDownload(QString streamUrl, QString cacheFi
         const platform::HttpError &error = result.error();
         if (error.code == platform::HttpError::Code::File)
             throw DownloadFailure(DownloadFailure::Kind::FileClosed, error.message);
-        if (error.code == platform::HttpError::Code::Network)
+        if (error.code == platform::HttpError::Code::Network || error.code == platform::HttpError::Code::HostNotFound)
             throw DownloadFailure(DownloadFailure::Kind::ExpiredUrl, QStringLiteral("connection closed: ") + error.message);
         throw DownloadFailure(DownloadFailure::Kind::Other, error.message);
     }

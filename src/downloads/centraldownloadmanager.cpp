@@ -989,6 +989,7 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
                 failText = Failures::kTimedOut;
                 break;
             case HttpError::Code::Network:
+            case HttpError::Code::HostNotFound:
                 next = Next::Retry;
                 failText = Failures::kNoInternet;
                 break;

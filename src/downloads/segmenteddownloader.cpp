@@ -38,7 +38,8 @@ QObject &timerContext()
 }
 
 QCoro::Task<void> runSegment(QString url, platform::HttpClient &http, CancelToken cancel,
-                             std::shared_ptr<Segments> segments, int index, SegmentedDownloader::Progress progress)
+                             std::shared_ptr<Segments> segments, int index, SegmentedDownloader::Progress progress,
+                             platform::HttpHeaders headers)
 {
     const SegmentBounds bounds = SegmentPlanner::boundsFor(index, segments->total);
     const QString path = segments->paths[index];
@@ -57,6 +58,7 @@ QCoro::Task<void> runSegment(QString url, platform::HttpClient &http, CancelToke
     for (int attempt = 1; attempt <= 4; ++attempt) {
         HttpRequest request;
         request.url = QUrl(url);
+        request.headers = headers;
         request.rangeStart = bounds.start;
         request.rangeEnd = bounds.end;
         request.http2Allowed = false;
@@ -117,10 +119,12 @@ void SegmentedDownloader::tryDelete(const QString &path)
         QFile::remove(path);
 }
 
-QCoro::Task<SegmentedProbe> SegmentedDownloader::probe(QString url, CancelToken cancel, platform::HttpClient &http)
+QCoro::Task<SegmentedProbe> SegmentedDownloader::probe(QString url, CancelToken cancel, platform::HttpClient &http,
+                                                       platform::HttpHeaders headers)
 {
     HttpRequest request;
     request.url = QUrl(url);
+    request.headers = headers;
     request.method = "HEAD";
     request.maxRedirects = 6;
     request.connectTimeoutMs = 12000;
@@ -149,9 +153,10 @@ QCoro::Task<SegmentedProbe> SegmentedDownloader::probe(QString url, CancelToken 
 
 QCoro::Task<SegmentedDownloader::Outcome> SegmentedDownloader::download(QString url, QString destination,
                                                                          platform::HttpClient &http,
-                                                                         CancelToken cancel, Progress progress)
+                                                                         CancelToken cancel, Progress progress,
+                                                                         platform::HttpHeaders headers)
 {
-    const SegmentedProbe probed = co_await probe(url, cancel, http);
+    const SegmentedProbe probed = co_await probe(url, cancel, http, headers);
     if (!SegmentPlanner::suits(probed.acceptsRanges, probed.contentLength)) {
         qCInfo(lcDownloads) << "[Segmented] not applicable: acceptsRanges=" << probed.acceptsRanges
                             << "length=" << probed.contentLength.value_or(-1);
@@ -171,7 +176,7 @@ QCoro::Task<SegmentedDownloader::Outcome> SegmentedDownloader::download(QString 
 
     std::vector<QCoro::Task<void>> running;
     for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        running.push_back(runSegment(url, http, cancel, segments, i, progress));
+        running.push_back(runSegment(url, http, cancel, segments, i, progress, headers));
     // Every segment has stopped writing before any file is checked or removed.
     for (auto &segment : running)
         co_await segment;

@@ -50,9 +50,12 @@ public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
     using Outcome = platform::Result<bool, SegmentedDownloadError>;
 
+    // headers go with the probe and every range (a media host's Referer, say).
     static QCoro::Task<Outcome> download(QString url, QString destination, platform::HttpClient &http,
-                                         platform::CancelToken cancel, Progress progress);
-    static QCoro::Task<SegmentedProbe> probe(QString url, platform::CancelToken cancel, platform::HttpClient &http);
+                                         platform::CancelToken cancel, Progress progress,
+                                         platform::HttpHeaders headers = {});
+    static QCoro::Task<SegmentedProbe> probe(QString url, platform::CancelToken cancel, platform::HttpClient &http,
+                                             platform::HttpHeaders headers = {});
     static SegmentBounds boundsFor(int index, qint64 total) { return SegmentPlanner::boundsFor(index, total); }
     static void tryDelete(const QString &path);
 };

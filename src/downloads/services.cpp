@@ -22,6 +22,21 @@ std::optional<bool> currentMedium()
     }
 }
 
+std::optional<bool> currentReachability()
+{
+    QNetworkInformation *info = QNetworkInformation::instance();
+    if (!info || !info->supports(QNetworkInformation::Feature::Reachability))
+        return std::nullopt;
+    switch (info->reachability()) {
+    case QNetworkInformation::Reachability::Unknown:
+        return std::nullopt;
+    case QNetworkInformation::Reachability::Disconnected:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 NetworkInformationConnectivity::NetworkInformationConnectivity(QObject *parent) : IConnectivity(parent)
@@ -37,7 +52,20 @@ NetworkInformationConnectivity::NetworkInformationConnectivity(QObject *parent) 
             m_last = now;
             emit changed(*now);
         });
+        m_lastAny = currentReachability();
+        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] {
+            const std::optional<bool> now = currentReachability();
+            if (!now || now == m_lastAny)
+                return;
+            m_lastAny = now;
+            emit anyConnectionChanged(*now);
+        });
     }
+}
+
+std::optional<bool> NetworkInformationConnectivity::hasAnyConnection() const
+{
+    return currentReachability();
 }
 
 std::optional<bool> NetworkInformationConnectivity::hasWifiOrEthernet() const

@@ -29,16 +29,18 @@ public:
                         const QString &url) = 0;
 };
 
-// Whether a Wi-Fi or Ethernet connection exists, and word when that changes. A backend that cannot
-// tell answers none, and the queue then starts its downloads anyway.
+// Whether a Wi-Fi or Ethernet connection exists, and whether any connection at all does, with word
+// when either changes. A backend that cannot tell answers none, and its users then go ahead anyway.
 class IConnectivity : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     virtual std::optional<bool> hasWifiOrEthernet() const = 0;
+    virtual std::optional<bool> hasAnyConnection() const { return std::nullopt; }
 
 signals:
     void changed(bool wifiOrEthernet);
+    void anyConnectionChanged(bool online);
 };
 
 // The system's connection state through QNetworkInformation (its transport medium).
@@ -47,9 +49,11 @@ class NetworkInformationConnectivity : public IConnectivity {
 public:
     explicit NetworkInformationConnectivity(QObject *parent = nullptr);
     std::optional<bool> hasWifiOrEthernet() const override;
+    std::optional<bool> hasAnyConnection() const override;
 
 private:
     std::optional<bool> m_last;
+    std::optional<bool> m_lastAny;
 };
 
 } // namespace corvane::downloads

@@ -318,6 +318,7 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
                 retryText = Failures::kTimedOut;
                 break;
             case HttpError::Code::Network:
+            case HttpError::Code::HostNotFound:
                 retryText = Failures::kNoInternet;
                 break;
             default:

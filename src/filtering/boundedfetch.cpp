@@ -69,6 +69,7 @@ QString failureText(const platform::HttpError &error)
     case platform::HttpError::Code::IdleTimeout:
         return QStringLiteral("Read timeout: ") + error.message;
     case platform::HttpError::Code::Network:
+    case platform::HttpError::Code::HostNotFound:
         return QStringLiteral("Connection failed: ") + error.message;
     default:
         return error.message;

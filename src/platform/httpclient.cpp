@@ -236,7 +236,7 @@ void HttpTransfer::send(const QUrl &url, const QByteArray &method, const QByteAr
         } else if (route != testHosts().constEnd() || !isLoopbackHost(host)) {
             // From the event loop, as a real lookup failure would come, after the caller connected.
             QTimer::singleShot(0, this, [this, host] {
-                fail(HttpError::Code::Network, QStringLiteral("Host %1 not found").arg(host));
+                fail(HttpError::Code::HostNotFound, QStringLiteral("Host %1 not found").arg(host));
             });
             return;
         }
@@ -483,7 +483,8 @@ void HttpTransfer::handleReplyFinished()
             || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::UnknownServerError
                 && error != QNetworkReply::ProtocolFailure && error != QNetworkReply::ProtocolUnknownError));
     if (error != QNetworkReply::NoError && !httpStatusOnly) {
-        fail(HttpError::Code::Network, m_reply->errorString());
+        fail(error == QNetworkReply::HostNotFoundError ? HttpError::Code::HostNotFound : HttpError::Code::Network,
+             m_reply->errorString());
         return;
     }
     if (!m_hasHeaders) {

@@ -107,7 +107,8 @@ struct HttpError {
         InsecureRedirect, // https to http, or to another scheme
         RangeMismatch,    // a 206 that does not start where asked
         RangeIgnored,     // a 200 to a range request in AtOffset mode
-        Network,          // refused, reset, closed mid-body, host not found, TLS ...
+        Network,          // refused, reset, closed mid-body, TLS ...
+        HostNotFound,     // the host name did not resolve
         File,             // the file could not be written
     };
     Code code = Code::Network;

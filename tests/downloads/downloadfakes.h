@@ -70,11 +70,18 @@ class FakeConnectivity : public IConnectivity {
     Q_OBJECT
 public:
     std::optional<bool> wifi = true;
+    std::optional<bool> any = true;
     std::optional<bool> hasWifiOrEthernet() const override { return wifi; }
+    std::optional<bool> hasAnyConnection() const override { return any; }
     void set(bool on)
     {
         wifi = on;
         emit changed(on);
+    }
+    void setAny(bool on)
+    {
+        any = on;
+        emit anyConnectionChanged(on);
     }
 };
 

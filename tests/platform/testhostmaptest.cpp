@@ -81,7 +81,7 @@ private slots:
         HttpClient client;
         const HttpResult result = run(client, url);
         QVERIFY(!result);
-        QCOMPARE(result.error().code, HttpError::Code::Network);
+        QCOMPARE(result.error().code, HttpError::Code::HostNotFound);
         QVERIFY(result.error().message.contains(QStringLiteral("not found")));
         QCOMPARE(server.requests().size(), 0);
     }

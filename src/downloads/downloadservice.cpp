@@ -1,0 +1,740 @@
+#include "downloads/downloadservice.h"
+
+#include "downloads/logging.h"
+#include "downloads/segmenteddownloader.h"
+#include "downloads/services.h"
+#include "downloads/storagefilesaver.h"
+
+#include "audio/audioextractorservice.h"
+#include "platform/clockwait.h"
+#include "platform/logging.h"
+#include "platform/paths.h"
+#include "platform/servicehosts.h"
+#include "storage/storageservice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QDateTime>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace corvane::downloads {
+
+namespace {
+
+DownloadService *g_instance = nullptr;
+
+const QStringList kKnownExtensions{u".mp4"_s, u".m4v"_s, u".mov"_s, u".webm"_s, u".mkv"_s, u".avi"_s, u".ts"_s, u".m4a"_s,
+                                   u".mp3"_s, u".aac"_s, u".opus"_s, u".weba"_s, u".wav"_s, u".flac"_s, u".ogg"_s, u".jpg"_s,
+                                   u".jpeg"_s, u".png"_s, u".gif"_s, u".webp"_s, u".heic"_s, u".heif"_s};
+const QStringList kAudioNameExtensions{u".m4a"_s, u".mp3"_s, u".aac"_s, u".opus"_s};
+const QStringList kVideoContainers{u".mp4"_s, u".mov"_s, u".mkv"_s, u".webm"_s, u".ts"_s, u".avi"_s};
+const QStringList kImageExtensions{u"jpg"_s, u"jpeg"_s, u"png"_s, u"gif"_s, u"webp"_s};
+constexpr int kAttempts = 4;
+
+// ".ext" in lower case, or empty.
+QString extensionOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1)
+        return {};
+    return name.mid(dot).toLower();
+}
+
+QString baseOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? name : name.left(dot);
+}
+
+QString shortUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).left(8); }
+
+// One plain component: no separators, reserved or control characters.
+QString safeComponent(const QString &name)
+{
+    QString out;
+    for (const QChar c : name)
+        if (c.unicode() >= 0x20 && !QStringView(u"/\\<>:\"|?*").contains(c))
+            out += c;
+    out = out.trimmed();
+    while (out.startsWith(u'.'))
+        out.remove(0, 1);
+    return out.isEmpty() ? u"download"_s : out;
+}
+
+QVariantMap failure(const QString &message, bool cancelled = false)
+{
+    return {{u"success"_s, false}, {u"message"_s, message}, {u"cancelled"_s, cancelled}};
+}
+
+QVariantMap cancelledResult() { return failure(u"Download cancelled"_s, true); }
+
+void tryDelete(const QString &path)
+{
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+platform::HttpHeaders headersOf(const QVariantMap &description)
+{
+    platform::HttpHeaders headers;
+    const QVariantMap given = description.value(u"headers"_s).toMap();
+    for (auto it = given.cbegin(); it != given.cend(); ++it)
+        headers.emplaceBack(it.key().toUtf8(), it.value().toString().toUtf8());
+    return headers;
+}
+
+bool isHostLookupFailure(const platform::HttpError &error)
+{
+    if (error.code == platform::HttpError::Code::HostNotFound)
+        return true;
+    const QString lower = error.message.toLower();
+    return lower.contains(u"failed host lookup"_s) || lower.contains(u"no address associated"_s)
+        || lower.contains(u"errno = 7"_s);
+}
+
+} // namespace
+
+LoginRequiredException::LoginRequiredException(const QString &platform, const std::optional<QString> &message)
+    : m_platform(platform), m_message(message), m_utf8(toString().toStdString())
+{
+}
+
+QString LoginRequiredException::toString() const
+{
+    return u"LoginRequiredException("_s + m_platform + u"): "_s + m_message.value_or(u"login required"_s);
+}
+
+DownloadService::DownloadService(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_http(std::make_unique<platform::HttpClient>())
+{
+    auto &hosts = platform::ServiceHosts::instance();
+    hosts.setDefault(QString::fromLatin1(kApiService), QUrl(u"https://api.corvane.app/api"_s));
+    hosts.setDefault(QString::fromLatin1(kRelayService), QUrl(u"https://relay.corvane.app"_s));
+}
+
+DownloadService::~DownloadService()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+DownloadService &DownloadService::instance()
+{
+    if (!g_instance) {
+        static DownloadService fallback{Options{}};
+        g_instance = &fallback;
+    }
+    return *g_instance;
+}
+
+void DownloadService::setInstance(DownloadService *service) { g_instance = service; }
+
+QString DownloadService::tempPathFor(const QString &name) const
+{
+    QString dir = m_options.tempDir;
+    if (dir.isEmpty())
+        dir = platform::Paths::instance().tempRoot().valueOr(QDir::tempPath());
+    // Each transfer its own file, also when two transfers carry the same name.
+    return QDir(dir).filePath(shortUuid() + u"_"_s + safeComponent(name));
+}
+
+// Every request goes through here: the log lines around it, and the one message it rewrites.
+QCoro::Task<platform::HttpResult> DownloadService::send(platform::HttpRequest request)
+{
+    const QUrl url = request.url;
+    const bool traced = url.path().contains(u"/proxy-download"_s);
+    const QString platformName = QUrlQuery(url).queryItemValue(u"platform"_s);
+    const qint64 started = platform::Clock::instance().nowMs();
+    if (traced) {
+        qCInfo(lcDownloads).noquote() << u"[QD] "_s + QString(51, QChar(0x2500));
+        qCInfo(lcDownloads).noquote() << "[QD]" << request.method << (platformName.isEmpty() ? u"?"_s : platformName)
+                                      << platform::redactUrlForLog(url)
+                                      << "range" << (request.rangeStart >= 0 ? QString::number(request.rangeStart) : u"(none)"_s);
+    }
+    platform::HttpResult result = co_await m_http->fetch(request);
+    const qint64 elapsed = platform::Clock::instance().nowMs() - started;
+    if (traced) {
+        if (result)
+            qCInfo(lcDownloads).noquote() << "[QD] status" << result->status << platformName << elapsed << "ms"
+                                          << result->header("content-type") << (result->contentLength >= 0 ? QString::number(result->contentLength) : u"?"_s);
+        else
+            qCInfo(lcDownloads).noquote() << "[QD] error" << int(result.error().code) << platformName << elapsed << "ms"
+                                          << result.error().message << result.error().status;
+    }
+    if (!result && result.error().code == platform::HttpError::Code::ConnectTimeout) {
+        platform::HttpError error = result.error();
+        error.message = u"Connection timeout. Please check your internet connection."_s;
+        co_return platform::HttpResult(error);
+    }
+    co_return result;
+}
+
+QCoro::Task<QVariantMap> DownloadService::fetchVideoUrl(QString pageLink, QMap<QString, QString> cookies)
+{
+    qCInfo(lcDownloads).noquote() << "[QD] extraction for" << platform::redactUrlForLog(pageLink)
+                                  << (cookies.isEmpty() ? QString() : u"cookies for "_s + cookies.keys().join(u", "_s));
+    QJsonObject body{{u"url"_s, pageLink}, {u"audioOnly"_s, false}};
+    if (!cookies.isEmpty()) {
+        QJsonObject jar;
+        for (auto it = cookies.cbegin(); it != cookies.cend(); ++it)
+            jar.insert(it.key(), it.value());
+        body.insert(u"cookies"_s, jar);
+    }
+    platform::HttpRequest request;
+    request.url = platform::ServiceHosts::instance().url(QString::fromLatin1(kApiService), u"download"_s);
+    request.method = "POST";
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    request.connectTimeoutMs = 30000;
+    request.idleTimeoutMs = 1800000;
+    const platform::HttpResult result = co_await send(request);
+    if (!result) {
+        switch (result.error().code) {
+        case platform::HttpError::Code::ConnectTimeout:
+        case platform::HttpError::Code::IdleTimeout:
+            throw ExtractionError(u"Connection timeout. Check internet and retry."_s);
+        case platform::HttpError::Code::Cancelled:
+            throw ExtractionError(u"Request was cancelled."_s);
+        default:
+            throw ExtractionError(u"Network error: "_s + result.error().message);
+        }
+    }
+    if (result->status >= 500)
+        throw ExtractionError(u"Server error ("_s + QString::number(result->status) + u"). Try later."_s);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(result->body, &parseError);
+    if (!document.isObject())
+        throw ExtractionError(u"Invalid answer from the extraction service"_s);
+    const QJsonObject answer = document.object();
+    const auto asText = [](const QJsonValue &value) -> std::optional<QString> {
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        if (value.isString())
+            return value.toString();
+        return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    };
+    const std::optional<QString> details = asText(answer.value(u"details"_s));
+    if (answer.value(u"code"_s).toString() == u"LOGIN_REQUIRED"_s
+        || details.value_or(QString()).toUpper().contains(u"LOGIN_REQUIRED"_s)) {
+        std::optional<QString> message = details;
+        if (!message)
+            message = asText(answer.value(u"error"_s));
+        throw LoginRequiredException(asText(answer.value(u"platform"_s)).value_or(u"unknown"_s), message);
+    }
+    const QJsonValue data = answer.value(u"data"_s);
+    if (result->status != 200 || !answer.value(u"success"_s).toBool() || data.isUndefined() || data.isNull()) {
+        const QJsonValue message = answer.value(u"message"_s);
+        throw ExtractionError(message.isString() ? message.toString() : u"Video URL not found"_s);
+    }
+    const QJsonObject d = data.toObject();
+    for (const char *key : {"url", "title", "filename"}) {
+        const QJsonValue value = d.value(QString::fromLatin1(key));
+        if (!value.isUndefined() && !value.isNull() && !value.isString())
+            throw ExtractionError(QStringLiteral("The extraction service sent a %1 that is no text").arg(QString::fromLatin1(key)));
+    }
+    if (!d.value(u"url"_s).isString())
+        throw ExtractionError(u"The extraction service sent no link"_s);
+    const QString url = d.value(u"url"_s).toString();
+    QVariantMap description;
+    description.insert(u"url"_s, url);
+    QString filename;
+    if (d.value(u"title"_s).isString())
+        filename = d.value(u"title"_s).toString();
+    else if (d.value(u"filename"_s).isString())
+        filename = d.value(u"filename"_s).toString();
+    else
+        filename = extractOriginalFilename(url, false, std::nullopt);
+    description.insert(u"filename"_s, filename);
+    description.insert(u"title"_s, d.value(u"title"_s).toVariant());
+    description.insert(u"thumbnail"_s, d.value(u"thumbnail"_s).toVariant());
+    for (const char *key : {"allFormats", "formats", "audioFormats", "selectedQuality", "isImageSlideshow", "audio", "headers"}) {
+        const QJsonValue value = d.value(QString::fromLatin1(key));
+        if (!value.isUndefined() && !value.isNull())
+            description.insert(QString::fromLatin1(key), value.toVariant());
+    }
+    const QJsonArray items = d.value(u"mediaItems"_s).toArray();
+    if (!items.isEmpty()) {
+        QVariantList kept;
+        QSet<QString> seen;
+        for (const QJsonValue &item : items) {
+            QVariantMap entry;
+            if (item.isObject()) {
+                entry = item.toObject().toVariantMap();
+            } else {
+                const QString text = item.isString() ? item.toString() : item.toVariant().toString();
+                entry = {{u"url"_s, text}, {u"thumbnail"_s, text}, {u"type"_s, u"image"_s}, {u"quality"_s, u"Original Quality"_s}};
+            }
+            const QString itemUrl = entry.value(u"url"_s).toString();
+            if (!itemUrl.isEmpty()) {
+                if (seen.contains(itemUrl))
+                    continue;
+                seen.insert(itemUrl);
+            }
+            kept << entry;
+        }
+        qCInfo(lcDownloads) << "[QD] media items kept:" << kept.size();
+        description.insert(u"mediaItems"_s, kept);
+    }
+    co_return description;
+}
+
+QString DownloadService::sanitizeFilename(const QString &name)
+{
+    QString out;
+    for (const QChar c : name)
+        if (!QStringView(u"<>:\"/\\|?*").contains(c))
+            out += c;
+    static const QRegularExpression spaces(u"\\s+"_s);
+    out.replace(spaces, u"_"_s);
+    out = out.trimmed();
+    if (out.size() > 200)
+        out = out.left(200);
+    return out.isEmpty() ? u"download"_s : out;
+}
+
+QString DownloadService::extractOriginalFilename(const QString &link, bool audio, const std::optional<QString> &title)
+{
+    const QUrl url(link);
+    if (url.isValid()) {
+        QString segment = url.path().section(u'/', -1);
+        if (const qsizetype q = segment.indexOf(u'?'); q >= 0)
+            segment = segment.left(q);
+        QString cleaned;
+        for (const QChar c : segment)
+            if ((c.unicode() < 128 && c.isLetterOrNumber()) || c == u'_' || c.isSpace() || c == u'.' || c == u'-')
+                cleaned += c;
+        static const QSet<QString> generic{u"v2"_s, u"v1"_s, u"download"_s, u"media"_s, u"proxy"_s, u"dl"_s, u"get"_s};
+        if (!generic.contains(cleaned.toLower()) && cleaned.size() >= 3) {
+            const QString extension = extensionOf(cleaned);
+            if (!audio)
+                return extension.isEmpty() ? cleaned + u".mp4"_s : cleaned;
+            static const QStringList audioExtensions{u".m4a"_s, u".mp3"_s, u".aac"_s, u".opus"_s, u".wav"_s};
+            return audioExtensions.contains(extension) ? cleaned : baseOf(cleaned) + u".m4a"_s;
+        }
+    }
+    if (title && !title->isEmpty())
+        return sanitizeFilename(*title) + (audio ? u".m4a"_s : u".mp4"_s);
+    return (audio ? u"audio_"_s : u"video_"_s) + shortUuid() + (audio ? u".m4a"_s : u".mp4"_s);
+}
+
+std::optional<QVariantMap> DownloadService::selectOptimalAudioFormat(const QVariantList &formats)
+{
+    if (formats.isEmpty())
+        return std::nullopt;
+    for (const char *wanted : {"m4a", "aac", "mp3", "opus"})
+        for (const QVariant &format : formats)
+            if (format.toMap().value(u"extension"_s).toString().toLower() == QLatin1StringView(wanted))
+                return format.toMap();
+    qCInfo(lcDownloads) << "[QD] no preferred audio format, taking the first";
+    return formats.first().toMap();
+}
+
+std::optional<QString> DownloadService::sniffMediaType(const QByteArray &head)
+{
+    if (head.size() < 4)
+        return std::nullopt;
+    if (head.startsWith("\xFF\xD8\xFF") || head.startsWith("\x89PNG") || head.startsWith("GIF8")
+        || (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP"))
+        return u"image"_s;
+    if (head.size() >= 8 && head.mid(4, 4) == "ftyp")
+        return u"video"_s;
+    if (head.startsWith("\x1A\x45\xDF\xA3"))
+        return u"video"_s;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> DownloadService::detectMediaType(QString link)
+{
+    platform::HttpRequest head;
+    head.url = QUrl(link);
+    head.method = "HEAD";
+    head.idleTimeoutMs = 8000;
+    const platform::HttpResult probed = co_await send(head);
+    if (probed) {
+        const QString type = QString::fromLatin1(probed->header("content-type")).toLower();
+        if (type.startsWith(u"video/"_s)) {
+            qCInfo(lcDownloads) << "[QD] media type by Content-Type: video";
+            co_return u"video"_s;
+        }
+        if (type.startsWith(u"image/"_s)) {
+            qCInfo(lcDownloads) << "[QD] media type by Content-Type: image";
+            co_return u"image"_s;
+        }
+    }
+    // The first twelve bytes, and no more even when the range is ignored.
+    platform::HttpRequest first;
+    first.url = QUrl(link);
+    first.rangeStart = 0;
+    first.rangeEnd = 11;
+    first.idleTimeoutMs = 10000;
+    std::unique_ptr<platform::HttpTransfer> transfer(m_http->start(first));
+    QByteArray bytes;
+    QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), [&transfer, &bytes](qint64, qint64) {
+        if (transfer->response().body.size() >= 12) {
+            bytes = transfer->response().body.left(12);
+            transfer->cancel(u"enough"_s);
+        }
+    });
+    const platform::HttpResult result = co_await transfer->waitForFinished();
+    if (bytes.isEmpty() && result && result->status >= 200 && result->status < 300)
+        bytes = result->body.left(12);
+    const std::optional<QString> sniffed = sniffMediaType(bytes);
+    qCInfo(lcDownloads) << "[QD] media type by first bytes:" << sniffed.value_or(u"none"_s);
+    co_return sniffed;
+}
+
+void DownloadService::cancelDownload()
+{
+    if (m_current && !m_current->isCancelled()) {
+        m_current->cancel(u"Download cancelled by user"_s);
+        qCInfo(lcDownloads) << "[QD] download cancelled by user";
+    }
+}
+
+QCoro::Task<bool> DownloadService::trySegmentedFetch(Progress progress, QString path, QString link,
+                                                     platform::HttpHeaders headers, platform::CancelToken token,
+                                                     double progressScale)
+{
+    if (!link.startsWith(u"http"_s))
+        co_return false;
+    const auto outcome = co_await SegmentedDownloader::download(
+        link, path, *m_http, token,
+        [progress, progressScale](qint64 received, qint64 total) {
+            if (total > 0)
+                progress(double(received) / double(total) * progressScale);
+        },
+        headers);
+    if (outcome)
+        co_return *outcome;
+    if (outcome.error().isCancelled() || token.isCancelled())
+        throw platform::HttpError{platform::HttpError::Code::Cancelled, token.reason(), 0, 0};
+    qCInfo(lcDownloads).noquote() << u"[QD·Seg] parallel fetch failed, using single connection: "_s + outcome.error().toString();
+    co_return false;
+}
+
+QCoro::Task<QVariantMap> DownloadService::save(QString source, QString name, bool audio, QString method, Progress progress)
+{
+    IFileSaver *saver = m_options.saver;
+    std::unique_ptr<StorageFileSaver> storage;
+    if (!saver) {
+        storage = std::make_unique<StorageFileSaver>(storage::StorageService::instance());
+        saver = storage.get();
+    }
+    if (!saver->isReady())
+        co_await saver->initialize();
+    qCInfo(lcDownloads) << "[QD] saving" << QFileInfo(source).size() << "bytes as" << name;
+    const std::optional<QString> saved = co_await saver->saveFile(source, name, audio);
+    if (!saved)
+        co_return failure(u"Save failed"_s);
+    progress(1.0);
+    co_return QVariantMap{{u"success"_s, true},
+                          {u"filePath"_s, *saved},
+                          {u"fileName"_s, name},
+                          {u"fileSize"_s, QFileInfo(*saved).size()},
+                          {u"method"_s, method}};
+}
+
+QCoro::Task<QVariantMap> DownloadService::downloadVideo(QVariant description, bool audioOnly, Progress progress)
+{
+    const platform::CancelToken token;
+    m_current = token;
+    if (!progress)
+        progress = [](double) {};
+    if (description.typeId() != QMetaType::QVariantMap)
+        co_return failure(u"Invalid data"_s);
+    const QVariantMap map = description.toMap();
+    if (audioOnly && map.contains(u"audioFormats"_s)) {
+        QString title = map.value(u"title"_s).toString();
+        if (title.isEmpty())
+            title = map.value(u"filename"_s).toString();
+        co_return co_await downloadAudioDirect(map.value(u"audioFormats"_s).toList(),
+                                               title.isEmpty() ? std::nullopt : std::optional(title), progress,
+                                               headersOf(map), token);
+    }
+    co_return co_await downloadWithOptionalExtraction(map, audioOnly, progress, token);
+}
+
+QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVariantMap description, bool audioOnly,
+                                                                         Progress progress, platform::CancelToken token)
+{
+    QString link = description.value(u"selectedQuality"_s).toMap().value(u"url"_s).toString();
+    if (link.isEmpty())
+        link = description.value(u"url"_s).toString();
+    if (link.isEmpty())
+        co_return failure(u"No download URL"_s);
+    const platform::HttpHeaders headers = headersOf(description);
+    const bool explicitName = !description.value(u"filename"_s).toString().isEmpty();
+    QString name = explicitName ? description.value(u"filename"_s).toString()
+                                : extractOriginalFilename(link, audioOnly,
+                                                          description.value(u"title"_s).toString().isEmpty()
+                                                              ? std::nullopt
+                                                              : std::optional(description.value(u"title"_s).toString()));
+    if (audioOnly && !kAudioNameExtensions.contains(extensionOf(name)))
+        name = baseOf(name) + u".m4a"_s;
+
+    platform::HttpRequest head;
+    head.url = QUrl(link);
+    head.method = "HEAD";
+    head.headers = headers;
+    head.idleTimeoutMs = 10000;
+    head.cancel = token;
+    const platform::HttpResult probed = co_await send(head);
+    if (probed) {
+        if (!explicitName) {
+            static const QRegularExpression disposition(u"filename\\*?=(?:UTF-8'')?[\"']?([^\"';]+)"_s,
+                                                        QRegularExpression::CaseInsensitiveOption);
+            const auto match = disposition.match(QString::fromUtf8(probed->header("content-disposition")));
+            if (match.hasMatch())
+                name = QUrl::fromPercentEncoding(match.captured(1).trimmed().toUtf8());
+        }
+        const QString type = QString::fromLatin1(probed->header("content-type")).toLower();
+        QString given;
+        if (type.startsWith(u"video/"_s))
+            given = u".mp4"_s;
+        else if (type.startsWith(u"audio/"_s))
+            given = u".m4a"_s;
+        else if (type == u"image/jpeg"_s)
+            given = u".jpg"_s;
+        else if (type == u"image/png"_s)
+            given = u".png"_s;
+        else if (type == u"image/gif"_s)
+            given = u".gif"_s;
+        else if (type == u"image/webp"_s)
+            given = u".webp"_s;
+        if (!given.isEmpty() && extensionOf(name) != given)
+            name = baseOf(name) + given;
+    } else {
+        qCInfo(lcDownloads) << "[QD] HEAD failed, name kept:" << probed.error().message;
+    }
+    if (!kKnownExtensions.contains(extensionOf(name)))
+        name += audioOnly ? u".m4a"_s : u".mp4"_s;
+    name = safeComponent(name);
+    const QString temp = tempPathFor(name);
+
+    bool fetched = false;
+    try {
+        fetched = co_await trySegmentedFetch(progress, temp, link, headers, token, audioOnly ? 0.6 : 1.0);
+    } catch (const platform::HttpError &) {
+        tryDelete(temp);
+        co_return cancelledResult();
+    }
+    if (!fetched) {
+        const double scale = audioOnly ? 0.6 : 1.0;
+        bool relayed = false;
+        QString current = link;
+        for (int attempt = 1; attempt <= kAttempts;) {
+            platform::HttpRequest request;
+            request.url = QUrl(current);
+            request.headers = headers;
+            request.idleTimeoutMs = 1800000;
+            request.connectTimeoutMs = 30000;
+            request.saveToFile = temp;
+            request.cancel = token;
+            std::unique_ptr<platform::HttpTransfer> transfer(m_http->start(request));
+            QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(),
+                             [progress, scale](qint64 received, qint64 total) {
+                                 if (total > 0)
+                                     progress(double(received) / double(total) * scale);
+                             });
+            platform::HttpResult result = co_await transfer->waitForFinished();
+            std::optional<platform::HttpError> error;
+            if (!result)
+                error = result.error();
+            else if (result->status >= 400)
+                error = platform::HttpError{platform::HttpError::Code::Network, u"HTTP "_s + QString::number(result->status),
+                                            result->status, 0};
+            else if (!QFileInfo::exists(temp))
+                error = platform::HttpError{platform::HttpError::Code::File, u"File missing after download"_s, 0, 0};
+            if (!error) {
+                const qint64 size = QFileInfo(temp).size();
+                if (size < 1024) {
+                    QFile small(temp);
+                    small.open(QIODevice::ReadOnly);
+                    qCWarning(lcDownloads) << "[QD] small download:" << QString::fromUtf8(small.read(200));
+                }
+                break;
+            }
+            if (error->code == platform::HttpError::Code::Cancelled || token.isCancelled()) {
+                tryDelete(temp);
+                co_return cancelledResult();
+            }
+            if (!relayed && isHostLookupFailure(*error) && current.startsWith(u"http"_s)) {
+                relayed = true;
+                current = platform::ServiceHosts::instance().url(QString::fromLatin1(kRelayService), u"proxy"_s).toString()
+                    + u"?url="_s + QString::fromLatin1(QUrl::toPercentEncoding(link)) + u"&platform=instagram"_s;
+                tryDelete(temp);
+                progress(0.0);
+                qCInfo(lcDownloads) << "[QD] host lookup failed, retrying through the relay";
+                platform::ClockDelay pause(400, this, token);
+                co_await pause;
+                if (token.isCancelled())
+                    co_return cancelledResult();
+                continue; // the same attempt again
+            }
+            if (attempt == kAttempts) {
+                tryDelete(temp);
+                co_return failure(error->message.isEmpty() ? u"Download failed. Please try again."_s : error->message);
+            }
+            tryDelete(temp);
+            progress(0.0);
+            qCInfo(lcDownloads) << "[QD] attempt" << attempt << (relayed ? "through the relay" : "") << "failed:" << error->message;
+            platform::ClockDelay pause(attempt * 2000, this, token);
+            co_await pause;
+            if (token.isCancelled())
+                co_return cancelledResult();
+            ++attempt;
+        }
+    }
+
+    QString source = temp;
+    QString extracted;
+    if (audioOnly && kVideoContainers.contains(extensionOf(name))) {
+        progress(0.65);
+        extracted = QFileInfo(temp).dir().filePath(shortUuid() + u"_"_s + baseOf(name) + u".m4a"_s);
+        const auto output = co_await audio::AudioExtractorService::extractAudio(
+            temp, [progress](double p, const QString &) { progress(0.65 + 0.3 * p); }, extracted);
+        if (output && QFileInfo(*output).size() > 1024) {
+            progress(0.96);
+            source = *output;
+            name = baseOf(name) + u".m4a"_s;
+        } else if (!output && !QFileInfo::exists(temp)) {
+            tryDelete(extracted);
+            co_return failure(u"Audio extraction failed: "_s + output.error().message);
+        } else {
+            qCInfo(lcDownloads) << "[QD] extraction gave nothing usable, keeping the original";
+            const QString extension = extensionOf(name);
+            name = baseOf(name) + (extension.isEmpty() ? u".mp4"_s : extension);
+        }
+    } else if (audioOnly) {
+        name = baseOf(name) + u".m4a"_s;
+    }
+    const QVariantMap saved = co_await save(source, name, audioOnly, audioOnly ? u"extraction"_s : u"direct_video"_s, progress);
+    tryDelete(temp);
+    tryDelete(extracted);
+    co_return saved;
+}
+
+QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList formats, std::optional<QString> title,
+                                                              Progress progress, platform::HttpHeaders headers,
+                                                              platform::CancelToken token)
+{
+    const std::optional<QVariantMap> format = selectOptimalAudioFormat(formats);
+    if (!format)
+        co_return failure(u"No audio format available"_s);
+    const QString link = format->value(u"url"_s).toString();
+    const QString extension = format->value(u"extension"_s, u"m4a"_s).toString();
+    const QString name = safeComponent((title ? sanitizeFilename(*title) : u"audio_"_s + shortUuid()) + u"."_s + extension);
+    const QString temp = tempPathFor(name);
+    try {
+        bool fetched = false;
+        try {
+            fetched = co_await trySegmentedFetch(progress, temp, link, headers, token);
+        } catch (const platform::HttpError &) {
+            tryDelete(temp);
+            co_return cancelledResult();
+        }
+        if (fetched) {
+            progress(1.0);
+        } else {
+            for (int attempt = 1;; ++attempt) {
+                platform::HttpRequest request;
+                request.url = QUrl(link);
+                request.headers = headers;
+                request.idleTimeoutMs = 1800000;
+                request.saveToFile = temp;
+                request.cancel = token;
+                std::unique_ptr<platform::HttpTransfer> transfer(m_http->start(request));
+                auto last = std::make_shared<std::pair<qint64, double>>(-1, -1.0);
+                QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(),
+                                 [progress, last](qint64 received, qint64 total) {
+                                     if (total <= 0)
+                                         return;
+                                     const double fraction = double(received) / double(total);
+                                     const qint64 now = platform::Clock::instance().nowMs();
+                                     if (received >= total || last->first < 0 || now - last->first >= 150 || fraction - last->second >= 0.01) {
+                                         *last = {now, fraction};
+                                         progress(fraction);
+                                     }
+                                 });
+                const platform::HttpResult result = co_await transfer->waitForFinished();
+                std::optional<platform::HttpError> error;
+                if (!result)
+                    error = result.error();
+                else if (result->status >= 400)
+                    error = platform::HttpError{platform::HttpError::Code::Network, u"HTTP "_s + QString::number(result->status),
+                                                result->status, 0};
+                if (!error)
+                    break;
+                if (error->code == platform::HttpError::Code::Cancelled || token.isCancelled()) {
+                    tryDelete(temp);
+                    co_return cancelledResult();
+                }
+                tryDelete(temp);
+                if (attempt == kAttempts)
+                    co_return failure(error->message.isEmpty() ? u"Download failed."_s : error->message);
+                platform::ClockDelay pause(attempt * 2000, this, token);
+                co_await pause;
+                if (token.isCancelled())
+                    co_return cancelledResult();
+            }
+        }
+        const QVariantMap saved = co_await save(temp, name, true, u"direct_audio"_s, progress);
+        tryDelete(temp);
+        co_return saved;
+    } catch (const std::exception &error) {
+        tryDelete(temp);
+        co_return failure(u"Direct download failed: "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<QVariantMap> DownloadService::downloadImage(QString link, int index, Progress progress, QString title)
+{
+    const platform::CancelToken token;
+    m_current = token;
+    if (!progress)
+        progress = [](double) {};
+    QString extension = u"jpg"_s;
+    const QUrl url(link);
+    if (url.isValid()) {
+        const QString own = extensionOf(url.path().section(u'/', -1)).mid(1);
+        if (kImageExtensions.contains(own))
+            extension = own;
+    }
+    const QString name = safeComponent(
+        (title.isEmpty() ? u"image_"_s + QString::number(QDateTime::currentMSecsSinceEpoch())
+                         : sanitizeFilename(title) + u"_"_s + QString::number(index + 1))
+        + u"."_s + extension);
+    const QString temp = tempPathFor(name);
+    platform::HttpRequest request;
+    request.url = url;
+    request.idleTimeoutMs = 1800000;
+    request.saveToFile = temp;
+    request.cancel = token;
+    std::unique_ptr<platform::HttpTransfer> transfer(m_http->start(request));
+    QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), [progress](qint64 received, qint64 total) {
+        if (total > 0)
+            progress(double(received) / double(total));
+    });
+    const platform::HttpResult result = co_await transfer->waitForFinished();
+    if (!result || result->status >= 400) {
+        tryDelete(temp);
+        if (!result && result.error().code == platform::HttpError::Code::Cancelled)
+            co_return cancelledResult();
+        co_return failure(result ? u"HTTP "_s + QString::number(result->status) : result.error().message);
+    }
+    const QVariantMap saved = co_await save(temp, name, false, u"direct_image"_s, progress);
+    tryDelete(temp);
+    co_return saved;
+}
+
+} // namespace corvane::downloads

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/canceltoken.h"
+#include "platform/httpclient.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corvane::downloads {
+
+class IFileSaver;
+
+// The extraction service asks the user to sign in to a site first.
+class LoginRequiredException : public std::exception {
+public:
+    LoginRequiredException(const QString &platform, const std::optional<QString> &message);
+    QString platform() const { return m_platform; }
+    std::optional<QString> message() const { return m_message; }
+    // "LoginRequiredException(<platform>): <message or 'login required'>"
+    QString toString() const;
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_platform;
+    std::optional<QString> m_message;
+    std::string m_utf8;
+};
+
+// Any other failure of a media-description request, with the text the user sees.
+class ExtractionError : public std::exception {
+public:
+    explicit ExtractionError(const QString &message) : m_message(message), m_utf8(message.toStdString()) {}
+    QString message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
+// The quick downloader's transfer service: it asks the product's extraction service for the media
+// description of a page link, and downloads videos, audio and images into the product's folders
+// (six parts where the server allows, else one connection with retries and one retry through the
+// product's relay after a failed host lookup). Results come back as maps with success, message and
+// cancelled; a cancel stops the transfer started last.
+class DownloadService : public QObject {
+    Q_OBJECT
+public:
+    using Progress = std::function<void(double fraction)>;
+
+    // The extraction API ("https://<host>/api") and the relay, ServiceHosts entries.
+    static constexpr auto kApiService = "extraction.api";
+    static constexpr auto kRelayService = "extraction.relay";
+
+    struct Options {
+        IFileSaver *saver = nullptr; // null: the storage service
+        QString tempDir;             // empty: Paths::tempRoot()
+    };
+
+    explicit DownloadService(Options options, QObject *parent = nullptr);
+    ~DownloadService() override;
+
+    static DownloadService &instance();
+    static void setInstance(DownloadService *service);
+
+    // The media description of a page link; cookies maps a site key to its Cookie header value.
+    QCoro::Task<QVariantMap> fetchVideoUrl(QString pageLink, QMap<QString, QString> cookies);
+
+    QCoro::Task<QVariantMap> downloadVideo(QVariant description, bool audioOnly, Progress progress);
+    QCoro::Task<QVariantMap> downloadImage(QString link, int index, Progress progress, QString title);
+    QCoro::Task<std::optional<QString>> detectMediaType(QString link);
+    void cancelDownload();
+
+    static QString sanitizeFilename(const QString &name);
+    static QString extractOriginalFilename(const QString &link, bool audio, const std::optional<QString> &title);
+    // The format the fast audio path takes: m4a, then aac, mp3, opus; else the first.
+    static std::optional<QVariantMap> selectOptimalAudioFormat(const QVariantList &formats);
+    // What the first bytes of a file say it is: "image", "video" or nothing.
+    static std::optional<QString> sniffMediaType(const QByteArray &head);
+
+    platform::HttpClient &http() { return *m_http; }
+
+private:
+    QCoro::Task<platform::HttpResult> send(platform::HttpRequest request);
+    QCoro::Task<QVariantMap> downloadWithOptionalExtraction(QVariantMap description, bool audioOnly, Progress progress,
+                                                            platform::CancelToken token);
+    QCoro::Task<QVariantMap> downloadAudioDirect(QVariantList formats, std::optional<QString> title, Progress progress,
+                                                 platform::HttpHeaders headers, platform::CancelToken token);
+    // true: fetched in six parts; false: the server does not suit; a cancel throws.
+    QCoro::Task<bool> trySegmentedFetch(Progress progress, QString path, QString link, platform::HttpHeaders headers,
+                                        platform::CancelToken token, double progressScale = 1.0);
+    QCoro::Task<QVariantMap> save(QString source, QString name, bool audio, QString method, Progress progress);
+    QString tempPathFor(const QString &name) const;
+
+    Options m_options;
+    std::unique_ptr<platform::HttpClient> m_http;
+    std::optional<platform::CancelToken> m_current;
+};
+
+} // namespace corvane::downloads

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "platform/canceltoken.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corvane::platform {
+class HttpClient;
+}
+namespace corvane::videosite {
+class Sorvex;
+}
+
+namespace corvane::downloads {
+
+class IConnectivity;
+
+enum class YouTubeUnavailableReason { privateVideo, ageRestricted, unavailable, network };
+
+// Text of a reason: "YouTubeUnavailableReason." and its name (private, ageRestricted, ...).
+QString reasonText(YouTubeUnavailableReason reason);
+
+// A failure of the video-site service carrying a message; its text is "Exception: " + message,
+// except for the kinds below, whose text is the message itself.
+class VideoSiteError : public std::exception {
+public:
+    explicit VideoSiteError(const QString &message, bool prefixed = true)
+        : m_message(message), m_text(prefixed ? QStringLiteral("Exception: ") + message : message),
+          m_utf8(m_text.toStdString())
+    {
+    }
+    QString message() const { return m_message; }
+    QString text() const { return m_text; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    QString m_text;
+    std::string m_utf8;
+};
+
+// A resolution that gave nothing at all; callers pick their own words by reason.
+class YouTubeUnavailableException : public VideoSiteError {
+public:
+    YouTubeUnavailableException(YouTubeUnavailableReason reason, const QString &message)
+        : VideoSiteError(message, false), m_reason(reason)
+    {
+    }
+    YouTubeUnavailableReason reason() const { return m_reason; }
+
+private:
+    YouTubeUnavailableReason m_reason;
+};
+
+// A download the user stopped; its text is "Cancelled".
+class DownloadCancelledException : public VideoSiteError {
+public:
+    DownloadCancelledException() : VideoSiteError(QStringLiteral("Cancelled"), false) {}
+};
+
+// A download that failed; its text is its message, which the transfers decide retries by.
+class DownloadFailedException : public VideoSiteError {
+public:
+    explicit DownloadFailedException(const QString &message) : VideoSiteError(message, false) {}
+};
+
+// The text of any failure the service raises or lets through.
+QString failureTextOf(const std::exception_ptr &failure);
+
+// The on-device video-site resolver and downloader: one instance for the process, over its own
+// HTTP client and video-site client. It turns a link into formats (cached for 300 s), downloads a
+// chosen format into the temporary root (six parts over byte ranges where the CDN allows, the
+// picture and the best sound joined by FFmpeg) and lists playlists. Ten failures in a row stop it
+// for 60 s. Every running operation keeps its own cancel token: cancelDownload stops the ones
+// running when it comes, and a later reset or new download does not revive them.
+class YoutubeDownloadService : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        IConnectivity *connectivity = nullptr; // null: always online
+        bool prewarm = true;                   // warm the player API at start-up
+        QString tempDir;                       // empty: Paths::tempRoot()
+    };
+    using Progress = std::function<void(double fraction)>;
+    using Status = std::function<void(const QString &text)>;
+
+    explicit YoutubeDownloadService(Options options, QObject *parent = nullptr);
+    ~YoutubeDownloadService() override;
+
+    // The installed instance, else one made on first use with the default options.
+    static YoutubeDownloadService &instance();
+    static void setInstance(YoutubeDownloadService *service);
+
+    QCoro::Task<QVariantMap> fetchVideoInfo(QString link);
+    QCoro::Task<std::optional<QVariantMap>> fetchInstantPreview(QString link);
+    QCoro::Task<std::optional<QString>> refreshPreviewUrl(QString videoId);
+
+    // The finished file in the temporary folder; the caller saves and deletes it. cancel, when
+    // given, is this download's own token (a queue task's); else one is made.
+    QCoro::Task<QString> downloadStream(bool audioOnly, Progress onProgress, QVariantMap format, QString videoId,
+                                        Status onStatusUpdate = {},
+                                        std::optional<platform::CancelToken> cancel = std::nullopt);
+
+    // Playlists: at most 100 items; the summary of one.
+    QCoro::Task<QVariantList> resolveYouTubePlaylist(QString link);
+    QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString link);
+
+    void reset();
+    void cancelDownload();
+    QCoro::Task<void> reinitialize();
+
+    bool isInitialized() const { return m_initialized; }
+    bool isOnline() const;
+    qint64 failureCount() const { return m_failureCount; }
+    int runningOperations() const { return int(m_cancelTokens.size()); }
+
+    static std::optional<QString> extractVideoId(const QString &link);
+    static QString cleanYouTubeUrl(const QString &link);
+    static QString sanitizeFileName(const QString &title);
+    static QString canonicalUrl(const QString &videoId);
+    static YouTubeUnavailableReason classifyYouTubeError(const std::optional<QString> &errorText);
+    static bool isYouTubeUrl(const QString &link);
+    static bool isYouTubePlaylistUrl(const QString &link);
+    static bool isPlaylistOnlyUrl(const QString &link);
+    static std::optional<QString> extractPlaylistId(const QString &link);
+    static std::optional<QString> seedVideoIdFromPlaylistId(const QString &playlistId);
+    // A lockup's duration badge ("12:34", "1:02:03") in seconds; 0 for anything else.
+    static int badgeSeconds(const QString &badge);
+    // From the "{" at start to its matching "}", strings and escapes honoured; none when unclosed.
+    static std::optional<QString> extractBalancedJson(const QString &text, qsizetype start);
+    // The video items of a playlist page (at most 100, each video once).
+    static QVariantList scrapePlaylistItemsFrom(const QByteArray &page);
+
+    static constexpr int kCacheSeconds = 300;
+    static constexpr int kBreakerThreshold = 10;
+    static constexpr int kBreakerSeconds = 60;
+    static constexpr qint64 kSegmentedMinimum = 3 * 1024 * 1024;
+
+private:
+    struct Resolution {
+        QString title;
+        QString thumbnail;
+        int duration = 0;
+        QString author;
+        QVariantList allFormats;
+        QVariantMap defaultFormat;
+        QString previewUrl;
+    };
+    struct Attempt {
+        std::optional<Resolution> resolution;
+        std::optional<QString> error;
+    };
+    struct Cached {
+        QVariantMap info;
+        qint64 expiresAtMs = 0;
+    };
+    struct Operation;
+
+    void initialize();
+    QCoro::Task<void> prewarm();
+    QCoro::Task<void> ensureInitialized();
+    QCoro::Task<void> ensureNetworkConnection(platform::CancelToken token);
+    void checkCircuitBreaker();
+    void recordFailure();
+    void recordSuccess();
+    QCoro::Task<Attempt> fetchFromSorvex(QString videoId);
+    QCoro::Task<QString> getFreshVideoUrl(QString currentUrl, int qualityNum, QString streamType, QString videoId);
+    std::optional<QVariantMap> validCache(const QString &videoId) const;
+
+    quint64 beginOperation(const platform::CancelToken &token);
+    void endOperation(quint64 id);
+    void cancelAll(const QString &reason);
+
+    QCoro::Task<QString> downloadAudioDirect(platform::CancelToken token, Progress onProgress, Status onStatus,
+                                             QVariantMap format, QString tempDir, QString videoId);
+    QCoro::Task<QString> downloadMuxedVideo(platform::CancelToken token, Progress onProgress, Status onStatus,
+                                            QVariantMap format, QString tempDir, QString videoId);
+    QCoro::Task<QString> downloadVideoWithAudio(platform::CancelToken token, Progress onProgress, Status onStatus,
+                                                QVariantMap format, QString tempDir, QString videoId);
+    QCoro::Task<void> downloadFileResilient(platform::CancelToken token, QString url, Progress onProgress,
+                                            int qualityNum, QString target, QString streamType, QString videoId);
+    QCoro::Task<void> downloadFile(platform::CancelToken token, Progress onProgress, QString target, QString url);
+    QCoro::Task<void> downloadSingle(platform::CancelToken token, Progress onProgress, QString target, QString url);
+    QCoro::Task<void> downloadSegmented(platform::CancelToken token, Progress onProgress, QString target,
+                                        qint64 total, QString url);
+    QCoro::Task<void> muxVideoAudio(QString video, QString audio, QString output);
+    QCoro::Task<QVariantList> scrapePlaylistItems(QString playlistId);
+    QCoro::Task<std::optional<QVariantMap>> scrapePlaylistMeta(QString playlistId);
+    QCoro::Task<QByteArray> fetchPlaylistPage(QString playlistId);
+
+    Options m_options;
+    std::unique_ptr<platform::HttpClient> m_http;
+    // Shared with the requests in flight, which keep a client that reinitialize replaced alive.
+    std::shared_ptr<videosite::Sorvex> m_client;
+    bool m_initialized = false;
+    QHash<quint64, platform::CancelToken> m_cancelTokens;
+    quint64 m_lastOperation = 0;
+    QHash<QString, Cached> m_videoInfoCache;
+    qint64 m_failureCount = 0;
+    std::optional<qint64> m_circuitOpenUntilMs;
+};
+
+} // namespace corvane::downloads

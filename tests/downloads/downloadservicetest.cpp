@@ -1,0 +1,329 @@
+#include "downloads/downloadservice.h"
+#include "downloads/storagefilesaver.h"
+
+#include "platform/clock.h"
+#include "platform/ffmpegrunner.h"
+#include "platform/httpclient.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "storage/storageservice.h"
+#include "support/awaittask.h"
+#include "support/mediafixtures.h"
+#include "support/scriptedhttpserver.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace corvane;
+using namespace corvane::downloads;
+using corvane::testsupport::RecordedRequest;
+using corvane::testsupport::ScriptedHttpServer;
+using corvane::testsupport::ScriptedResponse;
+
+namespace {
+const QString kApiHost = u"api.extract.test"_s;
+const QString kRelayHost = u"relay.extract.test"_s;
+const QString kMediaHost = u"media.test"_s;
+
+template <typename T>
+struct Running {
+    struct State {
+        bool done = false;
+        std::optional<T> value;
+        QString failure;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    QCoro::Task<void> keeper;
+
+    static QCoro::Task<void> run(QCoro::Task<T> task, std::shared_ptr<State> state)
+    {
+        try {
+            state->value = co_await std::move(task);
+        } catch (const LoginRequiredException &error) {
+            state->failure = error.toString();
+        } catch (const ExtractionError &error) {
+            state->failure = error.message();
+        } catch (const std::exception &error) {
+            state->failure = QString::fromUtf8(error.what());
+        }
+        state->done = true;
+    }
+    explicit Running(QCoro::Task<T> &&task) : keeper(run(std::move(task), state)) {}
+    bool done() const { return state->done; }
+};
+} // namespace
+
+class DownloadServiceTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<ScriptedHttpServer> m_server;
+    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<StorageFileSaver> m_saver;
+    std::unique_ptr<DownloadService> m_service;
+
+    QString media(const QString &path) const { return u"https://"_s + kMediaHost + path; }
+
+    QVariantMap finish(QCoro::Task<QVariantMap> &&task)
+    {
+        return testsupport::awaitTask(std::move(task));
+    }
+
+    bool passPause(qint64 ms)
+    {
+        if (!QTest::qWaitFor([&] { return m_clock->msToNextTimer() == ms && m_server->openConnections() == 0; }, 10000))
+            return false;
+        m_clock->advance(ms);
+        return true;
+    }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        m_clock = std::make_unique<platform::FakeClock>();
+        m_server = std::make_unique<ScriptedHttpServer>();
+        QVERIFY(m_server->listen());
+        for (const QString &host : {kApiHost, kRelayHost, kMediaHost})
+            platform::HttpClient::mapTestHost(host, m_server->port());
+        platform::HttpClient::failTestHostLookup(u"gone.test"_s);
+        platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(DownloadService::kApiService), QUrl(u"https://"_s + kApiHost + u"/api"_s));
+        platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(DownloadService::kRelayService), QUrl(u"https://"_s + kRelayHost));
+        m_paths = std::make_unique<platform::Paths>(m_root->path());
+        m_prefs = std::make_unique<platform::PrefsStore>();
+        m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
+        m_saver = std::make_unique<StorageFileSaver>(*m_storage);
+        QDir().mkpath(m_root->filePath(u"tmp"_s));
+        m_service = std::make_unique<DownloadService>(DownloadService::Options{.saver = m_saver.get(), .tempDir = m_root->filePath(u"tmp"_s)});
+    }
+
+    void cleanup()
+    {
+        m_service.reset();
+        m_saver.reset();
+        m_storage.reset();
+        platform::HttpClient::clearTestHostMap();
+        m_server.reset();
+        m_clock.reset();
+        m_root.reset();
+    }
+
+    void extractionAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure");
+        QTest::addRow("login required") << 403 << QByteArray("{\"code\":\"LOGIN_REQUIRED\",\"platform\":\"instagram\"}")
+                                        << u"LoginRequiredException(instagram): login required"_s;
+        QTest::addRow("login in details") << 400 << QByteArray("{\"details\":\"needs login_required session\"}")
+                                          << u"LoginRequiredException(unknown): needs login_required session"_s;
+        QTest::addRow("server error") << 502 << QByteArray("oops") << u"Server error (502). Try later."_s;
+        QTest::addRow("no data, message") << 200 << QByteArray("{\"success\":true,\"message\":\"Private post\"}") << u"Private post"_s;
+        QTest::addRow("no data") << 200 << QByteArray("{\"success\":true}") << u"Video URL not found"_s;
+        QTest::addRow("not json") << 200 << QByteArray("<html>") << u"Invalid answer from the extraction service"_s;
+    }
+
+    void extractionAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        m_server->serve("/api/download", ScriptedResponse{.status = status, .headers = {}, .body = body});
+        Running<QVariantMap> running(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {}));
+        QTRY_VERIFY(running.done());
+        QVERIFY(!running.state->value);
+        QCOMPARE(running.state->failure, failure);
+    }
+
+    void extractionRequestAndDescription()
+    {
+        m_server->serve("/api/download", ScriptedResponse::ok("{\"success\":true,\"data\":{\"url\":\"https://cdn.test/v.mp4\","
+            "            \"title\":\"My clip\",\"filename\":\"other.mp4\",\"thumbnail\":null,"
+            "            \"mediaItems\":[\"https://cdn.test/a.jpg\",\"https://cdn.test/b.jpg\",\"https://cdn.test/a.jpg\"]}}", "application/json"));
+        const QVariantMap plain = finish(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {}));
+        QJsonObject sent = QJsonDocument::fromJson(m_server->requests("/api/download").last().body).object();
+        QVERIFY(!sent.contains(u"cookies"_s));
+        QCOMPARE(sent.value(u"audioOnly"_s), QJsonValue(false));
+        QCOMPARE(sent.value(u"url"_s).toString(), u"https://site.test/p/1"_s);
+        QCOMPARE(plain.value(u"filename"_s).toString(), u"My clip"_s);
+        const QVariantList items = plain.value(u"mediaItems"_s).toList();
+        QCOMPARE(items.size(), 2);
+        for (const QVariant &item : items) {
+            QCOMPARE(item.toMap().value(u"type"_s).toString(), u"image"_s);
+            QCOMPARE(item.toMap().value(u"quality"_s).toString(), u"Original Quality"_s);
+        }
+        finish(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {{u"instagram"_s, u"sessionid=1"_s}}));
+        sent = QJsonDocument::fromJson(m_server->requests("/api/download").last().body).object();
+        QCOMPARE(sent.value(u"cookies"_s).toObject().value(u"instagram"_s).toString(), u"sessionid=1"_s);
+    }
+
+    void unreachableExtractionService()
+    {
+        platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(DownloadService::kApiService), QUrl(u"https://gone.test/api"_s));
+        Running<QVariantMap> running(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {}));
+        QTRY_VERIFY(running.done());
+        QVERIFY(running.state->failure.startsWith(u"Network error: "_s));
+    }
+
+    void videoInSixPartsIntoVideos()
+    {
+        const QByteArray body = ScriptedHttpServer::makeBody(3 * 1024 * 1024);
+        m_server->serve("/clip", ScriptedResponse::ok(body, "video/mp4"));
+        QList<double> fractions;
+        const QVariantMap result = finish(m_service->downloadVideo(
+            QVariantMap{{u"url"_s, media(u"/clip"_s)}, {u"filename"_s, u"clip.mp4"_s}, {u"headers"_s, QVariantMap{{u"Referer"_s, u"https://site.test/"_s}}}},
+            false, [&](double f) { fractions << f; }));
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        QCOMPARE(result.value(u"method"_s).toString(), u"direct_video"_s);
+        const QString saved = result.value(u"filePath"_s).toString();
+        QCOMPARE(QFileInfo(saved).absolutePath(), QFileInfo(m_paths->videosDir()).absoluteFilePath());
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == body);
+        int ranged = 0;
+        for (const RecordedRequest &request : m_server->requests("/clip")) {
+            QCOMPARE(request.header("Referer"), QByteArray("https://site.test/"));
+            ranged += request.method == "GET" && request.hasHeader("Range");
+        }
+        QCOMPARE(ranged, 6);
+        QCOMPARE(fractions.last(), 1.0);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
+    void relayOnlyAfterALookupFailure_data()
+    {
+        QTest::addColumn<bool>("lookupFails");
+        QTest::addRow("lookup fails") << true;
+        QTest::addRow("connection refused") << false;
+    }
+
+    void relayOnlyAfterALookupFailure()
+    {
+        QFETCH(bool, lookupFails);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 deadPort = closed.serverPort();
+        closed.close();
+        const QString link = lookupFails ? u"https://gone.test/v/clip.mp4"_s : u"http://127.0.0.1:%1/clip.mp4"_s.arg(deadPort);
+        const QByteArray body = ScriptedHttpServer::makeBody(5000);
+        m_server->serve("/proxy", ScriptedResponse::ok(body, "video/mp4"));
+        Running<QVariantMap> running(m_service->downloadVideo(QVariantMap{{u"url"_s, link}, {u"filename"_s, u"clip.mp4"_s}}, false, {}));
+        if (lookupFails) {
+            QVERIFY(passPause(400));
+            QTRY_VERIFY(running.done());
+            QVERIFY2(running.state->value->value(u"success"_s).toBool(), qPrintable(running.state->value->value(u"message"_s).toString()));
+            const RecordedRequest relayed = m_server->requests("/proxy").last();
+            const QUrlQuery query(QUrl(QString::fromLatin1(relayed.path)));
+            QCOMPARE(query.queryItemValue(u"url"_s, QUrl::FullyDecoded), link);
+            QCOMPARE(query.queryItemValue(u"platform"_s), u"instagram"_s);
+        } else {
+            for (qint64 ms : {2000, 4000, 6000})
+                QVERIFY(passPause(ms));
+            QTRY_VERIFY(running.done());
+            QVERIFY(!running.state->value->value(u"success"_s).toBool());
+            QCOMPARE(m_server->requestCount("/proxy"), 0);
+        }
+    }
+
+    void audioModeExtractsFromTheVideo()
+    {
+        const QString source = m_root->filePath(u"source.mp4"_s);
+        QVERIFY(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=320x240:rate=25"_s, u"-f"_s, u"lavfi"_s,
+                                        u"-i"_s, u"sine=frequency=440"_s, u"-t"_s, u"2"_s, u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"aac"_s,
+                                        u"-shortest"_s, source}));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        m_server->serve("/clip", ScriptedResponse::ok(file.readAll(), "video/mp4"));
+        const QVariantMap result = finish(m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/clip"_s)}, {u"filename"_s, u"clip.mp4"_s}}, true, {}));
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        QCOMPARE(result.value(u"method"_s).toString(), u"extraction"_s);
+        const QString saved = result.value(u"filePath"_s).toString();
+        QVERIFY(saved.endsWith(u".m4a"_s));
+        const auto probe = testsupport::awaitTask(platform::FfmpegRunner::instance().probe(saved));
+        const QJsonArray streams = probe.json.value(u"streams"_s).toArray();
+        QCOMPARE(streams.size(), 1);
+        QCOMPARE(streams.first().toObject().value(u"codec_type"_s).toString(), u"audio"_s);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
+    void cancelInTheParallelPhase()
+    {
+        auto slow = ScriptedResponse::ok(ScriptedHttpServer::makeBody(4 * 1024 * 1024), "video/mp4");
+        slow.chunkBytes = 64 * 1024;
+        slow.chunkDelayMs = 50;
+        m_server->serve("/slow", slow);
+        Running<QVariantMap> running(m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/slow"_s)}, {u"filename"_s, u"slow.mp4"_s}}, false, {}));
+        QTRY_VERIFY(m_server->requests("/slow").size() >= 3);
+        m_service->cancelDownload();
+        QTRY_VERIFY(running.done());
+        QCOMPARE(running.state->value->value(u"message"_s).toString(), u"Download cancelled"_s);
+        QCOMPARE(running.state->value->value(u"cancelled"_s).toBool(), true);
+        for (const RecordedRequest &request : m_server->requests("/slow"))
+            QVERIFY(request.method == "HEAD" || request.hasHeader("Range"));
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
+    void mediaTypeFromTheFirstBytes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("type");
+        QTest::addRow("mp4 box") << QByteArray("\x00\x00\x00\x18\x66\x74\x79\x70mp42rest-of-file", 24) << u"video"_s;
+        QTest::addRow("png") << QByteArray("\x89PNG\r\n\x1a\n0000") << u"image"_s;
+        QTest::addRow("three bytes") << QByteArray("abc") << QString();
+        QTest::addRow("text") << QByteArray("hello world, this is text") << QString();
+    }
+
+    void mediaTypeFromTheFirstBytes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, type);
+        // The HEAD fails; the body answers without honouring the range.
+        m_server->setHandler([body](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
+            if (request.method == "HEAD")
+                return ScriptedResponse::withStatus(405);
+            ScriptedResponse answer = ScriptedResponse::ok(body, "application/octet-stream");
+            answer.rangesSupported = false;
+            return answer;
+        });
+        const auto detected = testsupport::awaitTask(m_service->detectMediaType(media(u"/thing"_s)));
+        QCOMPARE(detected.value_or(QString()), type);
+    }
+
+    void nameRules()
+    {
+        QCOMPARE(DownloadService::sanitizeFilename(u" a b? "_s), u"_a_b_"_s);
+        QCOMPARE(DownloadService::sanitizeFilename(u"<>:"_s), u"download"_s);
+        QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/media/clip.webm?x=1"_s, true, std::nullopt), u"clip.m4a"_s);
+        QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/tune.wav"_s, true, std::nullopt), u"tune.wav"_s);
+        QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/clip"_s, false, std::nullopt), u"clip.mp4"_s);
+        QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/download"_s, false, u"Two words"_s), u"Two_words.mp4"_s);
+        QVERIFY(DownloadService::extractOriginalFilename(u"https://x.test/a/"_s, false, std::nullopt).startsWith(u"video_"_s));
+        const QVariantList formats{QVariantMap{{u"extension"_s, u"opus"_s}, {u"url"_s, u"o"_s}}, QVariantMap{{u"extension"_s, u"aac"_s}, {u"url"_s, u"a"_s}}};
+        QCOMPARE(DownloadService::selectOptimalAudioFormat(formats)->value(u"url"_s).toString(), u"a"_s);
+    }
+
+    void audioFormatsEmptyFailsWithoutNetwork()
+    {
+        const QVariantMap result = finish(m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/x"_s)}, {u"audioFormats"_s, QVariantList()}}, true, {}));
+        QCOMPARE(result.value(u"message"_s).toString(), u"No audio format available"_s);
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(DownloadServiceTest)
+#include "downloadservicetest.moc"

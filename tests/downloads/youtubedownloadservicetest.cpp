@@ -1,0 +1,575 @@
+#include "downloadfakes.h"
+
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/videositedownloads.h"
+#include "downloads/youtubedownloadservice.h"
+
+#include "i18n/downloadpagestrings.h"
+#include "platform/clock.h"
+#include "platform/ffmpegrunner.h"
+#include "support/awaittask.h"
+#include "support/mediafixtures.h"
+#include "support/videositefake.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace corvane;
+using namespace corvane::downloads;
+using corvane::testsupport::RecordedRequest;
+using corvane::testsupport::ScriptedHttpServer;
+using corvane::testsupport::ScriptedResponse;
+using corvane::testsupport::VideoSiteFake;
+
+namespace {
+const QString kWeb = QString::fromLatin1(VideoSiteFake::kWebHost);
+const QString kCdn = QString::fromLatin1(VideoSiteFake::kCdnHost);
+const QString kId = u"dQw4w9WgXcQ"_s;
+
+QByteArray videoStream(int itag, const QByteArray &mime, const QByteArray &path, int height, const QByteArray &extra = {})
+{
+    return VideoSiteFake::format(itag, mime, VideoSiteFake::cdnUrl(path),
+                                 "\"contentLength\":\"1000\",\"bitrate\":500000,\"qualityLabel\":\"" + QByteArray::number(height)
+                                     + "p\",\"width\":" + QByteArray::number(height * 16 / 9) + ",\"height\":" + QByteArray::number(height)
+                                     + (extra.isEmpty() ? QByteArray() : "," + extra));
+}
+
+QByteArray audioStream(int itag, const QByteArray &mime, const QByteArray &path, int bitrate)
+{
+    return VideoSiteFake::format(itag, mime, VideoSiteFake::cdnUrl(path),
+                                 "\"contentLength\":\"500\",\"bitrate\":" + QByteArray::number(bitrate));
+}
+
+// A task run to its end while the test moves virtual time; its value or failure text.
+template <typename T>
+struct Running {
+    struct State {
+        bool done = false;
+        std::optional<T> value;
+        QString failure;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    QCoro::Task<void> keeper;
+
+    static QCoro::Task<void> run(QCoro::Task<T> task, std::shared_ptr<State> state)
+    {
+        try {
+            state->value = co_await std::move(task);
+        } catch (...) {
+            state->failure = failureTextOf(std::current_exception());
+        }
+        state->done = true;
+    }
+    explicit Running(QCoro::Task<T> &&task) : keeper(run(std::move(task), state)) {}
+    bool done() const { return state->done; }
+};
+} // namespace
+
+class YoutubeDownloadServiceTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<VideoSiteFake> m_fake;
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<testing::FakeConnectivity> m_connectivity;
+    std::unique_ptr<QTemporaryDir> m_temp;
+    std::unique_ptr<YoutubeDownloadService> m_service;
+
+    int watchRequests() const { return m_fake->requestCount(kWeb, "/watch"); }
+
+    // The next pause the service waits is exactly ms; then time moves past it.
+    bool passPause(qint64 ms)
+    {
+        if (!QTest::qWaitFor([&] { return m_clock->msToNextTimer() == ms && m_fake->server().openConnections() == 0; }, 10000))
+            return false;
+        m_clock->advance(ms);
+        return true;
+    }
+
+    void serveUnavailable() { m_fake->serve(kWeb, "/watch", ScriptedResponse::ok(VideoSiteFake::watchPage("{}", "{}", false), "text/html")); }
+
+    // Six attempts that find nothing and a preview that gives nothing: the pauses between them.
+    bool failResolution(Running<QVariantMap> &running)
+    {
+        for (qint64 ms : {500, 1000, 2000, 4000, 6000})
+            if (!passPause(ms))
+                return false;
+        return QTest::qWaitFor([&] { return running.done(); }, 10000);
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_unique<platform::FakeClock>();
+        m_fake = std::make_unique<VideoSiteFake>();
+        QVERIFY(m_fake->start());
+        m_connectivity = std::make_unique<testing::FakeConnectivity>();
+        m_temp = std::make_unique<QTemporaryDir>();
+        m_service = std::make_unique<YoutubeDownloadService>(
+            YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .prewarm = false, .tempDir = m_temp->path()});
+        m_fake->serve(kWeb, "/oembed", ScriptedResponse::withStatus(404));
+    }
+
+    void cleanup()
+    {
+        m_service.reset();
+        m_fake.reset();
+        m_temp.reset();
+        m_clock.reset();
+    }
+
+    void formatsInOrderAndCached()
+    {
+        const QByteArray muxed = videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360) + ","
+            + videoStream(22, "video/mp4; codecs=\"avc1.64001F, mp4a.40.2\"", "/m720", 720);
+        const QByteArray adaptive = videoStream(248, "video/webm; codecs=\"vp9\"", "/v1080vp9", 1080) + ","
+            + videoStream(137, "video/mp4; codecs=\"avc1.640028\"", "/v1080", 1080) + ","
+            + videoStream(136, "video/mp4; codecs=\"avc1.4d401f\"", "/v720", 720) + ","
+            + videoStream(135, "video/mp4; codecs=\"avc1.4d401e\"", "/v480", 480) + ","
+            + videoStream(134, "video/mp4; codecs=\"avc1.4d401e\"", "/v360", 360) + ","
+            + videoStream(160, "video/mp4; codecs=\"avc1.4d400c\"", "/v144", 144) + ","
+            + audioStream(251, "audio/webm; codecs=\"opus\"", "/a1295", 129500) + ","
+            + audioStream(140, "audio/mp4; codecs=\"mp4a.40.2\"", "/a1304", 130400) + ","
+            + audioStream(139, "audio/mp4; codecs=\"mp4a.40.5\"", "/a48", 48000);
+        m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, muxed, adaptive));
+        for (const QByteArray path : {"/m360", "/m720", "/v1080vp9", "/v1080", "/v720", "/v480", "/v360", "/v144", "/a1295", "/a1304", "/a48"})
+            m_fake->serveStream(path, 1000);
+
+        const QString link = u"https://www.vsite.test/watch?v="_s + kId + u"&t=5"_s;
+        Running<QVariantMap> first(m_service->fetchVideoInfo(link));
+        QTRY_VERIFY_WITH_TIMEOUT(first.done(), 20000);
+        QVERIFY2(first.state->value, qPrintable(first.state->failure));
+        const QVariantMap info = *first.state->value;
+        QStringList order;
+        for (const QVariant &format : info.value(u"allFormats"_s).toList())
+            order << format.toMap().value(u"quality"_s).toString() + u" "_s + format.toMap().value(u"streamType"_s).toString() + u" "_s
+                    + QUrl(format.toMap().value(u"url"_s).toString()).path();
+        QCOMPARE(order, (QStringList{u"1080p videoOnly /v1080"_s, u"720p muxed /m720"_s, u"480p videoOnly /v480"_s,
+                                     u"360p muxed /m360"_s, u"130 kb/s audioOnly /a1304"_s, u"48 kb/s audioOnly /a48"_s}));
+        QCOMPARE(QUrl(info.value(u"url"_s).toString()).path(), u"/m360"_s);
+        QCOMPARE(info.value(u"selectedQuality"_s).toMap().value(u"quality"_s).toString(), u"720p"_s);
+        QCOMPARE(info.value(u"filename"_s).toString(), u"A video.mp4"_s);
+        QCOMPARE(info.value(u"videoId"_s).toString(), kId);
+        const QVariantMap audio = info.value(u"allFormats"_s).toList().at(4).toMap();
+        QCOMPARE(audio.value(u"extension"_s).toString(), u"m4a"_s);
+        QCOMPARE(audio.value(u"container"_s).toString(), u"mp4"_s);
+
+        // Within 300 s the cache answers; after it the site is asked again.
+        const int asked = watchRequests();
+        m_clock->advance(299 * 1000);
+        Running<QVariantMap> cached(m_service->fetchVideoInfo(link));
+        QTRY_VERIFY(cached.done());
+        QVERIFY(cached.state->value);
+        QCOMPARE(watchRequests(), asked);
+        m_clock->advance(2000);
+        Running<QVariantMap> again(m_service->fetchVideoInfo(link));
+        QTRY_VERIFY_WITH_TIMEOUT(again.done(), 20000);
+        QVERIFY(again.state->value);
+        QVERIFY(watchRequests() > asked);
+    }
+
+    void unresolvableVideoWaitsThenFails()
+    {
+        serveUnavailable();
+        const qint64 started = m_clock->nowMs();
+        Running<QVariantMap> running(m_service->fetchVideoInfo(u"https://vs.test/"_s + kId));
+        QVERIFY(failResolution(running));
+        QCOMPARE(m_clock->nowMs() - started, 13500);
+        QCOMPARE(watchRequests(), 6);
+        QCOMPARE(running.state->failure, u"This video is unavailable — it may have been removed or is region-restricted."_s);
+        QCOMPARE(m_service->failureCount(), 1);
+    }
+
+    void metadataOnlyWhenThePreviewAnswers()
+    {
+        serveUnavailable();
+        m_fake->serve(kWeb, "/oembed", ScriptedResponse::ok(R"({"title":" Clip ","author_name":"Someone","thumbnail_url":" "})", "application/json"));
+        Running<QVariantMap> running(m_service->fetchVideoInfo(u"https://www.vsite.test/shorts/"_s + kId));
+        QVERIFY(failResolution(running));
+        QVERIFY2(running.state->value, qPrintable(running.state->failure));
+        const QVariantMap info = *running.state->value;
+        QCOMPARE(info.value(u"ytFallback"_s).toBool(), true);
+        QVERIFY(info.value(u"ytFallbackReason"_s).toString().contains(u"watch page"_s));
+        QCOMPARE(info.value(u"title"_s).toString(), u"Clip"_s);
+        QCOMPARE(info.value(u"url"_s).toString(), YoutubeDownloadService::canonicalUrl(kId));
+        QVERIFY(info.value(u"allFormats"_s).toList().isEmpty());
+        QVERIFY(info.value(u"isShort"_s).toBool());
+        QVERIFY(info.value(u"thumbnail"_s).toString().endsWith(u"/vi/"_s + kId + u"/hqdefault.jpg"_s));
+        // Not cached: the next call asks the site again.
+        const int asked = watchRequests();
+        Running<QVariantMap> next(m_service->fetchVideoInfo(u"https://www.vsite.test/shorts/"_s + kId));
+        QVERIFY(failResolution(next));
+        QVERIFY(watchRequests() > asked);
+    }
+
+    void tenthFailureOpensTheBreaker()
+    {
+        serveUnavailable();
+        m_fake->serve(kWeb, "/oembed", ScriptedResponse::withStatus(404));
+        for (int i = 0; i < 10; ++i) {
+            Running<QVariantMap> running(m_service->fetchVideoInfo(u"https://vs.test/"_s + kId));
+            QVERIFY(failResolution(running));
+            QVERIFY(!running.state->value);
+        }
+        const int asked = watchRequests();
+        m_clock->advance(1);
+        Running<QVariantMap> refused(m_service->fetchVideoInfo(u"https://vs.test/"_s + kId));
+        QTRY_VERIFY(refused.done());
+        QCOMPARE(refused.state->failure, u"Exception: Too many failures — wait 59s before retrying"_s);
+        QCOMPARE(watchRequests(), asked);
+        m_clock->advance(60 * 1000);
+        Running<QVariantMap> afterwards(m_service->fetchVideoInfo(u"https://vs.test/"_s + kId));
+        QTRY_VERIFY(watchRequests() > asked);
+        QCOMPARE(m_service->failureCount(), 0);
+        QVERIFY(failResolution(afterwards));
+    }
+
+    void offlineDownloadWaitsThirtySeconds()
+    {
+        m_connectivity->any = false;
+        const qint64 started = m_clock->nowMs();
+        Running<QString> running(m_service->downloadStream(false, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/m")}, {u"streamType"_s, u"muxed"_s}}, kId));
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(passPause(1000));
+        QTRY_VERIFY(running.done());
+        QCOMPARE(m_clock->nowMs() - started, 30000);
+        QCOMPARE(running.state->failure, u"Exception: No network connection"_s);
+    }
+
+    void segmentedTransfer_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("ranges");
+        QTest::addColumn<QStringList>("requestedRanges");
+        QTest::addRow("10 MiB in six parts") << qint64(10 * 1024 * 1024) << true
+                                             << QStringList{u"bytes=0-1747626"_s, u"bytes=1747627-3495253"_s, u"bytes=3495254-5242880"_s,
+                                                            u"bytes=5242881-6990507"_s, u"bytes=6990508-8738134"_s, u"bytes=8738135-10485759"_s};
+        QTest::addRow("just under 3 MiB over one") << qint64(3145727) << true << QStringList{QString()};
+        // The parts all come back whole: the size check sends the next attempt over one connection.
+        QTest::addRow("ranges ignored") << qint64(4 * 1024 * 1024) << false
+                                        << QStringList{u"bytes=0-699050"_s, u"bytes=699051-1398101"_s, u"bytes=1398102-2097152"_s,
+                                                       u"bytes=2097153-2796203"_s, u"bytes=2796204-3495254"_s, u"bytes=3495255-4194303"_s,
+                                                       QString()};
+    }
+
+    void segmentedTransfer()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, ranges);
+        QFETCH(QStringList, requestedRanges);
+        const QByteArray body = ScriptedHttpServer::makeBody(size);
+        // The probe says ranges are served; the answers to the parts may not honour them.
+        m_fake->server().setHandler([&](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
+            ScriptedResponse answer = ScriptedResponse::ok(body, "video/mp4");
+            answer.rangesSupported = ranges || request.method == "HEAD";
+            return answer;
+        });
+        QList<double> fractions;
+        Running<QString> running(m_service->downloadStream(
+            false, [&](double f) { fractions << f; }, {{u"url"_s, VideoSiteFake::cdnUrl("/big")}, {u"streamType"_s, u"muxed"_s}, {u"qualityNum"_s, 720}}, kId));
+        if (!ranges)
+            QVERIFY(passPause(600));
+        QTRY_VERIFY_WITH_TIMEOUT(running.done(), 30000);
+        QVERIFY2(running.state->value, qPrintable(running.state->failure));
+        QFile file(*running.state->value);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == body);
+        QStringList seen;
+        for (const RecordedRequest &request : m_fake->requests(kCdn, "/big"))
+            if (request.method == "GET")
+                seen << QString::fromLatin1(request.header("Range"));
+        std::sort(seen.begin(), seen.end() - (ranges ? 0 : 1));
+        std::sort(requestedRanges.begin(), requestedRanges.end() - (ranges ? 0 : 1));
+        QCOMPARE(seen, requestedRanges);
+        QCOMPARE(fractions.last(), 1.0);
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files).size(), 1); // no part files left
+    }
+
+    void expiredUrlIsRefreshedAtMostTwice()
+    {
+        // The client checks the first stream of a profile; the 360p one behind it is refused.
+        const QByteArray muxed = videoStream(17, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m240", 240) + ","
+            + videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360);
+        m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, muxed, {}));
+        m_fake->serveStream("/m240", 1000);
+        m_fake->serve(kCdn, "/m360", ScriptedResponse::withStatus(403));
+        m_fake->serve(kCdn, "/old", ScriptedResponse::withStatus(410));
+        Running<QString> running(m_service->downloadStream(false, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/old")}, {u"streamType"_s, u"muxed"_s}, {u"qualityNum"_s, 360}}, kId));
+        QVERIFY(passPause(400));
+        QVERIFY(passPause(800));
+        QTRY_VERIFY_WITH_TIMEOUT(running.done(), 20000);
+        // The first refresh gives /m360, which is refused; the second gives /m360 again: the 403 ends it.
+        QCOMPARE(running.state->failure, u"HTTP 403"_s);
+        QCOMPARE(m_fake->requestCount(kCdn, "/old"), 2);   // probe and transfer
+        QCOMPARE(m_fake->requestCount(kCdn, "/m360"), 2);
+        QCOMPARE(m_fake->requestCount(kCdn, "/m240") > 0, true);
+        QCOMPARE(m_service->failureCount(), 1);
+    }
+
+    void cancelAndResetDuringThePause()
+    {
+        m_fake->serve(kCdn, "/flaky", ScriptedResponse::withStatus(500));
+        Running<QString> running(m_service->downloadStream(false, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/flaky")}, {u"streamType"_s, u"muxed"_s}}, kId));
+        QTRY_COMPARE(m_clock->msToNextTimer(), 2000);
+        const int asked = m_fake->requestCount(kCdn, "/flaky");
+        // The quick downloader's cancel is followed by a reset at once.
+        m_service->cancelDownload();
+        m_service->reset();
+        QTRY_VERIFY(running.done());
+        QCOMPARE(running.state->failure, u"Cancelled"_s);
+        m_clock->advance(10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_fake->requestCount(kCdn, "/flaky"), asked);
+        QCOMPARE(m_service->runningOperations(), 0);
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files), QStringList());
+
+        // A download started after the reset runs.
+        const QByteArray body = ScriptedHttpServer::makeBody(5000);
+        m_fake->serve(kCdn, "/fine", ScriptedResponse::ok(body, "video/mp4"));
+        Running<QString> next(m_service->downloadStream(false, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/fine")}, {u"streamType"_s, u"muxed"_s}}, kId));
+        QTRY_VERIFY(next.done());
+        QVERIFY2(next.state->value, qPrintable(next.state->failure));
+    }
+
+    void videoOnlyJoinsTheBestAudio()
+    {
+        const QString video = m_temp->filePath(u"src-video.mp4"_s);
+        const QString audio = m_temp->filePath(u"src-audio.m4a"_s);
+        QVERIFY(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=1280x720:rate=25"_s, u"-t"_s, u"4"_s,
+                                        u"-c:v"_s, u"mpeg4"_s, u"-q:v"_s, u"1"_s, u"-an"_s, video}));
+        QVERIFY(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"anoisesrc=d=20:c=white:r=48000"_s, u"-ac"_s, u"2"_s,
+                                        u"-c:a"_s, u"alac"_s, u"-vn"_s, audio}));
+        QFile v(video), a(audio);
+        QVERIFY(v.open(QIODevice::ReadOnly) && a.open(QIODevice::ReadOnly));
+        const QByteArray videoBody = v.readAll(), audioBody = a.readAll();
+        QVERIFY2(videoBody.size() >= 3 * 1024 * 1024 && audioBody.size() >= 3 * 1024 * 1024, "fixtures too small for six parts");
+        QFile::remove(video);
+        QFile::remove(audio);
+
+        const QByteArray muxed = videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360);
+        const QByteArray adaptive = videoStream(137, "video/mp4; codecs=\"avc1.640028\"", "/v1080", 1080) + ","
+            + audioStream(140, "audio/mp4; codecs=\"mp4a.40.2\"", "/a128", 128000) + ","
+            + audioStream(139, "audio/mp4; codecs=\"mp4a.40.5\"", "/a48", 48000);
+        m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, muxed, adaptive));
+        m_fake->serveStream("/m360", 1000);
+        m_fake->serveStream("/a48", 1000);
+        // Slow bodies, so that every range is open before any ends.
+        for (const auto &[path, body] : {std::pair<QByteArray, QByteArray>{"/v1080", videoBody}, {"/a128", audioBody}}) {
+            auto slow = ScriptedResponse::ok(body, "video/mp4");
+            slow.chunkBytes = 256 * 1024;
+            slow.chunkDelayMs = 20;
+            m_fake->serve(kCdn, path, slow);
+        }
+        int most = 0;
+        connect(&m_fake->server(), &ScriptedHttpServer::requestReceived, this,
+                [&] { most = std::max(most, m_fake->server().openConnections()); });
+        Running<QVariantMap> info(m_service->fetchVideoInfo(u"https://www.vsite.test/watch?v="_s + kId));
+        QTRY_VERIFY_WITH_TIMEOUT(info.done(), 20000);
+        QVERIFY2(info.state->value, qPrintable(info.state->failure));
+        const QVariantMap format = info.state->value->value(u"allFormats"_s).toList().first().toMap();
+        QCOMPARE(format.value(u"streamType"_s).toString(), u"videoOnly"_s);
+        m_fake->server().clearRequests();
+        most = 0;
+
+        QList<double> fractions;
+        QStringList statuses;
+        Running<QString> running(m_service->downloadStream(false, [&](double f) { fractions << f; }, format, kId,
+                                                           [&](const QString &s) { statuses << s; }));
+        QTRY_VERIFY_WITH_TIMEOUT(running.done(), 60000);
+        QVERIFY2(running.state->value, qPrintable(running.state->failure));
+        QVERIFY2(most >= 12, qPrintable(QString::number(most)));
+        QVERIFY(m_fake->requestCount(kCdn, "/a48") == 0);
+        const qsizetype joined = fractions.indexOf(0.9);
+        QVERIFY(joined >= 0);
+        for (qsizetype i = 0; i < joined; ++i)
+            QVERIFY(fractions.at(i) <= 0.9);
+        QCOMPARE(fractions.last(), 1.0);
+        QCOMPARE(statuses, (QStringList{i18n::YoutubeStrings::getWithCode(u"downloading_video_audio"_s),
+                                     i18n::YoutubeStrings::getWithCode(u"merging_audio_video"_s), u"Download complete!"_s}));
+        const auto probe = testsupport::awaitTask(platform::FfmpegRunner::instance().probe(*running.state->value));
+        QVERIFY(probe.ok());
+        QCOMPARE(probe.json.value(u"streams"_s).toArray().size(), 2);
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files), QStringList{QFileInfo(*running.state->value).fileName()});
+    }
+
+    void webmAudioBecomesAacInM4a()
+    {
+        const QString source = m_temp->filePath(u"src.webm"_s);
+        QVERIFY(testsupport::makeTone(source, 2, 440, {u"-c:a"_s, u"libopus"_s}));
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        m_fake->serve(kCdn, "/opus", ScriptedResponse::ok(f.readAll(), "audio/webm"));
+        f.close();
+        QFile::remove(source);
+        QStringList statuses;
+        Running<QString> running(m_service->downloadStream(true, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/opus")}, {u"streamType"_s, u"audioOnly"_s},
+                                                                      {u"container"_s, u"webm"_s}, {u"qualityNum"_s, 130}},
+                                                           kId, [&](const QString &s) { statuses << s; }));
+        QTRY_VERIFY_WITH_TIMEOUT(running.done(), 30000);
+        QVERIFY2(running.state->value, qPrintable(running.state->failure));
+        QVERIFY(running.state->value->endsWith(u"_final.m4a"_s));
+        const auto probe = testsupport::awaitTask(platform::FfmpegRunner::instance().probe(*running.state->value));
+        const QJsonArray streams = probe.json.value(u"streams"_s).toArray();
+        QCOMPARE(streams.size(), 1);
+        QCOMPARE(streams.first().toObject().value(u"codec_name"_s).toString(), u"aac"_s);
+        QCOMPARE(statuses, (QStringList{u"Preparing audio extraction..."_s, u"Downloading audio stream..."_s, u"Finalising audio…"_s,
+                                        u"Audio download complete!"_s}));
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files).size(), 1);
+    }
+
+    void linkRules_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("videoId");
+        QTest::addColumn<bool>("siteLink");
+        QTest::addColumn<bool>("playlistOnly");
+        QTest::addRow("watch") << u"https://www.vsite.test/watch?feature=x&v=dQw4w9WgXcQ"_s << kId << true << false;
+        QTest::addRow("longer value") << u"https://vsite.test/watch?v=dQw4w9WgXcQabc"_s << kId << true << false;
+        QTest::addRow("short link") << u"https://vs.test/dQw4w9WgXcQ"_s << kId << true << false;
+        QTest::addRow("bare id") << kId << QString() << false << false;
+        QTest::addRow("inside a longer host") << u"https://evilvsite.test/watch?v=dQw4w9WgXcQ"_s << kId << false << false;
+        QTest::addRow("list only") << u"https://www.vsite.test/playlist?list=PLabc"_s << QString() << true << true;
+        QTest::addRow("list with video") << u"https://www.vsite.test/watch?v=dQw4w9WgXcQ&list=PLabc"_s << kId << true << false;
+        QTest::addRow("list, playnext") << u"https://www.vsite.test/watch?v=dQw4w9WgXcQ&list=PLabc&playnext=1"_s << kId << true << true;
+    }
+
+    void linkRules()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, videoId);
+        QFETCH(bool, siteLink);
+        QFETCH(bool, playlistOnly);
+        QCOMPARE(YoutubeDownloadService::extractVideoId(link).value_or(QString()), videoId);
+        QCOMPARE(YoutubeDownloadService::isYouTubeUrl(link), siteLink);
+        QCOMPARE(YoutubeDownloadService::isPlaylistOnlyUrl(link), playlistOnly);
+    }
+
+    void textRules()
+    {
+        QCOMPARE(YoutubeDownloadService::cleanYouTubeUrl(u" https://vs.test/x?a=1&amp;t=5). "_s), u"https://vs.test/x?a=1&t=5"_s);
+        QCOMPARE(YoutubeDownloadService::sanitizeFileName(u"<>:?*"_s), u"video"_s);
+        QCOMPARE(YoutubeDownloadService::sanitizeFileName(u" a/b\\c "_s), u"abc"_s);
+        using R = YouTubeUnavailableReason;
+        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"Sign in to confirm your age"_s), R::ageRestricted);
+        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"This video is private"_s), R::privateVideo);
+        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"Failed host lookup"_s), R::network);
+        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"the page was odd"_s), R::unavailable);
+        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"page: sign in"_s), R::ageRestricted);
+        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(std::nullopt), R::unavailable);
+    }
+
+    void playlistRules()
+    {
+        QCOMPARE(YoutubeDownloadService::seedVideoIdFromPlaylistId(u"RD"_s + kId).value_or(QString()), kId);
+        QCOMPARE(YoutubeDownloadService::seedVideoIdFromPlaylistId(u"PLaaaaaaaaaaaaaaaaaaaaaaa"_s + kId).value_or(QString()), kId);
+        QVERIFY(!YoutubeDownloadService::seedVideoIdFromPlaylistId(u"PL1"_s));
+        QCOMPARE(YoutubeDownloadService::badgeSeconds(u"12:34"_s), 754);
+        QCOMPARE(YoutubeDownloadService::badgeSeconds(u"1:02:03"_s), 3723);
+        QCOMPARE(YoutubeDownloadService::badgeSeconds(u"LIVE"_s), 0);
+        // Lockups with badges, the same video twice, a brace and an escaped quote inside a string.
+        const QByteArray page =
+            "<script>var ytInitialData = {\"a\":\"x}\\\"{\",\"items\":["
+            "          {\"lockupViewModel\":{\"contentType\":\"LOCKUP_CONTENT_TYPE_VIDEO\",\"contentId\":\"aaaaaaaaaaa\","
+            "            \"metadata\":{\"lockupMetadataViewModel\":{\"title\":{\"content\":\"One\"}}},"
+            "            \"contentImage\":{\"thumbnailViewModel\":{\"overlays\":[{\"thumbnailBottomOverlayViewModel\":{\"badges\":[{\"thumbnailBadgeViewModel\":{\"text\":\"12:34\"}}]}}]}}}},"
+            "          {\"lockupViewModel\":{\"contentType\":\"LOCKUP_CONTENT_TYPE_VIDEO\",\"contentId\":\"bbbbbbbbbbb\","
+            "            \"contentImage\":{\"thumbnailViewModel\":{\"overlays\":[{\"thumbnailBottomOverlayViewModel\":{\"badges\":[{\"thumbnailBadgeViewModel\":{\"text\":\"1:02:03\"}}]}}]}}}},"
+            "          {\"lockupViewModel\":{\"contentType\":\"LOCKUP_CONTENT_TYPE_VIDEO\",\"contentId\":\"ccccccccccc\","
+            "            \"contentImage\":{\"thumbnailViewModel\":{\"overlays\":[{\"thumbnailBottomOverlayViewModel\":{\"badges\":[{\"thumbnailBadgeViewModel\":{\"text\":\"LIVE\"}}]}}]}}}},"
+            "          {\"playlistVideoRenderer\":{\"videoId\":\"aaaaaaaaaaa\",\"title\":{\"simpleText\":\"Again\"}}}"
+            "        ]};</script>";
+        const QVariantList items = YoutubeDownloadService::scrapePlaylistItemsFrom(page);
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0).toMap().value(u"duration"_s).toInt(), 754);
+        QCOMPARE(items.at(0).toMap().value(u"title"_s).toString(), u"One"_s);
+        QCOMPARE(items.at(1).toMap().value(u"duration"_s).toInt(), 3723);
+        QCOMPARE(items.at(1).toMap().value(u"title"_s).toString(), u"Video"_s);
+        QCOMPARE(items.at(2).toMap().value(u"duration"_s).toInt(), 0);
+        // A page of 250 videos lists 100.
+        QByteArray many = "var ytInitialData = {\"list\":[";
+        for (int i = 0; i < 250; ++i)
+            many += (i ? "," : "") + QByteArray("{\"playlistVideoRenderer\":{\"videoId\":\"") + QByteArray::number(10000000000LL + i) + "\",\"lengthSeconds\":\"7\"}}";
+        many += "]};";
+        QCOMPARE(YoutubeDownloadService::scrapePlaylistItemsFrom(many).size(), 100);
+    }
+
+    // A playlist whose items only the public page lists.
+    void playlistFromThePage()
+    {
+        QByteArray page = "<html><head><title>My list &amp; more - YouTube</title></head><body><script>var ytInitialData = {\"x\":[";
+        for (int i = 0; i < 3; ++i)
+            page += QByteArray(i ? "," : "") + "{\"playlistVideoRenderer\":{\"videoId\":\"abcdefghij" + QByteArray::number(i)
+                + "\",\"title\":{\"runs\":[{\"text\":\"Song\"}]},\"lengthSeconds\":\"61\",\"shortBylineText\":{\"runs\":[{\"text\":\"Band\"}]}}}";
+        page += "]};</script></body></html>";
+        m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(page, "text/html"));
+        const QString link = u"https://www.vsite.test/playlist?list=PLxyz"_s;
+        const auto drive = [&](auto &running) {
+            return QTest::qWaitFor([&] {
+                if (!running.done() && m_fake->server().openConnections() == 0 && m_clock->msToNextTimer() > 0
+                    && m_clock->msToNextTimer() <= 1000)
+                    m_clock->advance(m_clock->msToNextTimer());
+                return running.done();
+            }, 20000);
+        };
+        Running<QVariantList> items(m_service->resolveYouTubePlaylist(link));
+        QVERIFY(drive(items));
+        QVERIFY2(items.state->value, qPrintable(items.state->failure));
+        QCOMPARE(items.state->value->size(), 3);
+        const QVariantMap first = items.state->value->first().toMap();
+        QCOMPARE(first.value(u"title"_s).toString(), u"Song"_s);
+        QCOMPARE(first.value(u"duration"_s).toInt(), 61);
+        QCOMPARE(first.value(u"author"_s).toString(), u"Band"_s);
+        QCOMPARE(first.value(u"url"_s).toString(), YoutubeDownloadService::canonicalUrl(u"abcdefghij0"_s));
+        const RecordedRequest scraped = m_fake->requests(kWeb, "/playlist").last();
+        QCOMPARE(scraped.header("Cookie"), QByteArray("CONSENT=YES+cb.20210328-17-p0.en+FX+000"));
+        QVERIFY(scraped.path.contains("list=PLxyz&hl=en"));
+
+        Running<std::optional<QVariantMap>> summary(m_service->previewYouTubePlaylist(link));
+        QVERIFY(drive(summary));
+        QVERIFY(summary.state->value && *summary.state->value);
+        // The client reads this page too, finds no title in it and so names it plainly.
+        const QVariantMap meta = **summary.state->value;
+        QCOMPARE(meta.value(u"id"_s).toString(), u"PLxyz"_s);
+        QCOMPARE(meta.value(u"title"_s).toString(), u"Playlist"_s);
+    }
+
+    // A link handed to the queue's video-site downloads ends as a saved file behind a complete task.
+    void queueDownloadSavesTheVideo()
+    {
+        const QByteArray body = ScriptedHttpServer::makeBody(40000);
+        const QByteArray muxed = videoStream(22, "video/mp4; codecs=\"avc1.64001F, mp4a.40.2\"", "/m720", 720);
+        m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, muxed, {}));
+        m_fake->serve(kCdn, "/m720", ScriptedResponse::ok(body, "video/mp4"));
+        QTemporaryDir saved;
+        testing::FakeSaver saver(saved.path());
+        CentralDownloadManager::Services services;
+        services.saver = &saver;
+        services.tempDir = m_temp->path();
+        CentralDownloadManager queue(services);
+        VideoSiteDownloads downloads(queue, saver, *m_service);
+        QVERIFY(VideoSiteDownloads::handles(u"https://www.vsite.test/watch?v="_s + kId));
+        QVERIFY(!VideoSiteDownloads::handles(u"https://www.vsite.test/playlist?list=PLabc"_s));
+        QSignalSpy finished(&downloads, &VideoSiteDownloads::finished);
+        downloads.start(u"https://www.vsite.test/watch?v="_s + kId);
+        QVERIFY(finished.wait(20000));
+        const auto task = queue.taskById(finished.first().first().toString());
+        QVERIFY(task);
+        QCOMPARE(task->status, DownloadStatus::Complete);
+        QCOMPARE(task->fileName, u"A video.mp4"_s);
+        QCOMPARE(saver.calls, 1);
+        QFile file(*task->savedPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == body);
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files).size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(YoutubeDownloadServiceTest)
+#include "youtubedownloadservicetest.moc"
