@@ -57,9 +57,11 @@ QCoro::Task<void> VideoSiteDownloads::download(QString link)
     m_queue.updateTrackedTask(task, 0, DownloadStatus::Downloading);
     QString temporary;
     try {
-        temporary = co_await m_service.downloadStream(
-            false, [this, task](double fraction) { m_queue.updateTrackedTask(task, int(fraction * 100)); }, format,
-            info.value(u"videoId"_s).toString(), {}, cancel);
+        // The progress callback and the call's other arguments are named first: GCC 12 destroys
+        // temporaries made inside a co_await expression twice.
+        const auto onProgress = [this, task](double fraction) { m_queue.updateTrackedTask(task, int(fraction * 100)); };
+        auto stream = m_service.downloadStream(false, onProgress, format, info.value(u"videoId"_s).toString(), {}, cancel);
+        temporary = co_await stream;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         bool cancelled = cancel.isCancelled();

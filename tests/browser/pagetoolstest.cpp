@@ -313,8 +313,11 @@ void PageToolsTest::privateTabsStoreNothing()
     QCOMPARE(f.state.openPermissionDialogs(), 2);
     f.state.dispose();
     QTRY_COMPARE(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).size(), 4);
-    QCOMPARE(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).last(),
-             QStringLiteral("window.__cvSitePermReply(8, false);"));
+    // Both open requests are answered no, in whichever order the dialogs are closed.
+    QStringList replies = f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).mid(2);
+    replies.sort();
+    QCOMPARE(replies, QStringList({QStringLiteral("window.__cvSitePermReply(7, false);"),
+                                   QStringLiteral("window.__cvSitePermReply(8, false);")}));
 }
 
 void PageToolsTest::engineRequestsFollowTheStoredDecision()

@@ -17,6 +17,7 @@
 #include "support/awaittask.h"
 
 #include <QMetaEnum>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -230,7 +231,7 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost()
     QObject::connect(page.state.get(), &PlatformBrowserPageState::downloadsPopoverRequested,
                      [&log] { log.events.append(QStringLiteral("downloads popover")); });
     QObject::connect(page.state.get(), &PlatformBrowserPageState::settingsRequested, [&log] { log.events.append(QStringLiteral("settings")); });
-    FakeWebViewController *view = page.view();
+    QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
     QVERIFY(testsupport::awaitTask(DesktopCommandDispatcher::instance().dispatchToActiveBrowser(command)));
     QTest::qWait(0); // the settings hub opens after the current frame
@@ -350,13 +351,13 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive()
     MacOsAppMenuBridge::instance().setRoutes(routes);
     Page page;
     QObject::connect(page.state.get(), &PlatformBrowserPageState::settingsRequested, [&log] { log.events.append(QStringLiteral("settings")); });
-    FakeWebViewController *view = page.view();
+    QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
     testsupport::awaitTask(MacOsAppMenuBridge::instance().dispatch(command));
     QTest::qWait(0);
-    if (view->backs > 0)
+    if (view && view->backs > 0)
         log.events.append(QStringLiteral("back"));
-    if (view->reloads > 0)
+    if (view && view->reloads > 0)
         log.events.append(QStringLiteral("reload"));
     if (page.state->currentBookmarked())
         log.events.append(QStringLiteral("bookmarked"));
