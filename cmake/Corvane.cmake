@@ -41,6 +41,9 @@ function(corvane_add_test subsystem name)
   target_link_libraries(${target} PRIVATE corvane_common corvane_testsupport Qt6::Test ${ARG_LIBS})
   target_include_directories(${target} PRIVATE "${CORVANE_GENERATED_DIR}")
   set_property(TARGET ${target} PROPERTY CORVANE_GUI_TEST ${ARG_GUI})
+  # Test programs keep their symbols but not their debug information: with it, the test programs of one
+  # build take over 10 GB. Failures still name file and line (the test macros carry them).
+  target_link_options(${target} PRIVATE -Wl,--strip-debug)
   if(ARG_GUI AND CORVANE_SANITIZE)
     # The sanitizer build runs only the tests that need no display.
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
