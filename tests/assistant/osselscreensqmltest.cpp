@@ -1,6 +1,7 @@
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselfloatinghoststate.h"
 #include "i18n/settingsstrings.h"
+#include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "support/quickitems.h"
 
@@ -60,6 +61,7 @@ private slots:
     void sheetFollowsTheKeyboard_data();
     void sheetFollowsTheKeyboard();
     void suggestionSendsItsText();
+    void typingRowShowsWhileAnswering();
 
 private:
     platform::PrefsStore m_prefs;
@@ -179,6 +181,28 @@ void OsselScreensQmlTest::suggestionSendsItsText()
     QTRY_VERIFY(!service.messages().isEmpty());
     QCOMPARE(service.messages().first().text, i18n::SettingsStrings::get(u"ossel_suggest_dark_mode"_s));
     QTRY_VERIFY(testsupport::findItem(launcher.window.contentItem(), u"osselClear"_s)->isVisible());
+}
+
+void OsselScreensQmlTest::typingRowShowsWhileAnswering()
+{
+    platform::FakeClock clock;
+    Launcher launcher(QSize(500, 800));
+    QObject *sheet = launcher.sheet();
+    QMetaObject::invokeMethod(sheet, "open");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QQuickItem *row = testsupport::findItem(launcher.window.contentItem(), u"osselTypingRow"_s);
+    QVERIFY(row);
+    QVERIFY(!row->isVisible());
+    auto &service = OsselAssistantService::instance();
+    // A free request with no dispatcher is answered after a pause on the clock.
+    auto task = service.ask(u"plorp quux zindle"_s, OsselContext{});
+    QVERIFY(service.busy());
+    QTRY_VERIFY(row->isVisible());
+    QTRY_VERIFY(row->height() > 0);
+    clock.advance(320);
+    QTRY_VERIFY(!service.busy());
+    QCOMPARE(service.messages().size(), 2);
+    QTRY_VERIFY(!row->isVisible());
 }
 
 QTEST_MAIN(OsselScreensQmlTest)

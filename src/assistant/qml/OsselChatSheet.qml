@@ -190,20 +190,24 @@ Popup {
                     }
                 }
             }
-            footer: Item {
-                width: ListView.view ? ListView.view.width : 0
-                height: sheetState.busy ? 36 : 0
-                visible: sheetState.busy
-                Row {
-                    x: 12; y: 6
-                    spacing: 8
-                    OsselLogo { size: 22; animate: true }
-                    Label {
-                        objectName: "osselTyping"
-                        text: sheet.t("ossel_typing")
-                        font.italic: true
-                        color: sheet.secondary
-                    }
+        }
+
+        // The typing row sits under the list rather than in its footer: a list's footer is made outside
+        // this file's creation context, which bound components refuse.
+        Item {
+            objectName: "osselTypingRow"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 36
+            visible: sheetState.busy && sheetState.hasMessages
+            Row {
+                x: 12; y: 6
+                spacing: 8
+                OsselLogo { size: 22; animate: true }
+                Label {
+                    objectName: "osselTyping"
+                    text: sheet.t("ossel_typing")
+                    font.italic: true
+                    color: sheet.secondary
                 }
             }
         }
