@@ -78,13 +78,13 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        width: Math.min(440, parent ? parent.width - 48 : 440)
         title: host.st("gate_setup_lock_title")
         onOpened: setupDialog.chosen = false
         onClosed: SensitiveActionGate.answerSetup(setupDialog.chosen)
 
         Label {
-            width: setupDialog.availableWidth
+            // Sized from the window rather than from the dialog, whose height follows this text.
+            width: Math.min(392, (setupDialog.parent ? setupDialog.parent.width : 440) - 96)
             text: host.st("gate_setup_lock_body")
             wrapMode: Text.WordWrap
         }
