@@ -25,7 +25,7 @@ MessageBarHost::~MessageBarHost() { m_timer.cancel(); }
 
 int MessageBarHost::effectiveDuration(int durationMs) const { return durationMs >= m_maxDuration ? m_maxDuration : durationMs; }
 
-int MessageBarHost::show(const QString &text, int durationMs, const QString &actionLabel)
+int MessageBarHost::show(const QString &text, int durationMs, const QString &actionLabel, Tone tone)
 {
     if (m_currentId != 0)
         close(CloseReason::Replaced);
@@ -33,6 +33,7 @@ int MessageBarHost::show(const QString &text, int durationMs, const QString &act
     m_currentId = id;
     m_text = text;
     m_actionLabel = actionLabel;
+    m_tone = tone;
     m_timer = platform::Clock::instance().singleShot(effectiveDuration(durationMs), this, [this, id] {
         if (m_currentId == id)
             close(CloseReason::Timeout);
@@ -63,6 +64,7 @@ void MessageBarHost::close(CloseReason reason)
     m_currentId = 0;
     m_text.clear();
     m_actionLabel.clear();
+    m_tone = Tone::Plain;
     if (reason != CloseReason::Replaced)
         emit currentChanged();
     emit closed(id, reason);

@@ -22,17 +22,21 @@ class MessageBarHost : public QObject {
     Q_PROPERTY(int currentId READ currentId NOTIFY currentChanged)
     Q_PROPERTY(QString text READ text NOTIFY currentChanged)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY currentChanged)
+    Q_PROPERTY(corvane::shell::MessageBarHost::Tone tone READ tone NOTIFY currentChanged)
     Q_PROPERTY(int maxDuration READ maxDuration WRITE setMaxDuration NOTIFY maxDurationChanged)
 public:
     enum class CloseReason { Timeout, Action, Dismissed, Replaced };
     Q_ENUM(CloseReason)
+    // Plain bars are dark; a screen may colour its own outcomes (green success, red failure).
+    enum class Tone { Plain, Success, Error };
+    Q_ENUM(Tone)
 
     static MessageBarHost &instance();
     static MessageBarHost *create(QQmlEngine *, QJSEngine *);
     ~MessageBarHost() override;
 
     // Shows a bar, replacing the one shown at once; answers its id.
-    Q_INVOKABLE int show(const QString &text, int durationMs = 4000, const QString &actionLabel = {});
+    Q_INVOKABLE int show(const QString &text, int durationMs = 4000, const QString &actionLabel = {}, Tone tone = Tone::Plain);
     // The bar closed by its action or by the user.
     Q_INVOKABLE void triggerAction();
     Q_INVOKABLE void dismiss();
@@ -41,6 +45,7 @@ public:
     int currentId() const { return m_currentId; }
     QString text() const { return m_text; }
     QString actionLabel() const { return m_actionLabel; }
+    Tone tone() const { return m_tone; }
     int maxDuration() const { return m_maxDuration; }
     void setMaxDuration(int ms);
     // How long a bar asking for durationMs stays.
@@ -63,6 +68,7 @@ private:
     int m_currentId = 0;
     QString m_text;
     QString m_actionLabel;
+    Tone m_tone = Tone::Plain;
     int m_maxDuration = 5000;
     platform::TimerHandle m_timer;
 };

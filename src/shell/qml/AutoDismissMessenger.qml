@@ -25,8 +25,10 @@ Item {
         anchors.bottomMargin: MessageBars.shown ? 24 : -height
         width: Math.min(parent.width - 32, 560)
         height: Math.max(48, row.implicitHeight + 24)
-        radius: 12
-        color: messenger.dark ? "#2C2C2E" : "#323232"
+        radius: MessageBars.tone === MessageBars.Plain ? 12 : 10
+        color: MessageBars.tone === MessageBars.Success ? "#2E7D32"
+             : MessageBars.tone === MessageBars.Error ? "#8E1B1B"
+             : (messenger.dark ? "#2C2C2E" : "#323232")
         opacity: MessageBars.shown ? 1 : 0
         visible: opacity > 0
         z: 10
@@ -42,8 +44,17 @@ Item {
             spacing: 8
 
             Text {
+                objectName: "messageBarIcon"
                 anchors.verticalCenter: parent.verticalCenter
-                width: row.width - (action.visible ? action.width + row.spacing : 0)
+                visible: MessageBars.tone !== MessageBars.Plain
+                text: String.fromCodePoint(MessageBars.tone === MessageBars.Success ? 0xe897 : 0xe000) // lock, error
+                font.family: "Material Icons Round"
+                font.pixelSize: 20
+                color: "white"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: row.width - (action.visible ? action.width + row.spacing : 0) - (MessageBars.tone !== MessageBars.Plain ? 28 : 0)
                 text: MessageBars.text
                 textFormat: Text.PlainText
                 color: "white"
