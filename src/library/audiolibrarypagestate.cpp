@@ -4,6 +4,7 @@
 #include "audio/widgetaudiosyncservice.h"
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
+#include "library/librarysearchsheetstate.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
 #include "library/onlinesearchhistory.h"
@@ -426,11 +427,150 @@ void AudioLibraryPageState::clearRecentQueriesFromHome()
     emit recentQueriesChanged();
 }
 
-void AudioLibraryPageState::playRecommendationSeed(const QString &) { standIn("AudioLibraryPageState::playRecommendationSeed"); }
+void AudioLibraryPageState::showLibrarySearch() { emit librarySearchRequested(); }
 
-void AudioLibraryPageState::playHistoryEntry(int) { standIn("AudioLibraryPageState::playHistoryEntry"); }
+void AudioLibraryPageState::playOnlineSearchTracks(const QList<LibraryTrack> &tracks, int index)
+{
+    if (!m_mounted || tracks.isEmpty())
+        return;
+    const LibraryTrack seed = tracks.at(qBound(0, index, int(tracks.size()) - 1));
+    // The now-playing form: the player follows the engine while the seed starts.
+    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+                                                                           {QStringLiteral("playlist"), QStringList()},
+                                                                           {QStringLiteral("initialIndex"), 0}});
+    startOnlineRadioQueue(seed);
+}
 
-void AudioLibraryPageState::showLibrarySearch() { standIn("showLibrarySearchSheet"); }
+QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(LibraryTrack seed)
+{
+    if (!audio::AudioManager::exists())
+        co_return;
+    QPointer<audio::AudioManager> mgr = &audio::AudioManager::instance();
+    try {
+        audio::AudioManager::TrackOptions options;
+        options.strictOrder = true;
+        QList<LibraryTrack> alone;
+        alone.append(seed);
+        auto start = mgr->playTracks(alone, 0, options);
+        co_await start;
+    } catch (const std::exception &) {
+        co_return; // the engine reports a failed start itself
+    }
+    try {
+        QHash<QString, double> affinity;
+        const QMap<QString, double> weights = PlayHistoryService::instance().normalizedAffinity();
+        for (auto it = weights.begin(); it != weights.end(); ++it)
+            affinity.insert(it.key(), it.value());
+        const QString seedId = seed.kind == LibraryTrackKind::Youtube ? seed.ref : QString();
+        const LibrarySearchSheetState::OnlineMusic music = LibrarySearchSheetState::onlineMusic();
+        auto asking = music.radio(affinity, seed.artist.value_or(QString()), seed.title.value_or(QString()), seedId);
+        const QList<audio::YouTubeMusicSearchResult> hits = co_await asking;
+        QSet<QString> seen{seed.id()};
+        QList<LibraryTrack> radio;
+        for (const audio::YouTubeMusicSearchResult &hit : hits) {
+            const LibraryTrack track = trackFromYouTubeSearchResult(hit);
+            if (seen.contains(track.id()))
+                continue;
+            seen.insert(track.id());
+            radio.append(track);
+        }
+        if (radio.isEmpty() || !mgr)
+            co_return;
+        // The engine appends only while the seed is still its current track.
+        auto append = mgr->appendTracksToCurrentQueue(radio, seed.id());
+        co_await append;
+    } catch (const std::exception &e) {
+        qCWarning(lcLibrary).noquote() << "AudioLibraryPage: online radio queue failed:" << e.what();
+    }
+}
+
+QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(LibraryTrack track)
+{
+    QPointer<AudioLibraryPageState> self(this);
+    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+        auto enqueue = downloader->enqueueTrack(track);
+        co_await enqueue;
+    }
+    if (!self)
+        co_return;
+    setTabIndex(0);
+    if (!m_mounted)
+        co_return;
+    QString title = track.title.value_or(QString()).trimmed();
+    if (title.isEmpty())
+        title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
+    shell::MessageBarHost::instance().show(
+        i18n::AudioPlayerChromeStrings::get(QStringLiteral("added_offline_downloading")).replace(QStringLiteral("{title}"), title),
+        2000);
+}
+
+void AudioLibraryPageState::showSearchTrackPlaylistPicker(const LibraryTrack &track)
+{
+    standIn("SearchTrackPlaylistSheet");
+    Q_UNUSED(track)
+}
+
+void AudioLibraryPageState::playRecommendationSeed(const QString &seed) { runRecommendationSeed(seed); }
+
+QCoro::Task<void> AudioLibraryPageState::runRecommendationSeed(QString seed)
+{
+    const QString text = seed.trimmed();
+    if (text.isEmpty())
+        co_return;
+    QPointer<AudioLibraryPageState> self(this);
+    try {
+        const LibrarySearchSheetState::OnlineMusic music = LibrarySearchSheetState::onlineMusic();
+        auto searching = music.search(text);
+        const QList<audio::YouTubeMusicSearchResult> hits = co_await searching;
+        if (!self)
+            co_return;
+        if (hits.isEmpty()) {
+            if (m_mounted)
+                showLibrarySearch();
+            co_return;
+        }
+        QList<LibraryTrack> tracks;
+        for (const audio::YouTubeMusicSearchResult &hit : hits)
+            tracks.append(trackFromYouTubeSearchResult(hit));
+        playOnlineSearchTracks(tracks, 0);
+        platform::PrefsStore &prefs = platform::PrefsStore::instance();
+        OnlineSearchHistory::push(prefs, text);
+        if (m_mounted) {
+            m_recentQueries = OnlineSearchHistory::read(prefs);
+            emit recentQueriesChanged();
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcLibrary).noquote() << "AudioLibraryPage: recommendation play failed:" << e.what();
+    }
+}
+
+void AudioLibraryPageState::playHistoryEntry(int index)
+{
+    const QList<PlayedEntry> recent = PlayHistoryService::instance().recent();
+    if (index >= 0 && index < recent.size())
+        playHistoryTrack(recent.at(index).track);
+}
+
+QCoro::Task<void> AudioLibraryPageState::playHistoryTrack(LibraryTrack track)
+{
+    if (track.isLocalFile()) {
+        if (QFileInfo::exists(track.ref)) {
+            openPlayerOn({track.ref}, 0);
+            co_return;
+        }
+        // A file that is gone plays online by its title and artist.
+        QStringList parts;
+        for (const std::optional<QString> &part : {track.title, track.artist}) {
+            if (part && !part->trimmed().isEmpty())
+                parts.append(part->trimmed());
+        }
+        const QString text = parts.join(QLatin1Char(' ')).trimmed();
+        if (!text.isEmpty())
+            runRecommendationSeed(text);
+        co_return;
+    }
+    playOnlineSearchTracks({track}, 0);
+}
 
 void AudioLibraryPageState::showAddUrlSheet() { standIn("showAddUrlSheet"); }
 

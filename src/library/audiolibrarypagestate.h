@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/librarytiles.h"
+#include "library/librarytrack.h"
 
 #include <QObject>
 #include <QPointer>
@@ -108,7 +109,16 @@ public:
     Q_INVOKABLE void renamePlaylist(const QString &id, const QString &name);
     Q_INVOKABLE void deletePlaylist(const QString &id);
     Q_INVOKABLE void playHistoryEntry(int index);
+    QCoro::Task<void> playHistoryTrack(LibraryTrack track);
+    // Asks the view for the search sheet.
     Q_INVOKABLE void showLibrarySearch();
+    // The search sheet's requests: the chosen hit plays alone in the now-playing player, then a
+    // radio for it is appended; a hit saved for offline play; a hit into a playlist.
+    void playOnlineSearchTracks(const QList<LibraryTrack> &tracks, int index);
+    QCoro::Task<void> startOnlineRadioQueue(LibraryTrack seed);
+    QCoro::Task<void> addSearchTrackOffline(LibraryTrack track);
+    void showSearchTrackPlaylistPicker(const LibraryTrack &track);
+    QCoro::Task<void> runRecommendationSeed(QString seed);
     Q_INVOKABLE void showAddUrlSheet();
     Q_INVOKABLE void openPlaylist(const QString &id);
 
@@ -121,6 +131,7 @@ signals:
     void playingChanged();
     void recentQueriesChanged();
     void layoutChanged();
+    void librarySearchRequested();
 
 private:
     void republish();

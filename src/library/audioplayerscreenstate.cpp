@@ -9,6 +9,7 @@
 #include "library/detachedtask.h"
 #include "library/logging.h"
 #include "shell/messagebarhost.h"
+#include "storage/privatevaultstore.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -155,6 +156,7 @@ void AudioPlayerScreenState::subscribe()
         m_resolving = resolving;
         emit viewChanged();
     });
+    m_subscriptions << connect(mgr, &audio::AudioManager::autoMixChanged, this, &AudioPlayerScreenState::autoMixChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::durationChanged, this, &AudioPlayerScreenState::durationChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::queueChanged, this, &AudioPlayerScreenState::viewChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::advanceFailed, this, [this] {
@@ -504,13 +506,9 @@ void AudioPlayerScreenState::cycleRepeatMode()
         m_mgr->cycleRepeatMode();
 }
 
-void AudioPlayerScreenState::openOptionsSheet() { standIn("showPlayerOptionsSheet"); }
-
 void AudioPlayerScreenState::openLyricsSheet() { standIn("showLyricsSheet"); }
 
 void AudioPlayerScreenState::openAddToPlaylistSheet() { standIn("showAddToPlaylistSheet"); }
-
-void AudioPlayerScreenState::openSleepTimerSheet() { standIn("showSleepTimerSheet"); }
 
 void AudioPlayerScreenState::openLibrary() { openAudioLibrary(true); }
 
@@ -634,6 +632,118 @@ QString AudioPlayerScreenState::formatTime(qint64 ms)
     const qint64 seconds = total % 60;
     const QString ms2 = QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
     return hours > 0 ? QString::number(hours) + QLatin1Char(':') + ms2 : ms2;
+}
+
+} // namespace corvane::library
+
+namespace corvane::library {
+
+bool AudioPlayerScreenState::autoMix() const { return !m_mgr || m_mgr->autoMixEnabled(); }
+
+void AudioPlayerScreenState::setAutoMix(bool on)
+{
+    if (m_mgr)
+        m_mgr->setAutoMix(on);
+}
+
+QString AudioPlayerScreenState::optionsSubject() const
+{
+    const std::optional<QString> file = m_mgr ? m_mgr->currentFile() : std::nullopt;
+    return file && !file->isEmpty() ? *file : m_file;
+}
+
+QString AudioPlayerScreenState::subjectName(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString AudioPlayerScreenState::sizeText(qint64 bytes)
+{
+    const double mb = double(bytes) / 1048576.0;
+    if (mb > 1)
+        return QString::number(mb, 'f', 2) + QStringLiteral(" MB");
+    return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+}
+
+QString AudioPlayerScreenState::fileInfoText(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return i18n::AudioPlayerChromeStrings::get(QStringLiteral("loading"));
+    return sizeText(info.size());
+}
+
+void AudioPlayerScreenState::showSnack(const QString &message, bool success)
+{
+    shell::MessageBarHost::instance().show(message, 4000, QString(),
+                                           success ? shell::MessageBarHost::Tone::Success : shell::MessageBarHost::Tone::Error);
+}
+
+void AudioPlayerScreenState::moveToLocked() { runMoveToLocked(); }
+
+QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
+{
+    if (!m_shown || !m_mgr || m_moving)
+        co_return;
+    const QString notFound = i18n::AudioPlayerChromeStrings::get(QStringLiteral("file_not_found"));
+    // The file that plays, found in the working list by its path: the engine's queue and the
+    // working list part after play-next or add-to-queue.
+    const QString path = optionsSubject();
+    const int p = int(m_workingList.indexOf(path));
+    if (m_workingList.isEmpty() || p < 0 || !QFileInfo(path).isFile()) {
+        showSnack(notFound);
+        co_return;
+    }
+    QPointer<AudioPlayerScreenState> self(this);
+    QPointer<audio::AudioManager> mgr = m_mgr;
+    const QStringList queue = mgr->playlistSnapshot();
+    const int queueIndex = mgr->currentIndex();
+    const qint64 positionMs = mgr->position();
+    const bool wasPlaying = mgr->playing();
+    m_moving = true;
+    emit movingChanged();
+    try {
+        // The player lets go of the file before it moves.
+        co_await mgr->stop();
+        const platform::Result<QString> moved = co_await storage::PrivateVaultStore::instance().moveToLockedFolder(path);
+        if (!self || !mgr)
+            co_return;
+        m_moving = false;
+        emit movingChanged();
+        if (!moved.ok()) {
+            qCWarning(lcLibrary) << "move to the locked folder failed:" << moved.error().message;
+            showSnack(i18n::GalleryStrings::get(QStringLiteral("failed_move_to_locked")));
+            // The same file takes up again where it was.
+            if (!queue.isEmpty()) {
+                co_await mgr->playPlaylist(queue, qBound(0, queueIndex, int(queue.size()) - 1));
+                if (mgr) {
+                    auto seek = mgr->seek(positionMs);
+                    co_await seek;
+                }
+                if (mgr && !wasPlaying)
+                    mgr->pause();
+            }
+            co_return;
+        }
+        m_workingList.removeAt(p);
+        emit workingListChanged();
+        const QString done = i18n::GalleryStrings::get(QStringLiteral("file_moved_to_locked"));
+        if (m_workingList.isEmpty()) {
+            showSnack(done, true);
+            emit closeRequested();
+            co_return;
+        }
+        co_await mgr->playPlaylist(m_workingList, qMin(p, int(m_workingList.size()) - 1));
+        if (self)
+            showSnack(done, true);
+    } catch (const std::exception &e) {
+        qCWarning(lcLibrary) << "AudioPlayerScreen: move to the locked folder failed:" << e.what();
+        if (self && m_moving) {
+            m_moving = false;
+            emit movingChanged();
+        }
+    }
 }
 
 } // namespace corvane::library

@@ -50,6 +50,10 @@ class AudioPlayerScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QColor accentColor READ accentColor NOTIFY viewChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionChanged)
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY durationChanged)
+    // The options sheet: the crossfade flag as the engine has it, and a move to the locked folder
+    // under way (the progress dialog).
+    Q_PROPERTY(bool autoMix READ autoMix NOTIFY autoMixChanged)
+    Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
 public:
     explicit AudioPlayerScreenState(QObject *parent = nullptr);
     ~AudioPlayerScreenState() override;
@@ -109,13 +113,27 @@ public:
     Q_INVOKABLE void cycleSpeed();
     Q_INVOKABLE void toggleShuffle();
     Q_INVOKABLE void cycleRepeatMode();
-    // The sheets, the library page and the download or share action come with their own screens.
-    Q_INVOKABLE void openOptionsSheet();
+    // The sheets and the download or share action come with their own screens; the library opens here.
     Q_INVOKABLE void openLyricsSheet();
     Q_INVOKABLE void openAddToPlaylistSheet();
-    Q_INVOKABLE void openSleepTimerSheet();
     Q_INVOKABLE void openLibrary();
     Q_INVOKABLE void downloadOrShare();
+
+    bool autoMix() const;
+    Q_INVOKABLE void setAutoMix(bool on);
+    bool moving() const { return m_moving; }
+    // The file the options sheet is about: the engine's file, else the one the screen opened with.
+    Q_INVOKABLE QString optionsSubject() const;
+    // The subject's name as the sheet's header shows it (the text after the last "/").
+    Q_INVOKABLE static QString subjectName(const QString &path);
+    // The file-information line: the size of the file, or "Loading…" while it is not known.
+    Q_INVOKABLE static QString fileInfoText(const QString &path);
+    // 1,048,576 bytes read "1024.0 KB", one more "1.00 MB".
+    static QString sizeText(qint64 bytes);
+    // Moves the playing file into the locked folder; the player lets go of it first and takes it
+    // up again where it was when the move fails, else goes on with the files that are left.
+    Q_INVOKABLE void moveToLocked();
+    QCoro::Task<void> runMoveToLocked();
 
     // The local path of what plays ("" for an online track).
     QString currentPlayablePath() const;
@@ -126,6 +144,8 @@ public:
     static bool isWideTablet(double width, double height);
     // 03:07 under an hour, 1:02:05 from one.
     static QString formatTime(qint64 ms);
+    // The player's coloured message bar: green with a lock on success, dark red otherwise.
+    static void showSnack(const QString &message, bool success = false);
     // The per-file colour: the hue from the MD5 of the file name (the text after the last "/" or
     // "\"), saturation 0.65, value 0.90.
     static QColor accentColorFor(const QString &path);
@@ -148,6 +168,10 @@ signals:
     void viewChanged();
     void positionChanged();
     void durationChanged();
+    void autoMixChanged();
+    void movingChanged();
+    // The last file went into the locked folder: the screen closes.
+    void closeRequested();
 
 private:
     void subscribe();
@@ -183,6 +207,7 @@ private:
     platform::TimerHandle m_skipTimer;
     bool m_seekPending = false;
     platform::TimerHandle m_seekTimer;
+    bool m_moving = false;
     bool m_playing = false;
     platform::ProcessingState m_processingState = platform::ProcessingState::Idle;
     bool m_resolving = false;

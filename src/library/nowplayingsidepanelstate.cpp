@@ -4,6 +4,7 @@
 #include "library/audioplayerscreenstate.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
+#include "library/miniplayerstate.h"
 #include "shell/appnavigator.h"
 
 namespace corvane::library {
@@ -100,14 +101,8 @@ void NowPlayingSidePanelState::next()
 void NowPlayingSidePanelState::openFullPlayer()
 {
     const audio::AudioManager *manager = engine();
-    if (!manager || !manager->currentItem())
-        return;
-    const bool tracks = manager->hasTrackQueue();
-    const QString file = tracks ? QString() : manager->currentFile().value_or(QString());
-    const QStringList playlist = tracks ? QStringList() : manager->playlistSnapshot();
-    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), file},
-                                                                           {QStringLiteral("playlist"), playlist},
-                                                                           {QStringLiteral("initialIndex"), manager->currentIndex()}});
+    if (manager && manager->currentItem())
+        openPlayerOnPlayback();
 }
 
 QString NowPlayingSidePanelState::fmt(qint64 ms)

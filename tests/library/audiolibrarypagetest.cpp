@@ -89,6 +89,7 @@ private slots:
     void sidePanelOpensThePlaybackInProgress();
     void playlistScreenListsLocalFilesFirst();
     void emptySourceShowsRecentQueries();
+    void searchSheetPlaysAnOfflineMatch();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -245,6 +246,10 @@ void AudioLibraryPageTest::tabsAndSort()
     // Search opens its sheet and never becomes the tab.
     testsupport::click(window(), findItem(page, QStringLiteral("navItem3")));
     QCOMPARE(lib->property("tabIndex").toInt(), 1);
+    auto *searchSheet = page->findChild<QObject *>(QStringLiteral("librarySearchSheet"));
+    QTRY_VERIFY(searchSheet->property("opened").toBool());
+    QVERIFY(QMetaObject::invokeMethod(searchSheet, "close"));
+    QTRY_VERIFY(!searchSheet->property("visible").toBool());
 
     testsupport::click(window(), findItem(page, QStringLiteral("navItem2")));
     QTRY_COMPARE(lib->property("tabIndex").toInt(), 2);
@@ -380,6 +385,36 @@ void AudioLibraryPageTest::emptySourceShowsRecentQueries()
     testsupport::click(window(), findItem(page, QStringLiteral("clearQueries")));
     QTRY_VERIFY(!findItem(page, QStringLiteral("recentQueriesRow"))->isVisible());
     QCOMPARE(library::OnlineSearchHistory::read(*m_prefs), QStringList());
+}
+
+// The bottom navigation's search opens the search sheet; offline it filters the page's files,
+// and a tapped match closes the sheet and plays in the player.
+void AudioLibraryPageTest::searchSheetPlaysAnOfflineMatch()
+{
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QTRY_COMPARE(texts(page, QStringLiteral("tileTitle")).size(), 2);
+    testsupport::click(window(), findItem(page, QStringLiteral("navItem3")));
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY((field = findItem(window()->contentItem(), QStringLiteral("librarySearchField"))) && field->isVisible());
+    auto *sheet = page->findChild<QObject *>(QStringLiteral("librarySearchSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    testsupport::click(window(), findItem(window()->contentItem(), QStringLiteral("scopeOffline")));
+    auto *search = sheet->property("searchState").value<QObject *>();
+    QVERIFY(search);
+    QTRY_COMPARE(search->property("mode").toInt(), 0);
+    QVERIFY(QMetaObject::invokeMethod(search, "edit", Q_ARG(QString, QStringLiteral("B.MP3"))));
+    QCOMPARE(search->property("offlineMatches").toStringList(), QStringList{m_b});
+    QQuickItem *matches = findItem(window()->contentItem(), QStringLiteral("offlineMatches"));
+    QTRY_VERIFY(matches->isVisible());
+    QQuickItem *tile = findItem(matches, QStringLiteral("tileTitle"));
+    QTRY_VERIFY(tile && tile->width() > 0);
+    testsupport::click(window(), tile);
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QTRY_COMPARE(m_manager->currentFile().value_or(QString()), m_b);
 }
 
 QTEST_MAIN(AudioLibraryPageTest)

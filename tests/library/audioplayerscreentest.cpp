@@ -3,8 +3,14 @@
 #include "i18n/applocale.h"
 #include "library/audioplayerscreenstate.h"
 #include "library/install.h"
+#include "library/sleeptimersheetstate.h"
+#include "library/playerqueuemodel.h"
+#include "audio/sleeptimerservice.h"
 #include "library/libraryservice.h"
 #include "shell/messagebarhost.h"
+#include "platform/securestore.h"
+#include "storage/privatevaultstore.h"
+#include "storage/storageservice.h"
 
 #include "support/quickitems.h"
 
@@ -15,6 +21,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -70,6 +77,14 @@ private slots:
     void loaderBarsAtTheStart();
     void failedHttpsArtShowsTheGeneratedCover();
     void screenShowsTheTrack();
+    void miniPlayerBarStopsAndStays();
+    void fileSizes_data();
+    void fileSizes();
+    void moveToLocked_data();
+    void moveToLocked();
+    void sleepTimerSheetMarks();
+    void queueRowsFollowTheEngine();
+    void optionsSheetOpensTheQueue();
 
 private:
     std::unique_ptr<AudioPlayerScreenState> open(const QString &file, std::optional<QStringList> list, int index);
@@ -532,6 +547,274 @@ void AudioPlayerScreenTest::screenShowsTheTrack()
     QVERIFY(page->property("wide").toBool());
     QCOMPARE(page->findChild<QQuickItem *>(QStringLiteral("speedLabel"))->property("text").toString(), QStringLiteral("1.0x"));
     QVERIFY(!page->findChild<QQuickItem *>(QStringLiteral("playerError"))->isVisible());
+}
+
+// The library page's bar: nothing before a load; then the item with its controls; close stops
+// and the bar stays with a play button that plays again; a swipe down hides it.
+void AudioPlayerScreenTest::miniPlayerBarStopsAndStays()
+{
+    const QString song = file(QStringLiteral("Band - Tune.mp3"));
+    m_tags.insert(song, AudioMetadata{QStringLiteral("Tune"), QStringLiteral("Band"), std::nullopt, std::nullopt});
+    std::unique_ptr<QObject> object = loadQml("import QtQuick\nimport Corvane.Library\nMiniPlayer { width: 400; dark: true }");
+    auto *mini = qobject_cast<QQuickItem *>(object.get());
+    QVERIFY(mini);
+    QQuickWindow window;
+    window.resize(400, 200);
+    mini->setParentItem(window.contentItem());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(mini->height(), 0.0);
+
+    m_manager->playPlaylist({song, file(QStringLiteral("b.mp3"))}, 0);
+    run(0);
+    QTRY_VERIFY(mini->height() > 50);
+    QTRY_COMPARE(testsupport::findItem(mini, QStringLiteral("miniPlayerTitle"))->property("text").toString(), QStringLiteral("Tune"));
+    QCOMPARE(testsupport::findItem(mini, QStringLiteral("miniPlayerArtist"))->property("text").toString(), QStringLiteral("Band"));
+    QQuickItem *playPause = testsupport::findItem(mini, QStringLiteral("miniPlayPause"));
+    QCOMPARE(playPause->property("codePoint").toInt(), 0xe034); // pause while playing
+    QVERIFY(testsupport::findItem(mini, QStringLiteral("miniSkipNext"))->property("active").toBool());
+
+    testsupport::click(&window, testsupport::findItem(mini, QStringLiteral("miniClose")));
+    run(0);
+    QTRY_VERIFY(!m_manager->playing());
+    QTRY_COMPARE(playPause->property("codePoint").toInt(), 0xe037); // play
+    QVERIFY(mini->height() > 50);
+    testsupport::click(&window, playPause);
+    run(0);
+    QTRY_VERIFY(m_manager->playing());
+
+    // Dragged down past 40 % of the card: gone, and playback stops.
+    QQuickItem *card = testsupport::findItem(mini, QStringLiteral("miniPlayerCard"));
+    const QPoint start = card->mapToScene(QPointF(28, 20)).toPoint(); // on the artwork
+    QTest::mousePress(&window, Qt::LeftButton, {}, start);
+    for (int dy = 5; dy <= 50; dy += 5)
+        QTest::mouseMove(&window, start + QPoint(0, dy));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(0, 50));
+    run(0);
+    QTRY_COMPARE(mini->height(), 0.0);
+    QVERIFY(!m_manager->playing());
+}
+
+void AudioPlayerScreenTest::fileSizes_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("exactly 1 MiB reads in KB") << qint64(1048576) << QStringLiteral("1024.0 KB");
+    QTest::addRow("one byte more reads in MB") << qint64(1048577) << QStringLiteral("1.00 MB");
+    QTest::addRow("small") << qint64(1536) << QStringLiteral("1.5 KB");
+}
+
+void AudioPlayerScreenTest::fileSizes()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(AudioPlayerScreenState::sizeText(bytes), text);
+    QCOMPARE(AudioPlayerScreenState::subjectName(QStringLiteral("no-slash.mp3")), QStringLiteral("no-slash.mp3"));
+    QCOMPARE(AudioPlayerScreenState::subjectName(QStringLiteral("/a/b/song.mp3")), QStringLiteral("song.mp3"));
+    QCOMPARE(AudioPlayerScreenState::fileInfoText(QString()), QStringLiteral("Loading…"));
+}
+
+void AudioPlayerScreenTest::moveToLocked_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("playing");
+    QTest::addColumn<bool>("deleteFails");
+    QTest::addColumn<int>("nextPlaying"); // -1: the player closes
+    QTest::addRow("the middle file: the next one plays") << 3 << 1 << false << 2;
+    QTest::addRow("the last position: the new last file plays") << 3 << 2 << false << 1;
+    QTest::addRow("the only file: the player closes") << 1 << 0 << false << -1;
+    QTest::addRow("the original cannot be deleted: the same file plays on") << 3 << 1 << true << 1;
+}
+
+// The playing file goes into the locked folder; the player goes on with the files that are left,
+// closes after the last, and keeps the same file at its place when the move fails.
+void AudioPlayerScreenTest::moveToLocked()
+{
+    QFETCH(int, files);
+    QFETCH(int, playing);
+    QFETCH(bool, deleteFails);
+    QFETCH(int, nextPlaying);
+    storage::StorageService storage(*m_paths, *m_prefs);
+    platform::FakeSecureStore secrets;
+    storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, storage);
+    storage::PrivateVaultStore::setInstance(&vault);
+    QDir().mkpath(m_paths->audioDir());
+    QStringList list;
+    for (int i = 0; i < files; ++i) {
+        QFile f(m_paths->audioDir() + QStringLiteral("/song%1.mp3").arg(i));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ID3 audio");
+        f.close();
+        storage.insertDownloadedFile(f.fileName());
+        list.append(f.fileName());
+    }
+    if (deleteFails) {
+        storage.setFileRemover([](const QString &) { return false; });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not delete")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not delete the original")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("move to the locked folder failed")));
+    }
+    auto state = open(list.at(playing), list, playing);
+    QVERIFY(m_manager->playing());
+    main().jumpTo(42000);
+    QSignalSpy closes(state.get(), &AudioPlayerScreenState::closeRequested);
+    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+    state->moveToLocked();
+    QTRY_VERIFY((run(0), !state->moving() && !bars.text().isEmpty()));
+    if (deleteFails) {
+        QCOMPARE(bars.text(), QStringLiteral("Failed to move file to locked folder"));
+        QCOMPARE(bars.tone(), shell::MessageBarHost::Tone::Error);
+        QVERIFY(QFile::exists(list.at(playing)));
+        QCOMPARE(state->workingList(), list);
+        QTRY_VERIFY((run(0), m_manager->playing()));
+        QCOMPARE(m_manager->currentFile().value_or(QString()), list.at(playing));
+        QCOMPARE(m_manager->currentIndex(), playing);
+        QCOMPARE(m_manager->position(), qint64(42000));
+        storage::PrivateVaultStore::setInstance(nullptr);
+        return;
+    }
+    QCOMPARE(bars.text(), QStringLiteral("File securely moved to Locked Folder"));
+    QCOMPARE(bars.tone(), shell::MessageBarHost::Tone::Success);
+    QVERIFY(!QFile::exists(list.at(playing)));
+    QCOMPARE(vault.lockedFiles().size(), 1);
+    list.removeAt(playing);
+    QCOMPARE(state->workingList(), list);
+    if (nextPlaying < 0) {
+        QCOMPARE(closes.size(), 1);
+    } else {
+        QCOMPARE(closes.size(), 0);
+        QTRY_VERIFY((run(0), m_manager->playing()));
+        QCOMPARE(m_manager->currentFile().value_or(QString()), m_paths->audioDir() + QStringLiteral("/song%1.mp3").arg(nextPlaying));
+    }
+    bars.dismiss();
+    storage::PrivateVaultStore::setInstance(nullptr);
+}
+
+// The sheet's marks read the timer when it is made: off when none runs, none during a countdown,
+// end of track while that mode is on; the timed rows come from one catalog text.
+void AudioPlayerScreenTest::sleepTimerSheetMarks()
+{
+    audio::SleepTimerService &timer = audio::SleepTimerService::instance();
+    timer.cancel();
+    const auto marks = [] {
+        QList<bool> out;
+        library::SleepTimerSheetState sheet;
+        for (const QVariant &row : sheet.rows())
+            out.append(row.toMap().value(QStringLiteral("selected")).toBool());
+        return out;
+    };
+    {
+        library::SleepTimerSheetState sheet;
+        QStringList labels;
+        for (const QVariant &row : sheet.rows())
+            labels.append(row.toMap().value(QStringLiteral("label")).toString());
+        QCOMPARE(labels, (QStringList{QStringLiteral("Off"), QStringLiteral("5 min"), QStringLiteral("15 min"),
+                                      QStringLiteral("30 min"), QStringLiteral("45 min"), QStringLiteral("60 min"),
+                                      QStringLiteral("End of track")}));
+        sheet.choose(0); // harmless with nothing running
+    }
+    QCOMPARE(marks(), (QList<bool>{true, false, false, false, false, false, false}));
+    library::SleepTimerSheetState{}.choose(3);
+    QCOMPARE(timer.remainingMs(), qint64(30 * 60 * 1000));
+    QCOMPARE(marks(), (QList<bool>{false, false, false, false, false, false, false}));
+    library::SleepTimerSheetState running;
+    QCOMPARE(running.remainingText(), QStringLiteral("30:00"));
+    running.choose(6); // end of track replaces the countdown
+    QVERIFY(timer.endOfTrack());
+    QCOMPARE(timer.remainingMs(), qint64(-1));
+    QCOMPARE(marks(), (QList<bool>{false, false, false, false, false, false, true}));
+    running.choose(1);
+    QVERIFY(!timer.endOfTrack());
+    QCOMPARE(timer.remainingMs(), qint64(5 * 60 * 1000));
+    timer.cancel();
+}
+
+// The queue list: a row per entry, the playing one marked; a drop hands the engine the insertion
+// index and the playing row stays marked where it went; a tap plays the row.
+void AudioPlayerScreenTest::queueRowsFollowTheEngine()
+{
+    const QStringList files{file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3")), file(QStringLiteral("c.mp3"))};
+    library::PlayerQueueModel queue;
+    QAbstractItemModelTester tester(&queue, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(queue.countText(), QStringLiteral("Your queue is empty"));
+    m_manager->playPlaylist(files, 0);
+    run(0);
+    QCOMPARE(queue.count(), 3);
+    QCOMPARE(queue.countText(), QStringLiteral("Up next · 3"));
+    const auto current = [&] {
+        QList<bool> marks;
+        for (int row = 0; row < queue.rowCount(); ++row)
+            marks.append(queue.index(row).data(library::PlayerQueueModel::CurrentRole).toBool());
+        return marks;
+    };
+    QCOMPARE(current(), (QList<bool>{true, false, false}));
+    // The playing row dropped after the last: insertion index 3, counted before its removal.
+    queue.move(0, 3);
+    run(0);
+    QCOMPARE(m_manager->playlistSnapshot(), (QStringList{files.at(1), files.at(2), files.at(0)}));
+    QCOMPARE(current(), (QList<bool>{false, false, true}));
+    QCOMPARE(queue.index(2).data(library::PlayerQueueModel::TitleRole).toString(), QStringLiteral("a"));
+    queue.move(1, 1); // the same place: nothing
+    run(0);
+    QCOMPARE(m_manager->playlistSnapshot(), (QStringList{files.at(1), files.at(2), files.at(0)}));
+    queue.jumpTo(0);
+    run(0);
+    QCOMPARE(current(), (QList<bool>{true, false, false}));
+    QCOMPARE(m_manager->currentFile().value_or(QString()), files.at(1));
+}
+
+// The player's options sheet names the file, switches auto mix both ways, and leads to the queue.
+void AudioPlayerScreenTest::optionsSheetOpensTheQueue()
+{
+    const QString song = file(QStringLiteral("Band - Tune.mp3"));
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QQuickWindow window;
+    window.resize(800, 720);
+    QQmlComponent component(m_engine.get(), library::audioPlayerScreenPage());
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    std::unique_ptr<QObject> page(component.createWithInitialProperties(
+        {{QStringLiteral("file"), song}, {QStringLiteral("playlist"), QStringList{song}}, {QStringLiteral("initialIndex"), 0}}));
+    QVERIFY2(page, qPrintable(component.errorString()));
+    auto *item = qobject_cast<QQuickItem *>(page.get());
+    item->setParentItem(window.contentItem());
+    item->setSize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    run(0);
+    testsupport::click(&window, page->findChild<QQuickItem *>(QStringLiteral("optionsButton")));
+    QQuickItem *subject = nullptr;
+    QTRY_VERIFY((subject = testsupport::findItem(window.contentItem(), QStringLiteral("optionsSubject"))) && subject->isVisible());
+    QCOMPARE(subject->property("text").toString(), QStringLiteral("Band - Tune.mp3"));
+    QVERIFY(m_manager->autoMixEnabled());
+    QQuickItem *autoMixSwitch = testsupport::findItem(window.contentItem(), QStringLiteral("autoMixSwitch"));
+    testsupport::click(&window, testsupport::findItem(window.contentItem(), QStringLiteral("optionAutoMix")));
+    QTRY_VERIFY(!m_manager->autoMixEnabled());
+    QTRY_VERIFY(!autoMixSwitch->property("checked").toBool()); // the switch follows the engine
+    testsupport::click(&window, autoMixSwitch);
+    QTRY_VERIFY(m_manager->autoMixEnabled());
+    testsupport::click(&window, testsupport::findItem(window.contentItem(), QStringLiteral("optionQueue")));
+    QQuickItem *count = nullptr;
+    QTRY_VERIFY((count = testsupport::findItem(window.contentItem(), QStringLiteral("queueCount"))) && count->isVisible());
+    QCOMPARE(count->property("text").toString(), QStringLiteral("Up next · 1"));
+    QTRY_VERIFY(!subject->isVisible()); // the options sheet closed first
+    auto *queueSheet = page->findChild<QObject *>(QStringLiteral("queueSheet"));
+    QVERIFY(QMetaObject::invokeMethod(queueSheet, "close"));
+    QTRY_VERIFY(!queueSheet->property("visible").toBool());
+
+    // The sleep timer: a choice starts it and the action row shows what is left.
+    audio::SleepTimerService::instance().cancel();
+    testsupport::click(&window, page->findChild<QQuickItem *>(QStringLiteral("sleepTimerButton")));
+    QQuickItem *thirty = nullptr;
+    QTRY_VERIFY((thirty = testsupport::findItem(window.contentItem(), QStringLiteral("sleepOption3"))) && thirty->isVisible()
+                && thirty->width() > 0);
+    QTRY_VERIFY(page->findChild<QObject *>(QStringLiteral("sleepTimerSheet"))->property("opened").toBool());
+    QVERIFY(QMetaObject::invokeMethod(thirty, "clicked"));
+    QTRY_COMPARE(audio::SleepTimerService::instance().remainingMs(), qint64(30 * 60 * 1000));
+    QTRY_COMPARE(page->findChild<QQuickItem *>(QStringLiteral("sleepTimerRemaining"))->property("text").toString(),
+                 QStringLiteral("30:00"));
+    QTRY_VERIFY(!thirty->isVisible());
+    audio::SleepTimerService::instance().cancel();
 }
 
 QTEST_MAIN(AudioPlayerScreenTest)

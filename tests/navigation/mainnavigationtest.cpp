@@ -1,9 +1,11 @@
+#include "audio/fakeaudioengine.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
 #include "home/bgtheme.h"
 #include "home/homebackgroundnotifier.h"
+#include "library/miniplayerstate.h"
 #include "shell/sharedholders.h"
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
@@ -14,6 +16,7 @@
 #include "platform/sharesheet.h"
 #include "shell/appnavigator.h"
 #include "storage/storageservice.h"
+#include "support/quickitems.h"
 #include "support/testsupport.h"
 
 #include <QQmlComponent>
@@ -37,6 +40,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
 
 using namespace corvane;
 
@@ -49,9 +53,20 @@ private slots:
     void noticeTapAndFinishedDownload();
     void pagesAndTheStartPageLayout();
     void backgroundShowsWithoutRestart();
+    void homePillOverTheNavigation();
 };
 
 namespace {
+
+// The audio engine over scripted players, for the start screen's now-playing pill.
+struct Engine : testsupport::FakeAudioEngine {
+    Engine() { startEngine(QStringLiteral("mainnav-audio")); }
+    ~Engine() override { stopEngine(); }
+    using FakeAudioEngine::file;
+    using FakeAudioEngine::m_manager;
+    using FakeAudioEngine::main;
+    using FakeAudioEngine::run;
+};
 
 // The main navigation in a window, over the download queue, its notices and storage as the
 // composition root installs them for the download surfaces.
@@ -307,6 +322,60 @@ void MainNavigationTest::backgroundShowsWithoutRestart()
     QTRY_VERIFY(!s.find("navBgLayer")->isVisible());
     QTRY_VERIFY(!s.find("backgroundMediaLayer"));
     shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::HomeBackground, nullptr);
+}
+
+// Once an item is loaded the home pill shows over the start screen on its anchor slot; the screen
+// beside it stays usable, a tap on it opens the player on the playback, and closing it hides it
+// and its slot while the audio plays on.
+void MainNavigationTest::homePillOverTheNavigation()
+{
+    library::MiniPlayerLink::instance().setMainNavDismissed(false);
+    Engine audio;
+    Surfaces s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    QVERIFY(s.mount());
+    auto *navItem = qobject_cast<QQuickItem *>(s.nav.get());
+    QQuickItem *slot = s.find("miniPlayer");
+    QVERIFY(slot);
+    QCOMPARE(slot->height(), 0.0); // nothing loaded: no room reserved
+    QVERIFY(!s.find("homeAudioPill")->isVisible());
+
+    const QStringList files{audio.file(QStringLiteral("Alpha - One.mp3")), audio.file(QStringLiteral("b.mp3"))};
+    audio.m_manager->playPlaylist(files, 0);
+    audio.run(0);
+    QTRY_COMPARE(slot->height(), 96.0);
+    QQuickItem *pill = nullptr;
+    QTRY_VERIFY((pill = s.find("homeAudioPill")) && pill->isVisible() && pill->width() > 0);
+    QCOMPARE(testsupport::findItem(pill, QStringLiteral("pillTitle"))->property("text").toString(), QStringLiteral("Alpha One"));
+    // Its bottom edge 8 px above the slot's bottom, centred on it.
+    const QPointF slotBottom = slot->mapToItem(navItem, QPointF(slot->width() / 2, slot->height()));
+    const QPointF pillBottom = pill->mapToItem(navItem, QPointF(pill->width() / 2, pill->height()));
+    QTRY_COMPARE(pillBottom.y(), slotBottom.y() - 8);
+    QCOMPARE(pillBottom.x(), slotBottom.x());
+
+    // The layer lets a click outside the pill through to the screen below.
+    testsupport::click(&s.window, s.find("downloadsButton"));
+    QTRY_COMPARE(s.depth(), 2);
+    QVERIFY(QMetaObject::invokeMethod(s.stack->property("currentItem").value<QObject *>(), "closeRequested"));
+    QTRY_COMPARE(s.depth(), 1);
+    QTRY_VERIFY(!s.stack->property("busy").toBool()); // the closing screen has faded out
+
+    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
+    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    audio.main().clearCalls();
+    testsupport::click(&s.window, testsupport::findItem(pill, QStringLiteral("pillTitles")));
+    QTRY_COMPARE(pushes.size(), 1);
+    const QVariantMap props = pushes.at(0).at(1).toMap();
+    QCOMPARE(props.value(QStringLiteral("file")).toString(), files.at(0));
+    QCOMPARE(props.value(QStringLiteral("playlist")).toStringList(), files);
+    QCOMPARE(props.value(QStringLiteral("initialIndex")).toInt(), 0);
+    QCOMPARE(audio.main().calls(), QStringList());
+
+    testsupport::click(&s.window, testsupport::findItem(pill, QStringLiteral("pillClose")));
+    QTRY_VERIFY(!pill->isVisible());
+    QTRY_COMPARE(slot->height(), 0.0);
+    QVERIFY(audio.m_manager->playing());
+    library::MiniPlayerLink::instance().setMainNavDismissed(false);
 }
 
 QTEST_MAIN(MainNavigationTest)

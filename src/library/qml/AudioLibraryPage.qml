@@ -507,12 +507,13 @@ Page {
             accent: page.accent
             dark: page.dark
         }
-        // The mini player has its own issue; its place is kept here, out of the split layout.
-        Item {
+        // The mini player, left out of the split layout (its side panel shows what plays).
+        MiniPlayer {
             objectName: "miniPlayerSlot"
             visible: !lib.useSplitLibraryLayout
             width: parent.width
-            height: 0
+            hasBarBelow: true
+            dark: page.dark
         }
         RowLayout {
             objectName: "libraryBottomNav"
@@ -557,6 +558,18 @@ Page {
     }
 
 
+
+    LibrarySearchSheet {
+        id: searchSheet
+        page: lib
+        offlineFiles: lib.allFiles
+        accent: page.accent
+        dark: page.dark
+    }
+    Connections {
+        target: lib
+        function onLibrarySearchRequested() { searchSheet.open() }
+    }
 
     Dialog {
         id: deleteDialog

@@ -42,6 +42,51 @@ Page {
 
     background: Rectangle { color: page.dark ? "black" : "#FAFAFA" }
 
+    // The shown position, interpolated between the engine's position events.
+    SmoothProgressState { id: smooth }
+    FrameAnimation {
+        running: smooth.running && page.visible
+        onTriggered: smooth.tick()
+    }
+    function clampSeek(ms) {
+        const whole = Math.max(0, Math.round(ms))
+        return player.durationMs > 0 ? Math.min(whole, player.durationMs) : whole
+    }
+
+    // The sleep timer as it runs, for the action row.
+    SleepTimerSheetState { id: sleepTimer }
+    SleepTimerSheet {
+        id: sleepSheet
+        accent: page.accent
+    }
+    QueueSheet {
+        id: queueSheet
+        accent: page.accent
+        dark: page.dark
+    }
+    PlayerOptionsSheet {
+        id: optionsSheet
+        player: player
+        accent: page.accent
+        dark: page.dark
+        onQueueRequested: queueSheet.open()
+    }
+    Connections {
+        target: player
+        function onCloseRequested() { page.closeRequested() }
+    }
+    // A move to the locked folder under way.
+    Popup {
+        objectName: "movingDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: player.moving
+        background: Rectangle { radius: 16; color: page.dark ? "#222222" : "white" }
+        contentItem: BusyIndicator { running: true; palette.dark: page.appAccent }
+    }
+
     BloomBackdrop {
         anchors.fill: parent
         anchors.topMargin: -page.header.height
@@ -100,7 +145,7 @@ Page {
                 objectName: "optionsButton"
                 codePoint: 0xe5d4 // more_vert
                 color: page.foreground
-                onTapped: player.openOptionsSheet()
+                onTapped: optionsSheet.open()
             }
         }
     }
@@ -208,7 +253,7 @@ Page {
                         property real startY
                         property double startTime
                         onPressed: mouse => { startX = mouse.x; startY = mouse.y; startTime = Date.now() }
-                        onPressAndHold: player.openOptionsSheet()
+                        onPressAndHold: optionsSheet.open()
                         onReleased: mouse => {
                             const seconds = Math.max(0.001, (Date.now() - startTime) / 1000)
                             const vx = (mouse.x - startX) / seconds
@@ -307,15 +352,26 @@ Page {
                     implicitHeight: 48
                     OnStateIndicator {
                         anchors.centerIn: parent
-                        on: false
+                        on: sleepTimer.active
                         color: page.accent
                         CtrlBtn {
+                            objectName: "sleepTimerButton"
                             codePoint: 0xef44 // bedtime
-                            outlined: true
-                            color: page.dimmed(0.5)
+                            outlined: !sleepTimer.active
+                            color: sleepTimer.active ? page.accent : page.dimmed(0.5)
                             toolTip: page.chrome("sleep_timer")
-                            onTapped: player.openSleepTimerSheet()
+                            onTapped: sleepSheet.open()
                         }
+                    }
+                    Label {
+                        objectName: "sleepTimerRemaining"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.top: parent.bottom
+                        anchors.topMargin: -6
+                        visible: text.length > 0
+                        text: sleepTimer.remainingText
+                        font.pixelSize: 10
+                        color: page.accent
                     }
                 }
                 CtrlBtn {
@@ -327,26 +383,31 @@ Page {
                 }
             }
 
-            // The seek area: the position, what has been chosen while dragging, and both times.
-            Slider {
+            // The seek area: the waveform over the smoothed position, and both times.
+            WaveformSeekBar {
                 id: seekBar
                 objectName: "seekBar"
                 Layout.fillWidth: true
-                from: 0
-                to: Math.max(1, player.durationMs)
-                palette.highlight: page.accent
-                Binding on value {
-                    when: !seekBar.pressed
-                    value: player.positionMs
+                seedPath: player.currentFile
+                positionMs: smooth.positionMs
+                durationMs: Math.max(0, player.durationMs)
+                accent: page.accent
+                dark: page.dark
+                playing: player.playing
+                busy: player.busy
+                onPreviewed: ms => smooth.setPositionImmediately(page.clampSeek(ms))
+                onSeekRequested: ms => {
+                    const target = page.clampSeek(ms)
+                    smooth.setPositionImmediately(target)
+                    player.seekTo(target)
                 }
-                onPressedChanged: if (!pressed) player.seekTo(Math.round(value))
             }
             RowLayout {
                 Layout.fillWidth: true
                 LayoutMirroring.enabled: false
                 Label {
                     objectName: "positionLabel"
-                    text: PlayerLook.formatTime(seekBar.pressed ? seekBar.value : player.positionMs)
+                    text: PlayerLook.formatTime(smooth.positionMs)
                     color: page.dimmed(0.6)
                 }
                 Item { Layout.fillWidth: true }

@@ -25,6 +25,12 @@ Page {
 
     background: Rectangle { color: page.dark ? "#101010" : "#FAFAFA" }
 
+    footer: MiniPlayer {
+        objectName: "playlistMiniPlayer"
+        hasBarBelow: false
+        dark: page.dark
+    }
+
     header: ToolBar {
         topPadding: Insets.top
         background: Item {}

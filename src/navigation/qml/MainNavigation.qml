@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Corvane.Downloadsui
 import Corvane.Home
 import Corvane.I18n
+import Corvane.Library
 import Corvane.Navigation
 import Corvane.Shell
 
@@ -221,6 +222,15 @@ Item {
             Accessible.name: Catalog.text("settings", "page_title_settings")
             contentItem: GlyphIcon { glyph: PlatformGlyphs.settings; size: 22; color: "#8e8e93" }
             onClicked: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
+        }
+
+        // The home audio pill, over the whole shell; it follows the start page's anchor slot.
+        MiniPlayerDragLayer {
+            anchors.fill: parent
+            dark: root.dark
+            accent: ThemeColorService.accent
+            // The pages' scroll moves the start page's slot.
+            anchorShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
         }
     }
 

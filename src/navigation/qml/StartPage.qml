@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
+import Corvane.Library
 import Corvane.Navigation
 import Corvane.Shell
 
@@ -37,7 +38,7 @@ Page {
         id: body
         objectName: "startBody"
         anchors.top: topSearchSlot.bottom
-        anchors.bottom: dots.top
+        anchors.bottom: page.nav.bottomLayout ? dots.top : miniPlayer.top
         width: parent.width
         clip: true
         contentWidth: width
@@ -126,9 +127,22 @@ Page {
         }
     }
 
+    // The now-playing anchor slot (nothing while nothing has been loaded); the home pill of the
+    // navigation's drag layer sits on it. Above the dots, or under them in the bottom layout.
+    MiniPlayer {
+        id: miniPlayer
+        width: parent.width
+        anchors.bottom: page.nav.bottomLayout ? bottomSearchPanel.top : dots.top
+        anchors.bottomMargin: page.nav.bottomLayout ? 0 : 8
+        hasBarBelow: true
+        inMainNavigation: true
+        anchorOnly: true
+        dark: page.dark
+    }
+
     PageDots {
         id: dots
-        anchors.bottom: bottomSearchPanel.visible ? bottomSearchPanel.top : parent.bottom
+        anchors.bottom: page.nav.bottomLayout ? miniPlayer.top : parent.bottom
         anchors.bottomMargin: 8
         anchors.horizontalCenter: parent.horizontalCenter
         position: page.pagePosition

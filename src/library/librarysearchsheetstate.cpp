@@ -1,0 +1,329 @@
+#include "library/librarysearchsheetstate.h"
+
+#include "i18n/mediastrings.h"
+#include "library/audiolibrarypagestate.h"
+#include "library/logging.h"
+#include "library/onlinesearchhistory.h"
+#include "platform/prefsstore.h"
+
+#include <QRegularExpression>
+
+namespace corvane::library {
+
+namespace {
+
+LibrarySearchSheetState::OnlineMusic &installedMusic()
+{
+    static LibrarySearchSheetState::OnlineMusic music;
+    return music;
+}
+
+const QStringList kSuggestionSuffixes{QStringLiteral("official audio"), QStringLiteral("lyrics"), QStringLiteral("live"),
+                                      QStringLiteral("remix"), QStringLiteral("playlist"), QStringLiteral("album")};
+
+} // namespace
+
+LibraryTrack trackFromYouTubeSearchResult(const audio::YouTubeMusicSearchResult &result)
+{
+    return LibraryTrack::youtube(result.videoId, result.title, result.author, result.thumbnailUrl, result.durationMs);
+}
+
+void LibrarySearchSheetState::setOnlineMusic(OnlineMusic music) { installedMusic() = std::move(music); }
+
+LibrarySearchSheetState::OnlineMusic LibrarySearchSheetState::onlineMusic()
+{
+    OnlineMusic music = installedMusic();
+    if (!music.search)
+        music.search = [](QString query) { return audio::AudioUrlService::instance().searchYouTubeMusic(std::move(query)); };
+    if (!music.radio)
+        music.radio = [](QHash<QString, double> affinity, QString artist, QString title, QString seed) {
+            return audio::AudioUrlService::instance().searchYouTubeMusicRadio(std::move(affinity), std::move(artist),
+                                                                             std::move(title), std::move(seed));
+        };
+    if (!music.warm)
+        music.warm = [](QStringList links) {
+            [](QStringList links) -> QCoro::Task<void> {
+                try {
+                    co_await audio::AudioUrlService::instance().warm(std::move(links));
+                } catch (...) {
+                }
+            }(std::move(links));
+        };
+    return music;
+}
+
+LibrarySearchSheetState::LibrarySearchSheetState(QObject *parent)
+    : QObject(parent)
+{
+    loadRecentQueries();
+}
+
+LibrarySearchSheetState::~LibrarySearchSheetState()
+{
+    *m_alive = false;
+    m_debounce.cancel();
+}
+
+platform::PrefsStore &LibrarySearchSheetState::prefs() const { return platform::PrefsStore::instance(); }
+
+void LibrarySearchSheetState::reset()
+{
+    // Answers still on their way belong to the earlier opening.
+    *m_alive = false;
+    m_alive = std::make_shared<bool>(true);
+    m_debounce.cancel();
+    m_mode = Online;
+    m_text.clear();
+    m_loading = false;
+    m_error.reset();
+    m_lastOnlineQuery.clear();
+    m_results.clear();
+    loadRecentQueries();
+}
+
+void LibrarySearchSheetState::setPage(AudioLibraryPageState *page)
+{
+    if (m_page == page)
+        return;
+    m_page = page;
+    emit pageChanged();
+}
+
+void LibrarySearchSheetState::setOfflineFiles(const QStringList &files)
+{
+    if (m_offlineFiles == files)
+        return;
+    m_offlineFiles = files;
+    emit changed();
+}
+
+QCoro::Task<void> LibrarySearchSheetState::loadRecentQueries()
+{
+    m_recentQueries = OnlineSearchHistory::read(prefs());
+    emit changed();
+    co_return;
+}
+
+QVariantList LibrarySearchSheetState::resultRows() const
+{
+    QVariantList rows;
+    for (const audio::YouTubeMusicSearchResult &hit : m_results)
+        rows.append(QVariantMap{{QStringLiteral("title"), hit.title},
+                                {QStringLiteral("artist"), hit.author},
+                                {QStringLiteral("thumbnail"), hit.thumbnailUrl.value_or(QString())},
+                                {QStringLiteral("durationMs"), hit.durationMs.value_or(0)}});
+    return rows;
+}
+
+void LibrarySearchSheetState::edit(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    if (m_mode == Online)
+        queueOnlineSearch();
+    emit changed();
+}
+
+void LibrarySearchSheetState::submit()
+{
+    if (m_mode != Online) {
+        emit changed();
+        return;
+    }
+    m_debounce.cancel();
+    startOnlineSearch();
+}
+
+void LibrarySearchSheetState::queueOnlineSearch()
+{
+    m_debounce.cancel();
+    if (m_text.trimmed().size() >= 2) {
+        m_debounce = platform::Clock::instance().singleShot(kDebounceMs, this, [this] { startOnlineSearch(); });
+        return;
+    }
+    m_loading = false;
+    m_error.reset();
+    m_results.clear();
+    m_lastOnlineQuery.clear();
+    emit changed();
+}
+
+QCoro::Task<void> LibrarySearchSheetState::runOnlineSearch()
+{
+    const QString q = m_text.trimmed();
+    if (q.size() < 2 || (q == m_lastOnlineQuery && !m_results.isEmpty()))
+        co_return;
+    const int s = ++m_searchSeq;
+    m_loading = true;
+    m_error.reset();
+    m_lastOnlineQuery = q;
+    emit changed();
+    const std::shared_ptr<bool> alive = m_alive;
+    const OnlineMusic music = onlineMusic();
+    QList<audio::YouTubeMusicSearchResult> hits;
+    std::optional<QString> failure;
+    try {
+        auto searching = music.search(q);
+        hits = co_await searching;
+    } catch (const audio::YouTubeExtractionException &) {
+        failure = i18n::AudioPlayerStrings::get(QStringLiteral("youtube_unavailable"));
+    } catch (const std::exception &) {
+        failure = i18n::AudioPlayerChromeStrings::get(QStringLiteral("online_search_error"));
+    }
+    // The sheet is gone, a newer search started, or the text changed since.
+    if (!*alive || m_searchSeq != s)
+        co_return;
+    if (failure) {
+        m_loading = false;
+        m_error = failure;
+        emit changed();
+        co_return;
+    }
+    if (m_text.trimmed() != q)
+        co_return;
+    m_results = hits;
+    m_loading = false;
+    emit changed();
+    QStringList links;
+    for (const audio::YouTubeMusicSearchResult &hit : std::as_const(hits))
+        links.append(hit.watchUrl);
+    music.warm(links);
+    if (hits.isEmpty())
+        co_return;
+    OnlineSearchHistory::push(prefs(), q);
+    QStringList recent{q};
+    for (const QString &entry : std::as_const(m_recentQueries)) {
+        if (recent.size() >= OnlineSearchHistory::kMaxEntries)
+            break;
+        if (entry.compare(q, Qt::CaseInsensitive) != 0)
+            recent.append(entry);
+    }
+    m_recentQueries = recent;
+    emit changed();
+}
+
+void LibrarySearchSheetState::setMode(int mode)
+{
+    if (mode == m_mode || (mode != Online && mode != Offline))
+        return;
+    m_mode = mode;
+    m_error.reset();
+    if (m_mode == Online && m_text.trimmed().size() >= 2)
+        queueOnlineSearch();
+    emit changed();
+}
+
+void LibrarySearchSheetState::runRecentQuery(const QString &query)
+{
+    m_text = query;
+    if (m_mode != Online) {
+        m_mode = Online;
+        m_error.reset();
+    }
+    emit changed();
+    m_debounce.cancel();
+    startOnlineSearch();
+}
+
+void LibrarySearchSheetState::removeRecentQuery(const QString &query)
+{
+    OnlineSearchHistory::removeOne(prefs(), query);
+    m_recentQueries.removeAll(query);
+    emit changed();
+}
+
+void LibrarySearchSheetState::clearRecentQueries()
+{
+    OnlineSearchHistory::clear(prefs());
+    m_recentQueries.clear();
+    emit changed();
+}
+
+QStringList LibrarySearchSheetState::typeAheadSuggestions() const
+{
+    const QString q = m_text.trimmed();
+    if (m_mode != Online || q.size() < 2)
+        return {};
+    const QString lower = q.toLower();
+    QSet<QString> seen{lower};
+    QStringList out;
+    for (const QString &entry : m_recentQueries) {
+        const QString key = entry.toLower();
+        if (key.contains(lower) && !seen.contains(key)) {
+            seen.insert(key);
+            out.append(entry);
+        }
+        if (out.size() >= 4)
+            break;
+    }
+    for (const QString &suffix : kSuggestionSuffixes) {
+        if (out.size() >= 8)
+            break;
+        const QString candidate = q + QLatin1Char(' ') + suffix;
+        if (!seen.contains(candidate.toLower())) {
+            seen.insert(candidate.toLower());
+            out.append(candidate);
+        }
+    }
+    return out;
+}
+
+QString LibrarySearchSheetState::offlineSearchText(const QString &path)
+{
+    const QString lower = path.toLower();
+    return lower.split(QLatin1Char('\\')).last() + QLatin1Char(' ') + lower;
+}
+
+QStringList LibrarySearchSheetState::offlineMatches() const
+{
+    const QString q = m_text.trimmed().toLower();
+    if (q.isEmpty())
+        return {};
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList words = q.split(space, Qt::SkipEmptyParts);
+    QStringList out;
+    for (const QString &file : m_offlineFiles) {
+        const QString text = offlineSearchText(file);
+        if (std::all_of(words.begin(), words.end(), [&](const QString &word) { return text.contains(word); }))
+            out.append(file);
+    }
+    return out;
+}
+
+QList<LibraryTrack> LibrarySearchSheetState::onlineVisibleTracks() const
+{
+    QList<LibraryTrack> tracks;
+    for (const audio::YouTubeMusicSearchResult &hit : m_results)
+        tracks.append(trackFromYouTubeSearchResult(hit));
+    return tracks;
+}
+
+void LibrarySearchSheetState::playHit(int index)
+{
+    const QList<LibraryTrack> tracks = onlineVisibleTracks();
+    if (tracks.isEmpty() || !m_page)
+        return;
+    m_page->playOnlineSearchTracks(tracks, qBound(0, index, int(tracks.size()) - 1));
+}
+
+void LibrarySearchSheetState::addHitToPlaylist(int index)
+{
+    if (m_page && index >= 0 && index < m_results.size())
+        m_page->showSearchTrackPlaylistPicker(trackFromYouTubeSearchResult(m_results.at(index)));
+}
+
+void LibrarySearchSheetState::addHitOffline(int index)
+{
+    if (m_page && index >= 0 && index < m_results.size())
+        m_page->addSearchTrackOffline(trackFromYouTubeSearchResult(m_results.at(index)));
+}
+
+void LibrarySearchSheetState::playOffline(int index)
+{
+    const QStringList matches = offlineMatches();
+    if (m_page && index >= 0 && index < matches.size())
+        m_page->openPlayerOn(matches, index);
+}
+
+} // namespace corvane::library

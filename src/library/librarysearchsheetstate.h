@@ -1,0 +1,131 @@
+#pragma once
+
+#include "audio/audiourlservice.h"
+#include "library/librarytrack.h"
+#include "platform/clock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace corvane::platform {
+class PrefsStore;
+}
+
+namespace corvane::library {
+
+class AudioLibraryPageState;
+
+// The library track of a music hit: a video-site track of the hit's id, title, author, thumbnail
+// and length.
+LibraryTrack trackFromYouTubeSearchResult(const audio::YouTubeMusicSearchResult &result);
+
+// The library's search sheet: online, a music search on the video site with type-ahead
+// suggestions and the recent queries; offline, a live filter over the page's files. The latest
+// search started wins; a late answer to an older query is dropped. What to play, save or add
+// goes to the library page that opened the sheet.
+class LibrarySearchSheetState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AudioLibraryPageState *page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(QStringList offlineFiles READ offlineFiles WRITE setOfflineFiles NOTIFY changed)
+    Q_PROPERTY(int mode READ mode WRITE setMode NOTIFY changed)
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    // Rows {title, artist, thumbnail, durationMs} of the accepted hits.
+    Q_PROPERTY(QVariantList results READ resultRows NOTIFY changed)
+    Q_PROPERTY(int resultCount READ resultCount NOTIFY changed)
+    Q_PROPERTY(QStringList recentQueries READ recentQueries NOTIFY changed)
+    Q_PROPERTY(QStringList suggestions READ typeAheadSuggestions NOTIFY changed)
+    Q_PROPERTY(QStringList offlineMatches READ offlineMatches NOTIFY changed)
+public:
+    enum Mode { Offline, Online };
+    Q_ENUM(Mode)
+    static constexpr qint64 kDebounceMs = 430;
+
+    // The music search and the radio every sheet and the page use: the audio link service's,
+    // unless a test sets its own.
+    struct OnlineMusic {
+        std::function<QCoro::Task<QList<audio::YouTubeMusicSearchResult>>(QString query)> search;
+        std::function<QCoro::Task<QList<audio::YouTubeMusicSearchResult>>(QHash<QString, double> affinity, QString artist,
+                                                                          QString title, QString seedVideoId)>
+            radio;
+        std::function<void(QStringList watchUrls)> warm;
+    };
+    static void setOnlineMusic(OnlineMusic music);
+    static OnlineMusic onlineMusic();
+
+    explicit LibrarySearchSheetState(QObject *parent = nullptr);
+    ~LibrarySearchSheetState() override;
+
+    AudioLibraryPageState *page() const { return m_page; }
+    void setPage(AudioLibraryPageState *page);
+    QStringList offlineFiles() const { return m_offlineFiles; }
+    void setOfflineFiles(const QStringList &files);
+    int mode() const { return m_mode; }
+    void setMode(int mode);
+    QString text() const { return m_text; }
+    bool loading() const { return m_loading; }
+    QString error() const { return m_error.value_or(QString()); }
+    QVariantList resultRows() const;
+    int resultCount() const { return int(m_results.size()); }
+    QStringList recentQueries() const { return m_recentQueries; }
+    int searchSeq() const { return m_searchSeq; }
+
+    // Back to a new sheet's values (online, empty, no hits), the recent queries read again.
+    Q_INVOKABLE void reset();
+    // An edit of the field.
+    Q_INVOKABLE void edit(const QString &text);
+    // The keyboard's action, or the field's search button.
+    Q_INVOKABLE void submit();
+    Q_INVOKABLE void runRecentQuery(const QString &query);
+    Q_INVOKABLE void removeRecentQuery(const QString &query);
+    Q_INVOKABLE void clearRecentQueries();
+    // A hit's play: the hits as tracks to the page, from this one (the view closes itself first).
+    Q_INVOKABLE void playHit(int index);
+    Q_INVOKABLE void addHitToPlaylist(int index);
+    Q_INVOKABLE void addHitOffline(int index);
+    // An offline match: the matches to the player, from this one.
+    Q_INVOKABLE void playOffline(int index);
+
+    QStringList typeAheadSuggestions() const;
+    QStringList offlineMatches() const;
+    static QString offlineSearchText(const QString &path);
+    QList<LibraryTrack> onlineVisibleTracks() const;
+
+    QCoro::Task<void> runOnlineSearch();
+    QCoro::Task<void> loadRecentQueries();
+
+signals:
+    void pageChanged();
+    void changed();
+
+private:
+    void queueOnlineSearch();
+    void startOnlineSearch() { runOnlineSearch(); }
+    platform::PrefsStore &prefs() const;
+
+    QPointer<AudioLibraryPageState> m_page;
+    QStringList m_offlineFiles;
+    int m_mode = Online;
+    QString m_text;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    QString m_lastOnlineQuery;
+    int m_searchSeq = 0;
+    platform::TimerHandle m_debounce;
+    QList<audio::YouTubeMusicSearchResult> m_results;
+    QStringList m_recentQueries;
+    // Continuations check it: the sheet may be gone when a search answers.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace corvane::library

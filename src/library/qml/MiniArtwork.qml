@@ -1,0 +1,63 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.Library
+
+// The 40 by 40 artwork of the now-playing bars: the item's picture, else the app's logo on a faint
+// square (a music note when the logo fails), with a busy overlay while the engine is busy.
+Item {
+    id: art
+    property string source: ""
+    property bool dark: true
+    property bool busy: false
+    implicitWidth: 40
+    implicitHeight: 40
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        visible: picture.status !== Image.Ready
+        color: art.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+        Image {
+            id: logo
+            anchors.fill: parent
+            anchors.margins: 6
+            fillMode: Image.PreserveAspectFit
+            source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+        }
+        PlayerIcon {
+            anchors.centerIn: parent
+            visible: logo.status === Image.Error
+            codePoint: 0xe405 // music_note
+            size: 22
+            color: art.dark ? Qt.rgba(1, 1, 1, 0.45) : Qt.rgba(0, 0, 0, 0.4)
+        }
+    }
+    Image {
+        id: picture
+        objectName: "miniArtworkImage"
+        anchors.fill: parent
+        source: art.source
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        sourceSize.width: 80
+        sourceSize.height: 80
+        visible: status === Image.Ready
+    }
+    Rectangle {
+        objectName: "miniArtworkBusy"
+        anchors.fill: parent
+        radius: 6
+        color: Qt.rgba(0, 0, 0, 0.4)
+        opacity: art.busy ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 180 } }
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 18
+            height: 18
+            running: art.busy
+            palette.dark: "white"
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#include "library/sleeptimersheetstate.h"
+
+#include "audio/audiomanager.h"
+#include "audio/sleeptimerservice.h"
+#include "i18n/mediastrings.h"
+#include "library/logging.h"
+
+#include <QVariantMap>
+
+namespace corvane::library {
+
+namespace {
+
+QVariantMap row(const QString &label, int icon, bool selected)
+{
+    return {{QStringLiteral("label"), label}, {QStringLiteral("icon"), icon}, {QStringLiteral("selected"), selected}};
+}
+
+} // namespace
+
+SleepTimerSheetState::SleepTimerSheetState(QObject *parent)
+    : QObject(parent)
+{
+    refresh();
+    const audio::SleepTimerService &timer = audio::SleepTimerService::instance();
+    connect(&timer, &audio::SleepTimerService::activeChanged, this, &SleepTimerSheetState::timerChanged);
+    connect(&timer, &audio::SleepTimerService::remainingChanged, this, &SleepTimerSheetState::timerChanged);
+}
+
+void SleepTimerSheetState::refresh()
+{
+    const audio::SleepTimerService &timer = audio::SleepTimerService::instance();
+    m_rows.clear();
+    const auto text = [](const char *key) { return i18n::AudioPlayerChromeStrings::get(QString::fromLatin1(key)); };
+    m_rows.append(row(text("sleep_timer_off"), 0xe51b /* timer_off */, !timer.isActive()));
+    // A running countdown marks none of them.
+    for (int minutes : kPresetMinutes)
+        m_rows.append(row(text("sleep_timer_min").replace(QStringLiteral("{n}"), QString::number(minutes)), 0xe192 /* schedule */,
+                          false));
+    m_rows.append(row(text("sleep_timer_end_of_track"), 0xe405 /* music_note */, timer.endOfTrack()));
+    emit rowsChanged();
+}
+
+bool SleepTimerSheetState::active() const { return audio::SleepTimerService::instance().isActive(); }
+
+QString SleepTimerSheetState::remainingText() const
+{
+    const std::optional<qint64> left = audio::SleepTimerService::instance().remaining();
+    if (!left)
+        return {};
+    const qint64 seconds = (std::max<qint64>(0, *left) + 999) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void SleepTimerSheetState::choose(int row)
+{
+    audio::SleepTimerService &timer = audio::SleepTimerService::instance();
+    if (row == 0) {
+        timer.cancel();
+    } else if (row >= 1 && row <= int(std::size(kPresetMinutes))) {
+        timer.start(qint64(kPresetMinutes[row - 1]) * 60 * 1000);
+    } else if (row == int(std::size(kPresetMinutes)) + 1) {
+        // The end-of-track watch needs the engine.
+        if (audio::AudioManager::exists())
+            timer.startEndOfTrack();
+        else
+            qCWarning(lcLibrary) << "no audio engine for the end-of-track timer";
+    }
+}
+
+} // namespace corvane::library

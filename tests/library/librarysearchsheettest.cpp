@@ -1,0 +1,306 @@
+#include "audio/fakeaudioengine.h"
+#include "library/audiolibrarypagestate.h"
+#include "library/librarysearchsheetstate.h"
+#include "library/onlinesearchhistory.h"
+#include "platform/clockwait.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace corvane;
+using audio::YouTubeMusicSearchResult;
+using library::LibrarySearchSheetState;
+using library::LibraryTrack;
+
+namespace {
+
+YouTubeMusicSearchResult hit(const QString &id)
+{
+    return {id, QStringLiteral("Song ") + id, QStringLiteral("Artist"), QStringLiteral("https://video.test/watch?v=") + id,
+            std::nullopt, 200000};
+}
+
+} // namespace
+
+// The library's search sheet over a scripted music search in virtual time, and the page's online
+// play: the seed alone, then its radio.
+class LibrarySearchSheetTest : public QObject, private testsupport::FakeAudioEngine {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void typingSearchesAfterThePause();
+    void shownQueryIsNotFetchedAgain();
+    void lateAnswerIsDropped();
+    void failureKeepsTheHits();
+    void failureWithoutHitsShowsTheError_data();
+    void failureWithoutHitsShowsTheError();
+    void suggestions();
+    void offlineMatchesEveryWord();
+    void hitsBecomeRecentQueries();
+    void radioFollowsTheSeed_data();
+    void radioFollowsTheSeed();
+
+private:
+    void customize(audio::AudioManager::Services &services) override;
+    // Answers the oldest pending search for query: its hits, or a failure.
+    void answer(const QString &query, bool ok = true);
+
+    struct Pending {
+        QString query;
+        platform::Completion<int> done;
+    };
+    QList<Pending> m_pending;
+    QStringList m_queries;
+    QHash<QString, QList<YouTubeMusicSearchResult>> m_hits;
+    QList<YouTubeMusicSearchResult> m_radio;
+    bool m_extractionFailure = false;
+    int m_radioCalls = 0;
+    std::optional<platform::Completion<int>> m_radioGate;
+};
+
+void LibrarySearchSheetTest::customize(audio::AudioManager::Services &services)
+{
+    services.resolve = [](const QString &link) -> QCoro::Task<audio::ResolvedAudio> {
+        co_return audio::ResolvedAudio{QStringLiteral("https://cdn.test/a.m4a"), link, QStringLiteral("Song"),
+                                       QStringLiteral("Artist"), std::nullopt, true, 200000};
+    };
+}
+
+void LibrarySearchSheetTest::init()
+{
+    startEngine(QStringLiteral("librarysearch"));
+    platform::PrefsStore::setInstance(m_prefs.get());
+    m_pending.clear();
+    m_queries.clear();
+    m_hits.clear();
+    m_radio.clear();
+    m_radioCalls = 0;
+    m_extractionFailure = false;
+    m_radioGate.reset();
+    LibrarySearchSheetState::setOnlineMusic({
+        .search = [this](QString query) -> QCoro::Task<QList<YouTubeMusicSearchResult>> {
+            m_queries.append(query);
+            platform::Completion<int> done;
+            m_pending.append({query, done});
+            auto wait = done.wait();
+            const int ok = co_await wait;
+            if (!ok) {
+                if (m_extractionFailure)
+                    throw audio::YouTubeExtractionException(QStringLiteral("down"));
+                throw std::runtime_error("offline");
+            }
+            co_return m_hits.value(query);
+        },
+        .radio = [this](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<YouTubeMusicSearchResult>> {
+            ++m_radioCalls;
+            if (m_radioGate) {
+                auto wait = m_radioGate->wait();
+                co_await wait;
+            }
+            co_return m_radio;
+        },
+        .warm = [](QStringList) {},
+    });
+}
+
+void LibrarySearchSheetTest::cleanup()
+{
+    LibrarySearchSheetState::setOnlineMusic({});
+    platform::PrefsStore::setInstance(nullptr);
+    stopEngine();
+}
+
+void LibrarySearchSheetTest::answer(const QString &query, bool ok)
+{
+    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        if (m_pending.at(i).query == query) {
+            platform::Completion<int> done = m_pending.takeAt(i).done;
+            done.complete(ok ? 1 : 0);
+            return;
+        }
+    }
+    QFAIL("no such search pending");
+}
+
+void LibrarySearchSheetTest::typingSearchesAfterThePause()
+{
+    LibrarySearchSheetState sheet;
+    sheet.edit(QStringLiteral("a"));
+    run(2000);
+    QCOMPARE(m_queries, QStringList()); // one character sends nothing
+    QVERIFY(sheet.typeAheadSuggestions().isEmpty());
+    sheet.edit(QStringLiteral("ab"));
+    run(200);
+    sheet.edit(QStringLiteral("abba"));
+    run(429);
+    QCOMPARE(m_queries, QStringList());
+    run(1);
+    QCOMPARE(m_queries, QStringList{QStringLiteral("abba")});
+    QVERIFY(sheet.loading());
+}
+
+void LibrarySearchSheetTest::shownQueryIsNotFetchedAgain()
+{
+    m_hits.insert(QStringLiteral("abba"), {hit(QStringLiteral("a1")), hit(QStringLiteral("a2"))});
+    LibrarySearchSheetState sheet;
+    sheet.edit(QStringLiteral("abba"));
+    sheet.submit();
+    answer(QStringLiteral("abba"));
+    QCOMPARE(sheet.resultCount(), 2);
+    QVERIFY(!sheet.loading());
+    sheet.submit();
+    sheet.runRecentQuery(QStringLiteral("abba"));
+    sheet.setMode(LibrarySearchSheetState::Offline);
+    sheet.setMode(LibrarySearchSheetState::Online); // held hits of an unchanged text
+    run(1000);
+    QCOMPARE(m_queries, QStringList{QStringLiteral("abba")});
+    QCOMPARE(sheet.resultCount(), 2);
+}
+
+void LibrarySearchSheetTest::lateAnswerIsDropped()
+{
+    m_hits.insert(QStringLiteral("abba"), {hit(QStringLiteral("old"))});
+    m_hits.insert(QStringLiteral("queen"), {hit(QStringLiteral("q1")), hit(QStringLiteral("q2"))});
+    LibrarySearchSheetState sheet;
+    sheet.edit(QStringLiteral("abba"));
+    sheet.submit();
+    sheet.edit(QStringLiteral("queen"));
+    sheet.submit();
+    answer(QStringLiteral("queen"));
+    answer(QStringLiteral("abba")); // the older query answers last
+    QCOMPARE(sheet.resultCount(), 2);
+    QCOMPARE(sheet.onlineVisibleTracks().first().ref, QStringLiteral("q1"));
+    QVERIFY(!sheet.loading());
+}
+
+void LibrarySearchSheetTest::failureKeepsTheHits()
+{
+    m_hits.insert(QStringLiteral("abba"), {hit(QStringLiteral("a1"))});
+    LibrarySearchSheetState sheet;
+    sheet.edit(QStringLiteral("abba"));
+    sheet.submit();
+    answer(QStringLiteral("abba"));
+    sheet.edit(QStringLiteral("abba gold"));
+    sheet.submit();
+    answer(QStringLiteral("abba gold"), false);
+    QCOMPARE(sheet.resultCount(), 1);
+    QVERIFY(!sheet.loading());
+}
+
+void LibrarySearchSheetTest::failureWithoutHitsShowsTheError_data()
+{
+    QTest::addColumn<bool>("extraction");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("connection") << false << QStringLiteral("Search failed. Check your connection and try again.");
+    QTest::addRow("the video site") << true << QStringLiteral("YouTube is temporarily unavailable. Please try again later.");
+}
+
+void LibrarySearchSheetTest::failureWithoutHitsShowsTheError()
+{
+    QFETCH(bool, extraction);
+    QFETCH(QString, message);
+    m_extractionFailure = extraction;
+    LibrarySearchSheetState sheet;
+    sheet.edit(QStringLiteral("abba"));
+    sheet.submit();
+    answer(QStringLiteral("abba"), false);
+    QCOMPARE(sheet.resultCount(), 0);
+    QCOMPARE(sheet.error(), message);
+}
+
+void LibrarySearchSheetTest::suggestions()
+{
+    library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("abba"));
+    library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("Abba gold"));
+    LibrarySearchSheetState sheet;
+    QCOMPARE(sheet.recentQueries(), (QStringList{QStringLiteral("Abba gold"), QStringLiteral("abba")}));
+    sheet.edit(QStringLiteral("abba"));
+    QCOMPARE(sheet.typeAheadSuggestions(),
+             (QStringList{QStringLiteral("Abba gold"), QStringLiteral("abba official audio"), QStringLiteral("abba lyrics"),
+                          QStringLiteral("abba live"), QStringLiteral("abba remix"), QStringLiteral("abba playlist"),
+                          QStringLiteral("abba album")}));
+}
+
+void LibrarySearchSheetTest::offlineMatchesEveryWord()
+{
+    LibrarySearchSheetState sheet;
+    sheet.setMode(LibrarySearchSheetState::Offline);
+    sheet.setOfflineFiles({QStringLiteral("/m/Live/The Beat.mp3"), QStringLiteral("/m/beat.mp3"),
+                           QStringLiteral("/m/LIVE beat remix.flac"), QStringLiteral("/m/other.mp3")});
+    sheet.edit(QStringLiteral("  "));
+    QCOMPARE(sheet.offlineMatches(), QStringList()); // a blank query is the empty view, not the list
+    sheet.edit(QStringLiteral("beat live"));
+    QCOMPARE(sheet.offlineMatches(), (QStringList{QStringLiteral("/m/Live/The Beat.mp3"), QStringLiteral("/m/LIVE beat remix.flac")}));
+    run(1000);
+    QCOMPARE(m_queries, QStringList()); // offline sends nothing
+}
+
+void LibrarySearchSheetTest::hitsBecomeRecentQueries()
+{
+    for (int i = 0; i < 8; ++i)
+        library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("q%1").arg(i));
+    m_hits.insert(QStringLiteral("Q3"), {hit(QStringLiteral("x"))});
+    LibrarySearchSheetState sheet;
+    sheet.edit(QStringLiteral("Q3"));
+    sheet.submit();
+    answer(QStringLiteral("Q3"));
+    const QStringList recent = sheet.recentQueries();
+    QCOMPARE(recent.size(), 8);
+    QCOMPARE(recent.first(), QStringLiteral("Q3"));
+    QVERIFY(!recent.contains(QStringLiteral("q3")));
+    QCOMPARE(library::OnlineSearchHistory::read(*m_prefs).first(), QStringLiteral("Q3"));
+    // A search without hits changes neither.
+    sheet.edit(QStringLiteral("nothing"));
+    sheet.submit();
+    answer(QStringLiteral("nothing"));
+    QCOMPARE(sheet.recentQueries(), recent);
+}
+
+void LibrarySearchSheetTest::radioFollowsTheSeed_data()
+{
+    QTest::addColumn<bool>("skipFirst");
+    QTest::addRow("the radio follows the seed") << false;
+    QTest::addRow("a skip before the answer leaves the queue alone") << true;
+}
+
+// The third of five hits plays alone; its radio comes after it, each track once, never the seed.
+void LibrarySearchSheetTest::radioFollowsTheSeed()
+{
+    QFETCH(bool, skipFirst);
+    QList<LibraryTrack> hits;
+    for (int i = 0; i < 5; ++i)
+        hits.append(library::trackFromYouTubeSearchResult(hit(QStringLiteral("h%1").arg(i))));
+    m_radio.append(hit(QStringLiteral("h2"))); // the seed itself
+    for (int i = 0; i < 19; ++i)
+        m_radio.append(hit(QStringLiteral("r%1").arg(i % 15))); // with repeats
+    m_radioGate.emplace();
+    library::AudioLibraryPageState page;
+    auto outcome = testsupport::watch(page.startOnlineRadioQueue(hits.at(2)));
+    run(3000);
+    QCOMPARE(m_manager->playlistLength(), 1);
+    QCOMPARE(m_manager->currentTrack()->id(), QStringLiteral("yt:h2"));
+    QCOMPARE(m_radioCalls, 1);
+    if (skipFirst) {
+        m_manager->playTracks({hits.at(4)}, 0);
+        run(3000);
+        QCOMPARE(m_manager->currentTrack()->id(), QStringLiteral("yt:h4"));
+    }
+    m_radioGate->complete(1);
+    run(0);
+    QVERIFY(outcome->done);
+    if (skipFirst) {
+        QCOMPARE(m_manager->playlistLength(), 1);
+        return;
+    }
+    const QList<LibraryTrack> queue = m_manager->trackQueue();
+    QCOMPARE(queue.size(), 16);
+    QCOMPARE(queue.first().id(), QStringLiteral("yt:h2"));
+    QSet<QString> ids;
+    for (const LibraryTrack &track : queue)
+        ids.insert(track.id());
+    QCOMPARE(ids.size(), 16);
+}
+
+QTEST_GUILESS_MAIN(LibrarySearchSheetTest)
+#include "librarysearchsheettest.moc"
