@@ -10,6 +10,8 @@
 #include "library/logging.h"
 #include "shell/messagebarhost.h"
 #include "storage/privatevaultstore.h"
+#include "library/urlaudiodownloader.h"
+#include "platform/sharesheet.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -156,6 +158,20 @@ void AudioPlayerScreenState::subscribe()
         m_resolving = resolving;
         emit viewChanged();
     });
+    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+        m_subscriptions << connect(downloader, &UrlAudioDownloader::progressed, this, [this](const DownloadProgress &progress) {
+            if (progress.inProgress() && !m_downloadingTrackIds.contains(progress.trackId)) {
+                m_downloadingTrackIds.insert(progress.trackId);
+                emit viewChanged();
+            }
+        });
+        m_subscriptions << connect(downloader, &UrlAudioDownloader::finished, this, [this](const DownloadResult &result) {
+            m_downloadingTrackIds.remove(result.trackId);
+            if (result.success && !result.localPath.isEmpty())
+                m_downloadedPaths.insert(result.trackId, result.localPath);
+            emit viewChanged();
+        });
+    }
     m_subscriptions << connect(mgr, &audio::AudioManager::autoMixChanged, this, &AudioPlayerScreenState::autoMixChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::durationChanged, this, &AudioPlayerScreenState::durationChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::queueChanged, this, &AudioPlayerScreenState::viewChanged);
@@ -512,7 +528,21 @@ void AudioPlayerScreenState::openAddToPlaylistSheet() { standIn("showAddToPlayli
 
 void AudioPlayerScreenState::openLibrary() { openAudioLibrary(true); }
 
-void AudioPlayerScreenState::downloadOrShare() { standIn("player download or share action"); }
+void AudioPlayerScreenState::downloadOrShare()
+{
+    const std::optional<LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    switch (shareAction()) {
+    case ShareFile:
+        shareCurrentTrack(currentShareableLocalPath(track).value_or(QString()), track);
+        break;
+    case DownloadTrack:
+        if (track)
+            downloadCurrentTrack(*track);
+        break;
+    default:
+        break;
+    }
+}
 
 void AudioPlayerScreenState::setWakeLock(bool on)
 {
@@ -744,6 +774,72 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
             emit movingChanged();
         }
     }
+}
+
+} // namespace corvane::library
+
+namespace corvane::library {
+
+std::optional<QString> AudioPlayerScreenState::currentShareableLocalPath(const std::optional<LibraryTrack> &track) const
+{
+    if (track) {
+        const QString path = track->isLocalFile() ? track->ref : m_downloadedPaths.value(track->id());
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    }
+    const std::optional<QString> file = m_mgr ? m_mgr->currentFile() : std::nullopt;
+    return file && !file->isEmpty() ? file : std::nullopt;
+}
+
+int AudioPlayerScreenState::shareAction() const
+{
+    const std::optional<LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    if (currentShareableLocalPath(track))
+        return ShareFile;
+    if (!track || track->isLocalFile())
+        return NoShareAction;
+    return m_downloadingTrackIds.contains(track->id()) ? Downloading : DownloadTrack;
+}
+
+QString AudioPlayerScreenState::shareTrackId() const
+{
+    const std::optional<LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    return track ? track->id() : QString();
+}
+
+QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(LibraryTrack track)
+{
+    if (track.isLocalFile())
+        co_return;
+    UrlAudioDownloader *downloader = UrlAudioDownloader::instance();
+    if (!downloader || !m_shown)
+        co_return;
+    m_downloadingTrackIds.insert(track.id());
+    emit viewChanged();
+    // The queue runs on its own; its progress and result come back through its signals.
+    downloader->enqueueTrack(track);
+    QString title = track.title.value_or(QString()).trimmed();
+    if (title.isEmpty())
+        title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
+    shell::MessageBarHost::instance().show(
+        i18n::AudioPlayerChromeStrings::get(QStringLiteral("added_offline_downloading")).replace(QStringLiteral("{title}"), title),
+        2000);
+}
+
+QCoro::Task<void> AudioPlayerScreenState::shareCurrentTrack(QString path, std::optional<LibraryTrack> track)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        if (m_shown)
+            shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("url_generic_error")));
+        co_return;
+    }
+    platform::ShareRequest request;
+    request.files.append({path, QString()});
+    if (track && !track->title.value_or(QString()).trimmed().isEmpty())
+        request.subject = track->title->trimmed();
+    auto sharing = platform::ShareSheet::instance().share(std::move(request));
+    const platform::ShareOutcome outcome = co_await sharing;
+    if (outcome != platform::ShareOutcome::Shared)
+        qCDebug(lcLibrary) << "AudioPlayerScreen: the share sheet did not share";
 }
 
 } // namespace corvane::library

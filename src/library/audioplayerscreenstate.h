@@ -5,7 +5,9 @@
 
 #include <QColor>
 #include <QObject>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
@@ -54,7 +56,12 @@ class AudioPlayerScreenState : public QObject, public QQmlParserStatus {
     // under way (the progress dialog).
     Q_PROPERTY(bool autoMix READ autoMix NOTIFY autoMixChanged)
     Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
+    // The action row's last slot: none, share, an offline download under way, or download.
+    Q_PROPERTY(int shareAction READ shareAction NOTIFY viewChanged)
+    Q_PROPERTY(QString shareTrackId READ shareTrackId NOTIFY viewChanged)
 public:
+    enum ShareAction { NoShareAction, ShareFile, Downloading, DownloadTrack };
+    Q_ENUM(ShareAction)
     explicit AudioPlayerScreenState(QObject *parent = nullptr);
     ~AudioPlayerScreenState() override;
 
@@ -135,6 +142,13 @@ public:
     Q_INVOKABLE void moveToLocked();
     QCoro::Task<void> runMoveToLocked();
 
+    int shareAction() const;
+    QString shareTrackId() const;
+    // The local copy of the track (or, without one, of the engine's file) that can be shared.
+    std::optional<QString> currentShareableLocalPath(const std::optional<LibraryTrack> &track) const;
+    QCoro::Task<void> downloadCurrentTrack(LibraryTrack track);
+    QCoro::Task<void> shareCurrentTrack(QString path, std::optional<LibraryTrack> track);
+
     // The local path of what plays ("" for an online track).
     QString currentPlayablePath() const;
 
@@ -208,6 +222,8 @@ private:
     bool m_seekPending = false;
     platform::TimerHandle m_seekTimer;
     bool m_moving = false;
+    QSet<QString> m_downloadingTrackIds;
+    QHash<QString, QString> m_downloadedPaths;
     bool m_playing = false;
     platform::ProcessingState m_processingState = platform::ProcessingState::Idle;
     bool m_resolving = false;

@@ -2,6 +2,8 @@
 #include "library/audiolibrarypagestate.h"
 #include "library/librarysearchsheetstate.h"
 #include "library/onlinesearchhistory.h"
+#include "library/audioplayerscreenstate.h"
+#include "library/urlaudiodownloader.h"
 #include "platform/clockwait.h"
 
 #include <QSignalSpy>
@@ -40,6 +42,7 @@ private slots:
     void hitsBecomeRecentQueries();
     void radioFollowsTheSeed_data();
     void radioFollowsTheSeed();
+    void downloadRingTurnsIntoShare();
 
 private:
     void customize(audio::AudioManager::Services &services) override;
@@ -300,6 +303,35 @@ void LibrarySearchSheetTest::radioFollowsTheSeed()
     for (const LibraryTrack &track : queue)
         ids.insert(track.id());
     QCOMPARE(ids.size(), 16);
+}
+
+// The player's last action for an online track: download; while its offline download runs, the
+// ring; once the result arrives with a file, share.
+void LibrarySearchSheetTest::downloadRingTurnsIntoShare()
+{
+    library::UrlAudioDownloader downloader({.prefs = m_prefs.get()});
+    library::UrlAudioDownloader::setInstance(&downloader);
+    const LibraryTrack track = library::trackFromYouTubeSearchResult(hit(QStringLiteral("dl")));
+    m_manager->playTracks({track}, 0);
+    run(3000);
+    QCOMPARE(m_manager->currentTrack()->id(), track.id());
+    library::AudioPlayerScreenState player;
+    player.componentComplete();
+    run(0);
+    QCOMPARE(player.shareAction(), int(library::AudioPlayerScreenState::DownloadTrack));
+    emit downloader.progressed({track.id(), 0.2, library::DownloadStage::Downloading});
+    QCOMPARE(player.shareAction(), int(library::AudioPlayerScreenState::Downloading));
+    QCOMPARE(player.shareTrackId(), track.id());
+    const QString saved = file(QStringLiteral("saved.m4a"));
+    emit downloader.finished({track.id(), true, saved});
+    QCOMPARE(player.shareAction(), int(library::AudioPlayerScreenState::ShareFile));
+    QCOMPARE(player.currentShareableLocalPath(track).value_or(QString()), saved);
+    // A failed download goes back to the download action.
+    const LibraryTrack other = library::trackFromYouTubeSearchResult(hit(QStringLiteral("other")));
+    emit downloader.progressed({other.id(), 0.0, library::DownloadStage::Resolving});
+    emit downloader.finished({other.id(), false, QString()});
+    QCOMPARE(player.currentShareableLocalPath(other), std::nullopt);
+    library::UrlAudioDownloader::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(LibrarySearchSheetTest)

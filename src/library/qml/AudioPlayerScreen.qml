@@ -374,12 +374,31 @@ Page {
                         color: page.accent
                     }
                 }
-                CtrlBtn {
+                // Share a local copy, or download an online track for offline play.
+                Item {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    codePoint: 0xe80d // share
-                    color: page.dimmed(0.8)
-                    onTapped: player.downloadOrShare()
+                    implicitHeight: 40
+                    CtrlBtn {
+                        objectName: "shareAction"
+                        anchors.centerIn: parent
+                        visible: player.shareAction === AudioPlayerScreenState.ShareFile
+                                 || player.shareAction === AudioPlayerScreenState.DownloadTrack
+                        codePoint: player.shareAction === AudioPlayerScreenState.ShareFile ? 0xe80d : 0xe2c4 // share, download
+                        color: page.dimmed(0.8)
+                        toolTip: page.chrome(player.shareAction === AudioPlayerScreenState.ShareFile ? "share" : "add_offline")
+                        onTapped: player.downloadOrShare()
+                    }
+                    TrackDownloadProgress {
+                        objectName: "shareActionRing"
+                        anchors.centerIn: parent
+                        width: 24
+                        height: 24
+                        visible: player.shareAction === AudioPlayerScreenState.Downloading
+                        trackId: player.shareTrackId
+                        color: page.accent
+                        strokeWidth: 2.6
+                    }
                 }
             }
 
