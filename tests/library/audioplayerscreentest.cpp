@@ -89,6 +89,8 @@ private slots:
 private:
     std::unique_ptr<AudioPlayerScreenState> open(const QString &file, std::optional<QStringList> list, int index);
     std::unique_ptr<QObject> loadQml(const QByteArray &qml);
+    // The player screen on one file, shown in the window.
+    std::unique_ptr<QObject> showScreen(QQuickWindow &window, const QString &song);
 
     std::unique_ptr<library::LibraryService> m_library;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -139,6 +141,27 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::loadQml(const QByteArray &qml)
     if (!object)
         qWarning() << component.errors();
     return object;
+}
+
+std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window, const QString &song)
+{
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(m_engine.get(), library::audioPlayerScreenPage());
+    std::unique_ptr<QObject> page(component.createWithInitialProperties(
+        {{QStringLiteral("file"), song}, {QStringLiteral("playlist"), QStringList{song}}, {QStringLiteral("initialIndex"), 0}}));
+    auto *item = qobject_cast<QQuickItem *>(page.get());
+    if (!item) {
+        qWarning() << component.errorString();
+        return nullptr;
+    }
+    item->setParentItem(window.contentItem());
+    item->setSize(window.size());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    run(0);
+    return page;
 }
 
 void AudioPlayerScreenTest::nowPlayingFormKeepsTheQueueAndPosition()
@@ -527,21 +550,10 @@ void AudioPlayerScreenTest::screenShowsTheTrack()
 {
     const QString song = file(QStringLiteral("Band - Tune.mp3"));
     m_tags.insert(song, AudioMetadata{QStringLiteral("Tune"), QStringLiteral("Band"), std::nullopt, std::nullopt});
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
     QQuickWindow window;
     window.resize(1280, 720);
-    QQmlComponent component(m_engine.get(), library::audioPlayerScreenPage());
-    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-    std::unique_ptr<QObject> page(component.createWithInitialProperties(
-        {{QStringLiteral("file"), song}, {QStringLiteral("playlist"), QStringList{song}}, {QStringLiteral("initialIndex"), 0}}));
-    QVERIFY2(page, qPrintable(component.errorString()));
-    auto *item = qobject_cast<QQuickItem *>(page.get());
-    item->setParentItem(window.contentItem());
-    item->setSize(window.size());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    run(0);
+    std::unique_ptr<QObject> page = showScreen(window, song);
+    QVERIFY(page);
     QTRY_COMPARE(page->findChild<QQuickItem *>(QStringLiteral("trackTitle"))->property("text").toString(), QStringLiteral("Tune"));
     QCOMPARE(page->findChild<QQuickItem *>(QStringLiteral("trackSubtitle"))->property("text").toString(), QStringLiteral("Band"));
     QVERIFY(page->property("wide").toBool());
@@ -767,21 +779,10 @@ void AudioPlayerScreenTest::queueRowsFollowTheEngine()
 void AudioPlayerScreenTest::optionsSheetOpensTheQueue()
 {
     const QString song = file(QStringLiteral("Band - Tune.mp3"));
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
     QQuickWindow window;
     window.resize(800, 720);
-    QQmlComponent component(m_engine.get(), library::audioPlayerScreenPage());
-    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-    std::unique_ptr<QObject> page(component.createWithInitialProperties(
-        {{QStringLiteral("file"), song}, {QStringLiteral("playlist"), QStringList{song}}, {QStringLiteral("initialIndex"), 0}}));
-    QVERIFY2(page, qPrintable(component.errorString()));
-    auto *item = qobject_cast<QQuickItem *>(page.get());
-    item->setParentItem(window.contentItem());
-    item->setSize(window.size());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    run(0);
+    std::unique_ptr<QObject> page = showScreen(window, song);
+    QVERIFY(page);
     testsupport::click(&window, page->findChild<QQuickItem *>(QStringLiteral("optionsButton")));
     QQuickItem *subject = nullptr;
     QTRY_VERIFY((subject = testsupport::findItem(window.contentItem(), QStringLiteral("optionsSubject"))) && subject->isVisible());
