@@ -5,6 +5,7 @@
 #include "settings/browserprefs.h"
 #include "shell/messagebarhost.h"
 #include "video/logging.h"
+#include "video/onlineaudiosidecar.h"
 #include "video/pipcontroller.h"
 #include "video/playergesturestate.h"
 #include "video/subtitlestyle.h"
@@ -36,6 +37,7 @@ std::function<void(const QString &)> &defaultQuickDownloadOpener()
 OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_sidecar(std::make_unique<OnlineAudioSidecar>(m_services.createAudioPlayer))
     , m_active(std::move(opened.player))
     , m_title(std::move(opened.title))
     , m_sourceUrl(std::move(opened.sourceUrl))
@@ -63,6 +65,7 @@ OnlineVideoPageState::~OnlineVideoPageState()
     m_open = false;
     m_hideTimer.cancel();
     m_lockHintTimer.cancel();
+    m_sidecar.reset();
     if (m_active)
         m_active->disconnect(this);
     if (m_wakeLockHeld)
@@ -115,6 +118,8 @@ void OnlineVideoPageState::start()
             OnlineStreams::preferredStreamIndex(self->m_streams, self->m_isYouTube, self->playback().preferredQuality());
         if (preferred && *preferred != self->m_currentStreamIndex && *preferred < self->m_streams.size())
             self->swapToStream(*preferred, self->m_streams[*preferred]).then([] {});
+        else if (self->m_currentStreamIndex < self->m_streams.size())
+            self->m_sidecar->ensureFor(self->m_streams[self->m_currentStreamIndex], self->m_active.get(), self->m_playbackSpeed).then([] {});
     });
     autoLoadYouTubeCaptions().then([] {});
 }
@@ -140,6 +145,7 @@ void OnlineVideoPageState::handlePlayerChanged()
         else
             WakeLock::release();
     }
+    m_sidecar->mirror();
     setCaptionText(!m_captionCues.isEmpty() && m_active->initialized()
                        ? SubtitleFormats::currentText(m_captionCues, m_active->positionMs() * 1000, SubtitleFormats::Pick::First)
                        : QString());
@@ -214,6 +220,7 @@ void OnlineVideoPageState::cycleSpeed()
     emit speedChanged();
     if (m_active)
         m_active->setSpeed(m_playbackSpeed);
+    m_sidecar->setSpeed(m_playbackSpeed);
     showControls();
 }
 
@@ -359,6 +366,9 @@ QCoro::Task<> OnlineVideoPageState::swapToStream(int index, StreamOption option)
     m_switching = false;
     emit streamChanged();
     handlePlayerChanged();
+    // A video-only entry gets its sound from the sidecar; any other stops it.
+    auto sounding = m_sidecar->ensureFor(option, m_active.get(), m_playbackSpeed);
+    co_await std::move(sounding);
 }
 
 void OnlineVideoPageState::retryPlayback()

@@ -25,6 +25,7 @@ class BrowserPrefs;
 namespace corvane::video {
 
 class VideoPlaybackSettings;
+class OnlineAudioSidecar;
 
 // The online video page's state: the player that the viewer's resolution handed over (the page owns
 // it, and the one a quality switch puts in its place), the controls and their timers, the lock, the
@@ -65,6 +66,8 @@ public:
 
     struct Services {
         platform::VideoPlayerFactory createPlayer;
+        // The audio sidecar's players (empty: the installed audio back-end's).
+        platform::MediaPlayerFactory createAudioPlayer;
         VideoPlaybackSettings *playback = nullptr;
         settings::BrowserPrefs *prefs = nullptr;
         std::function<void(const QString &text, int durationMs)> showMessage;
@@ -119,6 +122,7 @@ public:
     bool pipSupported() const { return false; }
     QObject *subtitleStyle() const;
     bool isOpen() const { return m_open; }
+    OnlineAudioSidecar *sidecar() const { return m_sidecar.get(); }
 
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void seekRelative(qint64 offsetMs);
@@ -168,6 +172,7 @@ private:
     VideoPlaybackSettings &playback() const;
 
     Services m_services;
+    std::unique_ptr<OnlineAudioSidecar> m_sidecar;
     std::unique_ptr<platform::VideoPlayer> m_active;
     // The player a switch is opening; the page owns it until it takes over or is dropped.
     std::unique_ptr<platform::VideoPlayer> m_pending;

@@ -8,6 +8,7 @@
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 #include "video/mediapreviewscreenstate.h"
+#include "video/onlineaudiosidecar.h"
 #include "video/onlinestreams.h"
 #include "video/onlinevideopagestate.h"
 #include "video/onlinevideoresolver.h"
@@ -107,6 +108,8 @@ struct PageRig {
     VideoPlaybackSettings playback{&store};
     std::shared_ptr<FakeMediaPlayer::Script> script = std::make_shared<FakeMediaPlayer::Script>();
     QList<QPointer<platform::VideoPlayer>> made;
+    std::shared_ptr<FakeMediaPlayer::Script> audioScript = std::make_shared<FakeMediaPlayer::Script>();
+    QList<QPointer<FakeMediaPlayer>> audioMade;
     int destroyed = 0;
     QStringList messages;
     std::unique_ptr<OnlineVideoPageState> page;
@@ -132,6 +135,7 @@ struct PageRig {
         opened.videoId = QStringLiteral("aB3_dE5-gH7");
         OnlineVideoPageState::Services s;
         s.createPlayer = [this](const platform::MediaSource &source) { return makePlayer(source.url.toString()); };
+        s.createAudioPlayer = FakeMediaPlayer::factory(audioScript, &audioMade);
         s.playback = &playback;
         s.showMessage = [this](const QString &text, int) { messages.append(text); };
         s.loadCaptions = [](QString, QString) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> { co_return std::nullopt; };
@@ -162,6 +166,8 @@ private slots:
     void failedSwapKeepsTheOldStream();
     void closingDuringASwitchDisposesEachPlayerOnce();
     void preferredQualityAppliesAfterStart();
+    void sidecarFollowsAVideoOnlyStream();
+    void sidecarWaitsForAStalledVideo();
     void quickDownloadPlatform_data();
     void quickDownloadPlatform();
     void viewerPlaysADirectUrl();
@@ -404,6 +410,63 @@ void OnlineVideoTest::preferredQualityAppliesAfterStart()
     page.choosePreferredQuality(QStringLiteral("auto"));
     QCOMPARE(page.preferredQuality(), QStringLiteral("auto"));
     QCOMPARE(page.currentStreamIndex(), 1);
+}
+
+void OnlineVideoTest::sidecarFollowsAVideoOnlyStream()
+{
+    PageRig rig;
+    OnlineVideoPageState &page = rig.open({videoOnly(1280, 720, QStringLiteral("https://cdn.test/v720")),
+                                           videoOnly(640, 360, QStringLiteral("https://cdn.test/v360")),
+                                           audio(QStringLiteral("https://cdn.test/audio"), 128000),
+                                           muxed(320, 240, QStringLiteral("https://cdn.test/m240"))});
+    // The muxed 240p plays first (the widest muxed stream), no sidecar.
+    QCOMPARE(page.streamLabels(), (QStringList{QStringLiteral("240p"), QStringLiteral("720p"), QStringLiteral("360p")}));
+    rig.clock.advance(0);
+    QVERIFY(!page.sidecar()->player());
+    page.chooseStream(1);
+    QTRY_VERIFY(page.sidecar()->player());
+    QCOMPARE(page.sidecar()->url(), QStringLiteral("https://cdn.test/audio"));
+    QCOMPARE(page.player()->volume(), 0.0);
+    QVERIFY(page.sidecar()->player()->playing());
+    QPointer<FakeMediaPlayer> sound = rig.audioMade.last();
+    QVERIFY(sound);
+
+    // Drift with both paused: 300 ms is left alone, 301 ms is pulled back.
+    page.togglePlay();
+    QVERIFY(!sound->playing());
+    const qint64 at = page.player()->positionMs();
+    sound->clearCalls();
+    sound->jumpTo(at + 300);
+    testsupport::awaitTask(page.sidecar()->syncOnce());
+    QVERIFY(!sound->calls().join(u' ').contains(QLatin1String("seek")));
+    sound->jumpTo(at + 301);
+    testsupport::awaitTask(page.sidecar()->syncOnce());
+    QCOMPARE(sound->calls().filter(QStringLiteral("seek")), QStringList{QStringLiteral("seek %1").arg(at)});
+
+    // Back to the muxed stream: the sidecar goes.
+    page.chooseStream(0);
+    QTRY_VERIFY(!page.sidecar()->player());
+    QTRY_VERIFY(!sound);
+}
+
+void OnlineVideoTest::sidecarWaitsForAStalledVideo()
+{
+    PageRig rig;
+    rig.script->sources[QStringLiteral("https://cdn.test/v720")].stallAtMs = 3000;
+    OnlineVideoPageState &page = rig.open({videoOnly(1280, 720, QStringLiteral("https://cdn.test/v720")),
+                                           audio(QStringLiteral("https://cdn.test/audio"), 128000)});
+    rig.clock.advance(0);
+    QTRY_VERIFY(page.sidecar()->player());
+    QPointer<FakeMediaPlayer> sound = rig.audioMade.last();
+    rig.clock.advance(5400);
+    // Stalled at 3 s: within 2 s of the last movement the audio plays on ...
+    QCOMPARE(page.player()->positionMs(), 3000);
+    QVERIFY(sound->playing());
+    // ... past them it waits, whatever the video reports meanwhile.
+    rig.clock.advance(2000);
+    QVERIFY(!sound->playing());
+    rig.clock.advance(3000);
+    QVERIFY(!sound->playing());
 }
 
 void OnlineVideoTest::quickDownloadPlatform_data()
