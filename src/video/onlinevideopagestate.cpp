@@ -109,8 +109,24 @@ void OnlineVideoPageState::start()
     startHide();
     if (m_manifest)
         m_streams = OnlineStreams::buildStreamList(*m_manifest);
-    // The preferred quality, once the page is up.
     QPointer<OnlineVideoPageState> self(this);
+    PipController::isSupported().then([self](bool supported) {
+        if (!self || !self->m_open || supported == self->m_pipSupported)
+            return;
+        self->m_pipSupported = supported;
+        emit self->pipChanged();
+    });
+    PipController::listenPipMode([self](bool inPip) {
+        if (!self || !self->m_open)
+            return;
+        if (inPip != self->m_inPip) {
+            self->m_inPip = inPip;
+            emit self->pipChanged();
+        }
+        if (!inPip && self->m_active && self->m_active->initialized() && !self->m_active->playing())
+            self->m_active->play();
+    });
+    // The preferred quality, once the page is up.
     platform::Clock::instance().singleShot(0, this, [self] {
         if (!self || !self->m_open)
             return;
@@ -454,6 +470,25 @@ void OnlineVideoPageState::openDownload()
         else
             qCInfo(lcVideo) << "no opener for the download action";
     });
+}
+
+void OnlineVideoPageState::enterPiP()
+{
+    if (m_pipEntering || !m_active || !m_active->initialized())
+        return;
+    const auto [width, height] = PipController::aspectRatio(m_active->pictureSize().width(), m_active->pictureSize().height());
+    m_pipEntering = true;
+    emit pipChanged();
+    QPointer<OnlineVideoPageState> self(this);
+    PipController::enterPiP(width, height, m_streamUrl, m_active->positionMs(), m_playbackSpeed, m_active->playing())
+        .then([self](bool entered) {
+            if (!self || !self->m_open)
+                return;
+            if (!entered)
+                self->m_inPip = false;
+            self->m_pipEntering = false;
+            emit self->pipChanged();
+        });
 }
 
 void OnlineVideoPageState::close()

@@ -56,6 +56,8 @@ class OnlineVideoPageState : public QObject {
     Q_PROPERTY(bool playbackError READ playbackError NOTIFY playbackErrorChanged)
     Q_PROPERTY(QString preferredQuality READ preferredQuality NOTIFY preferredQualityChanged)
     Q_PROPERTY(bool pipSupported READ pipSupported NOTIFY pipChanged)
+    Q_PROPERTY(bool pipEntering READ pipEntering NOTIFY pipChanged)
+    Q_PROPERTY(bool inPip READ inPip NOTIFY pipChanged)
     // The subtitle style the caption overlay draws with (SubtitleStyleService).
     Q_PROPERTY(QObject *subtitleStyle READ subtitleStyle CONSTANT)
 public:
@@ -119,7 +121,9 @@ public:
     bool switchingStream() const { return m_switching; }
     bool playbackError() const { return m_playbackError; }
     QString preferredQuality() const;
-    bool pipSupported() const { return false; }
+    bool pipSupported() const { return m_pipSupported; }
+    bool pipEntering() const { return m_pipEntering; }
+    bool inPip() const { return m_inPip; }
     QObject *subtitleStyle() const;
     bool isOpen() const { return m_open; }
     OnlineAudioSidecar *sidecar() const { return m_sidecar.get(); }
@@ -141,6 +145,8 @@ public:
     Q_INVOKABLE void turnOffCaptions();
     Q_INVOKABLE void redetectCaptions();
     Q_INVOKABLE void close();
+    // Picture-in-picture over the host's channel (PipController); nothing while it is being entered.
+    Q_INVOKABLE void enterPiP();
     Q_INVOKABLE static QString fmtDur(qint64 ms);
 
     // Replaces the active player by one on the entry's URL, keeping position, speed and play state.
@@ -200,6 +206,9 @@ private:
     bool m_switching = false;
     bool m_playbackError = false;
     bool m_wakeLockHeld = false;
+    bool m_pipSupported = false;
+    bool m_pipEntering = false;
+    bool m_inPip = false;
 };
 
 } // namespace corvane::video

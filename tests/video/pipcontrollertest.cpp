@@ -8,6 +8,7 @@
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 #include "video/mediapreviewscreenstate.h"
+#include "video/onlinevideopagestate.h"
 #include "video/pipcontroller.h"
 #include "video/subtitlestyle.h"
 #include "video/videoplaybacksettings.h"
@@ -93,6 +94,7 @@ private slots:
     void hostReplies();
     void enterSendsTheVideo();
     void wakeLockSendsOnChange();
+    void onlinePageAsksTheHost();
 };
 
 void PipControllerTest::initTestCase()
@@ -211,6 +213,42 @@ void PipControllerTest::wakeLockSendsOnChange()
     viewer.togglePlay();
     QCOMPARE(lock.methods().last(), QStringLiteral("acquire"));
     v.state.reset();
+    QCOMPARE(lock.methods().last(), QStringLiteral("release"));
+}
+
+void PipControllerTest::onlinePageAsksTheHost()
+{
+    platform::FakeClock clock;
+    Recorder pip(PipController::kChannel);
+    Recorder lock(WakeLock::kChannel);
+    auto script = std::make_shared<platform::FakeMediaPlayer::Script>();
+    script->fallback.videoSize = QSize(640, 480);
+    const auto make = platform::FakeMediaPlayer::videoFactory(script, nullptr);
+    OnlineVideoPageState::Opened opened;
+    opened.player = make(platform::MediaSource::network(QUrl(QStringLiteral("http://127.0.0.1:9/a.mp4"))));
+    testsupport::awaitTask(opened.player->initialize());
+    opened.streamUrl = QStringLiteral("http://127.0.0.1:9/a.mp4");
+    platform::PrefsStore store;
+    VideoPlaybackSettings playback{&store};
+    OnlineVideoPageState::Services services;
+    services.createPlayer = make;
+    services.playback = &playback;
+    services.showMessage = [](const QString &, int) {};
+    {
+        OnlineVideoPageState page(std::move(opened), services);
+        page.start();
+        // No host: no button.
+        QVERIFY(!page.pipSupported());
+        QCOMPARE(lock.methods(), QStringList{QStringLiteral("acquire")});
+        pip.reply = MethodReply::success(QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("message"), QStringLiteral("no")}});
+        page.enterPiP();
+        QCOMPARE(pip.calls.last().method, QStringLiteral("enterPiP"));
+        QCOMPARE(pip.calls.last().intArg(QStringLiteral("width")), std::optional<qint64>(4));
+        QCOMPARE(pip.calls.last().stringArg(QStringLiteral("source")), std::optional<QString>(QStringLiteral("http://127.0.0.1:9/a.mp4")));
+        QVERIFY(!page.inPip());
+        QVERIFY(!page.pipEntering());
+    }
+    // Closing releases the wake lock.
     QCOMPARE(lock.methods().last(), QStringLiteral("release"));
 }
 

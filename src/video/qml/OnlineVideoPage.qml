@@ -155,6 +155,20 @@ Page {
                             onClicked: page.online.cycleSpeed()
                         }
                         ToolButton {
+                            objectName: "onlinePip"
+                            visible: page.online.pipSupported
+                            enabled: !page.online.pipEntering
+                            ToolTip.visible: hovered
+                            ToolTip.text: page.t("tooltip_pip")
+                            contentItem: Item {
+                                implicitWidth: 24
+                                implicitHeight: 24
+                                VideoIcon { anchors.centerIn: parent; visible: !page.online.pipEntering; codePoint: 0xe8aa; size: 22; color: Qt.rgba(1, 1, 1, 0.7) } // picture_in_picture_alt
+                                BusyIndicator { anchors.centerIn: parent; visible: page.online.pipEntering; running: visible; width: 18; height: 18 }
+                            }
+                            onClicked: page.online.enterPiP()
+                        }
+                        ToolButton {
                             objectName: "onlineDownload"
                             ToolTip.visible: hovered
                             ToolTip.text: page.t("tooltip_download")
