@@ -1,6 +1,7 @@
 #include "video/subtitleservice.h"
 
 #include "platform/httpclient.h"
+#include "video/cappedfetch.h"
 #include "platform/paths.h"
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
@@ -26,28 +27,6 @@ QString &lastErrorText()
 {
     static QString text;
     return text;
-}
-
-struct Fetched {
-    platform::HttpResult result;
-    bool tooLarge = false;
-};
-
-// One exchange with the body capped at maxBytes (a larger body ends the transfer).
-QCoro::Task<Fetched> fetchCapped(platform::HttpRequest request, qint64 maxBytes)
-{
-    platform::HttpTransfer *transfer = platform::HttpClient::instance().start(std::move(request));
-    const auto later = [](platform::HttpTransfer *t) { t->deleteLater(); };
-    std::unique_ptr<platform::HttpTransfer, decltype(later)> owner(transfer, later);
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(transfer, &platform::HttpTransfer::progress, transfer, [transfer, maxBytes, tooLarge](qint64 received, qint64) {
-        if (received > maxBytes && !*tooLarge) {
-            *tooLarge = true;
-            transfer->cancel(QStringLiteral("the answer is larger than %1 MiB").arg(maxBytes >> 20));
-        }
-    });
-    platform::HttpResult result = co_await transfer->waitForFinished();
-    co_return Fetched{std::move(result), *tooLarge};
 }
 
 QByteArray userAgent() { return QByteArray(SubtitleService::kUserAgent.data(), SubtitleService::kUserAgent.size()); }
@@ -197,7 +176,7 @@ QCoro::Task<QList<SubtitleResult>> SubtitleService::search(QString query, QStrin
     platform::HttpRequest request = serviceRequest(url, key);
     request.connectTimeoutMs = kSearchTimeoutMs;
     auto fetching = fetchCapped(request, kMaxAnswerBytes);
-    const Fetched fetched = co_await std::move(fetching);
+    const CappedFetch fetched = co_await std::move(fetching);
     if (!fetched.result.ok()) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.search error:" << fetched.result.error().message;
         co_return {};
@@ -249,7 +228,7 @@ QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(qint64 fileId, 
     post.body = "{\"file_id\":" + QByteArray::number(fileId) + ",\"sub_format\":\"srt\"}";
     post.connectTimeoutMs = kDownloadTimeoutMs;
     auto posting = fetchCapped(post, kMaxAnswerBytes);
-    const Fetched answer = co_await std::move(posting);
+    const CappedFetch answer = co_await std::move(posting);
     if (!answer.result.ok()) {
         if (timedOut(answer.result.error()))
             co_return failed(QStringLiteral("Subtitle download timed out."));
@@ -293,7 +272,7 @@ QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(qint64 fileId, 
     get.headers = {{"User-Agent", userAgent()}};
     get.connectTimeoutMs = kLinkTimeoutMs;
     auto getting = fetchCapped(get, kMaxSubtitleBytes);
-    const Fetched file = co_await std::move(getting);
+    const CappedFetch file = co_await std::move(getting);
     if (!file.result.ok()) {
         if (timedOut(file.result.error()))
             co_return failed(QStringLiteral("Subtitle download timed out."));

@@ -2,6 +2,7 @@
 
 #include "platform/clockwait.h"
 #include "platform/httpclient.h"
+#include "video/cappedfetch.h"
 #include "video/logging.h"
 #include "video/lrclyricsservice.h"
 #include "videosite/site.h"
@@ -348,14 +349,9 @@ QCoro::Task<CueList> YouTubeSubtitleService::loadCuesViaTimedText(QString langua
                            {"accept", "text/xml,application/xml,*/*"}};
         // The client times connecting and the answer's head as one wait.
         request.connectTimeoutMs = kTimedTextMs;
-        platform::HttpTransfer *transfer = platform::HttpClient::instance().start(request);
-        const auto later = [](platform::HttpTransfer *t) { t->deleteLater(); };
-        std::unique_ptr<platform::HttpTransfer, decltype(later)> owner(transfer, later);
-        QObject::connect(transfer, &platform::HttpTransfer::progress, transfer, [transfer](qint64 received, qint64) {
-            if (received > kMaxTimedTextBytes)
-                transfer->cancel(QStringLiteral("the answer is too large"));
-        });
-        const platform::HttpResult result = co_await transfer->waitForFinished();
+        auto fetching = fetchCapped(request, kMaxTimedTextBytes);
+        const CappedFetch fetched = co_await std::move(fetching);
+        const platform::HttpResult &result = fetched.result;
         if (!result.ok() || result.value().status != 200)
             continue;
         const platform::Result<QString> text = SubtitleFormats::decodeUtf8(result.value().body);
