@@ -171,6 +171,8 @@ private slots:
     void quickDownloadPlatform_data();
     void quickDownloadPlatform();
     void viewerPlaysADirectUrl();
+    void viewerOpenedForAUrlClosesAfterIt_data();
+    void viewerOpenedForAUrlClosesAfterIt();
 };
 
 void OnlineVideoTest::initTestCase()
@@ -541,6 +543,58 @@ void OnlineVideoTest::viewerPlaysADirectUrl()
     QTRY_VERIFY(!viewer.onlineLoading());
     QCOMPARE(viewer.onlineError(), QStringLiteral("Could not load video"));
     QCOMPARE(closeSheet.count(), 1);
+}
+
+void OnlineVideoTest::viewerOpenedForAUrlClosesAfterIt_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("played, then the page closed") << QStringLiteral("http://127.0.0.1:9/clip.mp4") << QString();
+    QTest::addRow("could not be played") << QStringLiteral("http://127.0.0.1:9/bad.mp4") << QStringLiteral("Could not load video");
+}
+
+void OnlineVideoTest::viewerOpenedForAUrlClosesAfterIt()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, message);
+    platform::FakeClock clock;
+    platform::PrefsStore store;
+    settings::BrowserPrefs prefs{&store};
+    VideoPlaybackSettings playback{&store};
+    SubtitleStyleService style{&store};
+    platform::FakeShareSheet shareSheet;
+    auto script = std::make_shared<FakeMediaPlayer::Script>();
+    script->sources[QStringLiteral("http://127.0.0.1:9/bad.mp4")].failAll = true;
+    QStringList messages;
+    QPointer<OnlineVideoPageState> shown;
+    std::function<void()> closePage;
+    MediaPreviewScreenState::Services s;
+    s.createPlayer = FakeMediaPlayer::videoFactory(script, nullptr);
+    s.prefs = &prefs;
+    s.playback = &playback;
+    s.subtitleStyle = &style;
+    s.shareSheet = &shareSheet;
+    s.showMessage = [&](const QString &text, int) { messages.append(text); };
+    s.setWindowFullScreen = [](bool) {};
+    s.openOnlinePage = [&](OnlineVideoPageState *page, std::function<void()> closed) {
+        shown = page;
+        closePage = std::move(closed);
+        return true;
+    };
+    // As the home-screen routes open it: no file, only the address.
+    MediaPreviewScreenState viewer(s);
+    viewer.setOnlineUrl(url);
+    viewer.start();
+    QSignalSpy closed(&viewer, &MediaPreviewScreenState::closeRequested);
+    clock.advance(0);
+    if (message.isEmpty()) {
+        QTRY_VERIFY(shown);
+        QCOMPARE(closed.count(), 0);
+        shown->close();
+        closePage();
+    }
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{message});
 }
 
 QTEST_GUILESS_MAIN(OnlineVideoTest)
