@@ -1,5 +1,7 @@
 #include "video/onlinevideopagestate.h"
 
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
 #include "i18n/mediastrings.h"
 #include "platform/clockwait.h"
 #include "settings/browserprefs.h"
@@ -66,6 +68,8 @@ OnlineVideoPageState::~OnlineVideoPageState()
     m_hideTimer.cancel();
     m_lockHintTimer.cancel();
     m_sidecar.reset();
+    if (m_landscapeMode)
+        setWindowFullScreen(false);
     if (m_active)
         m_active->disconnect(this);
     if (m_wakeLockHeld)
@@ -470,6 +474,44 @@ void OnlineVideoPageState::openDownload()
         else
             qCInfo(lcVideo) << "no opener for the download action";
     });
+}
+
+void OnlineVideoPageState::setWindowFullScreen(bool on)
+{
+    if (m_services.setWindowFullScreen) {
+        m_services.setWindowFullScreen(on);
+        return;
+    }
+    channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("setFullScreen"),
+                                                 QVariantMap{{QStringLiteral("fullScreen"), on}},
+                                                 [](const channels::MethodReply &) {});
+}
+
+void OnlineVideoPageState::setLandscapeMode(bool on)
+{
+    if (on == m_landscapeMode)
+        return;
+    m_landscapeMode = on;
+    emit landscapeModeChanged();
+}
+
+void OnlineVideoPageState::toggleLandscape()
+{
+    setLandscapeMode(!m_landscapeMode);
+    // Orientation requests mean nothing on the desktop; the window itself enters full screen.
+    setWindowFullScreen(m_landscapeMode);
+    showControls();
+}
+
+void OnlineVideoPageState::maybeAutoRotate(double width, double height)
+{
+    if (!m_open || !playback().autoRotate() || m_locked || m_inPip || width <= 0 || height <= 0)
+        return;
+    // Only the page's own mode follows the window's shape; the window is left as it is.
+    if (width > height && !m_landscapeMode)
+        setLandscapeMode(true);
+    else if (width <= height && m_landscapeMode)
+        setLandscapeMode(false);
 }
 
 void OnlineVideoPageState::enterPiP()

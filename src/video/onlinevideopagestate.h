@@ -58,6 +58,7 @@ class OnlineVideoPageState : public QObject {
     Q_PROPERTY(bool pipSupported READ pipSupported NOTIFY pipChanged)
     Q_PROPERTY(bool pipEntering READ pipEntering NOTIFY pipChanged)
     Q_PROPERTY(bool inPip READ inPip NOTIFY pipChanged)
+    Q_PROPERTY(bool landscapeMode READ landscapeMode NOTIFY landscapeModeChanged)
     // The subtitle style the caption overlay draws with (SubtitleStyleService).
     Q_PROPERTY(QObject *subtitleStyle READ subtitleStyle CONSTANT)
 public:
@@ -73,6 +74,8 @@ public:
         VideoPlaybackSettings *playback = nullptr;
         settings::BrowserPrefs *prefs = nullptr;
         std::function<void(const QString &text, int durationMs)> showMessage;
+        // Full screen for the window (empty: the host's window-chrome channel).
+        std::function<void(bool on)> setWindowFullScreen;
         // The download action's two ways (empty: the installed ones).
         std::function<void(const QString &url)> openInBrowser;
         std::function<void(const QString &url)> openQuickDownload;
@@ -124,6 +127,7 @@ public:
     bool pipSupported() const { return m_pipSupported; }
     bool pipEntering() const { return m_pipEntering; }
     bool inPip() const { return m_inPip; }
+    bool landscapeMode() const { return m_landscapeMode; }
     QObject *subtitleStyle() const;
     bool isOpen() const { return m_open; }
     OnlineAudioSidecar *sidecar() const { return m_sidecar.get(); }
@@ -145,6 +149,10 @@ public:
     Q_INVOKABLE void turnOffCaptions();
     Q_INVOKABLE void redetectCaptions();
     Q_INVOKABLE void close();
+    // Landscape mode: on the desktop the window goes full screen and back.
+    Q_INVOKABLE void toggleLandscape();
+    // The window's size changed (and once after the first frame): a wide window is landscape.
+    Q_INVOKABLE void maybeAutoRotate(double width, double height);
     // Picture-in-picture over the host's channel (PipController); nothing while it is being entered.
     Q_INVOKABLE void enterPiP();
     Q_INVOKABLE static QString fmtDur(qint64 ms);
@@ -165,6 +173,7 @@ signals:
     void playbackErrorChanged();
     void preferredQualityChanged();
     void pipChanged();
+    void landscapeModeChanged();
     void closeRequested();
 
 private:
@@ -175,6 +184,8 @@ private:
     void setControlsVisible(bool visible);
     void setCaptionText(const QString &text);
     void showMessage(const QString &text, int durationMs);
+    void setLandscapeMode(bool on);
+    void setWindowFullScreen(bool on);
     VideoPlaybackSettings &playback() const;
 
     Services m_services;
@@ -209,6 +220,7 @@ private:
     bool m_pipSupported = false;
     bool m_pipEntering = false;
     bool m_inPip = false;
+    bool m_landscapeMode = false;
 };
 
 } // namespace corvane::video

@@ -112,6 +112,7 @@ struct PageRig {
     QList<QPointer<FakeMediaPlayer>> audioMade;
     int destroyed = 0;
     QStringList messages;
+    QList<bool> fullScreen;
     std::unique_ptr<OnlineVideoPageState> page;
 
     std::unique_ptr<platform::VideoPlayer> makePlayer(const QString &url)
@@ -138,6 +139,7 @@ struct PageRig {
         s.createAudioPlayer = FakeMediaPlayer::factory(audioScript, &audioMade);
         s.playback = &playback;
         s.showMessage = [this](const QString &text, int) { messages.append(text); };
+        s.setWindowFullScreen = [this](bool on) { fullScreen.append(on); };
         s.loadCaptions = [](QString, QString) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> { co_return std::nullopt; };
         page = std::make_unique<OnlineVideoPageState>(std::move(opened), s);
         page->start();
@@ -168,6 +170,7 @@ private slots:
     void preferredQualityAppliesAfterStart();
     void sidecarFollowsAVideoOnlyStream();
     void sidecarWaitsForAStalledVideo();
+    void landscapeAndAutoRotate();
     void quickDownloadPlatform_data();
     void quickDownloadPlatform();
     void viewerPlaysADirectUrl();
@@ -469,6 +472,35 @@ void OnlineVideoTest::sidecarWaitsForAStalledVideo()
     QVERIFY(!sound->playing());
     rig.clock.advance(3000);
     QVERIFY(!sound->playing());
+}
+
+void OnlineVideoTest::landscapeAndAutoRotate()
+{
+    PageRig rig;
+    OnlineVideoPageState &page = rig.open({muxed(640, 360, QStringLiteral("https://cdn.test/360"))});
+    page.maybeAutoRotate(1280, 720);
+    QVERIFY(page.landscapeMode());
+    page.maybeAutoRotate(720, 1280);
+    QVERIFY(!page.landscapeMode());
+    QVERIFY(rig.fullScreen.isEmpty()); // the window is left as it is
+    // Locked: the shape changes nothing.
+    page.toggleLock();
+    page.maybeAutoRotate(1280, 720);
+    QVERIFY(!page.landscapeMode());
+    page.toggleLock();
+    // The menu entry takes the window full screen and back; closing the page leaves it.
+    page.toggleLandscape();
+    QVERIFY(page.landscapeMode());
+    rig.page.reset();
+    QCOMPARE(rig.fullScreen, (QList<bool>{true, false}));
+
+    // With auto-rotate off the shape changes nothing.
+    PageRig off;
+    off.store.setBool(QString(VideoPlaybackSettings::kAutoRotateKey), false);
+    testsupport::awaitTask(off.playback.load());
+    OnlineVideoPageState &still = off.open({muxed(640, 360, QStringLiteral("https://cdn.test/360"))});
+    still.maybeAutoRotate(1280, 720);
+    QVERIFY(!still.landscapeMode());
 }
 
 void OnlineVideoTest::quickDownloadPlatform_data()

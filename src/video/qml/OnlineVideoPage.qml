@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Corvane.I18n
 import Corvane.Shell
 import Corvane.Video
@@ -26,6 +27,14 @@ Page {
             if (page.StackView.view && page.StackView.view.currentItem === page)
                 page.StackView.view.pop()
         }
+    }
+
+    // The window's shape puts the page into landscape mode and out of it (auto-rotate).
+    Component.onCompleted: Qt.callLater(() => page.online.maybeAutoRotate(page.Window.width, page.Window.height))
+    Connections {
+        target: page.Window.window
+        function onWidthChanged() { page.online.maybeAutoRotate(page.Window.width, page.Window.height) }
+        function onHeightChanged() { page.online.maybeAutoRotate(page.Window.width, page.Window.height) }
     }
 
     focus: true
@@ -224,6 +233,11 @@ Page {
                     MenuItem {
                         text: page.t("menu_aspect") + " \u00B7 " + page.online.aspectMode
                         onTriggered: page.online.cycleAspect()
+                    }
+                    MenuItem {
+                        objectName: "onlineFullscreenEntry"
+                        text: page.t(page.online.landscapeMode ? "menu_fullscreen_exit" : "menu_fullscreen")
+                        onTriggered: page.online.toggleLandscape()
                     }
                     MenuItem {
                         text: page.t("menu_captions")
