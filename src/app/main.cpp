@@ -136,7 +136,10 @@ int main(int argc, char *argv[])
     homeScreens.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
     homeScreens.audioLibrary = [] { library::openAudioLibrary(false); };
     home::install({.screens = homeScreens});
-    video::install();
+    // The online page's download action: the browser for a page of the web, the quick downloader
+    // (its stand-in until that screen lands) for a known platform.
+    video::install([](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
+                   shell::homeScreenStandIns().quickDownload);
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,
                          .webViews = &web->views,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
+
+#include <functional>
 
 // The video player's part of the composition root.
 namespace corvane::video {
@@ -8,9 +11,21 @@ namespace corvane::video {
 // The viewer, served as qrc by the Corvane.Video module.
 inline QUrl mediaPreviewScreenPage() { return QUrl(QStringLiteral("qrc:/Corvane/Video/qml/MediaPreviewScreen.qml")); }
 
+// The subtitle hub, pushed by the viewer with its state object as "hub".
+inline QString subtitleHubRoute() { return QStringLiteral("/subtitle-hub"); }
+inline QUrl subtitleHubPage() { return QUrl(QStringLiteral("qrc:/Corvane/Video/qml/SubtitleHubPage.qml")); }
+
+// The online video page, pushed by the viewer with its state object as "online".
+inline QString onlineVideoRoute() { return QStringLiteral("/online-video"); }
+inline QUrl onlineVideoPage() { return QUrl(QStringLiteral("qrc:/Corvane/Video/qml/OnlineVideoPage.qml")); }
+
 // The viewer's route (shell::Routes::mediaViewer) with the app navigator, so that the gallery, the
-// locked folder and share intake open it without linking this module, and LRCLIB's address. The
-// views need corvane_video_viewsplugin, imported with Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin).
-void install();
+// locked folder and share intake open it without linking this module; the routes of the subtitle
+// hub and the online video page;
+// the addresses of LRCLIB and the subtitle search service. The views need corvane_video_viewsplugin, imported with Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin).
+// openInBrowser and openQuickDownload are the online page's download action for a page of the web
+// and for one of the quick downloader's platforms.
+void install(std::function<void(const QString &url)> openInBrowser = {},
+             std::function<void(const QString &url)> openQuickDownload = {});
 
 } // namespace corvane::video

@@ -1,6 +1,7 @@
 #include "video/lrclyricsservice.h"
 
 #include "platform/httpclient.h"
+#include "video/cappedfetch.h"
 #include "platform/servicehosts.h"
 #include "video/logging.h"
 
@@ -164,15 +165,9 @@ QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title
     request.headers = {{"accept", "application/json"}, {"user-agent", "Corvane/1.0 (lyrics-lookup)"}};
     // Connecting and the response head share one limit here: the client times the head only.
     request.connectTimeoutMs = 10000;
-    platform::HttpTransfer *transfer = platform::HttpClient::instance().start(request);
-    // Let go of after the finishing signal has returned.
-    const auto later = [](platform::HttpTransfer *t) { t->deleteLater(); };
-    std::unique_ptr<platform::HttpTransfer, decltype(later)> owner(transfer, later);
-    QObject::connect(transfer, &platform::HttpTransfer::progress, transfer, [transfer](qint64 received, qint64) {
-        if (received > kMaxBodyBytes)
-            transfer->cancel(QStringLiteral("the answer is larger than %1 MiB").arg(kMaxBodyBytes >> 20));
-    });
-    const platform::HttpResult result = co_await transfer->waitForFinished();
+    auto fetching = fetchCapped(request, kMaxBodyBytes);
+    const CappedFetch fetched = co_await std::move(fetching);
+    const platform::HttpResult &result = fetched.result;
     if (!result.ok()) {
         qCInfo(lcVideo).noquote() << "LrcLyricsService.fetchByTitle error:" << result.error().message;
         co_return std::nullopt;

@@ -3,18 +3,25 @@
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "i18n/mediastrings.h"
+#include "platform/clockwait.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
 #include "shell/appnavigator.h"
 #include "shell/messagebarhost.h"
 #include "storage/filenaming.h"
 #include "video/logging.h"
+#include "video/onlinevideopagestate.h"
+#include "video/pipcontroller.h"
 #include "video/playergesturestate.h"
 #include "video/subtitlecacheservice.h"
+#include "video/subtitlehubpagestate.h"
+#include "video/install.h"
 #include "video/subtitlestyle.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
 
 #include <cmath>
 
@@ -113,6 +120,7 @@ MediaPreviewScreenState::~MediaPreviewScreenState()
     if (m_fullScreen)
         exitFullScreen();
     updateWakeLock(false);
+    PipController::setPipActive(false);
     PlayerGestureState::resetBrightness();
 }
 
@@ -182,10 +190,42 @@ void MediaPreviewScreenState::start()
     initPage(m_currentIndex);
     startHideTimer();
     static_cast<SubtitleStyleService *>(subtitleStyle())->load().then([] {});
-    // Picture-in-picture is not offered on the desktop.
-    m_pipSupported = false;
-    if (!m_onlineUrl.isEmpty())
-        standIn("MediaPreviewScreenState::playOnlineUrl");
+    // Picture-in-picture only where the host says it has it (this program's host does not).
+    QPointer<MediaPreviewScreenState> self(this);
+    PipController::isSupported().then([self](bool supported) {
+        if (!self || !self->m_shown || supported == self->m_pipSupported)
+            return;
+        self->m_pipSupported = supported;
+        emit self->pipChanged();
+    });
+    PipController::listenPipMode([self](bool inPip) {
+        if (!self || !self->m_shown)
+            return;
+        if (self->m_inPip != inPip) {
+            self->m_inPip = inPip;
+            emit self->pipChanged();
+        }
+        if (!inPip) {
+            if (platform::VideoPlayer *player = self->currentPlayer(); player && player->initialized() && !player->playing())
+                player->play();
+        }
+    });
+    // Opened for a URL: it plays at once, and the viewer, holding only its placeholder, goes when
+    // the online page closes (after the error's message when there is one).
+    if (!m_onlineUrl.isEmpty()) {
+        platform::Clock::instance().singleShot(0, this, [self] {
+            if (!self || !self->m_shown)
+                return;
+            self->playOnlineUrl(self->m_onlineUrl).then([self](std::optional<QString> error) {
+                if (!self || !self->m_shown)
+                    return;
+                if (error)
+                    self->showMessage(*error, 4000);
+                if (self->m_files.size() == 1 && self->m_files.first().isEmpty())
+                    self->close();
+            });
+        });
+    }
     if (!m_files.isEmpty() && isAudio(m_files[m_currentIndex]))
         openAudioRedirect(m_currentIndex);
 }
@@ -547,6 +587,7 @@ void MediaPreviewScreenState::handleBack()
     for (auto &[index, player] : m_controllers)
         player->pause();
     updateWakeLock(false);
+    PipController::setPipActive(false);
     if (m_fullScreen)
         exitFullScreen();
     emit closeRequested();
@@ -715,19 +756,251 @@ void MediaPreviewScreenState::setControlsVisible(bool visible)
 
 void MediaPreviewScreenState::toggleBackgroundPlay() { standIn("MediaPreviewScreenState::toggleBackgroundPlay"); }
 
-void MediaPreviewScreenState::enterPiP() { standIn("MediaPreviewScreenState::enterPiP"); }
+void MediaPreviewScreenState::enterPiP()
+{
+    if (!m_shown || m_files.isEmpty())
+        return;
+    platform::VideoPlayer *player = currentPlayer();
+    const bool ready = player && player->initialized();
+    const auto [width, height] = ready ? PipController::aspectRatio(player->pictureSize().width(), player->pictureSize().height())
+                                       : PipController::aspectRatio(0, 0);
+    QPointer<MediaPreviewScreenState> self(this);
+    PipController::enterPiP(width, height, m_files[m_currentIndex], ready ? player->positionMs() : 0, m_playbackSpeed,
+                            ready ? player->playing() : true)
+        .then([self](bool entered) {
+            if (entered || !self || !self->m_shown || !self->m_inPip)
+                return;
+            self->m_inPip = false;
+            emit self->pipChanged();
+        });
+}
 
-void MediaPreviewScreenState::showOnlinePlayerSheet() { standIn("MediaPreviewScreenState::showOnlinePlayerSheet"); }
+void MediaPreviewScreenState::showOnlinePlayerSheet()
+{
+    if (!m_shown)
+        return;
+    m_onlineError.clear();
+    emit onlineChanged();
+    emit onlineSheetRequested();
+}
+
+void MediaPreviewScreenState::playFromSheet(const QString &text)
+{
+    const QString url = text.trimmed();
+    if (url.isEmpty() || m_onlineLoading)
+        return;
+    m_onlineLoading = true;
+    m_onlineError.clear();
+    emit onlineChanged();
+    QPointer<MediaPreviewScreenState> self(this);
+    playOnlineUrl(url).then([self](std::optional<QString> error) {
+        if (!self)
+            return;
+        self->m_onlineLoading = false;
+        self->m_onlineError = error.value_or(QString());
+        emit self->onlineChanged();
+    });
+}
+
+OnlineVideoPageState *MediaPreviewScreenState::onlinePage() const { return qobject_cast<OnlineVideoPageState *>(m_onlinePage.data()); }
+
+QCoro::Task<std::optional<QString>> MediaPreviewScreenState::playOnlineUrl(QString url)
+{
+    QPointer<MediaPreviewScreenState> self(this);
+    auto resolving = OnlineVideoResolver::resolve(url, m_services.makeOnlineSite);
+    platform::Result<ResolvedOnlineVideo, QString> resolved = co_await std::move(resolving);
+    if (!self || !self->m_shown)
+        co_return std::nullopt;
+    if (!resolved.ok())
+        co_return resolved.error();
+    ResolvedOnlineVideo video = resolved.value();
+    std::unique_ptr<platform::VideoPlayer> player =
+        self->m_services.createPlayer(platform::MediaSource::network(QUrl(video.streamUrl, QUrl::StrictMode)));
+    if (!player)
+        co_return mediaText("online_play_error");
+    QPointer<platform::VideoPlayer> guard(player.get());
+    auto initialising = platform::withTimeout(player->initialize(), kOnlineInitTimeoutMs, this);
+    const std::optional<platform::Status> status = co_await std::move(initialising);
+    if (!self || !self->m_shown || !guard)
+        co_return std::nullopt;
+    if (!status || !status->ok()) {
+        qCInfo(lcVideo).noquote() << "online video not opened:" << (status ? status->error().message : QStringLiteral("timed out"));
+        co_return mediaText("online_play_error");
+    }
+    PipController::setPipActive(false);
+
+    OnlineVideoPageState::Opened opened;
+    opened.player = std::move(player);
+    opened.title = video.title;
+    opened.sourceUrl = url;
+    opened.streamUrl = video.streamUrl;
+    opened.isYouTube = video.isYouTube;
+    opened.manifest = std::move(video.manifest);
+    opened.videoId = video.videoId;
+    opened.videoTitle = video.videoTitle;
+    OnlineVideoPageState::Services services;
+    services.createPlayer = self->m_services.createPlayer;
+    services.playback = self->m_services.playback;
+    services.prefs = self->m_services.prefs;
+    services.showMessage = self->m_services.showMessage;
+    // The page owns the player from here on; the viewer only points at it.
+    auto *page = new OnlineVideoPageState(std::move(opened), std::move(services), self);
+    self->m_onlinePage = page;
+    page->start();
+    QPointer<OnlineVideoPageState> pageGuard(page);
+    // The page's state goes once the page has left the navigator; then this call returns.
+    platform::Completion<bool> closed;
+    connect(page, &QObject::destroyed, [closed]() mutable { closed.complete(true); });
+    const auto leave = [pageGuard] {
+        if (pageGuard)
+            pageGuard->deleteLater();
+    };
+    const bool shown = self->m_services.openOnlinePage
+        ? self->m_services.openOnlinePage(page, leave)
+        : shell::AppNavigator::instance().pushRoute(onlineVideoRoute(), {{QStringLiteral("online"), QVariant::fromValue<QObject *>(page)}}, leave);
+    if (!shown) {
+        delete page;
+        co_return mediaText("online_play_error");
+    }
+    // A sheet would lie over the page: it goes now, its work ends when the page closes.
+    emit self->onlineSheetCloseRequested();
+    if (pageGuard) {
+        auto waiting = closed.wait();
+        co_await waiting;
+    }
+    co_return std::nullopt;
+}
 
 void MediaPreviewScreenState::pickAndLoadSubtitle()
 {
     showControls();
-    standIn("MediaPreviewScreenState::pickAndLoadSubtitle");
+    if (!m_shown || (m_hub && m_hub->isOpen()) || m_files.isEmpty() || !isVideo(m_files[m_currentIndex]))
+        return;
+    const QString video = m_files[m_currentIndex];
+    const QString query = cleanMovieQuery(storage::FileNaming::baseNameOf(storage::FileNaming::fileNameOf(video)));
+    QPointer<MediaPreviewScreenState> self(this);
+    SubtitleHubCallbacks callbacks;
+    callbacks.onFile = [self](QString file) -> QCoro::Task<> {
+        if (self) {
+            auto loading = self->loadSubtitleFile(file);
+            co_await std::move(loading);
+        }
+    };
+    callbacks.onCues = [self, video](CueList cues, QString label) -> QCoro::Task<> {
+        if (self)
+            self->attachHubCues(video, std::move(cues), label);
+        co_return;
+    };
+    callbacks.onClear = [self, video] {
+        if (self)
+            self->clearHubSubtitles(video);
+    };
+    auto *hub = new SubtitleHubPageState(video, query, hasSubtitleFile() || !m_cues.isEmpty(), std::move(callbacks), this);
+    m_hub = hub;
+    hub->start();
+    QPointer<SubtitleHubPageState> guard(hub);
+    const auto closed = [guard] {
+        if (guard)
+            guard->deleteLater();
+    };
+    const bool shown = m_services.openSubtitleHub
+        ? m_services.openSubtitleHub(hub, closed)
+        : shell::AppNavigator::instance().pushRoute(subtitleHubRoute(), {{QStringLiteral("hub"), QVariant::fromValue<QObject *>(hub)}}, closed);
+    if (!shown) {
+        qCWarning(lcVideo) << "the subtitle hub could not be shown";
+        hub->deleteLater();
+    }
 }
 
-void MediaPreviewScreenState::updateWakeLock(bool)
+QCoro::Task<> MediaPreviewScreenState::loadSubtitleFile(QString path)
 {
-    // The wake lock is a mobile service: nothing to hold on the desktop.
+    QPointer<MediaPreviewScreenState> self(this);
+    auto loading = SubtitleFormats::loadFile(path);
+    const platform::Result<CueList> cues = co_await std::move(loading);
+    if (!self || !self->m_shown)
+        co_return;
+    if (!cues.ok()) {
+        qCInfo(lcVideo).noquote() << "subtitle file not loaded:" << cues.error().message;
+        self->showMessage(mediaText("failed_load_subtitle"), 4000);
+        co_return;
+    }
+    const int count = int(cues.value().size());
+    self->attachSubtitles(path, cues.value());
+    const QString video = self->m_files.value(self->m_currentIndex);
+    SubtitleCacheService::ingestFile(video, path, storage::FileNaming::fileNameOf(path)).then([] {});
+    self->showMessage(mediaText("subtitles_loaded") + QStringLiteral(" (") + QString::number(count) + QLatin1Char(' ')
+                          + mediaText("subtitle_cues_label") + QLatin1Char(')'),
+                      2000);
+}
+
+void MediaPreviewScreenState::attachHubCues(const QString &videoPath, CueList cues, const QString &label)
+{
+    if (!m_shown)
+        return;
+    const int count = int(cues.size());
+    const QString srt = SubtitleFormats::serializeCuesToSrt(cues);
+    attachSubtitles({}, std::move(cues));
+    SubtitleCacheService::writeSrt(videoPath, label, srt).then([] {});
+    showMessage(mediaText("subtitles_loaded_from").replace(QLatin1String("{source}"), label).replace(QLatin1String("{n}"), QString::number(count)),
+                2000);
+}
+
+void MediaPreviewScreenState::clearHubSubtitles(const QString &videoPath)
+{
+    if (!m_shown)
+        return;
+    attachSubtitles({}, {});
+    SubtitleCacheService::clear(videoPath).then([] {});
+}
+
+QString MediaPreviewScreenState::cleanMovieQuery(const QString &baseName)
+{
+    constexpr auto ci = QRegularExpression::CaseInsensitiveOption;
+    static const QRegularExpression dots(QStringLiteral("[._]+"));
+    static const QRegularExpression group(QStringLiteral("-[A-Za-z0-9]+$"));
+    static const QRegularExpression squares(QStringLiteral("\\[[^\\]]*\\]"));
+    static const QRegularExpression curlies(QStringLiteral("\\{[^}]*\\}"));
+    static const QRegularExpression yearRe(QStringLiteral("\\b(19|20)\\d{2}\\b"));
+    static const QList<QRegularExpression> tags = [] {
+        const char *patterns[] = {
+            "WEB-?DL", "WEB-?Rip", "BluRay", "BRRip", "BDRip", "DVDRip", "HDRip", "HDTV", "CAMRip", "TeleSync", "TS",
+            "HDCAM", "2160p", "1080p", "720p", "480p", "360p", "4K", "UHD", "HDR10\\+?", "HDR", "DV", "SDR", "10bit",
+            "8bit", "x264", "x265", "HEVC", "H\\.?264", "H\\.?265", "AV1", "AAC(?:2\\.0|5\\.1)?", "AC3", "DD5\\.1",
+            "DDP5\\.1", "DTS(?:-HD)?", "Atmos", "TrueHD", "FLAC", "MP3", "REMUX", "PROPER", "REPACK", "EXTENDED",
+            "UNRATED", "DIRECTORS?\\s?CUT", "MULTi", "DUAL", "SUBBED", "DUBBED"};
+        QList<QRegularExpression> out;
+        for (const char *p : patterns)
+            out.append(QRegularExpression(QStringLiteral("\\b") + QString::fromLatin1(p) + QStringLiteral("\\b"), ci));
+        return out;
+    }();
+    static const QRegularExpression anyBracket(QStringLiteral("[()\\[\\]{}]"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    static const QRegularExpression separators(QStringLiteral("[._\\-]+"));
+    const QString blank = QStringLiteral(" ");
+
+    QString text = baseName;
+    text.replace(dots, blank).replace(group, blank).replace(squares, blank).replace(curlies, blank);
+    const QRegularExpressionMatch year = yearRe.match(text);
+    for (const QRegularExpression &re : tags)
+        text.replace(re, blank);
+    if (year.hasMatch())
+        text.replace(year.captured(0), blank);
+    text.replace(anyBracket, blank).replace(spaces, blank);
+    text = text.trimmed();
+    if (text.size() < 2)
+        text = QString(baseName).replace(separators, blank).trimmed();
+    return year.hasMatch() ? text + blank + year.captured(0) : text;
+}
+
+void MediaPreviewScreenState::updateWakeLock(bool on)
+{
+    if (on == m_wakeLockHeld)
+        return;
+    m_wakeLockHeld = on;
+    if (on)
+        WakeLock::acquire();
+    else
+        WakeLock::release();
 }
 
 // --- subtitles ----------------------------------------------------------------------------------

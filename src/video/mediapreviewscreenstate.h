@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "platform/videoplayer.h"
 #include "video/subtitlecues.h"
+#include "video/onlinevideoresolver.h"
+#include "video/subtitlehubpagestate.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -33,6 +35,7 @@ namespace corvane::video {
 
 class VideoPlaybackSettings;
 class SubtitleStyleService;
+class OnlineVideoPageState;
 
 // The viewer's pages for its page view: each file with its kind and, for a video page, the state
 // of its player (none, opening, ready, failed) and the player itself.
@@ -102,6 +105,8 @@ class MediaPreviewScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool autoNext READ autoNext NOTIFY autoNextChanged)
     Q_PROPERTY(bool backgroundPlayOn READ backgroundPlayOn NOTIFY backgroundPlayChanged)
     Q_PROPERTY(bool backgroundToggleBusy READ backgroundToggleBusy NOTIFY backgroundPlayChanged)
+    Q_PROPERTY(bool onlineLoading READ onlineLoading NOTIFY onlineChanged)
+    Q_PROPERTY(QString onlineError READ onlineError NOTIFY onlineChanged)
     Q_PROPERTY(bool hasSubtitleFile READ hasSubtitleFile NOTIFY subtitlesChanged)
     Q_PROPERTY(int cueCount READ cueCount NOTIFY subtitlesChanged)
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
@@ -119,7 +124,15 @@ public:
         std::function<void(const QString &text, int durationMs)> showMessage;
         // Full screen for the window (empty: the host's window-chrome channel).
         std::function<void(bool on)> setWindowFullScreen;
+        // Shows the subtitle hub; false when it could not be shown (empty: the hub's route on the
+        // app navigator). The viewer deletes the hub once it has closed.
+        std::function<bool(SubtitleHubPageState *hub, std::function<void()> closed)> openSubtitleHub;
+        // Shows the online video page the same way (empty: its route on the app navigator).
+        std::function<bool(OnlineVideoPageState *page, std::function<void()> closed)> openOnlinePage;
+        // The video-site client of a resolution (empty: the program's own).
+        OnlineVideoSiteFactory makeOnlineSite;
     };
+    static constexpr int kOnlineInitTimeoutMs = 25000;
 
     static constexpr double kSpeeds[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
     static constexpr int kHideControlsMs = 3000;
@@ -216,13 +229,35 @@ public:
     Q_INVOKABLE void showControls();
     Q_INVOKABLE void startHideTimer();
 
-    // The hooks of the online-video work (background play, picture-in-picture, play from a URL, the
-    // subtitle hub): named here, doing nothing until that work lands.
+    // The hook of background play: named here, doing nothing until that work lands.
     Q_INVOKABLE void toggleBackgroundPlay();
-    Q_INVOKABLE void enterPiP();
+
+    // Play from a URL: the sheet, its Play button, and the resolution that opens the online page
+    // and waits until it has closed (an error text, or none). The sheet closes when the page opens
+    // and keeps an error under its field.
     Q_INVOKABLE void showOnlinePlayerSheet();
-    Q_INVOKABLE void pickAndLoadSubtitle();
+    Q_INVOKABLE void playFromSheet(const QString &text);
+    QCoro::Task<std::optional<QString>> playOnlineUrl(QString url);
+    bool onlineLoading() const { return m_onlineLoading; }
+    QString onlineError() const { return m_onlineError; }
+    OnlineVideoPageState *onlinePage() const;
+    // Picture-in-picture and the wake lock, over the host's channels (PipController, WakeLock).
+    Q_INVOKABLE void enterPiP();
     void updateWakeLock(bool on);
+    bool wakeLockHeld() const { return m_wakeLockHeld; }
+
+    // The subtitles button: the subtitle hub for the video on screen. The hub it opened (null once
+    // it has closed).
+    Q_INVOKABLE void pickAndLoadSubtitle();
+    SubtitleHubPageState *subtitleHub() const { return m_hub; }
+    // Reads and attaches a subtitle file, caches it and reports; a failure keeps what was attached.
+    QCoro::Task<> loadSubtitleFile(QString path);
+    // The hub's cue list with its source label: attached without a file, cached, reported.
+    void attachHubCues(const QString &videoPath, CueList cues, const QString &label);
+    // The hub's turn-off: nothing attached, the cache entry gone.
+    void clearHubSubtitles(const QString &videoPath);
+    // The subtitle search's query made of a video file's base name without extension.
+    static QString cleanMovieQuery(const QString &baseName);
 
     // Subtitles of the current video.
     QCoro::Task<> tryAttachCachedSubtitle(QString videoPath);
@@ -258,6 +293,9 @@ signals:
     void backgroundPlayChanged();
     void subtitlesChanged();
     void subtitleTextChanged();
+    void onlineChanged();
+    void onlineSheetRequested();
+    void onlineSheetCloseRequested();
     // The page view should show this page, animated over animateMs (0: a jump).
     void pageRequested(int index, int animateMs);
     void speedDialogRequested();
@@ -300,11 +338,16 @@ private:
     bool m_endHandling = false;
     bool m_inPip = false;
     bool m_pipSupported = false;
+    bool m_wakeLockHeld = false;
     bool m_autoRotate = true;
     bool m_backgroundPlayOn = false;
     bool m_redirected = false;
     QPointer<platform::VideoPlayer> m_speedDialogPlayer;
 
+    QPointer<SubtitleHubPageState> m_hub;
+    QPointer<QObject> m_onlinePage;
+    bool m_onlineLoading = false;
+    QString m_onlineError;
     QString m_subtitleFile;
     CueList m_cues;
     QString m_subtitleText;

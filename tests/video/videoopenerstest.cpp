@@ -10,14 +10,17 @@
 #include "platform/securestore.h"
 #include "platform/videoplayer.h"
 #include "shell/appnavigator.h"
+#include "shell/messagebarhost.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
+#include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 #include "video/install.h"
 #include "video/mediapreviewscreenstate.h"
+#include "video/onlinevideopagestate.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QDateTime>
@@ -105,6 +108,8 @@ private slots:
     void lockedFolderPreviewOpensTheCopyAlone();
     void downloadsPlaysAFinishedVideoInline();
     void downloadsOffersTheSystemForAVideoItCannotPlay();
+    void subtitlesButtonOpensTheHubAndATypedFileLoads();
+    void playFromUrlPlaysADirectMp4();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -231,7 +236,7 @@ void VideoOpenersTest::viewsLoad_data()
 {
     QTest::addColumn<QString>("view");
     for (const char *name : {"MediaPreviewScreen", "VideoPage", "VideoControls", "PlayerGestureLayer", "SubtitleOverlay",
-                             "InlineVideoPlayer"})
+                             "InlineVideoPlayer", "SubtitleHubPage", "SubtitleStyleSheet", "OnlineVideoPage"})
         QTest::addRow("%s", name) << QString::fromLatin1(name);
 }
 
@@ -487,6 +492,98 @@ void VideoOpenersTest::downloadsOffersTheSystemForAVideoItCannotPlay()
     click(window(), external);
     QTRY_COMPARE(m_launcher->launched.size(), 1);
     QVERIFY(!findItem(content(), QStringLiteral("inlinePlayerBox"), [](QQuickItem *i) { return i->isVisible(); }));
+}
+
+void VideoOpenersTest::subtitlesButtonOpensTheHubAndATypedFileLoads()
+{
+    const QString srt = testsupport::makeScratchDir(QStringLiteral("videoopeners-subs")) + QStringLiteral("/red.srt");
+    QFile file(srt);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1\n00:00:00,000 --> 00:00:09,000\nHello from the file\n\n2\n00:00:09,000 --> 00:00:10,000\nBye\n");
+    file.close();
+    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("file"), m_red}}));
+    video::MediaPreviewScreenState *viewer = viewerState();
+    QVERIFY(viewer);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->initialized(), 15000);
+    viewer->showControls();
+    QQuickItem *button = nullptr;
+    QTRY_VERIFY((button = findItem(content(), QStringLiteral("subtitlesButton"), visibleOnScreen)));
+    click(window(), button);
+    QQuickItem *hub = nullptr;
+    QTRY_VERIFY((hub = findItem(content(), QStringLiteral("subtitleHubPage"), visibleOnScreen)));
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
+    QCOMPARE(findItem(hub, QStringLiteral("hubVideoName"))->property("text").toString(), QStringLiteral("red.mp4"));
+    QCOMPARE(findItem(hub, QStringLiteral("hubLanguageLine"))->property("text").toString(), QStringLiteral("Subtitle language: English (en)"));
+    // No subtitles yet: no turn-off controls.
+    QVERIFY(!findItem(hub, QStringLiteral("hubClearCard"))->isVisible());
+    QQuickItem *field = findItem(hub, QStringLiteral("hubPathField"), visibleOnScreen);
+    QVERIFY(field);
+    click(window(), field);
+    for (const QChar c : QLatin1Char(' ') + srt)
+        QTest::keyClick(window(), c.toLatin1());
+    click(window(), findItem(hub, QStringLiteral("hubPathLoad"), visibleOnScreen));
+    QTRY_COMPARE(viewer->cueCount(), 2);
+    QVERIFY(viewer->hasSubtitleFile());
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("subtitleHubPage")));
+    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Subtitles loaded (2 cues)"));
+    // A fresh hub offers the turn-off, which empties the viewer and closes the page.
+    viewer->pickAndLoadSubtitle();
+    QTRY_VERIFY((hub = findItem(content(), QStringLiteral("subtitleHubPage"), visibleOnScreen)));
+    QTRY_VERIFY(findItem(hub, QStringLiteral("hubClearCard"))->isVisible());
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
+    click(window(), findItem(hub, QStringLiteral("hubClearCard")));
+    QTRY_COMPARE(viewer->cueCount(), 0);
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("subtitleHubPage")));
+}
+
+void VideoOpenersTest::playFromUrlPlaysADirectMp4()
+{
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    QFile clip(m_red);
+    QVERIFY(clip.open(QIODevice::ReadOnly));
+    server.serve("/clip.mp4", testsupport::ScriptedResponse::ok(clip.readAll(), "video/mp4"));
+    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("file"), m_blue}}));
+    video::MediaPreviewScreenState *viewer = viewerState();
+    QVERIFY(viewer);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->initialized(), 15000);
+    const auto typeAndPlay = [&](const QString &url) {
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = findItem(content(), QStringLiteral("onlineUrlField"), visibleOnScreen)));
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const QChar c : url)
+            QTest::keyClick(window(), c.toLatin1());
+        click(window(), findItem(content(), QStringLiteral("onlinePlayButton"), visibleOnScreen));
+    };
+    click(window(), findItem(content(), QStringLiteral("playFromUrlButton"), visibleOnScreen));
+    typeAndPlay(server.url("/clip.mp4").toString());
+    QQuickItem *page = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((page = findItem(content(), QStringLiteral("onlineVideoPage"), visibleOnScreen)), 20000);
+    // The sheet has made way for the page.
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("onlineUrlField"), visibleOnScreen));
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
+    QCOMPARE(findItem(page, QStringLiteral("onlineTitle"))->property("text").toString(), QStringLiteral("127.0.0.1"));
+    QVERIFY(!findItem(page, QStringLiteral("qualityChip"))->isVisible());
+    video::OnlineVideoPageState *online = viewer->onlinePage();
+    QVERIFY(online);
+    QTRY_VERIFY_WITH_TIMEOUT(online->player()->playing(), 15000);
+    QQuickItem *surface = nullptr;
+    QTRY_VERIFY((surface = findItem(page, QStringLiteral("videoSurface"), visibleOnScreen)));
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(colourIn(window(), surface)), 15000);
+    online->showControls();
+    click(window(), findItem(page, QStringLiteral("onlineBack"), visibleOnScreen));
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("onlineVideoPage")));
+    QTRY_VERIFY(!viewer->onlinePage());
+    QVERIFY(!findItem(content(), QStringLiteral("onlineUrlField"), visibleOnScreen));
+
+    // An address that plays nothing leaves the sheet open with the error under the field.
+    viewer->showOnlinePlayerSheet();
+    typeAndPlay(server.url("/missing.mp4").toString());
+    QQuickItem *error = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((error = findItem(content(), QStringLiteral("onlineErrorLine"), visibleOnScreen)), 30000);
+    QCOMPARE(error->property("text").toString(), QStringLiteral("Could not load video"));
+    QVERIFY(findItem(content(), QStringLiteral("onlinePlayButton"), visibleOnScreen));
+    QTest::keyClick(window(), Qt::Key_Escape);
 }
 
 int main(int argc, char *argv[])

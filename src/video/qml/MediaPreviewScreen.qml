@@ -40,6 +40,12 @@ Page {
             pageView.currentIndex = index
         }
         onSpeedDialogRequested: speedDialog.open()
+        onOnlineSheetRequested: {
+            onlineField.text = ""
+            onlineSheet.open()
+            onlineField.forceActiveFocus()
+        }
+        onOnlineSheetCloseRequested: onlineSheet.close()
     }
 
     focus: true
@@ -250,6 +256,63 @@ Page {
         hintVisible: viewer.lockHintVisible
         accent: screen.accent
         onTapped: viewer.toggleLock()
+    }
+
+    // Play from a URL: it stays open under the online page and closes when the page does.
+    ResponsiveBottomSheet {
+        id: onlineSheet
+        objectName: "onlineSheet"
+        backgroundColor: "#1E1E1E"
+        ColumnLayout {
+            width: onlineSheet.width
+            spacing: 10
+            Label { Layout.margins: 16; Layout.bottomMargin: 0; text: screen.t("online_play_title"); color: "white"; font.bold: true; font.pixelSize: 18 }
+            Label {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                text: screen.t("online_play_hint")
+                wrapMode: Text.Wrap
+                color: Qt.rgba(1, 1, 1, 0.7)
+            }
+            TextField {
+                id: onlineField
+                objectName: "onlineUrlField"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                placeholderText: screen.t("online_play_hint")
+                inputMethodHints: Qt.ImhUrlCharactersOnly
+                onAccepted: viewer.playFromSheet(text)
+            }
+            Label {
+                objectName: "onlineErrorLine"
+                visible: viewer.onlineError !== ""
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                text: viewer.onlineError
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: "#FF5252"
+            }
+            Button {
+                objectName: "onlinePlayButton"
+                visible: !viewer.onlineLoading
+                Layout.fillWidth: true
+                Layout.margins: 16
+                Layout.topMargin: 0
+                text: screen.t("online_play_btn")
+                onClicked: viewer.playFromSheet(onlineField.text)
+            }
+            BusyIndicator {
+                visible: viewer.onlineLoading
+                running: visible
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 16
+                palette.dark: screen.accent
+            }
+        }
     }
 
     Dialog {

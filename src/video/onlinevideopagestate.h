@@ -1,0 +1,226 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/videoplayer.h"
+#include "video/onlinestreams.h"
+#include "video/subtitlecues.h"
+#include "videosite/streams.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane::settings {
+class BrowserPrefs;
+}
+
+namespace corvane::video {
+
+class VideoPlaybackSettings;
+class OnlineAudioSidecar;
+
+// The online video page's state: the player that the viewer's resolution handed over (the page owns
+// it, and the one a quality switch puts in its place), the controls and their timers, the lock, the
+// aspect modes and speed steps, the quality list with the preferred quality and the switch between
+// streams, the error panel's retry, the video site's captions and the download action. Made by the
+// media viewer and handed to OnlineVideoPage.qml; it closes the page by closeRequested.
+class OnlineVideoPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the media viewer")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString sourceUrl READ sourceUrl CONSTANT)
+    Q_PROPERTY(bool isYouTube READ isYouTube CONSTANT)
+    Q_PROPERTY(corvane::platform::VideoPlayer *player READ player NOTIFY playerChanged)
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsChanged)
+    Q_PROPERTY(bool locked READ locked NOTIFY controlsChanged)
+    Q_PROPERTY(bool lockHintVisible READ lockHintVisible NOTIFY controlsChanged)
+    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY speedChanged)
+    Q_PROPERTY(QString speedText READ speedText NOTIFY speedChanged)
+    Q_PROPERTY(QString aspectMode READ aspectMode NOTIFY aspectChanged)
+    Q_PROPERTY(QString captionText READ captionText NOTIFY captionChanged)
+    Q_PROPERTY(bool hasCaptions READ hasCaptions NOTIFY captionChanged)
+    Q_PROPERTY(QString captionLabel READ captionLabel NOTIFY captionChanged)
+    Q_PROPERTY(QStringList streamLabels READ streamLabels CONSTANT)
+    Q_PROPERTY(int currentStreamIndex READ currentStreamIndex NOTIFY streamChanged)
+    Q_PROPERTY(QString qualityLabel READ qualityLabel NOTIFY streamChanged)
+    Q_PROPERTY(bool switchingStream READ switchingStream NOTIFY streamChanged)
+    Q_PROPERTY(bool playbackError READ playbackError NOTIFY playbackErrorChanged)
+    Q_PROPERTY(QString preferredQuality READ preferredQuality NOTIFY preferredQualityChanged)
+    Q_PROPERTY(bool pipSupported READ pipSupported NOTIFY pipChanged)
+    Q_PROPERTY(bool pipEntering READ pipEntering NOTIFY pipChanged)
+    Q_PROPERTY(bool inPip READ inPip NOTIFY pipChanged)
+    Q_PROPERTY(bool landscapeMode READ landscapeMode NOTIFY landscapeModeChanged)
+    // The subtitle style the caption overlay draws with (SubtitleStyleService).
+    Q_PROPERTY(QObject *subtitleStyle READ subtitleStyle CONSTANT)
+public:
+    static constexpr int kHideControlsMs = 3000;
+    static constexpr int kLockHintMs = 1500;
+    static constexpr int kSwitchTimeoutMs = 25000;
+    static constexpr double kSpeeds[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
+
+    struct Services {
+        platform::VideoPlayerFactory createPlayer;
+        // The audio sidecar's players (empty: the installed audio back-end's).
+        platform::MediaPlayerFactory createAudioPlayer;
+        VideoPlaybackSettings *playback = nullptr;
+        settings::BrowserPrefs *prefs = nullptr;
+        std::function<void(const QString &text, int durationMs)> showMessage;
+        // Full screen for the window (empty: the host's window-chrome channel).
+        std::function<void(bool on)> setWindowFullScreen;
+        // The download action's two ways (empty: the installed ones).
+        std::function<void(const QString &url)> openInBrowser;
+        std::function<void(const QString &url)> openQuickDownload;
+        // Video-site captions (empty: YouTubeSubtitleService).
+        std::function<QCoro::Task<std::optional<std::pair<QString, CueList>>>(QString title, QString input)> loadCaptions;
+    };
+    struct Opened {
+        std::unique_ptr<platform::VideoPlayer> player;
+        QString title;
+        QString sourceUrl;
+        QString streamUrl;
+        bool isYouTube = false;
+        std::optional<videosite::StreamManifest> manifest;
+        QString videoId;
+        QString videoTitle;
+    };
+
+    OnlineVideoPageState(Opened opened, Services services, QObject *parent = nullptr);
+    ~OnlineVideoPageState() override;
+
+    // The download action's defaults, installed by the composition root.
+    static void setDefaultOpeners(std::function<void(const QString &)> openInBrowser,
+                                  std::function<void(const QString &)> openQuickDownload);
+
+    // Playback starts, the quality list is built, the preferred quality and the captions follow.
+    void start();
+
+    QString title() const { return m_title; }
+    QString sourceUrl() const { return m_sourceUrl; }
+    QString streamUrl() const { return m_streamUrl; }
+    bool isYouTube() const { return m_isYouTube; }
+    platform::VideoPlayer *player() const { return m_active.get(); }
+    bool controlsVisible() const { return m_controlsVisible; }
+    bool locked() const { return m_locked; }
+    bool lockHintVisible() const { return m_lockHintVisible; }
+    double playbackSpeed() const { return m_playbackSpeed; }
+    QString speedText() const;
+    QString aspectMode() const;
+    QString captionText() const { return m_captionText; }
+    bool hasCaptions() const { return !m_captionCues.isEmpty(); }
+    QString captionLabel() const { return m_captionLabel; }
+    const QList<StreamOption> &streams() const { return m_streams; }
+    QStringList streamLabels() const;
+    int currentStreamIndex() const { return m_currentStreamIndex; }
+    QString qualityLabel() const;
+    bool switchingStream() const { return m_switching; }
+    bool playbackError() const { return m_playbackError; }
+    QString preferredQuality() const;
+    bool pipSupported() const { return m_pipSupported; }
+    bool pipEntering() const { return m_pipEntering; }
+    bool inPip() const { return m_inPip; }
+    bool landscapeMode() const { return m_landscapeMode; }
+    QObject *subtitleStyle() const;
+    bool isOpen() const { return m_open; }
+    OnlineAudioSidecar *sidecar() const { return m_sidecar.get(); }
+
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void seekRelative(qint64 offsetMs);
+    Q_INVOKABLE void seekTo(qint64 positionMs);
+    Q_INVOKABLE void cycleSpeed();
+    Q_INVOKABLE void cycleAspect();
+    Q_INVOKABLE void toggleLock();
+    Q_INVOKABLE void showControls();
+    // A tap on the picture: hides shown controls, else shows them.
+    Q_INVOKABLE void handleTap();
+    // A row of the quality sheet: the entry that plays only closes it.
+    Q_INVOKABLE void chooseStream(int index);
+    Q_INVOKABLE void choosePreferredQuality(const QString &value);
+    Q_INVOKABLE void retryPlayback();
+    Q_INVOKABLE void openDownload();
+    Q_INVOKABLE void turnOffCaptions();
+    Q_INVOKABLE void redetectCaptions();
+    Q_INVOKABLE void close();
+    // Landscape mode: on the desktop the window goes full screen and back.
+    Q_INVOKABLE void toggleLandscape();
+    // The window's size changed (and once after the first frame): a wide window is landscape.
+    Q_INVOKABLE void maybeAutoRotate(double width, double height);
+    // Picture-in-picture over the host's channel (PipController); nothing while it is being entered.
+    Q_INVOKABLE void enterPiP();
+    Q_INVOKABLE static QString fmtDur(qint64 ms);
+
+    // Replaces the active player by one on the entry's URL, keeping position, speed and play state.
+    QCoro::Task<> swapToStream(int index, StreamOption option);
+    QCoro::Task<> autoLoadYouTubeCaptions();
+    // The quick downloader's platform name of a URL, "web" for none of them.
+    static QString quickDownloadPlatform(const QString &url);
+
+signals:
+    void playerChanged();
+    void controlsChanged();
+    void speedChanged();
+    void aspectChanged();
+    void captionChanged();
+    void streamChanged();
+    void playbackErrorChanged();
+    void preferredQualityChanged();
+    void pipChanged();
+    void landscapeModeChanged();
+    void closeRequested();
+
+private:
+    void attach(platform::VideoPlayer *player);
+    void handlePlayerChanged();
+    void startHide();
+    void flashLockHint();
+    void setControlsVisible(bool visible);
+    void setCaptionText(const QString &text);
+    void showMessage(const QString &text, int durationMs);
+    void setLandscapeMode(bool on);
+    void setWindowFullScreen(bool on);
+    VideoPlaybackSettings &playback() const;
+
+    Services m_services;
+    std::unique_ptr<OnlineAudioSidecar> m_sidecar;
+    std::unique_ptr<platform::VideoPlayer> m_active;
+    // The player a switch is opening; the page owns it until it takes over or is dropped.
+    std::unique_ptr<platform::VideoPlayer> m_pending;
+    QString m_title;
+    QString m_sourceUrl;
+    QString m_streamUrl;
+    bool m_isYouTube = false;
+    std::optional<videosite::StreamManifest> m_manifest;
+    QString m_videoId;
+    QString m_videoTitle;
+    bool m_open = true;
+    bool m_started = false;
+    bool m_controlsVisible = true;
+    bool m_locked = false;
+    bool m_lockHintVisible = false;
+    platform::TimerHandle m_hideTimer;
+    platform::TimerHandle m_lockHintTimer;
+    double m_playbackSpeed = 1.0;
+    int m_aspectModeIndex = 0;
+    CueList m_captionCues;
+    QString m_captionText;
+    QString m_captionLabel;
+    QList<StreamOption> m_streams;
+    int m_currentStreamIndex = 0;
+    bool m_switching = false;
+    bool m_playbackError = false;
+    bool m_wakeLockHeld = false;
+    bool m_pipSupported = false;
+    bool m_pipEntering = false;
+    bool m_inPip = false;
+    bool m_landscapeMode = false;
+};
+
+} // namespace corvane::video

@@ -1,0 +1,308 @@
+#include "video/subtitleservice.h"
+
+#include "platform/httpclient.h"
+#include "video/cappedfetch.h"
+#include "platform/paths.h"
+#include "platform/securestore.h"
+#include "platform/servicehosts.h"
+#include "storage/filenaming.h"
+#include "video/logging.h"
+#include "video/subtitlecues.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+#include <memory>
+
+namespace corvane::video {
+
+namespace {
+
+QString &lastErrorText()
+{
+    static QString text;
+    return text;
+}
+
+QByteArray userAgent() { return QByteArray(SubtitleService::kUserAgent.data(), SubtitleService::kUserAgent.size()); }
+
+platform::HttpRequest serviceRequest(const QUrl &url, const QString &key)
+{
+    platform::HttpRequest request;
+    request.url = url;
+    request.headers = {{"Api-Key", key.toUtf8()}, {"User-Agent", userAgent()}, {"Accept", "application/json"}};
+    // The key belongs to the API host alone: a redirect is an answer, never followed.
+    request.maxRedirects = 0;
+    return request;
+}
+
+} // namespace
+
+void SubtitleService::registerHost()
+{
+    platform::ServiceHosts::instance().setDefault(kService, QUrl(QStringLiteral("https://api.opensubtitles.com")));
+}
+
+QString SubtitleService::lastError() { return lastErrorText(); }
+
+QCoro::Task<QString> SubtitleService::apiKey()
+{
+    auto reading = platform::SecureStore::instance().read(QString(kApiKeyEntry));
+    const auto stored = co_await std::move(reading);
+    if (stored.ok() && stored.value() && !stored.value()->trimmed().isEmpty())
+        co_return stored.value()->trimmed();
+    co_return QString(kDefaultApiKey);
+}
+
+QCoro::Task<bool> SubtitleService::setApiKey(QString key)
+{
+    key = key.trimmed();
+    platform::SecureStore &store = platform::SecureStore::instance();
+    if (key.isEmpty()) {
+        auto removing = store.remove(QString(kApiKeyEntry));
+        const platform::Status done = co_await std::move(removing);
+        co_return done.ok();
+    }
+    auto writing = store.write(QString(kApiKeyEntry), key);
+    const platform::Status done = co_await std::move(writing);
+    co_return done.ok();
+}
+
+std::pair<QString, QString> SubtitleService::splitYear(const QString &query)
+{
+    static const QRegularExpression yearRe(QStringLiteral("\\b(19|20)\\d{2}\\b"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    const QRegularExpressionMatch m = yearRe.match(query);
+    if (!m.hasMatch())
+        return {query, {}};
+    const QString year = m.captured(0);
+    QString text = query;
+    text.remove(year);
+    return {text.replace(spaces, QStringLiteral(" ")).trimmed(), year};
+}
+
+std::optional<QList<SubtitleResult>> SubtitleService::parseResults(const QByteArray &body, const QString &searchText,
+                                                                   const QString &language, QString *error)
+{
+    const auto fail = [error](const QString &why) -> std::optional<QList<SubtitleResult>> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const platform::Result<QString> text = SubtitleFormats::decodeUtf8(body);
+    if (!text.ok())
+        return fail(QStringLiteral("the answer is not UTF-8"));
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.value().toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return fail(QStringLiteral("the answer is not a JSON object"));
+    const QJsonValue data = doc.object().value(QStringLiteral("data"));
+    if (data.isUndefined())
+        return QList<SubtitleResult>{};
+    if (!data.isArray())
+        return fail(QStringLiteral("data is not a list"));
+    const QJsonArray entries = data.toArray();
+    QList<SubtitleResult> out;
+    for (qsizetype i = 0; i < qMin<qsizetype>(kMaxResults, entries.size()); ++i) {
+        const QJsonObject attributes = entries[i].toObject().value(QStringLiteral("attributes")).toObject();
+        if (!entries[i].isObject() || !entries[i].toObject().value(QStringLiteral("attributes")).isObject())
+            continue;
+        const QJsonValue files = attributes.value(QStringLiteral("files"));
+        if (!files.isArray() || files.toArray().isEmpty())
+            continue;
+        bool filesOk = true;
+        for (const QJsonValue &f : files.toArray())
+            filesOk = filesOk && f.isObject();
+        if (!filesOk)
+            continue;
+        const QJsonValue fileIdValue = files.toArray().first().toObject().value(QStringLiteral("file_id"));
+        if (!fileIdValue.isDouble() || !std::isfinite(fileIdValue.toDouble()))
+            continue;
+        const qint64 fileId = qint64(std::trunc(fileIdValue.toDouble()));
+        if (fileId == 0)
+            continue;
+        const auto optionalString = [](const QJsonValue &v, bool *wrong) {
+            if (v.isUndefined() || v.isNull())
+                return QString();
+            if (!v.isString())
+                *wrong = true;
+            return v.toString();
+        };
+        bool wrong = false;
+        QString title = optionalString(attributes.value(QStringLiteral("release")), &wrong).trimmed();
+        const QJsonValue details = attributes.value(QStringLiteral("feature_details"));
+        if (title.isEmpty() && details.isObject())
+            title = optionalString(details.toObject().value(QStringLiteral("movie_name")), &wrong).trimmed();
+        if (title.isEmpty())
+            title = searchText;
+        const QJsonValue languageValue = attributes.value(QStringLiteral("language"));
+        const QString lang = languageValue.isUndefined() || languageValue.isNull()
+            ? language : optionalString(languageValue, &wrong);
+        const QJsonValue countValue = attributes.value(QStringLiteral("download_count"));
+        qint64 count = 0;
+        if (!countValue.isUndefined() && !countValue.isNull()) {
+            if (!countValue.isDouble() || !std::isfinite(countValue.toDouble()))
+                wrong = true;
+            else
+                count = qint64(std::trunc(countValue.toDouble()));
+        }
+        if (wrong)
+            continue;
+        out.append({fileId, title, lang, count});
+    }
+    return out;
+}
+
+QCoro::Task<QList<SubtitleResult>> SubtitleService::search(QString query, QString language)
+{
+    registerHost();
+    const auto [searchText, year] = splitYear(query);
+    const auto encode = [](const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+    QString q = QStringLiteral("query=") + encode(searchText.isEmpty() ? query : searchText)
+        + QStringLiteral("&languages=") + encode(language)
+        + QStringLiteral("&type=movie&order_by=download_count&order_direction=desc");
+    if (!year.isEmpty())
+        q += QStringLiteral("&year=") + year;
+    QUrl url = platform::ServiceHosts::instance().url(kService, QStringLiteral("/api/v1/subtitles"));
+    url.setQuery(q, QUrl::StrictMode);
+
+    auto keying = apiKey();
+    const QString key = co_await std::move(keying);
+    platform::HttpRequest request = serviceRequest(url, key);
+    request.connectTimeoutMs = kSearchTimeoutMs;
+    auto fetching = fetchCapped(request, kMaxAnswerBytes);
+    const CappedFetch fetched = co_await std::move(fetching);
+    if (!fetched.result.ok()) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.search error:" << fetched.result.error().message;
+        co_return {};
+    }
+    const platform::HttpResponse &response = fetched.result.value();
+    if (response.status != 200) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.search: status" << response.status;
+        co_return {};
+    }
+    QString error;
+    const std::optional<QList<SubtitleResult>> results = parseResults(response.body, searchText, language, &error);
+    if (!results) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.search error:" << error;
+        co_return {};
+    }
+    co_return *results;
+}
+
+QString SubtitleService::fileNameFor(const QString &title, qint64 fileId, const QString &serviceFileName)
+{
+    QString name = storage::FileNaming::cutToLength(storage::FileNaming::replaceForbidden(title), 60);
+    if (title.isEmpty())
+        name = QStringLiteral("subtitle");
+    static const QStringList allowed{QStringLiteral(".srt"), QStringLiteral(".vtt"), QStringLiteral(".ass"),
+                                     QStringLiteral(".ssa"), QStringLiteral(".sub")};
+    QString extension = storage::FileNaming::extensionOf(serviceFileName);
+    if (!allowed.contains(extension))
+        extension = QStringLiteral(".srt");
+    return name + QLatin1Char('_') + QString::number(fileId) + extension;
+}
+
+QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(qint64 fileId, QString title)
+{
+    registerHost();
+    lastErrorText().clear();
+    const auto failed = [](const QString &why) -> std::optional<QString> {
+        lastErrorText() = why;
+        return std::nullopt;
+    };
+    const auto timedOut = [](const platform::HttpError &e) {
+        return e.code == platform::HttpError::Code::ConnectTimeout || e.code == platform::HttpError::Code::IdleTimeout;
+    };
+
+    auto keying = apiKey();
+    const QString key = co_await std::move(keying);
+    platform::HttpRequest post = serviceRequest(platform::ServiceHosts::instance().url(kService, QStringLiteral("/api/v1/download")), key);
+    post.method = "POST";
+    post.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    post.body = "{\"file_id\":" + QByteArray::number(fileId) + ",\"sub_format\":\"srt\"}";
+    post.connectTimeoutMs = kDownloadTimeoutMs;
+    auto posting = fetchCapped(post, kMaxAnswerBytes);
+    const CappedFetch answer = co_await std::move(posting);
+    if (!answer.result.ok()) {
+        if (timedOut(answer.result.error()))
+            co_return failed(QStringLiteral("Subtitle download timed out."));
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error:" << answer.result.error().message;
+        co_return failed(QStringLiteral("Subtitle download failed."));
+    }
+    const platform::HttpResponse &head = answer.result.value();
+    const platform::Result<QString> bodyText = SubtitleFormats::decodeUtf8(head.body);
+    if (!bodyText.ok()) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error: the answer is not UTF-8";
+        co_return failed(QStringLiteral("Subtitle download failed."));
+    }
+    if (head.status == 401 || head.status == 403) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: auth" << head.status;
+        co_return failed(QStringLiteral("Subtitle service authentication failed."));
+    }
+    if (head.status == 406) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: 406 quota";
+        co_return failed(QStringLiteral("Daily download quota exceeded. Try again tomorrow."));
+    }
+    if (head.status != 200) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: post failed" << head.status
+                                  << QStringLiteral("body=") + bodyText.value().left(300);
+        co_return failed(QStringLiteral("Subtitle service error (%1).").arg(head.status));
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(bodyText.value().toUtf8());
+    const QJsonValue linkValue = doc.object().value(QStringLiteral("link"));
+    const QJsonValue nameValue = doc.object().value(QStringLiteral("file_name"));
+    const auto wrongType = [](const QJsonValue &v) { return !v.isUndefined() && !v.isNull() && !v.isString(); };
+    if (!doc.isObject() || wrongType(linkValue) || wrongType(nameValue)) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error: the answer is not the expected JSON object";
+        co_return failed(QStringLiteral("Subtitle download failed."));
+    }
+    const QString link = linkValue.toString();
+    if (link.isEmpty())
+        co_return failed(QStringLiteral("No download link returned."));
+
+    platform::HttpRequest get;
+    get.url = QUrl(link, QUrl::StrictMode);
+    // The link's host is the service's to choose: it gets the client name and nothing else.
+    get.headers = {{"User-Agent", userAgent()}};
+    get.connectTimeoutMs = kLinkTimeoutMs;
+    auto getting = fetchCapped(get, kMaxSubtitleBytes);
+    const CappedFetch file = co_await std::move(getting);
+    if (!file.result.ok()) {
+        if (timedOut(file.result.error()))
+            co_return failed(QStringLiteral("Subtitle download timed out."));
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error:" << file.result.error().message;
+        co_return failed(QStringLiteral("Subtitle download failed."));
+    }
+    const platform::HttpResponse &got = file.result.value();
+    if (got.status != 200) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: link status" << got.status;
+        co_return failed(QStringLiteral("Download link returned %1.").arg(got.status));
+    }
+    if (got.body.isEmpty())
+        co_return failed(QStringLiteral("Downloaded subtitle was empty."));
+    const QString start = QString::fromUtf8(got.body.left(256)).trimmed().toLower();
+    if (start.startsWith(QLatin1String("<!doctype")) || start.startsWith(QLatin1String("<html"))) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: HTML response, not a subtitle";
+        co_return failed(QStringLiteral("Subtitle server returned an error page."));
+    }
+    const platform::Result<QString> temp = platform::Paths::instance().tempRoot();
+    if (!temp.ok()) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error: no temp folder";
+        co_return failed(QStringLiteral("Subtitle download failed."));
+    }
+    const QString path = QDir(temp.value()).filePath(fileNameFor(title, fileId, nameValue.toString()));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(got.body) != got.body.size() || !out.commit()) {
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error:" << out.errorString();
+        co_return failed(QStringLiteral("Subtitle download failed."));
+    }
+    co_return path;
+}
+
+} // namespace corvane::video

@@ -1,0 +1,333 @@
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "platform/paths.h"
+#include "platform/securestore.h"
+#include "platform/servicehosts.h"
+#include "support/awaittask.h"
+#include "support/scriptedhttpserver.h"
+#include "video/subtitleservice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace corvane;
+using namespace corvane::video;
+using testsupport::awaitTask;
+using testsupport::RecordedRequest;
+using testsupport::ScriptedHttpServer;
+using testsupport::ScriptedResponse;
+
+namespace {
+
+constexpr auto kApiHost = "api.subs.test";
+constexpr auto kLinkHost = "dl.files.test";
+constexpr auto kOtherHost = "elsewhere.test";
+
+QByteArray entry(const QByteArray &attributes) { return "{\"type\":\"subtitle\",\"attributes\":" + attributes + "}"; }
+
+QByteArray answerOf(const QList<QByteArray> &entries)
+{
+    QByteArray out = "{\"total_count\":1,\"data\":[";
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        out += (i ? "," : "") + entries[i];
+    return out + "]}";
+}
+
+QString hostOf(const RecordedRequest &r) { return QString::fromLatin1(r.header(platform::HttpClient::kOriginalHostHeader)); }
+
+// Every message of the run, to show the key never reaches a log.
+QStringList *g_log = nullptr;
+QtMessageHandler g_previous = nullptr;
+void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_log)
+        g_log->append(message);
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+} // namespace
+
+// The subtitle search service against a loopback fake: the year split of the query, the reading of
+// results, the download's failure texts, the saved file's name and where the API key may go.
+class SubtitleServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void searchQuery_data();
+    void searchQuery();
+    void searchReadsEntries();
+    void searchFailuresGiveNothing_data();
+    void searchFailuresGiveNothing();
+    void downloadFailures_data();
+    void downloadFailures();
+    void downloadSavesInTempRoot();
+    void keyStaysOnTheApiHost();
+    void storedKeyIsUsed();
+    void slowServiceTimesOut();
+
+private:
+    QList<RecordedRequest> requestsTo(const QString &host, const QByteArray &path = {}) const;
+
+    ScriptedHttpServer m_server;
+    platform::FakeSecureStore m_secrets;
+    QStringList m_log;
+};
+
+void SubtitleServiceTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_server.listen());
+    for (const char *host : {kApiHost, kLinkHost, kOtherHost})
+        platform::HttpClient::mapTestHost(QString::fromLatin1(host), m_server.port());
+    platform::ServiceHosts::instance().setBaseUrl(QString(SubtitleService::kService),
+                                                  QUrl(QStringLiteral("https://") + QString::fromLatin1(kApiHost)));
+    platform::SecureStore::setInstance(&m_secrets);
+    g_log = &m_log;
+    g_previous = qInstallMessageHandler(&keepLog);
+}
+
+void SubtitleServiceTest::cleanupTestCase()
+{
+    qInstallMessageHandler(g_previous);
+    g_log = nullptr;
+    platform::HttpClient::clearTestHostMap();
+    platform::SecureStore::setInstance(nullptr);
+}
+
+void SubtitleServiceTest::init()
+{
+    m_server.clearRequests();
+    m_server.setHandler({});
+    awaitTask(SubtitleService::setApiKey({}));
+}
+
+QList<RecordedRequest> SubtitleServiceTest::requestsTo(const QString &host, const QByteArray &path) const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &r : m_server.requests()) {
+        if (hostOf(r) == host && (path.isEmpty() || r.path.startsWith(path)))
+            out.append(r);
+    }
+    return out;
+}
+
+void SubtitleServiceTest::searchQuery_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("year");
+    QTest::addRow("a year at the end is taken out") << QStringLiteral("Blade Runner 1982") << QStringLiteral("Blade Runner") << QStringLiteral("1982");
+    QTest::addRow("every copy of the year goes") << QStringLiteral("1999 The Matrix 1999") << QStringLiteral("The Matrix") << QStringLiteral("1999");
+    QTest::addRow("1408 is no year") << QStringLiteral("Room 1408") << QStringLiteral("Room 1408") << QString();
+    QTest::addRow("a year alone is sent as it is") << QStringLiteral("2012") << QStringLiteral("2012") << QStringLiteral("2012");
+    QTest::addRow("an ampersand stays in its value") << QStringLiteral("Tom & Jerry") << QStringLiteral("Tom & Jerry") << QString();
+}
+
+void SubtitleServiceTest::searchQuery()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, sent);
+    QFETCH(QString, year);
+    m_server.serve("/api/v1/subtitles", ScriptedResponse::ok(answerOf({}), "application/json"));
+    awaitTask(SubtitleService::search(query, QStringLiteral("de")));
+    const QList<RecordedRequest> asked = requestsTo(QString::fromLatin1(kApiHost), "/api/v1/subtitles");
+    QCOMPARE(asked.size(), 1);
+    const QUrlQuery params(QUrl(QString::fromLatin1(asked[0].path)).query());
+    QCOMPARE(params.queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded), sent);
+    QCOMPARE(params.queryItemValue(QStringLiteral("languages")), QStringLiteral("de"));
+    QCOMPARE(params.hasQueryItem(QStringLiteral("year")), !year.isEmpty());
+    QCOMPARE(params.queryItemValue(QStringLiteral("year")), year);
+    QStringList keys;
+    for (const auto &item : params.queryItems())
+        keys.append(item.first);
+    QStringList order{QStringLiteral("query"), QStringLiteral("languages"), QStringLiteral("type"), QStringLiteral("order_by"),
+                      QStringLiteral("order_direction")};
+    if (!year.isEmpty())
+        order.append(QStringLiteral("year"));
+    QCOMPARE(keys, order);
+    QCOMPARE(asked[0].header("Api-Key"), QByteArray(SubtitleService::kDefaultApiKey.data()));
+    QCOMPARE(asked[0].header("User-Agent"), QByteArray("Corvane v1.0"));
+}
+
+void SubtitleServiceTest::searchReadsEntries()
+{
+    QList<QByteArray> entries{
+        entry(R"({"release":" Film.2019.1080p ","language":"de","download_count":12.7,"files":[{"file_id":11}]})"),
+        entry(R"({"release":"","feature_details":{"movie_name":"Named Film"},"files":[{"file_id":12.9}]})"),
+        entry(R"({"files":[{"file_id":13}]})"),
+        entry(R"({"release":"no files","files":[]})"),
+        entry(R"({"release":"file id 0","files":[{"file_id":0}]})"),
+        entry(R"({"release":"wrong count","download_count":"9","files":[{"file_id":14}]})"),
+        entry(R"({"release":7,"files":[{"file_id":15}]})"),
+        "{\"attributes\":[]}",
+    };
+    for (int i = 0; i < 25; ++i)
+        entries.append(entry(QByteArray(R"({"release":"more","files":[{"file_id":)") + QByteArray::number(100 + i) + "}]}"));
+    m_server.serve("/api/v1/subtitles", ScriptedResponse::ok(answerOf(entries), "application/json"));
+    const QList<SubtitleResult> results = awaitTask(SubtitleService::search(QStringLiteral("Film 2019"), QStringLiteral("en")));
+    // Of the first 20 entries, 8 are unusable or wrong; the 12 that count stop at file 111.
+    QCOMPARE(results.size(), 3 + 12);
+    QCOMPARE(results[0], (SubtitleResult{11, QStringLiteral("Film.2019.1080p"), QStringLiteral("de"), 12}));
+    QCOMPARE(results[1], (SubtitleResult{12, QStringLiteral("Named Film"), QStringLiteral("en"), 0}));
+    QCOMPARE(results[2], (SubtitleResult{13, QStringLiteral("Film"), QStringLiteral("en"), 0}));
+    QCOMPARE(results.last().fileId, 111);
+}
+
+void SubtitleServiceTest::searchFailuresGiveNothing_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addRow("server error") << 500 << QByteArray(answerOf({entry(R"({"files":[{"file_id":1}]})")}));
+    QTest::addRow("not JSON") << 200 << QByteArray("<html>busy</html>");
+    QTest::addRow("data is no list") << 200 << QByteArray(R"({"data":{"files":[]}})");
+    QTest::addRow("not UTF-8") << 200 << QByteArray("{\"data\":[\"\xff\xfe\"]}");
+    QTest::addRow("a redirect is not followed") << 302 << QByteArray();
+}
+
+void SubtitleServiceTest::searchFailuresGiveNothing()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    ScriptedResponse response = ScriptedResponse::withStatus(status, body);
+    if (status == 302)
+        response.headers.append({"Location", QByteArray("https://") + kOtherHost + "/api/v1/subtitles"});
+    m_server.serve("/api/v1/subtitles", response);
+    m_server.serve("/api/v1/subtitles", response);
+    QVERIFY(awaitTask(SubtitleService::search(QStringLiteral("Film"), QStringLiteral("en"))).isEmpty());
+    QVERIFY(requestsTo(QString::fromLatin1(kOtherHost)).isEmpty());
+}
+
+void SubtitleServiceTest::downloadFailures_data()
+{
+    QTest::addColumn<int>("postStatus");
+    QTest::addColumn<QByteArray>("postBody");
+    QTest::addColumn<int>("linkStatus");
+    QTest::addColumn<QByteArray>("linkBody");
+    QTest::addColumn<QString>("error");
+    const QByteArray link = QByteArray(R"({"link":"https://)") + kLinkHost + R"(/f/1.srt","file_name":"x.srt"})";
+    const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nHi\n";
+    QTest::addRow("quota") << 406 << QByteArray("{}") << 200 << srt << QStringLiteral("Daily download quota exceeded. Try again tomorrow.");
+    QTest::addRow("401") << 401 << QByteArray("{}") << 200 << srt << QStringLiteral("Subtitle service authentication failed.");
+    QTest::addRow("403") << 403 << QByteArray("{}") << 200 << srt << QStringLiteral("Subtitle service authentication failed.");
+    QTest::addRow("other status") << 500 << QByteArray("oops") << 200 << srt << QStringLiteral("Subtitle service error (500).");
+    QTest::addRow("no link") << 200 << QByteArray(R"({"file_name":"x.srt"})") << 200 << srt << QStringLiteral("No download link returned.");
+    QTest::addRow("link of the wrong type") << 200 << QByteArray(R"({"link":5})") << 200 << srt << QStringLiteral("Subtitle download failed.");
+    QTest::addRow("answer not JSON") << 200 << QByteArray("[1,2]") << 200 << srt << QStringLiteral("Subtitle download failed.");
+    QTest::addRow("link 404") << 200 << link << 404 << QByteArray("gone") << QStringLiteral("Download link returned 404.");
+    QTest::addRow("empty body") << 200 << link << 200 << QByteArray() << QStringLiteral("Downloaded subtitle was empty.");
+    QTest::addRow("HTML after blank lines, upper case")
+        << 200 << link << 200 << QByteArray("\r\n\n  <!DOCTYPE html><html>Quota</html>") << QStringLiteral("Subtitle server returned an error page.");
+    QTest::addRow("HTML without a doctype") << 200 << link << 200 << QByteArray("<HTML><body>x") << QStringLiteral("Subtitle server returned an error page.");
+}
+
+void SubtitleServiceTest::downloadFailures()
+{
+    QFETCH(int, postStatus);
+    QFETCH(QByteArray, postBody);
+    QFETCH(int, linkStatus);
+    QFETCH(QByteArray, linkBody);
+    QFETCH(QString, error);
+    m_server.serve("/api/v1/download", ScriptedResponse::withStatus(postStatus, postBody));
+    m_server.serve("/f/1.srt", ScriptedResponse::withStatus(linkStatus, linkBody));
+    const std::optional<QString> file = awaitTask(SubtitleService::downloadSrt(1, QStringLiteral("Film")));
+    QVERIFY(!file);
+    QCOMPARE(SubtitleService::lastError(), error);
+}
+
+void SubtitleServiceTest::downloadSavesInTempRoot()
+{
+    const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nHi\n";
+    m_server.serve("/api/v1/download", ScriptedResponse::ok(QByteArray(R"({"link":"https://)") + kLinkHost
+                                                                + R"(/f/123","file_name":"x.SRT"})", "application/json"));
+    m_server.serve("/f/123", ScriptedResponse::ok(srt));
+    // A failure first, so the success is seen to clear it.
+    m_server.enqueue("/api/v1/download", ScriptedResponse::withStatus(406));
+    QVERIFY(!awaitTask(SubtitleService::downloadSrt(123, QStringLiteral("Film: Part 2/3?"))));
+    QVERIFY(!SubtitleService::lastError().isEmpty());
+
+    const std::optional<QString> file = awaitTask(SubtitleService::downloadSrt(123, QStringLiteral("Film: Part 2/3?")));
+    QVERIFY(file);
+    QCOMPARE(SubtitleService::lastError(), QString());
+    QCOMPARE(*file, QDir(platform::Paths::instance().tempRoot().value()).filePath(QStringLiteral("Film_ Part 2_3__123.srt")));
+    QFile saved(*file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), srt);
+    const QList<RecordedRequest> posts = requestsTo(QString::fromLatin1(kApiHost), "/api/v1/download");
+    QCOMPARE(posts.last().method, QByteArray("POST"));
+    QCOMPARE(posts.last().body, QByteArray(R"({"file_id":123,"sub_format":"srt"})"));
+    QCOMPARE(posts.last().header("Content-Type"), QByteArray("application/json"));
+
+    QCOMPARE(SubtitleService::fileNameFor(QString(80, QLatin1Char('a')), 5, QStringLiteral("y.txt")), QString(60, QLatin1Char('a')) + QStringLiteral("_5.srt"));
+    QCOMPARE(SubtitleService::fileNameFor({}, 5, QStringLiteral("y.VTT")), QStringLiteral("subtitle_5.vtt"));
+    QCOMPARE(SubtitleService::fileNameFor(QStringLiteral("../x"), 5, {}), QStringLiteral(".._x_5.srt"));
+}
+
+void SubtitleServiceTest::keyStaysOnTheApiHost()
+{
+    m_log.clear();
+    const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nHi\n";
+    // The link on another host, and that host redirecting once more.
+    m_server.serve("/api/v1/download", ScriptedResponse::ok(QByteArray(R"({"link":"https://)") + kLinkHost + R"(/f/9"})"));
+    m_server.serve("/f/9", ScriptedResponse::redirect(QByteArray("https://") + kOtherHost + "/g/9"));
+    m_server.serve("/g/9", ScriptedResponse::ok(srt));
+    QVERIFY(awaitTask(SubtitleService::downloadSrt(9, QStringLiteral("Film"))));
+    QCOMPARE(requestsTo(QString::fromLatin1(kApiHost)).size(), 1);
+    QCOMPARE(requestsTo(QString::fromLatin1(kLinkHost)).size(), 1);
+    QCOMPARE(requestsTo(QString::fromLatin1(kOtherHost)).size(), 1);
+    QVERIFY(requestsTo(QString::fromLatin1(kApiHost))[0].hasHeader("Api-Key"));
+    QVERIFY(!requestsTo(QString::fromLatin1(kLinkHost))[0].hasHeader("Api-Key"));
+    QVERIFY(!requestsTo(QString::fromLatin1(kOtherHost))[0].hasHeader("Api-Key"));
+
+    // The service's own answer redirecting elsewhere is not followed.
+    m_server.clearRequests();
+    m_server.serve("/api/v1/download", ScriptedResponse::redirect(QByteArray("https://") + kOtherHost + "/api/v1/download", 307));
+    QVERIFY(!awaitTask(SubtitleService::downloadSrt(9, QStringLiteral("Film"))));
+    QCOMPARE(SubtitleService::lastError(), QStringLiteral("Subtitle service error (307)."));
+    QVERIFY(requestsTo(QString::fromLatin1(kOtherHost)).isEmpty());
+    for (const QString &line : std::as_const(m_log))
+        QVERIFY2(!line.contains(QString(SubtitleService::kDefaultApiKey)), qPrintable(line));
+}
+
+void SubtitleServiceTest::storedKeyIsUsed()
+{
+    QVERIFY(awaitTask(SubtitleService::setApiKey(QStringLiteral("  MyOwnKey0123456789  "))));
+    QCOMPARE(m_secrets.entries().value(QString(SubtitleService::kApiKeyEntry)), QStringLiteral("MyOwnKey0123456789"));
+    m_server.serve("/api/v1/subtitles", ScriptedResponse::ok(answerOf({}), "application/json"));
+    awaitTask(SubtitleService::search(QStringLiteral("Film"), QStringLiteral("en")));
+    QCOMPARE(m_server.requests().last().header("Api-Key"), QByteArray("MyOwnKey0123456789"));
+    // A keychain that refuses leaves the shipped key in use.
+    m_secrets.setFailure(platform::Error{platform::Error::Code::Unavailable, QStringLiteral("locked")});
+    QCOMPARE(awaitTask(SubtitleService::apiKey()), QString(SubtitleService::kDefaultApiKey));
+    m_secrets.setFailure(std::nullopt);
+}
+
+void SubtitleServiceTest::slowServiceTimesOut()
+{
+    platform::FakeClock clock;
+    ScriptedResponse slow = ScriptedResponse::ok("{}");
+    slow.headerDelayMs = 60000;
+    m_server.serve("/api/v1/download", slow);
+    bool done = false;
+    std::optional<QString> file;
+    auto running = SubtitleService::downloadSrt(1, QStringLiteral("Film")).then([&](std::optional<QString> f) {
+        file = f;
+        done = true;
+    });
+    QTRY_COMPARE(m_server.requestCount("/api/v1/download"), 1);
+    clock.advance(SubtitleService::kDownloadTimeoutMs - 1);
+    QCoreApplication::processEvents();
+    QVERIFY(!done);
+    clock.advance(1);
+    QTRY_VERIFY(done);
+    QVERIFY(!file);
+    QCOMPARE(SubtitleService::lastError(), QStringLiteral("Subtitle download timed out."));
+}
+
+QTEST_GUILESS_MAIN(SubtitleServiceTest)
+#include "subtitleservicetest.moc"
