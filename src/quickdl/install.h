@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane::quickdl {
+
+// The quick-download screen as the program opens it: its state gets the shared video-site service,
+// the extraction backend, a new on-device extractor per screen and the browser page through the
+// app navigator; the screen is the route "/quick-download".
+void install();
+
+inline constexpr auto kQuickDownloadRoute = "/quick-download";
+
+// Opens the quick-download screen with what another screen hands over.
+bool openQuickDownload(const QString &url, bool startInAudioMode = false, bool autoStartAfterSearch = false);
+
+} // namespace corvane::quickdl
