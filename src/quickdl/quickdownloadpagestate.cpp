@@ -1285,11 +1285,4 @@ QString QuickDownloadPageState::friendlyError(const QString &error)
     return friendly.last();
 }
 
-void QuickDownloadPageState::startDownload()
-{
-    if (m_isDownloading || m_isPreparingDownload)
-        return;
-    emit downloadStarted();
-}
-
 } // namespace corvane::quickdl

@@ -17,7 +17,13 @@
 #include <optional>
 
 namespace corvane::downloads {
+class BackgroundDownloadService;
+class CentralDownloadManager;
+class DownloadService;
 class IFailureReporter;
+} // namespace corvane::downloads
+namespace corvane::storage {
+class StorageService;
 }
 
 namespace corvane::quickdl {
@@ -84,6 +90,11 @@ public:
         std::function<std::shared_ptr<IPageExtractor>()> makeExtractor;
         // Switches the browser page's floating download button on; empty while no service offers it.
         std::function<void()> enableFloatingButton;
+        // The runs' shared services; null: the process-wide instances.
+        downloads::DownloadService *transfers = nullptr;
+        downloads::CentralDownloadManager *queue = nullptr;
+        downloads::BackgroundDownloadService *notices = nullptr;
+        storage::StorageService *storage = nullptr;
     };
     // What screens made by QML get.
     static void setDefaultServices(Services services);
@@ -156,6 +167,14 @@ public:
 
     // Downloads.
     Q_INVOKABLE void startDownload();
+    QCoro::Task<void> performDownload();
+    // Stops the running download, or clears the screen for a new link when none runs.
+    Q_INVOKABLE void cancelDownload();
+    Q_INVOKABLE void resetDownloader();
+    // A file name of the title: unsafe characters removed, the base cut to 80 characters.
+    static QString safeFileName(const QString &name, bool audio);
+    // A base name of a title: unsafe characters removed, fallback when empty, at most 80.
+    static QString titleBase(const QString &title, const QString &fallback = QStringLiteral("media"));
     // The words a failure is shown with; a text already made friendly stays as it is.
     static QString friendlyError(const QString &error);
     static QString friendlyError(const std::exception &error);
@@ -208,6 +227,13 @@ signals:
     // The media section is scrolled into view.
     void scrollToVideoSectionRequested();
     void downloadStarted();
+    // The in-app banner: seconds on screen, the message, its heading and its kind (info, success,
+    // warning, error).
+    void bannerRequested(int seconds, const QString &message, const QString &heading, const QString &type);
+    // A finished download: the saved file (may be empty) and the completion message.
+    void downloadCompleted(const QString &filePath, const QString &message);
+    // The progress section is scrolled into view.
+    void scrollToProgressRequested(bool force);
 
 private:
     QCoro::Task<void> openInBrowserAfter(qint64 ms, QString link);
@@ -220,6 +246,15 @@ private:
     void dropImagesFromSelectionInAudioMode();
     QMap<QString, QString> cookiesForLink(const QMap<QString, QString> &stored, const QString &link) const;
     void emitChanged() { emit changed(); }
+    downloads::DownloadService &transfers() const;
+    downloads::CentralDownloadManager &queue() const;
+    downloads::BackgroundDownloadService &notices() const;
+    storage::StorageService &storage() const;
+    void endRun();
+    static quint64 registerRun(downloads::CentralDownloadManager *tasks, const QString &taskId,
+                               QPointer<QuickDownloadPageState> screen);
+    static void unregisterRun(quint64 run);
+    static void runProgress(quint64 run, double p, bool screenToo, bool scroll);
 
     Services m_services;
     QuickDownloadPage m_page;

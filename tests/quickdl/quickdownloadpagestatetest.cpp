@@ -1,7 +1,13 @@
 #include "quickdl/quickdownloadpagestate.h"
 
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadservice.h"
 #include "downloads/services.h"
+#include "downloads/storagefilesaver.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "storage/storageservice.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/launcher.h"
@@ -9,7 +15,9 @@
 #include "platform/securestore.h"
 #include "webview/cookiejar.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -147,7 +155,8 @@ QVariantMap format(const QString &url, int height)
 class QuickDownloadPageStateTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -177,6 +186,16 @@ private:
     void analyse(QuickDownloadPageState &state, const QString &link);
     void drain();
 
+    // What a started run uses, for the whole suite (a run may outlive its test's screen).
+    std::unique_ptr<QTemporaryDir> m_runRoot;
+    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<platform::PrefsStore> m_runPrefs;
+    std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<downloads::StorageFileSaver> m_saver;
+    std::unique_ptr<downloads::DownloadService> m_transfers;
+    std::unique_ptr<platform::FakeNotifier> m_notifier;
+    std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
+    std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<platform::FakeClock> m_clock;
     std::unique_ptr<platform::FakeSecureStore> m_secrets;
     std::unique_ptr<platform::PrefsStore> m_prefs;
@@ -189,6 +208,36 @@ private:
     std::unique_ptr<FakeReporter> m_reporterPtr;
     int m_floatingOn = 0;
 };
+
+void QuickDownloadPageStateTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_runRoot = std::make_unique<QTemporaryDir>();
+    m_paths = std::make_unique<platform::Paths>(m_runRoot->path());
+    m_runPrefs = std::make_unique<platform::PrefsStore>();
+    m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_runPrefs);
+    m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
+    QDir().mkpath(m_runRoot->filePath(QStringLiteral("tmp")));
+    m_transfers = std::make_unique<downloads::DownloadService>(
+        downloads::DownloadService::Options{.saver = m_saver.get(), .tempDir = m_runRoot->filePath(QStringLiteral("tmp"))});
+    m_notifier = std::make_unique<platform::FakeNotifier>();
+    m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
+    downloads::CentralDownloadManager::Services queue;
+    queue.saver = m_saver.get();
+    queue.notices = m_notices.get();
+    queue.storage = m_storage.get();
+    queue.tempDir = m_runRoot->filePath(QStringLiteral("tmp"));
+    m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
+}
+
+void QuickDownloadPageStateTest::cleanupTestCase()
+{
+    m_queue.reset();
+    m_notices.reset();
+    m_transfers.reset();
+    m_saver.reset();
+    m_storage.reset();
+}
 
 void QuickDownloadPageStateTest::init()
 {
@@ -227,6 +276,10 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .reporter = m_reporterPtr.get(),
         .makeExtractor = [this] { return m_extractor; },
         .enableFloatingButton = [this] { ++m_floatingOn; },
+        .transfers = m_transfers.get(),
+        .queue = m_queue.get(),
+        .notices = m_notices.get(),
+        .storage = m_storage.get(),
     };
     auto state = std::make_unique<QuickDownloadPageState>(services, page);
     state->initState();
@@ -494,6 +547,12 @@ void QuickDownloadPageStateTest::autoStart()
     // A second call within the same analysis starts nothing more.
     state->maybeAutoStartDownloadAfterSearch();
     QCOMPARE(started.size(), starts);
+    // The started run fails against the closed port and ends.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (const qint64 next = m_clock->msToNextTimer(); next >= 0)
+            m_clock->advance(next);
+        return !state->isDownloading();
+    }, 10000));
 }
 
 void QuickDownloadPageStateTest::torrentHandOff_data()

@@ -25,6 +25,8 @@ Page {
         id: quick
         onToastRequested: (message, isSuccess) => toast.show(message, isSuccess)
         onUnfocusLinkFieldRequested: linkField.focus = false
+        onBannerRequested: (seconds, message, heading, type) => toast.show(heading + " — " + message, type !== "error")
+        onDownloadCompleted: (filePath, message) => toast.show(message, true)
     }
 
     Component.onCompleted: {
@@ -115,6 +117,13 @@ Page {
             text: quick.downloadButtonLabel
             highlighted: true
             onClicked: quick.startDownload()
+        }
+        Button {
+            objectName: "quickDownloadCancel"
+            visible: quick.isDownloading
+            text: root.t("button_cancel")
+            flat: true
+            onClicked: quick.cancelDownload()
         }
         ProgressBar {
             objectName: "quickDownloadProgress"

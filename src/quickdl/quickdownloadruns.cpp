@@ -1,0 +1,370 @@
+#include "quickdl/quickdownloadpagestate.h"
+
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/downloadservice.h"
+#include "downloads/downloadtask.h"
+#include "downloads/youtubedownloadservice.h"
+#include "extractors/multiplatformdownloadservice.h"
+#include "i18n/downloadstrings.h"
+#include "quickdl/logging.h"
+#include "quickdl/quicklinks.h"
+#include "storage/filenaming.h"
+#include "storage/storageservice.h"
+
+#include <cmath>
+
+namespace corvane::quickdl {
+
+using downloads::DownloadStatus;
+
+namespace {
+
+QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1String(key)); }
+
+bool isTrueValue(const QVariant &v) { return v.typeId() == QMetaType::Bool ? v.toBool() : v.toString() == u"true"; }
+
+bool looksLikeImage(const QString &url)
+{
+    const QString path = url.section(u'?', 0, 0).toLower();
+    for (const char *ext : {".jpg", ".jpeg", ".png", ".webp", ".gif"})
+        if (path.endsWith(QLatin1String(ext)))
+            return true;
+    return false;
+}
+
+struct RunContext {
+    downloads::CentralDownloadManager *tasks = nullptr;
+    QString taskId;
+    QPointer<QuickDownloadPageState> screen;
+};
+
+QHash<quint64, RunContext> &runs()
+{
+    static QHash<quint64, RunContext> table;
+    return table;
+}
+
+} // namespace
+
+quint64 QuickDownloadPageState::registerRun(downloads::CentralDownloadManager *tasks, const QString &taskId,
+                                            QPointer<QuickDownloadPageState> screen)
+{
+    static quint64 next = 0;
+    runs().insert(++next, {tasks, taskId, screen});
+    return next;
+}
+
+void QuickDownloadPageState::unregisterRun(quint64 run)
+{
+    runs().remove(run);
+}
+
+void QuickDownloadPageState::runProgress(quint64 run, double p, bool screenToo, bool scroll)
+{
+    const auto it = runs().constFind(run);
+    if (it == runs().constEnd())
+        return;
+    const double fraction = std::clamp(p, 0.0, 1.0);
+    it->tasks->updateTrackedTask(it->taskId, int(std::lround(fraction * 100)));
+    QuickDownloadPageState *screen = it->screen.data();
+    if (!screenToo || !screen || !screen->m_mounted)
+        return;
+    screen->m_downloadProgress = fraction;
+    screen->emitChanged();
+    if (scroll)
+        emit screen->scrollToProgressRequested(false);
+}
+
+downloads::DownloadService &QuickDownloadPageState::transfers() const
+{
+    return m_services.transfers ? *m_services.transfers : downloads::DownloadService::instance();
+}
+
+downloads::CentralDownloadManager &QuickDownloadPageState::queue() const
+{
+    return m_services.queue ? *m_services.queue : downloads::CentralDownloadManager::instance();
+}
+
+downloads::BackgroundDownloadService &QuickDownloadPageState::notices() const
+{
+    return m_services.notices ? *m_services.notices : downloads::BackgroundDownloadService::instance();
+}
+
+storage::StorageService &QuickDownloadPageState::storage() const
+{
+    return m_services.storage ? *m_services.storage : storage::StorageService::instance();
+}
+
+QString QuickDownloadPageState::titleBase(const QString &title, const QString &fallback)
+{
+    QString base = storage::FileNaming::removeForbidden(title).trimmed();
+    if (base.isEmpty())
+        base = fallback;
+    return base.left(80);
+}
+
+QString QuickDownloadPageState::safeFileName(const QString &name, bool audio)
+{
+    const QString cleaned = storage::FileNaming::removeForbidden(name).trimmed();
+    if (cleaned.isEmpty())
+        return audio ? QStringLiteral("media.m4a") : QStringLiteral("media.mp4");
+    const qsizetype dot = cleaned.lastIndexOf(u'.');
+    const QString base = dot < 0 ? cleaned : cleaned.left(dot);
+    const QString extension = dot < 0 ? QString() : cleaned.mid(dot);
+    return base.left(80) + extension;
+}
+
+void QuickDownloadPageState::startDownload()
+{
+    if (!m_resolvedUrl) {
+        showToast(qs("toast_no_video"), false);
+        return;
+    }
+    if (m_isDownloading || m_isPreparingDownload)
+        return;
+    if (m_isMultiItem && m_selectedItems.isEmpty()) {
+        showToast(QStringLiteral("Please select at least one item"), false);
+        return;
+    }
+    if (isYouTube() && m_selectedQuality && !m_qualityOptions.isEmpty()) {
+        QVariantMap chosen;
+        for (const QVariant &v : std::as_const(m_qualityOptions))
+            if (v.toMap().value(QStringLiteral("quality")).toString() == *m_selectedQuality) {
+                chosen = v.toMap();
+                break;
+            }
+        if (chosen.isEmpty())
+            for (const QVariant &v : std::as_const(m_qualityOptions))
+                if (v.toMap().value(QStringLiteral("quality")).toString().contains(u"360")) {
+                    chosen = v.toMap();
+                    break;
+                }
+        if (chosen.isEmpty())
+            chosen = m_qualityOptions.first().toMap();
+        if (chosen.contains(QStringLiteral("url"))) {
+            m_resolvedUrl = chosen.value(QStringLiteral("url")).toString();
+            if (m_videoInfo) {
+                m_videoInfo->insert(QStringLiteral("url"), *m_resolvedUrl);
+                m_videoInfo->insert(QStringLiteral("selectedQuality"), chosen);
+            }
+        }
+    }
+    m_isPreparingDownload = true;
+    m_isDownloading = true;
+    m_downloadProgress = 0;
+    m_statusText.clear();
+    emitChanged();
+    emit scrollToProgressRequested(true);
+    showToast(qs("dialog_quick_download"), true);
+    const QVariantMap info = videoInfo();
+    QString message = info.value(QStringLiteral("title")).toString();
+    if (message.isEmpty())
+        message = info.contains(QStringLiteral("filename")) ? info.value(QStringLiteral("filename")).toString()
+                                                             : QStringLiteral("Downloading…");
+    emit bannerRequested(3, message, m_isAudioMode ? QStringLiteral("Extracting audio…") : QStringLiteral("Download started"),
+                         QStringLiteral("success"));
+    m_isPreparingDownload = false;
+    emitChanged();
+    emit downloadStarted();
+    if (m_isPlaylist || (m_isMultiItem && !m_selectedItems.isEmpty())) {
+        // Playlist batches and multi-item runs are not part of this build yet.
+        qCInfo(lcQuickdl) << "stand-in: the multi-item and playlist runs";
+        m_isDownloading = false;
+        emitChanged();
+        showToast(QStringLiteral("Download failed. Please try again."), false);
+        return;
+    }
+    performDownload();
+}
+
+void QuickDownloadPageState::endRun()
+{
+    m_isDownloading = false;
+    m_statusText.clear();
+    emitChanged();
+}
+
+QCoro::Task<void> QuickDownloadPageState::performDownload()
+{
+    QPointer<QuickDownloadPageState> self(this);
+    // The run keeps what it needs of the screen, which may close while it waits.
+    const bool audio = m_isAudioMode;
+    const std::optional<QVariantMap> videoInfoCopy = m_videoInfo;
+    const QString resolved = resolvedUrl();
+    const int index = m_selectedItems.isEmpty() ? 0 : *std::min_element(m_selectedItems.cbegin(), m_selectedItems.cend());
+    downloads::DownloadService *service = &transfers();
+    downloads::CentralDownloadManager *tasks = &queue();
+    downloads::BackgroundDownloadService *background = &notices();
+
+    co_await storage().initialize();
+    const QVariantMap info = videoInfoCopy.value_or(QVariantMap{});
+    const QString trackingName = safeFileName(
+        info.contains(QStringLiteral("filename")) ? info.value(QStringLiteral("filename")).toString()
+                                                   : (audio ? QStringLiteral("audio.mp3") : QStringLiteral("video.mp4")),
+        audio);
+    const QString taskId = tasks->trackExternalDownload(trackingName, audio ? QStringLiteral("audio") : QStringLiteral("video"));
+    // Each run's notice is its own registration, so its ending releases exactly this run.
+    const QString noticeKey = QStringLiteral("quickdl:") + taskId;
+    background->startDownload(noticeKey, trackingName);
+
+    // The callbacks carry only a run number and plain flags: the transfer service copies them
+    // inside co_await expressions, where GCC 12 may destroy a copy twice, which is harmless only
+    // for captures without destructors. What they need lives in the run table until the run ends.
+    const quint64 run = registerRun(tasks, taskId, self);
+    const downloads::DownloadService::Progress scrolling = [run](double p) { runProgress(run, p, true, true); };
+    const downloads::DownloadService::Progress plain = [run](double p) { runProgress(run, p, true, false); };
+    struct RunEnd {
+        quint64 run;
+        ~RunEnd() { unregisterRun(run); }
+    } runEnd{run};
+    QVariantMap result;
+    std::optional<QString> failure;
+    try {
+        const QVariantMap media = videoInfoCopy ? info : QVariantMap{{QStringLiteral("url"), resolved}};
+        QString mediaUrl = media.value(QStringLiteral("url")).toString();
+        if (mediaUrl.isEmpty())
+            mediaUrl = resolved;
+        const QString platformKey = info.value(QStringLiteral("platform")).toString().toLower();
+        bool image = false;
+        if (!audio && !mediaUrl.isEmpty()) {
+            image = looksLikeImage(mediaUrl);
+            if (!image) {
+                try {
+                    image = (co_await service->detectMediaType(mediaUrl)) == std::optional<QString>(QStringLiteral("image"));
+                } catch (const std::exception &) {
+                    image = false;
+                }
+            }
+        }
+        if (downloads::YoutubeDownloadService::isYouTubeUrl(info.value(QStringLiteral("sourceUrl")).toString())
+            && info.contains(QStringLiteral("selectedQuality"))) {
+            // The on-device video-site download with its own progress is not part of this build:
+            // the transfer service takes the chosen stream.
+            qCInfo(lcQuickdl) << "stand-in: performYoutubeLocalDownload";
+            result = co_await service->downloadVideo(media, audio, scrolling);
+        } else if (audio && isTrueValue(info.value(QStringLiteral("isImageSlideshow")))) {
+            const QString track = info.value(QStringLiteral("audio")).toString();
+            if (track.isEmpty()) {
+                tasks->updateTrackedTask(taskId, std::nullopt, DownloadStatus::Failed, std::nullopt,
+                                         QStringLiteral("No audio track found for this slideshow"));
+                background->cancelAll(noticeKey);
+                if (self && self->m_mounted) {
+                    self->m_downloadProgress = 0;
+                    self->endRun();
+                    self->showToast(QStringLiteral("No audio track found for this slideshow"), false);
+                }
+                co_return;
+            }
+            const QVariantMap trackMap{{QStringLiteral("url"), track},
+                                       {QStringLiteral("filename"), titleBase(info.value(QStringLiteral("title")).toString(),
+                                                                              QStringLiteral("audio"))
+                                                                        + QStringLiteral(".m4a")},
+                                       {QStringLiteral("headers"), info.value(QStringLiteral("headers"))}};
+            result = co_await service->downloadVideo(trackMap, false, plain);
+        } else if (image) {
+            const QString base = storage::FileNaming::removeForbidden(
+                                     info.contains(QStringLiteral("title")) ? info.value(QStringLiteral("title")).toString()
+                                                                             : QStringLiteral("media"))
+                                     .trimmed();
+            result = co_await service->downloadImage(mediaUrl, index, plain, base);
+        } else {
+            if ((platformKey == u"reddit" && isTrueValue(info.value(QStringLiteral("needsMux"))))
+                || (platformKey == u"bilibili"
+                    && (isTrueValue(info.value(QStringLiteral("needsMux"))) || isTrueValue(info.value(QStringLiteral("requiresHeaders"))))))
+                qCInfo(lcQuickdl) << "stand-in: the two-stream download; the transfer service takes the picture stream";
+            // The result's request headers (a Referer some sites demand) go with its transfer.
+            result = co_await service->downloadVideo(media, audio, scrolling);
+        }
+    } catch (const std::exception &error) {
+        failure = friendlyError(error);
+    }
+
+    if (failure) {
+        tasks->updateTrackedTask(taskId, std::nullopt, DownloadStatus::Failed, std::nullopt, *failure);
+        background->cancelAll(noticeKey);
+        if (!self || !self->m_mounted)
+            co_return;
+        emit self->bannerRequested(5, *failure, QStringLiteral("Download failed"), QStringLiteral("error"));
+        self->endRun();
+        emit self->maintenanceSheetRequested(self->m_linkText);
+        co_return;
+    }
+    if (isTrueValue(result.value(QStringLiteral("cancelled")))) {
+        tasks->updateTrackedTask(taskId, std::nullopt, DownloadStatus::Cancelled);
+        background->cancelAll(noticeKey);
+        if (!self || !self->m_mounted)
+            co_return;
+        self->m_downloadProgress = 0;
+        self->endRun();
+        self->showToast(qs("toast_download_cancelled"), false);
+        co_return;
+    }
+    if (!isTrueValue(result.value(QStringLiteral("success")))) {
+        QString text = result.value(QStringLiteral("error")).toString();
+        if (text.isEmpty())
+            text = result.value(QStringLiteral("message")).toString();
+        const QString friendly = friendlyError(text);
+        tasks->updateTrackedTask(taskId, std::nullopt, DownloadStatus::Failed, std::nullopt, friendly);
+        background->stopDownload(noticeKey, false, trackingName, friendly);
+        if (!self || !self->m_mounted)
+            co_return;
+        self->m_downloadProgress = 0;
+        self->endRun();
+        emit self->bannerRequested(5, friendly, QStringLiteral("Download failed"), QStringLiteral("error"));
+        emit self->maintenanceSheetRequested(self->m_linkText);
+        co_return;
+    }
+    const QString savedPath = result.value(QStringLiteral("filePath")).toString();
+    tasks->updateTrackedTask(taskId, 100, DownloadStatus::Complete, savedPath);
+    background->stopDownload(noticeKey, true, trackingName);
+    if (!self || !self->m_mounted)
+        co_return;
+    const QString message = audio ? qs("snackbar_audio_completed") : qs("snackbar_download_completed");
+    self->m_downloadProgress = 1;
+    self->endRun();
+    qCInfo(lcQuickdl) << "stand-in: RatingDialogManager::recordSuccessfulDownload and checkAndShowRatingDialog";
+    emit self->downloadCompleted(savedPath, message);
+}
+
+void QuickDownloadPageState::cancelDownload()
+{
+    if (!m_isDownloading) {
+        resetDownloader();
+        return;
+    }
+    transfers().cancelDownload();
+    if (m_extractor && m_extractor->service())
+        m_extractor->service()->cancel();
+    downloads::YoutubeDownloadService::instance().cancelDownload();
+    downloads::YoutubeDownloadService::instance().reset();
+    qCInfo(lcQuickdl) << "AudioExtractorService::cancel: nothing to stop on this platform";
+    m_isDownloading = false;
+    m_isPreparingDownload = false;
+    m_statusText.clear();
+    emitChanged();
+    showToast(qs("toast_download_cancelled"), false);
+}
+
+void QuickDownloadPageState::resetDownloader()
+{
+    if (m_services.videoSite)
+        m_services.videoSite->reset();
+    m_youtubeServiceReady = true;
+    setLinkText({});
+    m_resolvedUrl.reset();
+    m_videoInfo.reset();
+    releasePreview();
+    m_downloadProgress = 0;
+    m_statusText.clear();
+    m_isAudioMode = false;
+    m_qualityChosen = false;
+    m_autoStartedSourceUrl.reset();
+    m_mediaItems.clear();
+    m_isMultiItem = false;
+    m_selectedItems = {0};
+    emitChanged();
+    showToast(qs("toast_ready_new_search"), true);
+}
+
+} // namespace corvane::quickdl

@@ -1,0 +1,264 @@
+#include "quickdl/quickdownloadpagestate.h"
+
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/downloadservice.h"
+#include "downloads/downloadtask.h"
+#include "downloads/storagefilesaver.h"
+#include "platform/clock.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "storage/storageservice.h"
+
+#include "support/scriptedhttpserver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace corvane;
+using downloads::DownloadStatus;
+using quickdl::QuickDownloadPageState;
+using testsupport::ScriptedHttpServer;
+using testsupport::ScriptedResponse;
+
+namespace {
+
+// The screen's extractor, answering with one scripted result.
+class OneResultExtractor : public quickdl::IPageExtractor {
+public:
+    QVariantMap result;
+    QCoro::Task<std::optional<QVariantMap>> fetchVideoUrl(QString) override { co_return result; }
+    void dispose() override {}
+};
+
+class NoBackend : public quickdl::IExtractionBackend {
+public:
+    QCoro::Task<QVariantMap> fetchVideoUrl(QString, QMap<QString, QString>) override { co_return QVariantMap{}; }
+    QCoro::Task<std::optional<QString>> detectMediaType(QString) override { co_return std::nullopt; }
+};
+
+} // namespace
+
+// A download of one item from the quick-download screen, through the transfer service against a
+// loopback server, into the product's folders, the download queue and the background notices.
+class QuickDownloadRunsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init();
+    void cleanup();
+
+    void singleItemLandsInVideosAndCompletesItsTask();
+    void twoDownloadsTitledAlikeKeepBothFiles();
+    void cancelEndsTheRunAndReleasesItsNotice();
+    void failedTransferMarksTheTaskAndAsksForMaintenance();
+    void secondStartWhileRunningDoesNothing();
+
+private:
+    std::unique_ptr<QuickDownloadPageState> analysed(const QVariantMap &result);
+    QString videosFolder() const { return m_storage->folderFor(storage::MediaType::Video); }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<platform::FakeSecureStore> m_secrets;
+    std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<downloads::StorageFileSaver> m_saver;
+    std::unique_ptr<downloads::DownloadService> m_transfers;
+    std::unique_ptr<platform::FakeNotifier> m_notifier;
+    std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
+    std::unique_ptr<downloads::CentralDownloadManager> m_queue;
+    std::unique_ptr<ScriptedHttpServer> m_server;
+    std::shared_ptr<OneResultExtractor> m_extractor;
+    NoBackend m_backend;
+};
+
+void QuickDownloadRunsTest::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    m_paths = std::make_unique<platform::Paths>(m_root->path());
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    m_secrets = std::make_unique<platform::FakeSecureStore>();
+    platform::SecureStore::setInstance(m_secrets.get());
+    m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
+    m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
+    QDir().mkpath(m_root->filePath(u"tmp"_s));
+    m_transfers = std::make_unique<downloads::DownloadService>(
+        downloads::DownloadService::Options{.saver = m_saver.get(), .tempDir = m_root->filePath(u"tmp"_s)});
+    m_notifier = std::make_unique<platform::FakeNotifier>();
+    m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
+    m_notices->initialize();
+    downloads::CentralDownloadManager::Services queue;
+    queue.saver = m_saver.get();
+    queue.notices = m_notices.get();
+    queue.storage = m_storage.get();
+    queue.tempDir = m_root->filePath(u"tmp"_s);
+    m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
+    m_server = std::make_unique<ScriptedHttpServer>();
+    QVERIFY(m_server->listen());
+    m_extractor = std::make_shared<OneResultExtractor>();
+}
+
+void QuickDownloadRunsTest::cleanup()
+{
+    m_queue.reset();
+    m_notices.reset();
+    m_transfers.reset();
+    m_saver.reset();
+    m_storage.reset();
+    m_server.reset();
+    platform::SecureStore::setInstance(nullptr);
+    platform::PrefsStore::setInstance(nullptr);
+    m_root.reset();
+}
+
+std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QVariantMap &result)
+{
+    m_extractor->result = result;
+    QuickDownloadPageState::Services services{
+        .videoSite = nullptr,
+        .backend = &m_backend,
+        .browser = nullptr,
+        .reporter = nullptr,
+        .makeExtractor = [this] { return m_extractor; },
+        .enableFloatingButton = {},
+        .transfers = m_transfers.get(),
+        .queue = m_queue.get(),
+        .notices = m_notices.get(),
+        .storage = m_storage.get(),
+    };
+    auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});
+    state->initState();
+    state->setLinkText(u"https://vimeo.com/123456"_s);
+    state->processVideoUrl();
+    if (!QTest::qWaitFor([&] { return state->hasResult() && !state->isFetching(); }, 5000))
+        return nullptr;
+    return state;
+}
+
+void QuickDownloadRunsTest::singleItemLandsInVideosAndCompletesItsTask()
+{
+    const QByteArray body = ScriptedHttpServer::makeBody(64 * 1024);
+    m_server->serve("/clip.mp4", ScriptedResponse::ok(body, "video/mp4"));
+    auto state = analysed({{u"url"_s, m_server->url("/clip.mp4").toString()}, {u"title"_s, u"My clip"_s},
+                           {u"filename"_s, u"My clip.mp4"_s}});
+    QVERIFY(state);
+    QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
+    state->startDownload();
+    QVERIFY(state->isDownloading());
+    QVERIFY(completed.wait(10000));
+    QVERIFY(!state->isDownloading());
+    QCOMPARE(state->downloadProgress(), 1.0);
+    const QString path = completed.first().at(0).toString();
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir(videosFolder()).absolutePath());
+    QCOMPARE(QFileInfo(path).size(), body.size());
+    QCOMPARE(completed.first().at(1).toString(), u"Download completed! View in Downloads?"_s);
+    const QList<downloads::DownloadTask> tasks = m_queue->tasks();
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks.first().status, DownloadStatus::Complete);
+    QCOMPARE(tasks.first().savedPath.value_or(QString()), path);
+    QCOMPARE(m_notices->activeCount(), 0);
+    QVERIFY(!m_notifier->visible.contains(downloads::BackgroundDownloadService::kProgressId));
+}
+
+void QuickDownloadRunsTest::twoDownloadsTitledAlikeKeepBothFiles()
+{
+    m_server->serve("/a.mp4", ScriptedResponse::ok(ScriptedHttpServer::makeBody(8 * 1024), "video/mp4"));
+    m_server->serve("/b.mp4", ScriptedResponse::ok(ScriptedHttpServer::makeBody(9 * 1024), "video/mp4"));
+    QStringList saved;
+    for (const char *path : {"/a.mp4", "/b.mp4"}) {
+        auto state = analysed({{u"url"_s, m_server->url(path).toString()}, {u"title"_s, u"title"_s},
+                               {u"filename"_s, u"title.mp4"_s}});
+        QVERIFY(state);
+        QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
+        state->startDownload();
+        QVERIFY(completed.wait(10000));
+        QVERIFY(QFileInfo::exists(completed.first().at(0).toString()));
+        saved << QFileInfo(completed.first().at(0).toString()).fileName();
+    }
+    // The second never replaces the first.
+    QCOMPARE(saved.first(), u"title.mp4"_s);
+    QVERIFY(saved.last() != saved.first());
+    QCOMPARE(QDir(videosFolder()).entryList(QDir::Files).size(), 2);
+}
+
+void QuickDownloadRunsTest::cancelEndsTheRunAndReleasesItsNotice()
+{
+    auto slow = ScriptedResponse::ok(ScriptedHttpServer::makeBody(1024 * 1024), "video/mp4");
+    slow.chunkBytes = 1024;
+    slow.chunkDelayMs = 50;
+    slow.rangesSupported = false;
+    m_server->serve("/slow.mp4", slow);
+    auto state = analysed({{u"url"_s, m_server->url("/slow.mp4").toString()}, {u"title"_s, u"Slow"_s}});
+    QVERIFY(state);
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
+    QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
+    state->startDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount("/slow.mp4") > 0 && state->downloadProgress() > 0, 10000);
+    state->cancelDownload();
+    QVERIFY(!state->isDownloading());
+    QCOMPARE(toasts.last().at(0).toString(), u"Download cancelled"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->tasks().value(0).status, DownloadStatus::Cancelled, 10000);
+    QCOMPARE(m_notices->activeCount(), 0);
+    QVERIFY(!m_notifier->visible.contains(downloads::BackgroundDownloadService::kProgressId));
+    QCOMPARE(completed.size(), 0);
+    QCOMPARE(maintenance.size(), 0);
+    QVERIFY(QDir(videosFolder()).entryList(QDir::Files).isEmpty());
+}
+
+void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
+{
+    m_server->serve("/gone.mp4", ScriptedResponse::withStatus(404, "missing"));
+    auto state = analysed({{u"url"_s, m_server->url("/gone.mp4").toString()}, {u"title"_s, u"Gone"_s}});
+    QVERIFY(state);
+    QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
+    QSignalSpy banners(state.get(), &QuickDownloadPageState::bannerRequested);
+    // The transfer service's pauses between its tries pass in virtual time.
+    platform::FakeClock clock;
+    state->startDownload();
+    const bool asked = QTest::qWaitFor([&] {
+        if (const qint64 next = clock.msToNextTimer(); next >= 0)
+            clock.advance(next);
+        return !maintenance.isEmpty();
+    }, 10000);
+    QVERIFY(asked);
+    QVERIFY(!state->isDownloading());
+    QCOMPARE(state->downloadProgress(), 0.0);
+    QCOMPARE(m_queue->tasks().value(0).status, DownloadStatus::Failed);
+    QCOMPARE(banners.last().at(2).toString(), u"Download failed"_s);
+    QCOMPARE(banners.last().at(3).toString(), u"error"_s);
+    QCOMPARE(m_notices->activeCount(), 0);
+    QVERIFY(!m_notifier->visible.contains(downloads::BackgroundDownloadService::kProgressId));
+}
+
+void QuickDownloadRunsTest::secondStartWhileRunningDoesNothing()
+{
+    auto slow = ScriptedResponse::ok(ScriptedHttpServer::makeBody(256 * 1024), "video/mp4");
+    slow.chunkBytes = 4096;
+    slow.chunkDelayMs = 20;
+    m_server->serve("/run.mp4", slow);
+    auto state = analysed({{u"url"_s, m_server->url("/run.mp4").toString()}, {u"title"_s, u"Run"_s}});
+    QVERIFY(state);
+    QSignalSpy started(state.get(), &QuickDownloadPageState::downloadStarted);
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
+    state->startDownload();
+    const int toastsAfterFirst = int(toasts.size());
+    state->startDownload();
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(int(toasts.size()), toastsAfterFirst);
+    QVERIFY(completed.wait(20000));
+    QCOMPARE(m_queue->tasks().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(QuickDownloadRunsTest)
+#include "quickdownloadrunstest.moc"
