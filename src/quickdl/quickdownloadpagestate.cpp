@@ -131,6 +131,7 @@ void QuickDownloadPageState::dispose()
     m_mounted = false;
     releasePreview();
     closeDialog();
+    removeNotificationOverlay();
     // A running run keeps the extractor: it holds its own reference and releases it at its end.
     if (m_extractor && !m_isDownloading && !m_isPreparingDownload)
         m_extractor->dispose();

@@ -73,6 +73,11 @@ class QuickDownloadPageState : public QObject {
     Q_PROPERTY(QString dialogPlatform READ dialogPlatform NOTIFY dialogChanged)
     // The open dialog's buttons in order: maps of action, text and primary.
     Q_PROPERTY(QVariantList dialogButtons READ dialogButtons NOTIFY dialogChanged)
+    // The in-app banner while one is shown.
+    Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerMessage READ bannerMessage NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerHeading READ bannerHeading NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerType READ bannerType NOTIFY bannerChanged)
 public:
     enum class Dialog { None, SignInRequired, SessionExpired, UnsupportedSignIn, DownloadFailed, Torrent };
     Q_ENUM(Dialog)
@@ -165,6 +170,22 @@ public:
     void refreshQualityDisplay();
     QString downloadButtonLabel() const;
 
+    // System notices of downloads, throttled per key, with ids of a range of the screen's own.
+    static constexpr int kFirstNotificationId = 2000;
+    static constexpr qint64 kNotificationGapMs = 1100;
+    void showProgressNotification(const QString &key);
+    void updateProgressNotification(const QString &key, const QString &text, double progress);
+    void showDownloadCompletedNotification(const QString &key);
+    void showDownloadErrorNotification(const QString &key, const QString &message);
+    void cancelItemNotification(const QString &key);
+    // The in-app banner: 1 to 5 seconds, a newer one replaces it.
+    void showLocalDownloadOverlay(int seconds, const QString &message, const QString &heading, const QString &type);
+    Q_INVOKABLE void removeNotificationOverlay();
+    bool bannerVisible() const { return m_bannerVisible; }
+    QString bannerMessage() const { return m_bannerMessage; }
+    QString bannerHeading() const { return m_bannerHeading; }
+    QString bannerType() const { return m_bannerType; }
+
     // Downloads.
     Q_INVOKABLE void startDownload();
     QCoro::Task<void> performDownload();
@@ -218,6 +239,7 @@ public:
 signals:
     void changed();
     void dialogChanged();
+    void bannerChanged();
     // A short message at the bottom of the screen: the success colour, or the accent for failures.
     void toastRequested(const QString &message, bool isSuccess);
     // The server maintenance sheet for a link every attempt failed on.
@@ -227,9 +249,6 @@ signals:
     // The media section is scrolled into view.
     void scrollToVideoSectionRequested();
     void downloadStarted();
-    // The in-app banner: seconds on screen, the message, its heading and its kind (info, success,
-    // warning, error).
-    void bannerRequested(int seconds, const QString &message, const QString &heading, const QString &type);
     // A finished download: the saved file (may be empty) and the completion message.
     void downloadCompleted(const QString &filePath, const QString &message);
     // The progress section is scrolled into view.
@@ -285,6 +304,17 @@ private:
     bool m_isMultiItem = false;
     bool m_isPlaylist = false;
     QString m_statusText;
+
+    int notificationIdFor(const QString &key);
+    int m_nextNotificationId = kFirstNotificationId;
+    QHash<QString, int> m_notificationIds;
+    QHash<QString, double> m_lastNotifiedProgress;
+    QHash<QString, qint64> m_lastNotifiedAt;
+    bool m_bannerVisible = false;
+    QString m_bannerMessage;
+    QString m_bannerHeading;
+    QString m_bannerType;
+    quint64 m_bannerGeneration = 0;
 
     Dialog m_dialog = Dialog::None;
     QString m_dialogLink;

@@ -162,8 +162,8 @@ void QuickDownloadPageState::startDownload()
     if (message.isEmpty())
         message = info.contains(QStringLiteral("filename")) ? info.value(QStringLiteral("filename")).toString()
                                                              : QStringLiteral("Downloading…");
-    emit bannerRequested(3, message, m_isAudioMode ? QStringLiteral("Extracting audio…") : QStringLiteral("Download started"),
-                         QStringLiteral("success"));
+    showLocalDownloadOverlay(3, message, m_isAudioMode ? QStringLiteral("Extracting audio…") : QStringLiteral("Download started"),
+                             QStringLiteral("success"));
     m_isPreparingDownload = false;
     emitChanged();
     emit downloadStarted();
@@ -203,6 +203,10 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
         info.contains(QStringLiteral("filename")) ? info.value(QStringLiteral("filename")).toString()
                                                    : (audio ? QStringLiteral("audio.mp3") : QStringLiteral("video.mp4")),
         audio);
+    if (self) {
+        self->m_lastNotifiedProgress.remove(trackingName);
+        self->m_lastNotifiedAt.remove(trackingName);
+    }
     const QString taskId = tasks->trackExternalDownload(trackingName, audio ? QStringLiteral("audio") : QStringLiteral("video"));
     // Each run's notice is its own registration, so its ending releases exactly this run.
     const QString noticeKey = QStringLiteral("quickdl:") + taskId;
@@ -285,7 +289,7 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
         background->cancelAll(noticeKey);
         if (!self || !self->m_mounted)
             co_return;
-        emit self->bannerRequested(5, *failure, QStringLiteral("Download failed"), QStringLiteral("error"));
+        self->showLocalDownloadOverlay(5, *failure, QStringLiteral("Download failed"), QStringLiteral("error"));
         self->endRun();
         emit self->maintenanceSheetRequested(self->m_linkText);
         co_return;
@@ -311,7 +315,7 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
             co_return;
         self->m_downloadProgress = 0;
         self->endRun();
-        emit self->bannerRequested(5, friendly, QStringLiteral("Download failed"), QStringLiteral("error"));
+        self->showLocalDownloadOverlay(5, friendly, QStringLiteral("Download failed"), QStringLiteral("error"));
         emit self->maintenanceSheetRequested(self->m_linkText);
         co_return;
     }

@@ -176,6 +176,8 @@ private slots:
     void intake();
     void multiItemResultSelectsEveryItemWithoutPreview();
     void historyKeepsNewestFirstWithoutRepeats();
+    void notificationsAreThrottledAndShortened();
+    void bannerKeepsItsOwnDuration();
     void friendlyErrors_data();
     void friendlyErrors();
 
@@ -667,6 +669,71 @@ void QuickDownloadPageStateTest::historyKeepsNewestFirstWithoutRepeats()
     QCOMPARE(m_prefs->getStringList(QuickDownloadPageState::historyKey).value_or(QStringList{}), state->historyUrls());
     analyse(*state, QStringLiteral("http://127.0.0.1:9/clip.mp4"));
     QCOMPARE(state->historyUrls().first(), QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+}
+
+void QuickDownloadPageStateTest::notificationsAreThrottledAndShortened()
+{
+    platform::FakeNotifier notifier;
+    platform::Notifier::setInstance(&notifier);
+    auto state = makeState();
+    const QString key = QString(60, u'k');
+    state->showProgressNotification(key);
+    QCOMPARE(notifier.shown.size(), 1);
+    const int id = notifier.shown.first().id;
+    QVERIFY(id >= QuickDownloadPageState::kFirstNotificationId);
+    QCOMPARE(notifier.shown.first().title, QString(47, u'k') + u"…"_s);
+    QStringList bodies;
+    for (int i = 1; i <= 7; ++i) {
+        const qsizetype before = notifier.shown.size();
+        state->updateProgressNotification(key, {}, i / 10.0);
+        if (notifier.shown.size() > before)
+            bodies << QString::number(i) + u':' + notifier.shown.last().body;
+        m_clock->advance(500);
+    }
+    QCOMPARE(bodies, (QStringList{u"1:Downloading… 10%"_s, u"4:Downloading… 40%"_s, u"7:Downloading… 70%"_s}));
+    // Too small a step never shows, however long after.
+    m_clock->advance(5000);
+    state->updateProgressNotification(key, {}, 0.705);
+    QCOMPARE(notifier.shown.last().body, u"Downloading… 70%"_s);
+    state->updateProgressNotification(key, {}, 1.0);
+    QCOMPARE(notifier.shown.last().body, u"Downloading… 99%"_s);
+    QCOMPARE(notifier.shown.last().id, id);
+    state->showDownloadCompletedNotification(key);
+    QCOMPARE(notifier.shown.last().id, id);
+    QCOMPARE(notifier.shown.last().body, u"Download complete ✓"_s);
+    // A new download of the same key gets a notice of its own.
+    state->showProgressNotification(key);
+    QVERIFY(notifier.shown.last().id != id);
+    state->showDownloadErrorNotification(key, u"Network error"_s);
+    QCOMPARE(notifier.shown.last().title, QString(37, u'k') + u"… — Network error"_s);
+    state->showProgressNotification(u"other"_s);
+    const int other = notifier.shown.last().id;
+    state->cancelItemNotification(u"other"_s);
+    QVERIFY(!notifier.visible.contains(other));
+    platform::Notifier::setInstance(nullptr);
+}
+
+void QuickDownloadPageStateTest::bannerKeepsItsOwnDuration()
+{
+    auto state = makeState();
+    state->showLocalDownloadOverlay(0, u"a"_s, u"Download started"_s, u"success"_s);
+    QVERIFY(state->bannerVisible());
+    m_clock->advance(999);
+    QVERIFY(state->bannerVisible());
+    m_clock->advance(1);
+    QVERIFY(!state->bannerVisible());
+    state->showLocalDownloadOverlay(10, u"first"_s, u"h"_s, u"info"_s);
+    m_clock->advance(4000);
+    state->showLocalDownloadOverlay(2, u"second"_s, u"h"_s, u"error"_s);
+    m_clock->advance(1500);
+    // The first one's timer does not take the second one away.
+    QVERIFY(state->bannerVisible());
+    QCOMPARE(state->bannerMessage(), u"second"_s);
+    m_clock->advance(500);
+    QVERIFY(!state->bannerVisible());
+    state->showLocalDownloadOverlay(10, u"long"_s, u"h"_s, u"info"_s);
+    m_clock->advance(5000);
+    QVERIFY(!state->bannerVisible());
 }
 
 void QuickDownloadPageStateTest::friendlyErrors_data()

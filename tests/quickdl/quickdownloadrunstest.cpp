@@ -221,7 +221,6 @@ void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
     auto state = analysed({{u"url"_s, m_server->url("/gone.mp4").toString()}, {u"title"_s, u"Gone"_s}});
     QVERIFY(state);
     QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
-    QSignalSpy banners(state.get(), &QuickDownloadPageState::bannerRequested);
     // The transfer service's pauses between its tries pass in virtual time.
     platform::FakeClock clock;
     state->startDownload();
@@ -234,8 +233,10 @@ void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
     QVERIFY(!state->isDownloading());
     QCOMPARE(state->downloadProgress(), 0.0);
     QCOMPARE(m_queue->tasks().value(0).status, DownloadStatus::Failed);
-    QCOMPARE(banners.last().at(2).toString(), u"Download failed"_s);
-    QCOMPARE(banners.last().at(3).toString(), u"error"_s);
+    QVERIFY(state->bannerVisible());
+    QCOMPARE(state->bannerHeading(), u"Download failed"_s);
+    QCOMPARE(state->bannerType(), u"error"_s);
+    QVERIFY(!state->bannerMessage().isEmpty());
     QCOMPARE(m_notices->activeCount(), 0);
     QVERIFY(!m_notifier->visible.contains(downloads::BackgroundDownloadService::kProgressId));
 }

@@ -25,7 +25,6 @@ Page {
         id: quick
         onToastRequested: (message, isSuccess) => toast.show(message, isSuccess)
         onUnfocusLinkFieldRequested: linkField.focus = false
-        onBannerRequested: (seconds, message, heading, type) => toast.show(heading + " — " + message, type !== "error")
         onDownloadCompleted: (filePath, message) => toast.show(message, true)
     }
 
@@ -142,6 +141,7 @@ Page {
         Item { Layout.fillHeight: true }
     }
 
+    QuickDownloadBanner { quick: quick }
     QuickDownloadDialog { quick: quick }
     QuickDownloadToast { id: toast }
 }
