@@ -68,11 +68,17 @@ public:
 
 } // namespace
 
+IBrowserOpener &navigatorBrowserOpener()
+{
+    static NavigatorBrowserOpener opener;
+    return opener;
+}
+
 void install()
 {
     static YoutubeSource videoSite;
     static ServiceBackend backend;
-    static NavigatorBrowserOpener browser;
+    IBrowserOpener &browser = navigatorBrowserOpener();
     static LoggingFailureReporter reporter;
     QuickDownloadPageState::setDefaultServices({
         .videoSite = &videoSite,

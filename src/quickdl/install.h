@@ -11,6 +11,11 @@ void install();
 
 inline constexpr auto kQuickDownloadRoute = "/quick-download";
 
+class IBrowserOpener;
+
+// The browser page on the app navigator, as the quick-download screen opens it.
+IBrowserOpener &navigatorBrowserOpener();
+
 // Opens the quick-download screen with what another screen hands over.
 bool openQuickDownload(const QString &url, bool startInAudioMode = false, bool autoStartAfterSearch = false);
 
