@@ -145,7 +145,7 @@ int main(int argc, char *argv[])
                          .webViews = &web->views,
                          .pageDownloads = &pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml"))});
-    quickdl::install();
+    quickdl::install({.streams = &pageMedia->streams});
     const auto accountParts = accounts::install({.http = &platformLayers->http,
                                                  .secrets = &platformLayers->secureStore,
                                                  .prefs = &platformLayers->prefs,

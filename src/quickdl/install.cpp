@@ -74,7 +74,7 @@ IBrowserOpener &navigatorBrowserOpener()
     return opener;
 }
 
-void install()
+void install(const InstallServices &services)
 {
     static YoutubeSource videoSite;
     static ServiceBackend backend;
@@ -94,6 +94,7 @@ void install()
                     return;
                 QMetaObject::invokeMethod(service, "enableFloatingButton");
             },
+        .streams = services.streams,
     });
     shell::AppNavigator::instance().registerRoute(QLatin1String(kQuickDownloadRoute),
                                                   QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadHost.qml")));

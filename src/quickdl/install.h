@@ -2,12 +2,21 @@
 
 #include <QString>
 
+namespace corvane::downloads {
+class PageStreamDownloads;
+}
+
 namespace corvane::quickdl {
+
+struct InstallServices {
+    // The browser pages' HLS and DASH downloads, which the screen's stream links go through.
+    downloads::PageStreamDownloads *streams = nullptr;
+};
 
 // The quick-download screen as the program opens it: its state gets the shared video-site service,
 // the extraction backend, a new on-device extractor per screen and the browser page through the
 // app navigator; the screen is the route "/quick-download".
-void install();
+void install(const InstallServices &services);
 
 inline constexpr auto kQuickDownloadRoute = "/quick-download";
 

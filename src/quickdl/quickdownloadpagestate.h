@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/canceltoken.h"
 #include "quickdl/quickdownloadsources.h"
 
 #include <QObject>
@@ -17,6 +18,7 @@
 #include <optional>
 
 namespace corvane::downloads {
+class PageStreamDownloads;
 class BackgroundDownloadService;
 class CentralDownloadManager;
 class DownloadService;
@@ -100,6 +102,8 @@ public:
         downloads::CentralDownloadManager *queue = nullptr;
         downloads::BackgroundDownloadService *notices = nullptr;
         storage::StorageService *storage = nullptr;
+        // HLS playlists and DASH manifests are copied into an MP4 here; null: such links fail.
+        downloads::PageStreamDownloads *streams = nullptr;
     };
     // What screens made by QML get.
     static void setDefaultServices(Services services);
@@ -274,6 +278,9 @@ private:
                                QPointer<QuickDownloadPageState> screen);
     static void unregisterRun(quint64 run);
     static void runProgress(quint64 run, double p, bool screenToo, bool scroll);
+    static void runStreamEnded(quint64 run, bool success, const QString &error);
+    // The running stream copy's cancel token, if one runs.
+    std::optional<platform::CancelToken> m_streamCancel;
 
     Services m_services;
     QuickDownloadPage m_page;

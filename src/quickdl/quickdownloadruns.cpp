@@ -3,7 +3,9 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadservice.h"
+#include "downloads/downloaditem.h"
 #include "downloads/downloadtask.h"
+#include "downloads/pagestreamdownloads.h"
 #include "downloads/youtubedownloadservice.h"
 #include "extractors/multiplatformdownloadservice.h"
 #include "i18n/downloadstrings.h"
@@ -37,7 +39,16 @@ struct RunContext {
     downloads::CentralDownloadManager *tasks = nullptr;
     QString taskId;
     QPointer<QuickDownloadPageState> screen;
+    // A stream copy's ending, as its callbacks report it.
+    std::optional<bool> streamSuccess;
+    QString streamError;
 };
+
+bool isStreamManifest(const QString &url)
+{
+    const QString path = url.section(u'?', 0, 0).section(u'#', 0, 0).toLower();
+    return path.endsWith(u".m3u8") || path.endsWith(u".mpd");
+}
 
 QHash<quint64, RunContext> &runs()
 {
@@ -74,6 +85,15 @@ void QuickDownloadPageState::runProgress(quint64 run, double p, bool screenToo, 
     screen->emitChanged();
     if (scroll)
         emit screen->scrollToProgressRequested(false);
+}
+
+void QuickDownloadPageState::runStreamEnded(quint64 run, bool success, const QString &error)
+{
+    const auto it = runs().find(run);
+    if (it == runs().end())
+        return;
+    it->streamSuccess = success;
+    it->streamError = error;
 }
 
 downloads::DownloadService &QuickDownloadPageState::transfers() const
@@ -272,6 +292,44 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
                                                                              : QStringLiteral("media"))
                                      .trimmed();
             result = co_await service->downloadImage(mediaUrl, index, plain, base);
+        } else if (isStreamManifest(mediaUrl)) {
+            // A playlist or manifest is copied into a playable MP4; saved as it stands it would be
+            // a text file posing as a finished video.
+            downloads::PageStreamDownloads *streams = m_services.streams;
+            if (!streams)
+                throw std::runtime_error("This stream cannot be downloaded here.");
+            auto item = std::make_shared<downloads::DownloadItem>();
+            item->name = downloads::PageStreamDownloads::fixStreamFileName(
+                titleBase(info.value(QStringLiteral("title")).toString()) + QStringLiteral(".mp4"));
+            item->url = mediaUrl;
+            item->type = QStringLiteral("video");
+            downloads::StreamCallbacks callbacks;
+            callbacks.onProgress = [run](const downloads::DownloadItem &record) {
+                runProgress(run, record.progress / 100.0, true, true);
+            };
+            callbacks.onComplete = [run](const downloads::DownloadItem &) { runStreamEnded(run, true, {}); };
+            callbacks.onError = [run](const downloads::DownloadItem &, const QString &error) { runStreamEnded(run, false, error); };
+            downloads::OrderedHeaders headers;
+            const QVariantMap given = info.value(QStringLiteral("headers")).toMap();
+            for (auto it = given.cbegin(); it != given.cend(); ++it)
+                headers.set(it.key(), it.value().toString());
+            downloads::StreamOptions options;
+            platform::CancelToken cancel;
+            options.cancel = cancel;
+            if (self)
+                self->m_streamCancel = cancel;
+            const QString name = item->name;
+            auto copying = streams->attemptHlsDashDownload(mediaUrl, name, item, callbacks, headers, options);
+            co_await copying;
+            if (self)
+                self->m_streamCancel.reset();
+            const RunContext context = runs().value(run);
+            if (cancel.isCancelled())
+                result = {{QStringLiteral("success"), false}, {QStringLiteral("cancelled"), true}};
+            else if (context.streamSuccess.value_or(false))
+                result = {{QStringLiteral("success"), true}, {QStringLiteral("fileName"), name}};
+            else
+                result = {{QStringLiteral("success"), false}, {QStringLiteral("message"), context.streamError}};
         } else {
             if ((platformKey == u"reddit" && isTrueValue(info.value(QStringLiteral("needsMux"))))
                 || (platformKey == u"bilibili"
@@ -338,6 +396,8 @@ void QuickDownloadPageState::cancelDownload()
         return;
     }
     transfers().cancelDownload();
+    if (m_streamCancel)
+        m_streamCancel->cancel(QStringLiteral("User cancelled"));
     if (m_extractor && m_extractor->service())
         m_extractor->service()->cancel();
     downloads::YoutubeDownloadService::instance().cancelDownload();

@@ -4,6 +4,8 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadservice.h"
 #include "downloads/downloadtask.h"
+#include "downloads/pagestreamdownloads.h"
+#include "platform/ffmpegrunner.h"
 #include "downloads/storagefilesaver.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"
@@ -12,9 +14,12 @@
 #include "platform/securestore.h"
 #include "storage/storageservice.h"
 
+#include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -60,6 +65,7 @@ private slots:
     void cancelEndsTheRunAndReleasesItsNotice();
     void failedTransferMarksTheTaskAndAsksForMaintenance();
     void secondStartWhileRunningDoesNothing();
+    void hlsPlaylistEndsAsAPlayableMp4();
 
 private:
     std::unique_ptr<QuickDownloadPageState> analysed(const QVariantMap &result);
@@ -76,6 +82,7 @@ private:
     std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<ScriptedHttpServer> m_server;
+    std::unique_ptr<downloads::PageStreamDownloads> m_streams;
     std::shared_ptr<OneResultExtractor> m_extractor;
     NoBackend m_backend;
 };
@@ -104,11 +111,17 @@ void QuickDownloadRunsTest::init()
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     m_server = std::make_unique<ScriptedHttpServer>();
     QVERIFY(m_server->listen());
+    downloads::PageStreamDownloads::Services streams;
+    streams.saver = m_saver.get();
+    streams.notifier = m_notifier.get();
+    streams.tempDir = m_root->filePath(u"tmp"_s);
+    m_streams = std::make_unique<downloads::PageStreamDownloads>(streams);
     m_extractor = std::make_shared<OneResultExtractor>();
 }
 
 void QuickDownloadRunsTest::cleanup()
 {
+    m_streams.reset();
     m_queue.reset();
     m_notices.reset();
     m_transfers.reset();
@@ -134,6 +147,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
         .queue = m_queue.get(),
         .notices = m_notices.get(),
         .storage = m_storage.get(),
+        .streams = m_streams.get(),
     };
     auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});
     state->initState();
@@ -259,6 +273,42 @@ void QuickDownloadRunsTest::secondStartWhileRunningDoesNothing()
     QCOMPARE(int(toasts.size()), toastsAfterFirst);
     QVERIFY(completed.wait(20000));
     QCOMPARE(m_queue->tasks().size(), 1);
+}
+
+void QuickDownloadRunsTest::hlsPlaylistEndsAsAPlayableMp4()
+{
+    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
+        QSKIP("ffmpeg is not installed");
+    const QString dir = m_root->filePath(u"hls"_s);
+    QDir().mkpath(dir);
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(dir);
+    ffmpeg.start(u"ffmpeg"_s, {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                               u"testsrc=size=320x240:rate=25:duration=3"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                               u"sine=frequency=440:duration=3"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s,
+                               u"-g"_s, u"25"_s, u"-c:a"_s, u"aac"_s, u"-f"_s, u"hls"_s, u"-hls_time"_s, u"1"_s,
+                               u"-hls_playlist_type"_s, u"vod"_s, u"clip.m3u8"_s});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    m_server->setHandler([dir](const testsupport::RecordedRequest &request) -> std::optional<ScriptedResponse> {
+        const QString path = QString::fromUtf8(request.path).section(u'?', 0, 0);
+        QFile file(dir + path);
+        if (path.contains(u".."_s) || !file.open(QIODevice::ReadOnly))
+            return ScriptedResponse::withStatus(404);
+        return ScriptedResponse::ok(file.readAll(), path.endsWith(u".m3u8"_s) ? "application/vnd.apple.mpegurl" : "video/mp2t");
+    });
+    auto state = analysed({{u"url"_s, m_server->url("/clip.m3u8").toString()}, {u"title"_s, u"Stream clip"_s}});
+    QVERIFY(state);
+    QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
+    state->startDownload();
+    QVERIFY(completed.wait(120000));
+    QCOMPARE(m_queue->tasks().value(0).status, DownloadStatus::Complete);
+    const QStringList saved = QDir(videosFolder()).entryList(QDir::Files);
+    QCOMPARE(saved, QStringList{u"Stream clip.mp4"_s});
+    platform::FfmpegRunner runner;
+    const auto probe = testsupport::awaitTask(runner.probe(QDir(videosFolder()).filePath(saved.first())));
+    QVERIFY(probe.ok());
+    QVERIFY(probe.durationSeconds().value_or(0) > 2.0);
+    QCOMPARE(m_notices->activeCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(QuickDownloadRunsTest)
