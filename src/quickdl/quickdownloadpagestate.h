@@ -67,6 +67,8 @@ class QuickDownloadPageState : public QObject {
     Q_PROPERTY(QStringList historyUrls READ historyUrls NOTIFY changed)
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(int currentItem READ currentItem NOTIFY changed)
+    Q_PROPERTY(int totalItems READ totalItems NOTIFY changed)
     Q_PROPERTY(QString storageLocation READ storageLocation NOTIFY changed)
     Q_PROPERTY(QString downloadButtonLabel READ downloadButtonLabel NOTIFY changed)
     Q_PROPERTY(corvane::quickdl::QuickDownloadPageState::Dialog dialog READ dialog NOTIFY dialogChanged)
@@ -193,6 +195,9 @@ public:
     // Downloads.
     Q_INVOKABLE void startDownload();
     QCoro::Task<void> performDownload();
+    QCoro::Task<void> performMultiDownload();
+    // name, or name with " (n)" before its extension, not yet in usedNames; added to it.
+    static QString resolveUniqueFileName(const QString &name, QSet<QString> &usedNames);
     // Stops the running download, or clears the screen for a new link when none runs.
     Q_INVOKABLE void cancelDownload();
     Q_INVOKABLE void resetDownloader();
@@ -227,6 +232,8 @@ public:
     QStringList historyUrls() const { return m_historyUrls; }
     double downloadProgress() const { return m_downloadProgress; }
     QString statusText() const { return m_statusText; }
+    int currentItem() const { return m_currentItem; }
+    int totalItems() const { return m_totalItems; }
     QString storageLocation() const { return m_storageLocation; }
     qint64 fetchGeneration() const { return m_fetchGeneration; }
     qint64 previewGeneration() const { return m_previewGeneration; }
@@ -253,6 +260,8 @@ signals:
     // The media section is scrolled into view.
     void scrollToVideoSectionRequested();
     void downloadStarted();
+    // A multi-item run's summary bar: its text; the view offers the downloads screen with it.
+    void multiDownloadSummary(const QString &text);
     // A finished download: the saved file (may be empty) and the completion message.
     void downloadCompleted(const QString &filePath, const QString &message);
     // The progress section is scrolled into view.
@@ -279,6 +288,9 @@ private:
     static void unregisterRun(quint64 run);
     static void runProgress(quint64 run, double p, bool screenToo, bool scroll);
     static void runStreamEnded(quint64 run, bool success, const QString &error);
+    static QCoro::Task<QVariantMap> performTwoStreamDownload(std::shared_ptr<IPageExtractor> extractor,
+                                                             storage::StorageService *store, QString site, bool audio,
+                                                             QVariantMap info, quint64 run);
     // The running stream copy's cancel token, if one runs.
     std::optional<platform::CancelToken> m_streamCancel;
 
@@ -311,6 +323,8 @@ private:
     bool m_isMultiItem = false;
     bool m_isPlaylist = false;
     QString m_statusText;
+    int m_currentItem = 0;
+    int m_totalItems = 0;
 
     int notificationIdFor(const QString &key);
     int m_nextNotificationId = kFirstNotificationId;

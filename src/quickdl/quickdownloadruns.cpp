@@ -9,10 +9,15 @@
 #include "downloads/youtubedownloadservice.h"
 #include "extractors/multiplatformdownloadservice.h"
 #include "i18n/downloadstrings.h"
+#include "platform/clock.h"
+#include "platform/clockdelay.h"
 #include "quickdl/logging.h"
 #include "quickdl/quicklinks.h"
 #include "storage/filenaming.h"
 #include "storage/storageservice.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -39,6 +44,10 @@ struct RunContext {
     downloads::CentralDownloadManager *tasks = nullptr;
     QString taskId;
     QPointer<QuickDownloadPageState> screen;
+    // A multi-item run's notice, which shows the current item's progress.
+    downloads::BackgroundDownloadService *notices = nullptr;
+    QString noticeKey;
+    QString noticeName;
     // A stream copy's ending, as its callbacks report it.
     std::optional<bool> streamSuccess;
     QString streamError;
@@ -77,7 +86,8 @@ void QuickDownloadPageState::runProgress(quint64 run, double p, bool screenToo, 
     if (it == runs().constEnd())
         return;
     const double fraction = std::clamp(p, 0.0, 1.0);
-    it->tasks->updateTrackedTask(it->taskId, int(std::lround(fraction * 100)));
+    if (!it->taskId.isEmpty())
+        it->tasks->updateTrackedTask(it->taskId, int(std::lround(fraction * 100)));
     QuickDownloadPageState *screen = it->screen.data();
     if (!screenToo || !screen || !screen->m_mounted)
         return;
@@ -85,6 +95,8 @@ void QuickDownloadPageState::runProgress(quint64 run, double p, bool screenToo, 
     screen->emitChanged();
     if (scroll)
         emit screen->scrollToProgressRequested(false);
+    if (it->notices && !it->noticeKey.isEmpty())
+        it->notices->updateProgress(it->noticeKey, it->noticeName, fraction);
 }
 
 void QuickDownloadPageState::runStreamEnded(quint64 run, bool success, const QString &error)
@@ -187,12 +199,16 @@ void QuickDownloadPageState::startDownload()
     m_isPreparingDownload = false;
     emitChanged();
     emit downloadStarted();
-    if (m_isPlaylist || (m_isMultiItem && !m_selectedItems.isEmpty())) {
-        // Playlist batches and multi-item runs are not part of this build yet.
-        qCInfo(lcQuickdl) << "stand-in: the multi-item and playlist runs";
+    if (m_isPlaylist) {
+        // The playlist batch is not part of this build yet.
+        qCInfo(lcQuickdl) << "stand-in: performYoutubePlaylistBatch";
         m_isDownloading = false;
         emitChanged();
         showToast(QStringLiteral("Download failed. Please try again."), false);
+        return;
+    }
+    if (m_isMultiItem && !m_selectedItems.isEmpty()) {
+        performMultiDownload();
         return;
     }
     performDownload();
@@ -216,8 +232,12 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
     downloads::DownloadService *service = &transfers();
     downloads::CentralDownloadManager *tasks = &queue();
     downloads::BackgroundDownloadService *background = &notices();
+    downloads::PageStreamDownloads *streams = m_services.streams;
+    storage::StorageService *store = &storage();
+    // The run keeps the extractor alive for as long as it needs it, even when the screen closes.
+    const std::shared_ptr<IPageExtractor> extractor = m_extractor;
 
-    co_await storage().initialize();
+    co_await store->initialize();
     const QVariantMap info = videoInfoCopy.value_or(QVariantMap{});
     const QString trackingName = safeFileName(
         info.contains(QStringLiteral("filename")) ? info.value(QStringLiteral("filename")).toString()
@@ -295,7 +315,6 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
         } else if (isStreamManifest(mediaUrl)) {
             // A playlist or manifest is copied into a playable MP4; saved as it stands it would be
             // a text file posing as a finished video.
-            downloads::PageStreamDownloads *streams = m_services.streams;
             if (!streams)
                 throw std::runtime_error("This stream cannot be downloaded here.");
             auto item = std::make_shared<downloads::DownloadItem>();
@@ -316,7 +335,7 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
             downloads::StreamOptions options;
             platform::CancelToken cancel;
             options.cancel = cancel;
-            if (self)
+            if (self && self->m_mounted)
                 self->m_streamCancel = cancel;
             const QString name = item->name;
             auto copying = streams->attemptHlsDashDownload(mediaUrl, name, item, callbacks, headers, options);
@@ -330,11 +349,13 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
                 result = {{QStringLiteral("success"), true}, {QStringLiteral("fileName"), name}};
             else
                 result = {{QStringLiteral("success"), false}, {QStringLiteral("message"), context.streamError}};
+        } else if ((platformKey == u"reddit" && isTrueValue(info.value(QStringLiteral("needsMux"))))
+                   || (platformKey == u"bilibili"
+                       && (isTrueValue(info.value(QStringLiteral("needsMux")))
+                           || isTrueValue(info.value(QStringLiteral("requiresHeaders")))))) {
+            auto joining = performTwoStreamDownload(extractor, store, platformKey, audio, info, run);
+            result = co_await joining;
         } else {
-            if ((platformKey == u"reddit" && isTrueValue(info.value(QStringLiteral("needsMux"))))
-                || (platformKey == u"bilibili"
-                    && (isTrueValue(info.value(QStringLiteral("needsMux"))) || isTrueValue(info.value(QStringLiteral("requiresHeaders"))))))
-                qCInfo(lcQuickdl) << "stand-in: the two-stream download; the transfer service takes the picture stream";
             // The result's request headers (a Referer some sites demand) go with its transfer.
             result = co_await service->downloadVideo(media, audio, scrolling);
         }
@@ -387,6 +408,252 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
     self->endRun();
     qCInfo(lcQuickdl) << "stand-in: RatingDialogManager::recordSuccessfulDownload and checkAndShowRatingDialog";
     emit self->downloadCompleted(savedPath, message);
+}
+
+QCoro::Task<QVariantMap> QuickDownloadPageState::performTwoStreamDownload(std::shared_ptr<IPageExtractor> extractor,
+                                                                           storage::StorageService *store, QString site,
+                                                                           bool audio, QVariantMap info, quint64 run)
+{
+    const QString failedText = site == u"reddit" ? QStringLiteral("Reddit download failed") : QStringLiteral("Bilibili download failed");
+    if (!extractor)
+        co_return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("message"), failedText},
+                              {QStringLiteral("cancelled"), false}};
+    std::optional<QVariantMap> format;
+    const QVariant selected = info.value(QStringLiteral("selectedQuality"));
+    if (selected.typeId() == QMetaType::QVariantMap)
+        format = selected.toMap();
+    else if (const QVariantList formats = info.value(QStringLiteral("formats")).toList(); !formats.isEmpty())
+        format = formats.first().toMap();
+    const std::function<void(double)> progress = [run](double p) { runProgress(run, p, true, true); };
+    auto joining = extractor->downloadTwoStream(site, audio, format, info, progress);
+    const IPageExtractor::TwoStreamOutcome outcome = co_await joining;
+    if (outcome.cancelled || outcome.error.value_or(QString()).toLower().contains(u"cancel"))
+        co_return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("message"), QStringLiteral("Cancelled")},
+                              {QStringLiteral("cancelled"), true}};
+    if (outcome.error)
+        co_return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("message"), friendlyError(*outcome.error)},
+                              {QStringLiteral("cancelled"), false}};
+    if (!outcome.path)
+        co_return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("message"), failedText},
+                              {QStringLiteral("cancelled"), false}};
+    QString name = safeFileName(info.contains(QStringLiteral("filename")) ? info.value(QStringLiteral("filename")).toString()
+                                                                          : QStringLiteral("video.mp4"),
+                                audio);
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot > 0)
+        name.truncate(dot);
+    const QString temp = *outcome.path;
+    name += u'.' + temp.section(u'.', -1).toLower();
+    auto saving = store->saveFile(temp, name, audio);
+    const platform::Result<QString> saved = co_await saving;
+    QFile::remove(temp);
+    if (!saved.ok())
+        co_return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("message"), QStringLiteral("Save failed")},
+                              {QStringLiteral("cancelled"), false}};
+    co_return QVariantMap{{QStringLiteral("success"), true},
+                          {QStringLiteral("filePath"), saved.value()},
+                          {QStringLiteral("fileName"), name},
+                          {QStringLiteral("fileSize"), QFileInfo(saved.value()).size()}};
+}
+
+QString QuickDownloadPageState::resolveUniqueFileName(const QString &name, QSet<QString> &usedNames)
+{
+    if (!usedNames.contains(name)) {
+        usedNames.insert(name);
+        return name;
+    }
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QStringLiteral(" (%1)").arg(n) + extension;
+        if (!usedNames.contains(candidate)) {
+            usedNames.insert(candidate);
+            return candidate;
+        }
+    }
+}
+
+QCoro::Task<void> QuickDownloadPageState::performMultiDownload()
+{
+    QPointer<QuickDownloadPageState> self(this);
+    const bool audio = m_isAudioMode;
+    const QVariantMap info = videoInfo();
+    const QVariantList items = m_mediaItems;
+    QList<int> order = m_selectedItems.values();
+    std::sort(order.begin(), order.end());
+    const int n = int(order.size());
+    int saved = 0;
+    int failed = 0;
+    downloads::DownloadService *service = &transfers();
+    downloads::CentralDownloadManager *tasks = &queue();
+    downloads::BackgroundDownloadService *background = &notices();
+    m_currentItem = 0;
+    m_totalItems = n;
+    m_statusText = QStringLiteral("Preparing…");
+    emitChanged();
+
+    if (audio && isTrueValue(info.value(QStringLiteral("isImageSlideshow")))) {
+        const QString track = info.value(QStringLiteral("audio")).toString();
+        if (track.isEmpty()) {
+            m_isDownloading = false;
+            m_isPreparingDownload = false;
+            m_statusText.clear();
+            emitChanged();
+            showToast(QStringLiteral("No audio track found for this slideshow"), false);
+            co_return;
+        }
+        m_totalItems = 1;
+        m_currentItem = 1;
+        m_statusText = QStringLiteral("Downloading audio…");
+        emitChanged();
+        QString base = storage::FileNaming::removeForbidden(info.value(QStringLiteral("title")).toString()).trimmed();
+        if (base.isEmpty())
+            base = QStringLiteral("audio");
+        const QVariantMap trackMap{{QStringLiteral("url"), track}, {QStringLiteral("filename"), base + QStringLiteral(".m4a")},
+                                   {QStringLiteral("headers"), info.value(QStringLiteral("headers"))}};
+        const quint64 run = registerRun(tasks, {}, self);
+        const downloads::DownloadService::Progress progress = [run](double p) { runProgress(run, p, true, false); };
+        QVariantMap result;
+        try {
+            result = co_await service->downloadVideo(trackMap, false, progress);
+        } catch (const std::exception &) {
+        }
+        unregisterRun(run);
+        if (!self || !self->m_mounted)
+            co_return;
+        self->m_isDownloading = false;
+        self->m_isPreparingDownload = false;
+        self->m_statusText.clear();
+        self->m_currentItem = self->m_totalItems = 0;
+        self->emitChanged();
+        if (isTrueValue(result.value(QStringLiteral("success")))) {
+            qCInfo(lcQuickdl) << "stand-in: RatingDialogManager::recordSuccessfulDownload and checkAndShowRatingDialog";
+            self->showToast(QStringLiteral("Audio saved!"), true);
+        } else {
+            self->showToast(QStringLiteral("Audio download failed"), false);
+        }
+        co_return;
+    }
+
+    const QString batchName = (audio ? QStringLiteral("download_%1.m4a") : QStringLiteral("download_%1.mp4"))
+                                  .arg(platform::Clock::instance().now().toMSecsSinceEpoch());
+    const QString noticeKey = QStringLiteral("quickdl-batch:") + batchName;
+    background->startDownload(noticeKey, batchName);
+    QSet<QString> usedNames;
+    // The run's progress callbacks carry only its number (see performDownload).
+    const quint64 run = registerRun(tasks, {}, self);
+    runs()[run].notices = background;
+    runs()[run].noticeKey = noticeKey;
+    runs()[run].noticeName = batchName;
+    struct RunEnd {
+        quint64 run;
+        ~RunEnd() { unregisterRun(run); }
+    } runEnd{run};
+    const downloads::DownloadService::Progress scrolling = [run](double p) { runProgress(run, p, true, true); };
+    const downloads::DownloadService::Progress plain = [run](double p) { runProgress(run, p, true, false); };
+    for (int k = 0; k < n; ++k) {
+        if (!self || !self->m_mounted || !self->m_isDownloading)
+            break;
+        const int index = order.at(k);
+        const QVariantMap item = index >= 0 && index < items.size() ? items.at(index).toMap() : QVariantMap{};
+        const QString url = item.value(QStringLiteral("url")).toString();
+        bool image = item.value(QStringLiteral("type")).toString().toLower() == u"image";
+        if (url.contains(u"token=")) {
+            try {
+                const std::optional<QString> kind = co_await service->detectMediaType(url);
+                if (kind == std::optional<QString>(QStringLiteral("image")))
+                    image = true;
+                else if (kind == std::optional<QString>(QStringLiteral("video")))
+                    image = false;
+            } catch (const std::exception &) {
+            }
+            if (!self || !self->m_mounted || !self->m_isDownloading)
+                break;
+        }
+        if (url.isEmpty()) {
+            ++failed;
+            continue;
+        }
+        QString itemTitle = item.contains(QStringLiteral("title")) ? item.value(QStringLiteral("title")).toString().trimmed()
+                          : item.contains(QStringLiteral("filename")) ? item.value(QStringLiteral("filename")).toString().trimmed()
+                                                                       : QString();
+        if (itemTitle.isEmpty()) {
+            itemTitle = info.value(QStringLiteral("title")).toString().trimmed();
+            if (itemTitle.isEmpty())
+                itemTitle = QStringLiteral("media");
+        }
+        const QString base = titleBase(itemTitle);
+        self->m_currentItem = k + 1;
+        self->m_downloadProgress = 0;
+        self->m_statusText = audio ? QStringLiteral("Extracting audio %1 of %2…").arg(k + 1).arg(n)
+                                   : QStringLiteral("Item %1 of %2…").arg(k + 1).arg(n);
+        self->emitChanged();
+        emit self->scrollToProgressRequested(true);
+        if (audio && image)
+            continue;
+        QVariantMap result;
+        try {
+            if (image) {
+                result = co_await service->downloadImage(url, index, plain, base);
+            } else {
+                const QVariantMap map{{QStringLiteral("url"), url},
+                                      {QStringLiteral("filename"), resolveUniqueFileName(base + QStringLiteral(".mp4"), usedNames)},
+                                      {QStringLiteral("title"), itemTitle},
+                                      {QStringLiteral("headers"), info.value(QStringLiteral("headers"))}};
+                result = co_await service->downloadVideo(map, audio, scrolling);
+            }
+        } catch (const std::exception &error) {
+            qCInfo(lcQuickdl).noquote() << "item" << k + 1 << "failed:" << friendlyError(error);
+            result = {{QStringLiteral("success"), false}};
+        }
+        if (isTrueValue(result.value(QStringLiteral("cancelled"))))
+            break;
+        if (isTrueValue(result.value(QStringLiteral("success")))) {
+            ++saved;
+            const QString path = result.value(QStringLiteral("filePath")).toString();
+            if (!path.isEmpty()) {
+                QString fileName = result.value(QStringLiteral("fileName")).toString();
+                if (fileName.isEmpty())
+                    fileName = base + (audio ? QStringLiteral(".m4a") : QStringLiteral(".mp4"));
+                tasks->recordCompleted(fileName, audio ? QStringLiteral("audio") : QStringLiteral("video"), path);
+            }
+            if (self && self->m_mounted)
+                self->showToast(QStringLiteral("✓ %1 %2/%3 saved").arg(audio ? QStringLiteral("Audio") : QStringLiteral("Item")).arg(k + 1).arg(n),
+                                true);
+        } else {
+            ++failed;
+        }
+        if (k < n - 1 && self && self->m_isDownloading) {
+            platform::ClockDelay pause(400, self.data());
+            co_await pause;
+        }
+    }
+    if (!self || !self->m_mounted) {
+        // The screen closed: the batch's notice still ends.
+        background->cancelAll(noticeKey);
+        co_return;
+    }
+    self->m_isDownloading = false;
+    self->m_isPreparingDownload = false;
+    self->m_downloadProgress = saved >= 1 ? 1.0 : 0.0;
+    self->m_statusText.clear();
+    self->m_currentItem = self->m_totalItems = 0;
+    self->emitChanged();
+    if (saved == 0 && (failed > 0 || !audio)) {
+        background->stopDownload(noticeKey, false, batchName);
+        self->showToast(QStringLiteral("All downloads failed"), false);
+        emit self->maintenanceSheetRequested(self->m_linkText);
+    } else if (saved == 0) {
+        background->stopDownload(noticeKey, true, batchName);
+        self->showToast(QStringLiteral("This post contains only images — no audio to extract"), false);
+    } else {
+        background->stopDownload(noticeKey, true, batchName);
+        qCInfo(lcQuickdl) << "stand-in: RatingDialogManager::recordSuccessfulDownload and checkAndShowRatingDialog";
+        const QString text = failed == 0 ? (audio ? QStringLiteral("All %1 audio file(s) saved!").arg(saved)
+                                                  : QStringLiteral("All %1 item(s) saved!").arg(saved))
+                                         : QStringLiteral("%1 saved, %2 failed").arg(saved).arg(failed);
+        emit self->multiDownloadSummary(text);
+    }
 }
 
 void QuickDownloadPageState::cancelDownload()

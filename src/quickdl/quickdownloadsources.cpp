@@ -5,6 +5,8 @@
 #include "extractors/multiplatformdownloadservice.h"
 #include "extractors/valuemap.h"
 
+#include <algorithm>
+
 namespace corvane::quickdl {
 
 using extractors::ValueMap;
@@ -39,6 +41,42 @@ QVariant plain(const QVariant &value)
         return out;
     }
     return value;
+}
+
+// The screen's plain map back in the extractors' form: maps as ValueMap, lists of maps as
+// QList<ValueMap>.
+QVariant valueForm(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash) {
+        ValueMap out;
+        const QVariantMap in = value.toMap();
+        for (auto it = in.cbegin(); it != in.cend(); ++it)
+            out.insert(it.key(), valueForm(it.value()));
+        return QVariant::fromValue(out);
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        const QVariantList in = value.toList();
+        const bool allMaps = !in.isEmpty() && std::all_of(in.begin(), in.end(), [](const QVariant &v) {
+            return v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantHash;
+        });
+        if (allMaps) {
+            QList<ValueMap> out;
+            for (const QVariant &v : in)
+                out.append(valueForm(v).value<ValueMap>());
+            return QVariant::fromValue(out);
+        }
+        bool allText = !in.isEmpty();
+        for (const QVariant &v : in)
+            allText = allText && v.typeId() == QMetaType::QString;
+        if (allText)
+            return QVariant(value.toStringList());
+    }
+    return value;
+}
+
+ValueMap toValueMap(const QVariantMap &map)
+{
+    return valueForm(QVariant(map)).value<ValueMap>();
 }
 
 } // namespace
@@ -108,6 +146,25 @@ QCoro::Task<std::optional<QVariantMap>> OnDeviceExtractor::fetchVideoUrl(QString
     if (!result)
         co_return std::nullopt;
     co_return toVariantMap(QVariant::fromValue(*result));
+}
+
+QCoro::Task<IPageExtractor::TwoStreamOutcome> OnDeviceExtractor::downloadTwoStream(QString site, bool audioOnly,
+                                                                                 std::optional<QVariantMap> format,
+                                                                                 QVariantMap info,
+                                                                                 std::function<void(double)> progress)
+{
+    std::optional<extractors::MediaFormat> chosen;
+    if (format)
+        chosen = toValueMap(*format);
+    const ValueMap media = toValueMap(info);
+    const extractors::MultiPlatformDownloadService::ProgressCallback callback = progress;
+    auto running = site == u"reddit" ? m_service->downloadRedditMedia(audioOnly, chosen, media, callback)
+                                     : m_service->downloadBilibiliMedia(audioOnly, chosen, media, callback);
+    const extractors::DownloadOutcome outcome = co_await running;
+    if (outcome.ok())
+        co_return TwoStreamOutcome{outcome.value(), std::nullopt, false};
+    const extractors::DownloadFailure &failure = outcome.error();
+    co_return TwoStreamOutcome{std::nullopt, failure.message, failure.kind == extractors::DownloadFailure::Kind::Cancelled};
 }
 
 void OnDeviceExtractor::dispose()

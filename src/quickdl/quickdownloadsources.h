@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,18 @@ class IPageExtractor {
 public:
     virtual ~IPageExtractor() = default;
     virtual QCoro::Task<std::optional<QVariantMap>> fetchVideoUrl(QString link) = 0;
+    // The picture and sound of a Reddit or Bilibili post fetched and joined into one temporary
+    // file: its path, none when there was nothing to fetch, or an error text (a cancel says so).
+    struct TwoStreamOutcome {
+        std::optional<QString> path;
+        std::optional<QString> error;
+        bool cancelled = false;
+    };
+    virtual QCoro::Task<TwoStreamOutcome> downloadTwoStream(QString, bool, std::optional<QVariantMap>, QVariantMap,
+                                                            std::function<void(double)>)
+    {
+        co_return TwoStreamOutcome{std::nullopt, QStringLiteral("not supported"), false};
+    }
     virtual void dispose() = 0;
     // The service itself, for the two-stream downloads; null for fakes.
     virtual extractors::MultiPlatformDownloadService *service() { return nullptr; }
@@ -102,6 +115,8 @@ public:
     OnDeviceExtractor();
     ~OnDeviceExtractor() override;
     QCoro::Task<std::optional<QVariantMap>> fetchVideoUrl(QString link) override;
+    QCoro::Task<TwoStreamOutcome> downloadTwoStream(QString site, bool audioOnly, std::optional<QVariantMap> format,
+                                                    QVariantMap info, std::function<void(double)> progress) override;
     void dispose() override;
     extractors::MultiPlatformDownloadService *service() override { return m_service.get(); }
 

@@ -15,6 +15,8 @@
 #include "platform/securestore.h"
 #include "webview/cookiejar.h"
 
+#include "runservices.h"
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -189,15 +191,7 @@ private:
     void drain();
 
     // What a started run uses, for the whole suite (a run may outlive its test's screen).
-    std::unique_ptr<QTemporaryDir> m_runRoot;
-    std::unique_ptr<platform::Paths> m_paths;
-    std::unique_ptr<platform::PrefsStore> m_runPrefs;
-    std::unique_ptr<storage::StorageService> m_storage;
-    std::unique_ptr<downloads::StorageFileSaver> m_saver;
-    std::unique_ptr<downloads::DownloadService> m_transfers;
-    std::unique_ptr<platform::FakeNotifier> m_notifier;
-    std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
-    std::unique_ptr<downloads::CentralDownloadManager> m_queue;
+    std::unique_ptr<RunServices> m_run;
     std::unique_ptr<platform::FakeClock> m_clock;
     std::unique_ptr<platform::FakeSecureStore> m_secrets;
     std::unique_ptr<platform::PrefsStore> m_prefs;
@@ -214,31 +208,12 @@ private:
 void QuickDownloadPageStateTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    m_runRoot = std::make_unique<QTemporaryDir>();
-    m_paths = std::make_unique<platform::Paths>(m_runRoot->path());
-    m_runPrefs = std::make_unique<platform::PrefsStore>();
-    m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_runPrefs);
-    m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
-    QDir().mkpath(m_runRoot->filePath(QStringLiteral("tmp")));
-    m_transfers = std::make_unique<downloads::DownloadService>(
-        downloads::DownloadService::Options{.saver = m_saver.get(), .tempDir = m_runRoot->filePath(QStringLiteral("tmp"))});
-    m_notifier = std::make_unique<platform::FakeNotifier>();
-    m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
-    downloads::CentralDownloadManager::Services queue;
-    queue.saver = m_saver.get();
-    queue.notices = m_notices.get();
-    queue.storage = m_storage.get();
-    queue.tempDir = m_runRoot->filePath(QStringLiteral("tmp"));
-    m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
+    m_run = std::make_unique<RunServices>();
 }
 
 void QuickDownloadPageStateTest::cleanupTestCase()
 {
-    m_queue.reset();
-    m_notices.reset();
-    m_transfers.reset();
-    m_saver.reset();
-    m_storage.reset();
+    m_run.reset();
 }
 
 void QuickDownloadPageStateTest::init()
@@ -278,11 +253,8 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .reporter = m_reporterPtr.get(),
         .makeExtractor = [this] { return m_extractor; },
         .enableFloatingButton = [this] { ++m_floatingOn; },
-        .transfers = m_transfers.get(),
-        .queue = m_queue.get(),
-        .notices = m_notices.get(),
-        .storage = m_storage.get(),
     };
+    m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, page);
     state->initState();
     return state;

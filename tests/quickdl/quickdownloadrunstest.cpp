@@ -1,4 +1,5 @@
 #include "quickdl/quickdownloadpagestate.h"
+#include "runservices.h"
 
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
@@ -39,7 +40,24 @@ namespace {
 class OneResultExtractor : public quickdl::IPageExtractor {
 public:
     QVariantMap result;
+    // The joined file a two-stream download hands back, and what it was asked.
+    QString joinedPath;
+    QString askedSite;
+    std::optional<QVariantMap> askedFormat;
     QCoro::Task<std::optional<QVariantMap>> fetchVideoUrl(QString) override { co_return result; }
+    QCoro::Task<TwoStreamOutcome> downloadTwoStream(QString site, bool, std::optional<QVariantMap> format, QVariantMap,
+                                                    std::function<void(double)> progress) override
+    {
+        askedSite = site;
+        askedFormat = format;
+        progress(0.5);
+        QFile file(joinedPath);
+        if (!file.open(QIODevice::WriteOnly))
+            co_return TwoStreamOutcome{std::nullopt, QStringLiteral("cannot write"), false};
+        file.write(QByteArray(4096, 'v'));
+        file.close();
+        co_return TwoStreamOutcome{joinedPath, std::nullopt, false};
+    }
     void dispose() override {}
 };
 
@@ -66,71 +84,49 @@ private slots:
     void failedTransferMarksTheTaskAndAsksForMaintenance();
     void secondStartWhileRunningDoesNothing();
     void hlsPlaylistEndsAsAPlayableMp4();
+    void twoStreamPostIsSavedWithTheJoinedFilesExtension();
+    void multiItemRunNamesAlikeTitlesApartAndSummarises();
+    void audioModeOverImagesOnlyEndsWithItsNotice();
 
 private:
     std::unique_ptr<QuickDownloadPageState> analysed(const QVariantMap &result);
-    QString videosFolder() const { return m_storage->folderFor(storage::MediaType::Video); }
+    QString videosFolder() const { return m_run->videosFolder(); }
 
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::unique_ptr<platform::Paths> m_paths;
+    std::unique_ptr<RunServices> m_run;
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeSecureStore> m_secrets;
-    std::unique_ptr<storage::StorageService> m_storage;
-    std::unique_ptr<downloads::StorageFileSaver> m_saver;
-    std::unique_ptr<downloads::DownloadService> m_transfers;
-    std::unique_ptr<platform::FakeNotifier> m_notifier;
-    std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
-    std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<ScriptedHttpServer> m_server;
-    std::unique_ptr<downloads::PageStreamDownloads> m_streams;
     std::shared_ptr<OneResultExtractor> m_extractor;
+    // Views of m_run's parts.
+    corvane::downloads::CentralDownloadManager *m_queue = nullptr;
+    corvane::downloads::BackgroundDownloadService *m_notices = nullptr;
+    corvane::platform::FakeNotifier *m_notifier = nullptr;
+    QTemporaryDir *m_root = nullptr;
     NoBackend m_backend;
 };
 
 void QuickDownloadRunsTest::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    m_paths = std::make_unique<platform::Paths>(m_root->path());
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_secrets = std::make_unique<platform::FakeSecureStore>();
     platform::SecureStore::setInstance(m_secrets.get());
-    m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
-    m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
-    QDir().mkpath(m_root->filePath(u"tmp"_s));
-    m_transfers = std::make_unique<downloads::DownloadService>(
-        downloads::DownloadService::Options{.saver = m_saver.get(), .tempDir = m_root->filePath(u"tmp"_s)});
-    m_notifier = std::make_unique<platform::FakeNotifier>();
-    m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
-    m_notices->initialize();
-    downloads::CentralDownloadManager::Services queue;
-    queue.saver = m_saver.get();
-    queue.notices = m_notices.get();
-    queue.storage = m_storage.get();
-    queue.tempDir = m_root->filePath(u"tmp"_s);
-    m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
+    m_run = std::make_unique<RunServices>();
+    m_queue = &m_run->queue;
+    m_notices = &m_run->notices;
+    m_notifier = &m_run->notifier;
+    m_root = &m_run->root;
     m_server = std::make_unique<ScriptedHttpServer>();
     QVERIFY(m_server->listen());
-    downloads::PageStreamDownloads::Services streams;
-    streams.saver = m_saver.get();
-    streams.notifier = m_notifier.get();
-    streams.tempDir = m_root->filePath(u"tmp"_s);
-    m_streams = std::make_unique<downloads::PageStreamDownloads>(streams);
     m_extractor = std::make_shared<OneResultExtractor>();
 }
 
 void QuickDownloadRunsTest::cleanup()
 {
-    m_streams.reset();
-    m_queue.reset();
-    m_notices.reset();
-    m_transfers.reset();
-    m_saver.reset();
-    m_storage.reset();
+    m_run.reset();
     m_server.reset();
     platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
-    m_root.reset();
 }
 
 std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QVariantMap &result)
@@ -143,12 +139,8 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
         .reporter = nullptr,
         .makeExtractor = [this] { return m_extractor; },
         .enableFloatingButton = {},
-        .transfers = m_transfers.get(),
-        .queue = m_queue.get(),
-        .notices = m_notices.get(),
-        .storage = m_storage.get(),
-        .streams = m_streams.get(),
     };
+    m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});
     state->initState();
     state->setLinkText(u"https://vimeo.com/123456"_s);
@@ -309,6 +301,71 @@ void QuickDownloadRunsTest::hlsPlaylistEndsAsAPlayableMp4()
     QVERIFY(probe.ok());
     QVERIFY(probe.durationSeconds().value_or(0) > 2.0);
     QCOMPARE(m_notices->activeCount(), 0);
+}
+
+void QuickDownloadRunsTest::twoStreamPostIsSavedWithTheJoinedFilesExtension()
+{
+    m_extractor->joinedPath = m_root->filePath(u"tmp/joined.mp4"_s);
+    const QVariantMap chosen{{u"url"_s, m_server->url("/v.m4s").toString()}, {u"quality"_s, u"720p"_s}};
+    auto state = analysed({{u"url"_s, m_server->url("/v.m4s").toString()}, {u"title"_s, u"My clip"_s},
+                           {u"filename"_s, u"My clip.webm"_s}, {u"platform"_s, u"reddit"_s}, {u"needsMux"_s, true},
+                           {u"formats"_s, QVariantList{chosen}}});
+    QVERIFY(state);
+    QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
+    state->startDownload();
+    QVERIFY(completed.wait(10000));
+    QCOMPARE(m_extractor->askedSite, u"reddit"_s);
+    QVERIFY(m_extractor->askedFormat.has_value());
+    QCOMPARE(QFileInfo(completed.first().at(0).toString()).fileName(), u"My clip.mp4"_s);
+    QVERIFY(!QFileInfo::exists(m_extractor->joinedPath));
+    QCOMPARE(m_queue->tasks().value(0).status, DownloadStatus::Complete);
+}
+
+void QuickDownloadRunsTest::multiItemRunNamesAlikeTitlesApartAndSummarises()
+{
+    m_server->serve("/a.mp4", ScriptedResponse::ok(ScriptedHttpServer::makeBody(8 * 1024), "video/mp4"));
+    m_server->serve("/b.mp4", ScriptedResponse::ok(ScriptedHttpServer::makeBody(9 * 1024), "video/mp4"));
+    const QVariantList items{QVariantMap{{u"url"_s, m_server->url("/a.mp4").toString()}, {u"title"_s, u"title"_s}},
+                             QVariantMap{{u"url"_s, u""_s}, {u"title"_s, u"lost"_s}},
+                             QVariantMap{{u"url"_s, m_server->url("/b.mp4").toString()}, {u"title"_s, u"title"_s}}};
+    auto state = analysed({{u"url"_s, m_server->url("/a.mp4").toString()}, {u"title"_s, u"Post"_s}, {u"mediaItems"_s, items}});
+    QVERIFY(state);
+    QVERIFY(state->isMultiItem());
+    QSignalSpy summary(state.get(), &QuickDownloadPageState::multiDownloadSummary);
+    QStringList statuses;
+    connect(state.get(), &QuickDownloadPageState::changed, this, [&] {
+        if (!state->statusText().isEmpty() && (statuses.isEmpty() || statuses.last() != state->statusText()))
+            statuses << state->statusText();
+    });
+    state->startDownload();
+    QVERIFY(summary.wait(20000));
+    QCOMPARE(summary.first().at(0).toString(), u"2 saved, 1 failed"_s);
+    QCOMPARE(statuses, (QStringList{u"Preparing…"_s, u"Item 1 of 3…"_s, u"Item 3 of 3…"_s}));
+    QStringList files = QDir(videosFolder()).entryList(QDir::Files);
+    files.sort();
+    QCOMPARE(files, (QStringList{u"title (1).mp4"_s, u"title.mp4"_s}));
+    QCOMPARE(m_queue->tasks().size(), 2);
+    QCOMPARE(m_notices->activeCount(), 0);
+    QVERIFY(!m_notifier->visible.contains(downloads::BackgroundDownloadService::kProgressId));
+    QVERIFY(!state->isDownloading());
+}
+
+void QuickDownloadRunsTest::audioModeOverImagesOnlyEndsWithItsNotice()
+{
+    const QVariantList items{QVariantMap{{u"url"_s, m_server->url("/a.jpg").toString()}, {u"type"_s, u"image"_s}},
+                             QVariantMap{{u"url"_s, m_server->url("/b.jpg").toString()}, {u"type"_s, u"image"_s}}};
+    auto state = analysed({{u"url"_s, m_server->url("/a.jpg").toString()}, {u"mediaItems"_s, items}});
+    QVERIFY(state);
+    // The screen's audio switch keeps one item selected even when all are images.
+    state->selectAudioMode();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
+    state->startDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(!state->isDownloading(), 10000);
+    QCOMPARE(toasts.last().at(0).toString(), u"This post contains only images — no audio to extract"_s);
+    QCOMPARE(maintenance.size(), 0);
+    QCOMPARE(m_notices->activeCount(), 0);
+    QCOMPARE(m_server->requestCount("/a.jpg") + m_server->requestCount("/b.jpg"), 0);
 }
 
 QTEST_GUILESS_MAIN(QuickDownloadRunsTest)

@@ -26,6 +26,7 @@ Page {
         onToastRequested: (message, isSuccess) => toast.show(message, isSuccess)
         onUnfocusLinkFieldRequested: linkField.focus = false
         onDownloadCompleted: (filePath, message) => toast.show(message, true)
+        onMultiDownloadSummary: text => toast.show(text, true)
     }
 
     Component.onCompleted: {
