@@ -1,6 +1,7 @@
 #include "quickdl/quickdownloadpagestate.h"
 
 #include "desktop/downloadformatutils.h"
+#include "downloads/backgrounddownloadservice.h"
 #include "downloads/downloadservice.h"
 #include "downloads/failures.h"
 #include "downloads/services.h"
@@ -114,6 +115,8 @@ void QuickDownloadPageState::initState()
         dropImagesFromSelectionInAudioMode();
         refreshQualityDisplay();
     }
+    notices().initialize();
+    qCDebug(lcQuickdl) << "stand-in: RatingDialogManager::resetSessionDownloads";
     m_historyUrls = prefs.getStringList(historyKey).value_or(QStringList{});
     initializeYoutubeService();
     emitChanged();
