@@ -6,6 +6,7 @@
 #include "downloadsui/downloadsrouter.h"
 #include "host/hostwindow.h"
 #include "navigation/browsersession.h"
+#include "quickdl/install.h"
 #include "settings/browserprefs.h"
 #include "shell/appnavigator.h"
 #include "shell/shellslots.h"
@@ -46,6 +47,9 @@ void installDesktop(host::HostWindow &window)
         shell::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
     };
     d.pageCommands.quitApp = [] { QCoreApplication::quit(); };
+    d.routes.quickDownloader = [] { quickdl::openQuickDownload({}); };
+    d.pageCommands.quickDownloader = [](const QString &url) { quickdl::openQuickDownload(url); };
+    d.routerScreens.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
     d.pageCommands.editFocused = &desktop::DesktopPageCommands::sendToFocusObject;
     d.routerScreens.navigatorReady = d.routes.navigatorReady;
     d.routerScreens.afterFrame = d.routes.afterFrame;

@@ -37,6 +37,7 @@
 #include "platform/install.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
+#include "quickdl/install.h"
 #include "settings/install.h"
 #include "shell/install.h"
 #include "storage/install.h"
@@ -70,6 +71,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_AssistantPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_QuickdlPlugin)
 
 using namespace corvane;
 
@@ -113,7 +115,7 @@ int main(int argc, char *argv[])
                           .storage = &storageParts->service,
                           .launcher = &platformLayers->launcher,
                           .shareSheet = &platformLayers->shareSheet,
-                          .quickDownload = shell::homeScreenStandIns().quickDownload});
+                          .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
     // A site-data clear asked for in the last run: done before any profile uses the folders.
     const QString webStorage = appData + QStringLiteral("/web/storage");
     downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
@@ -124,6 +126,7 @@ int main(int argc, char *argv[])
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
     home::HomeScreens homeScreens = shell::homeScreenStandIns();
+    homeScreens.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
     // A video-site link opened from the home page downloads on the device into the queue; other
     // links still go to the quick downloader.
     const auto videoSite = downloads::installVideoSite(*downloadQueue->queue, storageParts->service);
@@ -145,6 +148,7 @@ int main(int argc, char *argv[])
                          .webViews = &web->views,
                          .pageDownloads = &pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml"))});
+    quickdl::install({.streams = &pageMedia->streams});
     const auto accountParts = accounts::install({.http = &platformLayers->http,
                                                  .secrets = &platformLayers->secureStore,
                                                  .prefs = &platformLayers->prefs,

@@ -5,6 +5,7 @@
 #include "browser/lockedprivatetabs.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
+#include "i18n/downloadpagestrings.h"
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
 #include "webview/iwebviewcontroller.h"
@@ -116,6 +117,11 @@ void PlatformBrowserPageState::open(const PageArgs &args)
 {
     m_args = args;
     addNewTab(args.initialUrl, args.openAsPrivate);
+}
+
+QString PlatformBrowserPageState::signInCompletionText() const
+{
+    return QStringLiteral("Done — I'm signed in to ") + i18n::AuthCookieStrings::platformDisplay(m_args.signInCaptureDomain);
 }
 
 void PlatformBrowserPageState::captureSignInCookiesAndPop()
@@ -578,6 +584,11 @@ void PlatformBrowserPageState::goForward()
 void PlatformBrowserPageState::goBackOrLeaveBrowser()
 {
     BrowserTab *tab = activeTab();
+    // A page opened only to sign in closes with the captured session, not through page history.
+    if (!m_args.signInCaptureDomain.isEmpty() && tab) {
+        captureSignInCookiesAndPop();
+        return;
+    }
     if (tab && tab->controller() && tab->controller()->canGoBack())
         tab->controller()->goBack();
     else

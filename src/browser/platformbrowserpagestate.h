@@ -119,7 +119,9 @@ public:
 
     // Opens the page's first tab from its arguments.
     void open(const PageArgs &args);
-    QString signInCaptureDomain() const { return m_args.signInCaptureDomain; }
+    Q_INVOKABLE QString signInCaptureDomain() const { return m_args.signInCaptureDomain; }
+    // The sign-in completion control's text: "Done — I'm signed in to " and the site's name.
+    Q_INVOKABLE QString signInCompletionText() const;
     QStringList failedLinks() const { return m_args.failedLinks; }
 
     // Captures the sign-in cookies of the active tab for the capture domain (one retry after 600 ms)

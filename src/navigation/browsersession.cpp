@@ -48,6 +48,13 @@ void BrowserSession::setPageView(const QUrl &url)
 PlatformBrowserPageState *BrowserSession::openPage(QObject *owner, const QString &initialUrl, bool isPrivate,
                                                    bool asNewTab)
 {
+    return openPageWith(owner, initialUrl, isPrivate, asNewTab, {}, {}, {});
+}
+
+PlatformBrowserPageState *BrowserSession::openPageWith(QObject *owner, const QString &initialUrl, bool isPrivate,
+                                                       bool asNewTab, const QString &signInCaptureDomain,
+                                                       const QString &imageSearchUploadPath, const QStringList &failedLinks)
+{
     if (!m_factory) {
         qCWarning(lcNavigation) << "no browser page can be made: the page factory is missing";
         return nullptr;
@@ -65,10 +72,14 @@ PlatformBrowserPageState *BrowserSession::openPage(QObject *owner, const QString
 
     const QString url = initialUrl.trimmed();
     const BrowserTab *current = page->activeTab();
-    if (isPrivate || asNewTab || !current || (!url.isEmpty() && url != current->url())) {
+    const bool handedOver = !signInCaptureDomain.isEmpty() || !imageSearchUploadPath.isEmpty() || !failedLinks.isEmpty();
+    if (handedOver || isPrivate || asNewTab || !current || (!url.isEmpty() && url != current->url())) {
         PlatformBrowserPageState::PageArgs args;
         args.initialUrl = url;
         args.openAsPrivate = isPrivate;
+        args.signInCaptureDomain = signInCaptureDomain;
+        args.imageSearchUploadPath = imageSearchUploadPath;
+        args.failedLinks = failedLinks;
         page->open(args);
     }
 

@@ -49,6 +49,14 @@ public:
     // gives the engine's home page. The page belongs to `owner` (its view).
     Q_INVOKABLE corvane::browser::PlatformBrowserPageState *openPage(QObject *owner, const QString &initialUrl,
                                                                      bool isPrivate, bool asNewTab);
+    // The same for a page opened by another screen: a sign-in page that hands back the site's
+    // cookies (signInCaptureDomain), an image search's upload, and the links the quick downloader
+    // already failed on, which the page downloads itself. Any of them opens initialUrl in a new tab.
+    Q_INVOKABLE corvane::browser::PlatformBrowserPageState *openPageWith(QObject *owner, const QString &initialUrl,
+                                                                         bool isPrivate, bool asNewTab,
+                                                                         const QString &signInCaptureDomain,
+                                                                         const QString &imageSearchUploadPath,
+                                                                         const QStringList &failedLinks);
     // The page's view is going: its ordinary tabs are stored and nothing of it runs any more.
     Q_INVOKABLE void closePage(corvane::browser::PlatformBrowserPageState *page);
 

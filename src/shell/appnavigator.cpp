@@ -42,6 +42,32 @@ bool AppNavigator::pushRoute(const QString &name, const QVariantMap &properties,
 
 bool AppNavigator::pushRoute(const QString &name, const QVariantMap &properties) { return pushRoute(name, properties, {}); }
 
+bool AppNavigator::pushForResult(const QUrl &page, const QVariantMap &properties,
+                                 std::function<void(const QVariant &)> onClosed)
+{
+    if (page.isEmpty())
+        return false;
+    m_pushed = nullptr;
+    emit pushRequested(QVariant(page), properties);
+    QObject *shown = std::exchange(m_pushed, nullptr);
+    if (!shown)
+        return false;
+    connect(shown, &QObject::destroyed, this, [this, shown, onClosed = std::move(onClosed)] {
+        const QVariant result = m_results.take(shown);
+        if (onClosed)
+            onClosed(result);
+    });
+    return true;
+}
+
+void AppNavigator::closeWithResult(QObject *page, const QVariant &result)
+{
+    if (!page)
+        return;
+    m_results.insert(page, result);
+    emit popRequested();
+}
+
 void AppNavigator::reportPushed(QObject *page) { m_pushed = page; }
 
 } // namespace corvane::shell

@@ -46,6 +46,11 @@ public:
     // (no such route, or the stack view made no page of it).
     bool pushRoute(const QString &name, const QVariantMap &properties, std::function<void()> onClosed);
     Q_INVOKABLE bool pushRoute(const QString &name, const QVariantMap &properties = {});
+    // Pushes a page that may hand a result back: onClosed runs once it has left the stack, with
+    // what the page gave closeWithResult (null when it was closed otherwise).
+    bool pushForResult(const QUrl &page, const QVariantMap &properties, std::function<void(const QVariant &)> onClosed);
+    // A page pushed for a result closes itself with it.
+    Q_INVOKABLE void closeWithResult(QObject *page, const QVariant &result);
     // The root's stack view hands back the page it made for the push it was asked for.
     Q_INVOKABLE void reportPushed(QObject *page);
 
@@ -59,6 +64,7 @@ private:
     explicit AppNavigator(QObject *parent = nullptr) : QObject(parent) {}
 
     QHash<QString, QUrl> m_routes;
+    QHash<QObject *, QVariant> m_results;
     QPointer<QObject> m_pushed;
 };
 

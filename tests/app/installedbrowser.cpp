@@ -211,9 +211,16 @@ QString InstalledBrowser::url(const QByteArray &path, const QString &host) const
 
 QQuickItem *InstalledBrowser::openPage(const QString &address)
 {
+    return openPage(address, {});
+}
+
+QQuickItem *InstalledBrowser::openPage(const QString &address, const QVariantMap &properties)
+{
     QQmlComponent component(m_engine.get());
     component.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(u"qrc:/test/SafetyPageHost.qml"_s));
-    QObject *object = component.createWithInitialProperties({{u"initialUrl"_s, address}});
+    QVariantMap initial = properties;
+    initial.insert(u"initialUrl"_s, address);
+    QObject *object = component.createWithInitialProperties(initial);
     if (!object)
         qWarning() << component.errors();
     m_page = qobject_cast<QQuickItem *>(object);

@@ -41,6 +41,8 @@ protected:
     void closePage();
 
     QQuickItem *openPage(const QString &url);
+    // The page with further properties (a sign-in capture key, handed-over links, ...).
+    QQuickItem *openPage(const QString &url, const QVariantMap &properties);
     corvane::browser::PlatformBrowserPageState *page() const;
     corvane::media::PageDownloadCoordinator *downloads() const { return page()->mediaDownloads(); }
     corvane::webview::QuickWebViewController *viewOf(const corvane::browser::BrowserTab *tab) const;

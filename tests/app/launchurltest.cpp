@@ -18,6 +18,7 @@ private slots:
     void pageDownloadReachesTheQueue();
     void firstLaunchOpensTheAddressOverTheOnboarding();
     void secondStartHandsItsLinkOver();
+    void launcherLinkAnalysesInTheQuickDownloader();
 };
 
 namespace {
@@ -165,6 +166,31 @@ void LaunchUrlTest::secondStartHandsItsLinkOver()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QVERIFY2(ok, "the running program did not open the handed-over link");
+}
+
+// A launcher link with a media link opens the quick-download screen, which analyses the link by
+// itself (the link enters its history) through the on-device extractor.
+void LaunchUrlTest::launcherLinkAnalysesInTheQuickDownloader()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/clip.mp4", "not really a video");
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QVERIFY(home.writePrefs(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+    const QString media = server.url("/clip.mp4").toString();
+    const QString link = QStringLiteral("corvane://widget/url-download?url=") + QString::fromLatin1(QUrl::toPercentEncoding(media));
+    QProcess program;
+    startIn(program, home, {link});
+    QVERIFY(program.waitForStarted());
+    const auto analysed = [&] {
+        const QJsonObject values = QJsonDocument::fromJson(home.prefsText()).object().value(QStringLiteral("values")).toObject();
+        const QJsonArray history = values.value(QStringLiteral("download_history_urls")).toObject().value(QStringLiteral("value")).toArray();
+        return !history.isEmpty() && history.first().toString() == media;
+    };
+    const bool ok = QTest::qWaitFor(analysed, 60000);
+    stop(program);
+    QVERIFY2(ok, qPrintable(QString::fromUtf8(home.prefsText())));
 }
 
 QTEST_GUILESS_MAIN(LaunchUrlTest)

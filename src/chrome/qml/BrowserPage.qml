@@ -20,6 +20,12 @@ Page {
     property string initialUrl
     property bool isPrivate: false
     property bool asNewTab: false
+    // Set by a screen that opened the page on the app navigator: a sign-in page hands back the
+    // site's cookies, and the page closes itself with them (or with nothing).
+    property string signInCaptureDomain: ""
+    property string imageSearchUploadPath: ""
+    property var failedLinks: []
+    property bool closesItself: false
     signal leaveRequested()
     // The downloads popover's "Open Downloads": the opener shows the downloads screen.
     signal downloadsPageRequested()
@@ -467,8 +473,56 @@ Page {
         }
     }
 
+    // The sign-in completion control: captures the session of the active tab and closes the page.
+    Rectangle {
+        id: signInDone
+        objectName: "signInCompletionControl"
+        visible: root.page !== null && root.signInCaptureDomain !== ""
+        z: 10
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        anchors.bottomMargin: 16 + root.webBottomPadding
+        height: 48
+        radius: 24
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: ThemeColorService.accent }
+            GradientStop { position: 1; color: ThemeColorService.accentDark }
+        }
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: PlatformGlyphs.success.text
+                font.family: PlatformGlyphs.success.family
+                font.pixelSize: 20
+                color: "white"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.page ? root.page.signInCompletionText() : ""
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+        }
+        TapHandler { onTapped: root.page.captureSignInCookiesAndPop() }
+    }
+
+    Connections {
+        target: root.page
+        enabled: root.closesItself
+        function onRoutePopRequested(result) { AppNavigator.closeWithResult(root, result) }
+    }
+    onLeaveRequested: if (root.closesItself) AppNavigator.closeWithResult(root, null)
+
     Component.onCompleted: {
-        root.page = BrowserSession.openPage(root, root.initialUrl, root.isPrivate, root.asNewTab)
+        root.page = BrowserSession.openPageWith(root, root.initialUrl, root.isPrivate, root.asNewTab,
+                                                root.signInCaptureDomain, root.imageSearchUploadPath, root.failedLinks)
         // Opened as a private page: the introduction after the first frame.
         if (root.isPrivate)
             Qt.callLater(root.showPrivateIntro)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane::downloads {
+class PageStreamDownloads;
+}
+
+namespace corvane::quickdl {
+
+struct InstallServices {
+    // The browser pages' HLS and DASH downloads, which the screen's stream links go through.
+    downloads::PageStreamDownloads *streams = nullptr;
+};
+
+// The quick-download screen as the program opens it: its state gets the shared video-site service,
+// the extraction backend, a new on-device extractor per screen and the browser page through the
+// app navigator; the screen is the route "/quick-download".
+void install(const InstallServices &services);
+
+inline constexpr auto kQuickDownloadRoute = "/quick-download";
+
+class IBrowserOpener;
+
+// The browser page on the app navigator, as the quick-download screen opens it.
+IBrowserOpener &navigatorBrowserOpener();
+
+// Opens the quick-download screen with what another screen hands over.
+bool openQuickDownload(const QString &url, bool startInAudioMode = false, bool autoStartAfterSearch = false);
+
+} // namespace corvane::quickdl

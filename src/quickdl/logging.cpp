@@ -1,0 +1,2 @@
+#include "quickdl/logging.h"
+Q_LOGGING_CATEGORY(lcQuickdl, "corvane.quickdl", QtInfoMsg)

@@ -1,0 +1,49 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Quickdl
+
+// The sign-in, session, failure and torrent dialogs of the quick-download screen: title, body and
+// buttons come from the state, which decides what each button does.
+Dialog {
+    id: dialog
+    objectName: "quickDownloadDialog"
+
+    required property QuickDownloadPageState quick
+
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 420, 460)
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    visible: dialog.quick.dialog !== QuickDownloadPageState.None
+    title: dialog.quick.dialogTitle
+    onRejected: dialog.quick.dismissDialog()
+
+    contentItem: ColumnLayout {
+        spacing: 16
+        Label {
+            objectName: "quickDownloadDialogBody"
+            Layout.fillWidth: true
+            text: dialog.quick.dialogBody
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            layoutDirection: Qt.RightToLeft
+            Repeater {
+                model: dialog.quick.dialogButtons
+                delegate: Button {
+                    required property var modelData
+                    objectName: "quickDownloadDialog_" + modelData.action
+                    text: modelData.text
+                    highlighted: modelData.primary
+                    flat: !modelData.primary
+                    onClicked: dialog.quick.dialogAction(modelData.action)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,346 @@
+#pragma once
+
+#include "platform/canceltoken.h"
+#include "quickdl/quickdownloadsources.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane::downloads {
+class PageStreamDownloads;
+class BackgroundDownloadService;
+class CentralDownloadManager;
+class DownloadService;
+class IFailureReporter;
+} // namespace corvane::downloads
+namespace corvane::storage {
+class StorageService;
+}
+
+namespace corvane::quickdl {
+
+// What another screen hands the quick-download screen when it opens it.
+struct QuickDownloadPage {
+    QString url;
+    bool startInAudioMode = false;
+    bool autoStartAfterSearch = false;
+};
+
+// The quick-download screen's state: the link field, the analysis of one link over the video-site
+// service, the extraction backend and the screen's own extractor, the result with its qualities and
+// items, and the hand-offs to the in-app browser and the dialogs. It runs headless: what the user
+// sees goes out as toasts, dialog state and requests, so the view (or a test) decides how to draw
+// them. Every wait is followed by a currency check (still open, still the latest analysis, the
+// link field unchanged), so a stale answer changes nothing.
+class QuickDownloadPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString linkText READ linkText WRITE setLinkText NOTIFY changed)
+    Q_PROPERTY(bool isFetching READ isFetching NOTIFY changed)
+    Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY changed)
+    Q_PROPERTY(bool isPreparingDownload READ isPreparingDownload NOTIFY changed)
+    Q_PROPERTY(QVariantMap videoInfo READ videoInfo NOTIFY changed)
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
+    Q_PROPERTY(QString resolvedUrl READ resolvedUrl NOTIFY changed)
+    Q_PROPERTY(QVariantList qualityOptions READ qualityOptions NOTIFY changed)
+    Q_PROPERTY(QString selectedQuality READ selectedQuality NOTIFY changed)
+    Q_PROPERTY(bool needsQualityChoice READ needsQualityChoice NOTIFY changed)
+    Q_PROPERTY(bool qualityChosen READ qualityChosen NOTIFY changed)
+    Q_PROPERTY(QVariantList mediaItems READ mediaItems NOTIFY changed)
+    Q_PROPERTY(QVariantList selectedItems READ selectedItemList NOTIFY changed)
+    Q_PROPERTY(bool isMultiItem READ isMultiItem NOTIFY changed)
+    Q_PROPERTY(bool isPlaylist READ isPlaylist NOTIFY changed)
+    Q_PROPERTY(bool isAudioMode READ isAudioMode NOTIFY changed)
+    Q_PROPERTY(bool isValidUrl READ isValidUrl NOTIFY changed)
+    Q_PROPERTY(bool isYouTube READ isYouTube NOTIFY changed)
+    Q_PROPERTY(QStringList historyUrls READ historyUrls NOTIFY changed)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(int currentItem READ currentItem NOTIFY changed)
+    Q_PROPERTY(int totalItems READ totalItems NOTIFY changed)
+    Q_PROPERTY(QString storageLocation READ storageLocation NOTIFY changed)
+    Q_PROPERTY(QString downloadButtonLabel READ downloadButtonLabel NOTIFY changed)
+    Q_PROPERTY(corvane::quickdl::QuickDownloadPageState::Dialog dialog READ dialog NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogBody READ dialogBody NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogPlatform READ dialogPlatform NOTIFY dialogChanged)
+    // The open dialog's buttons in order: maps of action, text and primary.
+    Q_PROPERTY(QVariantList dialogButtons READ dialogButtons NOTIFY dialogChanged)
+    // The in-app banner while one is shown.
+    Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerMessage READ bannerMessage NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerHeading READ bannerHeading NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerType READ bannerType NOTIFY bannerChanged)
+public:
+    enum class Dialog { None, SignInRequired, SessionExpired, UnsupportedSignIn, DownloadFailed, Torrent };
+    Q_ENUM(Dialog)
+
+    static constexpr quint32 kSuccessColour = 0xFF34C759;
+    static constexpr int kHistoryCap = 50;
+    static inline const QString historyKey = QStringLiteral("download_history_urls");
+    static inline const QString storageKey = QStringLiteral("storage_location");
+
+    struct Services {
+        IVideoSiteSource *videoSite = nullptr;
+        IExtractionBackend *backend = nullptr;
+        IBrowserOpener *browser = nullptr;
+        downloads::IFailureReporter *reporter = nullptr; // null: failures are only logged
+        std::function<std::shared_ptr<IPageExtractor>()> makeExtractor;
+        // Switches the browser page's floating download button on; empty while no service offers it.
+        std::function<void()> enableFloatingButton;
+        // The runs' shared services; null: the process-wide instances.
+        downloads::DownloadService *transfers = nullptr;
+        downloads::CentralDownloadManager *queue = nullptr;
+        downloads::BackgroundDownloadService *notices = nullptr;
+        storage::StorageService *storage = nullptr;
+        // HLS playlists and DASH manifests are copied into an MP4 here; null: such links fail.
+        downloads::PageStreamDownloads *streams = nullptr;
+    };
+    // What screens made by QML get.
+    static void setDefaultServices(Services services);
+    static const Services &defaultServices();
+
+    explicit QuickDownloadPageState(QObject *parent = nullptr);
+    QuickDownloadPageState(Services services, QuickDownloadPage page, QObject *parent = nullptr);
+    ~QuickDownloadPageState() override;
+
+    // What the opener handed over; read by initState.
+    Q_INVOKABLE void setPage(const QString &url, bool startInAudioMode, bool autoStartAfterSearch);
+    const QuickDownloadPage &page() const { return m_page; }
+
+    // Lifecycle: the view calls initState once it is shown and dispose when it goes.
+    Q_INVOKABLE void initState();
+    Q_INVOKABLE void dispose();
+    bool isMounted() const { return m_mounted; }
+
+    // The analysis of the link field.
+    Q_INVOKABLE void search() { processVideoUrl(); }
+    QCoro::Task<void> processVideoUrl();
+    bool isStaleFetch(qint64 generation, const QString &link) const;
+    QCoro::Task<void> saveHistory(QString link);
+    void initializeYoutubeService();
+    QCoro::Task<void> handleYouTubePlaylist(QString source, qint64 generation);
+    QCoro::Task<void> verifyMediaItemTypes();
+    void handleFetchFailedAfterRetries(const QString &source, const std::optional<QString> &lastError);
+
+    // Sign-in and failure dialogs.
+    QCoro::Task<void> handleLoginRequired(QString source, QString platform);
+    void showSignInRequiredDialog(const QString &source, const QString &key);
+    QCoro::Task<void> openSignInBrowser(QString source, QString key);
+    void retryAfterSignIn(const QString &source);
+    void showSessionExpiredDialog(const QString &source, const QString &key);
+    void showDownloadFailedDialog(const QString &source);
+    void showTorrentHandoffDialog(const QString &link);
+    // The dialog's buttons.
+    QVariantList dialogButtons() const;
+    // One of the actions dialogButtons names.
+    Q_INVOKABLE void dialogAction(const QString &action);
+    Q_INVOKABLE void dismissDialog();
+    Q_INVOKABLE void dialogSignIn();
+    Q_INVOKABLE void dialogOpenInBrowser();
+    Q_INVOKABLE void dialogTryAnotherLink();
+    Q_INVOKABLE void dialogCopyTorrentLink();
+    Q_INVOKABLE void dialogOpenTorrentApp();
+
+    // Browser hand-off.
+    QCoro::Task<void> openInBrowser(std::optional<QString> rawInput = std::nullopt);
+    Q_INVOKABLE void openLinkInBrowser() { openInBrowser(); }
+    void autoEnableFloatingButtonForBrowserHandoff();
+    void showToast(const QString &message, bool isSuccess = false);
+
+    // Qualities.
+    static QVariantList createDefaultAudioQualities(const QString &url);
+    static QVariantList createDefaultVideoQualities(const QString &url);
+    static QVariantMap pickYouTubePreviewStream(const QVariantList &formats, const QString &preferredUrl);
+    Q_INVOKABLE static QString formatQualityLabel(const QVariant &value);
+    void setupExtractedQualityFormats(const QString &url);
+    void setupYouTubeQualityFormats(const QString &url);
+    Q_INVOKABLE void selectQuality(const QVariantMap &format);
+    void selectYoutubeQuality(const QVariantMap &format);
+    void selectExtractedQuality(const QVariantMap &format);
+    void applyQualitySelection(const QVariantMap &format);
+    void maybeAutoStartDownloadAfterSearch();
+    Q_INVOKABLE void selectAudioMode();
+    Q_INVOKABLE void selectVideoMode();
+    void refreshQualityDisplay();
+    QString downloadButtonLabel() const;
+
+    // System notices of downloads, throttled per key, with ids of a range of the screen's own.
+    static constexpr int kFirstNotificationId = 2000;
+    static constexpr qint64 kNotificationGapMs = 1100;
+    void showProgressNotification(const QString &key);
+    void updateProgressNotification(const QString &key, const QString &text, double progress);
+    void showDownloadCompletedNotification(const QString &key);
+    void showDownloadErrorNotification(const QString &key, const QString &message);
+    void cancelItemNotification(const QString &key);
+    // The in-app banner: 1 to 5 seconds, a newer one replaces it.
+    void showLocalDownloadOverlay(int seconds, const QString &message, const QString &heading, const QString &type);
+    Q_INVOKABLE void removeNotificationOverlay();
+    bool bannerVisible() const { return m_bannerVisible; }
+    QString bannerMessage() const { return m_bannerMessage; }
+    QString bannerHeading() const { return m_bannerHeading; }
+    QString bannerType() const { return m_bannerType; }
+
+    // Downloads.
+    Q_INVOKABLE void startDownload();
+    QCoro::Task<void> performDownload();
+    QCoro::Task<void> performMultiDownload();
+    // name, or name with " (n)" before its extension, not yet in usedNames; added to it.
+    static QString resolveUniqueFileName(const QString &name, QSet<QString> &usedNames);
+    // Stops the running download, or clears the screen for a new link when none runs.
+    Q_INVOKABLE void cancelDownload();
+    Q_INVOKABLE void resetDownloader();
+    // A file name of the title: unsafe characters removed, the base cut to 80 characters.
+    static QString safeFileName(const QString &name, bool audio);
+    // A base name of a title: unsafe characters removed, fallback when empty, at most 80.
+    static QString titleBase(const QString &title, const QString &fallback = QStringLiteral("media"));
+    // The words a failure is shown with; a text already made friendly stays as it is.
+    static QString friendlyError(const QString &error);
+    static QString friendlyError(const std::exception &error);
+
+    QString linkText() const { return m_linkText; }
+    void setLinkText(const QString &text);
+    bool isFetching() const { return m_isFetching; }
+    bool isDownloading() const { return m_isDownloading; }
+    bool isPreparingDownload() const { return m_isPreparingDownload; }
+    QVariantMap videoInfo() const { return m_videoInfo.value_or(QVariantMap{}); }
+    bool hasResult() const { return m_videoInfo.has_value(); }
+    QString resolvedUrl() const { return m_resolvedUrl.value_or(QString()); }
+    QVariantList qualityOptions() const { return m_qualityOptions; }
+    QString selectedQuality() const { return m_selectedQuality.value_or(QString()); }
+    bool needsQualityChoice() const { return m_needsQualityChoice; }
+    bool qualityChosen() const { return m_qualityChosen; }
+    QVariantList mediaItems() const { return m_mediaItems; }
+    QSet<int> selectedItems() const { return m_selectedItems; }
+    QVariantList selectedItemList() const;
+    bool isMultiItem() const { return m_isMultiItem; }
+    bool isPlaylist() const { return m_isPlaylist; }
+    bool isAudioMode() const { return m_isAudioMode; }
+    bool isValidUrl() const { return m_isValidUrl; }
+    bool isYouTube() const;
+    QStringList historyUrls() const { return m_historyUrls; }
+    double downloadProgress() const { return m_downloadProgress; }
+    QString statusText() const { return m_statusText; }
+    int currentItem() const { return m_currentItem; }
+    int totalItems() const { return m_totalItems; }
+    QString storageLocation() const { return m_storageLocation; }
+    qint64 fetchGeneration() const { return m_fetchGeneration; }
+    qint64 previewGeneration() const { return m_previewGeneration; }
+    bool youtubeServiceReady() const { return m_youtubeServiceReady; }
+    std::optional<QString> autoStartedSourceUrl() const { return m_autoStartedSourceUrl; }
+    std::shared_ptr<IPageExtractor> extractor() const { return m_extractor; }
+
+    Dialog dialog() const { return m_dialog; }
+    QString dialogLink() const { return m_dialogLink; }
+    QString dialogTitle() const;
+    QString dialogBody() const;
+    QString dialogPlatform() const;
+
+signals:
+    void changed();
+    void dialogChanged();
+    void bannerChanged();
+    // A short message at the bottom of the screen: the success colour, or the accent for failures.
+    void toastRequested(const QString &message, bool isSuccess);
+    // The server maintenance sheet for a link every attempt failed on.
+    void maintenanceSheetRequested(const QString &link);
+    // Keyboard focus leaves the link field.
+    void unfocusLinkFieldRequested();
+    // The media section is scrolled into view.
+    void scrollToVideoSectionRequested();
+    void downloadStarted();
+    // A multi-item run's summary bar: its text; the view offers the downloads screen with it.
+    void multiDownloadSummary(const QString &text);
+    // A finished download: the saved file (may be empty) and the completion message.
+    void downloadCompleted(const QString &filePath, const QString &message);
+    // The progress section is scrolled into view.
+    void scrollToProgressRequested(bool force);
+
+private:
+    QCoro::Task<void> openInBrowserAfter(qint64 ms, QString link);
+    QCoro::Task<void> autoSearchIfValid(QString link);
+    void openDialog(Dialog dialog, const QString &link, const QString &domain, const QString &platformName);
+    void closeDialog();
+    void resetResultForNewAnalysis();
+    void releasePreview();
+    void setupVideoPlayer(const QString &url);
+    void dropImagesFromSelectionInAudioMode();
+    QMap<QString, QString> cookiesForLink(const QMap<QString, QString> &stored, const QString &link) const;
+    void emitChanged() { emit changed(); }
+    downloads::DownloadService &transfers() const;
+    downloads::CentralDownloadManager &queue() const;
+    downloads::BackgroundDownloadService &notices() const;
+    storage::StorageService &storage() const;
+    void endRun();
+    static quint64 registerRun(downloads::CentralDownloadManager *tasks, const QString &taskId,
+                               QPointer<QuickDownloadPageState> screen);
+    static void unregisterRun(quint64 run);
+    static void runProgress(quint64 run, double p, bool screenToo, bool scroll);
+    static void runStreamEnded(quint64 run, bool success, const QString &error);
+    static QCoro::Task<QVariantMap> performTwoStreamDownload(std::shared_ptr<IPageExtractor> extractor,
+                                                             storage::StorageService *store, QString site, bool audio,
+                                                             QVariantMap info, quint64 run);
+    // The running stream copy's cancel token, if one runs.
+    std::optional<platform::CancelToken> m_streamCancel;
+
+    Services m_services;
+    QuickDownloadPage m_page;
+    bool m_mounted = false;
+
+    QString m_linkText;
+    std::shared_ptr<IPageExtractor> m_extractor;
+    QStringList m_historyUrls;
+    std::optional<QVariantMap> m_videoInfo;
+    bool m_isFetching = false;
+    bool m_isDownloading = false;
+    bool m_isPreparingDownload = false;
+    std::optional<QString> m_resolvedUrl;
+    qint64 m_fetchGeneration = 0;
+    qint64 m_previewGeneration = 0;
+    double m_downloadProgress = 0.0;
+    bool m_isValidUrl = false;
+    QString m_storageLocation = QStringLiteral("Download");
+    bool m_youtubeServiceReady = false;
+    bool m_isAudioMode = false;
+    QVariantList m_qualityOptions;
+    std::optional<QString> m_selectedQuality;
+    bool m_needsQualityChoice = false;
+    bool m_qualityChosen = false;
+    std::optional<QString> m_autoStartedSourceUrl;
+    QVariantList m_mediaItems;
+    QSet<int> m_selectedItems{0};
+    bool m_isMultiItem = false;
+    bool m_isPlaylist = false;
+    QString m_statusText;
+    int m_currentItem = 0;
+    int m_totalItems = 0;
+
+    int notificationIdFor(const QString &key);
+    int m_nextNotificationId = kFirstNotificationId;
+    QHash<QString, int> m_notificationIds;
+    QHash<QString, double> m_lastNotifiedProgress;
+    QHash<QString, qint64> m_lastNotifiedAt;
+    bool m_bannerVisible = false;
+    QString m_bannerMessage;
+    QString m_bannerHeading;
+    QString m_bannerType;
+    quint64 m_bannerGeneration = 0;
+
+    Dialog m_dialog = Dialog::None;
+    QString m_dialogLink;
+    QString m_dialogDomain;
+    QString m_dialogPlatformName;
+};
+
+} // namespace corvane::quickdl

@@ -1,0 +1,175 @@
+#include "quickdl/quickdownloadsources.h"
+
+#include "downloads/downloadservice.h"
+#include "downloads/youtubedownloadservice.h"
+#include "extractors/multiplatformdownloadservice.h"
+#include "extractors/valuemap.h"
+
+#include <algorithm>
+
+namespace corvane::quickdl {
+
+using extractors::ValueMap;
+
+namespace {
+
+QVariant plain(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<ValueMap>()) {
+        QVariantMap out;
+        for (const auto &[key, v] : value.value<ValueMap>().entries())
+            out.insert(key, plain(v));
+        return out;
+    }
+    if (value.metaType() == QMetaType::fromType<QList<ValueMap>>()) {
+        QVariantList out;
+        for (const ValueMap &m : value.value<QList<ValueMap>>())
+            out.append(plain(QVariant::fromValue(m)));
+        return out;
+    }
+    if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash) {
+        QVariantMap out;
+        const QVariantMap in = value.toMap();
+        for (auto it = in.cbegin(); it != in.cend(); ++it)
+            out.insert(it.key(), plain(it.value()));
+        return out;
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList out;
+        for (const QVariant &v : value.toList())
+            out.append(plain(v));
+        return out;
+    }
+    return value;
+}
+
+// The screen's plain map back in the extractors' form: maps as ValueMap, lists of maps as
+// QList<ValueMap>.
+QVariant valueForm(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash) {
+        ValueMap out;
+        const QVariantMap in = value.toMap();
+        for (auto it = in.cbegin(); it != in.cend(); ++it)
+            out.insert(it.key(), valueForm(it.value()));
+        return QVariant::fromValue(out);
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        const QVariantList in = value.toList();
+        const bool allMaps = !in.isEmpty() && std::all_of(in.begin(), in.end(), [](const QVariant &v) {
+            return v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantHash;
+        });
+        if (allMaps) {
+            QList<ValueMap> out;
+            for (const QVariant &v : in)
+                out.append(valueForm(v).value<ValueMap>());
+            return QVariant::fromValue(out);
+        }
+        bool allText = !in.isEmpty();
+        for (const QVariant &v : in)
+            allText = allText && v.typeId() == QMetaType::QString;
+        if (allText)
+            return QVariant(value.toStringList());
+    }
+    return value;
+}
+
+ValueMap toValueMap(const QVariantMap &map)
+{
+    return valueForm(QVariant(map)).value<ValueMap>();
+}
+
+} // namespace
+
+QVariantMap toVariantMap(const QVariant &value)
+{
+    return plain(value).toMap();
+}
+
+downloads::YoutubeDownloadService &YoutubeSource::service() const
+{
+    return m_service ? *m_service : downloads::YoutubeDownloadService::instance();
+}
+
+QCoro::Task<QVariantMap> YoutubeSource::fetchVideoInfo(QString link)
+{
+    co_return co_await service().fetchVideoInfo(link);
+}
+
+QCoro::Task<std::optional<QVariantMap>> YoutubeSource::fetchInstantPreview(QString link)
+{
+    co_return co_await service().fetchInstantPreview(link);
+}
+
+QCoro::Task<std::optional<QVariantMap>> YoutubeSource::previewPlaylist(QString link)
+{
+    co_return co_await service().previewYouTubePlaylist(link);
+}
+
+QCoro::Task<QVariantList> YoutubeSource::resolvePlaylist(QString link)
+{
+    co_return co_await service().resolveYouTubePlaylist(link);
+}
+
+void YoutubeSource::reset()
+{
+    service().reset();
+}
+
+QCoro::Task<void> YoutubeSource::reinitialize()
+{
+    co_await service().reinitialize();
+}
+
+downloads::DownloadService &ServiceBackend::service() const
+{
+    return m_service ? *m_service : downloads::DownloadService::instance();
+}
+
+QCoro::Task<QVariantMap> ServiceBackend::fetchVideoUrl(QString link, QMap<QString, QString> cookies)
+{
+    co_return co_await service().fetchVideoUrl(link, cookies);
+}
+
+QCoro::Task<std::optional<QString>> ServiceBackend::detectMediaType(QString link)
+{
+    co_return co_await service().detectMediaType(link);
+}
+
+OnDeviceExtractor::OnDeviceExtractor() : m_service(std::make_unique<extractors::MultiPlatformDownloadService>()) {}
+
+OnDeviceExtractor::~OnDeviceExtractor() = default;
+
+QCoro::Task<std::optional<QVariantMap>> OnDeviceExtractor::fetchVideoUrl(QString link)
+{
+    const auto result = co_await m_service->fetchVideoUrl(link);
+    if (!result)
+        co_return std::nullopt;
+    co_return toVariantMap(QVariant::fromValue(*result));
+}
+
+QCoro::Task<IPageExtractor::TwoStreamOutcome> OnDeviceExtractor::downloadTwoStream(QString site, bool audioOnly,
+                                                                                 std::optional<QVariantMap> format,
+                                                                                 QVariantMap info,
+                                                                                 std::function<void(double)> progress)
+{
+    std::optional<extractors::MediaFormat> chosen;
+    if (format)
+        chosen = toValueMap(*format);
+    const ValueMap media = toValueMap(info);
+    const extractors::MultiPlatformDownloadService::ProgressCallback callback = progress;
+    auto running = site == u"reddit" ? m_service->downloadRedditMedia(audioOnly, chosen, media, callback)
+                                     : m_service->downloadBilibiliMedia(audioOnly, chosen, media, callback);
+    const extractors::DownloadOutcome outcome = co_await running;
+    if (outcome.ok())
+        co_return TwoStreamOutcome{outcome.value(), std::nullopt, false};
+    const extractors::DownloadFailure &failure = outcome.error();
+    co_return TwoStreamOutcome{std::nullopt, failure.message, failure.kind == extractors::DownloadFailure::Kind::Cancelled};
+}
+
+void OnDeviceExtractor::dispose()
+{
+    m_service->dispose();
+}
+
+} // namespace corvane::quickdl

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane::extractors {
+class MultiPlatformDownloadService;
+}
+namespace corvane::downloads {
+class DownloadService;
+class YoutubeDownloadService;
+} // namespace corvane::downloads
+
+namespace corvane::quickdl {
+
+// The three sources a quick-download screen asks about a link, and the browser page it hands links
+// to. The composition root gives the screen adapters over the shared services; tests give fakes
+// whose replies they release.
+
+// The video-site service: metadata, formats and playlists.
+class IVideoSiteSource {
+public:
+    virtual ~IVideoSiteSource() = default;
+    virtual QCoro::Task<QVariantMap> fetchVideoInfo(QString link) = 0;
+    virtual QCoro::Task<std::optional<QVariantMap>> fetchInstantPreview(QString link) = 0;
+    virtual QCoro::Task<std::optional<QVariantMap>> previewPlaylist(QString link) = 0;
+    virtual QCoro::Task<QVariantList> resolvePlaylist(QString link) = 0;
+    virtual void reset() = 0;
+    virtual QCoro::Task<void> reinitialize() = 0;
+};
+
+// The product's extraction service behind the transfer service.
+class IExtractionBackend {
+public:
+    virtual ~IExtractionBackend() = default;
+    // cookies: the stored Cookie header of the link's own site, by site key.
+    virtual QCoro::Task<QVariantMap> fetchVideoUrl(QString link, QMap<QString, QString> cookies) = 0;
+    virtual QCoro::Task<std::optional<QString>> detectMediaType(QString link) = 0;
+};
+
+// The screen's own on-device extractor; it goes with the last of the screen and its running run.
+class IPageExtractor {
+public:
+    virtual ~IPageExtractor() = default;
+    virtual QCoro::Task<std::optional<QVariantMap>> fetchVideoUrl(QString link) = 0;
+    // The picture and sound of a Reddit or Bilibili post fetched and joined into one temporary
+    // file: its path, none when there was nothing to fetch, or an error text (a cancel says so).
+    struct TwoStreamOutcome {
+        std::optional<QString> path;
+        std::optional<QString> error;
+        bool cancelled = false;
+    };
+    virtual QCoro::Task<TwoStreamOutcome> downloadTwoStream(QString, bool, std::optional<QVariantMap>, QVariantMap,
+                                                            std::function<void(double)>)
+    {
+        co_return TwoStreamOutcome{std::nullopt, QStringLiteral("not supported"), false};
+    }
+    virtual void dispose() = 0;
+    // The service itself, for the two-stream downloads; null for fakes.
+    virtual extractors::MultiPlatformDownloadService *service() { return nullptr; }
+};
+
+// How the screen opens the in-app browser page.
+struct BrowserPageRequest {
+    QString initialUrl;
+    QString signInCaptureDomain; // set only to sign in
+    QStringList failedLinks;
+};
+
+class IBrowserOpener {
+public:
+    virtual ~IBrowserOpener() = default;
+    // Completes when the page has closed, with the Cookie header a sign-in page captured, if any.
+    virtual QCoro::Task<std::optional<QString>> openBrowserPage(BrowserPageRequest request) = 0;
+};
+
+// Adapters over the shared services of the program.
+class YoutubeSource : public IVideoSiteSource {
+public:
+    explicit YoutubeSource(downloads::YoutubeDownloadService *service = nullptr) : m_service(service) {}
+    QCoro::Task<QVariantMap> fetchVideoInfo(QString link) override;
+    QCoro::Task<std::optional<QVariantMap>> fetchInstantPreview(QString link) override;
+    QCoro::Task<std::optional<QVariantMap>> previewPlaylist(QString link) override;
+    QCoro::Task<QVariantList> resolvePlaylist(QString link) override;
+    void reset() override;
+    QCoro::Task<void> reinitialize() override;
+
+private:
+    downloads::YoutubeDownloadService &service() const;
+    downloads::YoutubeDownloadService *m_service;
+};
+
+class ServiceBackend : public IExtractionBackend {
+public:
+    explicit ServiceBackend(downloads::DownloadService *service = nullptr) : m_service(service) {}
+    QCoro::Task<QVariantMap> fetchVideoUrl(QString link, QMap<QString, QString> cookies) override;
+    QCoro::Task<std::optional<QString>> detectMediaType(QString link) override;
+
+private:
+    downloads::DownloadService &service() const;
+    downloads::DownloadService *m_service;
+};
+
+class OnDeviceExtractor : public IPageExtractor {
+public:
+    OnDeviceExtractor();
+    ~OnDeviceExtractor() override;
+    QCoro::Task<std::optional<QVariantMap>> fetchVideoUrl(QString link) override;
+    QCoro::Task<TwoStreamOutcome> downloadTwoStream(QString site, bool audioOnly, std::optional<QVariantMap> format,
+                                                    QVariantMap info, std::function<void(double)> progress) override;
+    void dispose() override;
+    extractors::MultiPlatformDownloadService *service() override { return m_service.get(); }
+
+private:
+    std::unique_ptr<extractors::MultiPlatformDownloadService> m_service;
+};
+
+// An extraction result as the screen keeps it: nested maps and lists of maps as plain variants.
+QVariantMap toVariantMap(const class QVariant &value);
+
+} // namespace corvane::quickdl

@@ -1,0 +1,731 @@
+#include "quickdl/quickdownloadpagestate.h"
+
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/downloadservice.h"
+#include "downloads/services.h"
+#include "downloads/storagefilesaver.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "storage/storageservice.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/launcher.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "webview/cookiejar.h"
+
+#include "runservices.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <deque>
+
+using namespace Qt::StringLiterals;
+using namespace corvane;
+using quickdl::QuickDownloadPageState;
+using Dialog = QuickDownloadPageState::Dialog;
+
+namespace {
+
+// Opens when the test says so.
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+// One scripted answer of a fake: a map, nothing, an error text or a sign-in demand.
+struct Answer {
+    std::optional<QVariantMap> map;
+    std::optional<QString> error;
+    std::optional<QString> login;
+    static Answer of(QVariantMap m) { return {std::move(m), {}, {}}; }
+    static Answer none() { return {}; }
+    static Answer fail(QString text) { return {{}, std::move(text), {}}; }
+    static Answer signIn(QString platform) { return {{}, {}, std::move(platform)}; }
+};
+
+QVariantMap take(std::deque<Answer> &answers)
+{
+    if (answers.empty())
+        throw downloads::ExtractionError(QStringLiteral("no scripted answer"));
+    Answer a = answers.front();
+    answers.pop_front();
+    if (a.login)
+        throw downloads::LoginRequiredException(*a.login, std::nullopt);
+    if (a.error)
+        throw downloads::ExtractionError(*a.error);
+    return a.map.value_or(QVariantMap{});
+}
+
+class FakeVideoSite : public quickdl::IVideoSiteSource {
+public:
+    std::optional<QVariantMap> preview;
+    QVariantMap full;
+    bool holdFull = false;
+    Gate fullGate;
+    int resets = 0;
+    std::optional<QVariantMap> playlistPreview;
+    QVariantList playlist;
+
+    QCoro::Task<QVariantMap> fetchVideoInfo(QString) override
+    {
+        if (holdFull)
+            co_await qCoro(&fullGate, &Gate::opened);
+        co_return full;
+    }
+    QCoro::Task<std::optional<QVariantMap>> fetchInstantPreview(QString) override { co_return preview; }
+    QCoro::Task<std::optional<QVariantMap>> previewPlaylist(QString) override { co_return playlistPreview; }
+    QCoro::Task<QVariantList> resolvePlaylist(QString) override { co_return playlist; }
+    void reset() override { ++resets; }
+    QCoro::Task<void> reinitialize() override { co_return; }
+};
+
+class FakeBackend : public quickdl::IExtractionBackend {
+public:
+    std::deque<Answer> answers;
+    QList<QMap<QString, QString>> cookiesSent;
+    QCoro::Task<QVariantMap> fetchVideoUrl(QString, QMap<QString, QString> cookies) override
+    {
+        cookiesSent.append(cookies);
+        co_return take(answers);
+    }
+    QCoro::Task<std::optional<QString>> detectMediaType(QString) override { co_return std::nullopt; }
+};
+
+class FakeExtractor : public quickdl::IPageExtractor {
+public:
+    std::deque<Answer> answers;
+    int calls = 0;
+    bool disposed = false;
+    QCoro::Task<std::optional<QVariantMap>> fetchVideoUrl(QString) override
+    {
+        ++calls;
+        if (answers.empty())
+            co_return std::nullopt;
+        Answer a = answers.front();
+        answers.pop_front();
+        co_return a.map;
+    }
+    void dispose() override { disposed = true; }
+};
+
+class FakeBrowser : public quickdl::IBrowserOpener {
+public:
+    QList<quickdl::BrowserPageRequest> opened;
+    std::optional<QString> header;
+    QCoro::Task<std::optional<QString>> openBrowserPage(quickdl::BrowserPageRequest request) override
+    {
+        opened.append(request);
+        co_return header;
+    }
+};
+
+class FakeReporter : public downloads::IFailureReporter {
+public:
+    struct Report {
+        QString error;
+        QVariantMap meta;
+        QString platform;
+        QString url;
+    };
+    QList<Report> reports;
+    void report(const QString &error, const QVariantMap &meta, const QString &platform, const QString &url) override
+    {
+        reports.append({error, meta, platform, url});
+    }
+};
+
+QVariantMap format(const QString &url, int height)
+{
+    return {{QStringLiteral("url"), url}, {QStringLiteral("height"), height}};
+}
+
+} // namespace
+
+// The analysis of a link on the quick-download screen, over fakes of the video-site service, the
+// extraction backend, the screen's extractor and the browser page whose answers the test scripts,
+// on virtual time, with the sign-in cookies in a fake secure store.
+class QuickDownloadPageStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void videoSiteShowsPreviewThenFullInformation();
+    void backendRouteFailingThreeTimesReportsOnceAndAsksForMaintenance();
+    void inAppRouteFailingTwiceOpensTheBrowser();
+    void loginRequired_data();
+    void loginRequired();
+    void signInPageHandsBackSessionOrNone();
+    void sessionSitesGoToTheBrowserFirst();
+    void editingTheLinkDuringTheRetryWaitEndsSilently();
+    void autoStart_data();
+    void autoStart();
+    void torrentHandOff_data();
+    void torrentHandOff();
+    void intake_data();
+    void intake();
+    void multiItemResultSelectsEveryItemWithoutPreview();
+    void historyKeepsNewestFirstWithoutRepeats();
+    void notificationsAreThrottledAndShortened();
+    void bannerKeepsItsOwnDuration();
+    void friendlyErrors_data();
+    void friendlyErrors();
+
+private:
+    std::unique_ptr<QuickDownloadPageState> makeState(quickdl::QuickDownloadPage page = {});
+    void storeCookies(const QMap<QString, QString> &cookies);
+    // Runs the analysis of the link and lets virtual time pass until nothing is pending.
+    void analyse(QuickDownloadPageState &state, const QString &link);
+    void drain();
+
+    // What a started run uses, for the whole suite (a run may outlive its test's screen).
+    std::unique_ptr<RunServices> m_run;
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<platform::FakeSecureStore> m_secrets;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<platform::FakeClipboard> m_clipboard;
+    std::unique_ptr<platform::FakeLauncher> m_launcher;
+    std::unique_ptr<FakeVideoSite> m_sitePtr;
+    std::unique_ptr<FakeBackend> m_backendPtr;
+    std::shared_ptr<FakeExtractor> m_extractor;
+    std::unique_ptr<FakeBrowser> m_browserPtr;
+    std::unique_ptr<FakeReporter> m_reporterPtr;
+    int m_floatingOn = 0;
+};
+
+void QuickDownloadPageStateTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_run = std::make_unique<RunServices>();
+}
+
+void QuickDownloadPageStateTest::cleanupTestCase()
+{
+    m_run.reset();
+}
+
+void QuickDownloadPageStateTest::init()
+{
+    m_clock = std::make_unique<platform::FakeClock>();
+    m_secrets = std::make_unique<platform::FakeSecureStore>();
+    platform::SecureStore::setInstance(m_secrets.get());
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    m_clipboard = std::make_unique<platform::FakeClipboard>();
+    platform::Clipboard::setInstance(m_clipboard.get());
+    m_launcher = std::make_unique<platform::FakeLauncher>();
+    platform::Launcher::setInstance(m_launcher.get());
+    m_sitePtr = std::make_unique<FakeVideoSite>();
+    m_backendPtr = std::make_unique<FakeBackend>();
+    m_extractor = std::make_shared<FakeExtractor>();
+    m_browserPtr = std::make_unique<FakeBrowser>();
+    m_reporterPtr = std::make_unique<FakeReporter>();
+    m_floatingOn = 0;
+}
+
+void QuickDownloadPageStateTest::cleanup()
+{
+    platform::Launcher::setInstance(nullptr);
+    platform::Clipboard::setInstance(nullptr);
+    platform::PrefsStore::setInstance(nullptr);
+    platform::SecureStore::setInstance(nullptr);
+    m_clock.reset();
+}
+
+std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(quickdl::QuickDownloadPage page)
+{
+    QuickDownloadPageState::Services services{
+        .videoSite = m_sitePtr.get(),
+        .backend = m_backendPtr.get(),
+        .browser = m_browserPtr.get(),
+        .reporter = m_reporterPtr.get(),
+        .makeExtractor = [this] { return m_extractor; },
+        .enableFloatingButton = [this] { ++m_floatingOn; },
+    };
+    m_run->fill(services);
+    auto state = std::make_unique<QuickDownloadPageState>(services, page);
+    state->initState();
+    return state;
+}
+
+void QuickDownloadPageStateTest::storeCookies(const QMap<QString, QString> &cookies)
+{
+    for (auto it = cookies.cbegin(); it != cookies.cend(); ++it)
+        QVERIFY(QCoro::waitFor(webview::CookieJar::saveForDomain(it.key(), it.value())).ok());
+}
+
+void QuickDownloadPageStateTest::drain()
+{
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::processEvents();
+        const qint64 next = m_clock->msToNextTimer();
+        if (next < 0)
+            return;
+        m_clock->advance(next);
+    }
+}
+
+void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QString &link)
+{
+    state.setLinkText(link);
+    state.processVideoUrl();
+    drain();
+}
+
+void QuickDownloadPageStateTest::videoSiteShowsPreviewThenFullInformation()
+{
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    m_sitePtr->preview = QVariantMap{{QStringLiteral("videoId"), QStringLiteral("abcdefghijk")}, {QStringLiteral("title"), QStringLiteral("Quick")}};
+    m_sitePtr->holdFull = true;
+    m_sitePtr->full = {{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/preview.mp4")},
+                   {QStringLiteral("title"), QStringLiteral("Full title")},
+                   {QStringLiteral("allFormats"),
+                    QVariantList{QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/360.mp4")},
+                                             {QStringLiteral("quality"), QStringLiteral("360p")},
+                                             {QStringLiteral("qualityNum"), 360},
+                                             {QStringLiteral("streamType"), QStringLiteral("muxed")}},
+                                 QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/1080.mp4")},
+                                             {QStringLiteral("quality"), QStringLiteral("1080p")},
+                                             {QStringLiteral("qualityNum"), 1080},
+                                             {QStringLiteral("streamType"), QStringLiteral("videoOnly")}}}}};
+    const QString link = QStringLiteral("https://www.youtube.com/shorts/abcdefghijk");
+    analyse(*state, link);
+
+    QVERIFY(state->isFetching());
+    QCOMPARE(state->videoInfo().value(QStringLiteral("title")).toString(), QStringLiteral("Quick"));
+    QCOMPARE(state->videoInfo().value(QStringLiteral("isPreviewOnly")).toBool(), true);
+    QCOMPARE(state->videoInfo().value(QStringLiteral("isShort")).toBool(), true);
+    QCOMPARE(state->videoInfo().value(QStringLiteral("sourceUrl")).toString(), link);
+
+    emit m_sitePtr->fullGate.opened();
+    drain();
+    QVERIFY(!state->isFetching());
+    QCOMPARE(state->videoInfo().value(QStringLiteral("title")).toString(), QStringLiteral("Full title"));
+    QVERIFY(!state->videoInfo().contains(QStringLiteral("isPreviewOnly")));
+    QCOMPARE(state->qualityOptions().size(), 2);
+    QCOMPARE(state->selectedQuality(), QStringLiteral("360p"));
+    QCOMPARE(state->resolvedUrl(), QStringLiteral("https://127.0.0.1/360.mp4"));
+    QVERIFY(state->needsQualityChoice());
+    QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("Video found! Ready for download"));
+    QCOMPARE(state->historyUrls(), QStringList{link});
+}
+
+void QuickDownloadPageStateTest::backendRouteFailingThreeTimesReportsOnceAndAsksForMaintenance()
+{
+    storeCookies({{QStringLiteral("instagram"), QStringLiteral("sessionid=ig")}, {QStringLiteral("tiktok"), QStringLiteral("sid=tt")}});
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
+    for (int i = 0; i < 3; ++i)
+        m_backendPtr->answers.push_back(Answer::fail(QStringLiteral("HTTP 502 from https://api.example/x?token=secret")));
+    const QString link = QStringLiteral("https://www.pinterest.com/pin/12345/?invite=private");
+    analyse(*state, link);
+
+    QCOMPARE(m_backendPtr->cookiesSent.size(), 3);
+    // The stored sessions belong to other sites: none goes with this link.
+    QVERIFY(m_backendPtr->cookiesSent.first().isEmpty());
+    QCOMPARE(m_reporterPtr->reports.size(), 1);
+    const auto &report = m_reporterPtr->reports.first();
+    QCOMPARE(report.platform, QStringLiteral("pinterest"));
+    QCOMPARE(report.url, QStringLiteral("https://www.pinterest.com/pin/12345/"));
+    QVERIFY(!report.error.contains(u"secret"));
+    QCOMPARE(report.meta.value(QStringLiteral("maintenanceUi")).toBool(), true);
+    QCOMPARE(maintenance.size(), 1);
+    QCOMPARE(maintenance.first().at(0).toString(), link);
+    QVERIFY(!state->isFetching());
+    QVERIFY(m_browserPtr->opened.isEmpty());
+    QStringList texts;
+    for (const auto &t : toasts)
+        texts << t.at(0).toString();
+    QVERIFY2(texts.contains(u"Attempt 2 of 3 — still trying…") && texts.contains(u"Attempt 3 of 3 — still trying…"),
+             qPrintable(texts.join(u" | ")));
+    QCOMPARE(m_floatingOn, 1);
+}
+
+void QuickDownloadPageStateTest::inAppRouteFailingTwiceOpensTheBrowser()
+{
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    m_backendPtr->answers.push_back(Answer::fail(QStringLiteral("backend down")));
+    m_backendPtr->answers.push_back(Answer::fail(QStringLiteral("backend down")));
+    const QString link = QStringLiteral("https://vimeo.com/123456");
+    analyse(*state, link);
+
+    QCOMPARE(m_extractor->calls, 2);
+    QCOMPARE(m_backendPtr->cookiesSent.size(), 2);
+    // Vimeo keeps no session here: no cookies at all.
+    QVERIFY(m_backendPtr->cookiesSent.first().isEmpty());
+    QVERIFY(m_reporterPtr->reports.isEmpty());
+    QCOMPARE(m_browserPtr->opened.size(), 1);
+    QCOMPARE(m_browserPtr->opened.first().initialUrl, link);
+    QCOMPARE(m_browserPtr->opened.first().failedLinks, QStringList{link});
+    QVERIFY(m_browserPtr->opened.first().signInCaptureDomain.isEmpty());
+    QVERIFY(!state->isFetching());
+    QStringList texts;
+    for (const auto &t : toasts)
+        texts << t.at(0).toString();
+    QVERIFY(texts.contains(u"Attempt 2 of 3 — still trying…"));
+    QVERIFY(!texts.contains(u"Attempt 3 of 3 — still trying…"));
+    QVERIFY(texts.contains(u"Opening in browser for the best experience"));
+}
+
+void QuickDownloadPageStateTest::loginRequired_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("shownName");
+
+    // The backend names the site whose session it needs; the link itself has no session site.
+    QTest::addRow("instagram with a stored session")
+        << u"https://www.pinterest.com/pin/1/"_s << u"sessionid=1"_s << u"Instagram"_s << int(Dialog::SessionExpired) << u"Instagram"_s;
+    QTest::addRow("instagram with a blank session")
+        << u"https://www.pinterest.com/pin/1/"_s << u"   "_s << u"instagram"_s << int(Dialog::SignInRequired) << u"Instagram"_s;
+    QTest::addRow("instagram without a session")
+        << u"https://www.pinterest.com/pin/1/"_s << u""_s << u"instagram"_s << int(Dialog::SignInRequired) << u"Instagram"_s;
+    QTest::addRow("the video site cannot sign in here")
+        << u"https://www.pinterest.com/pin/1/"_s << u""_s << u"youtube"_s << int(Dialog::UnsupportedSignIn) << u"YouTube"_s;
+    QTest::addRow("an unsupported site") << u"https://vimeo.com/42"_s << u""_s << u"unknown"_s << int(Dialog::UnsupportedSignIn)
+                                         << u"this site"_s;
+}
+
+void QuickDownloadPageStateTest::loginRequired()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, stored);
+    QFETCH(QString, platform);
+    QFETCH(int, dialog);
+    QFETCH(QString, shownName);
+    if (!stored.isEmpty())
+        storeCookies({{QStringLiteral("instagram"), stored}});
+    auto state = makeState();
+    m_backendPtr->answers.push_back(Answer::signIn(platform));
+    analyse(*state, link);
+    QCOMPARE(int(state->dialog()), dialog);
+    QCOMPARE(state->dialogPlatform(), shownName);
+    QVERIFY(state->dialogBody().contains(shownName));
+    QVERIFY(!state->isFetching());
+    QCOMPARE(m_backendPtr->cookiesSent.size(), 1);
+    QVERIFY(m_browserPtr->opened.isEmpty());
+}
+
+void QuickDownloadPageStateTest::sessionSitesGoToTheBrowserFirst()
+{
+    // Instagram, Facebook, TikTok and X pages are read by the browser's own media detection.
+    auto state = makeState();
+    analyse(*state, QStringLiteral("https://www.instagram.com/p/Cabc/"));
+    QVERIFY(m_backendPtr->cookiesSent.isEmpty());
+    QCOMPARE(m_browserPtr->opened.size(), 1);
+    QVERIFY(!state->hasResult());
+}
+
+void QuickDownloadPageStateTest::signInPageHandsBackSessionOrNone()
+{
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    const QString link = QStringLiteral("https://www.pinterest.com/pin/1/");
+    m_backendPtr->answers.push_back(Answer::signIn(QStringLiteral("instagram")));
+    analyse(*state, link);
+    QCOMPARE(state->dialog(), Dialog::SignInRequired);
+
+    m_browserPtr->header = QStringLiteral("sessionid=new");
+    state->dialogSignIn();
+    drain();
+    QCOMPARE(state->dialog(), Dialog::None);
+    QCOMPARE(m_browserPtr->opened.size(), 2);
+    QCOMPARE(m_browserPtr->opened.at(0).signInCaptureDomain, QStringLiteral("instagram"));
+    QCOMPARE(m_browserPtr->opened.at(0).initialUrl, webview::CookieJar::loginUrlForDomain(QStringLiteral("instagram")));
+    // The retry opens the post itself, handed over so the browser downloads it there.
+    QCOMPARE(m_browserPtr->opened.at(1).initialUrl, link);
+    QCOMPARE(m_browserPtr->opened.at(1).failedLinks, QStringList{link});
+    QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("Signed in — retrying download…"));
+
+    m_backendPtr->answers.push_back(Answer::signIn(QStringLiteral("instagram")));
+    analyse(*state, link);
+    m_browserPtr->header.reset();
+    state->dialogSignIn();
+    drain();
+    QCOMPARE(m_browserPtr->opened.size(), 3);
+    QCOMPARE(toasts.last().at(0).toString(),
+             QStringLiteral("No session detected. Make sure you finished signing in, then try again."));
+    QCOMPARE(toasts.last().at(1).toBool(), false);
+}
+
+void QuickDownloadPageStateTest::editingTheLinkDuringTheRetryWaitEndsSilently()
+{
+    auto state = makeState();
+    m_backendPtr->answers.push_back(Answer::fail(QStringLiteral("try again")));
+    m_backendPtr->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/v.mp4")}}));
+    state->setLinkText(QStringLiteral("https://www.pinterest.com/pin/1/"));
+    state->processVideoUrl();
+    QTRY_COMPARE(m_backendPtr->cookiesSent.size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_clock->msToNextTimer(), 2000);
+    m_clock->advance(1000);
+    state->setLinkText(QStringLiteral("https://www.pinterest.com/pin/2/"));
+    QSignalSpy changes(state.get(), &QuickDownloadPageState::changed);
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    QSignalSpy dialogs(state.get(), &QuickDownloadPageState::dialogChanged);
+    drain();
+    QCOMPARE(m_backendPtr->cookiesSent.size(), 1);
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(toasts.size(), 0);
+    QCOMPARE(dialogs.size(), 0);
+    QVERIFY(state->isFetching());
+    QVERIFY(!state->hasResult());
+    QVERIFY(m_browserPtr->opened.isEmpty());
+}
+
+void QuickDownloadPageStateTest::autoStart_data()
+{
+    QTest::addColumn<int>("formats");
+    QTest::addColumn<bool>("autoStartAfterSearch");
+    QTest::addColumn<int>("starts");
+
+    QTest::addRow("one format, opened to start") << 1 << true << 1;
+    QTest::addRow("two formats, opened to start") << 2 << true << 0;
+    QTest::addRow("one format, opened plainly") << 1 << false << 0;
+}
+
+void QuickDownloadPageStateTest::autoStart()
+{
+    QFETCH(int, formats);
+    QFETCH(bool, autoStartAfterSearch);
+    QFETCH(int, starts);
+    auto state = makeState({.url = {}, .startInAudioMode = false, .autoStartAfterSearch = autoStartAfterSearch});
+    QSignalSpy started(state.get(), &QuickDownloadPageState::downloadStarted);
+    QVariantList list;
+    for (int i = 0; i < formats; ++i)
+        list << format(QStringLiteral("https://127.0.0.1/%1.mp4").arg(i), 360 * (i + 1));
+    m_extractor->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/0.mp4")},
+                                               {QStringLiteral("formats"), list}}));
+    analyse(*state, QStringLiteral("https://vimeo.com/123456"));
+    QVERIFY(!state->isFetching());
+    QCOMPARE(state->qualityOptions().size(), formats);
+    QCOMPARE(state->needsQualityChoice(), formats > 1);
+    QCOMPARE(started.size(), starts);
+    // A second call within the same analysis starts nothing more.
+    state->maybeAutoStartDownloadAfterSearch();
+    QCOMPARE(started.size(), starts);
+    // The started run fails against the closed port and ends.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (const qint64 next = m_clock->msToNextTimer(); next >= 0)
+            m_clock->advance(next);
+        return !state->isDownloading();
+    }, 10000));
+}
+
+void QuickDownloadPageStateTest::torrentHandOff_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("launched");
+
+    QTest::addRow("magnet") << u"magnet:?xt=urn:btih:abcdef"_s << true;
+    QTest::addRow("web torrent file") << u"https://t.example.org/a.torrent?x=1"_s << true;
+    QTest::addRow("local torrent file") << u"file:///etc/a.torrent"_s << false;
+    QTest::addRow("another program's scheme") << u"smb://host/share/a.torrent"_s << false;
+}
+
+void QuickDownloadPageStateTest::torrentHandOff()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, launched);
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    analyse(*state, link);
+    QCOMPARE(state->dialog(), Dialog::Torrent);
+    QCOMPARE(state->dialogTitle(), QStringLiteral("Torrent link"));
+    QVERIFY(!state->isFetching());
+    state->dialogOpenTorrentApp();
+    QCOMPARE(state->dialog(), Dialog::None);
+    QCOMPARE(m_launcher->launched.size(), launched ? 1 : 0);
+    if (!launched)
+        QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("No torrent app found on this device"));
+
+    analyse(*state, link);
+    state->dialogCopyTorrentLink();
+    QCOMPARE(m_clipboard->text(), link);
+    QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("Link copied"));
+    QCOMPARE(toasts.last().at(1).toBool(), true);
+}
+
+void QuickDownloadPageStateTest::intake_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");   // the link field afterwards
+    QTest::addColumn<QString>("toast");   // the first toast
+    QTest::addColumn<QString>("browser"); // the address opened, if any
+
+    QTest::addRow("empty") << u"   "_s << u"   "_s << u"Please enter a valid URL"_s << u""_s;
+    QTest::addRow("words become a search") << u"funny cats"_s << u"funny cats"_s << u"Opening in browser…"_s
+                                           << u"https://www.google.com/search?q=funny%20cats"_s;
+    QTest::addRow("home page") << u"https://www.tiktok.com/"_s << u"https://www.tiktok.com/"_s << u"Opening in browser…"_s
+                               << u"https://www.tiktok.com/"_s;
+    QTest::addRow("restricted") << u"https://music.apple.com/us/album/1"_s << u"https://music.apple.com/us/album/1"_s
+                                << u"This platform is not supported for direct downloads."_s << u""_s;
+    QTest::addRow("video-site channel") << u"https://www.youtube.com/@someone"_s << u"https://www.youtube.com/@someone"_s
+                                        << u"Opening in browser…"_s << u"https://www.youtube.com/@someone"_s;
+    QTest::addRow("trailing punctuation is cleaned") << u"https://www.tiktok.com/)."_s << u"https://www.tiktok.com/"_s
+                                                     << u"Opening in browser…"_s << u"https://www.tiktok.com/"_s;
+}
+
+void QuickDownloadPageStateTest::intake()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QFETCH(QString, toast);
+    QFETCH(QString, browser);
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    analyse(*state, text);
+    QCOMPARE(state->linkText(), field);
+    QVERIFY(!toasts.isEmpty());
+    QCOMPARE(toasts.first().at(0).toString(), toast);
+    if (browser.isEmpty()) {
+        QVERIFY(m_browserPtr->opened.isEmpty());
+    } else {
+        QCOMPARE(m_browserPtr->opened.size(), 1);
+        QCOMPARE(m_browserPtr->opened.first().initialUrl, browser);
+    }
+    QVERIFY(!state->isFetching());
+}
+
+void QuickDownloadPageStateTest::multiItemResultSelectsEveryItemWithoutPreview()
+{
+    auto state = makeState();
+    QVariantList items{QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/a.jpg")}, {QStringLiteral("type"), QStringLiteral("image")}},
+                       QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/b.mp4")}, {QStringLiteral("type"), QStringLiteral("video")}},
+                       QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/c.mp4")}}};
+    m_backendPtr->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/a.jpg")},
+                                            {QStringLiteral("mediaItems"), items}}));
+    analyse(*state, QStringLiteral("https://www.pinterest.com/pin/3/"));
+    QVERIFY(state->isMultiItem());
+    QCOMPARE(state->selectedItemList(), (QVariantList{0, 1, 2}));
+    QCOMPARE(state->resolvedUrl(), QStringLiteral("https://127.0.0.1/a.jpg"));
+    QVERIFY(!state->needsQualityChoice());
+    QCOMPARE(state->downloadButtonLabel(), QStringLiteral("Download 3 items"));
+    state->selectAudioMode();
+    QCOMPARE(state->downloadButtonLabel(), QStringLiteral("Extract Audio (2 videos)"));
+}
+
+void QuickDownloadPageStateTest::historyKeepsNewestFirstWithoutRepeats()
+{
+    QStringList old;
+    for (int i = 0; i < 50; ++i)
+        old << QStringLiteral("https://vimeo.com/%1").arg(i);
+    m_prefs->setStringList(QuickDownloadPageState::historyKey, old);
+    auto state = makeState();
+    QCOMPARE(state->historyUrls().size(), 50);
+    m_extractor->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/v.mp4")}}));
+    analyse(*state, QStringLiteral("https://vimeo.com/7"));
+    QCOMPARE(state->historyUrls(), old);
+    m_extractor->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/v.mp4")}}));
+    analyse(*state, QStringLiteral("https://vimeo.com/new"));
+    QCOMPARE(state->historyUrls().size(), 50);
+    QCOMPARE(state->historyUrls().first(), QStringLiteral("https://vimeo.com/new"));
+    QCOMPARE(state->historyUrls().last(), QStringLiteral("https://vimeo.com/48"));
+    QCOMPARE(m_prefs->getStringList(QuickDownloadPageState::historyKey).value_or(QStringList{}), state->historyUrls());
+    analyse(*state, QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+    QCOMPARE(state->historyUrls().first(), QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+}
+
+void QuickDownloadPageStateTest::notificationsAreThrottledAndShortened()
+{
+    platform::FakeNotifier notifier;
+    platform::Notifier::setInstance(&notifier);
+    auto state = makeState();
+    const QString key = QString(60, u'k');
+    state->showProgressNotification(key);
+    QCOMPARE(notifier.shown.size(), 1);
+    const int id = notifier.shown.first().id;
+    QVERIFY(id >= QuickDownloadPageState::kFirstNotificationId);
+    QCOMPARE(notifier.shown.first().title, QString(47, u'k') + u"…"_s);
+    QStringList bodies;
+    for (int i = 1; i <= 7; ++i) {
+        const qsizetype before = notifier.shown.size();
+        state->updateProgressNotification(key, {}, i / 10.0);
+        if (notifier.shown.size() > before)
+            bodies << QString::number(i) + u':' + notifier.shown.last().body;
+        m_clock->advance(500);
+    }
+    QCOMPARE(bodies, (QStringList{u"1:Downloading… 10%"_s, u"4:Downloading… 40%"_s, u"7:Downloading… 70%"_s}));
+    // Too small a step never shows, however long after.
+    m_clock->advance(5000);
+    state->updateProgressNotification(key, {}, 0.705);
+    QCOMPARE(notifier.shown.last().body, u"Downloading… 70%"_s);
+    state->updateProgressNotification(key, {}, 1.0);
+    QCOMPARE(notifier.shown.last().body, u"Downloading… 99%"_s);
+    QCOMPARE(notifier.shown.last().id, id);
+    state->showDownloadCompletedNotification(key);
+    QCOMPARE(notifier.shown.last().id, id);
+    QCOMPARE(notifier.shown.last().body, u"Download complete ✓"_s);
+    // A new download of the same key gets a notice of its own.
+    state->showProgressNotification(key);
+    QVERIFY(notifier.shown.last().id != id);
+    state->showDownloadErrorNotification(key, u"Network error"_s);
+    QCOMPARE(notifier.shown.last().title, QString(37, u'k') + u"… — Network error"_s);
+    state->showProgressNotification(u"other"_s);
+    const int other = notifier.shown.last().id;
+    state->cancelItemNotification(u"other"_s);
+    QVERIFY(!notifier.visible.contains(other));
+    platform::Notifier::setInstance(nullptr);
+}
+
+void QuickDownloadPageStateTest::bannerKeepsItsOwnDuration()
+{
+    auto state = makeState();
+    state->showLocalDownloadOverlay(0, u"a"_s, u"Download started"_s, u"success"_s);
+    QVERIFY(state->bannerVisible());
+    m_clock->advance(999);
+    QVERIFY(state->bannerVisible());
+    m_clock->advance(1);
+    QVERIFY(!state->bannerVisible());
+    state->showLocalDownloadOverlay(10, u"first"_s, u"h"_s, u"info"_s);
+    m_clock->advance(4000);
+    state->showLocalDownloadOverlay(2, u"second"_s, u"h"_s, u"error"_s);
+    m_clock->advance(1500);
+    // The first one's timer does not take the second one away.
+    QVERIFY(state->bannerVisible());
+    QCOMPARE(state->bannerMessage(), u"second"_s);
+    m_clock->advance(500);
+    QVERIFY(!state->bannerVisible());
+    state->showLocalDownloadOverlay(10, u"long"_s, u"h"_s, u"info"_s);
+    m_clock->advance(5000);
+    QVERIFY(!state->bannerVisible());
+}
+
+void QuickDownloadPageStateTest::friendlyErrors_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("cancel") << u"Cancelled"_s << u"Download cancelled."_s;
+    QTest::addRow("storage beats network") << u"storage network"_s << u"Not enough storage space. Free up space and try again."_s;
+    QTest::addRow("forbidden") << u"HTTP 403"_s << u"This file is not available for download."_s;
+    QTest::addRow("already friendly stays") << u"File not found. The link may have expired."_s
+                                            << u"File not found. The link may have expired."_s;
+    QTest::addRow("anything else") << u"Reddit download failed"_s << u"Download failed. Please try again."_s;
+}
+
+void QuickDownloadPageStateTest::friendlyErrors()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, text);
+    QCOMPARE(QuickDownloadPageState::friendlyError(error), text);
+}
+
+QTEST_GUILESS_MAIN(QuickDownloadPageStateTest)
+#include "quickdownloadpagestatetest.moc"
