@@ -407,13 +407,14 @@ QCoro::Task<bool> DownloadService::trySegmentedFetch(Progress progress, QString 
 {
     if (!link.startsWith(u"http"_s))
         co_return false;
-    const auto outcome = co_await SegmentedDownloader::download(
-        link, path, *m_http, token,
-        [progress, progressScale](qint64 received, qint64 total) {
-            if (total > 0)
-                progress(double(received) / double(total) * progressScale);
-        },
-        headers);
+    // The callback is named first: GCC 12 destroys a lambda made inside a co_await expression twice,
+    // and with it the caller's callback that it holds.
+    const auto onBytes = [progress, progressScale](qint64 received, qint64 total) {
+        if (total > 0)
+            progress(double(received) / double(total) * progressScale);
+    };
+    auto fetching = SegmentedDownloader::download(link, path, *m_http, token, onBytes, headers);
+    const auto outcome = co_await fetching;
     if (outcome)
         co_return *outcome;
     if (outcome.error().isCancelled() || token.isCancelled())
@@ -461,7 +462,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadVideo(QVariant description, bo
                                                title.isEmpty() ? std::nullopt : std::optional(title), progress,
                                                headersOf(map), token);
     }
-    co_return co_await downloadWithOptionalExtraction(map, audioOnly, progress, token);
+    auto run = downloadWithOptionalExtraction(map, audioOnly, progress, token);
+    co_return co_await run;
 }
 
 QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVariantMap description, bool audioOnly,
@@ -523,7 +525,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
 
     bool fetched = false;
     try {
-        fetched = co_await trySegmentedFetch(progress, temp, link, headers, token, audioOnly ? 0.6 : 1.0);
+        auto fetch = trySegmentedFetch(progress, temp, link, headers, token, audioOnly ? 0.6 : 1.0);
+        fetched = co_await fetch;
     } catch (const platform::HttpError &) {
         tryDelete(temp);
         co_return cancelledResult();
@@ -601,8 +604,9 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     if (audioOnly && kVideoContainers.contains(extensionOf(name))) {
         progress(0.65);
         extracted = QFileInfo(temp).dir().filePath(shortUuid() + u"_"_s + baseOf(name) + u".m4a"_s);
-        const auto output = co_await audio::AudioExtractorService::extractAudio(
-            temp, [progress](double p, const QString &) { progress(0.65 + 0.3 * p); }, extracted);
+        const auto onExtract = [progress](double p, const QString &) { progress(0.65 + 0.3 * p); };
+        auto extracting = audio::AudioExtractorService::extractAudio(temp, onExtract, extracted);
+        const auto output = co_await extracting;
         if (output && QFileInfo(*output).size() > 1024) {
             progress(0.96);
             source = *output;
@@ -618,7 +622,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     } else if (audioOnly) {
         name = baseOf(name) + u".m4a"_s;
     }
-    const QVariantMap saved = co_await save(source, name, audioOnly, audioOnly ? u"extraction"_s : u"direct_video"_s, progress);
+    auto saving = save(source, name, audioOnly, audioOnly ? u"extraction"_s : u"direct_video"_s, progress);
+    const QVariantMap saved = co_await saving;
     tryDelete(temp);
     tryDelete(extracted);
     co_return saved;
@@ -638,7 +643,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
     try {
         bool fetched = false;
         try {
-            fetched = co_await trySegmentedFetch(progress, temp, link, headers, token);
+            auto fetch = trySegmentedFetch(progress, temp, link, headers, token);
+            fetched = co_await fetch;
         } catch (const platform::HttpError &) {
             tryDelete(temp);
             co_return cancelledResult();
@@ -688,7 +694,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
                     co_return cancelledResult();
             }
         }
-        const QVariantMap saved = co_await save(temp, name, true, u"direct_audio"_s, progress);
+        auto saving = save(temp, name, true, u"direct_audio"_s, progress);
+        const QVariantMap saved = co_await saving;
         tryDelete(temp);
         co_return saved;
     } catch (const std::exception &error) {
@@ -732,7 +739,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadImage(QString link, int index,
             co_return cancelledResult();
         co_return failure(result ? u"HTTP "_s + QString::number(result->status) : result.error().message);
     }
-    const QVariantMap saved = co_await save(temp, name, false, u"direct_image"_s, progress);
+    auto saving = save(temp, name, false, u"direct_image"_s, progress);
+    const QVariantMap saved = co_await saving;
     tryDelete(temp);
     co_return saved;
 }

@@ -380,13 +380,16 @@ QCoro::Task<std::optional<bool>> CustomiseSheetState::applyTheme(BgTheme theme, 
     if (theme.imageUrl.isEmpty() && theme.videoUrl.isEmpty())
         co_return std::nullopt;
     const QString id = theme.id;
-    const platform::Status result = co_await background->applyMedia(theme, forDark, forLight, [self, id](double f) {
+    // Named first: GCC 12 destroys a lambda made inside a co_await expression twice.
+    const auto onProgress = [self, id](double f) {
         if (self && self->m_open) {
             self->m_progressById.insert(id, f);
             emit self->selectionChanged();
             self->m_model.refreshMarks();
         }
-    });
+    };
+    auto applying = background->applyMedia(theme, forDark, forLight, onProgress);
+    const platform::Status result = co_await applying;
     if (self && m_open) {
         m_progressById.remove(id);
         emit selectionChanged();

@@ -249,12 +249,16 @@ QCoro::Task<platform::Status> HomeBackgroundNotifier::applyMedia(BgTheme theme, 
     m_downloadProgress = 0;
     notify();
     const QString target = targetFor(theme);
-    const platform::Status result = co_await downloadAtomically(source, target, [this, onProgress](double f) {
+    // Named first: GCC 12 destroys a lambda made inside a co_await expression twice, and with it the
+    // caller's callback that it holds.
+    const auto onBytes = [this, onProgress](double f) {
         m_downloadProgress = f;
         if (onProgress)
             onProgress(f);
         notify();
-    });
+    };
+    auto downloading = downloadAtomically(source, target, onBytes);
+    const platform::Status result = co_await downloading;
     if (m_disposed)
         co_return result;
     if (result) {

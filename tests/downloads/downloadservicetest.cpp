@@ -184,10 +184,12 @@ private slots:
     {
         const QByteArray body = ScriptedHttpServer::makeBody(3 * 1024 * 1024);
         m_server->serve("/clip", ScriptedResponse::ok(body, "video/mp4"));
-        QList<double> fractions;
+        // The callback owns what it captures, as the screens' callbacks do: it must be copied and
+        // destroyed exactly as often as made, whatever path the transfer takes.
+        auto fractions = std::make_shared<QList<double>>();
         const QVariantMap result = finish(m_service->downloadVideo(
             QVariantMap{{u"url"_s, media(u"/clip"_s)}, {u"filename"_s, u"clip.mp4"_s}, {u"headers"_s, QVariantMap{{u"Referer"_s, u"https://site.test/"_s}}}},
-            false, [&](double f) { fractions << f; }));
+            false, [fractions](double f) { *fractions << f; }));
         QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
         QCOMPARE(result.value(u"method"_s).toString(), u"direct_video"_s);
         const QString saved = result.value(u"filePath"_s).toString();
@@ -201,7 +203,8 @@ private slots:
             ranged += request.method == "GET" && request.hasHeader("Range");
         }
         QCOMPARE(ranged, 6);
-        QCOMPARE(fractions.last(), 1.0);
+        QCOMPARE(fractions.use_count(), 1);
+        QCOMPARE(fractions->last(), 1.0);
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
     }
 
