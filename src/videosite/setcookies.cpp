@@ -2,6 +2,7 @@
 // language cookies the client always sends put in.
 #include "videosite/watchpage.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace corvane::videosite {
@@ -9,13 +10,14 @@ namespace corvane::videosite {
 Cookies WatchPage::parseCookies(const QString &setCookie)
 {
     Cookies cookies;
+    // Where each name sits in cookies: a header of many cookies stays linear.
+    QHash<QString, qsizetype> at;
     const auto put = [&](const QString &name, const QString &value) {
-        for (auto &cookie : cookies) {
-            if (cookie.first == name) {
-                cookie.second = value;
-                return;
-            }
+        if (const auto existing = at.constFind(name); existing != at.cend()) {
+            cookies[*existing].second = value;
+            return;
         }
+        at.insert(name, cookies.size());
         cookies.append({name, value});
     };
     static const QRegularExpression form(QStringLiteral("(?:^|,)(\\w.+?)=(.*?);"));

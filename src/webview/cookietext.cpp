@@ -3,10 +3,9 @@
 #include "webview/cookiejar.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <algorithm>
 
 namespace corvane::webview {
 
@@ -26,6 +25,8 @@ QList<std::pair<QString, QString>> CookieJar::parseCookieText(const QString &tex
     QList<std::pair<QString, QString>> out;
     if (text.trimmed().isEmpty())
         return out;
+    // Where each name sits in out: a text of many names stays linear.
+    QHash<QString, qsizetype> at;
     for (const QString &part : text.split(QLatin1Char(';'))) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         if (eq <= 0)
@@ -34,11 +35,12 @@ QList<std::pair<QString, QString>> CookieJar::parseCookieText(const QString &tex
         if (name.isEmpty())
             continue;
         const QString value = part.mid(eq + 1).trimmed();
-        auto existing = std::find_if(out.begin(), out.end(), [&](const auto &p) { return p.first == name; });
-        if (existing != out.end())
-            existing->second = value;
-        else
+        if (const auto existing = at.constFind(name); existing != at.cend()) {
+            out[*existing].second = value;
+        } else {
+            at.insert(name, out.size());
             out.append({name, value});
+        }
     }
     return out;
 }

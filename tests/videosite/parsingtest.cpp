@@ -4,6 +4,7 @@
 #include "videosite/parsing.h"
 #include "videosite/playerresponse.h"
 #include "videosite/streams.h"
+#include "videosite/watchpage.h"
 
 #include "platform/clock.h"
 #include "platform/servicehosts.h"
@@ -554,6 +555,17 @@ private slots:
         QVERIFY(!muxed->audioOnly() && !muxed->videoOnly());
         QCOMPARE(muxed->audioCodec(), muxed->videoCodec());
         QCOMPARE(muxed->framerate(), std::nullopt);
+    }
+
+    // Set-cookie values joined by ",": a name seen again keeps its first place and takes the later
+    // value; the consent and language cookies are always ours.
+    void setCookies()
+    {
+        const Cookies cookies = WatchPage::parseCookies(
+            QStringLiteral("YSC=a; Path=/; Secure,VISITOR=v1; Path=/,YSC=b; Path=/,PREF=f6=4; Path=/"));
+        const Cookies expected{{u"YSC"_s, u"b"_s}, {u"VISITOR"_s, u"v1"_s}, {u"PREF"_s, u"hl=en"_s},
+                               {u"SOCS"_s, u"CAI"_s}, {u"GPS"_s, u"1"_s}};
+        QCOMPARE(cookies, expected);
     }
 
     void hlsLogsUnknownLines()
