@@ -568,6 +568,30 @@ private slots:
         QCOMPARE(cookies, expected);
     }
 
+    void hlsUnusableLengths_data()
+    {
+        QTest::addColumn<QString>("audio");
+        QTest::addColumn<QString>("video");
+        QTest::addRow("zero dur") << QStringLiteral("clen%3D1000000%3Bdur%3D000.000") << QString();
+        QTest::addRow("dur too short for the length") << QStringLiteral("clen%3D9000000000000000000%3Bdur%3D0.001") << QString();
+        QTest::addRow("clen past 64 bits") << QStringLiteral("clen%3D99999999999999999999%3Bdur%3D1.000") << QString();
+        QTest::addRow("lengths that add past 64 bits") << QStringLiteral("clen%3D9000000000000000000%3Bdur%3D100.000")
+                                                       << QStringLiteral("clen%3D9000000000000000000");
+    }
+
+    // Outside numbers that give no length or rate fail the lookup, as a missing one does.
+    void hlsUnusableLengths()
+    {
+        QFETCH(QString, audio);
+        QFETCH(QString, video);
+        QString url = QStringLiteral("https://m.test/itag/140/sgoap/") + audio;
+        if (!video.isEmpty())
+            url += QStringLiteral("/sgovp/") + video;
+        const HlsManifest manifest = HlsManifest::parse(QStringLiteral("#EXT-X-MEDIA:URI=\"%1/index.m3u8\",TYPE=AUDIO").arg(url));
+        QCOMPARE(manifest.entries().size(), 1);
+        QCOMPARE(failureOf([&] { manifest.streams(); }).left(7), QStringLiteral("defect:"));
+    }
+
     void hlsLogsUnknownLines()
     {
         QTest::ignoreMessage(QtWarningMsg, "Unknown HLS line: #EXTM3U");
