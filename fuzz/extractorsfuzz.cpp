@@ -2,6 +2,8 @@
 // the generic extractor's scan of a page (media elements, the media addresses its text names, the
 // manifest it points to, the title and picture from its meta tags), an HLS master playlist read into
 // formats, and a JSON answer read through the helpers every extractor uses.
+#include "quietlog.h"
+
 #include "extractors/multiplatformdownloadservice.h"
 #include "extractors/siteclient.h"
 #include "extractors/sitesupport.h"
@@ -9,7 +11,6 @@
 #include "platform/html.h"
 
 #include <QString>
-#include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
@@ -55,13 +56,6 @@ void readJson(const Json &value, int depth)
 }
 
 } // namespace
-
-// The readers log what they skip; the lines would only slow the run.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

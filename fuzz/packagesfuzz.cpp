@@ -3,25 +3,19 @@
 // directory, each entry's bytes (on the archive's own size cap), the permission preview shown before
 // installing, and the installer's reading of the package (the manifest, its "__MSG_" names, icon,
 // pages, request rules and content-script blocks).
+#include "quietlog.h"
+
 #include "filtering/crxsignature.h"
 #include "filtering/extensionarchive.h"
 #include "filtering/extensionpackage.h"
 #include "filtering/userscriptservice.h"
 
 #include <QByteArray>
-#include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
 
 using namespace corvane::filtering;
-
-// A damaged archive makes Qt's buffer warn on every bad seek; the warnings would only slow the run.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

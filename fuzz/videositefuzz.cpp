@@ -3,6 +3,8 @@
 // playlist page and its videos; the player JSON itself (an input starting "{"), as the player
 // endpoint answers, with every stream's facts; and an HLS master playlist (an input starting "#").
 // The readers throw on what does not read; the client turns that into a failed lookup.
+#include "quietlog.h"
+
 #include "videosite/manifests.h"
 #include "videosite/playerresponse.h"
 #include "videosite/playlists.h"
@@ -11,7 +13,6 @@
 #include "platform/html.h"
 
 #include <QString>
-#include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
@@ -74,13 +75,6 @@ void readPlayer(const PlayerResponse &player)
 }
 
 } // namespace
-
-// The HLS reader warns of every line it does not know; the warnings would only slow the run.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

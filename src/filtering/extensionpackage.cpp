@@ -195,24 +195,25 @@ QString blockContent(const PreparedPackage &package, const PreparedPackage::Bloc
     for (const QString &grant : extensionGrants())
         content += QStringLiteral("// @grant        ") + grant + u'\n';
     content += QStringLiteral("// ==/UserScript==\n\n");
-    for (const QString &path : css) {
+    // A file's text, measured before it is read; false (error set) when it cannot be taken.
+    const auto readFile = [&](const QString &path, std::optional<QString> &text) {
         if (!fits(content.size() + reader.statedSize(path))) {
             error = scriptsTooLarge();
-            return {};
+            return false;
         }
-        const std::optional<QString> text = reader.text(path, error);
-        if (!error.isEmpty())
+        text = reader.text(path, error);
+        return error.isEmpty();
+    };
+    for (const QString &path : css) {
+        std::optional<QString> text;
+        if (!readFile(path, text))
             return {};
         if (text)
             content += QStringLiteral("GM_addStyle(") + QString::fromUtf8(settings::encodeJsonValue(*text)) + QStringLiteral(");\n");
     }
     for (const QString &path : js) {
-        if (!fits(content.size() + reader.statedSize(path))) {
-            error = scriptsTooLarge();
-            return {};
-        }
-        const std::optional<QString> text = reader.text(path, error);
-        if (!error.isEmpty())
+        std::optional<QString> text;
+        if (!readFile(path, text))
             return {};
         if (text)
             content += QStringLiteral("/* \u2500\u2500\u2500 ") + path + QStringLiteral(" \u2500\u2500\u2500 */\n") + *text
