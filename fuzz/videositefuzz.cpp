@@ -1,13 +1,15 @@
 // Feeds what the video site serves to the client's readers: a watch page (HTML with the site's
 // configuration and player JSON in its scripts) with its player JSON, like counts and music cards; a
 // playlist page and its videos; the player JSON itself (an input starting "{"), as the player
-// endpoint answers, with every stream's facts; and an HLS master playlist (an input starting "#").
+// endpoint answers, with every stream's facts; an HLS master playlist (an input starting "#"); and a
+// caption track's timed text (an input starting "<?xml" or "<timedtext").
 // The readers throw on what does not read; the client turns that into a failed lookup.
 #include "quietlog.h"
 
 #include "videosite/manifests.h"
 #include "videosite/playerresponse.h"
 #include "videosite/playlists.h"
+#include "videosite/videoclient.h"
 #include "videosite/watchpage.h"
 
 #include "platform/html.h"
@@ -84,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     if (size > 0 && data[0] == '{') {
         guarded([&] { readPlayer(PlayerResponse::parse(text)); });
+        return 0;
+    }
+    if (text.startsWith(QLatin1String("<?xml")) || text.startsWith(QLatin1String("<timedtext"))) {
+        guarded([&] { (void)ClosedCaptionClient::parseTrack(text); });
         return 0;
     }
     if (size > 0 && data[0] == '#') {

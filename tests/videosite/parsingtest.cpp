@@ -4,6 +4,7 @@
 #include "videosite/parsing.h"
 #include "videosite/playerresponse.h"
 #include "videosite/streams.h"
+#include "videosite/videoclient.h"
 #include "videosite/watchpage.h"
 
 #include "platform/clock.h"
@@ -566,6 +567,26 @@ private slots:
         const Cookies expected{{u"YSC"_s, u"b"_s}, {u"VISITOR"_s, u"v1"_s}, {u"PREF"_s, u"hl=en"_s},
                                {u"SOCS"_s, u"CAI"_s}, {u"GPS"_s, u"1"_s}};
         QCOMPARE(cookies, expected);
+    }
+
+    void captionTimesOutOfRange_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addRow("past 64 bits in microseconds") << QStringLiteral("9223372036854776");
+        QTest::addRow("below, likewise") << QStringLiteral("-9223372036854776");
+        QTest::addRow("not a number") << QStringLiteral("1s");
+    }
+
+    // A caption time that gives no time in microseconds fails the track, as text that is no number does.
+    void captionTimesOutOfRange()
+    {
+        QFETCH(QString, time);
+        const QString track = QStringLiteral("<timedtext><body><p t=\"%1\" d=\"10\">Hi</p></body></timedtext>");
+        QCOMPARE(failureOf([&] { ClosedCaptionClient::parseTrack(track.arg(time)); }),
+                 QStringLiteral("recoverable: Invalid caption time: ") + time);
+        const ClosedCaptionTrack longest = ClosedCaptionClient::parseTrack(track.arg(QStringLiteral("9223372036854775")));
+        QCOMPARE(longest.captions.size(), 1);
+        QCOMPARE(longest.captions[0].offset, std::chrono::microseconds(9223372036854775000));
     }
 
     void hlsUnusableLengths_data()
