@@ -1,9 +1,13 @@
-// Feeds the lyrics service's inputs from outside to its readers: an answer of the lyrics server (JSON
-// with LRC text inside) on the service's body cap, the LRC text itself, and a media title (from a file
-// or a page) cleaned into the query. Inputs starting "[" or "{" are answers, the rest LRC and titles.
+// Feeds the lyrics services' inputs from outside to their readers: an answer of the lyrics server (JSON
+// with LRC text inside) on the service's body cap, the LRC text itself (as the video player and the
+// audio player each read it), and a media title (from a file or a page) cleaned into the query.
+// Inputs starting "[" or "{" are answers, the rest LRC and titles.
+#include "audio/audiolyricsservice.h"
 #include "video/lrclyricsservice.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 #include <cstddef>
@@ -26,9 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (cues[i].startUs < cues[i - 1].startUs)
             __builtin_trap(); // cues come out in time order
     }
+    const QList<corvane::audio::SyncedLyricLine> lines = corvane::audio::AudioLyricsService::parseSyncedLyrics(text);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].timeMs <= lines[i - 1].timeMs)
+            __builtin_trap(); // one line per moment, in time order
+    }
+    if (size > 0 && data[0] == '{')
+        (void)corvane::audio::AudioLyricsResult::fromJson(QJsonDocument::fromJson(body).object());
     if (size <= 4096) { // a title
         (void)LrcLyricsService::cleanTitle(text);
         (void)LrcLyricsService::queryFor(text);
+        (void)corvane::audio::AudioLyricsService::cleanTitle(text);
+        (void)corvane::audio::AudioLyricsService::cleanArtist(text);
+        (void)corvane::audio::AudioLyricsService::splitArtistTitle(text);
     }
     return 0;
 }

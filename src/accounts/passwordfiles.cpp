@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane::accounts::PasswordFiles {
 
@@ -40,7 +41,9 @@ std::optional<QString> member(const QJsonObject &object, const char *key)
         return value.toBool() ? u"true"_s : u"false"_s;
     if (value.isDouble()) {
         const double d = value.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+        // Only a whole number inside 64 bits reads as one; converting a larger one is undefined.
+        const bool whole = d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d);
+        return whole ? QString::number(qint64(d)) : QString::number(d);
     }
     if (value.isArray())
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));

@@ -32,6 +32,15 @@ constexpr int kQueryMs = 15000;
 
 bool isInteger(const QJsonValue &value) { return value.isDouble() && std::floor(value.toDouble()) == value.toDouble(); }
 
+// A positive count of seconds or milliseconds from an answer, in milliseconds; none when it is no
+// positive number or its milliseconds would not fit 64 bits.
+std::optional<qint64> positiveMs(const QJsonValue &value, qint64 msPerUnit)
+{
+    if (!value.isDouble() || !(value.toDouble() > 0) || value.toDouble() >= 9.2e18 / double(msPerUnit))
+        return std::nullopt;
+    return qint64(value.toDouble()) * msPerUnit;
+}
+
 QString textOf(const QJsonValue &value)
 {
     if (value.isString())
@@ -68,9 +77,7 @@ std::optional<AudioLyricsResult> resultFromMap(const QJsonObject &record, const 
     result.title = trackName.isUndefined() || trackName.isNull() ? title : textOf(trackName);
     result.artist = artistName.isUndefined() || artistName.isNull() ? artist : textOf(artistName);
     result.album = albumName.isUndefined() || albumName.isNull() ? QString() : textOf(albumName);
-    const QJsonValue seconds = record.value(QLatin1String("duration"));
-    if (seconds.isDouble() && seconds.toDouble() > 0)
-        result.durationMs = qint64(seconds.toDouble()) * 1000;
+    result.durationMs = positiveMs(record.value(QLatin1String("duration")), 1000);
     result.plainLyrics = plain;
     result.syncedLyricsRaw = synced;
     result.syncedLines = AudioLyricsService::parseSyncedLyrics(synced);
@@ -131,8 +138,8 @@ AudioLyricsResult AudioLyricsResult::fromJson(const QJsonObject &object)
     result.syncedLines = AudioLyricsService::parseSyncedLyrics(result.syncedLyricsRaw);
     result.isInstrumental = object.value(QLatin1String("isInstrumental")) == QJsonValue(true);
     const QJsonValue duration = object.value(QLatin1String("durationMs"));
-    if (isInteger(duration) && duration.toDouble() > 0)
-        result.durationMs = qint64(duration.toDouble());
+    if (isInteger(duration))
+        result.durationMs = positiveMs(duration, 1);
     const QString status = textOf(object.value(QLatin1String("status")));
     result.status = AudioLyricsStatus::NotFound;
     for (AudioLyricsStatus candidate : {AudioLyricsStatus::Loaded, AudioLyricsStatus::NotFound, AudioLyricsStatus::NetworkError,

@@ -177,14 +177,6 @@ void UserScriptService::save()
                                                QString::fromUtf8(settings::encodeJsonArray(items)));
 }
 
-QString UserScriptService::normaliseRunAt(const std::optional<QString> &value)
-{
-    const QString runAt = value.value_or(QString()).toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
-    if (runAt == QLatin1StringView("document-start") || runAt == QLatin1StringView("document-end"))
-        return runAt;
-    return QStringLiteral("document-idle");
-}
-
 int UserScriptService::compareExtensionVersions(const QString &a, const QString &b)
 {
     if (a == b)

@@ -91,6 +91,8 @@ public:
     static constexpr qint64 kMaxScriptBytes = 16 * 1024 * 1024;
     // An entry longer than this (UTF-16 code units) is never injected: it would stall the page.
     static constexpr qsizetype kMaxInjectedCodeUnits = 16777216;
+    // An extension's content-script blocks together: past this its install fails.
+    static constexpr qsizetype kMaxPackageCodeUnits = 4 * kMaxInjectedCodeUnits;
     // The compiled-pattern cache empties itself when a new key finds more than this many.
     static constexpr qsizetype kPatternCacheLimit = 2048;
     // ServiceHosts entries: the store's package update endpoint, its detail pages, the add-on API and

@@ -1,6 +1,6 @@
-// User-script installation: links of the script sites turned into code links, the metadata block,
-// libraries (@require, https or loopback only, integrity checked when the address names a hash)
-// and resources (@resource), and the entry that replaces an earlier script of the same name.
+// User-script installation: links of the script sites turned into code links, libraries (@require,
+// https or loopback only, integrity checked when the address names a hash) and resources (@resource),
+// and the entry that replaces an earlier script of the same name.
 #include "filtering/userscriptservice.h"
 
 #include "filtering/boundedfetch.h"
@@ -129,46 +129,6 @@ QString UserScriptService::normaliseUserScriptUrl(const QString &link)
         return QStringLiteral("https://%1/install/%2/%3.user.js").arg(kOpenUserJs, segments.at(1), rest);
     }
     return text;
-}
-
-UserScriptService::MetaMap UserScriptService::parseMeta(const QString &text)
-{
-    static const QRegularExpression block(QStringLiteral("//\\s*==UserScript==([\\s\\S]*?)//\\s*==/UserScript=="),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression line(QStringLiteral("//\\s*@(\\S+)\\s+(.*)"), QRegularExpression::CaseInsensitiveOption);
-    MetaMap meta;
-    const QRegularExpressionMatch found = block.match(text);
-    if (!found.hasMatch())
-        return meta;
-    for (const QString &raw : found.captured(1).split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch match = line.match(raw.trimmed());
-        if (!match.hasMatch())
-            continue;
-        meta[match.captured(1).toLower()].append(match.captured(2).trimmed());
-    }
-    return meta;
-}
-
-std::optional<QUrl> UserScriptService::resolveUserScriptAssetUrl(const QString &asset, const std::optional<QString> &sourceUrl)
-{
-    const QString text = asset.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl direct(text, QUrl::StrictMode);
-    if (direct.isValid() && !direct.scheme().isEmpty())
-        return direct;
-    const QUrl source = sourceUrl ? QUrl(*sourceUrl, QUrl::StrictMode) : QUrl();
-    if (text.startsWith(QLatin1StringView("//"))) {
-        const QString scheme = source.isValid() && !source.scheme().isEmpty() ? source.scheme() : QStringLiteral("https");
-        const QUrl url(scheme + QLatin1Char(':') + text, QUrl::StrictMode);
-        return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
-    }
-    if (!source.isValid() || source.scheme().isEmpty())
-        return std::nullopt;
-    const QUrl relative(text);
-    if (!relative.isValid())
-        return std::nullopt;
-    return source.resolved(relative);
 }
 
 QString UserScriptService::resourceMimeType(const platform::HttpResponse &reply, const QUrl &url)

@@ -227,7 +227,11 @@ qint64 requiredDigits(const QString &properties, const QRegularExpression &form,
     const auto match = form.match(properties);
     if (!match.hasMatch())
         throw StateError(QStringLiteral("An HLS URL without %1").arg(QLatin1String(what)));
-    return match.captured(1).toLongLong();
+    bool ok = false;
+    const qint64 value = match.captured(1).toLongLong(&ok);
+    if (!ok)
+        throw StateError(QStringLiteral("An HLS URL with a %1 out of range").arg(QLatin1String(what)));
+    return value;
 }
 
 QString unquote(const QString &value, const char *what)
@@ -343,7 +347,11 @@ QList<std::shared_ptr<StreamInfoProvider>> HlsManifest::streams() const
                 if (!match.hasMatch())
                     throw StateError(QStringLiteral("An HLS audio URL without dur"));
                 const double seconds = match.captured(1).toDouble();
-                bitrate = qint64(std::round(double(*audioLength) / seconds)) * 8;
+                const double bytesPerSecond = double(*audioLength) / seconds;
+                // A zero or tiny duration gives no rate a stream could have.
+                if (!(seconds > 0) || !(bytesPerSecond < 1e15))
+                    throw StateError(QStringLiteral("An HLS audio URL with an unusable dur"));
+                bitrate = qint64(std::round(bytesPerSecond)) * 8;
             }
         }
         if (videoSegment)
@@ -353,7 +361,10 @@ QList<std::shared_ptr<StreamInfoProvider>> HlsManifest::streams() const
         info->m_tag = tag;
         info->m_url = entry.url;
         info->m_container = QStringLiteral("m3u8");
-        info->m_contentLength = audioLength.value_or(0) + videoLength.value_or(0);
+        qint64 contentLength = 0;
+        if (qAddOverflow(audioLength.value_or(0), videoLength.value_or(0), &contentLength))
+            throw StateError(QStringLiteral("An HLS URL with a clen out of range"));
+        info->m_contentLength = contentLength;
         info->m_bitrate = bitrate.value_or(0);
         info->m_audioOnly = !videoSegment;
         info->m_videoOnly = !audioSegment;

@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include <limits>
+
 namespace corvane::videosite {
 
 // ---- Profiles ----
@@ -723,7 +725,8 @@ ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml)
             return std::chrono::microseconds(0);
         bool ok = false;
         const qint64 value = QString::fromUtf8(attribute.value()).toLongLong(&ok);
-        if (!ok)
+        // In microseconds the time must still fit 64 bits.
+        if (!ok || value > std::numeric_limits<qint64>::max() / 1000 || value < std::numeric_limits<qint64>::min() / 1000)
             throw FormatError(QStringLiteral("Invalid caption time: %1").arg(QString::fromUtf8(attribute.value())));
         return std::chrono::microseconds(value * 1000);
     };

@@ -117,30 +117,6 @@ std::optional<QList<MusicRecord>> WatchPageInitialData::getMusicData() const
     return records;
 }
 
-Cookies WatchPage::parseCookies(const QString &setCookie)
-{
-    Cookies cookies;
-    const auto put = [&](const QString &name, const QString &value) {
-        for (auto &cookie : cookies) {
-            if (cookie.first == name) {
-                cookie.second = value;
-                return;
-            }
-        }
-        cookies.append({name, value});
-    };
-    static const QRegularExpression form(QStringLiteral("(?:^|,)(\\w.+?)=(.*?);"));
-    auto matches = form.globalMatch(setCookie);
-    while (matches.hasNext()) {
-        const auto match = matches.next();
-        put(match.captured(1), match.captured(2));
-    }
-    put(QStringLiteral("PREF"), QStringLiteral("hl=en"));
-    put(QStringLiteral("SOCS"), QStringLiteral("CAI"));
-    put(QStringLiteral("GPS"), QStringLiteral("1"));
-    return cookies;
-}
-
 namespace {
 platform::HttpHeaders watchPageHeaders()
 {

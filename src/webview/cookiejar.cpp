@@ -148,39 +148,6 @@ QStringList CookieJar::authMarkersForDomain(const QString &key)
     return {};
 }
 
-QString CookieJar::decodeJsString(const QString &result)
-{
-    if (result.size() > 3 && result.startsWith(QLatin1Char('"')) && result.endsWith(QLatin1Char('"'))) {
-        const auto doc = QJsonDocument::fromJson(QByteArrayLiteral("[") + result.toUtf8() + QByteArrayLiteral("]"));
-        if (doc.isArray() && doc.array().at(0).isString())
-            return doc.array().at(0).toString();
-        return result.mid(1, result.size() - 2);
-    }
-    return result;
-}
-
-QList<std::pair<QString, QString>> CookieJar::parseCookieText(const QString &text)
-{
-    QList<std::pair<QString, QString>> out;
-    if (text.trimmed().isEmpty())
-        return out;
-    for (const QString &part : text.split(QLatin1Char(';'))) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString name = part.left(eq).trimmed();
-        if (name.isEmpty())
-            continue;
-        const QString value = part.mid(eq + 1).trimmed();
-        auto existing = std::find_if(out.begin(), out.end(), [&](const auto &p) { return p.first == name; });
-        if (existing != out.end())
-            existing->second = value;
-        else
-            out.append({name, value});
-    }
-    return out;
-}
-
 QCoro::Task<std::optional<QString>> CookieJar::captureFromController(IWebViewController *controller, QString key)
 {
     QPointer<IWebViewController> view(controller);

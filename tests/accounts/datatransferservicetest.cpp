@@ -184,6 +184,9 @@ void DataTransferServiceTest::jsonPasswords_data()
     QTest::addRow("plain list, null and numbers")
         << QStringLiteral(R"([{"login_uri":"a.example","login_username":null,"username":"v","password":1234},7])")
         << Records{{u"a.example"_s, u"v"_s, u"1234"_s, QString()}} << QString();
+    QTest::addRow("numbers past 64 bits")
+        << QStringLiteral(R"([{"login_uri":"a.example","username":1e300,"password":-9.3e18}])")
+        << Records{{u"a.example"_s, u"1e+300"_s, u"-9.3e+18"_s, QString()}} << QString();
 }
 
 void DataTransferServiceTest::jsonPasswords()

@@ -35,6 +35,7 @@ private slots:
     void titleThatCleansToNothing();
     void failuresAreCachedForADay_data();
     void failuresAreCachedForADay();
+    void durationPast64BitsIsUnknown();
     void rateLimitStopsAfterItsVariant();
     void foundLyricsExpireAfterThirtyDays();
     void concurrentCallsShareOneLookup();
@@ -208,6 +209,21 @@ void AudioLyricsServiceTest::failuresAreCachedForADay()
     QCOMPARE(testsupport::awaitTask(m_service->fetchLyrics(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"), 200000)).status,
              status);
     QCOMPARE(m_server->requests().size(), 4);
+}
+
+// A server's duration whose milliseconds would not fit 64 bits reads as no duration.
+void AudioLyricsServiceTest::durationPast64BitsIsUnknown()
+{
+    const QByteArray answer = QJsonDocument(QJsonObject{{QStringLiteral("trackName"), QStringLiteral("Paper Boats")},
+                                                        {QStringLiteral("artistName"), QStringLiteral("Nova Reyes")},
+                                                        {QStringLiteral("duration"), 1e300},
+                                                        {QStringLiteral("plainLyrics"), QStringLiteral("words")}})
+                                  .toJson();
+    m_server->enqueue("/api/get", ScriptedResponse::ok(answer, "application/json"));
+    const AudioLyricsResult result = testsupport::awaitTask(m_service->fetchLyrics(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
+    QCOMPARE(result.status, AudioLyricsStatus::Loaded);
+    QCOMPARE(result.plainLyrics, QStringLiteral("words"));
+    QCOMPARE(result.durationMs, std::nullopt);
 }
 
 void AudioLyricsServiceTest::rateLimitStopsAfterItsVariant()

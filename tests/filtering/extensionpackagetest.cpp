@@ -465,6 +465,19 @@ void ExtensionPackageTest::failingUpdateLeavesTheOldOneWorking_data()
     QTest::addRow("matches not a list of text")
         << packageOf(object("{'name':'E','version':'2','content_scripts':[{'matches':'*://*/*'}]}"))
         << "Invalid extension manifest: \"content_scripts[0].matches\" is not a list of text.";
+    // A file that compresses to almost nothing, named in block after block, would fill the memory.
+    const QByteArray huge(UserScriptService::kMaxInjectedCodeUnits, ' ');
+    QTest::addRow("a block larger than a page can be given")
+        << packageOf(object("{'name':'E','version':'2','content_scripts':[{'js':['a.js']}]}"), {{u"a.js"_s, huge}})
+        << "Invalid extension: its content scripts are too large.";
+    const QByteArray eighth(UserScriptService::kMaxPackageCodeUnits / 8, ' ');
+    QJsonArray blocks;
+    for (int i = 0; i < 9; ++i)
+        blocks.append(QJsonObject{{u"js"_s, QJsonArray{u"a.js"_s}}});
+    QTest::addRow("one file named in more blocks than the package may hold")
+        << packageOf(QJsonObject{{u"name"_s, u"E"_s}, {u"version"_s, u"2"_s}, {u"content_scripts"_s, blocks}},
+                     {{u"a.js"_s, eighth}})
+        << "Invalid extension: its content scripts are too large.";
 }
 
 void ExtensionPackageTest::failingUpdateLeavesTheOldOneWorking()

@@ -4,6 +4,8 @@
 #include "videosite/parsing.h"
 #include "videosite/playerresponse.h"
 #include "videosite/streams.h"
+#include "videosite/videoclient.h"
+#include "videosite/watchpage.h"
 
 #include "platform/clock.h"
 #include "platform/servicehosts.h"
@@ -554,6 +556,61 @@ private slots:
         QVERIFY(!muxed->audioOnly() && !muxed->videoOnly());
         QCOMPARE(muxed->audioCodec(), muxed->videoCodec());
         QCOMPARE(muxed->framerate(), std::nullopt);
+    }
+
+    // Set-cookie values joined by ",": a name seen again keeps its first place and takes the later
+    // value; the consent and language cookies are always ours.
+    void setCookies()
+    {
+        const Cookies cookies = WatchPage::parseCookies(
+            QStringLiteral("YSC=a; Path=/; Secure,VISITOR=v1; Path=/,YSC=b; Path=/,PREF=f6=4; Path=/"));
+        const Cookies expected{{u"YSC"_s, u"b"_s}, {u"VISITOR"_s, u"v1"_s}, {u"PREF"_s, u"hl=en"_s},
+                               {u"SOCS"_s, u"CAI"_s}, {u"GPS"_s, u"1"_s}};
+        QCOMPARE(cookies, expected);
+    }
+
+    void captionTimesOutOfRange_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addRow("past 64 bits in microseconds") << QStringLiteral("9223372036854776");
+        QTest::addRow("below, likewise") << QStringLiteral("-9223372036854776");
+        QTest::addRow("not a number") << QStringLiteral("1s");
+    }
+
+    // A caption time that gives no time in microseconds fails the track, as text that is no number does.
+    void captionTimesOutOfRange()
+    {
+        QFETCH(QString, time);
+        const QString track = QStringLiteral("<timedtext><body><p t=\"%1\" d=\"10\">Hi</p></body></timedtext>");
+        QCOMPARE(failureOf([&] { ClosedCaptionClient::parseTrack(track.arg(time)); }),
+                 QStringLiteral("recoverable: Invalid caption time: ") + time);
+        const ClosedCaptionTrack longest = ClosedCaptionClient::parseTrack(track.arg(QStringLiteral("9223372036854775")));
+        QCOMPARE(longest.captions.size(), 1);
+        QCOMPARE(longest.captions[0].offset, std::chrono::microseconds(9223372036854775000));
+    }
+
+    void hlsUnusableLengths_data()
+    {
+        QTest::addColumn<QString>("audio");
+        QTest::addColumn<QString>("video");
+        QTest::addRow("zero dur") << QStringLiteral("clen%3D1000000%3Bdur%3D000.000") << QString();
+        QTest::addRow("dur too short for the length") << QStringLiteral("clen%3D9000000000000000000%3Bdur%3D0.001") << QString();
+        QTest::addRow("clen past 64 bits") << QStringLiteral("clen%3D99999999999999999999%3Bdur%3D1.000") << QString();
+        QTest::addRow("lengths that add past 64 bits") << QStringLiteral("clen%3D9000000000000000000%3Bdur%3D100.000")
+                                                       << QStringLiteral("clen%3D9000000000000000000");
+    }
+
+    // Outside numbers that give no length or rate fail the lookup, as a missing one does.
+    void hlsUnusableLengths()
+    {
+        QFETCH(QString, audio);
+        QFETCH(QString, video);
+        QString url = QStringLiteral("https://m.test/itag/140/sgoap/") + audio;
+        if (!video.isEmpty())
+            url += QStringLiteral("/sgovp/") + video;
+        const HlsManifest manifest = HlsManifest::parse(QStringLiteral("#EXT-X-MEDIA:URI=\"%1/index.m3u8\",TYPE=AUDIO").arg(url));
+        QCOMPARE(manifest.entries().size(), 1);
+        QCOMPARE(failureOf([&] { manifest.streams(); }).left(7), QStringLiteral("defect:"));
     }
 
     void hlsLogsUnknownLines()

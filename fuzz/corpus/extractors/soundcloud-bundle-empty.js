@@ -1,0 +1,1 @@
+var config = {api: "https://api-v2.soundcloud.com"};

@@ -1,0 +1,5 @@
+//==UserScript==
+//@match http*://*.example.*/*?x=*
+//  @MATCH   ftp://*/
+// @include *example*
+// ==/userscript==

@@ -1,0 +1,4 @@
+/* no block */
+alert(1)
+// ==UserScript==
+// @name unterminated
