@@ -136,12 +136,10 @@ void PlatformBrowserPageState::connectPageScripts(BrowserTab *tab, IWebViewContr
     const QPointer<BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::pageStarted, this, [this, guard, view](const QUrl &url) {
-        if (!guard || !view || !m_mounted || !mayRunPageScripts(guard, url))
-            return;
-        // The page's world for these scripts is the one the channels live in.
-        view->runScript(UserScriptService::buildGMBridge() + u'\n' + UserScriptService::kExtensionChromeShim()
-                            + QStringLiteral("\ntrue;"),
-                        webview::ScriptWorld::Application);
+        // The bridge and the shim reach ordinary pages through the early bundle; a bundle rebuilt
+        // since the tab got it is registered now.
+        if (guard && view && m_mounted && !isVerificationSafeForTab(guard, url))
+            installExtensionEarlyScriptNative(guard);
     });
     connect(controller, &IWebViewController::pageFinished, this, [this, guard, view](const QUrl &url, bool ok) {
         if (guard && view && ok)
