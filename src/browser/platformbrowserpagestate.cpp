@@ -67,6 +67,8 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
             [this] { invalidateExtensionEarlyBundle(); });
     // The extension server serves extension pages from here on; nothing waits for it.
     extensions::ExtensionServer::instance().start();
+    // The installed extensions' backgrounds start once the page is up.
+    platform::Clock::instance().singleShot(0, this, [this] { startExtensionBackgrounds(); });
     if (lifecycleHooks().started)
         lifecycleHooks().started(this);
 }
@@ -106,6 +108,13 @@ void PlatformBrowserPageState::dispose()
     m_earlyBundleScriptIds.clear();
     m_earlyBundleTabs.clear();
     m_servedExtensionLoads.clear();
+    m_extensionPorts.clear();
+    m_extensionDocumentIds.clear();
+    m_committedRetryTabIds.clear();
+    m_backgrounds.clear();
+    m_backgroundOrder.clear();
+    m_backgroundSpawns.clear();
+    emit backgroundViewsChanged();
     if (lifecycleHooks().disposed)
         lifecycleHooks().disposed(this);
     // Open permission dialogs answer no.

@@ -65,6 +65,8 @@ class PlatformBrowserPageState : public QObject {
     Q_PROPERTY(corvane::media::PageDownloadCoordinator *mediaDownloads READ mediaDownloads NOTIFY mediaDownloadsChanged)
     Q_PROPERTY(bool adBlockEnabled READ adBlockEnabled NOTIFY adBlockEnabledChanged)
     Q_PROPERTY(QString externalLinkPrompt READ externalLinkPrompt NOTIFY externalLinkPromptChanged)
+    // The extensions' background views, oldest spawn first: the page keeps each alive offstage.
+    Q_PROPERTY(QList<QObject *> backgroundViews READ backgroundViews NOTIFY backgroundViewsChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
     using EngineSource = std::function<webview::SearchEngineRef()>;
@@ -380,6 +382,51 @@ public:
     bool extensionEarlyBundleStale() const { return m_earlyBundleStale; }
     const QSet<QString> &extensionEarlyBundleTabs() const { return m_earlyBundleTabs; }
     const QHash<QString, QStringList> &extensionEarlyBundleScriptIds() const { return m_earlyBundleScriptIds; }
+    // Background controllers: one hidden view per emulated extension's background (its page, or a
+    // harness that loads its scripts), at most four by spawn order. onInstalled fires once per
+    // installation, onStartup at every spawn; the first tab a freshly installed background opens is
+    // its welcome tab.
+    static constexpr int maxBackgroundControllers = 4;
+    static constexpr qint64 backgroundLoadWaitMs = 25000;
+    static constexpr qint64 backgroundLifecycleDelayMs = 1500;
+    static constexpr qint64 backgroundListenerWaitMs = 15000;
+    static constexpr qint64 backgroundListenerPauseMs = 150;
+    static constexpr qint64 backgroundListenerProbeMs = 450;
+    static constexpr qint64 backgroundListenerSettleMs = 1500;
+    static constexpr qint64 backgroundWarmProbeMs = 600;
+    static constexpr qint64 backgroundStartupGapMs = 120;
+    static constexpr auto kOnInstalledFiredPrefix = "corvane_ext_onInstalled_fired_";
+    QList<QObject *> backgroundViews() const;
+    webview::IWebViewController *backgroundControllerFor(const QString &extensionId) const;
+    QCoro::Task<> runBackgroundOnInstall(filtering::UserScript entry);
+    QCoro::Task<bool> spawnBackgroundController(filtering::UserScript entry, QString pagePath, bool fireOnInstalled,
+                                                bool fireLifecycleEvents = false, bool firstSpawn = false);
+    void evictExtensionBackgroundIfNeeded(const QString &extensionId);
+    QCoro::Task<> ensureExtensionBackgroundWarm(QUrl url);
+    QCoro::Task<> waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration = false);
+    static QString buildBackgroundHarness(const filtering::UserScript &entry, const QStringList &scripts, bool modules,
+                                          bool fireOnInstalled);
+    // The start-up pass: every enabled extension that declares a background, 120 ms apart.
+    void startExtensionBackgrounds();
+    // Runtime messages to the extension's background: started on demand, readiness probed, the
+    // dispatch run there and its parked answer polled for.
+    static constexpr int runtimeReadyProbes = 12;
+    static constexpr qint64 runtimeReadyProbeMs = 1000;
+    static constexpr qint64 runtimeReadyPauseMs = 250;
+    static constexpr int runtimeResultPolls = 14;
+    static constexpr qint64 runtimeFirstPollMs = 100;
+    static constexpr qint64 runtimePollGapMs = 2500;
+    static constexpr qint64 runtimePollLimitMs = 1000;
+    QCoro::Task<QJsonObject> performRuntimeMessage(ExtRequester requester, QJsonObject request, filtering::UserScript entry);
+    // Tabs whose message came from a document still without an address: their next page start
+    // injects their document-start extension scripts once more.
+    const QSet<QString> &committedRetryTabIds() const { return m_committedRetryTabIds; }
+    // "<extension id>:<tab index>" to the last script id a message of that extension from there carried.
+    const QHash<QString, QString> &extensionDocumentIds() const { return m_extensionDocumentIds; }
+    // Ports between a page and its extension's background: only the port's two ends use it.
+    QCoro::Task<QJsonObject> performPortAction(ExtRequester requester, QString action, QJsonObject request,
+                                               filtering::UserScript entry);
+    int extensionPortCount() const { return int(m_extensionPorts.size()); }
     // Hands a change set to the extension's other contexts (its background and the tabs showing its
     // own pages, never the requester); the runs are not awaited.
     void broadcastExtensionStorageChange(webview::IWebViewController *requester, const filtering::UserScript &entry,
@@ -428,6 +475,7 @@ signals:
     // The view shows the permission dialog and answers with answerSitePermissionDialog; the
     // capabilities are the request words in order ("camera", "microphone", ...).
     void sitePermissionDialogRequested(int id, const QString &host, const QStringList &capabilities);
+    void backgroundViewsChanged();
 
 private:
     BrowserTab *insertTab(int index, BrowserTab *tab, bool makeCurrent);
@@ -527,6 +575,27 @@ private:
     QSet<QString> m_earlyBundleTabs;
     QHash<QString, QStringList> m_earlyBundleScriptIds;
     platform::TimerHandle m_earlyBundleTimer;
+    struct BackgroundRun {
+        QPointer<webview::IWebViewController> view;
+        filtering::UserScript entry;
+        QString extensionId;
+        int welcomeTabs = 0;
+        bool loadFailed = false;
+        platform::Completion<bool> started;
+    };
+    QHash<QString, std::shared_ptr<BackgroundRun>> m_backgrounds;
+    QSet<QString> m_committedRetryTabIds;
+    QHash<QString, QString> m_extensionDocumentIds;
+    struct ExtensionPort {
+        ExtRequester opener;
+        QPointer<webview::IWebViewController> background;
+        QString extensionId;
+    };
+    QHash<QString, ExtensionPort> m_extensionPorts;
+    QList<std::shared_ptr<BackgroundRun>> m_backgroundOrder;
+    QHash<QString, platform::SharedCompletion<bool>> m_backgroundSpawns;
+    void handleBackgroundBridgeMessage(const std::shared_ptr<BackgroundRun> &run, const webview::ChannelMessage &message);
+    void dropBackground(const std::shared_ptr<BackgroundRun> &run, bool blank);
     void forgetExtensionTab(BrowserTab *tab);
     qint64 m_lastImageSheetMs = 0;
     std::optional<QPointF> m_swipeStart;

@@ -177,6 +177,10 @@ QCoro::Task<> PlatformBrowserPageState::handleExtBridgeRequest(ExtRequester requ
         reply = co_await performContentMessage(action, request, entry);
     else if (action == QLatin1StringView("contentReply"))
         reply = performContentReply(requester, request, entry);
+    else if (action == QLatin1StringView("runtimeSendMessage"))
+        reply = co_await performRuntimeMessage(requester, request, entry);
+    else if (isPortAction(action))
+        reply = co_await performPortAction(requester, action, request, entry);
     if (reqId.isNull() || !self)
         co_return;
     co_await deliverExtBridgeReply(requester, reqId, reply);
@@ -369,6 +373,8 @@ void PlatformBrowserPageState::broadcastExtensionStorageChange(IWebViewControlle
                                           "   window.__cvaDispatchStorageChanged(%1, %2);} catch(e){} })();")
                                .arg(jsonText(QJsonValue(area)), jsonText(changes));
     const QString extensionId = extensionKeyOf(entry).toLower();
+    if (IWebViewController *background = backgroundControllerFor(extensionKeyOf(entry)); background && background != requester)
+        background->runScript(script, ScriptWorld::Main);
     // The extension's own pages in tabs run their scripts in the page's world.
     for (BrowserTab *tab : m_tabs->tabs()) {
         IWebViewController *view = tab->controller();

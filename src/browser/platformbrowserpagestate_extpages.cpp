@@ -167,6 +167,8 @@ QCoro::Task<> PlatformBrowserPageState::loadExtensionPageWithShim(BrowserTab *ta
     qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtTab] load start — fileUrl=") + fileUrl.adjusted(QUrl::RemoveQuery).toString()
             + QStringLiteral(" tabId=") + tab->id() + (forceFile ? QStringLiteral(" (forceFile)") : QString());
     const QString filePath = fileUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toLocalFile();
+    // The page's background is started or woken on the side; nothing waits for it.
+    ensureExtensionBackgroundWarm(fileUrl);
     // No extension runs natively on this engine: served, else the wrapper.
     if (!forceFile) {
         const bool served = co_await tryLoadExtensionOverHttp(tab, fileUrl, filePath);
@@ -259,7 +261,9 @@ void PlatformBrowserPageState::connectExtensionPages(BrowserTab *tab, IWebViewCo
             if (extensionKeyOf(entry).toLower() != id)
                 continue;
             view->runScript(buildExtensionStorageSeedJs(entry) + QStringLiteral("\n;true;"), webview::ScriptWorld::Main);
-            view->runScript(UserScriptService::kExtensionChromeShim() + QStringLiteral("\n;true;"), webview::ScriptWorld::Main);
+            view->runScript(QStringLiteral("window.__cvRelayChannels=true;\n") + UserScriptService::kExtensionChromeShim()
+                                + QStringLiteral("\n;true;"),
+                            webview::ScriptWorld::Main);
             break;
         }
     });

@@ -50,6 +50,7 @@ namespace {
 
 const QString kExtA = QStringLiteral("aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbb");
 const QString kExtB = QStringLiteral("ccccccccccccccccdddddddddddddddd");
+const QString kExtBg = QStringLiteral("eeeeeeeeeeeeeeeeffffffffffffffff");
 
 UserScript contentScript(const QString &extId, const QString &code)
 {
@@ -89,6 +90,7 @@ private slots:
     void wrapperWhenForced();
     void earlyBundle_data();
     void earlyBundle();
+    void backgroundRunsAtStart();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -122,6 +124,7 @@ private:
     std::unique_ptr<PlatformBrowserPageState> m_state;
     QQuickItem *m_page = nullptr;
     PageServer m_server;
+    QStringList m_openedTabs; // the address of every tab opened, in order
 };
 
 void ExtBridgePageTest::initTestCase()
@@ -143,10 +146,20 @@ void ExtBridgePageTest::initTestCase()
     // Its request rules are emulated in every page.
     b.dnrRules = {QJsonDocument::fromJson(R"({"id":1,"priority":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked/"}})")
                       .object()};
+    // An extension whose service worker records its installation and opens its welcome page.
+    writeFile(folderOf(kExtBg) + QStringLiteral("/manifest.json"), R"({"name": "Bg", "background": {"service_worker": "sw.js"}})");
+    writeFile(folderOf(kExtBg) + QStringLiteral("/sw.js"),
+              "chrome.runtime.onInstalled.addListener(function(d){ chrome.storage.local.set({installed: d.reason});"
+              " chrome.tabs.create({url: 'welcome.html'}); });"
+              "chrome.runtime.onMessage.addListener(function(m, s, reply){ reply('ok'); });");
+    writeFile(folderOf(kExtBg) + QStringLiteral("/welcome.html"), kPage);
+    UserScript bg = contentScript(kExtBg, QStringLiteral("1;"));
+    bg.matchPatterns = {QStringLiteral("*://nowhere.test/*")};
+    bg.extensionDir = folderOf(kExtBg);
     a.extensionDir = folderOf(kExtA);
     b.extensionDir = folderOf(kExtB);
     m_store.setString(QString::fromLatin1(UserScriptService::kStoreKey),
-                      u'[' + QString::fromUtf8(a.toJson()) + u',' + QString::fromUtf8(b.toJson()) + u']');
+                      u'[' + QString::fromUtf8(a.toJson()) + u',' + QString::fromUtf8(b.toJson()) + u',' + QString::fromUtf8(bg.toJson()) + u']');
     m_scripts->load();
     m_store.setString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + u'k', QStringLiteral("7"));
     m_extServer = std::make_unique<extensions::ExtensionServer>(0);
@@ -176,6 +189,9 @@ void ExtBridgePageTest::initTestCase()
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    connect(m_state->tabs(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
+        m_openedTabs.append(m_state->tabs()->at(first)->url());
+    });
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
                       QUrl(QStringLiteral("qrc:/test/Page.qml")));
@@ -341,6 +357,29 @@ void ExtBridgePageTest::earlyBundle()
     // None of it shows in the page's own world.
     QCOMPARE(eval(c, QStringLiteral("typeof window.__makeExtChrome"), ScriptWorld::Main), QStringLiteral("\"undefined\""));
     testsupport::awaitTask(filters.setAllowlisted(QStringLiteral("127.0.0.1"), false));
+}
+
+void ExtBridgePageTest::backgroundRunsAtStart()
+{
+    // The page started the background at start-up: its worker ran in a live offstage view, got
+    // onInstalled once and opened its welcome page in one new tab.
+    const QString installed = extensions::ExtensionStorage::prefix(kExtBg, QStringLiteral("local")) + QStringLiteral("installed");
+    QTRY_COMPARE_WITH_TIMEOUT(m_store.getString(installed).value_or(QString()), QStringLiteral("\"install\""), 30000);
+    QCOMPARE(m_state->backgroundViews().size(), 1);
+    QCOMPARE(m_store.getBool(QString::fromLatin1(PlatformBrowserPageState::kOnInstalledFiredPrefix) + kExtBg), true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_openedTabs.filter(QStringLiteral("welcome.html")).size(), 1, 15000);
+    // Its view is alive and its listener registered.
+    webview::IWebViewController *view = m_state->backgroundControllerFor(kExtBg);
+    QVERIFY(view);
+    QCOMPARE(eval(view, QStringLiteral("chrome.runtime.onMessage.hasListeners()"), ScriptWorld::Main), QStringLiteral("true"));
+    // A runtime message from one of its pages reaches its listener, and the answer comes back.
+    BrowserTab *page = openTab(extensionPage(kExtBg, "/welcome.html"));
+    QVERIFY(page);
+    eval(page->controller(), QStringLiteral("window.__got = []; window.__cvExtBridgeReply = function(id, p){ __got.push([id, p]); }; true"),
+         ScriptWorld::Main);
+    eval(page->controller(), relayPost(QStringLiteral("{action: 'runtimeSendMessage', reqId: 5, msg: {hi: 1}}")), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(page->controller(), QStringLiteral("JSON.stringify(__got)"), ScriptWorld::Main),
+                              QStringLiteral("\"[[5,{\\\"reply\\\":\\\"ok\\\"}]]\""), 20000);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ExtBridgePageTest)
