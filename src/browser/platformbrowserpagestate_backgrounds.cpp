@@ -5,6 +5,7 @@
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
+#include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionstorage.h"
@@ -28,6 +29,7 @@ using filtering::UserScriptService;
 using webview::IWebViewController;
 using webview::ScriptResult;
 using webview::ScriptWorld;
+using extjson::scriptTask;
 
 namespace {
 
@@ -40,8 +42,6 @@ QString escapeAttribute(QString text)
     text.replace(u'"', QStringLiteral("&quot;"));
     return text;
 }
-
-QCoro::Task<ScriptResult> scriptTask(QFuture<ScriptResult> future) { co_return co_await future; }
 
 std::optional<QJsonObject> manifestOf(const QString &folder)
 {

@@ -4,6 +4,7 @@
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
+#include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
 #include "extensions/extensionserver.h"
@@ -34,17 +35,10 @@ using filtering::UserScriptService;
 using webview::IWebViewController;
 using webview::ScriptResult;
 using webview::ScriptWorld;
+using extjson::jsonText;
+using extjson::scriptTask;
 
 namespace {
-
-// The compact JSON text of any value (a bare string or number too).
-QString jsonText(const QJsonValue &value)
-{
-    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
-
-QString jsonText(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
 
 bool isPortAction(const QString &action)
 {
@@ -62,8 +56,6 @@ const QRegularExpression &extensionIdPattern()
     static const QRegularExpression re(QStringLiteral("^[a-p]{32}$"), QRegularExpression::CaseInsensitiveOption);
     return re;
 }
-
-QCoro::Task<ScriptResult> scriptTask(QFuture<ScriptResult> future) { co_return co_await future; }
 
 } // namespace
 

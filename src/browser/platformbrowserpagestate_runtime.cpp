@@ -3,6 +3,7 @@
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
+#include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
 #include "filtering/userscriptservice.h"
 
@@ -18,26 +19,10 @@ using filtering::UserScriptService;
 using webview::IWebViewController;
 using webview::ScriptResult;
 using webview::ScriptWorld;
+using extjson::jsonText;
+using extjson::scriptTask;
 
 namespace {
-
-QString jsonText(const QJsonValue &value)
-{
-    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
-
-// A JSON text as it came back from a script: its value, or none when it is no JSON.
-std::optional<QJsonValue> decodeJson(const QString &text)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(u'[' + text.toUtf8() + u']', &error);
-    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
-        return std::nullopt;
-    return doc.array().at(0);
-}
-
-QCoro::Task<ScriptResult> scriptTask(QFuture<ScriptResult> future) { co_return co_await future; }
 
 QString originOf(const QString &address)
 {
@@ -167,11 +152,11 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performRuntimeMessage(ExtRequ
         if (!self)
             co_return none;
         // The script's value comes back as JSON: the parked text, which is the answer's JSON.
-        const std::optional<QJsonValue> value = polled && polled->ok ? decodeJson(polled->json) : std::nullopt;
+        const std::optional<QJsonValue> value = polled && polled->ok ? extjson::decode(polled->json) : std::nullopt;
         if (!value || !value->isString() || value->toString() == QLatin1StringView("__cv_pending__"))
             continue;
         const QString answer = value->toString();
-        co_return QJsonObject{{QStringLiteral("reply"), decodeJson(answer).value_or(QJsonValue(answer))}};
+        co_return QJsonObject{{QStringLiteral("reply"), extjson::decode(answer).value_or(QJsonValue(answer))}};
     }
     qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtBridge] runtimeSendMessage timed out — bg controller did not reply (extId=%1)").arg(id);
     co_return none;

@@ -61,8 +61,9 @@ ExtensionServer::~ExtensionServer()
 
 ExtensionServer &ExtensionServer::instance()
 {
+    // The program installs the server on its preferred port; elsewhere (tests) any free port does.
     if (!g_instance)
-        g_instance = new ExtensionServer();
+        g_instance = new ExtensionServer(0);
     return *g_instance;
 }
 

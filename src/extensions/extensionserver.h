@@ -29,6 +29,7 @@ public:
 
     explicit ExtensionServer(quint16 preferredPort = kPreferredPort, QObject *parent = nullptr);
     ~ExtensionServer() override;
+    // The one server: the one the composition root installed, else (tests) one on a free port.
     static ExtensionServer &instance();
     static void setInstance(ExtensionServer *server);
 

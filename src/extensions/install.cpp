@@ -9,6 +9,8 @@ namespace corvane::extensions {
 
 void install(webview::WebProfiles &profiles)
 {
+    // Port 17891 when free, so every extension's origin (and what the engine keeps for it) stays.
+    ExtensionServer::setInstance(new ExtensionServer(ExtensionServer::kPreferredPort));
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()}) {
         profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
             const ExtensionServer &server = ExtensionServer::instance();

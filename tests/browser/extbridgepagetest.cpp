@@ -162,14 +162,15 @@ void ExtBridgePageTest::initTestCase()
                       u'[' + QString::fromUtf8(a.toJson()) + u',' + QString::fromUtf8(b.toJson()) + u',' + QString::fromUtf8(bg.toJson()) + u']');
     m_scripts->load();
     m_store.setString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + u'k', QStringLiteral("7"));
-    m_extServer = std::make_unique<extensions::ExtensionServer>(0);
-    extensions::ExtensionServer::setInstance(m_extServer.get());
-    QVERIFY(m_extServer->start().result());
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    // What the running program adds: this run's token on the extensions' own requests.
+    // What the running program adds: this run's token on the extensions' own requests (the server
+    // itself on a free port here, in place of the program's).
     extensions::install(*m_profiles);
+    m_extServer = std::make_unique<extensions::ExtensionServer>(0);
+    extensions::ExtensionServer::setInstance(m_extServer.get());
+    QVERIFY(m_extServer->start().result());
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
