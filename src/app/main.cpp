@@ -27,6 +27,7 @@
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
 #include "downloadsui/storagemanagerpagestate.h"
+#include "extensions/install.h"
 #include "filtering/install.h"
 #include "library/install.h"
 #include "media/install.h"
@@ -121,6 +122,7 @@ int main(int argc, char *argv[])
     downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
     const auto web = webview::install(appData);
     filtering::install(web->profiles);
+    extensions::install(web->profiles);
     const auto browsing = browser::install(platformLayers->prefs, platformLayers->secureStore);
     const auto pageMedia = media::install(storageParts->service, web->profiles);
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());

@@ -101,8 +101,15 @@ void BrowserTab::setController(webview::IWebViewController *controller)
     if (controller) {
         using C = webview::IWebViewController;
         connect(controller, &C::urlChanged, this, [this] {
-            if (!m_controller->url().isEmpty())
-                setUrl(m_controller->url().toString());
+            const QString url = m_controller->url().toString();
+            if (url.isEmpty())
+                return;
+            if (url == QLatin1StringView("about:blank") && !m_localPageUrl.isEmpty()) {
+                setUrl(m_localPageUrl);
+                return;
+            }
+            m_localPageUrl.clear();
+            setUrl(url);
         });
         connect(controller, &C::titleChanged, this, [this] {
             if (!m_controller->title().isEmpty())

@@ -63,6 +63,10 @@ public:
     double progress() const { return m_progress; }
     webview::IWebViewController *controller() const { return m_controller; }
     QStringList navTrail() const { return m_trail; }
+    // The address shown for an extension page loaded from a copy (its served form or its wrapper):
+    // while the view reports about:blank the tab shows it; any other address clears it.
+    QString localPageUrl() const { return m_localPageUrl; }
+    void setLocalPageUrl(const QString &url) { m_localPageUrl = url; }
     int trailIndex() const { return m_trailIndex; }
 
     void setUrl(const QString &url);
@@ -93,6 +97,7 @@ private:
 
     QString m_id;
     QString m_url;
+    QString m_localPageUrl;
     QString m_title;
     bool m_pinned;
     bool m_incognito;

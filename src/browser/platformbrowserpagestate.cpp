@@ -1,6 +1,8 @@
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
+#include "extensions/extensionserver.h"
+#include "filtering/userscriptservice.h"
 #include "browser/browsinglibrary.h"
 #include "browser/lockedprivatetabs.h"
 #include "browser/logging.h"
@@ -61,6 +63,13 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
     connectContentFiltering();
     connectLockedPrivateTabs();
+    // A change of the installed entries can change the emulated request rules.
+    connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
+            [this] { invalidateExtensionEarlyBundle(); });
+    // The extension server serves extension pages from here on; nothing waits for it.
+    extensions::ExtensionServer::instance().start();
+    // The installed extensions' backgrounds start once the page is up.
+    platform::Clock::instance().singleShot(0, this, [this] { startExtensionBackgrounds(); });
     if (lifecycleHooks().started)
         lifecycleHooks().started(this);
 }
@@ -92,6 +101,21 @@ void PlatformBrowserPageState::dispose()
             flow.waiter(std::nullopt);
     }
     m_authPopups.clear();
+    // The extension runtime's tables end with the page: open waiters get nothing.
+    const auto waiters = std::exchange(m_contentReplyWaiters, {});
+    for (ContentWaiter waiter : waiters)
+        waiter.reply.complete(QJsonValue(QJsonValue::Null));
+    m_earlyBundleTimer.cancel();
+    m_earlyBundleScriptIds.clear();
+    m_earlyBundleTabs.clear();
+    m_servedExtensionLoads.clear();
+    m_extensionPorts.clear();
+    m_extensionDocumentIds.clear();
+    m_committedRetryTabIds.clear();
+    m_backgrounds.clear();
+    m_backgroundOrder.clear();
+    m_backgroundSpawns.clear();
+    emit backgroundViewsChanged();
     if (lifecycleHooks().disposed)
         lifecycleHooks().disposed(this);
     // Open permission dialogs answer no.
@@ -251,12 +275,20 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         [this, tab = QPointer<BrowserTab>(tab), inner = controller->navigationDelegate()](const webview::NavigationRequest &r) {
             if (tab && r.isMainFrame && takeAuthFlow(r.url, tab))
                 return false;
+            if (tab) {
+                if (const std::optional<bool> extension = decideExtensionNavigation(tab, r))
+                    return *extension;
+            }
             const bool go = inner ? inner(r) : true;
             if (go && tab && r.isMainFrame)
                 prepareDocumentStart(tab, r.url);
             return go;
         });
     connectPageScripts(tab, controller);
+    connectExtensionBridge(tab, controller);
+    connectExtensionPages(tab, controller);
+    // The early bundle is in place before the tab's first document.
+    installExtensionEarlyScriptNative(tab);
     connect(controller, &IWebViewController::newWindowRequested, this,
             [this, tab = QPointer<BrowserTab>(tab)](const QUrl &url, bool engineUserInitiated) {
                 if (tab && m_mounted)
@@ -431,6 +463,7 @@ void PlatformBrowserPageState::closeTab(int index)
     gestures().forgetTab(tab->id());
     forgetRecentInjections(tab->id());
     m_documentStartScripts.remove(tab->id());
+    forgetExtensionTab(tab);
     m_authPopups.remove(tab->id());
     m_childOpens.removeIf([&](const ChildOpen &o) { return o.childId == tab->id(); });
     const bool wasPrivate = tab->isIncognito();
@@ -596,11 +629,11 @@ void PlatformBrowserPageState::goBackOrLeaveBrowser()
 }
 
 QFuture<bool> PlatformBrowserPageState::safeRunJS(IWebViewController *controller, const QString &script,
-                                                  const QString &tag)
+                                                  const QString &tag, webview::ScriptWorld world)
 {
     if (!controller)
         return QtFuture::makeReadyFuture(false);
-    return controller->runScript(script).then(this, [tag](const webview::ScriptResult &result) {
+    return controller->runScript(script, world).then(this, [tag](const webview::ScriptResult &result) {
         // A script whose value is empty is not a failure of the script; a view that is gone is expected.
         if (!result.ok && !result.error.isEmpty() && result.error != QLatin1StringView("the web view is gone")
             && result.error != QLatin1StringView("the script gave no value") && result.error != QLatin1StringView("no result"))

@@ -10,10 +10,14 @@
 #include "filtering/userscript.h"
 #include "webview/iwebviewcontroller.h"
 #include "media/pagedownloadcoordinator.h"
+#include "platform/clock.h"
+#include "platform/clockwait.h"
 #include "webview/urlrules.h"
 #include "webview/usergesturetracker.h"
 
 #include <QFuture>
+#include <QJsonObject>
+#include <QCoroTask>
 #include <QJsonValue>
 #include <QPromise>
 #include "settings/settingsenums.h"
@@ -61,6 +65,8 @@ class PlatformBrowserPageState : public QObject {
     Q_PROPERTY(corvane::media::PageDownloadCoordinator *mediaDownloads READ mediaDownloads NOTIFY mediaDownloadsChanged)
     Q_PROPERTY(bool adBlockEnabled READ adBlockEnabled NOTIFY adBlockEnabledChanged)
     Q_PROPERTY(QString externalLinkPrompt READ externalLinkPrompt NOTIFY externalLinkPromptChanged)
+    // The extensions' background views, oldest spawn first: the page keeps each alive offstage.
+    Q_PROPERTY(QList<QObject *> backgroundViews READ backgroundViews NOTIFY backgroundViewsChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
     using EngineSource = std::function<webview::SearchEngineRef()>;
@@ -149,7 +155,8 @@ public:
     Q_INVOKABLE void goBackOrLeaveBrowser();
     void setLoadingProgress(double fraction);
     // Runs a script; false (and a "[tag] …" line) when it failed. Never throws.
-    QFuture<bool> safeRunJS(webview::IWebViewController *controller, const QString &script, const QString &tag);
+    QFuture<bool> safeRunJS(webview::IWebViewController *controller, const QString &script, const QString &tag,
+                            webview::ScriptWorld world = webview::ScriptWorld::Main);
 
     // User gestures belong to the web view host's tracker, fed only by input that reached a tab's
     // view. A page made without one (tests over fake views) keeps a tracker of its own.
@@ -265,8 +272,8 @@ public:
 
     // Content filtering. The page's ad-blocking flag: either switch on.
     bool adBlockEnabled() const { return m_adBlockEnabled; }
-    // The installed entries whose request rules the page emulates (none until the extension runtime
-    // hands its list in).
+    // The installed entries whose request rules the page emulates: all of them (no extension runs
+    // natively on this engine), unless a source is set (tests).
     using EmulatedEntriesSource = std::function<QList<filtering::UserScript>()>;
     void setEmulatedNetworkRuleScripts(EmulatedEntriesSource source) { m_emulatedEntries = std::move(source); }
     QList<filtering::UserScript> emulatedNetworkRuleScripts() const;
@@ -297,6 +304,135 @@ public:
     // Whether user scripts and the page-side bridge may run in the tab's page at url.
     bool mayRunPageScripts(const BrowserTab *tab, const QUrl &url) const;
     const QHash<QString, qint64> &recentInjections() const { return m_recentInjections; }
+
+    // The extension bridge. Every extension request of a tab, a background or a popup ends in the
+    // dispatcher, which performs it and replies into the requester's world by running
+    // window.__cvExtBridgeReply there. A tab's request belongs to an extension only by the token its
+    // content scripts were injected with, or when the tab shows that extension's own page; what the
+    // message claims must agree, and a disabled or unattributed caller gets {}.
+    struct ExtRequester {
+        QPointer<webview::IWebViewController> view;
+        webview::ScriptWorld world = webview::ScriptWorld::Application;
+    };
+    static constexpr int extReplyProbes = 8;
+    static constexpr qint64 extReplyProbeWaitMs = 250;
+    static constexpr qint64 extReplyProbePauseMs = 200;
+    // The extension id an entry is keyed by everywhere in the bridge.
+    static QString extensionKeyOf(const filtering::UserScript &entry);
+    // The extension whose own page the address is (a file in its folder, its served origin, its
+    // chrome-extension:// address), lower case; empty for anything else.
+    static QString extensionIdOfPage(const QUrl &url);
+    // The entry a tab's request belongs to, or none (see above); disabled entries are returned.
+    std::optional<filtering::UserScript> resolveExtBridgeCaller(webview::IWebViewController *view,
+                                                                const webview::ChannelMessage &message,
+                                                                const QJsonObject &request) const;
+    // One message of a tab's extension channel.
+    void handleExtBridgeMessage(BrowserTab *tab, const webview::ChannelMessage &message);
+    // Performs one action and delivers its reply (nothing for a null reqId, except the port actions,
+    // which are performed and not answered). Completes once the reply went in or was given up.
+    QCoro::Task<> handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request, QJsonValue reqId,
+                                         filtering::UserScript entry);
+    // The reply script: the reply travels as a JSON text inside a string literal.
+    static QString extBridgeReplyScript(const QJsonValue &reqId, const QJsonObject &reply);
+    QCoro::Task<> deliverExtBridgeReply(ExtRequester requester, QJsonValue reqId, QJsonObject reply);
+    // Storage of extensions (the layout is ExtensionStorage's).
+    QJsonObject performExtensionStorage(const ExtRequester &requester, const QString &action, const QJsonObject &request,
+                                        const filtering::UserScript &entry);
+    // Extension pages in tabs. The loader serves the page from the extension server, else writes
+    // its wrapper (shim and stored data inlined) and loads that by its file address; a served load
+    // that cannot connect falls back to the wrapper.
+    QCoro::Task<> loadExtensionPageWithShim(BrowserTab *tab, QUrl fileUrl, bool forceFile = false);
+    QCoro::Task<bool> tryLoadExtensionOverHttp(BrowserTab *tab, QUrl fileUrl, QString filePath);
+    // Tab id to the extension file address of a served load still in flight there.
+    const QHash<QString, QUrl> &servedExtensionLoads() const { return m_servedExtensionLoads; }
+    static std::optional<QString> extIdFromExtensionFileUrl(const QString &urlOrPath);
+    static std::optional<QString> extRelPathFromFilePath(const QString &filePath, const QString &extId);
+    static std::optional<filtering::UserScript> resolveExtensionFromFileUrl(const QUrl &url);
+    // The file address a chrome-extension:// address names (inside the extension's folder), or none.
+    static std::optional<QString> remapChromeExtensionUrl(const QUrl &url,
+                                                          const std::optional<filtering::UserScript> &fallback = std::nullopt);
+    // "window.__cvExtStorageSeed = <seed>;"
+    static QString buildExtensionStorageSeedJs(const filtering::UserScript &entry);
+    // Navigations to extension files and chrome-extension:// addresses go through the loader
+    // (false: prevented, the loader takes over); nothing for every other address.
+    std::optional<bool> decideExtensionNavigation(BrowserTab *tab, const webview::NavigationRequest &request);
+    // Messages to content scripts: the envelope goes to the target tab's application world, where
+    // the content scripts live, and their answer comes back as a contentReply request that completes
+    // only a waiter of that tab and extension (or nothing after 5 s).
+    static constexpr qint64 contentReplyWaitMs = 5000;
+    QString nextContentCorrelationId();
+    int contentReplyWaiterCount() const { return int(m_contentReplyWaiters.size()); }
+    QCoro::Task<QJsonObject> performContentMessage(QString action, QJsonObject request, filtering::UserScript entry);
+    QJsonObject performContentReply(const ExtRequester &requester, const QJsonObject &request, const filtering::UserScript &entry);
+
+    // The extension early bundle: two document-creation scripts per tab, built once and shared until
+    // invalidated. In the application world the guard, the user-script bridge and the extension
+    // API shim; in the page's world the guard and the request rules (allow-list first), which wrap
+    // the page's own fetch and XHR and hold no channel.
+    struct EarlyBundle {
+        QString isolated;
+        QString main; // empty: no rules
+    };
+    static constexpr qint64 extensionEarlyBundleDebounceMs = 450;
+    static constexpr qint64 extensionEarlyBundleSetupWaitMs = 250;
+    static constexpr auto kEarlyBundleGuardHostsKey = "corvane_ext_early_guard_hosts_v1";
+    static QStringList defaultEarlyBundleGuardHosts();
+    EarlyBundle buildExtensionEarlyBundleJs();
+    // Registers the current bundle in the tab's view unless it holds it already (nothing for a
+    // challenge page). Immediate here: no extension runs natively on this engine.
+    void installExtensionEarlyScriptNative(BrowserTab *tab);
+    bool extensionEarlyBundleStale() const { return m_earlyBundleStale; }
+    const QSet<QString> &extensionEarlyBundleTabs() const { return m_earlyBundleTabs; }
+    const QHash<QString, QStringList> &extensionEarlyBundleScriptIds() const { return m_earlyBundleScriptIds; }
+    // Background controllers: one hidden view per emulated extension's background (its page, or a
+    // harness that loads its scripts), at most four by spawn order. onInstalled fires once per
+    // installation, onStartup at every spawn; the first tab a freshly installed background opens is
+    // its welcome tab.
+    static constexpr int maxBackgroundControllers = 4;
+    static constexpr qint64 backgroundLoadWaitMs = 25000;
+    static constexpr qint64 backgroundLifecycleDelayMs = 1500;
+    static constexpr qint64 backgroundListenerWaitMs = 15000;
+    static constexpr qint64 backgroundListenerPauseMs = 150;
+    static constexpr qint64 backgroundListenerProbeMs = 450;
+    static constexpr qint64 backgroundListenerSettleMs = 1500;
+    static constexpr qint64 backgroundWarmProbeMs = 600;
+    static constexpr qint64 backgroundStartupGapMs = 120;
+    static constexpr auto kOnInstalledFiredPrefix = "corvane_ext_onInstalled_fired_";
+    QList<QObject *> backgroundViews() const;
+    webview::IWebViewController *backgroundControllerFor(const QString &extensionId) const;
+    QCoro::Task<> runBackgroundOnInstall(filtering::UserScript entry);
+    QCoro::Task<bool> spawnBackgroundController(filtering::UserScript entry, QString pagePath, bool fireOnInstalled,
+                                                bool fireLifecycleEvents = false, bool firstSpawn = false);
+    void evictExtensionBackgroundIfNeeded(const QString &extensionId);
+    QCoro::Task<> ensureExtensionBackgroundWarm(QUrl url);
+    QCoro::Task<> waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration = false);
+    static QString buildBackgroundHarness(const filtering::UserScript &entry, const QStringList &scripts, bool modules,
+                                          bool fireOnInstalled);
+    // The start-up pass: every enabled extension that declares a background, 120 ms apart.
+    void startExtensionBackgrounds();
+    // Runtime messages to the extension's background: started on demand, readiness probed, the
+    // dispatch run there and its parked answer polled for.
+    static constexpr int runtimeReadyProbes = 12;
+    static constexpr qint64 runtimeReadyProbeMs = 1000;
+    static constexpr qint64 runtimeReadyPauseMs = 250;
+    static constexpr int runtimeResultPolls = 14;
+    static constexpr qint64 runtimeFirstPollMs = 100;
+    static constexpr qint64 runtimePollGapMs = 2500;
+    static constexpr qint64 runtimePollLimitMs = 1000;
+    QCoro::Task<QJsonObject> performRuntimeMessage(ExtRequester requester, QJsonObject request, filtering::UserScript entry);
+    // Tabs whose message came from a document still without an address: their next page start
+    // injects their document-start extension scripts once more.
+    const QSet<QString> &committedRetryTabIds() const { return m_committedRetryTabIds; }
+    // "<extension id>:<tab index>" to the last script id a message of that extension from there carried.
+    const QHash<QString, QString> &extensionDocumentIds() const { return m_extensionDocumentIds; }
+    // Ports between a page and its extension's background: only the port's two ends use it.
+    QCoro::Task<QJsonObject> performPortAction(ExtRequester requester, QString action, QJsonObject request,
+                                               filtering::UserScript entry);
+    int extensionPortCount() const { return int(m_extensionPorts.size()); }
+    // Hands a change set to the extension's other contexts (its background and the tabs showing its
+    // own pages, never the requester); the runs are not awaited.
+    void broadcastExtensionStorageChange(webview::IWebViewController *requester, const filtering::UserScript &entry,
+                                         const QString &area, const QJsonObject &changes);
 
 signals:
     void mediaDownloadsChanged();
@@ -341,6 +477,7 @@ signals:
     // The view shows the permission dialog and answers with answerSitePermissionDialog; the
     // capabilities are the request words in order ("camera", "microphone", ...).
     void sitePermissionDialogRequested(int id, const QString &host, const QStringList &capabilities);
+    void backgroundViewsChanged();
 
 private:
     BrowserTab *insertTab(int index, BrowserTab *tab, bool makeCurrent);
@@ -380,6 +517,8 @@ private:
     void handleFilterRevision();
     void handleBlockedRequest(const QUrl &pageUrl);
     void connectPageScripts(BrowserTab *tab, webview::IWebViewController *controller);
+    void connectExtensionBridge(BrowserTab *tab, webview::IWebViewController *controller);
+    void connectExtensionPages(BrowserTab *tab, webview::IWebViewController *controller);
     void prepareDocumentStart(BrowserTab *tab, const QUrl &url);
     void injectAfterLoad(BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
     // The matching entries of a moment not injected within the window, stamped as injected now.
@@ -425,6 +564,41 @@ private:
     EmulatedEntriesSource m_emulatedEntries;
     QHash<QString, qint64> m_recentInjections;
     QHash<QString, QString> m_documentStartScripts; // tab id to its registered document-start script
+    QHash<QString, QUrl> m_servedExtensionLoads;
+    struct ContentWaiter {
+        QString tabId;
+        QString extensionId;
+        platform::Completion<QJsonValue> reply;
+    };
+    QHash<QString, ContentWaiter> m_contentReplyWaiters;
+    qint64 m_contentReplyCounter = 0;
+    std::optional<EarlyBundle> m_earlyBundle;
+    bool m_earlyBundleStale = true;
+    QSet<QString> m_earlyBundleTabs;
+    QHash<QString, QStringList> m_earlyBundleScriptIds;
+    platform::TimerHandle m_earlyBundleTimer;
+    struct BackgroundRun {
+        QPointer<webview::IWebViewController> view;
+        filtering::UserScript entry;
+        QString extensionId;
+        int welcomeTabs = 0;
+        bool loadFailed = false;
+        platform::Completion<bool> started;
+    };
+    QHash<QString, std::shared_ptr<BackgroundRun>> m_backgrounds;
+    QSet<QString> m_committedRetryTabIds;
+    QHash<QString, QString> m_extensionDocumentIds;
+    struct ExtensionPort {
+        ExtRequester opener;
+        QPointer<webview::IWebViewController> background;
+        QString extensionId;
+    };
+    QHash<QString, ExtensionPort> m_extensionPorts;
+    QList<std::shared_ptr<BackgroundRun>> m_backgroundOrder;
+    QHash<QString, platform::SharedCompletion<bool>> m_backgroundSpawns;
+    void handleBackgroundBridgeMessage(const std::shared_ptr<BackgroundRun> &run, const webview::ChannelMessage &message);
+    void dropBackground(const std::shared_ptr<BackgroundRun> &run, bool blank);
+    void forgetExtensionTab(BrowserTab *tab);
     qint64 m_lastImageSheetMs = 0;
     std::optional<QPointF> m_swipeStart;
     bool m_swipeFromLeft = true;

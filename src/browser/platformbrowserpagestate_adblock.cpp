@@ -8,6 +8,7 @@
 #include "filtering/adrequestfilter.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
+#include "filtering/userscriptservice.h"
 
 namespace corvane::browser {
 
@@ -43,7 +44,8 @@ void PlatformBrowserPageState::connectContentFiltering()
 
 QList<filtering::UserScript> PlatformBrowserPageState::emulatedNetworkRuleScripts() const
 {
-    return m_emulatedEntries ? m_emulatedEntries() : QList<filtering::UserScript>();
+    // No extension runs natively on this engine: every installed entry's rules are emulated.
+    return m_emulatedEntries ? m_emulatedEntries() : filtering::UserScriptService::instance().scripts();
 }
 
 bool PlatformBrowserPageState::isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const
@@ -106,13 +108,6 @@ void PlatformBrowserPageState::handleFilterRevision()
         if (webview::IWebViewController *c = tab->controller(); c && !c->isLoading())
             applyAdBlocking(c);
     }
-}
-
-void PlatformBrowserPageState::invalidateExtensionEarlyBundle()
-{
-    // The extension runtime's early bundle registers the same rules at document creation; until it
-    // is part of the build there is nothing to rebuild.
-    qCDebug(lcBrowser) << "stand-in: PlatformBrowserPageState::invalidateExtensionEarlyBundle";
 }
 
 void PlatformBrowserPageState::handleBlockedRequest(const QUrl &pageUrl)

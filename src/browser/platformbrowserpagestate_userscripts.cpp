@@ -136,12 +136,27 @@ void PlatformBrowserPageState::connectPageScripts(BrowserTab *tab, IWebViewContr
     const QPointer<BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::pageStarted, this, [this, guard, view](const QUrl &url) {
-        if (!guard || !view || !m_mounted || !mayRunPageScripts(guard, url))
-            return;
-        // The page's world for these scripts is the one the channels live in.
-        view->runScript(UserScriptService::buildGMBridge() + u'\n' + UserScriptService::kExtensionChromeShim()
-                            + QStringLiteral("\ntrue;"),
-                        webview::ScriptWorld::Application);
+        // The bridge and the shim reach ordinary pages through the early bundle; a bundle rebuilt
+        // since the tab got it is registered now.
+        if (guard && view && m_mounted && !isVerificationSafeForTab(guard, url))
+            installExtensionEarlyScriptNative(guard);
+        // A runtime message came from this tab's document before it had an address: its extension
+        // scripts of the document start get one more run in the document that now commits.
+        if (guard && view && m_committedRetryTabIds.remove(guard->id()) && m_mounted && mayRunPageScripts(guard, url)) {
+            for (const UserScript &entry : UserScriptService::instance().matchingScripts(url.toString(), kStart, guard->isIncognito())) {
+                if (!entry.isExtension())
+                    continue;
+                qCInfo(lcBrowser).noquote() << "[Userscript] committed extension retry:" << entry.name;
+                view->runScript(UserScriptService::buildGMBridge() + u'\n'
+                                    + UserScriptService::instance().buildInjectionJS({entry}, tokensFor(view, {entry})),
+                                webview::ScriptWorld::Application)
+                    .then(this, [name = entry.name](const webview::ScriptResult &result) {
+                        if (!result.ok && result.error != QLatin1StringView("the web view is gone")
+                            && result.error != QLatin1StringView("the script gave no value"))
+                            qCWarning(lcBrowser).noquote() << "[Userscript] committed extension retry" << name << "FAILED:" << result.error;
+                    });
+            }
+        }
     });
     connect(controller, &IWebViewController::pageFinished, this, [this, guard, view](const QUrl &url, bool ok) {
         if (guard && view && ok)

@@ -19,6 +19,8 @@ QByteArray reasonPhrase(int status)
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 500: return "Internal Server Error";
     case 413: return "Payload Too Large";
     case 431: return "Request Header Fields Too Large";
     default: return "Status";
@@ -74,7 +76,9 @@ LoopbackHttpServer::LoopbackHttpServer(QObject *parent)
 
 LoopbackHttpServer::~LoopbackHttpServer() { close(); }
 
-bool LoopbackHttpServer::listen() { return m_server->listen(QHostAddress::LocalHost, 0); }
+bool LoopbackHttpServer::listen(quint16 port) { return m_server->listen(QHostAddress::LocalHost, port); }
+
+QString LoopbackHttpServer::errorString() const { return m_server->errorString(); }
 
 bool LoopbackHttpServer::isListening() const { return m_server->isListening(); }
 
@@ -140,7 +144,10 @@ void LoopbackHttpServer::handleReadyRead(QTcpSocket *socket)
         request.headers.emplaceBack(lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed());
     }
     // Requests addressed to any other name are refused, whatever they carry.
-    if (request.header("Host").compare(QStringLiteral("127.0.0.1:%1").arg(port()).toLatin1(), Qt::CaseInsensitive) != 0) {
+    const QByteArray host = request.header("Host");
+    const bool hostOk = m_hostFilter ? m_hostFilter(host)
+                                     : host.compare(QStringLiteral("127.0.0.1:%1").arg(port()).toLatin1(), Qt::CaseInsensitive) == 0;
+    if (!hostOk) {
         respond(socket, LoopbackResponse::text(403, "Invalid host."));
         return;
     }
@@ -167,6 +174,7 @@ void LoopbackHttpServer::handleReadyRead(QTcpSocket *socket)
         respond(socket, LoopbackResponse::text(400, "Bad request"));
         return;
     }
+    request.target = requestLine.at(1);
     request.path = target.path();
     request.query = QUrlQuery(target);
     respond(socket, m_handler ? m_handler(request) : LoopbackResponse::text(404, "Not found"));
@@ -180,11 +188,13 @@ void LoopbackHttpServer::respond(QTcpSocket *socket, const LoopbackResponse &res
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (!response.headOnly)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
     // The answered connection no longer belongs to the server: closing the server does not cut
     // the answer short; the socket goes once the answer is out.
     socket->setParent(nullptr);
-    socket->write(head + response.body);
+    socket->write(response.headOnly ? head : head + response.body);
     socket->flush();
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();

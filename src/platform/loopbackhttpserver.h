@@ -18,6 +18,7 @@ namespace corvane::platform {
 // One request as the loopback server read it.
 struct LoopbackRequest {
     QByteArray method;
+    QByteArray target; // the request target exactly as received (path and query)
     QString path;     // decoded, without the query
     QUrlQuery query;
     QList<std::pair<QByteArray, QByteArray>> headers;
@@ -32,6 +33,8 @@ struct LoopbackResponse {
     int status = 200;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // An answer to HEAD: the headers only, with no Content-Length but the one set here.
+    bool headOnly = false;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     static LoopbackResponse text(int status, const QByteArray &body);
@@ -50,7 +53,11 @@ public:
     explicit LoopbackHttpServer(QObject *parent = nullptr);
     ~LoopbackHttpServer() override;
 
-    bool listen();
+    // Port 0: one the system chooses.
+    bool listen(quint16 port = 0);
+    QString errorString() const;
+    // Which Host values the server answers (its own "127.0.0.1:<port>" by default); the others get 403.
+    void setHostFilter(std::function<bool(const QByteArray &host)> accepts) { m_hostFilter = std::move(accepts); }
     void close();
     bool isListening() const;
     quint16 port() const;
@@ -65,6 +72,7 @@ private:
 
     QTcpServer *m_server;
     Handler m_handler;
+    std::function<bool(const QByteArray &host)> m_hostFilter;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 

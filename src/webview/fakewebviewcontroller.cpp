@@ -48,8 +48,8 @@ void FakeWebViewController::stop()
 
 QFuture<ScriptResult> FakeWebViewController::runScript(const QString &script, ScriptWorld world)
 {
-    Q_UNUSED(world);
     scripts.append(script);
+    scriptWorlds.append(world);
     if (!m_alive)
         return QtFuture::makeReadyFuture(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
     std::optional<QString> answer = scriptAnswer ? scriptAnswer(script) : std::optional<QString>(QStringLiteral("true"));
@@ -60,17 +60,18 @@ QFuture<ScriptResult> FakeWebViewController::runScript(const QString &script, Sc
 
 QString FakeWebViewController::addDocumentCreationScript(const QString &source, ScriptWorld world, bool subFrames)
 {
-    Q_UNUSED(world);
     Q_UNUSED(subFrames);
-    if (source.isEmpty())
+    if (source.isEmpty() || refuseDocumentScripts)
         return {};
     const QString id = QStringLiteral("dcs_") + QString::number(m_nextScriptId++);
     documentScripts.insert(id, source);
+    documentScriptWorlds.insert(id, world);
     return id;
 }
 
 bool FakeWebViewController::removeDocumentCreationScript(const QString &id)
 {
+    documentScriptWorlds.remove(id);
     return documentScripts.remove(id) > 0;
 }
 

@@ -44,10 +44,13 @@ public:
     QList<QUrl> loads;
     QList<Headers> loadHeaders;
     QStringList scripts;
+    QList<ScriptWorld> scriptWorlds; // the world of each entry of scripts
     int reloads = 0;
     int backs = 0;
     int forwards = 0;
     QMap<QString, QString> documentScripts;
+    QMap<QString, ScriptWorld> documentScriptWorlds;
+    bool refuseDocumentScripts = false; // plays a view that registers nothing
     bool javaScriptEnabled() const { return m_jsEnabled; }
 
     // What the test plays. A script answer: the JSON text, or std::nullopt for a failure.

@@ -34,6 +34,12 @@ void BrowserPageMediaTest::followsTheActiveTab()
     state.setEngineSource([] {
         return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s};
     });
+    // The media scripts of a view, besides the extension early bundle every view holds.
+    const auto own = [&state](const webview::FakeWebViewController *view) {
+        const QStringList bundle = state.extensionEarlyBundleScriptIds().value(view->tabId());
+        return int(std::count_if(view->documentScripts.keyBegin(), view->documentScripts.keyEnd(),
+                                 [&bundle](const QString &id) { return !bundle.contains(id); }));
+    };
     media::PageDownloadCoordinator page({});
     state.setMediaDownloads(&page);
     QCOMPARE(state.mediaDownloads(), &page);
@@ -41,7 +47,7 @@ void BrowserPageMediaTest::followsTheActiveTab()
     state.addNewTab(u"http://one.test/"_s);
     auto *first = qobject_cast<webview::FakeWebViewController *>(state.activeTab()->controller());
     QVERIFY(first);
-    QCOMPARE(first->documentScripts.size(), 1);
+    QCOMPARE(own(first), 1);
     first->finishLoad(QUrl(u"http://one.test/"_s));
     first->post(webview::PageChannels::Media, u"{\"event\":\"mediaDetected\",\"url\":\"/a.mp4\",\"type\":\"video\"}"_s);
     QVERIFY(page.pill()->isVisible());
@@ -49,13 +55,13 @@ void BrowserPageMediaTest::followsTheActiveTab()
     state.addNewTab(u"http://two.test/"_s);
     auto *second = qobject_cast<webview::FakeWebViewController *>(state.activeTab()->controller());
     QVERIFY(second && second != first);
-    QCOMPARE(second->documentScripts.size(), 1);
-    QVERIFY(first->documentScripts.isEmpty());
+    QCOMPARE(own(second), 1);
+    QCOMPARE(own(first), 0);
     QVERIFY(!page.pill()->isVisible());
 
     state.switchTab(0);
-    QCOMPARE(first->documentScripts.size(), 1);
-    QVERIFY(second->documentScripts.isEmpty());
+    QCOMPARE(own(first), 1);
+    QCOMPARE(own(second), 0);
 }
 
 QTEST_GUILESS_MAIN(BrowserPageMediaTest)

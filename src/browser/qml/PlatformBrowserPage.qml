@@ -37,6 +37,24 @@ Item {
         }
     }
 
+    // The extensions' background pages: live views of one pixel, offstage, so the engine runs them
+    // (timers included) without showing them.
+    Item {
+        x: -2
+        y: -2
+        width: 1
+        height: 1
+        Repeater {
+            model: root.state.backgroundViews
+            delegate: TabWebView {
+                required property WebViewController modelData
+                width: 1
+                height: 1
+                controller: modelData
+            }
+        }
+    }
+
     // Edge swipes: a passive point handler over the views sees every press without taking it from
     // the page.
     Item {

@@ -298,7 +298,9 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
       };
     }
     var messageListeners = [];
-    var registry = { extId: extId, listeners: messageListeners, onConnect: [], documentId: null };
+    // contentReply: the answer to a runtime message, sent as this extension (with its token).
+    var registry = { extId: extId, listeners: messageListeners, onConnect: [], documentId: null,
+                     contentReply: function (id, reply) { return req('contentReply', { cvCorrelationId: id, reply: reply }); } };
     W.__cvExtRuntimeRegistries.push(registry);
     if (!Object.prototype.hasOwnProperty.call(W.__cvExtI18nByExt, extId)) {
       W.__cvExtI18nByExt[extId] = null;
@@ -454,9 +456,7 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
   if (!W.__cvTabMsgHooked) {
     W.__cvTabMsgHooked = true;
     try {
-      W.addEventListener('message', function (ev) {
-        var d = ev && ev.data;
-        if (!d || typeof d !== 'object' || ev.source !== W || (!d.__cvTabsMsg && !d.__cvExtMsg)) return;
+      var deliver = function (d) {
         var replyShape = d.__cvTabsMsg ? '__cvTabsReply' : '__cvExtReply';
         var taken = false;
         W.__cvExtRuntimeRegistries.forEach(function (reg) {
@@ -479,8 +479,7 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
             out.reqId = d.reqId;
             out.reply = reply === undefined ? null : reply;
             try { W.postMessage(out, '*'); } catch (e) {}
-            if (d.cvCorrelationId !== undefined)
-              W.__cvRequest('contentReply', { cvCorrelationId: d.cvCorrelationId, reply: reply === undefined ? null : reply });
+            if (d.cvCorrelationId !== undefined) reg.contentReply(d.cvCorrelationId, reply === undefined ? null : reply);
           };
           reg.listeners.slice().forEach(function (f) {
             try {
@@ -499,6 +498,16 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
           else if (!answered) setTimeout(function () { sendResponse(null); }, 5000);
         });
         if (!taken && d.cvCorrelationId !== undefined) W.__cvRequest('contentReply', { cvCorrelationId: d.cvCorrelationId, reply: null });
+      };
+      // The runtime's messages reach this world directly, never through the page's window, so the
+      // page can neither read them nor pose as the runtime; the page's own tab messages still do.
+      Object.defineProperty(W, '__cvDeliverExtMsg', { configurable: false, writable: false, value: function (d) {
+        if (d && typeof d === 'object' && d.__cvExtMsg) deliver(d);
+      } });
+      W.addEventListener('message', function (ev) {
+        var d = ev && ev.data;
+        if (!d || typeof d !== 'object' || ev.source !== W || !d.__cvTabsMsg) return;
+        deliver(d);
       });
     } catch (e) {}
   }

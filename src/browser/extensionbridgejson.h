@@ -1,0 +1,41 @@
+#pragma once
+
+#include "webview/webviewtypes.h"
+
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <QCoroFuture>
+#include <QCoroTask>
+
+#include <optional>
+
+// The extension runtime's small JSON and script helpers, shared by the browser page's bridge files.
+namespace corvane::browser::extjson {
+
+// The compact JSON text of any value (a bare string or number too).
+inline QString jsonText(const QJsonValue &value)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+inline QString jsonText(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+
+// A JSON text (as a script's value comes back): its value, or none when it is no JSON.
+inline std::optional<QJsonValue> decode(const QString &json)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson('[' + json.toUtf8() + ']', &error);
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().at(0);
+}
+
+// A script run as a task, for the time limits of the clock.
+inline QCoro::Task<webview::ScriptResult> scriptTask(QFuture<webview::ScriptResult> future) { co_return co_await future; }
+
+} // namespace corvane::browser::extjson

@@ -1,0 +1,147 @@
+// The extension early bundle: the user-script bridge, the extension API shim and the request rules,
+// registered in every tab at document creation so they are there before the page's own scripts.
+// Two registrations per tab: the bridge and shim need the channels of the application world,
+// while the rules wrap the page's own fetch and XHR in its world.
+#include "browser/platformbrowserpagestate.h"
+
+#include "browser/browsertab.h"
+#include "browser/logging.h"
+#include "filtering/adfilterservice.h"
+#include "filtering/dnrcompiler.h"
+#include "filtering/userscriptservice.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace corvane::browser {
+
+using filtering::UserScriptService;
+
+namespace {
+
+QString jsonArray(const QStringList &items)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(items)).toJson(QJsonDocument::Compact));
+}
+
+// Runs body only in ordinary web pages: not on extension origins (they have their API from the
+// server), sign-in hosts and paths, the guard hosts, or while the page's verification marker holds.
+QString guarded(const QString &body, const QStringList &hosts)
+{
+    return QStringLiteral(
+               "(function(){try{\n"
+               "var h=String(location.hostname||'').toLowerCase(),low=String(location.href||'').toLowerCase(),"
+               "p=String(location.pathname||'').toLowerCase();\n"
+               "if(low.indexOf('http')!==0)return;\n"
+               "try{var m=Number(localStorage.getItem('__corvane_cf_safe_until')||0);if(m>Date.now())return;"
+               "if(m)localStorage.removeItem('__corvane_cf_safe_until');}catch(e){}\n"
+               "if(/^[a-p]{32}\\.localhost$/.test(h)||(h==='127.0.0.1'&&/^\\/[a-p]{32}(\\/|$)/.test(p)))return;\n"
+               "if(/^(accounts|login|auth)\\./.test(h))return;\n"
+               "var g=%1;for(var i=0;i<g.length;i++){var x=String(g[i]||'').toLowerCase();"
+               "if(x&&(h===x||h.slice(-x.length-1)==='.'+x))return;}\n"
+               "if(/\\/(login|logout|signin|sign-in|signup|oauth|sso)(\\/|\\?|#|$)/.test(low))return;\n"
+               "if(/fedcm|accountchooser|servicelogin|\\/gsi\\//.test(low))return;\n")
+        .arg(jsonArray(hosts))
+        + body + QStringLiteral("\n}catch(e){}})();\n");
+}
+
+} // namespace
+
+QStringList PlatformBrowserPageState::defaultEarlyBundleGuardHosts()
+{
+    return {QStringLiteral("accounts.google.com"), QStringLiteral("appleid.apple.com"),
+            QStringLiteral("chromewebstore.google.com"), QStringLiteral("chrome.google.com"),
+            QStringLiteral("addons.mozilla.org"), QStringLiteral("microsoftedge.microsoft.com"),
+            QStringLiteral("chatgpt.com"), QStringLiteral("chat.openai.com"),
+            QStringLiteral("gemini.google.com"), QStringLiteral("bard.google.com")};
+}
+
+PlatformBrowserPageState::EarlyBundle PlatformBrowserPageState::buildExtensionEarlyBundleJs()
+{
+    if (m_earlyBundle)
+        return *m_earlyBundle;
+    const QStringList hosts = platform::PrefsStore::instance()
+                                  .getStringList(QString::fromLatin1(kEarlyBundleGuardHostsKey))
+                                  .value_or(defaultEarlyBundleGuardHosts());
+    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+    static const QList<filtering::DnrRule> none;
+    const QString rules = filtering::DnrCompiler::buildInterceptorJs(emulatedNetworkRuleScripts(),
+                                                                     filters.blockingEnabled() ? filters.networkRules() : none);
+    EarlyBundle bundle;
+    // The scripts run before the root element exists; the bridge waits for it, still ahead of the
+    // page's first script.
+    bundle.isolated = guarded(QStringLiteral("var run=function(){\n") + UserScriptService::buildGMBridge() + u'\n'
+                                  + UserScriptService::kExtensionChromeShim()
+                                  + QStringLiteral("\n};\nif(document.documentElement){run();}else{"
+                                                   "var mo=new MutationObserver(function(){if(document.documentElement){"
+                                                   "mo.disconnect();run();}});mo.observe(document,{childList:true});}"),
+                              hosts);
+    if (!rules.isEmpty()) {
+        bundle.main = guarded(QStringLiteral("try{var allow=%1,skip=false;for(var j=0;j<allow.length;j++){"
+                                             "var a=String(allow[j]||'').toLowerCase();"
+                                             "if(a&&(h===a||h.slice(-a.length-1)==='.'+a)){skip=true;break;}}\n"
+                                             "if(!skip){\n")
+                                  .arg(jsonArray(filters.allowlistedHosts()))
+                                  + rules + QStringLiteral("\n}}catch(e){}"),
+                              hosts);
+    }
+    m_earlyBundle = bundle;
+    return bundle;
+}
+
+void PlatformBrowserPageState::installExtensionEarlyScriptNative(BrowserTab *tab)
+{
+    if (!tab || !tab->controller() || !m_mounted)
+        return;
+    if (isVerificationSafeForTab(tab, QUrl(tab->url())))
+        return;
+    if (!m_earlyBundleStale && m_earlyBundleTabs.contains(tab->id()))
+        return;
+    m_earlyBundleTabs.insert(tab->id());
+    const bool wasStale = std::exchange(m_earlyBundleStale, false);
+    const EarlyBundle bundle = buildExtensionEarlyBundleJs();
+    webview::IWebViewController *view = tab->controller();
+    for (const QString &old : m_earlyBundleScriptIds.take(tab->id()))
+        view->removeDocumentCreationScript(old);
+    QStringList ids{view->addDocumentCreationScript(bundle.isolated, webview::ScriptWorld::Application, false)};
+    if (!bundle.main.isEmpty())
+        ids.append(view->addDocumentCreationScript(bundle.main, webview::ScriptWorld::Main, false));
+    if (ids.contains(QString())) {
+        for (const QString &id : std::as_const(ids)) {
+            if (!id.isEmpty())
+                view->removeDocumentCreationScript(id);
+        }
+        m_earlyBundleTabs.remove(tab->id());
+        if (wasStale)
+            m_earlyBundleStale = true;
+        qCWarning(lcBrowser).noquote() << "[ExtEarly] native install failed: the web view did not register the extension document-start bundle";
+        return;
+    }
+    m_earlyBundleScriptIds.insert(tab->id(), ids);
+    qCDebug(lcBrowser).noquote() << "[ExtEarly] native document-start bundle installed on 1 WebView(s)";
+}
+
+void PlatformBrowserPageState::invalidateExtensionEarlyBundle()
+{
+    m_earlyBundle.reset();
+    m_earlyBundleStale = true;
+    m_earlyBundleTabs.clear();
+    // Each open tab takes the new bundle at its next page start, which replaces its registration.
+    m_earlyBundleTimer.cancel();
+    m_earlyBundleTimer = platform::Clock::instance().singleShot(extensionEarlyBundleDebounceMs, this, [] {});
+}
+
+void PlatformBrowserPageState::forgetExtensionTab(BrowserTab *tab)
+{
+    m_earlyBundleTabs.remove(tab->id());
+    if (webview::IWebViewController *view = tab->controller()) {
+        for (const QString &id : m_earlyBundleScriptIds.value(tab->id()))
+            view->removeDocumentCreationScript(id);
+    }
+    m_earlyBundleScriptIds.remove(tab->id());
+    m_servedExtensionLoads.remove(tab->id());
+    m_contentReplyWaiters.removeIf([&tab](const QHash<QString, ContentWaiter>::iterator it) { return it->tabId == tab->id(); });
+}
+
+} // namespace corvane::browser

@@ -1,0 +1,2 @@
+#include "extensions/logging.h"
+Q_LOGGING_CATEGORY(lcExtRuntime, "corvane.extensions", QtInfoMsg)

@@ -1,0 +1,387 @@
+// The extension bridge in real pages on loopback: a content script's request is served as its
+// extension, the same request forged from the isolated world or from the page through the channel
+// relay gets {}, an extension page shown in a tab is served as that extension, replies arrive
+// unchanged, and a storage change reaches only the extension's own other pages.
+#include "webview/pageserver.h"
+#include "webview/webenginetestmain.h"
+
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "extensions/extensionserver.h"
+#include "extensions/extensionstorage.h"
+#include "extensions/install.h"
+#include "filtering/adfilterservice.h"
+#include "filtering/userscriptservice.h"
+#include "support/awaittask.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "support/testsupport.h"
+#include "webview/webprofiles.h"
+#include "webview/webviewhost.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
+
+using namespace corvane;
+using namespace corvane::browser;
+using filtering::UserScript;
+using filtering::UserScriptService;
+using webview::ScriptWorld;
+
+namespace {
+
+const QString kExtA = QStringLiteral("aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbb");
+const QString kExtB = QStringLiteral("ccccccccccccccccdddddddddddddddd");
+const QString kExtBg = QStringLiteral("eeeeeeeeeeeeeeeeffffffffffffffff");
+
+UserScript contentScript(const QString &extId, const QString &code)
+{
+    UserScript e{.id = QStringLiteral("crx_%1_cs0").arg(extId), .name = extId.left(4), .content = code};
+    e.sourceType = QStringLiteral("crx");
+    e.runAt = QStringLiteral("document-end");
+    e.matchPatterns = {QStringLiteral("*://127.0.0.1/p.html*")};
+    return e;
+}
+
+const QByteArray kPage = "<html><head><title>p</title></head><body>page</body></html>";
+// An extension's page whose own first script records the stored value it finds already seeded.
+const QByteArray kOptionsPage = "<html><head><title>options</title><script>"
+                                "document.documentElement.setAttribute('data-seen', JSON.stringify("
+                                "window.__cvExtStorageSeed && window.__cvExtStorageSeed.local.k));"
+                                "</script></head><body>options</body></html>";
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+} // namespace
+
+class ExtBridgePageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void contentScriptServedForgeriesRefused();
+    void extensionPageInATab();
+    void storageChangeReachesOwnPagesOnly();
+    void servedPageSeesItsSeedFirst();
+    void wrapperWhenForced();
+    void earlyBundle_data();
+    void earlyBundle();
+    void backgroundRunsAtStart();
+
+private:
+    BrowserTab *openTab(const QUrl &url);
+    QString eval(webview::IWebViewController *c, const QString &js, ScriptWorld world);
+    QUrl extensionPage(const QString &extId, const char *path) const
+    {
+        return QUrl(m_extServer->urlFor(extId, QString::fromLatin1(path)));
+    }
+    QString folderOf(const QString &extId) const { return m_paths->extensionsDir() + u'/' + extId; }
+    QString pageText(webview::IWebViewController *c)
+    {
+        return eval(c, QStringLiteral("document.documentElement.getAttribute('data-seen') || ''"), ScriptWorld::Main);
+    }
+    // Posts a request from the page's own world through the channel relay.
+    static QString relayPost(const QString &requestJs)
+    {
+        return QStringLiteral("window.postMessage({__corvaneChannel: 'CorvaneExtBridge', message: JSON.stringify(%1)}, '*'); true")
+            .arg(requestJs);
+    }
+
+    std::unique_ptr<platform::Paths> m_paths;
+    platform::PrefsStore m_store;
+    std::unique_ptr<UserScriptService> m_scripts;
+    std::unique_ptr<extensions::ExtensionServer> m_extServer;
+    std::unique_ptr<QTemporaryDir> m_storage;
+    std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<webview::WebViewHost> m_host;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<BrowsingLibrary> m_library;
+    std::unique_ptr<PlatformBrowserPageState> m_state;
+    QQuickItem *m_page = nullptr;
+    PageServer m_server;
+    QStringList m_openedTabs; // the address of every tab opened, in order
+};
+
+void ExtBridgePageTest::initTestCase()
+{
+    m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("extbridgepage")));
+    platform::Paths::setInstance(m_paths.get());
+    platform::PrefsStore::setInstance(&m_store);
+    m_scripts = std::make_unique<UserScriptService>();
+    UserScriptService::setInstance(m_scripts.get());
+    // The content script reads its storage and leaves the answer where the test can see it.
+    UserScript a = contentScript(kExtA, QStringLiteral("chrome.storage.local.get(['k']).then(function(v){"
+                                                             "document.documentElement.setAttribute('data-got', JSON.stringify(v)); });"));
+    for (const QString &id : {kExtA, kExtB}) {
+        writeFile(folderOf(id) + QStringLiteral("/options.html"), kOptionsPage);
+        writeFile(folderOf(id) + QStringLiteral("/other.html"), kPage);
+    }
+    UserScript b = contentScript(kExtB, QStringLiteral("1;"));
+    b.matchPatterns = {QStringLiteral("*://nowhere.test/*")};
+    // Its request rules are emulated in every page.
+    b.dnrRules = {QJsonDocument::fromJson(R"({"id":1,"priority":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked/"}})")
+                      .object()};
+    // An extension whose service worker records its installation and opens its welcome page.
+    writeFile(folderOf(kExtBg) + QStringLiteral("/manifest.json"), R"({"name": "Bg", "background": {"service_worker": "sw.js"}})");
+    writeFile(folderOf(kExtBg) + QStringLiteral("/sw.js"),
+              "chrome.runtime.onInstalled.addListener(function(d){ chrome.storage.local.set({installed: d.reason});"
+              " chrome.tabs.create({url: 'welcome.html'}); });"
+              "chrome.runtime.onMessage.addListener(function(m, s, reply){ reply('ok'); });");
+    writeFile(folderOf(kExtBg) + QStringLiteral("/welcome.html"), kPage);
+    UserScript bg = contentScript(kExtBg, QStringLiteral("1;"));
+    bg.matchPatterns = {QStringLiteral("*://nowhere.test/*")};
+    bg.extensionDir = folderOf(kExtBg);
+    a.extensionDir = folderOf(kExtA);
+    b.extensionDir = folderOf(kExtB);
+    m_store.setString(QString::fromLatin1(UserScriptService::kStoreKey),
+                      u'[' + QString::fromUtf8(a.toJson()) + u',' + QString::fromUtf8(b.toJson()) + u',' + QString::fromUtf8(bg.toJson()) + u']');
+    m_scripts->load();
+    m_store.setString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + u'k', QStringLiteral("7"));
+
+    m_storage = std::make_unique<QTemporaryDir>();
+    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
+    // What the running program adds: this run's token on the extensions' own requests (the server
+    // itself on a free port here, in place of the program's).
+    extensions::install(*m_profiles);
+    m_extServer = std::make_unique<extensions::ExtensionServer>(0);
+    extensions::ExtensionServer::setInstance(m_extServer.get());
+    QVERIFY(m_extServer->start().result());
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_server.start());
+    m_server.setPage("/p.html", kPage);
+    // The page's very first script fetches an address the rules block.
+    const QByteArray first = "<html><head><script>fetch('/blocked/x').then(function(){"
+                             "document.documentElement.setAttribute('data-first','ok');},function(){"
+                             "document.documentElement.setAttribute('data-first','blocked');});</script></head><body>f</body></html>";
+    for (const char *path : {"/first.html", "/login/first.html"})
+        m_server.setPage(path, first);
+    m_server.setPage("/blocked/x", "x");
+
+    m_library = std::make_unique<BrowsingLibrary>(m_store);
+    m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    connect(m_state->tabs(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
+        m_openedTabs.append(m_state->tabs()->at(first)->url());
+    });
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
+                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    m_page = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
+    QVERIFY2(m_page, qPrintable(component.errorString()));
+    m_page->setParentItem(m_window->contentItem());
+}
+
+void ExtBridgePageTest::cleanup()
+{
+    while (m_state->tabs()->count() > 0)
+        m_state->closeTab(0);
+}
+
+BrowserTab *ExtBridgePageTest::openTab(const QUrl &url)
+{
+    BrowserTab *tab = m_state->addNewTab(url.toString());
+    if (!tab || !tab->controller())
+        return nullptr;
+    QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
+    return finished.wait(20000) ? tab : nullptr;
+}
+
+QString ExtBridgePageTest::eval(webview::IWebViewController *c, const QString &js, ScriptWorld world)
+{
+    auto future = c->runScript(js, world);
+    QDeadlineTimer deadline(10000);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
+}
+
+void ExtBridgePageTest::contentScriptServedForgeriesRefused()
+{
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    // The content script's own request is served as its extension.
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.documentElement.getAttribute('data-got') || ''"), ScriptWorld::Main),
+                              QStringLiteral("\"{\\\"k\\\":7}\""), 15000);
+    // Everything that reaches the isolated world's reply function is recorded.
+    eval(c, QStringLiteral("window.__seen = []; var orig = window.__cvExtBridgeReply;"
+                           "window.__cvExtBridgeReply = function(id, p){ __seen.push([id, p]); return orig(id, p); }; true"),
+         ScriptWorld::Application);
+    // An isolated-world script naming the extension without its token.
+    eval(c, QStringLiteral("CorvaneExtBridge.postMessage(JSON.stringify({action: 'storageGet', reqId: 501, extId: '%1', keys: ['k']})); true")
+                .arg(kExtA),
+         ScriptWorld::Application);
+    // The page itself through the relay, naming it too.
+    eval(c, relayPost(QStringLiteral("{action: 'storageGet', reqId: 502, extId: '%1', keys: ['k']}").arg(kExtA)), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(__seen.slice().sort())"), ScriptWorld::Application),
+                              QStringLiteral("\"[[501,{}],[502,{}]]\""), 10000);
+}
+
+void ExtBridgePageTest::extensionPageInATab()
+{
+    // A stored text full of quotes and backslashes, asked for under a text id holding a quote.
+    const QString tricky = QStringLiteral("say \"hi\" \\ and \\\" too");
+    m_store.setString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + u'q',
+                      QString::fromUtf8(QJsonDocument(QJsonArray{tricky}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    BrowserTab *tab = openTab(extensionPage(kExtA, "/options.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    // The page's own scripts hold the reply function, as a served page's shim does.
+    eval(c, QStringLiteral("window.__got = []; window.__cvExtBridgeReply = function(id, p){ __got.push([id, p]); }; true"), ScriptWorld::Main);
+    eval(c, relayPost(QStringLiteral("{action: 'storageGet', reqId: 'x\"y', keys: ['q', 'k']}")), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__got.length"), ScriptWorld::Main), QStringLiteral("1"), 10000);
+    QCOMPARE(eval(c, QStringLiteral("__got[0][0]"), ScriptWorld::Main), QStringLiteral("\"x\\\"y\""));
+    QCOMPARE(eval(c, QStringLiteral("__got[0][1].values.q"), ScriptWorld::Main),
+             QString::fromUtf8(QJsonDocument(QJsonArray{tricky}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    QCOMPARE(eval(c, QStringLiteral("__got[0][1].values.k"), ScriptWorld::Main), QStringLiteral("7"));
+    // The page may not speak for another extension.
+    eval(c, relayPost(QStringLiteral("{action: 'storageGet', reqId: 9, extId: '%1', keys: ['k']}").arg(kExtB)), ScriptWorld::Main);
+    eval(c, relayPost(QStringLiteral("{action: 'storageGet', reqId: 10, keys: ['k']}")), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__got.length"), ScriptWorld::Main), QStringLiteral("2"), 10000);
+    QCOMPARE(eval(c, QStringLiteral("__got[1][0]"), ScriptWorld::Main), QStringLiteral("10"));
+}
+
+void ExtBridgePageTest::storageChangeReachesOwnPagesOnly()
+{
+    BrowserTab *options = openTab(extensionPage(kExtA, "/options.html"));
+    BrowserTab *other = openTab(extensionPage(kExtA, "/other.html"));
+    BrowserTab *web = openTab(m_server.url("/p.html"));
+    BrowserTab *foreign = openTab(extensionPage(kExtB, "/options.html"));
+    QVERIFY(options && other && web && foreign);
+    const QString listen = QStringLiteral("window.__changes = []; window.__cvaDispatchStorageChanged = function(a, c){ __changes.push([a, c]); }; true");
+    for (BrowserTab *t : {options, other, web, foreign})
+        eval(t->controller(), listen, ScriptWorld::Main);
+    eval(options->controller(), QStringLiteral("window.__cvExtBridgeReply = function(){ window.__answered = true; }; true"), ScriptWorld::Main);
+    eval(options->controller(), relayPost(QStringLiteral("{action: 'storageSet', reqId: 1, items: {color: 'red'}}")), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(other->controller(), QStringLiteral("JSON.stringify(__changes)"), ScriptWorld::Main),
+                              QStringLiteral("\"[[\\\"local\\\",{\\\"color\\\":{\\\"newValue\\\":\\\"red\\\",\\\"oldValue\\\":null}}]]\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(options->controller(), QStringLiteral("window.__answered === true"), ScriptWorld::Main),
+                              QStringLiteral("true"), 10000);
+    for (BrowserTab *t : {options, web, foreign})
+        QCOMPARE(eval(t->controller(), QStringLiteral("__changes.length"), ScriptWorld::Main), QStringLiteral("0"));
+}
+
+void ExtBridgePageTest::servedPageSeesItsSeedFirst()
+{
+    // Opening the extension's folder goes through the loader, which serves its options page.
+    BrowserTab *tab = m_state->addNewTab(QStringLiteral("about:blank"));
+    QVERIFY(tab && tab->controller());
+    QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
+    tab->controller()->load(QUrl::fromLocalFile(folderOf(kExtA) + u'/'));
+    QTRY_COMPARE_WITH_TIMEOUT(tab->controller()->url(), extensionPage(kExtA, "/options.html"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageText(tab->controller()), QStringLiteral("\"7\""), 20000);
+    // The served page reached the server with this run's token; a web page cannot.
+    BrowserTab *web = openTab(m_server.url("/p.html"));
+    QVERIFY(web);
+    QCOMPARE(eval(web->controller(), QStringLiteral("fetch('%1').then(function(r){ document.title = 'status:' + r.status; },"
+                                                    " function(){ document.title = 'status:failed'; }); true")
+                                         .arg(extensionPage(kExtA, "/options.html").toString()),
+                  ScriptWorld::Main),
+             QStringLiteral("true"));
+    QTRY_VERIFY_WITH_TIMEOUT(web->controller()->title().startsWith(QLatin1StringView("status:")), 15000);
+    QVERIFY2(web->controller()->title() != QLatin1StringView("status:200"), qPrintable(web->controller()->title()));
+}
+
+void ExtBridgePageTest::wrapperWhenForced()
+{
+    BrowserTab *tab = m_state->addNewTab(QStringLiteral("about:blank"));
+    QVERIFY(tab && tab->controller());
+    m_state->loadExtensionPageWithShim(tab, QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/options.html")), true);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->controller()->url(),
+                              QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/__corvane_wrapper_options.html")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageText(tab->controller()), QStringLiteral("\"7\""), 20000);
+    // The wrapper's own requests are the extension's: attributed by the tab's address.
+    eval(tab->controller(), QStringLiteral("window.__got = []; window.__cvExtBridgeReply = function(id, p){ __got.push(p); }; true"),
+         ScriptWorld::Main);
+    eval(tab->controller(), relayPost(QStringLiteral("{action: 'storageGet', reqId: 3, keys: ['k']}")), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(tab->controller(), QStringLiteral("JSON.stringify(__got)"), ScriptWorld::Main),
+                              QStringLiteral("\"[{\\\"values\\\":{\\\"k\\\":7}}]\""), 10000);
+}
+
+void ExtBridgePageTest::earlyBundle_data()
+{
+    QTest::addColumn<QString>("address"); // %1: the page server's port
+    QTest::addColumn<bool>("allowlisted");
+    QTest::addColumn<QString>("first");   // what the page's first fetch met
+    QTest::addColumn<QString>("bridge");  // typeof __makeExtChrome in the application world
+    QTest::addRow("ordinary page") << "http://127.0.0.1:%1/first.html" << false << "blocked" << "function";
+    QTest::addRow("allow-listed host") << "http://127.0.0.1:%1/first.html" << true << "ok" << "function";
+    QTest::addRow("sign-in path") << "http://127.0.0.1:%1/login/first.html" << false << "ok" << "undefined";
+    QTest::addRow("accounts host") << "http://accounts.localhost:%1/first.html" << false << "ok" << "undefined";
+}
+
+void ExtBridgePageTest::earlyBundle()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, allowlisted);
+    QFETCH(QString, first);
+    QFETCH(QString, bridge);
+    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+    testsupport::awaitTask(filters.setAllowlisted(QStringLiteral("127.0.0.1"), allowlisted));
+    BrowserTab *tab = openTab(QUrl(address.arg(m_server.serverPort())));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.documentElement.getAttribute('data-first') || ''"), ScriptWorld::Main),
+                              u'"' + first + u'"', 15000);
+    QCOMPARE(eval(c, QStringLiteral("typeof window.__makeExtChrome"), ScriptWorld::Application), u'"' + bridge + u'"');
+    // None of it shows in the page's own world.
+    QCOMPARE(eval(c, QStringLiteral("typeof window.__makeExtChrome"), ScriptWorld::Main), QStringLiteral("\"undefined\""));
+    testsupport::awaitTask(filters.setAllowlisted(QStringLiteral("127.0.0.1"), false));
+}
+
+void ExtBridgePageTest::backgroundRunsAtStart()
+{
+    // The page started the background at start-up: its worker ran in a live offstage view, got
+    // onInstalled once and opened its welcome page in one new tab.
+    const QString installed = extensions::ExtensionStorage::prefix(kExtBg, QStringLiteral("local")) + QStringLiteral("installed");
+    QTRY_COMPARE_WITH_TIMEOUT(m_store.getString(installed).value_or(QString()), QStringLiteral("\"install\""), 30000);
+    QCOMPARE(m_state->backgroundViews().size(), 1);
+    QCOMPARE(m_store.getBool(QString::fromLatin1(PlatformBrowserPageState::kOnInstalledFiredPrefix) + kExtBg), true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_openedTabs.filter(QStringLiteral("welcome.html")).size(), 1, 15000);
+    // Its view is alive and its listener registered.
+    webview::IWebViewController *view = m_state->backgroundControllerFor(kExtBg);
+    QVERIFY(view);
+    QCOMPARE(eval(view, QStringLiteral("chrome.runtime.onMessage.hasListeners()"), ScriptWorld::Main), QStringLiteral("true"));
+    // A runtime message from one of its pages reaches its listener, and the answer comes back.
+    BrowserTab *page = openTab(extensionPage(kExtBg, "/welcome.html"));
+    QVERIFY(page);
+    eval(page->controller(), QStringLiteral("window.__got = []; window.__cvExtBridgeReply = function(id, p){ __got.push([id, p]); }; true"),
+         ScriptWorld::Main);
+    eval(page->controller(), relayPost(QStringLiteral("{action: 'runtimeSendMessage', reqId: 5, msg: {hi: 1}}")), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(page->controller(), QStringLiteral("JSON.stringify(__got)"), ScriptWorld::Main),
+                              QStringLiteral("\"[[5,{\\\"reply\\\":\\\"ok\\\"}]]\""), 20000);
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(ExtBridgePageTest)
+#include "extbridgepagetest.moc"
