@@ -1,0 +1,25 @@
+#include "accounts/backendservice.h"
+
+namespace corvane::accounts {
+
+BackendService &BackendService::instance()
+{
+    static BackendService service;
+    return service;
+}
+
+QCoro::Task<> AdBootstrap::ensureInitialized() { co_return; }
+
+AdConsentManager &AdConsentManager::instance()
+{
+    static AdConsentManager manager;
+    return manager;
+}
+
+QCoro::Task<bool> AdConsentManager::loadInterstitialAd()
+{
+    co_await AdBootstrap::ensureInitialized();
+    co_return false;
+}
+
+} // namespace corvane::accounts
