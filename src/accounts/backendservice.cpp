@@ -2,12 +2,6 @@
 
 namespace corvane::accounts {
 
-BackendService &BackendService::instance()
-{
-    static BackendService service;
-    return service;
-}
-
 QCoro::Task<> AdBootstrap::ensureInitialized() { co_return; }
 
 AdConsentManager &AdConsentManager::instance()

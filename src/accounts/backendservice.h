@@ -6,14 +6,13 @@
 
 namespace corvane::accounts {
 
-// The shared handle of the product's backend that the bootstrap offers every screen. It holds no
-// address: those are settings of the download engine and of the failure reports.
+// The shared handle of the product's backend: the bootstrap makes one, owns it and offers it to
+// every screen for the whole run. It holds no address: those are settings of the download engine
+// and of the failure reports.
 class BackendService : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // The one instance of the run.
-    static BackendService &instance();
 };
 
 // The advertising layer's one-time start. This platform has no ads SDK: it starts nothing and

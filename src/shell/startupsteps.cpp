@@ -299,7 +299,7 @@ public:
             return c->handleLaunchArguments(std::move(arguments));
         return standInTask("ShareIntentCoordinator::handleLaunchArguments");
     }
-    QObject *createBackend() override { return &accounts::BackendService::instance(); }
+    QObject *createBackend() override { return new accounts::BackendService; } // the bootstrap owns it
     QCoro::Task<> initAccounts() override { return accounts::BrowserAccountService::instance().initialize(); }
     QObject *notificationService() override
     {

@@ -110,13 +110,12 @@ private slots:
         platform::PrefsStore::setInstance(nullptr);
     }
 
-    // The start-up offers one backend holder for the whole run; no advertisement is ever ready.
+    // The start-up makes the backend holder it offers the screens; no advertisement is ever ready.
     void backendAndAdvertising()
     {
         const auto services = shell::makeDefaultBootstrapServices(nullptr);
-        QObject *first = services->createBackend();
-        QVERIFY(qobject_cast<accounts::BackendService *>(first));
-        QCOMPARE(services->createBackend(), first);
+        std::unique_ptr<QObject> backend(services->createBackend());
+        QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
         QVERIFY(!QCoro::waitFor(accounts::AdConsentManager::instance().loadInterstitialAd()));
         QVERIFY(!QCoro::waitFor(accounts::AdConsentManager::instance().loadInterstitialAd()));
     }
