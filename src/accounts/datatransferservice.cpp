@@ -1,17 +1,31 @@
 #include "accounts/datatransferservice.h"
 
 #include "accounts/logging.h"
+#include "accounts/transferfiles.h"
+#include "browser/browsinglibrary.h"
+#include "filtering/extensionarchive.h"
 #include "platform/clock.h"
 #include "platform/filepicker.h"
+#include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/sharesheet.h"
+#include "settings/browserprefs.h"
+#include "storage/filenaming.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPointer>
+#include <QSaveFile>
+#include <QSet>
+
+#include <quazip.h>
+#include <quazipfile.h>
 
 #include <stdexcept>
 
@@ -39,10 +53,69 @@ std::optional<QJsonObject> objectOf(const QString &text)
     return document.object();
 }
 
-[[noreturn]] void notBuilt(const char *operation)
+QDateTime nowLocal() { return platform::Clock::instance().now().toLocalTime(); }
+
+[[noreturn]] void fail(const platform::Error &error) { throw std::runtime_error(error.message.toStdString()); }
+
+// The backup's members, in the order they are written and restored.
+const QString kPasswordsMember = u"passwords.json"_s;
+const QString kHistoryMember = u"history.json"_s;
+const QString kBookmarksMember = u"bookmarks.html"_s;
+const QString kSettingsMember = u"settings.json"_s;
+
+platform::Result<QByteArray> zipOf(const QList<std::pair<QString, QByteArray>> &members)
 {
-    qCWarning(lcPersonalData).noquote() << "[DataTransfer]" << operation << "is not available in this build";
-    throw std::runtime_error("not available in this build");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    {
+        QuaZip zip(&buffer);
+        zip.setUtf8Enabled(true);
+        if (!zip.open(QuaZip::mdCreate))
+            return platform::Error{platform::Error::Code::Io, u"cannot create the archive"_s};
+        for (const auto &[name, content] : members) {
+            QuaZipFile file(&zip);
+            if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(content) != content.size()) {
+                return platform::Error{platform::Error::Code::Io, u"cannot write "_s + name + u" into the archive"_s};
+            }
+            file.close();
+            if (file.getZipError() != ZIP_OK)
+                return platform::Error{platform::Error::Code::Io, u"cannot write "_s + name + u" into the archive"_s};
+        }
+        zip.close();
+        if (zip.getZipError() != ZIP_OK)
+            return platform::Error{platform::Error::Code::Io, u"cannot finish the archive"_s};
+    }
+    return bytes;
+}
+
+// The first file entry named name, at the top or inside a folder (a backup unpacked and packed
+// again).
+std::optional<int> memberIndex(const filtering::ExtensionArchive &archive, const QString &name)
+{
+    const auto &entries = archive.entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        const auto &entry = entries.at(i);
+        if (entry.isDir || entry.isSymLink)
+            continue;
+        if (entry.name == name || entry.name.endsWith(u'/' + name))
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Files we write for the user may hold passwords and always hold their browsing: only the user
+// reads them.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+platform::Status writeOwnerOnly(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return platform::Error{platform::Error::Code::Io, file.errorString()};
+    file.setPermissions(kOwnerOnly);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return platform::Error{platform::Error::Code::Io, file.errorString()};
+    return platform::Status();
 }
 
 } // namespace
@@ -253,27 +326,163 @@ QCoro::Task<settings::PasswordImportSummary> DataTransferService::importPassword
     co_return merged.value();
 }
 
-bool DataTransferService::hasHistory()
+QJsonArray DataTransferService::loadList(const QString &key, const char *what) const
 {
-    return !m_prefs.getString(u"history"_s).value_or(QString()).isEmpty();
+    const QString text = m_prefs.getString(key).value_or(QString());
+    if (text.isEmpty())
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    QString problem;
+    if (error.error != QJsonParseError::NoError)
+        problem = error.errorString();
+    else if (!document.isArray())
+        problem = u"not a list"_s;
+    QJsonArray objects;
+    for (const QJsonValue &value : document.array()) {
+        if (!value.isObject()) {
+            problem = u"an entry is not an object"_s;
+            break;
+        }
+        objects.append(value);
+    }
+    if (!problem.isEmpty()) {
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer]" << what << "error:" << problem;
+        return {};
+    }
+    return objects;
 }
 
-QString DataTransferService::exportHistoryJson() { notBuilt("exportHistoryJson"); }
-QString DataTransferService::exportHistoryHtml() { notBuilt("exportHistoryHtml"); }
-QString DataTransferService::exportSettingsJson() { notBuilt("exportSettingsJson"); }
-int DataTransferService::importHistoryJson(const QString &) { notBuilt("importHistoryJson"); }
-bool DataTransferService::importSettingsJson(const QString &) { notBuilt("importSettingsJson"); }
+QJsonArray DataTransferService::loadHistory() const { return loadList(browser::BrowsingLibrary::historyKey, "loadHistory"); }
+
+QJsonArray DataTransferService::loadBookmarks() const
+{
+    return loadList(browser::BrowsingLibrary::bookmarksKey, "loadBookmarks");
+}
+
+bool DataTransferService::hasHistory() { return !loadHistory().isEmpty(); }
+
+QString DataTransferService::exportHistoryJson()
+{
+    return TransferFiles::envelope(u"corvane_history"_s, u"entries"_s, loadHistory(), nowLocal());
+}
+
+QString DataTransferService::exportHistoryHtml() { return TransferFiles::historyToNetscapeHtml(loadHistory(), nowLocal()); }
+
+QString DataTransferService::exportSettingsJson()
+{
+    const std::optional<QJsonObject> prefs = objectOf(m_prefs.getString(settings::BrowserPrefs::recordKey()).value_or(QString()));
+    return TransferFiles::envelope(u"corvane_settings"_s, u"prefs"_s, prefs.value_or(QJsonObject()), nowLocal());
+}
+
+int DataTransferService::importHistoryJson(const QString &text)
+{
+    const auto merged = TransferFiles::mergeHistory(loadHistory(), text, nowLocal(), browser::BrowsingLibrary::historyCap);
+    if (!merged.ok())
+        fail(merged.error());
+    m_prefs.setString(browser::BrowsingLibrary::historyKey,
+                      QString::fromUtf8(QJsonDocument(merged->history).toJson(QJsonDocument::Compact)));
+    return merged->added;
+}
+
+bool DataTransferService::importSettingsJson(const QString &text)
+{
+    const auto record = TransferFiles::settingsFromJson(text);
+    if (!record.ok())
+        fail(record.error());
+    if (record->isEmpty())
+        return false;
+    m_prefs.setString(settings::BrowserPrefs::recordKey(), QString::fromUtf8(QJsonDocument(*record).toJson(QJsonDocument::Compact)));
+    return true;
+}
+
+int DataTransferService::importBookmarksHtml(const QString &html)
+{
+    const QJsonArray parsed = TransferFiles::parseNetscapeHtml(html, nowLocal());
+    if (parsed.isEmpty())
+        return 0;
+    QJsonArray list = loadBookmarks();
+    QSet<QString> urls;
+    for (const QJsonValue &value : list)
+        urls.insert(value.toObject().value(u"url"_s).toString());
+    int added = 0;
+    for (const QJsonValue &value : parsed) {
+        const QString url = value.toObject().value(u"url"_s).toString();
+        if (url.isEmpty() || urls.contains(url))
+            continue;
+        urls.insert(url);
+        list.append(value);
+        ++added;
+    }
+    if (added > 0)
+        m_prefs.setString(browser::BrowsingLibrary::bookmarksKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    return added;
+}
 
 QCoro::Task<QByteArray> DataTransferService::buildFullBackupZip()
 {
-    notBuilt("buildFullBackupZip");
-    co_return QByteArray();
+    const QString passwords = co_await exportPasswordsJson();
+    const QList<std::pair<QString, QByteArray>> members{
+        {kPasswordsMember, passwords.toUtf8()},
+        {kHistoryMember, exportHistoryJson().toUtf8()},
+        {kBookmarksMember, TransferFiles::bookmarksToNetscapeHtml(loadBookmarks(), nowLocal()).toUtf8()},
+        {kSettingsMember, exportSettingsJson().toUtf8()},
+    };
+    const auto zip = zipOf(members);
+    if (!zip.ok())
+        fail(zip.error());
+    co_return zip.value();
 }
 
-QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QByteArray)
+QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QByteArray bytes)
 {
-    notBuilt("restoreFullBackup");
-    co_return settings::RestoreSummary();
+    const auto opened = filtering::ExtensionArchive::open(bytes);
+    if (!opened.ok())
+        throw std::runtime_error(opened.error().toStdString());
+    const filtering::ExtensionArchive &archive = opened.value();
+    // Each part on its own: one that cannot be read leaves the others restored.
+    const auto member = [&archive](const QString &name) -> std::optional<QString> {
+        const std::optional<int> index = memberIndex(archive, name);
+        if (!index)
+            return std::nullopt;
+        const auto content = archive.read(*index);
+        if (!content.ok())
+            throw std::runtime_error(content.error().toStdString());
+        return QString::fromUtf8(content.value());
+    };
+    settings::RestoreSummary summary;
+    QPointer<DataTransferService> self(this);
+    try {
+        if (const std::optional<QString> text = member(kPasswordsMember))
+            summary.passwords = co_await importPasswords(*text);
+    } catch (const std::exception &error) {
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore passwords error:" << error.what();
+    }
+    if (!self)
+        co_return summary;
+    try {
+        if (const std::optional<QString> text = member(kHistoryMember)) {
+            importHistoryJson(*text);
+            summary.historyRestored = true;
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore history error:" << error.what();
+    }
+    try {
+        if (const std::optional<QString> text = member(kBookmarksMember)) {
+            importBookmarksHtml(*text);
+            summary.bookmarksRestored = true;
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore bookmarks error:" << error.what();
+    }
+    try {
+        if (const std::optional<QString> text = member(kSettingsMember))
+            summary.settingsRestored = importSettingsJson(*text);
+    } catch (const std::exception &error) {
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore settings error:" << error.what();
+    }
+    co_return summary;
 }
 
 QString DataTransferService::dateStamp()
@@ -301,16 +510,55 @@ QCoro::Task<std::optional<settings::PickedImportFile>> DataTransferService::pick
     co_return settings::PickedImportFile{QFileInfo(*path).fileName(), bytes};
 }
 
-QCoro::Task<std::optional<QString>> DataTransferService::saveToDevice(QByteArray, QString)
+QCoro::Task<std::optional<QString>> DataTransferService::saveToDevice(QByteArray bytes, QString fileName)
 {
-    qCWarning(lcPersonalData) << "[DataTransfer] saveToDevice is not available in this build";
-    co_return std::nullopt;
+    const QString name = storage::FileNaming::clean(fileName).fileName();
+    const QString dir = platform::Paths::instance().userDocumentsDir();
+    platform::Status written = platform::Paths::ensureDir(dir);
+    const QString path = QDir(dir).filePath(name);
+    if (written.ok())
+        written = writeOwnerOnly(path, bytes);
+    if (!written.ok()) {
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] saveToDevice error:" << written.error().message;
+        co_return std::nullopt;
+    }
+    if (m_recordSaved)
+        m_recordSaved(name, u"document"_s, path);
+    co_return path;
 }
 
-QCoro::Task<bool> DataTransferService::shareFile(QByteArray, QString, QString, QRectF)
+QCoro::Task<bool> DataTransferService::shareFile(QByteArray bytes, QString fileName, QString mediaType, QRectF anchor)
 {
-    // No share sheet on this platform: the caller shows "Export failed".
-    co_return false;
+    platform::ShareSheet &sheet = platform::ShareSheet::instance();
+    if (!sheet.available()) {
+        qCWarning(lcPersonalData) << "[DataTransfer] shareFile error: this system has no share sheet";
+        co_return false;
+    }
+    // The copy handed to the sheet lies in the private temporary root and goes once the sheet
+    // has closed.
+    const platform::Result<QString> root = platform::Paths::instance().tempRoot();
+    if (!root.ok()) {
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] shareFile error:" << root.error().message;
+        co_return false;
+    }
+    const QString name = storage::FileNaming::clean(fileName).fileName();
+    const QString path = QDir(root.value()).filePath(u"share-"_s + name);
+    const platform::Status written = writeOwnerOnly(path, bytes);
+    if (!written.ok()) {
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] shareFile error:" << written.error().message;
+        co_return false;
+    }
+    platform::ShareRequest request;
+    request.files = {platform::SharedFile{path, mediaType}};
+    request.subject = name;
+    request.anchor = anchor;
+    const platform::ShareOutcome outcome = co_await sheet.share(request);
+    QFile::remove(path);
+    if (outcome == platform::ShareOutcome::Unavailable) {
+        qCWarning(lcPersonalData) << "[DataTransfer] shareFile error: the share sheet refused the file";
+        co_return false;
+    }
+    co_return true;
 }
 
 } // namespace corvane::accounts

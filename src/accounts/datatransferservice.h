@@ -5,8 +5,11 @@
 #include "settings/neighbours.h"
 #include "storage/asyncturn.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+
+#include <functional>
 
 #include <QCoroTask>
 
@@ -23,6 +26,8 @@ namespace corvane::accounts {
 // operation. The read-modify-writes take turns, so an import running while a page saves a login
 // loses neither. The settings screens reach it as their DataTransfer; the page autofill saves and
 // reads logins through it. Passwords are never logged and never written to the preferences.
+// It also exports and imports the history, the bookmarks and the settings record (their
+// preference keys) and packs all four into one backup archive.
 class DataTransferService : public QObject, public settings::DataTransfer {
     Q_OBJECT
 public:
@@ -30,6 +35,10 @@ public:
 
     DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, QObject *parent = nullptr);
     ~DataTransferService() override;
+
+    // Lists a file saved into the user's documents folder among the downloads (file name, kind,
+    // path); the composition root points it at the download queue.
+    using SavedFileRecorder = std::function<void(const QString &fileName, const QString &kind, const QString &path)>;
 
     static DataTransferService *instance();
     static void setInstance(DataTransferService *service);
@@ -45,6 +54,14 @@ public:
     QCoro::Task<> deleteCredential(QString host);
     QCoro::Task<> deleteAllCredentials();
     QCoro::Task<platform::Result<settings::PasswordImportSummary>> mergeCredentials(QList<ImportedCredential> records);
+
+    void setSavedFileRecorder(SavedFileRecorder recorder) { m_recordSaved = std::move(recorder); }
+
+    // The stored lists; a missing key or a text that is no list of objects reads as empty.
+    QJsonArray loadHistory() const;
+    QJsonArray loadBookmarks() const;
+    // Appends the links of a bookmark file that are not bookmarked yet; answers how many.
+    int importBookmarksHtml(const QString &html);
 
     // settings::DataTransfer
     QCoro::Task<bool> hasSavedPasswords() override;
@@ -72,9 +89,12 @@ private:
     QCoro::Task<platform::Result<QJsonObject>> readMap();
     QCoro::Task<platform::Status> writeMap(QJsonObject map);
 
+    QJsonArray loadList(const QString &key, const char *what) const;
+
     platform::SecureStore &m_secrets;
     platform::PrefsStore &m_prefs;
     storage::AsyncTurn m_turn;
+    SavedFileRecorder m_recordSaved;
 };
 
 } // namespace corvane::accounts

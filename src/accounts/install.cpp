@@ -3,6 +3,7 @@
 #include "accounts/browsersyncservice.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "downloads/centraldownloadmanager.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/cloudconfig.h"
@@ -21,21 +22,22 @@ namespace {
 QCoro::Task<> runDetached(QCoro::Task<bool> task) { co_await std::move(task); }
 
 const QUrl kSavedPasswordsPage{QStringLiteral("qrc:/Corvane/Accounts/qml/SavedPasswordsPage.qml")};
+const QUrl kPaymentMethodsPage{QStringLiteral("qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml")};
 
-// Opens the saved-passwords page (already behind the gate) and hands every other screen to the
-// screens installed before.
+// Opens the saved-passwords and payment-cards pages (the settings have passed the gate before)
+// and hands every other screen to the screens installed before.
 class PersonalDataScreens : public settings::NeighbourScreens {
 public:
     explicit PersonalDataScreens(settings::NeighbourScreens *others) : m_others(others) {}
     QCoro::Task<QVariant> open(Screen screen) override
     {
-        if (screen != Screen::SavedPasswords) {
-            if (!m_others)
-                co_return QVariant();
-            co_return co_await m_others->open(screen);
+        if (screen == Screen::SavedPasswords || screen == Screen::PaymentMethods) {
+            shell::AppNavigator::instance().push(screen == Screen::SavedPasswords ? kSavedPasswordsPage : kPaymentMethodsPage);
+            co_return QVariant();
         }
-        shell::AppNavigator::instance().push(kSavedPasswordsPage);
-        co_return QVariant();
+        if (!m_others)
+            co_return QVariant();
+        co_return co_await m_others->open(screen);
     }
 
 private:
@@ -63,6 +65,9 @@ Installed::~Installed()
         browser::PlatformBrowserPageState::clearControllerHooks();
     SensitiveActionGate::setInstance(nullptr);
     DataTransferService::setInstance(nullptr);
+    PaymentAutofill::setInstance(nullptr);
+    RatingDialogManager::setInstance(nullptr);
+    PaymentMethodsService::setInstance(nullptr);
     BrowserAccountService::setInstance(nullptr);
     SiteStoreService::setInstance(nullptr);
     platform::CloudDocs::setInstance(nullptr);
@@ -86,16 +91,31 @@ void installPersonalData(Installed &installed)
     settings::SettingsNeighbours &neighbours = settings::SettingsNeighbours::current();
     neighbours.sensitiveCheck = installed.gate.get();
     neighbours.dataTransfer = installed.dataTransfer.get();
+    // Exports saved into the documents folder are listed among the downloads.
+    installed.dataTransfer->setSavedFileRecorder([](const QString &fileName, const QString &kind, const QString &path) {
+        downloads::CentralDownloadManager::instance().recordCompleted(fileName, kind, path);
+    });
     installed.screens = std::make_unique<PersonalDataScreens>(neighbours.screens);
     installed.autofill = std::make_unique<CredentialAutofill>(*installed.dataTransfer);
+    installed.paymentAutofill = std::make_unique<PaymentAutofill>(*installed.paymentMethods, *installed.gate);
+    PaymentAutofill::setInstance(installed.paymentAutofill.get());
     browser::PlatformBrowserPageState::addControllerHook(
-        [autofill = installed.autofill.get()](browser::BrowserTab *tab, webview::IWebViewController *controller) {
+        [autofill = installed.autofill.get(), cards = installed.paymentAutofill.get()](browser::BrowserTab *tab,
+                                                                                         webview::IWebViewController *controller) {
             autofill->attach(controller, tab && tab->isIncognito());
+            cards->attach(controller);
         });
     neighbours.screens = installed.screens.get();
     // Logins still kept in the clear by older versions move into the secure store now, not at the
     // first read.
     shell::Zone::spawn(moveLegacyCredentials(installed.dataTransfer.get()));
+}
+
+std::unique_ptr<FailureReportService> installFailureReports(platform::HttpClient &http)
+{
+    auto reports = std::make_unique<FailureReportService>(http);
+    FailureReportService::setInstance(reports.get());
+    return reports;
 }
 
 std::unique_ptr<Installed> install(const InstallServices &services)
@@ -133,6 +153,12 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     SensitiveActionGate::setInstance(installed->gate.get());
     installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs);
     DataTransferService::setInstance(installed->dataTransfer.get());
+    installed->paymentMethods = std::make_unique<PaymentMethodsService>(*services.secrets);
+    PaymentMethodsService::setInstance(installed->paymentMethods.get());
+    if (services.launcher) {
+        installed->rating = std::make_unique<RatingDialogManager>(*services.prefs, *services.launcher);
+        RatingDialogManager::setInstance(installed->rating.get());
+    }
     shell::ShellSlots::instance().setDialogHost(QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml")));
     return installed;
 }

@@ -3,6 +3,10 @@
 #include "accounts/browseraccountservice.h"
 #include "accounts/credentialautofill.h"
 #include "accounts/datatransferservice.h"
+#include "accounts/failurereportservice.h"
+#include "accounts/paymentautofill.h"
+#include "accounts/paymentmethodsservice.h"
+#include "accounts/ratingdialogmanager.h"
 #include "accounts/sensitiveactiongate.h"
 #include "accounts/sitestoreservice.h"
 #include "platform/cloudauth.h"
@@ -44,8 +48,13 @@ struct Installed {
     std::unique_ptr<BrowserAccountService> account;
     std::unique_ptr<SensitiveActionGate> gate;
     std::unique_ptr<DataTransferService> dataTransfer;
+    std::unique_ptr<PaymentMethodsService> paymentMethods;
+    // Asks for a star rating after a few downloads, drawn by the dialog host.
+    std::unique_ptr<RatingDialogManager> rating;
     // Saves and fills logins on every ordinary tab's pages.
     std::unique_ptr<CredentialAutofill> autofill;
+    // Offers and fills saved cards on every tab's checkout pages, behind the gate.
+    std::unique_ptr<PaymentAutofill> paymentAutofill;
     // The settings' screens of other subsystems, with the saved-passwords page of ours in front.
     std::unique_ptr<settings::NeighbourScreens> screens;
 };
@@ -60,6 +69,10 @@ std::unique_ptr<Installed> install(const InstallServices &services);
 // Puts the personal-data services in the settings screens' reach (after settings::install, whose
 // stand-ins they replace).
 void installPersonalData(Installed &installed);
+
+// The failure reports of the download queue and the quick downloader, installed as the instance
+// while this lives; made before the queue, which is handed it.
+std::unique_ptr<FailureReportService> installFailureReports(platform::HttpClient &http);
 
 // Pushes bookmarks and history to the cloud after every change of the library, except while a
 // pull writes them.

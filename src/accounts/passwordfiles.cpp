@@ -1,5 +1,7 @@
 #include "accounts/passwordfiles.h"
 
+#include "accounts/transferfiles.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -330,21 +332,7 @@ QString exportCsv(const QJsonObject &credentials)
 
 QString exportJson(const QJsonObject &credentials, const QDateTime &exportedAt)
 {
-    // Members in a fixed order (QJsonObject would sort them), so the frame is written by hand and
-    // the map's lines are re-indented from Qt's four spaces to two, one level in.
-    const QStringList lines = QString::fromUtf8(QJsonDocument(credentials).toJson(QJsonDocument::Indented)).trimmed().split(u'\n');
-    QStringList indented;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        qsizetype spaces = 0;
-        while (spaces < line.size() && line.at(spaces) == u' ')
-            ++spaces;
-        indented.append(QString(i == 0 ? 0 : 2 + spaces / 2, u' ') + line.mid(spaces));
-    }
-    const QString body = indented.join(u'\n');
-    const QString stamp = exportedAt.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
-    return u"{\n  \"format\": \"corvane_passwords\",\n  \"version\": 1,\n  \"exportedAt\": \""_s + stamp
-           + u"\",\n  \"credentials\": "_s + body + u"\n}"_s;
+    return TransferFiles::envelope(u"corvane_passwords"_s, u"credentials"_s, credentials, exportedAt);
 }
 
 QString maskedPassword(const QString &password)

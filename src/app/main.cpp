@@ -40,6 +40,7 @@
 #include "platform/paths.h"
 #include "quickdl/install.h"
 #include "settings/install.h"
+#include "settings/settingspagestate.h"
 #include "shell/install.h"
 #include "storage/install.h"
 #include "storage/lockedfoldercontroller.h"
@@ -109,8 +110,10 @@ int main(int argc, char *argv[])
     const QString appData = platform::Paths::instance().appDataDir();
     const auto platformLayers = platform::install(appData);
     const auto storageParts = storage::install(platform::Paths::instance(), platformLayers->prefs, platformLayers->secureStore);
+    // Failed downloads are reported to the product's backend.
+    const auto failureReports = accounts::installFailureReports(platformLayers->http);
     const auto downloadQueue = downloads::install(platformLayers->prefs, platformLayers->launcher, storageParts->service,
-                                                  platform::Paths::instance());
+                                                  platform::Paths::instance(), failureReports.get());
     downloadsui::install({.queue = downloadQueue->queue.get(),
                           .notices = &downloads::BackgroundDownloadService::instance(),
                           .storage = &storageParts->service,
@@ -160,6 +163,8 @@ int main(int argc, char *argv[])
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
     settings::install({.library = &browsing->library});
+    if (accountParts->rating)
+        accountParts->rating->setProductPage(settings::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*accountParts);
     {
         webview::WebProfiles *profiles = &web->profiles;

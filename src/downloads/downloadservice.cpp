@@ -114,11 +114,13 @@ QString LoginRequiredException::toString() const
     return u"LoginRequiredException("_s + m_platform + u"): "_s + m_message.value_or(u"login required"_s);
 }
 
+QUrl DownloadService::defaultApiBase() { return QUrl(u"https://api.corvane.app/api"_s); }
+
 DownloadService::DownloadService(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_http(std::make_unique<platform::HttpClient>())
 {
     auto &hosts = platform::ServiceHosts::instance();
-    hosts.setDefault(QString::fromLatin1(kApiService), QUrl(u"https://api.corvane.app/api"_s));
+    hosts.setDefault(QString::fromLatin1(kApiService), defaultApiBase());
     hosts.setDefault(QString::fromLatin1(kRelayService), QUrl(u"https://relay.corvane.app"_s));
 }
 

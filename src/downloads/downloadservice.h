@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QUrl>
+
 #include "platform/canceltoken.h"
 #include "platform/httpclient.h"
 
@@ -62,6 +64,8 @@ public:
     // The extraction API ("https://<host>/api") and the relay, ServiceHosts entries.
     static constexpr auto kApiService = "extraction.api";
     static constexpr auto kRelayService = "extraction.relay";
+    // The product's backend (also where failure reports go).
+    static QUrl defaultApiBase();
 
     struct Options {
         IFileSaver *saver = nullptr; // null: the storage service

@@ -7,7 +7,8 @@
 namespace corvane::downloads {
 
 std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher,
-                                   storage::StorageService &storage, const platform::Paths &paths)
+                                   storage::StorageService &storage, const platform::Paths &paths,
+                                   IFailureReporter *reporter)
 {
     paths.sweepTempRoot(CentralDownloadManager::storedTemporaryNames(records));
     auto installed = std::make_unique<Installed>();
@@ -15,6 +16,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Laun
     services.records = &records;
     services.storage = &storage;
     services.connectivity = &installed->connectivity;
+    services.reporter = reporter;
     services.openFile = [&launcher](const QString &path) { return launcher.openFile(path); };
     installed->queue = std::make_unique<CentralDownloadManager>(services);
     CentralDownloadManager::setInstance(installed->queue.get());

@@ -27,8 +27,9 @@ struct Installed {
 // finished files through launcher (never those that can run code: the queue refuses them first)
 // and drops finished tasks whose file leaves storage. Before it starts, the private temporary root
 // is swept of everything a crash or an early quit left there but the partial files of the tasks
-// the records keep for running again.
+// the records keep for running again. Failed downloads go to reporter (none: they are only logged).
 std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher,
-                                   storage::StorageService &storage, const platform::Paths &paths);
+                                   storage::StorageService &storage, const platform::Paths &paths,
+                                   IFailureReporter *reporter = nullptr);
 
 } // namespace corvane::downloads

@@ -70,11 +70,11 @@ QCoro::Task<QString> DataTransferFlows::chooseFormat(QVariantList choices, bool 
     co_return co_await answer;
 }
 
-QCoro::Task<> DataTransferFlows::deliver(QByteArray bytes, QString fileName, QString mediaType)
+QCoro::Task<> DataTransferFlows::deliver(QByteArray bytes, QString fileName, QString mediaType, bool passwordWarning)
 {
     QPointer<DataTransferFlows> self(this);
     auto answer = qCoro(this, &DataTransferFlows::deliveryAnswered);
-    emit deliveryRequested(fileName);
+    emit deliveryRequested(fileName, passwordWarning);
     const QString action = co_await answer;
     // The chosen action finishes even when the page has gone; only its message needs the page.
     DataTransfer *transfer = m_transfer;
@@ -242,8 +242,13 @@ QCoro::Task<> DataTransferFlows::createBackupFlow()
         const QByteArray zip = co_await transfer->buildFullBackupZip();
         if (!self)
             co_return;
+        // A backup holds the saved logins in plain text, as their export does: the same warning
+        // stands above the choice where it goes.
+        const bool withPasswords = co_await transfer->hasSavedPasswords();
+        if (!self)
+            co_return;
         const QString name = QStringLiteral("corvane_backup_") + m_transfer->dateStamp() + QStringLiteral(".zip");
-        co_await deliver(zip, name, QStringLiteral("application/zip"));
+        co_await deliver(zip, name, QStringLiteral("application/zip"), withPasswords);
     } catch (const std::exception &error) {
         qCWarning(lcSettings) << "backup failed:" << error.what();
         if (self)

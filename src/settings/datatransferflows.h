@@ -54,7 +54,8 @@ public:
 signals:
     // {id, text} per choice.
     void formatRequested(const QVariantList &choices, bool showPasswordWarning);
-    void deliveryRequested(const QString &fileName);
+    // showPasswordWarning: the file holds passwords in plain text (a backup of saved logins).
+    void deliveryRequested(const QString &fileName, bool showPasswordWarning);
     void restoreConfirmRequested();
     void formatAnswered(const QString &formatId);
     void deliveryAnswered(const QString &action);
@@ -65,7 +66,7 @@ signals:
 private:
     QCoro::Task<bool> passCheck();
     QCoro::Task<QString> chooseFormat(QVariantList choices, bool warning);
-    QCoro::Task<> deliver(QByteArray bytes, QString fileName, QString mediaType);
+    QCoro::Task<> deliver(QByteArray bytes, QString fileName, QString mediaType, bool passwordWarning = false);
     void message(const QString &text);
     void message(const char *key);
 

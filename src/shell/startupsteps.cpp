@@ -2,6 +2,7 @@
 // after the operation it replaces and is swapped for the real call when that subsystem lands.
 #include "shell/startupsteps.h"
 
+#include "accounts/backendservice.h"
 #include "accounts/browseraccountservice.h"
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
@@ -298,7 +299,7 @@ public:
             return c->handleLaunchArguments(std::move(arguments));
         return standInTask("ShareIntentCoordinator::handleLaunchArguments");
     }
-    QObject *createBackend() override { return nullptr; } // new BackendService
+    QObject *createBackend() override { return new accounts::BackendService; } // the bootstrap owns it
     QCoro::Task<> initAccounts() override { return accounts::BrowserAccountService::instance().initialize(); }
     QObject *notificationService() override
     {

@@ -1,4 +1,5 @@
 #include "accounts/install.h"
+#include "accounts/backendservice.h"
 #include "browser/browsinglibrary.h"
 #include "navigation/navigationprefs.h"
 #include "platform/httpclient.h"
@@ -8,6 +9,7 @@
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "shell/appnavigator.h"
+#include "shell/startupsteps.h"
 #include "shell/shellslots.h"
 
 #include <QSignalSpy>
@@ -96,12 +98,26 @@ private slots:
         QCOMPARE(pushed.size(), 1);
         QVERIFY(pushed.at(0).at(0).toUrl().toString().endsWith(QStringLiteral("SavedPasswordsPage.qml")));
         QCoro::waitFor(n.screens->open(settings::NeighbourScreens::Screen::PaymentMethods));
-        QCOMPARE(others.opened, QList<settings::NeighbourScreens::Screen>{settings::NeighbourScreens::Screen::PaymentMethods});
+        QCOMPARE(pushed.size(), 2);
+        QVERIFY(pushed.at(1).at(0).toUrl().toString().endsWith(QStringLiteral("PaymentMethodsPage.qml")));
+        QCOMPARE(accounts::PaymentMethodsService::instance(), installed->paymentMethods.get());
+        QCoro::waitFor(n.screens->open(settings::NeighbourScreens::Screen::McpServers));
+        QCOMPARE(others.opened, QList<settings::NeighbourScreens::Screen>{settings::NeighbourScreens::Screen::McpServers});
 
         installed.reset();
         QVERIFY(!settings::SettingsNeighbours::current().sensitiveCheck);
         settings::SettingsNeighbours::install({});
         platform::PrefsStore::setInstance(nullptr);
+    }
+
+    // The start-up makes the backend holder it offers the screens; no advertisement is ever ready.
+    void backendAndAdvertising()
+    {
+        const auto services = shell::makeDefaultBootstrapServices(nullptr);
+        std::unique_ptr<QObject> backend(services->createBackend());
+        QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
+        QVERIFY(!QCoro::waitFor(accounts::AdConsentManager::instance().loadInterstitialAd()));
+        QVERIFY(!QCoro::waitFor(accounts::AdConsentManager::instance().loadInterstitialAd()));
     }
 };
 

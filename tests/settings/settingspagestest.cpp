@@ -145,6 +145,8 @@ private slots:
     void privateIntroShowsOnce();
     void backupFlows_data();
     void backupFlows();
+    void backupWarnsOfPlainPasswords_data();
+    void backupWarnsOfPlainPasswords();
     void protectedFlowsAskOnce();
     void settingsImportReloadsRecord();
     void hubClearsBrowsingData_data();
@@ -634,6 +636,27 @@ void SettingsPagesTest::backupFlows()
         QCOMPARE(fake.saved.size(), 1);
         QCOMPARE(fake.saved.first().first, QStringLiteral("corvane_backup_2025-03-07.zip"));
     }
+}
+
+// A backup that holds saved logins carries the plain-text warning to its delivery sheet.
+void SettingsPagesTest::backupWarnsOfPlainPasswords_data()
+{
+    QTest::addColumn<bool>("passwords");
+    QTest::addRow("with saved logins") << true;
+    QTest::addRow("without") << false;
+}
+
+void SettingsPagesTest::backupWarnsOfPlainPasswords()
+{
+    QFETCH(bool, passwords);
+    auto &fake = m_neighbours->dataTransfer;
+    fake.passwords = passwords;
+    DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
+    QSignalSpy asked(&flows, &DataTransferFlows::deliveryRequested);
+    flows.createBackup();
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).at(1).toBool(), passwords);
+    flows.answerDelivery(QString());
 }
 
 // The PIN is asked once for two protected flows within 60 s, and again after.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Shell
@@ -8,13 +9,15 @@ import Corvane.Accounts
 
 // The sensitive-action gate's two dialogs, drawn above every screen: the PIN entry (the locked
 // folder's PIN; a wrong one shakes and clears the field) and the offer to set up the locked folder
-// when no PIN exists.
+// when no PIN exists. Beside them, the picker of saved cards that a checkout page asked for and
+// the rating prompt.
 Item {
     id: host
     objectName: "sensitiveGateDialogs"
 
     function lf(key) { return Catalog.text("locked_folder", key) }
     function st(key) { return Catalog.text("settings", key) }
+    function pm(key) { return Catalog.text("payment_methods", key) }
 
     Connections {
         target: SensitiveActionGate
@@ -106,4 +109,84 @@ Item {
             }
         }
     }
+
+    Connections {
+        target: PaymentAutofill
+        function onPickerRequested(entries) {
+            cardPicker.entries = entries
+            cardPicker.answered = false
+            cardPicker.open()
+        }
+    }
+
+    ResponsiveBottomSheet {
+        id: cardPicker
+        objectName: "cardPicker"
+        property var entries: []
+        property bool answered: false
+        function answer(id) {
+            cardPicker.answered = true
+            cardPicker.close()
+            if (id === "")
+                PaymentAutofill.manage()
+            else
+                PaymentAutofill.choose(id)
+        }
+        backgroundColor: Material.background
+        onClosed: if (!cardPicker.answered) PaymentAutofill.dismiss()
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 0
+            Label {
+                Layout.margins: 16
+                Layout.bottomMargin: 4
+                text: host.pm("pm_autofill_title")
+                textFormat: Text.PlainText
+                font.pixelSize: 17
+                font.bold: true
+            }
+            Label {
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 8
+                Layout.fillWidth: true
+                text: host.pm(cardPicker.entries.length > 0 ? "pm_autofill_body" : "pm_autofill_none")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                opacity: 0.7
+            }
+            Repeater {
+                model: cardPicker.entries
+                delegate: ItemDelegate {
+                    id: cardRow
+                    required property var modelData
+                    objectName: "pickCard"
+                    Layout.fillWidth: true
+                    horizontalPadding: 16
+                    onClicked: cardPicker.answer(cardRow.modelData.id)
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Label { text: cardRow.modelData.label; textFormat: Text.PlainText; elide: Text.ElideRight; Layout.fillWidth: true; font.pixelSize: 15 }
+                        Label { text: cardRow.modelData.subtitle; textFormat: Text.PlainText; opacity: 0.7; font.pixelSize: 12 }
+                    }
+                }
+            }
+            Button {
+                objectName: "manageCards"
+                Layout.margins: 16
+                Layout.fillWidth: true
+                flat: true
+                text: host.pm("pm_autofill_manage")
+                onClicked: cardPicker.answer("")
+            }
+        }
+    }
+
+    Connections {
+        target: RatingDialogManager
+        function onPromptRequested() { ratingDialog.open() }
+    }
+
+    ModernRatingDialog { id: ratingDialog }
 }

@@ -26,8 +26,9 @@ Item {
             formatDialog.answered = false
             formatDialog.open()
         }
-        function onDeliveryRequested(fileName) {
+        function onDeliveryRequested(fileName, showPasswordWarning) {
             deliverySheet.fileName = fileName
+            deliverySheet.warning = showPasswordWarning
             deliverySheet.answered = false
             deliverySheet.open()
         }
@@ -111,6 +112,7 @@ Item {
         id: deliverySheet
         objectName: "deliverySheet"
         property string fileName
+        property bool warning: false
         property bool answered: false
         function answer(action) {
             deliverySheet.answered = true
@@ -143,6 +145,26 @@ Item {
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 color: dialogs.textColor
+            }
+            Rectangle {
+                objectName: "deliveryPasswordWarning"
+                visible: deliverySheet.warning
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 10
+                implicitHeight: deliveryWarningRow.implicitHeight + 20
+                radius: 10
+                color: SettingsKit.alpha("orange", 0.12)
+                border.color: SettingsKit.alpha("orange", 0.4)
+                RowLayout {
+                    id: deliveryWarningRow
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    spacing: 8
+                    SettingsIcon { Layout.alignment: Qt.AlignTop; name: "warning_amber_rounded"; size: 20; color: "orange" }
+                    Label { Layout.fillWidth: true; text: dialogs.d("dt_plain_text_warning"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; lineHeight: 1.35; color: dialogs.textColor }
+                }
             }
             ItemDelegate {
                 objectName: "deliverSave"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace corvane::accounts {
+
+class PaymentMethodsService;
+
+// The sheet that adds or edits one payment card: the fields the card starts with, and the save
+// that checks, in this order, the cardholder name, the number (Luhn, 12 to 19 digits), the month
+// and the expiry (this month on, at most 25 years ahead) before storing. One save runs at a time.
+class CardEditorSheetState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The card edited; empty for a new card. Set before the sheet shows.
+    Q_PROPERTY(QString cardId READ cardId WRITE setCardId NOTIFY cardIdChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+public:
+    explicit CardEditorSheetState(QObject *parent = nullptr);
+    CardEditorSheetState(PaymentMethodsService *service, QObject *parent = nullptr);
+
+    QString cardId() const { return m_cardId; }
+    void setCardId(const QString &id);
+    bool saving() const { return m_saving; }
+    QString errorText() const { return m_error; }
+
+    // {nickname, holderName, number, expMonth, expYear, billingZip} of the edited card (empty texts
+    // for a new one).
+    Q_INVOKABLE QVariantMap initialFields() const;
+    Q_INVOKABLE void save(const QString &nickname, const QString &holder, const QString &number, const QString &month,
+                          const QString &year, const QString &zip);
+    QCoro::Task<bool> saveTask(QString nickname, QString holder, QString number, QString month, QString year, QString zip);
+
+    static bool luhnValid(const QString &text);
+
+signals:
+    void cardIdChanged();
+    void stateChanged();
+    // The card was stored: the sheet closes.
+    void saved();
+
+private:
+    void refuse(const char *key);
+
+    QPointer<PaymentMethodsService> m_service;
+    QString m_cardId;
+    bool m_saving = false;
+    QString m_error;
+};
+
+} // namespace corvane::accounts

@@ -1,0 +1,188 @@
+#include "accounts/paymentmethodsservice.h"
+
+#include "accounts/logging.h"
+#include "platform/clock.h"
+#include "platform/securestore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPointer>
+
+#include <QCoroSignal>
+
+namespace corvane::accounts {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+PaymentMethodsService *&installed()
+{
+    static PaymentMethodsService *service = nullptr;
+    return service;
+}
+
+platform::Result<QList<PaymentCard>> parseCards(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return platform::Error{platform::Error::Code::Corrupt, error.errorString()};
+    if (!document.isArray())
+        return platform::Error{platform::Error::Code::Corrupt, u"the stored cards are not a list"_s};
+    QList<PaymentCard> cards;
+    for (const QJsonValue &value : document.array()) {
+        if (!value.isObject())
+            continue;
+        const auto card = PaymentCard::fromJson(value.toObject());
+        if (!card.ok())
+            return card.error();
+        if (!card->id.isEmpty())
+            cards.append(card.value());
+    }
+    return cards;
+}
+
+} // namespace
+
+PaymentMethodsService::PaymentMethodsService(platform::SecureStore &secrets, QObject *parent)
+    : QObject(parent)
+    , m_secrets(secrets)
+{
+}
+
+PaymentMethodsService::~PaymentMethodsService()
+{
+    if (installed() == this)
+        installed() = nullptr;
+}
+
+PaymentMethodsService *PaymentMethodsService::instance() { return installed(); }
+
+void PaymentMethodsService::setInstance(PaymentMethodsService *service) { installed() = service; }
+
+QCoro::Task<> PaymentMethodsService::load()
+{
+    if (m_loaded)
+        co_return;
+    QPointer<PaymentMethodsService> self(this);
+    if (m_loading) {
+        // One read per run: a second caller waits for the first.
+        co_await qCoro(this, &PaymentMethodsService::loadFinished);
+        co_return;
+    }
+    m_loading = true;
+    const auto text = co_await m_secrets.read(kCardsKey.toString());
+    if (!self)
+        co_return;
+    if (!text.ok()) {
+        qCWarning(lcPersonalData).noquote() << "[PaymentMethodsService] load failed:" << text.error().message;
+    } else if (text.value() && !text.value()->isEmpty()) {
+        const auto cards = parseCards(*text.value());
+        if (cards.ok())
+            m_cards = cards.value();
+        else
+            qCWarning(lcPersonalData).noquote() << "[PaymentMethodsService] load failed:" << cards.error().message;
+    }
+    m_loaded = true;
+    m_loading = false;
+    emit loadFinished();
+    emit changed();
+}
+
+std::optional<PaymentCard> PaymentMethodsService::byId(const QString &id) const
+{
+    for (const PaymentCard &card : m_cards) {
+        if (card.id == id)
+            return card;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<platform::Status> PaymentMethodsService::persist()
+{
+    QJsonArray list;
+    for (const PaymentCard &card : m_cards)
+        list.append(card.toJson());
+    const platform::Status written =
+        co_await m_secrets.write(kCardsKey.toString(), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    if (!written.ok())
+        qCWarning(lcPersonalData).noquote() << "[PaymentMethodsService] persist failed:" << written.error().message;
+    co_return written;
+}
+
+QCoro::Task<platform::Result<QString>> PaymentMethodsService::add(PaymentCard card)
+{
+    QPointer<PaymentMethodsService> self(this);
+    co_await load();
+    if (!self)
+        co_return platform::Error{platform::Error::Code::Cancelled, u"closed"_s};
+    if (card.id.isEmpty()) {
+        card = card.normalised();
+        card.id = u"pc_"_s + QString::number(platform::Clock::instance().now().toMSecsSinceEpoch()) + u'_'
+                  + QString::number(m_cards.size());
+    }
+    m_cards.append(card);
+    const platform::Status written = co_await persist();
+    if (!written.ok())
+        co_return written.error();
+    if (self)
+        emit changed();
+    co_return card.id;
+}
+
+QCoro::Task<platform::Status> PaymentMethodsService::update(PaymentCard card)
+{
+    QPointer<PaymentMethodsService> self(this);
+    co_await load();
+    if (!self)
+        co_return platform::Error{platform::Error::Code::Cancelled, u"closed"_s};
+    const auto it = std::find_if(m_cards.begin(), m_cards.end(), [&card](const PaymentCard &c) { return c.id == card.id; });
+    if (it == m_cards.end())
+        co_return platform::Status();
+    *it = card.normalised();
+    const platform::Status written = co_await persist();
+    if (written.ok() && self)
+        emit changed();
+    co_return written;
+}
+
+QCoro::Task<platform::Status> PaymentMethodsService::removeById(QString id)
+{
+    QPointer<PaymentMethodsService> self(this);
+    co_await load();
+    if (!self)
+        co_return platform::Error{platform::Error::Code::Cancelled, u"closed"_s};
+    m_cards.removeIf([&id](const PaymentCard &card) { return card.id == id; });
+    const platform::Status written = co_await persist();
+    if (written.ok() && self)
+        emit changed();
+    co_return written;
+}
+
+QCoro::Task<> PaymentMethodsService::clear()
+{
+    QPointer<PaymentMethodsService> self(this);
+    m_cards.clear();
+    const platform::Status removed = co_await m_secrets.remove(kCardsKey.toString());
+    if (!removed.ok())
+        qCWarning(lcPersonalData).noquote() << "[PaymentMethodsService] clear failed:" << removed.error().message;
+    if (self)
+        emit changed();
+}
+
+QList<QVariantMap> PaymentMethodsService::safePickerEntries() const
+{
+    QList<QVariantMap> entries;
+    for (const PaymentCard &card : m_cards) {
+        entries.append({{u"id"_s, card.id},
+                        {u"label"_s, card.displayName()},
+                        {u"subtitle"_s, card.displaySubtitle()},
+                        {u"brand"_s, card.brand()},
+                        {u"last4"_s, card.last4()}});
+    }
+    return entries;
+}
+
+} // namespace corvane::accounts

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "accounts/paymentcard.h"
+#include "platform/result.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace corvane::platform {
+class SecureStore;
+}
+
+namespace corvane::accounts {
+
+// The user's saved payment cards: one secure-store entry holding the JSON list of the cards, read
+// once per run and rewritten whole after every change. The cards screen edits them; the page
+// autofill offers them in a picker (without their numbers) and fills the chosen one. Card numbers
+// are never logged.
+class PaymentMethodsService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QLatin1StringView kCardsKey{"corvane_payment_cards_v1"};
+
+    explicit PaymentMethodsService(platform::SecureStore &secrets, QObject *parent = nullptr);
+    ~PaymentMethodsService() override;
+
+    static PaymentMethodsService *instance();
+    static void setInstance(PaymentMethodsService *service);
+
+    // Reads the stored cards the first time; later calls complete at once. An unreadable entry
+    // leaves the list empty (logged).
+    QCoro::Task<> load();
+    bool isLoaded() const { return m_loaded; }
+    QList<PaymentCard> cards() const { return m_cards; }
+    std::optional<PaymentCard> byId(const QString &id) const;
+
+    // A card without id is stored in its normalised form under a new id; answers the id. A failed
+    // write keeps the change in memory and is answered as the error.
+    QCoro::Task<platform::Result<QString>> add(PaymentCard card);
+    QCoro::Task<platform::Status> update(PaymentCard card);
+    QCoro::Task<platform::Status> removeById(QString id);
+    QCoro::Task<> clear();
+
+    // {id, label, subtitle, brand, last4} per card: nothing a page may not see.
+    QList<QVariantMap> safePickerEntries() const;
+
+signals:
+    // The list changed: loaded, added, updated, removed, cleared.
+    void changed();
+    // The first load finished (those waiting for it go on).
+    void loadFinished();
+
+private:
+    QCoro::Task<platform::Status> persist();
+
+    platform::SecureStore &m_secrets;
+    QList<PaymentCard> m_cards;
+    bool m_loaded = false;
+    bool m_loading = false;
+};
+
+} // namespace corvane::accounts

@@ -1,0 +1,269 @@
+#include "accounts/transferfiles.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace corvane::accounts::TransferFiles {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A value as the text it stands for in a file: strings as they are, a missing value as "null",
+// anything else as its JSON.
+QString asText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return u"null"_s;
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == double(qint64(number)))
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', 17);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return QString();
+}
+
+platform::Result<QJsonDocument> decode(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.trimmed().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return platform::Error{platform::Error::Code::Corrupt, error.errorString()};
+    return document;
+}
+
+// Qt's four-space indentation, every level halved to two.
+QStringList twoSpaceLines(const QJsonDocument &document)
+{
+    const QStringList lines = QString::fromUtf8(document.toJson(QJsonDocument::Indented)).trimmed().split(u'\n');
+    QStringList out;
+    for (const QString &line : lines) {
+        qsizetype spaces = 0;
+        while (spaces < line.size() && line.at(spaces) == u' ')
+            ++spaces;
+        out.append(QString(spaces / 2, u' ') + line.mid(spaces));
+    }
+    return out;
+}
+
+qint64 secondsOf(const QJsonValue &value, const QDateTime &now)
+{
+    if (value.isString() && !value.toString().isEmpty()) {
+        const QDateTime when = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+        if (when.isValid())
+            return when.toSecsSinceEpoch();
+    }
+    return now.toSecsSinceEpoch();
+}
+
+struct Item {
+    QString url;
+    QString title;
+    qint64 seconds;
+};
+
+QString netscapeHtml(const QList<Item> &items, const QString &heading)
+{
+    QString html = u"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                   "<!-- This is an automatically generated file.\n"
+                   "     It will be read and overwritten.\n"
+                   "     DO NOT EDIT! -->\n"
+                   "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"_s;
+    html += u"<TITLE>"_s + heading + u"</TITLE>\n<H1>"_s + heading + u"</H1>\n<DL><p>\n"_s;
+    for (const Item &item : items) {
+        QString url = item.url;
+        url.replace(u'"', u"&quot;"_s);
+        QString title = item.title;
+        title.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+        html += u"    <DT><A HREF=\""_s + url + u"\" ADD_DATE=\""_s + QString::number(item.seconds) + u"\">"_s + title
+                + u"</A>\n"_s;
+    }
+    html += u"</DL><p>\n"_s;
+    return html;
+}
+
+// The instant an ADD_DATE names, when it is a date at all.
+std::optional<QDateTime> fromEpochSeconds(const QString &digits)
+{
+    bool ok = false;
+    const qint64 seconds = digits.toLongLong(&ok);
+    // Beyond the year 9999 no date text can hold it.
+    if (!ok || seconds > 253402300799LL)
+        return std::nullopt;
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds);
+    if (!when.isValid())
+        return std::nullopt;
+    return when;
+}
+
+} // namespace
+
+QString localTimestamp(const QDateTime &when) { return when.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s); }
+
+QString envelope(const QString &format, const QString &payloadName, const QJsonValue &payload, const QDateTime &exportedAt)
+{
+    // The members stand in a fixed order (QJsonObject would sort them), so the frame is written by
+    // hand and the payload's lines are indented one level in.
+    QStringList body;
+    if (payload.isArray() && payload.toArray().isEmpty())
+        body = QStringList{u"[]"_s};
+    else if (!payload.isArray() && payload.toObject().isEmpty())
+        body = QStringList{u"{}"_s};
+    else if (payload.isArray())
+        body = twoSpaceLines(QJsonDocument(payload.toArray()));
+    else
+        body = twoSpaceLines(QJsonDocument(payload.toObject()));
+    for (qsizetype i = 1; i < body.size(); ++i)
+        body[i].prepend(u"  "_s);
+    const QString quotedFormat = QString::fromUtf8(QJsonDocument(QJsonArray{format}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return u"{\n  \"format\": "_s + quotedFormat + u",\n  \"version\": 1,\n  \"exportedAt\": \""_s + localTimestamp(exportedAt)
+           + u"\",\n  \""_s + payloadName + u"\": "_s + body.join(u'\n') + u"\n}"_s;
+}
+
+QString bookmarksToNetscapeHtml(const QJsonArray &bookmarks, const QDateTime &now)
+{
+    QList<Item> items;
+    for (const QJsonValue &value : bookmarks) {
+        const QJsonObject bookmark = value.toObject();
+        const QString url = bookmark.value(u"url"_s).toString();
+        QString title = bookmark.value(u"title"_s).toString();
+        if (title.isEmpty())
+            title = url;
+        items.append({url, title, secondsOf(bookmark.value(u"added"_s), now)});
+    }
+    return netscapeHtml(items, u"Bookmarks"_s);
+}
+
+QString historyToNetscapeHtml(const QJsonArray &history, const QDateTime &now)
+{
+    QList<Item> items;
+    for (const QJsonValue &value : history) {
+        const QJsonObject entry = value.toObject();
+        const QString url = entry.value(u"url"_s).toString();
+        if (url.isEmpty())
+            continue;
+        QString title = entry.value(u"title"_s).toString();
+        if (title.isEmpty())
+            title = url;
+        items.append({url, title, secondsOf(entry.value(u"timestamp"_s), now)});
+    }
+    return netscapeHtml(items, u"History"_s);
+}
+
+QJsonArray parseNetscapeHtml(const QString &html, const QDateTime &now)
+{
+    static const QRegularExpression link(u"<A\\s+([^>]+)>([^<]*)</A>"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression href(u"HREF\\s*=\\s*(?:\"([^\"']*)\"|'([^\"']*)')"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression addDate(u"ADD_DATE\\s*=\\s*[^\\d]*(\\d+)"_s, QRegularExpression::CaseInsensitiveOption);
+    QJsonArray out;
+    for (auto it = link.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString attributes = match.captured(1);
+        const QRegularExpressionMatch hrefMatch = href.match(attributes);
+        if (!hrefMatch.hasMatch())
+            continue;
+        const QString url = (hrefMatch.capturedStart(1) >= 0 ? hrefMatch.captured(1) : hrefMatch.captured(2)).trimmed();
+        // A bookmarklet runs in whatever page is open when it is chosen: none comes in from a file.
+        if (url.isEmpty() || url.startsWith(u"javascript:"_s, Qt::CaseInsensitive))
+            continue;
+        QString title = match.captured(2).trimmed();
+        title.replace(u"&amp;"_s, u"&"_s)
+            .replace(u"&lt;"_s, u"<"_s)
+            .replace(u"&gt;"_s, u">"_s)
+            .replace(u"&quot;"_s, u"\""_s)
+            .replace(u"&#39;"_s, u"'"_s);
+        if (title.isEmpty())
+            title = url;
+        std::optional<QDateTime> added;
+        const QRegularExpressionMatch dateMatch = addDate.match(attributes);
+        if (dateMatch.hasMatch())
+            added = fromEpochSeconds(dateMatch.captured(1));
+        out.append(QJsonObject{{u"url"_s, url}, {u"title"_s, title}, {u"added"_s, localTimestamp(added.value_or(now))}});
+    }
+    return out;
+}
+
+platform::Result<HistoryMerge> mergeHistory(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap)
+{
+    const auto decoded = decode(text);
+    if (!decoded.ok())
+        return decoded.error();
+    QJsonArray incoming;
+    if (decoded->isObject() && decoded->object().value(u"entries"_s).isArray())
+        incoming = decoded->object().value(u"entries"_s).toArray();
+    else if (decoded->isArray())
+        incoming = decoded->array();
+    else
+        return platform::Error{platform::Error::Code::Corrupt, u"Unrecognised history JSON"_s};
+
+    QSet<QString> seen;
+    QList<QJsonObject> list;
+    for (const QJsonValue &value : stored) {
+        const QJsonObject entry = value.toObject();
+        seen.insert(asText(entry.value(u"url"_s)) + u'|' + asText(entry.value(u"timestamp"_s)));
+        list.append(entry);
+    }
+    HistoryMerge merge;
+    for (const QJsonValue &value : incoming) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject element = value.toObject();
+        const QJsonValue urlValue = element.value(u"url"_s);
+        const QString url = urlValue.isUndefined() ? QString() : asText(urlValue);
+        if (url.isEmpty())
+            continue;
+        const QJsonValue stamp = element.value(u"timestamp"_s);
+        const QString timestamp = stamp.isUndefined() ? localTimestamp(now) : asText(stamp);
+        const QString key = url + u'|' + timestamp;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        const QJsonValue titleValue = element.value(u"title"_s);
+        const QString title = titleValue.isUndefined() ? url : asText(titleValue);
+        list.append(QJsonObject{{u"url"_s, url}, {u"title"_s, title}, {u"timestamp"_s, timestamp}});
+        ++merge.added;
+    }
+    // Newest first; a timestamp that is no date counts as the start of the epoch.
+    QList<std::pair<qint64, QJsonObject>> dated;
+    dated.reserve(list.size());
+    for (const QJsonObject &entry : list) {
+        const QDateTime when = QDateTime::fromString(entry.value(u"timestamp"_s).toString(), Qt::ISODateWithMs);
+        dated.append({when.isValid() ? when.toMSecsSinceEpoch() : qint64(0), entry});
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (qsizetype i = 0; i < dated.size() && i < cap; ++i)
+        merge.history.append(dated.at(i).second);
+    return merge;
+}
+
+platform::Result<QJsonObject> settingsFromJson(const QString &text)
+{
+    const auto decoded = decode(text);
+    if (!decoded.ok())
+        return decoded.error();
+    if (!decoded->isObject())
+        return platform::Error{platform::Error::Code::Corrupt, u"Unrecognised settings JSON"_s};
+    const QJsonObject object = decoded->object();
+    if (object.value(u"prefs"_s).isObject())
+        return object.value(u"prefs"_s).toObject();
+    return object;
+}
+
+} // namespace corvane::accounts::TransferFiles

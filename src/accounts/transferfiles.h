@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+namespace corvane::accounts {
+
+// The history, bookmark and settings files users export and bring back: the JSON envelope shared
+// by our exports, the bookmark-file HTML that every browser reads and writes, and how an imported
+// history joins the stored one. Pure functions over JSON values: the store that reads and writes
+// the preference keys is DataTransferService.
+namespace TransferFiles {
+
+// {"format", "version": 1, "exportedAt", <payloadName>: payload}, two-space indentation, members
+// in that order. exportedAt is written as local ISO 8601 with milliseconds and no zone.
+QString envelope(const QString &format, const QString &payloadName, const QJsonValue &payload, const QDateTime &exportedAt);
+
+// Local ISO 8601 with milliseconds, the form every stored entry uses.
+QString localTimestamp(const QDateTime &when);
+
+// The bookmark-file HTML of the stored bookmarks (every one, an empty HREF for a bookmark without
+// url) or of the history (entries without url left out). A time that is missing or no date is the
+// export's.
+QString bookmarksToNetscapeHtml(const QJsonArray &bookmarks, const QDateTime &now);
+QString historyToNetscapeHtml(const QJsonArray &history, const QDateTime &now);
+
+// Every link of a bookmark file, in document order, as {url, title, added}; folders are ignored.
+// Links without an address or to a javascript: address (any letter case) are dropped; a link
+// without a usable ADD_DATE is added now.
+QJsonArray parseNetscapeHtml(const QString &html, const QDateTime &now);
+
+struct HistoryMerge {
+    QJsonArray history; // newest first, at most cap entries
+    int added = 0;      // may exceed what survived the cap
+};
+
+// Joins the entries of a history file (our export or a bare array) to the stored history: an
+// entry whose url and timestamp are both already there is skipped, one without timestamp is taken
+// as visited now. Errors: "Unrecognised history JSON", the JSON decoder's.
+platform::Result<HistoryMerge> mergeHistory(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap);
+
+// The settings record a settings file holds: the "prefs" object of our export, else the whole
+// object. Errors: "Unrecognised settings JSON", the JSON decoder's.
+platform::Result<QJsonObject> settingsFromJson(const QString &text);
+
+} // namespace TransferFiles
+
+} // namespace corvane::accounts

@@ -1,0 +1,466 @@
+#include "accounts/datatransferservice.h"
+#include "accounts/transferfiles.h"
+#include "browser/browsinglibrary.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "platform/sharesheet.h"
+#include "settings/browserprefs.h"
+#include "support/awaittask.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+using namespace corvane;
+using accounts::DataTransferService;
+namespace TF = accounts::TransferFiles;
+using testsupport::awaitTask;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kHistory = browser::BrowsingLibrary::historyKey;
+const QString kBookmarks = browser::BrowsingLibrary::bookmarksKey;
+const QString kCredentials = DataTransferService::kCredentialsKey.toString();
+
+// A wall clock on the fourth of March 2025, 10:00 local time.
+const QDateTime kNow(QDate(2025, 3, 4), QTime(10, 0));
+
+struct Store {
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    platform::FakeSecureStore secrets;
+    DataTransferService service{secrets, prefs};
+
+    Store() { clock.setWallTime(kNow); }
+    QJsonArray list(const QString &key) const
+    {
+        return QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8()).array();
+    }
+    void setList(const QString &key, const QByteArray &json) { prefs.setString(key, QString::fromUtf8(json)); }
+};
+
+// Every stored value, for "nothing changed".
+QVariantMap snapshot(const platform::PrefsStore &prefs)
+{
+    QVariantMap out;
+    for (const QString &key : prefs.keys())
+        out.insert(key, prefs.value(key));
+    return out;
+}
+
+QByteArray zipOf(const QList<std::pair<QString, QByteArray>> &members)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdCreate);
+    for (const auto &[name, content] : members) {
+        QuaZipFile file(&zip);
+        file.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
+        file.write(content);
+        file.close();
+    }
+    zip.close();
+    return bytes;
+}
+
+QList<std::pair<QString, QByteArray>> unzip(const QByteArray &bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    QList<std::pair<QString, QByteArray>> out;
+    if (!zip.open(QuaZip::mdUnzip))
+        return out;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile file(&zip);
+        file.open(QIODevice::ReadOnly);
+        out.append({zip.getCurrentFileName(), file.readAll()});
+    }
+    return out;
+}
+
+QByteArray historyOf(int count, int firstMinute)
+{
+    QJsonArray entries;
+    for (int i = 0; i < count; ++i) {
+        const QDateTime when = kNow.addSecs(-60 * (firstMinute + i));
+        entries.append(QJsonObject{{u"url"_s, u"https://h.example/"_s + QString::number(i)},
+                                   {u"title"_s, u"T"_s},
+                                   {u"timestamp"_s, TF::localTimestamp(when)}});
+    }
+    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TransferFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void historyImport_data();
+    void historyImport();
+    void unreadableFilesLeaveTheStoreAlone_data();
+    void unreadableFilesLeaveTheStoreAlone();
+    void settingsImport_data();
+    void settingsImport();
+    void netscapeLinesExact();
+    void netscapeLinks_data();
+    void netscapeLinks();
+    void bookmarkImportAppendsOnlyNewAddresses();
+    void backupRoundTrip();
+    void restoreParts_data();
+    void restoreParts();
+    void savedIntoTheDocumentsFolder();
+    void shareCopyIsRemoved();
+};
+
+// history: the stored list; file: what is imported; added: the count answered; kept: the stored
+// length after; first: the url that stands first after.
+void TransferFilesTest::historyImport_data()
+{
+    QTest::addColumn<QByteArray>("history");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("first");
+    const QByteArray three = historyOf(3, 5);
+    QTest::addRow("our own export adds nothing") << three << QByteArray("own export") << 0 << 3 << u"https://h.example/0"_s;
+    QTest::addRow("150 new into an empty history keep the newest 100")
+        << QByteArray() << historyOf(150, 1) << 150 << 100 << u"https://h.example/0"_s;
+    QTest::addRow("same url and timestamp once, another timestamp twice")
+        << QByteArray()
+        << QByteArray(R"({"entries":[{"url":"https://a.example/","timestamp":"2025-03-01T10:00:00.000"},)"
+                      R"({"url":"https://a.example/","timestamp":"2025-03-01T10:00:00.000"},)"
+                      R"({"url":"https://a.example/","timestamp":"2025-03-02T10:00:00.000"},)"
+                      R"({"url":""},7,{"title":"no url"}]})")
+        << 2 << 2 << u"https://a.example/"_s;
+    QTest::addRow("no timestamp is now, so first")
+        << three << QByteArray(R"([{"url":"https://undated.example/"}])") << 1 << 4 << u"https://undated.example/"_s;
+}
+
+void TransferFilesTest::historyImport()
+{
+    QFETCH(QByteArray, history);
+    QFETCH(QByteArray, file);
+    QFETCH(int, added);
+    QFETCH(int, kept);
+    QFETCH(QString, first);
+    Store s;
+    if (!history.isEmpty())
+        s.setList(kHistory, history);
+    const QString text = file == "own export" ? s.service.exportHistoryJson() : QString::fromUtf8(file);
+    QCOMPARE(s.service.importHistoryJson(text), added);
+    const QJsonArray stored = s.list(kHistory);
+    QCOMPARE(stored.size(), kept);
+    QCOMPARE(stored.first().toObject().value(u"url"_s).toString(), first);
+    // Taken as visited now, and a title left out is the url.
+    if (qstrcmp(QTest::currentDataTag(), "no timestamp is now, so first") == 0) {
+        QCOMPARE(stored.first().toObject().value(u"timestamp"_s).toString(), TF::localTimestamp(kNow));
+        QCOMPARE(stored.first().toObject().value(u"title"_s).toString(), first);
+    }
+}
+
+void TransferFilesTest::unreadableFilesLeaveTheStoreAlone_data()
+{
+    QTest::addColumn<bool>("settings");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("history: no JSON") << false << u"name,url\n"_s << QString();
+    QTest::addRow("history: an object without entries") << false << u"{\"items\":[]}"_s << u"Unrecognised history JSON"_s;
+    QTest::addRow("settings: a list") << true << u"[1]"_s << u"Unrecognised settings JSON"_s;
+    QTest::addRow("settings: cut short") << true << u"{\"prefs\":{"_s << QString();
+}
+
+void TransferFilesTest::unreadableFilesLeaveTheStoreAlone()
+{
+    QFETCH(bool, settings);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    Store s;
+    s.setList(kHistory, historyOf(2, 1));
+    s.prefs.setString(settings::BrowserPrefs::recordKey(), u"{\"httpsOnly\":true}"_s);
+    const auto before = snapshot(s.prefs);
+    try {
+        if (settings)
+            s.service.importSettingsJson(text);
+        else
+            s.service.importHistoryJson(text);
+        QFAIL("the import took a file it cannot read");
+    } catch (const std::exception &thrown) {
+        if (!error.isEmpty())
+            QCOMPARE(QString::fromUtf8(thrown.what()), error);
+    }
+    QCOMPARE(snapshot(s.prefs), before);
+}
+
+void TransferFilesTest::settingsImport_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("record");
+    QTest::addRow("our export") << u"own export"_s << true << u"{\"theme\":\"dark\"}"_s;
+    QTest::addRow("an empty prefs object") << u"{\"format\":\"corvane_settings\",\"prefs\":{}}"_s << false << u"{\"theme\":\"dark\"}"_s;
+    QTest::addRow("a bare object is taken whole")
+        << u"  {\"httpsOnly\":true,\"prefs\":3}\n"_s << true << u"{\"httpsOnly\":true,\"prefs\":3}"_s;
+    QTest::addRow("an empty object") << u"{}"_s << false << u"{\"theme\":\"dark\"}"_s;
+}
+
+void TransferFilesTest::settingsImport()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, written);
+    QFETCH(QString, record);
+    Store s;
+    const QString key = settings::BrowserPrefs::recordKey();
+    s.prefs.setString(key, u"{\"theme\":\"dark\"}"_s);
+    const QString text = file == u"own export"_s ? s.service.exportSettingsJson() : file;
+    QCOMPARE(s.service.importSettingsJson(text), written);
+    QCOMPARE(QJsonDocument::fromJson(s.prefs.getString(key)->toUtf8()), QJsonDocument::fromJson(record.toUtf8()));
+}
+
+void TransferFilesTest::netscapeLinesExact()
+{
+    const QString frame = u"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                          "<!-- This is an automatically generated file.\n"
+                          "     It will be read and overwritten.\n"
+                          "     DO NOT EDIT! -->\n"
+                          "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"_s;
+    const QJsonArray bookmarks = QJsonDocument::fromJson(
+        R"([{"title":"A <b> & C","url":"https://q.example/?a=\"x\"","added":"2025-03-01T10:00:00.000"},)"
+        R"({"url":"https://untitled.example/","added":"not a date"},{"title":"no address"}])").array();
+    const qint64 added = QDateTime(QDate(2025, 3, 1), QTime(10, 0)).toSecsSinceEpoch();
+    const QString now = QString::number(kNow.toSecsSinceEpoch());
+    QCOMPARE(TF::bookmarksToNetscapeHtml(bookmarks, kNow),
+             frame + u"<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n"_s
+                 + u"    <DT><A HREF=\"https://q.example/?a=&quot;x&quot;\" ADD_DATE=\""_s + QString::number(added)
+                 + u"\">A &lt;b&gt; &amp; C</A>\n"_s
+                 + u"    <DT><A HREF=\"https://untitled.example/\" ADD_DATE=\""_s + now + u"\">https://untitled.example/</A>\n"_s
+                 + u"    <DT><A HREF=\"\" ADD_DATE=\""_s + now + u"\">no address</A>\n"_s + u"</DL><p>\n"_s);
+    const QJsonArray history = QJsonDocument::fromJson(R"([{"title":"x"},{"url":"https://h.example/","title":""}])").array();
+    QCOMPARE(TF::historyToNetscapeHtml(history, kNow),
+             frame + u"<TITLE>History</TITLE>\n<H1>History</H1>\n<DL><p>\n"_s + u"    <DT><A HREF=\"https://h.example/\" ADD_DATE=\""_s
+                 + now + u"\">https://h.example/</A>\n</DL><p>\n"_s);
+    // What we write reads back the same.
+    const QJsonArray read = TF::parseNetscapeHtml(TF::bookmarksToNetscapeHtml(QJsonArray{bookmarks.at(0)}, kNow), kNow);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.at(0).toObject().value(u"url"_s).toString(), u"https://q.example/?a=&quot;x&quot;"_s);
+    QCOMPARE(read.at(0).toObject().value(u"title"_s).toString(), u"A <b> & C"_s);
+    QCOMPARE(read.at(0).toObject().value(u"added"_s).toString(), u"2025-03-01T10:00:00.000"_s);
+}
+
+// html: a bookmark file; links: url|title|added of each link read, in order.
+void TransferFilesTest::netscapeLinks_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QStringList>("links");
+    const QString now = TF::localTimestamp(kNow);
+    QTest::addRow("javascript: in any letter case is dropped")
+        << u"<a href=\"javascript:alert(1)\">a</a><A HREF=\"JavaScript:alert(2)\">b</A><A HREF=' JAVASCRIPT:x'>c</A>"
+           "<A HREF=\"https://ok.example/\">ok</A>"_s
+        << QStringList{u"https://ok.example/|ok|"_s + now};
+    QTest::addRow("no ADD_DATE, a huge one, single quotes, entities, empty text")
+        << u"<DL><DT><H3>Folder</H3><DL><DT><a  add_date=\"99999999999999999999\" href='https://a.example/'>"
+           "  Tom &amp;amp; &#39;Jerry&#39; </a></DL>\n<A HREF = \"https://b.example/\" ADD_DATE=\"1700000000\"></A>"_s
+        << QStringList{u"https://a.example/|Tom &amp; 'Jerry'|"_s + now,
+                       u"https://b.example/|https://b.example/|"_s + TF::localTimestamp(QDateTime::fromSecsSinceEpoch(1700000000))};
+    QTest::addRow("links without an address are skipped, the first quoted value counts")
+        << u"<A NAME=\"x\">none</A><A HREF=\"\">empty</A><A HREF=\"  \">blank</A><A HREF=\"a\"b\">mixed</A>"_s
+        << QStringList{u"a|mixed|"_s + now};
+}
+
+void TransferFilesTest::netscapeLinks()
+{
+    QFETCH(QString, html);
+    QFETCH(QStringList, links);
+    QStringList read;
+    for (const QJsonValue &value : TF::parseNetscapeHtml(html, kNow)) {
+        const QJsonObject link = value.toObject();
+        read << link.value(u"url"_s).toString() + u'|' + link.value(u"title"_s).toString() + u'|' + link.value(u"added"_s).toString();
+    }
+    QCOMPARE(read, links);
+}
+
+void TransferFilesTest::bookmarkImportAppendsOnlyNewAddresses()
+{
+    Store s;
+    s.setList(kBookmarks, R"([{"title":"Kept","url":"https://kept.example/"},{"title":"no url"}])");
+    const QString html = u"<A HREF=\"https://kept.example/\">again</A><A HREF=\"https://Kept.example/\">other case</A>"
+                         "<A HREF=\"https://new.example/\">new</A><A HREF=\"https://new.example/\">twice</A>"_s;
+    QCOMPARE(s.service.importBookmarksHtml(html), 2);
+    const QJsonArray stored = s.list(kBookmarks);
+    QCOMPARE(stored.size(), 4);
+    QCOMPARE(stored.at(0).toObject().value(u"title"_s).toString(), u"Kept"_s);
+    QCOMPARE(stored.at(2).toObject().value(u"url"_s).toString(), u"https://Kept.example/"_s);
+    QCOMPARE(stored.at(3).toObject().value(u"title"_s).toString(), u"new"_s);
+    const auto before = snapshot(s.prefs);
+    QCOMPARE(s.service.importBookmarksHtml(u"<p>no links</p>"_s), 0);
+    QCOMPARE(snapshot(s.prefs), before);
+}
+
+void TransferFilesTest::backupRoundTrip()
+{
+    Store from;
+    awaitTask(from.service.saveCredential(u"a.example"_s, u"ann"_s, u"p\"1"_s, u"https://a.example"_s));
+    from.setList(kHistory, historyOf(3, 1));
+    from.setList(kBookmarks, R"([{"title":"B","url":"https://b.example/","added":"2025-03-01T10:00:00.000"}])");
+    from.prefs.setString(settings::BrowserPrefs::recordKey(), u"{\"theme\":\"dark\"}"_s);
+    const QByteArray zip = awaitTask(from.service.buildFullBackupZip());
+    const auto members = unzip(zip);
+    QCOMPARE(members.size(), 4);
+    QCOMPARE(members.at(0).first, u"passwords.json"_s);
+    QCOMPARE(members.at(1).first, u"history.json"_s);
+    QCOMPARE(members.at(2).first, u"bookmarks.html"_s);
+    QCOMPARE(members.at(3).first, u"settings.json"_s);
+    QCOMPARE(members.at(1).second, from.service.exportHistoryJson().toUtf8());
+
+    Store to;
+    const settings::RestoreSummary summary = awaitTask(to.service.restoreFullBackup(zip));
+    QVERIFY(summary.passwords);
+    QCOMPARE(summary.passwords->added, 1);
+    QVERIFY(summary.historyRestored && summary.bookmarksRestored && summary.settingsRestored);
+    const QJsonObject login = awaitTask(to.service.loadCredentials()).value(u"a.example"_s).toObject();
+    QCOMPARE(login.value(u"password"_s).toString(), u"p\"1"_s);
+    QCOMPARE(to.list(kHistory), from.list(kHistory));
+    QCOMPARE(to.list(kBookmarks), from.list(kBookmarks));
+    QCOMPARE(to.prefs.getString(settings::BrowserPrefs::recordKey()), std::optional<QString>(u"{\"theme\":\"dark\"}"_s));
+
+    // Bytes that are no archive fail the whole restore and change nothing.
+    Store other;
+    const auto before = snapshot(other.prefs);
+    const bool threw = awaitTask([](DataTransferService *service) -> QCoro::Task<bool> {
+        try {
+            co_await service->restoreFullBackup("PK not really a zip");
+        } catch (const std::exception &) {
+            co_return true;
+        }
+        co_return false;
+    }(&other.service));
+    QVERIFY(threw);
+    QCOMPARE(snapshot(other.prefs), before);
+}
+
+// members: the archive's entries; parts: what the summary says came back (p h b s).
+void TransferFilesTest::restoreParts_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<bool>("corruptHistory");
+    QTest::addRow("members inside a folder")
+        << QStringList{u"backup/"_s, u"backup/passwords.json"_s, u"backup/history.json"_s, u"backup/bookmarks.html"_s,
+                       u"backup/settings.json"_s}
+        << u"phbs"_s << false;
+    QTest::addRow("a corrupt history.json leaves the other three")
+        << QStringList{u"passwords.json"_s, u"history.json"_s, u"bookmarks.html"_s, u"settings.json"_s} << u"pbs"_s << true;
+    QTest::addRow("no settings.json") << QStringList{u"history.json"_s, u"bookmarks.html"_s} << u"hb"_s << false;
+    QTest::addRow("none of the four")
+        << QStringList{u"readme.txt"_s, u"xhistory.json"_s, u"history.json/"_s} << QString() << false;
+}
+
+void TransferFilesTest::restoreParts()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, parts);
+    QFETCH(bool, corruptHistory);
+    Store from;
+    awaitTask(from.service.saveCredential(u"a.example"_s, u"ann"_s, u"pw"_s));
+    from.setList(kHistory, historyOf(2, 1));
+    from.setList(kBookmarks, R"([{"title":"B","url":"https://b.example/"}])");
+    from.prefs.setString(settings::BrowserPrefs::recordKey(), u"{\"theme\":\"dark\"}"_s);
+    const auto own = unzip(awaitTask(from.service.buildFullBackupZip()));
+    QList<std::pair<QString, QByteArray>> members;
+    for (const QString &name : names) {
+        QByteArray content = "text";
+        for (const auto &[ownName, ownContent] : own) {
+            if (name.endsWith(ownName))
+                content = ownContent;
+        }
+        if (name.endsWith(u'/'))
+            content.clear();
+        if (corruptHistory && name == u"history.json"_s)
+            content = "{\"entries\": [";
+        members.append({name, content});
+    }
+
+    Store to;
+    const QString settingsBefore = u"{\"theme\":\"light\"}"_s;
+    to.prefs.setString(settings::BrowserPrefs::recordKey(), settingsBefore);
+    const settings::RestoreSummary summary = awaitTask(to.service.restoreFullBackup(zipOf(members)));
+    QCOMPARE(summary.passwords.has_value(), parts.contains(u'p'));
+    QCOMPARE(summary.historyRestored, parts.contains(u'h'));
+    QCOMPARE(summary.bookmarksRestored, parts.contains(u'b'));
+    QCOMPARE(summary.settingsRestored, parts.contains(u's'));
+    QCOMPARE(to.list(kHistory).size(), parts.contains(u'h') ? 2 : 0);
+    QCOMPARE(to.list(kBookmarks).size(), parts.contains(u'b') ? 1 : 0);
+    QCOMPARE(!awaitTask(to.service.loadCredentials()).isEmpty(), parts.contains(u'p'));
+    QCOMPARE(*to.prefs.getString(settings::BrowserPrefs::recordKey()),
+             parts.contains(u's') ? u"{\"theme\":\"dark\"}"_s : settingsBefore);
+}
+
+void TransferFilesTest::savedIntoTheDocumentsFolder()
+{
+    Store s;
+    QTemporaryDir root;
+    platform::Paths paths(root.path());
+    platform::Paths::setInstance(&paths);
+    QStringList recorded;
+    s.service.setSavedFileRecorder([&recorded](const QString &name, const QString &kind, const QString &path) {
+        recorded << name << kind << path;
+    });
+    QCOMPARE(s.service.dateStamp(), u"2025-03-04"_s);
+    const QString name = u"corvane_backup_"_s + s.service.dateStamp() + u".zip"_s;
+    QFile old(paths.userDocumentsDir() + u'/' + name);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older backup that is longer");
+    old.close();
+    const std::optional<QString> path = awaitTask(s.service.saveToDevice("zip bytes", name));
+    QVERIFY(path);
+    QCOMPARE(*path, paths.userDocumentsDir() + u'/' + name);
+    QFile saved(*path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("zip bytes"));
+    QCOMPARE(saved.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(recorded, (QStringList{name, u"document"_s, *path}));
+    // A name from elsewhere cannot leave the folder.
+    const std::optional<QString> escaped = awaitTask(s.service.saveToDevice("x", u"../../outside.json"_s));
+    QVERIFY(escaped);
+    QCOMPARE(QFileInfo(*escaped).absolutePath(), QFileInfo(paths.userDocumentsDir()).absoluteFilePath());
+    platform::Paths::setInstance(nullptr);
+}
+
+void TransferFilesTest::shareCopyIsRemoved()
+{
+    Store s;
+    QTemporaryDir root;
+    platform::Paths paths(root.path());
+    platform::Paths::setInstance(&paths);
+    // This system's sheet: nothing shared, nothing written.
+    QVERIFY(!awaitTask(s.service.shareFile("bytes", u"b.zip"_s, u"application/zip"_s, QRectF())));
+    QVERIFY(QDir(paths.tempRoot().value()).isEmpty());
+
+    platform::FakeShareSheet sheet;
+    platform::ShareSheet::setInstance(&sheet);
+    QVERIFY(awaitTask(s.service.shareFile("bytes", u"b.zip"_s, u"application/zip"_s, QRectF())));
+    QCOMPARE(sheet.requests.size(), 1);
+    QCOMPARE(sheet.requests.at(0).files.size(), 1);
+    QCOMPARE(sheet.requests.at(0).files.at(0).mimeType, u"application/zip"_s);
+    QCOMPARE(sheet.requests.at(0).subject, u"b.zip"_s);
+    QVERIFY(sheet.requests.at(0).files.at(0).path.startsWith(paths.tempRoot().value()));
+    QVERIFY(!QFile::exists(sheet.requests.at(0).files.at(0).path));
+    platform::ShareSheet::setInstance(nullptr);
+    platform::Paths::setInstance(nullptr);
+}
+
+QTEST_GUILESS_MAIN(TransferFilesTest)
+#include "transferfilestest.moc"
