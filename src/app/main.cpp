@@ -33,7 +33,9 @@
 #include "home/install.h"
 #include "shell/startupsteps.h"
 #include "navigation/browsersession.h"
+#include "navigation/customenginestore.h"
 #include "navigation/install.h"
+#include "navigation/mainnavcontrollerstate.h"
 #include "platform/install.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
@@ -140,6 +142,12 @@ int main(int argc, char *argv[])
     // (its stand-in until that screen lands) for a known platform.
     video::install([](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
                    shell::homeScreenStandIns().quickDownload);
+    {
+        navigation::MainNavNeighbours mainNav = shell::mainNavNeighbourStandIns();
+        mainNav.library = &browsing->library;
+        mainNav.openMediaSaver = homeScreens.quickDownload;
+        navigation::MainNavNeighbours::install(mainNav);
+    }
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,
                          .webViews = &web->views,
@@ -153,7 +161,7 @@ int main(int argc, char *argv[])
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
-    settings::install({.library = &browsing->library});
+    settings::install({.library = &browsing->library, .customEngines = &navigation::CustomEngineStore::instance()});
     accounts::installPersonalData(*accountParts);
     {
         webview::WebProfiles *profiles = &web->profiles;

@@ -8,7 +8,10 @@ namespace corvane::settings {
 
 void install(const InstallServices &services)
 {
-    SettingsNeighbours::install(shell::settingsNeighbourStandIns());
+    SettingsNeighbours neighbours = shell::settingsNeighbourStandIns();
+    if (services.customEngines)
+        neighbours.customEngines = services.customEngines;
+    SettingsNeighbours::install(neighbours);
     SettingsKit::setLibrary(services.library);
     SettingsKit::loadBrandFont();
 }

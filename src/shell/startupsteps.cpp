@@ -2,6 +2,8 @@
 // after the operation it replaces and is swapped for the real call when that subsystem lands.
 #include "shell/startupsteps.h"
 
+#include "navigation/mainnavcontrollerstate.h"
+
 #include "accounts/browseraccountservice.h"
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
@@ -715,8 +717,15 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     auto page = [](const char *operation) { return [operation](browser::PlatformBrowserPageState *) { standIn(operation); }; };
     chrome::ChromeNeighbours n;
     n.showTabsOverview = page("PlatformBrowserPageState::showTabsOverview");
-    n.showHistory = page("PlatformBrowserPageState::showHistory");
-    n.showBookmarks = page("PlatformBrowserPageState::showBookmarks");
+    // The start screen's sheets, over the browser page.
+    n.showHistory = [](browser::PlatformBrowserPageState *) {
+        if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
+            nav->showHistorySheet();
+    };
+    n.showBookmarks = [](browser::PlatformBrowserPageState *) {
+        if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
+            nav->showBookmarksSheet();
+    };
     n.showInstalledExtensionsSheet = page("showInstalledExtensionsSheet");
     n.translatePage = page("PlatformBrowserPageState::translatePage");
     n.saveCurrentPage = page("PlatformBrowserPageState::saveCurrentPage");
@@ -732,6 +741,18 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     };
     n.mediaButtonEnabled = [] { return false; };
     n.setMediaButtonEnabled = [](bool) { standIn("QuickDownloaderService::setFloatingButtonEnabled"); };
+    return n;
+}
+
+navigation::MainNavNeighbours mainNavNeighbourStandIns()
+{
+    navigation::MainNavNeighbours n;
+    n.offerLink = [](const QString &) { standIn("QuickDownloaderService::showDownloader"); };
+    n.openMediaSaver = [](const QString &) { standIn("QuickDownloadPage"); };
+    n.listen = [](std::function<void(const QString &)> done) {
+        standIn("VoiceSearchService::listen");
+        done(QString());
+    };
     return n;
 }
 

@@ -10,6 +10,10 @@
 
 #include <QPointer>
 
+namespace corvane::navigation {
+struct MainNavNeighbours;
+}
+
 #include <functional>
 #include <memory>
 
@@ -127,14 +131,20 @@ void setDownloadNoticeLanguage(const QString &code);
 // Made once; they live for the process.
 settings::SettingsNeighbours settingsNeighbourStandIns();
 
-// What the browser chrome calls of subsystems not built yet: the tab overview, history and
-// bookmarks sheets, the installed-extensions sheet, page translation, saving the page, the engine
+// What the browser chrome calls of subsystems not built yet: the tab overview, the
+// installed-extensions sheet, page translation, saving the page, the engine
 // picker, the QR scanner, printing, the toolbar customiser, VoiceSearchService::listen and the quick
-// downloader's floating button; each only names itself. Links are shared through ShareHelper.
+// downloader's floating button; each only names itself. Links are shared through ShareHelper; the
+// history and bookmarks open the start screen's sheets.
 chrome::ChromeNeighbours chromeNeighbourStandIns();
 
+// What the start screen calls of subsystems not built yet: QuickDownloaderService::showDownloader
+// (a typed or pasted link offered to the floating overlay) and VoiceSearchService::listen (nothing
+// heard); each only names itself. The composition root fills in the library and the screens.
+navigation::MainNavNeighbours mainNavNeighbourStandIns();
+
 // What desktop commands open of subsystems not built yet: AudioLibraryPage, QuickDownloadPage,
-// OsselChatSheet, FAQPage, the history and bookmarks sheets, the about dialog, saving the page and
+// OsselChatSheet, FAQPage, the about dialog, saving the page and
 // split view; each only names itself. The composition root fills in the screens that are built.
 desktop::InstallServices desktopNeighbourStandIns();
 

@@ -15,6 +15,7 @@
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
 #include "shell/appnavigator.h"
+#include "shell/startupsteps.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -54,6 +55,7 @@ private slots:
     void pagesAndTheStartPageLayout();
     void backgroundShowsWithoutRestart();
     void homePillOverTheNavigation();
+    void searchRowAndLibrarySheets();
 };
 
 namespace {
@@ -376,6 +378,44 @@ void MainNavigationTest::homePillOverTheNavigation()
     QTRY_COMPARE(slot->height(), 0.0);
     QVERIFY(audio.m_manager->playing());
     library::MiniPlayerLink::instance().setMainNavDismissed(false);
+// The search row sits on the start page; focus opens the overlay with the recent rows; the history
+// sheet opens from its internal page and from a browser page's history command alike.
+void MainNavigationTest::searchRowAndLibrarySheets()
+{
+    Surfaces s;
+    s.prefs.setString(QStringLiteral("history"),
+                      QString::fromUtf8(R"([{"url":"https://a.test/","title":"A page","timestamp":"2026-12-01T10:00:00"}])"));
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QVERIFY(s.find("searchBarRow"));
+    QQuickItem *overlay = s.find("searchOverlay");
+    QVERIFY(overlay && !overlay->isVisible());
+    QQuickItem *field = s.find("searchField");
+    QVERIFY(field);
+    field->forceActiveFocus();
+    QTRY_VERIFY(overlay->isVisible());
+    QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionsSeeAll")));
+    QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionRow")));
+    QMetaObject::invokeMethod(state, "dismissSearch");
+    QTRY_VERIFY(!overlay->isVisible());
+    QVERIFY(!field->hasActiveFocus());
+
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("historySheet"));
+    QVERIFY(sheet);
+    QMetaObject::invokeMethod(state, "handleNavUrl", Q_ARG(QString, QStringLiteral("corvane://history")));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    QTRY_VERIFY(Surfaces::findIn(content, QStringLiteral("historyRow")));
+    QMetaObject::invokeMethod(sheet, "close");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    shell::chromeNeighbourStandIns().showHistory(nullptr);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QMetaObject::invokeMethod(sheet, "close");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+
+    QObject *bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"));
+    shell::chromeNeighbourStandIns().showBookmarks(nullptr);
+    QTRY_VERIFY(bookmarks->property("opened").toBool());
 }
 
 QTEST_MAIN(MainNavigationTest)

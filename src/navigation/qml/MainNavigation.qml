@@ -124,6 +124,22 @@ Item {
         onStartPageRequested: pages.setCurrentIndex(1)
         onAccountSheetRequested: AppNavigator.push("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml", {})
         onAddShortcutSheetRequested: addShortcutSheet.open()
+        onHistorySheetRequested: historySheet.open()
+        onBookmarksSheetRequested: bookmarksSheet.open()
+        onEnginePickerRequested: enginePicker.open()
+        onHomeRequested: root.goHome()
+    }
+
+    // Every screen and sheet above the start screen closes and the start page shows.
+    function goHome() {
+        AppNavigator.popToRoot()
+        historySheet.close()
+        bookmarksSheet.close()
+        enginePicker.close()
+        addShortcutSheet.close()
+        if (stack.depth > 1)
+            stack.pop(null)
+        pages.setCurrentIndex(1)
     }
 
     Rectangle {
@@ -232,6 +248,22 @@ Item {
             // The pages' scroll moves the start page's slot.
             anchorShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
         }
+    }
+
+    HistorySheet {
+        id: historySheet
+        nav: nav
+        dark: root.dark
+    }
+    BookmarksSheet {
+        id: bookmarksSheet
+        nav: nav
+        dark: root.dark
+    }
+    EnginePickerSheet {
+        id: enginePicker
+        nav: nav
+        dark: root.dark
     }
 
     AddShortcutSheet {
