@@ -33,7 +33,6 @@
 #include "home/install.h"
 #include "shell/startupsteps.h"
 #include "navigation/browsersession.h"
-#include "navigation/customenginestore.h"
 #include "navigation/install.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/install.h"
@@ -146,6 +145,7 @@ int main(int argc, char *argv[])
         navigation::MainNavNeighbours mainNav = shell::mainNavNeighbourStandIns();
         mainNav.library = &browsing->library;
         mainNav.openMediaSaver = homeScreens.quickDownload;
+        mainNav.openAudioLibrary = homeScreens.audioLibrary;
         navigation::MainNavNeighbours::install(mainNav);
     }
     navigation::install({.library = &browsing->library,
@@ -161,7 +161,7 @@ int main(int argc, char *argv[])
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
-    settings::install({.library = &browsing->library, .customEngines = &navigation::CustomEngineStore::instance()});
+    settings::install({.library = &browsing->library});
     accounts::installPersonalData(*accountParts);
     {
         webview::WebProfiles *profiles = &web->profiles;

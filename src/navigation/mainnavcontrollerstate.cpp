@@ -1,6 +1,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 
 #include "browser/browsinglibrary.h"
+#include "home/tasks.h"
 #include "i18n/navigationstrings.h"
 #include "navigation/browsersession.h"
 #include "navigation/customenginestore.h"
@@ -356,6 +357,99 @@ void MainNavControllerState::launchBrowserFromSwipe()
         emit startPageRequested();
         emit browserRequested(currentTabOrHomeUrl(), false, false);
     });
+}
+
+QVariantList MainNavControllerState::moreSavedLinks() const
+{
+    const auto list = readList(store(), QStringLiteral("quick_access_sites"));
+    QVariantList out;
+    if (!list)
+        return out;
+    for (const QVariant &v : *list) {
+        const QVariantMap o = v.toMap();
+        out.append(QVariantMap{{QStringLiteral("name"), o.value(QStringLiteral("name")).toString()},
+                               {QStringLiteral("url"), o.value(QStringLiteral("url")).toString()}});
+    }
+    return out;
+}
+
+void MainNavControllerState::setBottomBar(bool bottom)
+{
+    NavigationPrefs::instance().setBottomNav(bottom);
+    if (m_bottomLayout == bottom)
+        return;
+    m_bottomLayout = bottom;
+    emit storedStateChanged();
+}
+
+void MainNavControllerState::openAudioLibrary()
+{
+    if (const auto &open = MainNavNeighbours::current().openAudioLibrary)
+        open();
+}
+
+void MainNavControllerState::openMediaSaver(const QString &url)
+{
+    if (const auto &open = MainNavNeighbours::current().openMediaSaver)
+        open(url);
+}
+
+QString MainNavControllerState::domainOf(const QString &url)
+{
+    return LibraryRecords::historyDomain(url);
+}
+
+QString MainNavControllerState::shortQuery(const QString &query)
+{
+    return query.size() > 40 ? query.left(40) + QStringLiteral("…") : query;
+}
+
+void MainNavControllerState::confirmFullExit()
+{
+    if (m_mounted)
+        emit quitDialogRequested();
+}
+
+void MainNavControllerState::quitAnswered(bool quit)
+{
+    if (!quit)
+        return;
+    if (const auto &exit = MainNavNeighbours::current().exitApp)
+        exit();
+}
+
+void MainNavControllerState::checkDefaultBrowser()
+{
+    const auto &ask = MainNavNeighbours::current().isDefaultBrowser;
+    if (!ask)
+        return;
+    QPointer<MainNavControllerState> self(this);
+    home::detach([](QPointer<MainNavControllerState> self, std::function<QCoro::Task<bool>()> ask) -> QCoro::Task<> {
+        const bool isDefault = co_await ask();
+        if (!self || !self->m_mounted)
+            co_return;
+        const int answer = isDefault ? 1 : 0;
+        if (self->m_isDefaultBrowser != answer) {
+            self->m_isDefaultBrowser = answer;
+            emit self->isDefaultBrowserChanged();
+        }
+    }(self, ask), "asking for the default browser");
+}
+
+void MainNavControllerState::requestDefaultBrowser()
+{
+    const auto &request = MainNavNeighbours::current().requestDefaultBrowser;
+    if (!request)
+        return;
+    QPointer<MainNavControllerState> self(this);
+    home::detach([](QPointer<MainNavControllerState> self, std::function<QCoro::Task<>()> request) -> QCoro::Task<> {
+        co_await request();
+        // The system takes a moment to report the new default.
+        platform::Clock::instance().singleShot(700, self, [self] {
+            if (self)
+                self->checkDefaultBrowser();
+        });
+    }(self, request), "asking to become the default browser");
 }
 
 QString MainNavControllerState::currentTabOrHomeUrl() const

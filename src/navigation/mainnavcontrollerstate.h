@@ -39,6 +39,13 @@ struct MainNavNeighbours {
     // The assistant's host bridge: attach at start-up, detach at dispose.
     std::function<void(MainNavControllerState *)> attachHostBridge;
     std::function<void(MainNavControllerState *)> detachHostBridge;
+    // The audio library on its own (a track's player opens over it).
+    std::function<void()> openAudioLibrary;
+    // The quit dialog's "Quit now": audio stopped, unfinished downloads cancelled, the process ended with 0.
+    std::function<void()> exitApp;
+    // The default-browser tile: whether the app is the system's default browser, and the request to make it so.
+    std::function<QCoro::Task<bool>()> isDefaultBrowser;
+    std::function<QCoro::Task<>()> requestDefaultBrowser;
 
     static MainNavNeighbours &current();
     static void install(const MainNavNeighbours &neighbours);
@@ -78,6 +85,8 @@ class MainNavControllerState : public QObject {
     // The history sheet's blocks {label, items}, the bookmarks sheet's rows (with domain, initial, color).
     Q_PROPERTY(QVariantList historyGroups READ historyGroups NOTIFY storedStateChanged)
     Q_PROPERTY(QVariantList bookmarkRows READ bookmarkRows NOTIFY storedStateChanged)
+    // The default-browser answer: -1 not known yet, 0 no, 1 yes.
+    Q_PROPERTY(int isDefaultBrowser READ isDefaultBrowser NOTIFY isDefaultBrowserChanged)
 public:
     static constexpr int historyShown = 30;
 
@@ -113,6 +122,7 @@ public:
     QVariantList mostVisited() const;
     QVariantList historyGroups() const;
     QVariantList bookmarkRows() const;
+    int isDefaultBrowser() const { return m_isDefaultBrowser; }
 
     // Search: the rows of an empty focused field, the suggestion service's request, its language,
     // a submitted text, a tapped row, closing the search, voice input.
@@ -142,6 +152,21 @@ public:
     Q_INVOKABLE void removeBookmark(const QString &url);
     // "added", "exists" or "unavailable" (a blank address, no library, or the write did not hold).
     QString addBookmark(const QString &url, const QString &title);
+
+    // The More sheet: the saved links {name, url} of "quick_access_sites"; the bottom search bar
+    // switch; the quit dialog's answer; the default-browser tile.
+    Q_INVOKABLE QVariantList moreSavedLinks() const;
+    Q_INVOKABLE void setBottomBar(bool bottom);
+    Q_INVOKABLE void openAudioLibrary();
+    Q_INVOKABLE void openMediaSaver(const QString &url);
+    Q_INVOKABLE void confirmFullExit();
+    Q_INVOKABLE void quitAnswered(bool quit);
+    Q_INVOKABLE void checkDefaultBrowser();
+    Q_INVOKABLE void requestDefaultBrowser();
+    // The save-media card's subtitle: the first 40 characters, then "…".
+    Q_INVOKABLE static QString shortQuery(const QString &query);
+    // A URL's host without its first "www." (the URL itself when it has none).
+    Q_INVOKABLE static QString domainOf(const QString &url);
 
     // The assistant's actions: back to the start page with every screen above it closed, a private
     // tab, every tab closed, the browser on the current tab (or the engine's home page).
@@ -210,6 +235,9 @@ signals:
     void mostVisitedChanged();
     // For the view: close every screen and sheet above the start screen and show the start page.
     void homeRequested();
+    // For the view: the quit dialog; answer with quitAnswered().
+    void quitDialogRequested();
+    void isDefaultBrowserChanged();
     // For the view: take the keyboard focus away from the search field.
     void searchFocusReleaseRequested();
 
@@ -249,6 +277,7 @@ private:
     bool m_voiceListening = false;
     bool m_voiceSearching = false;
     QString m_appLanguageCode;
+    int m_isDefaultBrowser = -1;
 };
 
 } // namespace corvane::navigation

@@ -165,8 +165,7 @@ void MainNavControllerState::onSearchSubmit(const QString &text)
     const QString target = SearchSuggestions::submitTarget(
         q, [](const QString &query) { return settings::BrowserPrefs::instance().buildSearchUrl(query); });
     if (isMediaUrl(q)) {
-        if (const auto &open = MainNavNeighbours::current().openMediaSaver)
-            open(target);
+        openMediaSaver(target);
     } else {
         openBrowser(target);
     }

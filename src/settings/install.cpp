@@ -8,10 +8,7 @@ namespace corvane::settings {
 
 void install(const InstallServices &services)
 {
-    SettingsNeighbours neighbours = shell::settingsNeighbourStandIns();
-    if (services.customEngines)
-        neighbours.customEngines = services.customEngines;
-    SettingsNeighbours::install(neighbours);
+    SettingsNeighbours::install(shell::settingsNeighbourStandIns());
     SettingsKit::setLibrary(services.library);
     SettingsKit::loadBrandFont();
 }

@@ -6,13 +6,9 @@ class BrowsingLibrary;
 
 namespace corvane::settings {
 
-class CustomEngineList;
-
 struct InstallServices {
     // The library the hub and the safety centre clear.
     browser::BrowsingLibrary *library = nullptr;
-    // The user's own search engines (the main navigation's store).
-    CustomEngineList *customEngines = nullptr;
 };
 
 // The settings screens in the running program: the services of other subsystems they use (the

@@ -10,6 +10,9 @@
 
 #include <QPointer>
 
+namespace corvane::downloads {
+class CentralDownloadManager;
+}
 namespace corvane::navigation {
 struct MainNavNeighbours;
 }
@@ -123,8 +126,8 @@ QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code
 // The language of the background download service's notices (not stored).
 void setDownloadNoticeLanguage(const QString &code);
 
-// What the settings screens use of subsystems not built yet: CustomEngineStore (its list in
-// "custom_search_engines"), NotificationService's master switch, QuickDownloaderService's two
+// What the settings screens use of other subsystems: the start screen's CustomEngineStore, and of
+// those not built yet NotificationService's master switch, QuickDownloaderService's two
 // switches, VideoPlaybackSettings' preferred quality, OsselAssistantService's switch and the screens
 // of other subsystems (none opens yet); sharing goes through ShareHelper. The data
 // transfers and the sensitive-action gate are the accounts subsystem's own (none: nothing passes).
@@ -142,6 +145,9 @@ chrome::ChromeNeighbours chromeNeighbourStandIns();
 // (a typed or pasted link offered to the floating overlay) and VoiceSearchService::listen (nothing
 // heard); each only names itself. The composition root fills in the library and the screens.
 navigation::MainNavNeighbours mainNavNeighbourStandIns();
+// The full exit after the quit dialog: audio stopped, every download not complete, failed or
+// cancelled cancelled, then exit(0) 250 ms later.
+void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);
 
 // What desktop commands open of subsystems not built yet: AudioLibraryPage, QuickDownloadPage,
 // OsselChatSheet, FAQPage, the about dialog, saving the page and

@@ -16,6 +16,8 @@
 #include "platform/sharesheet.h"
 #include "shell/appnavigator.h"
 #include "shell/startupsteps.h"
+#include "navigation/mainnavcontrollerstate.h"
+#include "navigation/navigationprefs.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -56,6 +58,7 @@ private slots:
     void backgroundShowsWithoutRestart();
     void homePillOverTheNavigation();
     void searchRowAndLibrarySheets();
+    void moreSheetLeadsToTheScreens();
 };
 
 namespace {
@@ -378,6 +381,8 @@ void MainNavigationTest::homePillOverTheNavigation()
     QTRY_COMPARE(slot->height(), 0.0);
     QVERIFY(audio.m_manager->playing());
     library::MiniPlayerLink::instance().setMainNavDismissed(false);
+}
+
 // The search row sits on the start page; focus opens the overlay with the recent rows; the history
 // sheet opens from its internal page and from a browser page's history command alike.
 void MainNavigationTest::searchRowAndLibrarySheets()
@@ -416,6 +421,67 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QObject *bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"));
     shell::chromeNeighbourStandIns().showBookmarks(nullptr);
     QTRY_VERIFY(bookmarks->property("opened").toBool());
+}
+
+// The More button opens the More sheet (no downloads button of its own on the start screen any
+// more); Downloads opens the downloads screen; a media link in the field shows the save-media card;
+// the bottom-bar switch moves the search bar and closes the sheet; "Cancel" in the quit dialog
+// changes nothing, "Quit now" quits.
+void MainNavigationTest::moreSheetLeadsToTheScreens()
+{
+    Surfaces s;
+    int exits = 0;
+    navigation::MainNavNeighbours neighbours;
+    neighbours.exitApp = [&exits] { ++exits; };
+    navigation::MainNavNeighbours::install(neighbours);
+    QVERIFY(s.mount());
+    QVERIFY(!s.find("downloadsButton"));
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"));
+    QVERIFY(sheet);
+    auto *more = qobject_cast<QQuickItem *>(s.find("moreButton"));
+    QVERIFY(more);
+    QMetaObject::invokeMethod(more, "clicked");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    QQuickItem *saveMedia = Surfaces::findIn(content, QStringLiteral("moreSaveMedia"));
+    QVERIFY(saveMedia && !saveMedia->isVisible());
+    QMetaObject::invokeMethod(Surfaces::findIn(content, QStringLiteral("moreDownloads")), "clicked");
+    QTRY_COMPARE(s.depth(), 2);
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(s.stack->property("currentItem").value<QObject *>(), "closeRequested"));
+    QTRY_COMPARE(s.depth(), 1);
+
+    const QString link = QStringLiteral("https://www.instagram.com/p/abcdefghijklmnopqrstu/");
+    state->setProperty("searchText", link);
+    QMetaObject::invokeMethod(state, "showMoreSheet");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QTRY_VERIFY(saveMedia->isVisible());
+    QCOMPARE(Surfaces::findIn(content, QStringLiteral("moreSaveMediaQuery"))->property("text").toString(),
+             link.left(40) + QStringLiteral("…"));
+
+    QObject *bar = Surfaces::findIn(content, QStringLiteral("moreBottomBar"));
+    QVERIFY(bar);
+    bar->setProperty("checked", true);
+    QMetaObject::invokeMethod(bar, "toggled");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QVERIFY(state->property("bottomLayout").toBool());
+    QCOMPARE(s.prefs.getBool(QStringLiteral("bottom_navigation_enabled")), std::optional<bool>(true));
+    QTRY_VERIFY(s.find("bottomSearchPanel")->isVisible());
+
+    QObject *dialog = s.nav->findChild<QObject *>(QStringLiteral("quitDialog"));
+    QVERIFY(dialog);
+    QMetaObject::invokeMethod(state, "confirmFullExit");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, false));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(exits, 0);
+    QMetaObject::invokeMethod(state, "confirmFullExit");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, true));
+    QCOMPARE(exits, 1);
+    navigation::MainNavNeighbours::install({});
+    navigation::NavigationPrefs::instance().setBottomNav(false);
 }
 
 QTEST_MAIN(MainNavigationTest)

@@ -128,6 +128,11 @@ Item {
         onBookmarksSheetRequested: bookmarksSheet.open()
         onEnginePickerRequested: enginePicker.open()
         onHomeRequested: root.goHome()
+        onMoreSheetRequested: {
+            nav.loadPrefs()
+            moreSheet.open()
+        }
+        onQuitDialogRequested: quitDialog.open()
     }
 
     // Every screen and sheet above the start screen closes and the start page shows.
@@ -136,6 +141,7 @@ Item {
         historySheet.close()
         bookmarksSheet.close()
         enginePicker.close()
+        moreSheet.close()
         addShortcutSheet.close()
         if (stack.depth > 1)
             stack.pop(null)
@@ -201,6 +207,7 @@ Item {
                 withBackground: root.withBackground
                 pagePosition: root.pagePosition
                 onPageRequested: function(index) { pages.setCurrentIndex(index) }
+                onSeeAllRequested: nav.showMoreSheet()
             }
             BrowserLaunchPlaceholder { dark: root.dark }
         }
@@ -216,30 +223,6 @@ Item {
             }
         }
 
-        RoundButton {
-            objectName: "downloadsButton"
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.margins: 12
-            flat: true
-            Accessible.name: qsTr("Downloads")
-            // A mid grey reads on the light and the dark start screen alike.
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.download; size: 22; color: "#8e8e93" }
-            onClicked: root.openDownloads()
-        }
-        // The settings hub, where the More sheet will offer it.
-        RoundButton {
-            objectName: "settingsButton"
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.topMargin: 12
-            anchors.rightMargin: 64
-            flat: true
-            Accessible.name: Catalog.text("settings", "page_title_settings")
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.settings; size: 22; color: "#8e8e93" }
-            onClicked: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
-        }
-
         // The home audio pill, over the whole shell; it follows the start page's anchor slot.
         MiniPlayerDragLayer {
             anchors.fill: parent
@@ -250,6 +233,20 @@ Item {
         }
     }
 
+    MoreSheet {
+        id: moreSheet
+        nav: nav
+        dark: root.dark
+        onDownloadsRequested: root.openDownloads()
+        onSettingsRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
+        onSavedLinksRequested: root.openLinkStorage("")
+        onVideosRequested: root.pushGallery("videos")
+    }
+    QuitDialog {
+        id: quitDialog
+        dark: root.dark
+        onAnswered: function(quit) { nav.quitAnswered(quit) }
+    }
     HistorySheet {
         id: historySheet
         nav: nav

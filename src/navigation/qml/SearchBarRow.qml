@@ -5,8 +5,9 @@ import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Shell
 
-// The start page's search row: the apps button, the field with the engine icon and the microphone,
-// the tabs button with its count, and the More button. The field's text and focus live in the state.
+// The start page's search row: the field with the engine icon and the microphone, and the More
+// button. The field's text and focus live in the state. The apps and tabs buttons (the tabs one with
+// its count) show once their sheets are there (appsShown, tabsShown).
 Item {
     id: row
     objectName: "searchBarRow"
@@ -16,6 +17,8 @@ Item {
     property bool overBackground: false
     property color accent: ThemeColorService.accent
     readonly property bool voiceBusy: row.nav.voiceListening || row.nav.voiceSearching
+    property bool appsShown: false
+    property bool tabsShown: false
     signal appsRequested()
     signal tabsRequested()
 
@@ -45,6 +48,7 @@ Item {
 
             BarBtn {
                 objectName: "appsButton"
+                visible: row.appsShown
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: PlatformGlyphs.apps
                 dark: row.dark
@@ -55,7 +59,7 @@ Item {
             TextField {
                 id: field
                 objectName: "searchField"
-                width: line.width - 3 * 40 - 3 * line.spacing
+                width: line.width - (1 + (row.appsShown ? 1 : 0) + (row.tabsShown ? 1 : 0)) * (40 + line.spacing)
                 height: 46
                 anchors.verticalCenter: parent.verticalCenter
                 font.pixelSize: 14
@@ -124,6 +128,7 @@ Item {
             }
             BarBtn {
                 objectName: "tabsButton"
+                visible: row.tabsShown
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: PlatformGlyphs.tabs
                 dark: row.dark

@@ -24,8 +24,6 @@ Page {
 
     background: null
 
-    signal appsRequested()
-    signal tabsRequested()
     signal seeAllRequested()
 
     // The search row at the top (the default layout).
@@ -45,8 +43,6 @@ Page {
             dark: page.dark
             overBackground: page.withBackground
             accent: page.accent
-            onAppsRequested: page.appsRequested()
-            onTabsRequested: page.tabsRequested()
         }
     }
     // With the bar at the top, the suggestions take the body's place while the field has focus.
@@ -214,8 +210,6 @@ Page {
             dark: page.dark
             overBackground: page.withBackground
             accent: page.accent
-            onAppsRequested: page.appsRequested()
-            onTabsRequested: page.tabsRequested()
         }
     }
 }
