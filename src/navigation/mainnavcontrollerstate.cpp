@@ -11,6 +11,7 @@
 #include "navigation/shortcutservice.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 
@@ -133,6 +134,23 @@ void MainNavControllerState::initState()
         if (m_mounted)
             loadShortcuts();
     });
+    // The clipboard, 600 ms after the start and 400 ms after each return to the front (with the
+    // stored state reloaded).
+    QPointer<MainNavControllerState> self(this);
+    platform::Clock::instance().singleShot(clipboardCheckAtStartMs, this, [self] {
+        if (self && self->m_mounted)
+            self->checkClipboard();
+    });
+    connect(&platform::Lifecycle::instance(), &platform::Lifecycle::resumed, this, [this] {
+        if (!m_mounted)
+            return;
+        loadPrefs();
+        QPointer<MainNavControllerState> self(this);
+        platform::Clock::instance().singleShot(clipboardCheckOnResumeMs, this, [self] {
+            if (self && self->m_mounted)
+                self->checkClipboard();
+        });
+    });
     g_active = this;
     if (const auto &attach = MainNavNeighbours::current().attachHostBridge)
         attach(this);
@@ -151,6 +169,8 @@ void MainNavControllerState::dispose()
     m_mounted = false;
     if (g_active == this)
         g_active = nullptr;
+    m_pillTimer.cancel();
+    disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
     disconnect(&NavigationPrefs::instance(), nullptr, this, nullptr);
     if (m_attached) {
         session().detachNavigator();

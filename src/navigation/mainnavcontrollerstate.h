@@ -1,8 +1,10 @@
 #pragma once
 
 #include "navigation/searchsuggestions.h"
+#include "platform/clock.h"
 #include "navigation/shortcut.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -46,6 +48,18 @@ struct MainNavNeighbours {
     // The default-browser tile: whether the app is the system's default browser, and the request to make it so.
     std::function<QCoro::Task<bool>()> isDefaultBrowser;
     std::function<QCoro::Task<>()> requestDefaultBrowser;
+    // The quick downloader's memory of copied links; any of them empty: no service (no first-use
+    // dialog, nothing remembered, other web addresses ignored).
+    struct ClipboardMemory {
+        std::function<bool()> autoDetectEnabled;
+        // False when the text is the one handled last.
+        std::function<bool(const QString &text)> shouldProcess;
+        // True only the very first time (the claim is stored at once).
+        std::function<bool()> claimPrompt;
+        std::function<void(bool enabled)> setAutoDetectEnabled;
+        std::function<void(const QString &text)> recordHandled;
+        bool present() const { return autoDetectEnabled && shouldProcess && claimPrompt && setAutoDetectEnabled && recordHandled; }
+    } clipboard;
 
     static MainNavNeighbours &current();
     static void install(const MainNavNeighbours &neighbours);
@@ -85,6 +99,14 @@ class MainNavControllerState : public QObject {
     // The history sheet's blocks {label, items}, the bookmarks sheet's rows (with domain, initial, color).
     Q_PROPERTY(QVariantList historyGroups READ historyGroups NOTIFY storedStateChanged)
     Q_PROPERTY(QVariantList bookmarkRows READ bookmarkRows NOTIFY storedStateChanged)
+    // The clipboard pill: the copied link it offers, whether it shows, and how it names the platform.
+    Q_PROPERTY(QString clipboardPillUrl READ clipboardPillUrl NOTIFY clipboardPillChanged)
+    Q_PROPERTY(bool clipboardPillVisible READ clipboardPillVisible NOTIFY clipboardPillChanged)
+    Q_PROPERTY(QString pillPlatformName READ pillPlatformName NOTIFY clipboardPillChanged)
+    Q_PROPERTY(QColor pillPlatformColor READ pillPlatformColor NOTIFY clipboardPillChanged)
+    Q_PROPERTY(QString pillAddress READ pillAddress NOTIFY clipboardPillChanged)
+    // The platform colour's relative luminance (1 without a colour of its own).
+    Q_PROPERTY(double pillLuminance READ pillLuminance NOTIFY clipboardPillChanged)
     // The default-browser answer: -1 not known yet, 0 no, 1 yes.
     Q_PROPERTY(int isDefaultBrowser READ isDefaultBrowser NOTIFY isDefaultBrowserChanged)
 public:
@@ -123,6 +145,26 @@ public:
     QVariantList historyGroups() const;
     QVariantList bookmarkRows() const;
     int isDefaultBrowser() const { return m_isDefaultBrowser; }
+    QString clipboardPillUrl() const { return m_pillUrl; }
+    bool clipboardPillVisible() const { return m_pillVisible; }
+    QString pillPlatformName() const;
+    QColor pillPlatformColor() const;
+    QString pillAddress() const;
+    double pillLuminance() const;
+
+    static constexpr int pillShownMs = 7000;
+    static constexpr int clipboardCheckAtStartMs = 600;
+    static constexpr int clipboardCheckOnResumeMs = 400;
+    // The clipboard check: a copied media-platform link shows the pill for 7 s; another web address
+    // goes to the quick downloader. The first time, the view asks whether to detect copied links.
+    Q_INVOKABLE void checkClipboard();
+    Q_INVOKABLE void clipboardPromptAnswered(bool detect);
+    Q_INVOKABLE void dismissPill();
+    // The pill's open button: the pill hides and the link sheet opens.
+    Q_INVOKABLE void onPillTap();
+    // The link sheet's label and shown address of a link.
+    Q_INVOKABLE static QString linkSheetLabel(const QString &url);
+    Q_INVOKABLE static QString linkSheetAddress(const QString &url);
 
     // Search: the rows of an empty focused field, the suggestion service's request, its language,
     // a submitted text, a tapped row, closing the search, voice input.
@@ -238,6 +280,11 @@ signals:
     // For the view: the quit dialog; answer with quitAnswered().
     void quitDialogRequested();
     void isDefaultBrowserChanged();
+    void clipboardPillChanged();
+    // For the view: the first-use dialog of copied-link detection; answer with clipboardPromptAnswered().
+    void clipboardPromptRequested();
+    // For the view: the link sheet of a copied link.
+    void linkActionSheetRequested(const QString &url);
     // For the view: take the keyboard focus away from the search field.
     void searchFocusReleaseRequested();
 
@@ -278,6 +325,13 @@ private:
     bool m_voiceSearching = false;
     QString m_appLanguageCode;
     int m_isDefaultBrowser = -1;
+    QString m_pillUrl;
+    bool m_pillVisible = false;
+    platform::TimerHandle m_pillTimer;
+    // The check waiting for the first-use dialog: the trimmed text and its link.
+    std::optional<std::pair<QString, QString>> m_promptPending;
+    void continueClipboardCheck(const QString &text, const QString &link);
+    void setPill(const QString &url, bool visible);
 };
 
 } // namespace corvane::navigation

@@ -733,6 +733,30 @@ navigation::MainNavNeighbours mainNavNeighbourStandIns()
     };
     n.isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); };
     n.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); };
+    // QuickDownloaderService's memory of copied links, over its preference keys.
+    n.clipboard.autoDetectEnabled = [] {
+        return platform::PrefsStore::instance().getBool(QStringLiteral("clipboard_auto_detect_enabled")).value_or(true);
+    };
+    n.clipboard.shouldProcess = [](const QString &text) {
+        standIn("QuickDownloaderService::shouldProcessClipboardContent");
+        return platform::PrefsStore::instance().getString(QStringLiteral("qds_last_clipboard_content")).value_or(QString()) != text;
+    };
+    n.clipboard.claimPrompt = [] {
+        standIn("QuickDownloaderService::claimClipboardAutoDetectPrompt");
+        platform::PrefsStore &prefs = platform::PrefsStore::instance();
+        if (prefs.getBool(QStringLiteral("clipboard_auto_detect_prompted")).value_or(false))
+            return false;
+        prefs.setBool(QStringLiteral("clipboard_auto_detect_prompted"), true);
+        return true;
+    };
+    n.clipboard.setAutoDetectEnabled = [](bool enabled) {
+        standIn("QuickDownloaderService::setClipboardAutoDetectEnabled");
+        platform::PrefsStore::instance().setBool(QStringLiteral("clipboard_auto_detect_enabled"), enabled);
+    };
+    n.clipboard.recordHandled = [](const QString &text) {
+        standIn("QuickDownloaderService::recordClipboardHandled");
+        platform::PrefsStore::instance().setString(QStringLiteral("qds_last_clipboard_content"), text);
+    };
     n.exitApp = [] { quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); }); };
     return n;
 }

@@ -9,6 +9,7 @@
 #include "shell/sharedholders.h"
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
+#include "platform/clipboard.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
@@ -59,6 +60,7 @@ private slots:
     void homePillOverTheNavigation();
     void searchRowAndLibrarySheets();
     void moreSheetLeadsToTheScreens();
+    void copiedLinkPillAndSheet();
 };
 
 namespace {
@@ -482,6 +484,34 @@ void MainNavigationTest::moreSheetLeadsToTheScreens()
     QCOMPARE(exits, 1);
     navigation::MainNavNeighbours::install({});
     navigation::NavigationPrefs::instance().setBottomNav(false);
+}
+
+// A copied video link shows the pill on the start page shortly after the start; its open button
+// leads to the link sheet, whose browser row opens the link.
+void MainNavigationTest::copiedLinkPillAndSheet()
+{
+    Surfaces s;
+    platform::FakeClipboard clipboard;
+    platform::Clipboard::setInstance(&clipboard);
+    clipboard.setText(QStringLiteral("https://youtu.be/abc"));
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QQuickItem *pill = s.find("clipboardPill");
+    QVERIFY(pill);
+    QTRY_VERIFY(pill->isVisible());
+    QVERIFY(Surfaces::findIn(pill, QStringLiteral("clipboardPillTitle"))->property("text").toString().endsWith(QStringLiteral("YouTube")));
+    QMetaObject::invokeMethod(Surfaces::findIn(pill, QStringLiteral("clipboardPillOpen")), "clicked");
+    QTRY_VERIFY(!pill->isVisible());
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("linkActionSheet"));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    QCOMPARE(Surfaces::findIn(content, QStringLiteral("linkSheetLabel"))->property("text").toString(), QStringLiteral("YouTube"));
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QMetaObject::invokeMethod(Surfaces::findIn(content, QStringLiteral("linkSheetBrowser")), "clicked");
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toString(), QStringLiteral("https://youtu.be/abc"));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    platform::Clipboard::setInstance(nullptr);
 }
 
 QTEST_MAIN(MainNavigationTest)

@@ -133,6 +133,8 @@ Item {
             moreSheet.open()
         }
         onQuitDialogRequested: quitDialog.open()
+        onClipboardPromptRequested: clipboardPrompt.open()
+        onLinkActionSheetRequested: function(url) { linkSheet.show(url) }
     }
 
     // Every screen and sheet above the start screen closes and the start page shows.
@@ -246,6 +248,17 @@ Item {
         id: quitDialog
         dark: root.dark
         onAnswered: function(quit) { nav.quitAnswered(quit) }
+    }
+    ClipboardPromptDialog {
+        id: clipboardPrompt
+        dark: root.dark
+        onAnswered: function(detect) { nav.clipboardPromptAnswered(detect) }
+    }
+    LinkActionSheet {
+        id: linkSheet
+        nav: nav
+        dark: root.dark
+        onSaveLinkRequested: function(url) { root.openLinkStorage(url) }
     }
     HistorySheet {
         id: historySheet

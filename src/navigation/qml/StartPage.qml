@@ -180,6 +180,17 @@ Page {
         onPageRequested: function(index) { page.pageRequested(index) }
     }
 
+    // The copied-link card, above everything on the page.
+    ClipboardPill {
+        z: 10
+        nav: page.nav
+        dark: page.dark
+        width: Math.min(page.width - 24, 420)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 86
+    }
+
     // The bottom layout's search bar panel: the suggestions right above the row, no overlay.
     Rectangle {
         id: bottomSearchPanel
