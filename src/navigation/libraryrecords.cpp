@@ -1,5 +1,7 @@
 #include "navigation/libraryrecords.h"
 
+#include "home/homepagestate.h"
+
 #include <QColor>
 #include <QUrl>
 
@@ -48,14 +50,8 @@ QList<DayGroup> groupHistoryByDate(const QVariantList &entries, const QDateTime 
 
 QString historyDomain(const QString &url)
 {
-    const QUrl parsed(url);
-    if (!parsed.isValid() || parsed.host().isEmpty())
-        return url;
-    QString host = parsed.host();
-    const qsizetype www = host.indexOf(QLatin1StringView("www."));
-    if (www >= 0)
-        host.remove(www, 4);
-    return host;
+    // The home page's saved-link cards name a link's site by the same rule.
+    return home::HomePageState::linkHost(url);
 }
 
 QRgb domainColor(const QString &domain)

@@ -174,6 +174,9 @@ public:
     QCoro::Task<> fetchAutoComplete(QString query);
     Q_INVOKABLE void onSearchSubmit(const QString &text);
     Q_INVOKABLE void tapSuggestion(int index);
+    // A row tapped in the view: by its own value, so a search ended by the same tap (on the
+    // overlay behind it) still opens what the row showed.
+    Q_INVOKABLE void tapSuggestionRow(const QString &value, bool isSearch);
     Q_INVOKABLE void dismissSearch();
     Q_INVOKABLE void releaseSearchFocus();
     Q_INVOKABLE void startHomeVoiceSearch();

@@ -176,13 +176,18 @@ void MainNavControllerState::tapSuggestion(int index)
     if (index < 0 || index >= m_suggestions.size())
         return;
     const Suggestion tapped = m_suggestions.at(index);
+    tapSuggestionRow(tapped.value, tapped.isSearch);
+}
+
+void MainNavControllerState::tapSuggestionRow(const QString &value, bool isSearch)
+{
     setSearchText(QString());
     setSuggestions({});
     releaseSearchFocus();
-    if (tapped.isSearch)
-        onSearchSubmit(tapped.value);
+    if (isSearch)
+        onSearchSubmit(value);
     else
-        openBrowser(tapped.value);
+        openBrowser(value);
 }
 
 void MainNavControllerState::releaseSearchFocus()

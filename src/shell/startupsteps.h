@@ -141,9 +141,11 @@ settings::SettingsNeighbours settingsNeighbourStandIns();
 // history and bookmarks open the start screen's sheets.
 chrome::ChromeNeighbours chromeNeighbourStandIns();
 
-// What the start screen calls of subsystems not built yet: QuickDownloaderService::showDownloader
-// (a typed or pasted link offered to the floating overlay) and VoiceSearchService::listen (nothing
-// heard); each only names itself. The composition root fills in the library and the screens.
+// What the start screen calls in other subsystems: the default-browser service and the full exit;
+// and of those not built yet QuickDownloaderService::showDownloader (a link offered to the floating
+// overlay), its memory of copied links (over its preference keys), QuickDownloadPage and
+// VoiceSearchService::listen (nothing heard), each naming itself. The composition root fills in the
+// library and the screens that are built.
 navigation::MainNavNeighbours mainNavNeighbourStandIns();
 // The full exit after the quit dialog: audio stopped, every download not complete, failed or
 // cancelled cancelled, then exit(0) 250 ms later.

@@ -403,7 +403,11 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QTRY_VERIFY(overlay->isVisible());
     QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionsSeeAll")));
     QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionRow")));
-    QMetaObject::invokeMethod(state, "dismissSearch");
+    // A tapped row opens its page and ends the search.
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QMetaObject::invokeMethod(state, "tapSuggestionRow", Q_ARG(QString, QStringLiteral("https://a.test/")), Q_ARG(bool, false));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toString(), QStringLiteral("https://a.test/"));
     QTRY_VERIFY(!overlay->isVisible());
     QVERIFY(!field->hasActiveFocus());
 

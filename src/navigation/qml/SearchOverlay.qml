@@ -45,7 +45,7 @@ Rectangle {
             suggestions: overlay.nav.suggestions
             dark: overlay.dark
             isRecent: overlay.nav.searchText.trim() === "" && overlay.nav.suggestions.length > 0
-            onTapped: function(index) { overlay.nav.tapSuggestion(index) }
+            onTapped: function(value, isSearch) { overlay.nav.tapSuggestionRow(value, isSearch) }
             onSeeAllRequested: overlay.seeAllRequested()
         }
     }

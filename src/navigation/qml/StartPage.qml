@@ -208,7 +208,7 @@ Page {
             dark: page.dark
             background: bottomSearchPanel.color
             isRecent: page.nav.searchText.trim() === "" && page.nav.suggestions.length > 0
-            onTapped: function(index) { page.nav.tapSuggestion(index) }
+            onTapped: function(value, isSearch) { page.nav.tapSuggestionRow(value, isSearch) }
             onSeeAllRequested: page.seeAllRequested()
         }
         SearchBarRow {

@@ -15,7 +15,7 @@ Column {
     property bool isRecent: false
     property color background: "transparent"
     property color accent: ThemeColorService.accent
-    signal tapped(int index)
+    signal tapped(string value, bool isSearch)
     signal seeAllRequested()
 
     visible: strip.suggestions.length > 0
@@ -89,7 +89,7 @@ Column {
                 size: 14
                 color: "#8E8E93"
             }
-            TapHandler { id: rowTap; onTapped: strip.tapped(rowItem.index) }
+            TapHandler { id: rowTap; onTapped: strip.tapped(rowItem.modelData.value, rowItem.modelData.isSearch) }
         }
     }
 }
