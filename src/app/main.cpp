@@ -35,6 +35,7 @@
 #include "shell/startupsteps.h"
 #include "navigation/browsersession.h"
 #include "navigation/install.h"
+#include "navigation/mainnavcontrollerstate.h"
 #include "platform/install.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
@@ -148,6 +149,13 @@ int main(int argc, char *argv[])
     // (its stand-in until that screen lands) for a known platform.
     video::install([](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
                    shell::homeScreenStandIns().quickDownload);
+    {
+        navigation::MainNavNeighbours mainNav = shell::mainNavNeighbourStandIns();
+        mainNav.library = &browsing->library;
+        mainNav.openMediaSaver = homeScreens.quickDownload;
+        mainNav.openAudioLibrary = homeScreens.audioLibrary;
+        navigation::MainNavNeighbours::install(mainNav);
+    }
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,
                          .webViews = &web->views,

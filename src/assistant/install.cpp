@@ -11,7 +11,9 @@
 #include "assistant/osselvoiceservice.h"
 #include "downloadsui/linkstorageservice.h"
 #include "i18n/applocale.h"
+#include "assistant/osselhostbridge.h"
 #include "navigation/browsersession.h"
+#include "navigation/mainnavcontrollerstate.h"
 #include "platform/clipboard.h"
 #include "settings/neighbours.h"
 #include "shell/appnavigator.h"
@@ -140,7 +142,54 @@ DispatcherServices dispatcherServices()
     return s;
 }
 
+using NavPointer = QPointer<navigation::MainNavControllerState>;
+
+QCoro::Task<QString> addBookmarkOn(NavPointer nav, QString url, QString title)
+{
+    co_return nav && nav->mounted() ? nav->addBookmark(url, title) : u"unavailable"_s;
+}
+
+QCoro::Task<> closeAllTabsOn(NavPointer nav)
+{
+    if (nav)
+        nav->closeAllTabs();
+    co_return;
+}
+
+NavPointer g_attachedNav;
+
 } // namespace
+
+void installHostBridge(navigation::MainNavNeighbours &neighbours)
+{
+    neighbours.attachHostBridge = [](navigation::MainNavControllerState *state) {
+        const NavPointer nav(state);
+        g_attachedNav = nav;
+        // Each action finds the screen gone as a no-op that still ran.
+        const auto when = [nav](auto action) {
+            return [nav, action] {
+                if (nav && nav->mounted())
+                    action(nav.data());
+            };
+        };
+        OsselHostBridge::Callbacks callbacks;
+        callbacks.showHistory = when([](navigation::MainNavControllerState *n) { n->showHistorySheet(); });
+        callbacks.showBookmarks = when([](navigation::MainNavControllerState *n) { n->showBookmarksSheet(); });
+        callbacks.newTab = when([](navigation::MainNavControllerState *n) { n->goHome(); });
+        callbacks.goHome = when([](navigation::MainNavControllerState *n) { n->goHome(); });
+        callbacks.newPrivateTab = when([](navigation::MainNavControllerState *n) { n->openPrivateTab(); });
+        callbacks.openBrowser = when([](navigation::MainNavControllerState *n) { n->openBrowserOnCurrentTab(); });
+        callbacks.closeAllTabs = [nav] { return closeAllTabsOn(nav); };
+        callbacks.addBookmark = [nav](QString url, QString title) { return addBookmarkOn(nav, url, title); };
+        OsselHostBridge::instance().attach(std::move(callbacks));
+    };
+    neighbours.detachHostBridge = [](navigation::MainNavControllerState *state) {
+        if (g_attachedNav != state)
+            return;
+        OsselHostBridge::instance().detach();
+        g_attachedNav = nullptr;
+    };
+}
 
 void install()
 {
@@ -168,6 +217,7 @@ void install()
 
     OsselVoiceInput::setNotice([](const QString &text) { shell::MessageBarHost::instance().show(text); });
     shell::ShellSlots::instance().setFloatingAssistant(QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s));
+    installHostBridge(navigation::MainNavNeighbours::current());
 }
 
 } // namespace corvane::assistant

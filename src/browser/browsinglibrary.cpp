@@ -117,6 +117,24 @@ BrowsingLibrary::BookmarkResult BrowsingLibrary::addBookmark(const QString &url,
     return BookmarkResult::Added;
 }
 
+bool BrowsingLibrary::removeHistoryEntry(const QString &url, const QString &title, const QString &timestamp)
+{
+    // The stored list as it stands, entries of other writers included.
+    const QJsonDocument doc = QJsonDocument::fromJson(m_prefs.getString(historyKey).value_or(QString()).toUtf8());
+    QJsonArray list = doc.array();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonObject o = list.at(i).toObject();
+        if (o.value(QStringLiteral("url")).toString() != url || o.value(QStringLiteral("title")).toString() != title)
+            continue;
+        if (o.contains(QStringLiteral("timestamp")) && o.value(QStringLiteral("timestamp")).toString() != timestamp)
+            continue;
+        list.removeAt(i);
+        writeArray(historyKey, list);
+        return true;
+    }
+    return false;
+}
+
 bool BrowsingLibrary::removeBookmark(const QString &url)
 {
     QJsonArray list = bookmarks();

@@ -41,6 +41,9 @@ public:
     // A visit goes first, replacing an entry with the same address; at most 100 are kept.
     void recordVisit(const QString &url, const QString &title, bool isPrivate);
     void clearHistory();
+    // Removes the first stored entry with this url, title and timestamp (an entry stored without a
+    // timestamp matches on url and title); every other entry stays, older ones included.
+    bool removeHistoryEntry(const QString &url, const QString &title, const QString &timestamp);
     void clearBookmarks();
 
     BookmarkResult addBookmark(const QString &url, const QString &title, bool isPrivate);

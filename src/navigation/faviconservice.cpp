@@ -263,8 +263,21 @@ void FaviconImageState::setUrl(const QString &url)
     if (url.isEmpty())
         return;
     FaviconCacheService &service = g_imageService ? *g_imageService : FaviconCacheService::instance();
+    disconnect(m_waiting);
     if (service.knows(url)) {
         show(service.memoryBytes(url));
+        return;
+    }
+    // Views of a host whose lookup is under way wait for its end by a plain connection, never by a
+    // suspended coroutine of their own: a view can go (a list rebuilt) while the lookup runs.
+    if (service.isLoading(url)) {
+        const QString host = FaviconCacheService::hostOf(url);
+        m_waiting = connect(&service, &FaviconCacheService::resolved, this, [this, &service, host](const QString &done) {
+            if (done != host)
+                return;
+            disconnect(m_waiting);
+            show(service.memoryBytes(m_url));
+        });
         return;
     }
     lookUp(url);

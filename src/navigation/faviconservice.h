@@ -66,6 +66,8 @@ public:
     // What memory holds for the url's host: bytes, or none (also for an unknown host).
     IconBytes memoryBytes(const QString &url) const;
     bool knows(const QString &url) const { return m_memory.contains(hostOf(url)); }
+    // A lookup for the url's host is under way (its end is announced by resolved()).
+    bool isLoading(const QString &url) const { return m_inFlight.contains(hostOf(url)); }
     // The host without its first "www.", for comparing sites ("https://" put in front when the text
     // has no "://").
     static QString hostOf(const QString &url);
@@ -113,6 +115,7 @@ private:
     QString m_url;
     QUrl m_source;
     int m_request = 0;
+    QMetaObject::Connection m_waiting;
 };
 
 } // namespace corvane::navigation

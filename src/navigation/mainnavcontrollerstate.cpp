@@ -1,11 +1,17 @@
 #include "navigation/mainnavcontrollerstate.h"
 
+#include "browser/browsinglibrary.h"
+#include "home/tasks.h"
 #include "i18n/navigationstrings.h"
 #include "navigation/browsersession.h"
+#include "navigation/customenginestore.h"
+#include "navigation/libraryrecords.h"
 #include "navigation/logging.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/shortcutservice.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 
@@ -29,7 +35,16 @@ std::optional<QVariantList> readList(const platform::PrefsStore &store, const QS
     return doc.array().toVariantList();
 }
 
+MainNavNeighbours g_neighbours;
+QPointer<MainNavControllerState> g_active;
+
 } // namespace
+
+MainNavNeighbours &MainNavNeighbours::current() { return g_neighbours; }
+
+void MainNavNeighbours::install(const MainNavNeighbours &neighbours) { g_neighbours = neighbours; }
+
+MainNavControllerState *MainNavControllerState::active() { return g_active.data(); }
 
 MainNavControllerState::MainNavControllerState(QObject *parent)
     : MainNavControllerState(nullptr, nullptr, nullptr, parent)
@@ -65,8 +80,36 @@ BrowserSession &MainNavControllerState::session() const
     return m_session ? *m_session : BrowserSession::instance();
 }
 
+void MainNavControllerState::readAppLanguage()
+{
+    const QString code = store().getString(QStringLiteral("app_language")).value_or(QString());
+    if (code.isEmpty() || !m_mounted)
+        return;
+    const QString normalized = code.toLower().replace(u'_', u'-');
+    if (normalized == m_appLanguageCode)
+        return;
+    m_appLanguageCode = normalized;
+    emit appLanguageCodeChanged();
+}
+
 void MainNavControllerState::initState()
 {
+    CustomEngineStore &engines = CustomEngineStore::instance();
+    engines.load();
+    readAppLanguage();
+    settings::BrowserPrefs &browserPrefs = settings::BrowserPrefs::instance();
+    for (auto signal : {&settings::BrowserPrefs::searchEngineIdChanged, &settings::BrowserPrefs::aiEnabledChanged,
+                        &settings::BrowserPrefs::aiProviderIdChanged})
+        connect(&browserPrefs, signal, this, &MainNavControllerState::engineChanged);
+    connect(&engines, &CustomEngineStore::enginesChanged, this, &MainNavControllerState::engineChanged);
+    connect(this, &MainNavControllerState::storedStateChanged, this, &MainNavControllerState::mostVisitedChanged);
+    connect(this, &MainNavControllerState::shortcutsChanged, this, &MainNavControllerState::mostVisitedChanged);
+    connect(this, &MainNavControllerState::editingShortcutsChanged, this, &MainNavControllerState::mostVisitedChanged);
+    // Changes made anywhere (a browser page, sync, the sheets) show at once.
+    if (browser::BrowsingLibrary *library = MainNavNeighbours::current().library) {
+        connect(library, &browser::BrowsingLibrary::historyChanged, this, [this] { loadLibraryLists(); });
+        connect(library, &browser::BrowsingLibrary::bookmarksChanged, this, [this] { loadLibraryLists(); });
+    }
     NavigationPrefs &prefs = NavigationPrefs::instance();
     prefs.initialize();
     connect(&prefs, &NavigationPrefs::bottomNavEnabledChanged, this, [this] {
@@ -91,6 +134,26 @@ void MainNavControllerState::initState()
         if (m_mounted)
             loadShortcuts();
     });
+    // The clipboard, 600 ms after the start and 400 ms after each return to the front (with the
+    // stored state reloaded).
+    QPointer<MainNavControllerState> self(this);
+    platform::Clock::instance().singleShot(clipboardCheckAtStartMs, this, [self] {
+        if (self && self->m_mounted)
+            self->checkClipboard();
+    });
+    connect(&platform::Lifecycle::instance(), &platform::Lifecycle::resumed, this, [this] {
+        if (!m_mounted)
+            return;
+        loadPrefs();
+        QPointer<MainNavControllerState> self(this);
+        platform::Clock::instance().singleShot(clipboardCheckOnResumeMs, this, [self] {
+            if (self && self->m_mounted)
+                self->checkClipboard();
+        });
+    });
+    g_active = this;
+    if (const auto &attach = MainNavNeighbours::current().attachHostBridge)
+        attach(this);
     loadPrefs();
     m_attached = true;
     // What was asked before the start screen existed (an address given at launch) opens now.
@@ -104,9 +167,16 @@ void MainNavControllerState::dispose()
     if (!m_mounted)
         return;
     m_mounted = false;
+    if (g_active == this)
+        g_active = nullptr;
+    m_pillTimer.cancel();
+    disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
     disconnect(&NavigationPrefs::instance(), nullptr, this, nullptr);
-    if (m_attached)
+    if (m_attached) {
         session().detachNavigator();
+        if (const auto &detach = MainNavNeighbours::current().detachHostBridge)
+            detach(this);
+    }
     emit mountedChanged();
 }
 
@@ -233,6 +303,11 @@ void MainNavControllerState::showAddShortcutSheet()
 void MainNavControllerState::loadPrefs()
 {
     loadShortcuts();
+    loadLibraryLists();
+}
+
+void MainNavControllerState::loadLibraryLists()
+{
     const platform::PrefsStore &s = store();
     const auto bottom = s.contains(NavigationPrefs::bottomNavKey()) ? s.getBool(NavigationPrefs::bottomNavKey())
                                                                     : std::optional<bool>(false);
@@ -263,9 +338,9 @@ void MainNavControllerState::handleNavUrl(const QString &url)
     if (url == QLatin1StringView("corvane://extension-store"))
         emit extensionStoreRequested();
     else if (url == QLatin1StringView("corvane://history"))
-        emit historySheetRequested();
+        showHistorySheet();
     else if (url == QLatin1StringView("corvane://bookmarks"))
-        emit bookmarksSheetRequested();
+        showBookmarksSheet();
     else if (url == QLatin1StringView("corvane://account"))
         emit accountSheetRequested();
     else
@@ -300,11 +375,132 @@ void MainNavControllerState::launchBrowserFromSwipe()
             return;
         }
         emit startPageRequested();
-        const TabManagementService &tabs = tabStore();
-        const QString url = tabs.count() == 0 ? settings::BrowserPrefs::instance().searchEngine().homeUrl()
-                                              : tabs.currentUrl();
-        emit browserRequested(url, false, false);
+        emit browserRequested(currentTabOrHomeUrl(), false, false);
     });
+}
+
+QVariantList MainNavControllerState::moreSavedLinks() const
+{
+    const auto list = readList(store(), QStringLiteral("quick_access_sites"));
+    QVariantList out;
+    if (!list)
+        return out;
+    for (const QVariant &v : *list) {
+        const QVariantMap o = v.toMap();
+        out.append(QVariantMap{{QStringLiteral("name"), o.value(QStringLiteral("name")).toString()},
+                               {QStringLiteral("url"), o.value(QStringLiteral("url")).toString()}});
+    }
+    return out;
+}
+
+void MainNavControllerState::setBottomBar(bool bottom)
+{
+    NavigationPrefs::instance().setBottomNav(bottom);
+    if (m_bottomLayout == bottom)
+        return;
+    m_bottomLayout = bottom;
+    emit storedStateChanged();
+}
+
+void MainNavControllerState::openAudioLibrary()
+{
+    if (const auto &open = MainNavNeighbours::current().openAudioLibrary)
+        open();
+}
+
+void MainNavControllerState::openMediaSaver(const QString &url)
+{
+    if (const auto &open = MainNavNeighbours::current().openMediaSaver)
+        open(url);
+}
+
+QString MainNavControllerState::domainOf(const QString &url)
+{
+    return LibraryRecords::historyDomain(url);
+}
+
+QString MainNavControllerState::shortQuery(const QString &query)
+{
+    return query.size() > 40 ? query.left(40) + QStringLiteral("…") : query;
+}
+
+void MainNavControllerState::confirmFullExit()
+{
+    if (m_mounted)
+        emit quitDialogRequested();
+}
+
+void MainNavControllerState::quitAnswered(bool quit)
+{
+    if (!quit)
+        return;
+    if (const auto &exit = MainNavNeighbours::current().exitApp)
+        exit();
+}
+
+void MainNavControllerState::checkDefaultBrowser()
+{
+    const auto &ask = MainNavNeighbours::current().isDefaultBrowser;
+    if (!ask)
+        return;
+    QPointer<MainNavControllerState> self(this);
+    home::detach([](QPointer<MainNavControllerState> self, std::function<QCoro::Task<bool>()> ask) -> QCoro::Task<> {
+        const bool isDefault = co_await ask();
+        if (!self || !self->m_mounted)
+            co_return;
+        const int answer = isDefault ? 1 : 0;
+        if (self->m_isDefaultBrowser != answer) {
+            self->m_isDefaultBrowser = answer;
+            emit self->isDefaultBrowserChanged();
+        }
+    }(self, ask), "asking for the default browser");
+}
+
+void MainNavControllerState::requestDefaultBrowser()
+{
+    const auto &request = MainNavNeighbours::current().requestDefaultBrowser;
+    if (!request)
+        return;
+    QPointer<MainNavControllerState> self(this);
+    home::detach([](QPointer<MainNavControllerState> self, std::function<QCoro::Task<>()> request) -> QCoro::Task<> {
+        co_await request();
+        // The system takes a moment to report the new default.
+        platform::Clock::instance().singleShot(700, self, [self] {
+            if (self)
+                self->checkDefaultBrowser();
+        });
+    }(self, request), "asking to become the default browser");
+}
+
+QString MainNavControllerState::currentTabOrHomeUrl() const
+{
+    const TabManagementService &tabs = tabStore();
+    return tabs.count() == 0 ? settings::BrowserPrefs::instance().searchEngine().homeUrl() : tabs.currentUrl();
+}
+
+void MainNavControllerState::goHome()
+{
+    if (m_mounted)
+        emit homeRequested();
+}
+
+void MainNavControllerState::openPrivateTab()
+{
+    if (m_mounted)
+        emit browserRequested(QStringLiteral("about:blank"), true, false);
+}
+
+void MainNavControllerState::closeAllTabs()
+{
+    tabStore().closeAllTabs();
+    if (m_mounted)
+        updateTabCount();
+}
+
+void MainNavControllerState::openBrowserOnCurrentTab()
+{
+    if (m_mounted)
+        openBrowser(currentTabOrHomeUrl());
 }
 
 void MainNavControllerState::browserClosed()
@@ -312,6 +508,96 @@ void MainNavControllerState::browserClosed()
     loadPrefs();
     if (m_mounted)
         setLaunching(false);
+}
+
+void MainNavControllerState::showHistorySheet()
+{
+    if (m_mounted)
+        emit historySheetRequested();
+}
+
+void MainNavControllerState::showBookmarksSheet()
+{
+    if (m_mounted)
+        emit bookmarksSheetRequested();
+}
+
+QVariantList MainNavControllerState::historyGroups() const
+{
+    QVariantList out;
+    const auto groups = LibraryRecords::groupHistoryByDate(m_history, platform::Clock::instance().now(),
+                                                           i18n::MainNavStrings::get(QStringLiteral("date_today")),
+                                                           i18n::MainNavStrings::get(QStringLiteral("date_yesterday")));
+    for (const LibraryRecords::DayGroup &group : groups) {
+        QVariantList items;
+        for (const QVariant &entry : group.items)
+            items.append(LibraryRecords::row(entry, u'G'));
+        out.append(QVariantMap{{QStringLiteral("label"), group.label}, {QStringLiteral("items"), items}});
+    }
+    return out;
+}
+
+QVariantList MainNavControllerState::bookmarkRows() const
+{
+    QVariantList out;
+    for (const QVariant &entry : m_bookmarks)
+        out.append(LibraryRecords::row(entry, u'B'));
+    return out;
+}
+
+void MainNavControllerState::removeHistoryEntry(const QString &url, const QString &title, const QString &timestamp)
+{
+    for (qsizetype i = 0; i < m_history.size(); ++i) {
+        const QVariantMap entry = m_history.at(i).toMap();
+        if (entry.value(QStringLiteral("url")).toString() == url && entry.value(QStringLiteral("title")).toString() == title
+            && entry.value(QStringLiteral("timestamp")).toString() == timestamp) {
+            m_history.removeAt(i);
+            emit storedStateChanged();
+            break;
+        }
+    }
+    if (browser::BrowsingLibrary *library = MainNavNeighbours::current().library)
+        library->removeHistoryEntry(url, title, timestamp);
+}
+
+void MainNavControllerState::clearHistory()
+{
+    m_history.clear();
+    emit storedStateChanged();
+    if (browser::BrowsingLibrary *library = MainNavNeighbours::current().library)
+        library->clearHistory();
+}
+
+void MainNavControllerState::removeBookmark(const QString &url)
+{
+    const auto before = m_bookmarks.size();
+    m_bookmarks.removeIf([&url](const QVariant &b) { return b.toMap().value(QStringLiteral("url")).toString() == url; });
+    if (m_bookmarks.size() != before)
+        emit storedStateChanged();
+    if (browser::BrowsingLibrary *library = MainNavNeighbours::current().library)
+        library->removeBookmark(url);
+}
+
+QString MainNavControllerState::addBookmark(const QString &url, const QString &title)
+{
+    const QString unavailable = QStringLiteral("unavailable");
+    if (url.trimmed().isEmpty())
+        return unavailable;
+    for (const QVariant &b : std::as_const(m_bookmarks))
+        if (Shortcuts::sameShortcutUrl(b.toMap().value(QStringLiteral("url")).toString(), url))
+            return QStringLiteral("exists");
+    browser::BrowsingLibrary *library = MainNavNeighbours::current().library;
+    if (!library)
+        return unavailable;
+    using Result = browser::BrowsingLibrary::BookmarkResult;
+    const Result result = library->addBookmark(url, title.trimmed().isEmpty() ? url : title, false);
+    if (result == Result::AlreadyBookmarked)
+        return QStringLiteral("exists");
+    // Added only when the stored list holds it now.
+    if (result != Result::Added || !library->isBookmarked(url))
+        return unavailable;
+    loadLibraryLists();
+    return QStringLiteral("added");
 }
 
 } // namespace corvane::navigation

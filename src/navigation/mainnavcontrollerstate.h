@@ -1,19 +1,69 @@
 #pragma once
 
+#include "navigation/searchsuggestions.h"
+#include "platform/clock.h"
 #include "navigation/shortcut.h"
 
+#include <QColor>
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
+namespace corvane::browser {
+class BrowsingLibrary;
+}
 namespace corvane::platform {
+class HttpClient;
 class PrefsStore;
 }
 
 namespace corvane::navigation {
 
 class BrowserSession;
+class MainNavControllerState;
 class TabManagementService;
+
+// What the start screen calls in other parts of the program; the composition root installs them
+// (stand-ins for those not built yet), tests their own recorders.
+struct MainNavNeighbours {
+    // The browsing library: the one owner of the stored history and bookmarks.
+    browser::BrowsingLibrary *library = nullptr;
+    // The quick-download screen on a link.
+    std::function<void(const QString &url)> openMediaSaver;
+    // A typed or pasted link offered to the quick downloader's floating overlay.
+    std::function<void(const QString &link)> offerLink;
+    // One voice recognition; done gets the text (empty: nothing recognised, already explained).
+    std::function<void(std::function<void(const QString &text)> done)> listen;
+    // The assistant's host bridge: attach at start-up, detach at dispose.
+    std::function<void(MainNavControllerState *)> attachHostBridge;
+    std::function<void(MainNavControllerState *)> detachHostBridge;
+    // The audio library on its own (a track's player opens over it).
+    std::function<void()> openAudioLibrary;
+    // The quit dialog's "Quit now": audio stopped, unfinished downloads cancelled, the process ended with 0.
+    std::function<void()> exitApp;
+    // The default-browser tile: whether the app is the system's default browser, and the request to make it so.
+    std::function<QCoro::Task<bool>()> isDefaultBrowser;
+    std::function<QCoro::Task<>()> requestDefaultBrowser;
+    // The quick downloader's memory of copied links; any of them empty: no service (no first-use
+    // dialog, nothing remembered, other web addresses ignored).
+    struct ClipboardMemory {
+        std::function<bool()> autoDetectEnabled;
+        // False when the text is the one handled last.
+        std::function<bool(const QString &text)> shouldProcess;
+        // True only the very first time (the claim is stored at once).
+        std::function<bool()> claimPrompt;
+        std::function<void(bool enabled)> setAutoDetectEnabled;
+        std::function<void(const QString &text)> recordHandled;
+        bool present() const { return autoDetectEnabled && shouldProcess && claimPrompt && setAutoDetectEnabled && recordHandled; }
+    } clipboard;
+
+    static MainNavNeighbours &current();
+    static void install(const MainNavNeighbours &neighbours);
+};
 
 // The start screen's state: the three pages side by side (home, start page, the browser launch
 // placeholder), the stored values it shows, and the browser pages it opens. MainNavigation.qml lays
@@ -30,6 +80,35 @@ class MainNavControllerState : public QObject {
     // The start page's shortcuts in grid order: {label, url, iconKey, faviconUrl, tileLabel, iconKind}.
     Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY shortcutsChanged)
     Q_PROPERTY(bool editingShortcuts READ editingShortcuts WRITE setEditingShortcuts NOTIFY editingShortcutsChanged)
+    // The search field: its text and focus come from the view; every change runs the listeners.
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool searchFocused READ searchFocused WRITE setSearchFocused NOTIFY searchFocusedChanged)
+    // Rows under the field: {label, value, isSearch, icon}.
+    Q_PROPERTY(QVariantList suggestions READ suggestions NOTIFY suggestionsChanged)
+    Q_PROPERTY(bool searchOverlayOpen READ searchOverlayOpen NOTIFY searchOverlayOpenChanged)
+    Q_PROPERTY(bool searchIsMediaUrl READ searchIsMediaUrl NOTIFY searchIsMediaUrlChanged)
+    Q_PROPERTY(bool voiceListening READ voiceListening NOTIFY voiceChanged)
+    Q_PROPERTY(bool voiceSearching READ voiceSearching NOTIFY voiceChanged)
+    Q_PROPERTY(QString appLanguageCode READ appLanguageCode NOTIFY appLanguageCodeChanged)
+    // The chosen engine's icon for the field: the icon a custom engine was given, else the icon
+    // of its page (the shared favicon cache's, by host).
+    Q_PROPERTY(QString engineIconUrl READ engineIconUrl NOTIFY engineChanged)
+    Q_PROPERTY(QString engineIconPage READ engineIconPage NOTIFY engineChanged)
+    // Up to three chips {host, shownHost, label, url}; in edit mode without the shortcuts' sites.
+    Q_PROPERTY(QVariantList mostVisited READ mostVisited NOTIFY mostVisitedChanged)
+    // The history sheet's blocks {label, items}, the bookmarks sheet's rows (with domain, initial, color).
+    Q_PROPERTY(QVariantList historyGroups READ historyGroups NOTIFY storedStateChanged)
+    Q_PROPERTY(QVariantList bookmarkRows READ bookmarkRows NOTIFY storedStateChanged)
+    // The clipboard pill: the copied link it offers, whether it shows, and how it names the platform.
+    Q_PROPERTY(QString clipboardPillUrl READ clipboardPillUrl NOTIFY clipboardPillChanged)
+    Q_PROPERTY(bool clipboardPillVisible READ clipboardPillVisible NOTIFY clipboardPillChanged)
+    Q_PROPERTY(QString pillPlatformName READ pillPlatformName NOTIFY clipboardPillChanged)
+    Q_PROPERTY(QColor pillPlatformColor READ pillPlatformColor NOTIFY clipboardPillChanged)
+    Q_PROPERTY(QString pillAddress READ pillAddress NOTIFY clipboardPillChanged)
+    // The platform colour's relative luminance (1 without a colour of its own).
+    Q_PROPERTY(double pillLuminance READ pillLuminance NOTIFY clipboardPillChanged)
+    // The default-browser answer: -1 not known yet, 0 no, 1 yes.
+    Q_PROPERTY(int isDefaultBrowser READ isDefaultBrowser NOTIFY isDefaultBrowserChanged)
 public:
     static constexpr int historyShown = 30;
 
@@ -49,6 +128,103 @@ public:
     const QList<Shortcut> &shortcutList() const { return m_shortcuts; }
     bool editingShortcuts() const { return m_editingShortcuts; }
     void setEditingShortcuts(bool editing);
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    bool searchFocused() const { return m_searchFocused; }
+    void setSearchFocused(bool focused);
+    QVariantList suggestions() const;
+    const QList<Suggestion> &suggestionList() const { return m_suggestions; }
+    bool searchOverlayOpen() const { return m_searchOverlayOpen; }
+    bool searchIsMediaUrl() const { return m_searchIsMediaUrl; }
+    bool voiceListening() const { return m_voiceListening; }
+    bool voiceSearching() const { return m_voiceSearching; }
+    QString appLanguageCode() const { return m_appLanguageCode; }
+    QString engineIconUrl() const;
+    QString engineIconPage() const;
+    QVariantList mostVisited() const;
+    QVariantList historyGroups() const;
+    QVariantList bookmarkRows() const;
+    int isDefaultBrowser() const { return m_isDefaultBrowser; }
+    QString clipboardPillUrl() const { return m_pillUrl; }
+    bool clipboardPillVisible() const { return m_pillVisible; }
+    QString pillPlatformName() const;
+    QColor pillPlatformColor() const;
+    QString pillAddress() const;
+    double pillLuminance() const;
+
+    static constexpr int pillShownMs = 7000;
+    static constexpr int clipboardCheckAtStartMs = 600;
+    static constexpr int clipboardCheckOnResumeMs = 400;
+    // The clipboard check: a copied media-platform link shows the pill for 7 s; another web address
+    // goes to the quick downloader. The first time, the view asks whether to detect copied links.
+    Q_INVOKABLE void checkClipboard();
+    Q_INVOKABLE void clipboardPromptAnswered(bool detect);
+    Q_INVOKABLE void dismissPill();
+    // The pill's open button: the pill hides and the link sheet opens.
+    Q_INVOKABLE void onPillTap();
+    // The link sheet's label and shown address of a link.
+    Q_INVOKABLE static QString linkSheetLabel(const QString &url);
+    Q_INVOKABLE static QString linkSheetAddress(const QString &url);
+
+    // Search: the rows of an empty focused field, the suggestion service's request, its language,
+    // a submitted text, a tapped row, closing the search, voice input.
+    QList<Suggestion> recentSuggestions() const;
+    QUrl suggestUrl(const QString &query) const;
+    QString effectiveLangCode() const;
+    QCoro::Task<> fetchAutoComplete(QString query);
+    Q_INVOKABLE void onSearchSubmit(const QString &text);
+    Q_INVOKABLE void tapSuggestion(int index);
+    // A row tapped in the view: by its own value, so a search ended by the same tap (on the
+    // overlay behind it) still opens what the row showed.
+    Q_INVOKABLE void tapSuggestionRow(const QString &value, bool isSearch);
+    Q_INVOKABLE void dismissSearch();
+    Q_INVOKABLE void releaseSearchFocus();
+    Q_INVOKABLE void startHomeVoiceSearch();
+    Q_INVOKABLE QString voiceStatusLabel() const;
+    Q_INVOKABLE static QString tabBadgeText(int count) { return SearchSuggestions::badgeText(count); }
+    // A chip tapped: a shortcut in edit mode, else its page.
+    Q_INVOKABLE void tapMostVisited(int index);
+    // The engine picker: the built-in engines, then the user's own {id, name, logo, page, selected}.
+    Q_INVOKABLE QVariantList enginePickerRows() const;
+    Q_INVOKABLE void chooseEngine(const QString &id);
+    Q_INVOKABLE void showEnginePickerSheet();
+
+    // The library sheets and their changes, all through the browsing library.
+    Q_INVOKABLE void showHistorySheet();
+    Q_INVOKABLE void showBookmarksSheet();
+    Q_INVOKABLE void removeHistoryEntry(const QString &url, const QString &title, const QString &timestamp);
+    Q_INVOKABLE void clearHistory();
+    Q_INVOKABLE void removeBookmark(const QString &url);
+    // "added", "exists" or "unavailable" (a blank address, no library, or the write did not hold).
+    QString addBookmark(const QString &url, const QString &title);
+
+    // The More sheet: the saved links {name, url} of "quick_access_sites"; the bottom search bar
+    // switch; the quit dialog's answer; the default-browser tile.
+    Q_INVOKABLE QVariantList moreSavedLinks() const;
+    Q_INVOKABLE void setBottomBar(bool bottom);
+    Q_INVOKABLE void openAudioLibrary();
+    Q_INVOKABLE void openMediaSaver(const QString &url);
+    Q_INVOKABLE void confirmFullExit();
+    Q_INVOKABLE void quitAnswered(bool quit);
+    Q_INVOKABLE void checkDefaultBrowser();
+    Q_INVOKABLE void requestDefaultBrowser();
+    // The save-media card's subtitle: the first 40 characters, then "…".
+    Q_INVOKABLE static QString shortQuery(const QString &query);
+    // A URL's host without its first "www." (the URL itself when it has none).
+    Q_INVOKABLE static QString domainOf(const QString &url);
+
+    // The assistant's actions: back to the start page with every screen above it closed, a private
+    // tab, every tab closed, the browser on the current tab (or the engine's home page).
+    Q_INVOKABLE void goHome();
+    void openPrivateTab();
+    void closeAllTabs();
+    void openBrowserOnCurrentTab();
+    // The current stored tab's address, or the chosen engine's home page without tabs.
+    QString currentTabOrHomeUrl() const;
+
+    // The start screen that started last and is still there (the browser page's history and
+    // bookmarks open its sheets); null when none is.
+    static MainNavControllerState *active();
 
     // The start-up: the navigation switches, the tab store, then the stored values.
     Q_INVOKABLE void initState();
@@ -92,6 +268,28 @@ signals:
     void extensionStoreRequested();
     void moreSheetRequested();
     void addShortcutSheetRequested();
+    void enginePickerRequested();
+    void searchTextChanged();
+    void searchFocusedChanged();
+    void suggestionsChanged();
+    void searchOverlayOpenChanged();
+    void searchIsMediaUrlChanged();
+    void voiceChanged();
+    void appLanguageCodeChanged();
+    void engineChanged();
+    void mostVisitedChanged();
+    // For the view: close every screen and sheet above the start screen and show the start page.
+    void homeRequested();
+    // For the view: the quit dialog; answer with quitAnswered().
+    void quitDialogRequested();
+    void isDefaultBrowserChanged();
+    void clipboardPillChanged();
+    // For the view: the first-use dialog of copied-link detection; answer with clipboardPromptAnswered().
+    void clipboardPromptRequested();
+    // For the view: the link sheet of a copied link.
+    void linkActionSheetRequested(const QString &url);
+    // For the view: take the keyboard focus away from the search field.
+    void searchFocusReleaseRequested();
 
 private:
     platform::PrefsStore &store() const;
@@ -101,6 +299,13 @@ private:
     void setLaunching(bool launching);
     void loadShortcuts();
     void setShortcuts(QList<Shortcut> list);
+    void onUrlChanged();
+    void onSearchFocusChange();
+    void setSuggestions(QList<Suggestion> list);
+    void setOverlayOpen(bool open);
+    void setVoice(bool listening, bool searching);
+    void loadLibraryLists();
+    void readAppLanguage();
 
     platform::PrefsStore *m_store = nullptr;
     TabManagementService *m_tabs = nullptr;
@@ -114,6 +319,22 @@ private:
     bool m_attached = false;
     QList<Shortcut> m_shortcuts;
     bool m_editingShortcuts = false;
+    QString m_searchText;
+    bool m_searchFocused = false;
+    QList<Suggestion> m_suggestions;
+    bool m_searchOverlayOpen = false;
+    bool m_searchIsMediaUrl = false;
+    bool m_voiceListening = false;
+    bool m_voiceSearching = false;
+    QString m_appLanguageCode;
+    int m_isDefaultBrowser = -1;
+    QString m_pillUrl;
+    bool m_pillVisible = false;
+    platform::TimerHandle m_pillTimer;
+    // The check waiting for the first-use dialog: the trimmed text and its link.
+    std::optional<std::pair<QString, QString>> m_promptPending;
+    void continueClipboardCheck(const QString &text, const QString &link);
+    void setPill(const QString &url, bool visible);
 };
 
 } // namespace corvane::navigation

@@ -1,4 +1,5 @@
 #include "settings/browserprefs.h"
+#include "settings/neighbours.h"
 
 #include "platform/prefsstore.h"
 #include "settings/logging.h"
@@ -701,7 +702,22 @@ AiProvider BrowserPrefs::aiProvider() const
 
 QString BrowserPrefs::buildSearchUrl(const QString &query) const
 {
-    return aiEnabled() ? aiProvider().search(query) : searchEngine().search(query);
+    if (aiEnabled())
+        return aiProvider().search(query);
+    // A chosen engine of the user's own searches with its own URL; one that cannot (not http or
+    // https, or gone) searches with the first built-in engine.
+    if (const CustomEngineList *custom = SettingsNeighbours::current().customEngines) {
+        const QString id = searchEngineId();
+        for (const CustomEngineEntry &entry : custom->engines()) {
+            if (entry.id != id)
+                continue;
+            const QString url = entry.search(query);
+            if (!url.isEmpty())
+                return url;
+            break;
+        }
+    }
+    return searchEngine().search(query);
 }
 
 void BrowserPrefs::setDownloadHostPolicy(const QString &host, const QString &policy)

@@ -1,6 +1,7 @@
 #include "settings/neighbours.h"
 
 #include "platform/servicehosts.h"
+#include "settings/searchengine.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -31,6 +32,16 @@ QString CustomEngineEntry::logoUrl() const
     if (!url.isValid() || url.host().isEmpty())
         return {};
     return faviconServiceUrl(url.host(), 64);
+}
+
+QString CustomEngineEntry::search(const QString &query) const
+{
+    const QString filled = QString(searchUrl).replace(QLatin1StringView("%s"), encodeUriComponent(query));
+    const QUrl url(filled, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")))
+        return {};
+    return filled;
 }
 
 SettingsNeighbours &SettingsNeighbours::current() { return g_neighbours; }

@@ -27,6 +27,9 @@ struct CustomEngineEntry {
     bool operator==(const CustomEngineEntry &) const = default;
     // The icon: faviconUrl when set, else the favicon service's icon for the search URL's host.
     QString logoUrl() const;
+    // The engine's page for a query: "%s" replaced by the percent-encoded query; empty unless the
+    // URL is http or https (a stored URL of another scheme never opens).
+    QString search(const QString &query) const;
 };
 
 // The user's search engines, kept by the main navigation.

@@ -35,6 +35,8 @@ public:
     // A page by its QML URL or component, with initial properties.
     Q_INVOKABLE void push(const QVariant &page, const QVariantMap &properties = {});
     Q_INVOKABLE void pop();
+    // Every page above the first one closes.
+    Q_INVOKABLE void popToRoot() { emit popToRootRequested(); }
     // The page takes the top page's place: going back from it returns to the page below.
     Q_INVOKABLE void replace(const QVariant &page, const QVariantMap &properties = {});
 
@@ -57,6 +59,7 @@ public:
 signals:
     void pushRequested(const QVariant &page, const QVariantMap &properties);
     void popRequested();
+    void popToRootRequested();
     void replaceRequested(const QVariant &page, const QVariantMap &properties);
 
 private:

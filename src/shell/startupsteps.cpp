@@ -2,6 +2,9 @@
 // after the operation it replaces and is swapped for the real call when that subsystem lands.
 #include "shell/startupsteps.h"
 
+#include "navigation/customenginestore.h"
+#include "navigation/mainnavcontrollerstate.h"
+
 #include "accounts/backendservice.h"
 #include "accounts/browseraccountservice.h"
 #include "accounts/browsersyncservice.h"
@@ -42,6 +45,7 @@
 #include "shell/themenotifier.h"
 #include "video/videoplaybacksettings.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -527,56 +531,6 @@ namespace {
 
 using platform::PrefsStore;
 
-// CustomEngineStore: the user's engines, kept as a JSON list under "custom_search_engines".
-class CustomEngineStoreStandIn : public settings::CustomEngineList {
-public:
-    static QString key() { return QStringLiteral("custom_search_engines"); }
-
-    QList<settings::CustomEngineEntry> engines() const override
-    {
-        QList<settings::CustomEngineEntry> out;
-        const QJsonDocument doc = QJsonDocument::fromJson(PrefsStore::instance().getString(key()).value_or(QString()).toUtf8());
-        for (const QJsonValue &v : doc.array()) {
-            const QJsonObject o = v.toObject();
-            settings::CustomEngineEntry e{o.value(u"id").toString(), o.value(u"name").toString(),
-                                          o.value(u"searchUrl").toString(), std::nullopt};
-            if (o.value(u"faviconUrl").isString())
-                e.faviconUrl = o.value(u"faviconUrl").toString();
-            if (!e.id.isEmpty())
-                out.append(e);
-        }
-        return out;
-    }
-    void add(const settings::CustomEngineEntry &entry) override
-    {
-        standIn("CustomEngineStore::add");
-        auto list = engines();
-        list.append(entry);
-        write(list);
-    }
-    void remove(const QString &id) override
-    {
-        standIn("CustomEngineStore::remove");
-        auto list = engines();
-        list.removeIf([&id](const settings::CustomEngineEntry &e) { return e.id == id; });
-        write(list);
-        auto &prefs = settings::BrowserPrefs::instance();
-        if (prefs.searchEngineId() == id)
-            prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("google"));
-    }
-
-private:
-    void write(const QList<settings::CustomEngineEntry> &list)
-    {
-        QJsonArray array;
-        for (const auto &e : list)
-            array.append(QJsonObject{{QStringLiteral("id"), e.id}, {QStringLiteral("name"), e.name}, {QStringLiteral("searchUrl"), e.searchUrl},
-                                     {QStringLiteral("faviconUrl"), e.faviconUrl ? QJsonValue(*e.faviconUrl) : QJsonValue()}});
-        PrefsStore::instance().setString(key(), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-        emit enginesChanged();
-    }
-};
-
 // NotificationService: the master switch under "notifications_master_enabled"; the desktop grants.
 class NotificationServiceStandIn : public settings::NotificationSwitch {
 public:
@@ -700,14 +654,13 @@ public:
 
 settings::SettingsNeighbours settingsNeighbourStandIns()
 {
-    static CustomEngineStoreStandIn customEngines;
     static NotificationServiceStandIn notifications;
     static QuickDownloaderStandIn quickDownloader;
     static VideoPlaybackSettingsStandIn videoQuality;
     static AssistantStandIn assistant;
     static ShareHelperActions share;
     static NeighbourScreensStandIn screens;
-    return {&customEngines, &notifications, &quickDownloader, &videoQuality, &assistant,
+    return {&navigation::CustomEngineStore::instance(), &notifications, &quickDownloader, &videoQuality, &assistant,
             &share,         nullptr,        nullptr,         &screens};
 }
 
@@ -716,8 +669,15 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     auto page = [](const char *operation) { return [operation](browser::PlatformBrowserPageState *) { standIn(operation); }; };
     chrome::ChromeNeighbours n;
     n.showTabsOverview = page("PlatformBrowserPageState::showTabsOverview");
-    n.showHistory = page("PlatformBrowserPageState::showHistory");
-    n.showBookmarks = page("PlatformBrowserPageState::showBookmarks");
+    // The start screen's sheets, over the browser page.
+    n.showHistory = [](browser::PlatformBrowserPageState *) {
+        if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
+            nav->showHistorySheet();
+    };
+    n.showBookmarks = [](browser::PlatformBrowserPageState *) {
+        if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
+            nav->showBookmarksSheet();
+    };
     n.showInstalledExtensionsSheet = page("showInstalledExtensionsSheet");
     n.translatePage = page("PlatformBrowserPageState::translatePage");
     n.saveCurrentPage = page("PlatformBrowserPageState::saveCurrentPage");
@@ -733,6 +693,72 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     };
     n.mediaButtonEnabled = [] { return false; };
     n.setMediaButtonEnabled = [](bool) { standIn("QuickDownloaderService::setFloatingButtonEnabled"); };
+    return n;
+}
+
+void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit)
+{
+    // Each step fails on its own; the quit goes on.
+    try {
+        if (audio::AudioManager::exists())
+            home::detach(audio::AudioManager::instance().stop(), "stopping audio before quitting");
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "audio not stopped before quitting:" << e.what();
+    }
+    try {
+        for (const downloads::DownloadTask &task : queue.tasks()) {
+            using downloads::DownloadStatus;
+            if (task.status == DownloadStatus::Complete || task.status == DownloadStatus::Failed
+                || task.status == DownloadStatus::Cancelled)
+                continue;
+            try {
+                queue.cancelTask(task.id);
+            } catch (const std::exception &e) {
+                qCWarning(lcShell) << "a download was not cancelled before quitting:" << e.what();
+            }
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "downloads not cancelled before quitting:" << e.what();
+    }
+    QTimer::singleShot(250, qApp, [exit = std::move(exit)] { exit(0); });
+}
+
+navigation::MainNavNeighbours mainNavNeighbourStandIns()
+{
+    navigation::MainNavNeighbours n;
+    n.offerLink = [](const QString &) { standIn("QuickDownloaderService::showDownloader"); };
+    n.openMediaSaver = [](const QString &) { standIn("QuickDownloadPage"); };
+    n.listen = [](std::function<void(const QString &)> done) {
+        standIn("VoiceSearchService::listen");
+        done(QString());
+    };
+    n.isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); };
+    n.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); };
+    // QuickDownloaderService's memory of copied links, over its preference keys.
+    n.clipboard.autoDetectEnabled = [] {
+        return platform::PrefsStore::instance().getBool(QStringLiteral("clipboard_auto_detect_enabled")).value_or(true);
+    };
+    n.clipboard.shouldProcess = [](const QString &text) {
+        standIn("QuickDownloaderService::shouldProcessClipboardContent");
+        return platform::PrefsStore::instance().getString(QStringLiteral("qds_last_clipboard_content")).value_or(QString()) != text;
+    };
+    n.clipboard.claimPrompt = [] {
+        standIn("QuickDownloaderService::claimClipboardAutoDetectPrompt");
+        platform::PrefsStore &prefs = platform::PrefsStore::instance();
+        if (prefs.getBool(QStringLiteral("clipboard_auto_detect_prompted")).value_or(false))
+            return false;
+        prefs.setBool(QStringLiteral("clipboard_auto_detect_prompted"), true);
+        return true;
+    };
+    n.clipboard.setAutoDetectEnabled = [](bool enabled) {
+        standIn("QuickDownloaderService::setClipboardAutoDetectEnabled");
+        platform::PrefsStore::instance().setBool(QStringLiteral("clipboard_auto_detect_enabled"), enabled);
+    };
+    n.clipboard.recordHandled = [](const QString &text) {
+        standIn("QuickDownloaderService::recordClipboardHandled");
+        platform::PrefsStore::instance().setString(QStringLiteral("qds_last_clipboard_content"), text);
+    };
+    n.exitApp = [] { quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); }); };
     return n;
 }
 

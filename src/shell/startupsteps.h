@@ -10,6 +10,13 @@
 
 #include <QPointer>
 
+namespace corvane::downloads {
+class CentralDownloadManager;
+}
+namespace corvane::navigation {
+struct MainNavNeighbours;
+}
+
 #include <functional>
 #include <memory>
 
@@ -119,22 +126,33 @@ QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code
 // The language of the background download service's notices (not stored).
 void setDownloadNoticeLanguage(const QString &code);
 
-// What the settings screens use of subsystems not built yet: CustomEngineStore (its list in
-// "custom_search_engines"), NotificationService's master switch, QuickDownloaderService's two
+// What the settings screens use of other subsystems: the start screen's CustomEngineStore, and of
+// those not built yet NotificationService's master switch, QuickDownloaderService's two
 // switches, VideoPlaybackSettings' preferred quality, OsselAssistantService's switch and the screens
 // of other subsystems (none opens yet); sharing goes through ShareHelper. The data
 // transfers and the sensitive-action gate are the accounts subsystem's own (none: nothing passes).
 // Made once; they live for the process.
 settings::SettingsNeighbours settingsNeighbourStandIns();
 
-// What the browser chrome calls of subsystems not built yet: the tab overview, history and
-// bookmarks sheets, the installed-extensions sheet, page translation, saving the page, the engine
+// What the browser chrome calls of subsystems not built yet: the tab overview, the
+// installed-extensions sheet, page translation, saving the page, the engine
 // picker, the QR scanner, printing, the toolbar customiser, VoiceSearchService::listen and the quick
-// downloader's floating button; each only names itself. Links are shared through ShareHelper.
+// downloader's floating button; each only names itself. Links are shared through ShareHelper; the
+// history and bookmarks open the start screen's sheets.
 chrome::ChromeNeighbours chromeNeighbourStandIns();
 
+// What the start screen calls in other subsystems: the default-browser service and the full exit;
+// and of those not built yet QuickDownloaderService::showDownloader (a link offered to the floating
+// overlay), its memory of copied links (over its preference keys), QuickDownloadPage and
+// VoiceSearchService::listen (nothing heard), each naming itself. The composition root fills in the
+// library and the screens that are built.
+navigation::MainNavNeighbours mainNavNeighbourStandIns();
+// The full exit after the quit dialog: audio stopped, every download not complete, failed or
+// cancelled cancelled, then exit(0) 250 ms later.
+void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);
+
 // What desktop commands open of subsystems not built yet: AudioLibraryPage, QuickDownloadPage,
-// OsselChatSheet, FAQPage, the history and bookmarks sheets, the about dialog, saving the page and
+// OsselChatSheet, FAQPage, the about dialog, saving the page and
 // split view; each only names itself. The composition root fills in the screens that are built.
 desktop::InstallServices desktopNeighbourStandIns();
 

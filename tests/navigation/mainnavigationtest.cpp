@@ -9,12 +9,16 @@
 #include "shell/sharedholders.h"
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
+#include "platform/clipboard.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
 #include "shell/appnavigator.h"
+#include "shell/startupsteps.h"
+#include "navigation/mainnavcontrollerstate.h"
+#include "navigation/navigationprefs.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -54,6 +58,9 @@ private slots:
     void pagesAndTheStartPageLayout();
     void backgroundShowsWithoutRestart();
     void homePillOverTheNavigation();
+    void searchRowAndLibrarySheets();
+    void moreSheetLeadsToTheScreens();
+    void copiedLinkPillAndSheet();
 };
 
 namespace {
@@ -376,6 +383,139 @@ void MainNavigationTest::homePillOverTheNavigation()
     QTRY_COMPARE(slot->height(), 0.0);
     QVERIFY(audio.m_manager->playing());
     library::MiniPlayerLink::instance().setMainNavDismissed(false);
+}
+
+// The search row sits on the start page; focus opens the overlay with the recent rows; the history
+// sheet opens from its internal page and from a browser page's history command alike.
+void MainNavigationTest::searchRowAndLibrarySheets()
+{
+    Surfaces s;
+    s.prefs.setString(QStringLiteral("history"),
+                      QString::fromUtf8(R"([{"url":"https://a.test/","title":"A page","timestamp":"2026-12-01T10:00:00"}])"));
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QVERIFY(s.find("searchBarRow"));
+    QQuickItem *overlay = s.find("searchOverlay");
+    QVERIFY(overlay && !overlay->isVisible());
+    QQuickItem *field = s.find("searchField");
+    QVERIFY(field);
+    field->forceActiveFocus();
+    QTRY_VERIFY(overlay->isVisible());
+    QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionsSeeAll")));
+    QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionRow")));
+    // A tapped row opens its page and ends the search.
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QMetaObject::invokeMethod(state, "tapSuggestionRow", Q_ARG(QString, QStringLiteral("https://a.test/")), Q_ARG(bool, false));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toString(), QStringLiteral("https://a.test/"));
+    QTRY_VERIFY(!overlay->isVisible());
+    QVERIFY(!field->hasActiveFocus());
+
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("historySheet"));
+    QVERIFY(sheet);
+    QMetaObject::invokeMethod(state, "handleNavUrl", Q_ARG(QString, QStringLiteral("corvane://history")));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    QTRY_VERIFY(Surfaces::findIn(content, QStringLiteral("historyRow")));
+    QMetaObject::invokeMethod(sheet, "close");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    shell::chromeNeighbourStandIns().showHistory(nullptr);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QMetaObject::invokeMethod(sheet, "close");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+
+    QObject *bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"));
+    shell::chromeNeighbourStandIns().showBookmarks(nullptr);
+    QTRY_VERIFY(bookmarks->property("opened").toBool());
+}
+
+// The More button opens the More sheet (no downloads button of its own on the start screen any
+// more); Downloads opens the downloads screen; a media link in the field shows the save-media card;
+// the bottom-bar switch moves the search bar and closes the sheet; "Cancel" in the quit dialog
+// changes nothing, "Quit now" quits.
+void MainNavigationTest::moreSheetLeadsToTheScreens()
+{
+    Surfaces s;
+    int exits = 0;
+    navigation::MainNavNeighbours neighbours;
+    neighbours.exitApp = [&exits] { ++exits; };
+    navigation::MainNavNeighbours::install(neighbours);
+    QVERIFY(s.mount());
+    QVERIFY(!s.find("downloadsButton"));
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"));
+    QVERIFY(sheet);
+    auto *more = qobject_cast<QQuickItem *>(s.find("moreButton"));
+    QVERIFY(more);
+    QMetaObject::invokeMethod(more, "clicked");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    QQuickItem *saveMedia = Surfaces::findIn(content, QStringLiteral("moreSaveMedia"));
+    QVERIFY(saveMedia && !saveMedia->isVisible());
+    QMetaObject::invokeMethod(Surfaces::findIn(content, QStringLiteral("moreDownloads")), "clicked");
+    QTRY_COMPARE(s.depth(), 2);
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(s.stack->property("currentItem").value<QObject *>(), "closeRequested"));
+    QTRY_COMPARE(s.depth(), 1);
+
+    const QString link = QStringLiteral("https://www.instagram.com/p/abcdefghijklmnopqrstu/");
+    state->setProperty("searchText", link);
+    QMetaObject::invokeMethod(state, "showMoreSheet");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QTRY_VERIFY(saveMedia->isVisible());
+    QCOMPARE(Surfaces::findIn(content, QStringLiteral("moreSaveMediaQuery"))->property("text").toString(),
+             link.left(40) + QStringLiteral("…"));
+
+    QObject *bar = Surfaces::findIn(content, QStringLiteral("moreBottomBar"));
+    QVERIFY(bar);
+    bar->setProperty("checked", true);
+    QMetaObject::invokeMethod(bar, "toggled");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QVERIFY(state->property("bottomLayout").toBool());
+    QCOMPARE(s.prefs.getBool(QStringLiteral("bottom_navigation_enabled")), std::optional<bool>(true));
+    QTRY_VERIFY(s.find("bottomSearchPanel")->isVisible());
+
+    QObject *dialog = s.nav->findChild<QObject *>(QStringLiteral("quitDialog"));
+    QVERIFY(dialog);
+    QMetaObject::invokeMethod(state, "confirmFullExit");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, false));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(exits, 0);
+    QMetaObject::invokeMethod(state, "confirmFullExit");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, true));
+    QCOMPARE(exits, 1);
+    navigation::MainNavNeighbours::install({});
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+}
+
+// A copied video link shows the pill on the start page shortly after the start; its open button
+// leads to the link sheet, whose browser row opens the link.
+void MainNavigationTest::copiedLinkPillAndSheet()
+{
+    Surfaces s;
+    platform::FakeClipboard clipboard;
+    platform::Clipboard::setInstance(&clipboard);
+    clipboard.setText(QStringLiteral("https://youtu.be/abc"));
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QQuickItem *pill = s.find("clipboardPill");
+    QVERIFY(pill);
+    QTRY_VERIFY(pill->isVisible());
+    QVERIFY(Surfaces::findIn(pill, QStringLiteral("clipboardPillTitle"))->property("text").toString().endsWith(QStringLiteral("YouTube")));
+    QMetaObject::invokeMethod(Surfaces::findIn(pill, QStringLiteral("clipboardPillOpen")), "clicked");
+    QTRY_VERIFY(!pill->isVisible());
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("linkActionSheet"));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    QCOMPARE(Surfaces::findIn(content, QStringLiteral("linkSheetLabel"))->property("text").toString(), QStringLiteral("YouTube"));
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QMetaObject::invokeMethod(Surfaces::findIn(content, QStringLiteral("linkSheetBrowser")), "clicked");
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toString(), QStringLiteral("https://youtu.be/abc"));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    platform::Clipboard::setInstance(nullptr);
 }
 
 QTEST_MAIN(MainNavigationTest)

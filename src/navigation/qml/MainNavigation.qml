@@ -124,6 +124,30 @@ Item {
         onStartPageRequested: pages.setCurrentIndex(1)
         onAccountSheetRequested: AppNavigator.push("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml", {})
         onAddShortcutSheetRequested: addShortcutSheet.open()
+        onHistorySheetRequested: historySheet.open()
+        onBookmarksSheetRequested: bookmarksSheet.open()
+        onEnginePickerRequested: enginePicker.open()
+        onHomeRequested: root.goHome()
+        onMoreSheetRequested: {
+            nav.loadPrefs()
+            moreSheet.open()
+        }
+        onQuitDialogRequested: quitDialog.open()
+        onClipboardPromptRequested: clipboardPrompt.open()
+        onLinkActionSheetRequested: function(url) { linkSheet.show(url) }
+    }
+
+    // Every screen and sheet above the start screen closes and the start page shows.
+    function goHome() {
+        AppNavigator.popToRoot()
+        historySheet.close()
+        bookmarksSheet.close()
+        enginePicker.close()
+        moreSheet.close()
+        addShortcutSheet.close()
+        if (stack.depth > 1)
+            stack.pop(null)
+        pages.setCurrentIndex(1)
     }
 
     Rectangle {
@@ -185,6 +209,7 @@ Item {
                 withBackground: root.withBackground
                 pagePosition: root.pagePosition
                 onPageRequested: function(index) { pages.setCurrentIndex(index) }
+                onSeeAllRequested: nav.showMoreSheet()
             }
             BrowserLaunchPlaceholder { dark: root.dark }
         }
@@ -200,30 +225,6 @@ Item {
             }
         }
 
-        RoundButton {
-            objectName: "downloadsButton"
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.margins: 12
-            flat: true
-            Accessible.name: qsTr("Downloads")
-            // A mid grey reads on the light and the dark start screen alike.
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.download; size: 22; color: "#8e8e93" }
-            onClicked: root.openDownloads()
-        }
-        // The settings hub, where the More sheet will offer it.
-        RoundButton {
-            objectName: "settingsButton"
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.topMargin: 12
-            anchors.rightMargin: 64
-            flat: true
-            Accessible.name: Catalog.text("settings", "page_title_settings")
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.settings; size: 22; color: "#8e8e93" }
-            onClicked: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
-        }
-
         // The home audio pill, over the whole shell; it follows the start page's anchor slot.
         MiniPlayerDragLayer {
             anchors.fill: parent
@@ -232,6 +233,47 @@ Item {
             // The pages' scroll moves the start page's slot.
             anchorShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
         }
+    }
+
+    MoreSheet {
+        id: moreSheet
+        nav: nav
+        dark: root.dark
+        onDownloadsRequested: root.openDownloads()
+        onSettingsRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
+        onSavedLinksRequested: root.openLinkStorage("")
+        onVideosRequested: root.pushGallery("videos")
+    }
+    QuitDialog {
+        id: quitDialog
+        dark: root.dark
+        onAnswered: function(quit) { nav.quitAnswered(quit) }
+    }
+    ClipboardPromptDialog {
+        id: clipboardPrompt
+        dark: root.dark
+        onAnswered: function(detect) { nav.clipboardPromptAnswered(detect) }
+    }
+    LinkActionSheet {
+        id: linkSheet
+        nav: nav
+        dark: root.dark
+        onSaveLinkRequested: function(url) { root.openLinkStorage(url) }
+    }
+    HistorySheet {
+        id: historySheet
+        nav: nav
+        dark: root.dark
+    }
+    BookmarksSheet {
+        id: bookmarksSheet
+        nav: nav
+        dark: root.dark
+    }
+    EnginePickerSheet {
+        id: enginePicker
+        nav: nav
+        dark: root.dark
     }
 
     AddShortcutSheet {

@@ -24,14 +24,37 @@ Page {
 
     background: null
 
-    // The search row's place; the start-screen search fills it.
+    signal seeAllRequested()
+
+    // The search row at the top (the default layout).
     Item {
         id: topSearchSlot
         objectName: "searchRowSlot"
         visible: !page.nav.bottomLayout
         anchors.top: parent.top
         width: parent.width
-        height: 0
+        height: visible ? 46 + 20 : 0
+        SearchBarRow {
+            anchors.fill: parent
+            anchors.topMargin: 12
+            anchors.bottomMargin: 8
+            visible: topSearchSlot.visible
+            nav: page.nav
+            dark: page.dark
+            overBackground: page.withBackground
+            accent: page.accent
+        }
+    }
+    // With the bar at the top, the suggestions take the body's place while the field has focus.
+    SearchOverlay {
+        anchors.top: topSearchSlot.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        z: 2
+        visible: !page.nav.bottomLayout && page.nav.searchOverlayOpen
+        nav: page.nav
+        dark: page.dark
+        onSeeAllRequested: page.seeAllRequested()
     }
 
     Flickable {
@@ -121,8 +144,14 @@ Page {
                     onRemoveRequested: function(index) { page.nav.removeShortcut(index) }
                     onAddRequested: page.nav.showAddShortcutSheet()
                 }
-                // The most-visited strip's place; the start-screen search fills it.
-                Item { objectName: "mostVisitedSlot"; width: parent.width; height: 0 }
+                MostVisitedStrip {
+                    width: parent.width
+                    height: implicitHeight
+                    nav: page.nav
+                    dark: page.dark
+                    overBackground: page.withBackground
+                    accent: page.accent
+                }
             }
         }
     }
@@ -151,14 +180,47 @@ Page {
         onPageRequested: function(index) { page.pageRequested(index) }
     }
 
-    // The bottom layout's search bar panel; its row comes with the start-screen search.
+    // The copied-link card, above everything on the page.
+    ClipboardPill {
+        z: 10
+        nav: page.nav
+        dark: page.dark
+        width: Math.min(page.width - 24, 420)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 86
+    }
+
+    // The bottom layout's search bar panel: the suggestions right above the row, no overlay.
     Rectangle {
         id: bottomSearchPanel
         objectName: "bottomSearchPanel"
         visible: page.nav.bottomLayout
         anchors.bottom: parent.bottom
         width: parent.width
-        height: 0
+        height: visible ? bottomStrip.height + 46 + 20 : 0
         color: page.withBackground ? (page.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.55)) : page.canvas
+        SuggestionsStrip {
+            id: bottomStrip
+            width: parent.width
+            height: visible ? implicitHeight : 0
+            suggestions: page.nav.suggestions
+            dark: page.dark
+            background: bottomSearchPanel.color
+            isRecent: page.nav.searchText.trim() === "" && page.nav.suggestions.length > 0
+            onTapped: function(value, isSearch) { page.nav.tapSuggestionRow(value, isSearch) }
+            onSeeAllRequested: page.seeAllRequested()
+        }
+        SearchBarRow {
+            anchors.top: bottomStrip.bottom
+            anchors.topMargin: 8
+            width: parent.width
+            height: 46
+            visible: bottomSearchPanel.visible
+            nav: page.nav
+            dark: page.dark
+            overBackground: page.withBackground
+            accent: page.accent
+        }
     }
 }

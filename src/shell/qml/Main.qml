@@ -37,6 +37,7 @@ Item {
     Connections {
         target: AppNavigator
         function onPushRequested(page, properties) { AppNavigator.reportPushed(navigator.push(page, properties)) }
+        function onPopToRootRequested() { navigator.pop(null) }
         function onPopRequested() { if (navigator.depth > 1) navigator.pop() }
         function onReplaceRequested(page, properties) { navigator.replace(page, properties) }
     }

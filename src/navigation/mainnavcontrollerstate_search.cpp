@@ -1,0 +1,316 @@
+// The start page's search field, its suggestions, the engine picker and voice input.
+#include "navigation/mainnavcontrollerstate.h"
+
+#include "i18n/applocale.h"
+#include "i18n/browserwindowstrings.h"
+#include "home/tasks.h"
+#include "navigation/customenginestore.h"
+#include "navigation/logging.h"
+#include "navigation/mediaurl.h"
+#include "navigation/timedfetch.h"
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "settings/browserprefs.h"
+#include "settings/searchengine.h"
+
+#include <QPointer>
+
+namespace corvane::navigation {
+
+namespace {
+
+QString browserExtraText(const char *key)
+{
+    return i18n::BrowserExtraStrings::get(QString::fromLatin1(key));
+}
+
+} // namespace
+
+QVariantList MainNavControllerState::suggestions() const
+{
+    QVariantList out;
+    for (const Suggestion &s : m_suggestions)
+        out.append(s.toVariant());
+    return out;
+}
+
+void MainNavControllerState::setSuggestions(QList<Suggestion> list)
+{
+    if (m_suggestions == list)
+        return;
+    m_suggestions = std::move(list);
+    emit suggestionsChanged();
+}
+
+void MainNavControllerState::setOverlayOpen(bool open)
+{
+    if (m_searchOverlayOpen == open)
+        return;
+    m_searchOverlayOpen = open;
+    emit searchOverlayOpenChanged();
+}
+
+void MainNavControllerState::setVoice(bool listening, bool searching)
+{
+    if (m_voiceListening == listening && m_voiceSearching == searching)
+        return;
+    m_voiceListening = listening;
+    m_voiceSearching = searching;
+    emit voiceChanged();
+}
+
+void MainNavControllerState::setSearchText(const QString &text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+    onUrlChanged();
+}
+
+void MainNavControllerState::setSearchFocused(bool focused)
+{
+    if (m_searchFocused == focused)
+        return;
+    m_searchFocused = focused;
+    emit searchFocusedChanged();
+    onSearchFocusChange();
+}
+
+QList<Suggestion> MainNavControllerState::recentSuggestions() const
+{
+    return SearchSuggestions::recentRows(m_history);
+}
+
+void MainNavControllerState::onSearchFocusChange()
+{
+    if (!m_mounted)
+        return;
+    if (!m_bottomLayout) {
+        setOverlayOpen(m_searchFocused);
+        if (m_searchFocused && m_searchText.trimmed().isEmpty())
+            setSuggestions(recentSuggestions());
+        else if (!m_searchFocused)
+            setSuggestions({});
+    } else if (m_searchOverlayOpen) {
+        setOverlayOpen(false);
+    }
+}
+
+void MainNavControllerState::onUrlChanged()
+{
+    if (!m_mounted)
+        return;
+    const QString text = m_searchText.trimmed();
+    const bool media = isMediaUrl(text);
+    if (media != m_searchIsMediaUrl) {
+        m_searchIsMediaUrl = media;
+        emit searchIsMediaUrlChanged();
+    }
+    if (!text.isEmpty()) {
+        setSuggestions(SearchSuggestions::typedRows(text, m_history, browserExtraText("search_prefix")));
+        home::detach(fetchAutoComplete(text), "fetching search suggestions");
+    } else if (!m_bottomLayout && m_searchFocused) {
+        setSuggestions(recentSuggestions());
+    } else {
+        setSuggestions({});
+    }
+    const bool scheme = text.startsWith(QLatin1StringView("http://")) || text.startsWith(QLatin1StringView("https://"));
+    if (!text.isEmpty() && (media || scheme)) {
+        const QString link = scheme ? text : QStringLiteral("https://") + text;
+        if (const auto &offer = MainNavNeighbours::current().offerLink)
+            offer(link);
+    }
+}
+
+QString MainNavControllerState::effectiveLangCode() const
+{
+    return SearchSuggestions::languageCode(i18n::currentLocale(), m_appLanguageCode);
+}
+
+QUrl MainNavControllerState::suggestUrl(const QString &query) const
+{
+    return SearchSuggestions::suggestUrl(settings::BrowserPrefs::instance().searchEngineId(), query, effectiveLangCode());
+}
+
+QCoro::Task<> MainNavControllerState::fetchAutoComplete(QString query)
+{
+    query = query.trimmed();
+    if (query.size() < SearchSuggestions::minQueryLength)
+        co_return;
+    QPointer<MainNavControllerState> self(this);
+    platform::HttpRequest request;
+    request.url = suggestUrl(query);
+    const platform::HttpResult result = co_await fetchWithin(platform::HttpClient::instance(), std::move(request), SearchSuggestions::requestLimitMs);
+    // A newer keystroke, a closed screen or a failed answer: nothing changes.
+    if (!self || !m_mounted || m_searchText.trimmed() != query || !result || result->status != 200)
+        co_return;
+    const std::optional<QStringList> items = SearchSuggestions::parseReply(result->body);
+    if (!items)
+        co_return;
+    setSuggestions(SearchSuggestions::merge(m_suggestions, *items, query));
+}
+
+void MainNavControllerState::onSearchSubmit(const QString &text)
+{
+    const QString q = text.trimmed();
+    if (q.isEmpty())
+        return;
+    setSearchText(QString());
+    releaseSearchFocus();
+    if (m_searchIsMediaUrl) {
+        m_searchIsMediaUrl = false;
+        emit searchIsMediaUrlChanged();
+    }
+    const QString target = SearchSuggestions::submitTarget(
+        q, [](const QString &query) { return settings::BrowserPrefs::instance().buildSearchUrl(query); });
+    if (isMediaUrl(q)) {
+        openMediaSaver(target);
+    } else {
+        openBrowser(target);
+    }
+}
+
+void MainNavControllerState::tapSuggestion(int index)
+{
+    if (index < 0 || index >= m_suggestions.size())
+        return;
+    const Suggestion tapped = m_suggestions.at(index);
+    tapSuggestionRow(tapped.value, tapped.isSearch);
+}
+
+void MainNavControllerState::tapSuggestionRow(const QString &value, bool isSearch)
+{
+    setSearchText(QString());
+    setSuggestions({});
+    releaseSearchFocus();
+    if (isSearch)
+        onSearchSubmit(value);
+    else
+        openBrowser(value);
+}
+
+void MainNavControllerState::releaseSearchFocus()
+{
+    emit searchFocusReleaseRequested();
+    setSearchFocused(false);
+}
+
+void MainNavControllerState::dismissSearch()
+{
+    setSearchText(QString());
+    releaseSearchFocus();
+    if (!m_mounted)
+        return;
+    setOverlayOpen(false);
+    setSuggestions({});
+}
+
+QString MainNavControllerState::voiceStatusLabel() const
+{
+    return browserExtraText(m_voiceSearching ? "voice_searching" : "voice_listening");
+}
+
+void MainNavControllerState::startHomeVoiceSearch()
+{
+    if (m_voiceListening || m_voiceSearching)
+        return;
+    const auto &listen = MainNavNeighbours::current().listen;
+    if (!listen)
+        return;
+    releaseSearchFocus();
+    setVoice(true, false);
+    setSuggestions({});
+    QPointer<MainNavControllerState> self(this);
+    listen([self](const QString &heard) {
+        if (!self || !self->m_mounted)
+            return;
+        const QString text = heard.trimmed();
+        if (text.isEmpty()) {
+            self->setVoice(false, false);
+            return;
+        }
+        self->setSearchText(text);
+        self->setSuggestions({});
+        self->setVoice(false, true);
+        platform::Clock::instance().singleShot(SearchSuggestions::voiceSubmitDelayMs, self, [self, text] {
+            if (!self || !self->m_mounted)
+                return;
+            self->onSearchSubmit(text);
+            if (self && self->m_mounted)
+                self->setVoice(false, false);
+        });
+    });
+}
+
+QVariantList MainNavControllerState::mostVisited() const
+{
+    QVariantList out;
+    for (const MostVisitedSuggestion &s : SearchSuggestions::topVisited(m_history, m_shortcuts, m_editingShortcuts))
+        out.append(s.toVariant());
+    return out;
+}
+
+void MainNavControllerState::tapMostVisited(int index)
+{
+    const auto chips = SearchSuggestions::topVisited(m_history, m_shortcuts, m_editingShortcuts);
+    if (index < 0 || index >= chips.size())
+        return;
+    if (m_editingShortcuts)
+        addShortcut(chips.at(index).label, chips.at(index).url);
+    else
+        openBrowser(chips.at(index).url);
+}
+
+QString MainNavControllerState::engineIconUrl() const
+{
+    const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    if (prefs.aiEnabled())
+        return {};
+    if (const auto custom = CustomEngineStore::instance().find(prefs.searchEngineId()))
+        return custom->faviconUrl.value_or(QString());
+    return {};
+}
+
+QString MainNavControllerState::engineIconPage() const
+{
+    const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    if (prefs.aiEnabled())
+        return prefs.aiProvider().searchUrl;
+    if (const auto custom = CustomEngineStore::instance().find(prefs.searchEngineId()))
+        return custom->searchUrl;
+    return prefs.searchEngine().homeUrl();
+}
+
+QVariantList MainNavControllerState::enginePickerRows() const
+{
+    const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    const auto row = [&prefs](const QString &id, const QString &name, const QString &logo, const QString &page) {
+        return QVariantMap{{QStringLiteral("id"), id},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("logo"), logo},
+                           {QStringLiteral("page"), page},
+                           {QStringLiteral("selected"), !prefs.aiEnabled() && prefs.searchEngineId() == id}};
+    };
+    QVariantList rows;
+    for (const settings::SearchEngine &e : settings::SearchEngine::builtIn())
+        rows.append(row(e.id, e.name, QString(), e.homeUrl()));
+    for (const settings::CustomEngineEntry &e : CustomEngineStore::instance().engines())
+        rows.append(row(e.id, e.name, e.faviconUrl.value_or(QString()), e.searchUrl));
+    return rows;
+}
+
+void MainNavControllerState::chooseEngine(const QString &id)
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::AiEnabled, false);
+    prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, id);
+}
+
+void MainNavControllerState::showEnginePickerSheet()
+{
+    if (m_mounted)
+        emit enginePickerRequested();
+}
+
+} // namespace corvane::navigation

@@ -1,0 +1,82 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// The copied-link card at the bottom of the start page: the platform, the address, an open and a
+// close button. Only the two buttons take taps.
+Rectangle {
+    id: pill
+    objectName: "clipboardPill"
+
+    required property MainNavControllerState nav
+    property bool dark: true
+    readonly property color tint: pill.nav.pillPlatformColor.valid ? pill.nav.pillPlatformColor : ThemeColorService.accent
+    // A near-black platform colour on the dark theme reads as white.
+    readonly property bool veryDark: pill.dark && pill.nav.pillLuminance < 0.04
+
+    visible: pill.nav.clipboardPillVisible && pill.nav.clipboardPillUrl !== ""
+    height: 58
+    radius: 16
+    color: pill.dark ? "#1C1C1E" : "white"
+    border.width: 1
+    border.color: pill.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+
+    Rectangle {
+        id: mark
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: 34; height: 34; radius: 10
+        color: pill.veryDark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(pill.tint.r, pill.tint.g, pill.tint.b, pill.dark ? 0.22 : 0.12)
+        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.link; size: 18; color: pill.veryDark ? "white" : pill.tint }
+    }
+    Column {
+        anchors.left: mark.right
+        anchors.leftMargin: 10
+        anchors.right: openButton.left
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        Text {
+            objectName: "clipboardPillTitle"
+            width: parent.width
+            text: Catalog.text("main_nav", "pill_title") + " · " + pill.nav.pillPlatformName
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 12
+            font.bold: true
+            color: pill.dark ? "white" : "#111111"
+        }
+        Text {
+            width: parent.width
+            text: pill.nav.pillAddress
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 11
+            color: "#8E8E93"
+        }
+    }
+    RoundButton {
+        id: openButton
+        objectName: "clipboardPillOpen"
+        anchors.right: closeButton.left
+        anchors.verticalCenter: parent.verticalCenter
+        flat: true
+        ToolTip.visible: openButton.hovered
+        ToolTip.text: Catalog.text("main_nav", "pill_open")
+        contentItem: GlyphIcon { glyph: PlatformGlyphs.openInNew; size: 19; color: pill.veryDark ? "#AEAEB2" : pill.tint }
+        onClicked: pill.nav.onPillTap()
+    }
+    RoundButton {
+        id: closeButton
+        objectName: "clipboardPillClose"
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        flat: true
+        Accessible.name: Catalog.text("settings", "close")
+        contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 17; color: "#8E8E93" }
+        onClicked: pill.nav.dismissPill()
+    }
+}

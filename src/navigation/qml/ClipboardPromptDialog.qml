@@ -1,0 +1,57 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.I18n
+
+// Asked once: should copied links be detected? Closing it without a button counts as yes.
+Dialog {
+    id: dialog
+    objectName: "clipboardPromptDialog"
+
+    property bool dark: true
+    signal answered(bool detect)
+    property bool done: false
+
+    function t(key) { return Catalog.text("browser_extra", key) }
+    function answer(detect) {
+        dialog.done = true
+        dialog.close()
+        dialog.answered(detect)
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    width: Math.min(parent ? parent.width - 48 : 360, 440)
+    padding: 20
+    onAboutToShow: dialog.done = false
+    onClosed: if (!dialog.done) { dialog.done = true; dialog.answered(true) }
+
+    background: Rectangle { radius: 18; color: dialog.dark ? "#1C1C1E" : "white" }
+    contentItem: Column {
+        spacing: 12
+        Text {
+            width: parent.width
+            text: dialog.t("clipboard_detect_title")
+            font.pixelSize: 18
+            font.bold: true
+            wrapMode: Text.WordWrap
+            color: dialog.dark ? "white" : "#111111"
+        }
+        Text {
+            readonly property string hint: dialog.t("nav_clipboard_manage_hint")
+            width: parent.width
+            text: dialog.t("clipboard_detect_subtitle") + (hint !== "" && hint !== "nav_clipboard_manage_hint" ? "\n\n" + hint : "")
+            wrapMode: Text.WordWrap
+            font.pixelSize: 14
+            color: dialog.dark ? "#DDDDDD" : "#333333"
+        }
+    }
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 12
+        spacing: 8
+        Button { objectName: "clipboardDetectEnable"; highlighted: true; text: dialog.t("clipboard_detect_enable_button"); onClicked: dialog.answer(true) }
+        Button { objectName: "clipboardDetectDisable"; flat: true; text: dialog.t("clipboard_detect_disable_button"); onClicked: dialog.answer(false) }
+    }
+}

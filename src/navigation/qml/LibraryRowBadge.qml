@@ -1,0 +1,21 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+
+// The identity mark of a bookmark or history row: the domain's initial on its colour.
+Rectangle {
+    id: badge
+    property string initial: ""
+    property color tint: "#607D8B"
+    property bool filled: false
+    property real fontSize: 18
+
+    color: badge.filled ? badge.tint : Qt.rgba(badge.tint.r, badge.tint.g, badge.tint.b, 0.15)
+    Text {
+        anchors.centerIn: parent
+        text: badge.initial
+        textFormat: Text.PlainText
+        font.pixelSize: badge.fontSize
+        font.bold: true
+        color: badge.filled ? "white" : badge.tint
+    }
+}

@@ -1,0 +1,33 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Corvane.Navigation
+
+// One of the More sheet's three wide buttons: the glyph and a one-line label side by side.
+Rectangle {
+    id: wide
+    property var glyph
+    property string label: ""
+    property color accent: "#2979FF"
+    property color textColor: "white"
+    property bool dark: true
+    signal clicked()
+    Layout.fillWidth: true
+    implicitHeight: 56
+    radius: 14
+    color: wide.dark ? "#1F1F21" : "#F2F2F7"
+    Row {
+        anchors.centerIn: parent
+        spacing: 8
+        GlyphIcon { anchors.verticalCenter: parent.verticalCenter; glyph: wide.glyph; size: 20; color: wide.accent }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: wide.label
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: wide.textColor
+        }
+    }
+    TapHandler { onTapped: wide.clicked() }
+}

@@ -1,0 +1,109 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// "Most visited" under the shortcut grid: up to three site chips; in edit mode each offers "Add".
+// Nothing at all without visits.
+Item {
+    id: strip
+    objectName: "mostVisitedStrip"
+
+    required property MainNavControllerState nav
+    property bool dark: true
+    property bool overBackground: false
+    property color accent: ThemeColorService.accent
+
+    visible: strip.nav.mostVisited.length > 0
+    implicitHeight: strip.visible ? column.implicitHeight + 18 : 0
+
+    Column {
+        id: column
+        y: 18
+        x: 20
+        width: strip.width - 36
+        spacing: 10
+        Text {
+            text: Catalog.text("main_nav", "shortcuts_most_visited")
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: strip.overBackground ? Qt.rgba(1, 1, 1, 0.85) : "#8E8E93"
+        }
+        Flow {
+            width: parent.width
+            spacing: 8
+            Repeater {
+                model: strip.nav.mostVisited
+                delegate: Rectangle {
+                    id: chip
+                    objectName: "mostVisitedChip"
+                    required property var modelData
+                    required property int index
+                    height: 34
+                    width: chipRow.implicitWidth + 20
+                    radius: 17
+                    color: strip.overBackground ? (strip.dark ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(1, 1, 1, 0.55))
+                                                : (strip.dark ? "#1C1C1E" : "#EFEFF0")
+                    border.width: 1
+                    border.color: strip.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+                    Row {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Item {
+                            width: 18
+                            height: 18
+                            anchors.verticalCenter: parent.verticalCenter
+                            FaviconImage {
+                                id: favicon
+                                anchors.fill: parent
+                                url: chip.modelData.url
+                                visible: favicon.ready
+                            }
+                            GlyphIcon {
+                                anchors.centerIn: parent
+                                visible: !favicon.ready
+                                glyph: PlatformGlyphs.globe
+                                size: 16
+                                color: strip.dark ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(0, 0, 0, 0.7)
+                            }
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, 140)
+                            text: chip.modelData.shownHost
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: strip.dark ? "white" : "#111111"
+                        }
+                        Rectangle {
+                            objectName: "mostVisitedAdd"
+                            visible: strip.nav.editingShortcuts
+                            anchors.verticalCenter: parent.verticalCenter
+                            height: 20
+                            width: addRow.implicitWidth + 12
+                            radius: 10
+                            color: Qt.rgba(strip.accent.r, strip.accent.g, strip.accent.b, 0.16)
+                            Row {
+                                id: addRow
+                                anchors.centerIn: parent
+                                spacing: 2
+                                GlyphIcon { glyph: PlatformGlyphs.add; size: 12; color: strip.accent }
+                                Text {
+                                    text: Catalog.text("main_nav", "shortcuts_add_suggestion")
+                                    font.pixelSize: 11
+                                    font.bold: true
+                                    color: strip.accent
+                                }
+                            }
+                        }
+                    }
+                    TapHandler { onTapped: strip.nav.tapMostVisited(chip.index) }
+                }
+            }
+        }
+    }
+}

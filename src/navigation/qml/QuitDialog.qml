@@ -1,0 +1,71 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.I18n
+import Corvane.Navigation
+
+// "Quit app": closes the whole app (audio, downloads, background work) only on "Quit now".
+Dialog {
+    id: dialog
+    objectName: "quitDialog"
+
+    property bool dark: true
+    signal answered(bool quit)
+
+    function t(key) { return Catalog.text("main_nav", key) }
+    function answer(quit) {
+        dialog.close()
+        dialog.answered(quit)
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    width: Math.min(parent ? parent.width - 48 : 360, 420)
+    padding: 20
+    closePolicy: Popup.CloseOnEscape
+    onRejected: dialog.answered(false)
+
+    background: Rectangle { radius: 18; color: dialog.dark ? "#141414" : "white" }
+    header: Row {
+        padding: 20
+        spacing: 12
+        Rectangle {
+            width: 36; height: 36; radius: 10
+            color: Qt.rgba(1, 0x45 / 255, 0x3A / 255, 0.15)
+            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("power_settings_new"); size: 20; color: "#FF453A" }
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: dialog.t("nav_power_off")
+            font.pixelSize: 18
+            font.bold: true
+            color: dialog.dark ? "white" : "#111111"
+        }
+    }
+    contentItem: Text {
+        text: dialog.t("nav_power_off_confirm")
+        wrapMode: Text.WordWrap
+        font.pixelSize: 14
+        color: dialog.dark ? "#DDDDDD" : "#333333"
+    }
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 16
+        spacing: 8
+        Button {
+            objectName: "quitNow"
+            text: dialog.t("nav_quit_now")
+            font.bold: true
+            palette.buttonText: "white"
+            background: Rectangle { radius: 10; color: "#FF453A" }
+            onClicked: dialog.answer(true)
+        }
+        Button {
+            objectName: "quitCancel"
+            flat: true
+            text: dialog.t("nav_cancel")
+            onClicked: dialog.answer(false)
+        }
+    }
+}

@@ -1,0 +1,151 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// The start page's search row: the field with the engine icon and the microphone, and the More
+// button. The field's text and focus live in the state. The apps and tabs buttons (the tabs one with
+// its count) show once their sheets are there (appsShown, tabsShown).
+Item {
+    id: row
+    objectName: "searchBarRow"
+
+    required property MainNavControllerState nav
+    property bool dark: true
+    property bool overBackground: false
+    property color accent: ThemeColorService.accent
+    readonly property bool voiceBusy: row.nav.voiceListening || row.nav.voiceSearching
+    property bool appsShown: false
+    property bool tabsShown: false
+    signal appsRequested()
+    signal tabsRequested()
+
+    implicitHeight: 46
+
+    function t(key) { return Catalog.text("main_nav", key) }
+
+    Connections {
+        target: row.nav
+        function onSearchTextChanged() {
+            if (field.text !== row.nav.searchText)
+                field.text = row.nav.searchText
+        }
+        function onSearchFocusReleaseRequested() { if (field.activeFocus) field.focus = false }
+    }
+
+    CenteredContent {
+        anchors.fill: parent
+        maxWidth: 920
+
+        Row {
+            id: line
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            spacing: 6
+
+            BarBtn {
+                objectName: "appsButton"
+                visible: row.appsShown
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: PlatformGlyphs.apps
+                dark: row.dark
+                overBackground: row.overBackground
+                tooltip: row.t("nav_browse")
+                onClicked: row.appsRequested()
+            }
+            TextField {
+                id: field
+                objectName: "searchField"
+                width: line.width - (1 + (row.appsShown ? 1 : 0) + (row.tabsShown ? 1 : 0)) * (40 + line.spacing)
+                height: 46
+                anchors.verticalCenter: parent.verticalCenter
+                font.pixelSize: 14
+                leftPadding: 40
+                rightPadding: 40
+                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                placeholderText: row.voiceBusy ? row.nav.voiceStatusLabel() : row.t("search_hint")
+                color: row.dark ? "white" : "#111111"
+                placeholderTextColor: row.dark ? "#8E8E93" : "#8A8A8E"
+                background: Rectangle {
+                    radius: 14
+                    color: row.overBackground ? (row.dark ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(1, 1, 1, 0.6))
+                                              : (row.dark ? "#1C1C1E" : "#FFFFFF")
+                    border.width: 1
+                    border.color: field.activeFocus ? row.accent : (row.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08))
+                }
+                onTextEdited: row.nav.searchText = field.text
+                onActiveFocusChanged: {
+                    row.nav.searchFocused = field.activeFocus
+                    if (field.activeFocus)
+                        field.selectAll()
+                }
+                onAccepted: row.nav.onSearchSubmit(field.text)
+
+                NavEngineIcon {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18
+                    height: 18
+                    logoUrl: row.nav.engineIconUrl
+                    pageUrl: row.nav.engineIconPage
+                    color: field.placeholderTextColor
+                    onTapped: row.nav.showEnginePickerSheet()
+                }
+                Item {
+                    objectName: "voiceButton"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28
+                    height: 28
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        visible: row.voiceBusy
+                        running: row.voiceBusy
+                        width: 16
+                        height: 16
+                        padding: 0
+                    }
+                    GlyphIcon {
+                        anchors.centerIn: parent
+                        visible: !row.voiceBusy
+                        glyph: PlatformGlyphs.microphone
+                        size: 18
+                        color: field.placeholderTextColor
+                    }
+                    TapHandler {
+                        enabled: !row.voiceBusy
+                        onTapped: row.nav.startHomeVoiceSearch()
+                    }
+                    ToolTip.visible: voiceHover.hovered
+                    ToolTip.text: Catalog.text("browser_extra", "voice_search_tooltip")
+                    HoverHandler { id: voiceHover }
+                }
+            }
+            BarBtn {
+                objectName: "tabsButton"
+                visible: row.tabsShown
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: PlatformGlyphs.tabs
+                dark: row.dark
+                overBackground: row.overBackground
+                accent: row.accent
+                badge: row.nav.tabBadgeText(row.nav.tabCount)
+                onClicked: row.tabsRequested()
+            }
+            BarBtn {
+                objectName: "moreButton"
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: PlatformGlyphs.more
+                dark: row.dark
+                overBackground: row.overBackground
+                tooltip: row.t("nav_settings")
+                onClicked: row.nav.showMoreSheet()
+            }
+        }
+    }
+}

@@ -1,0 +1,52 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.I18n
+import Corvane.Navigation
+
+// In the top layout, while the field has focus: the suggestions over the whole start page body.
+// A tap on the empty area or the close button ends the search.
+Rectangle {
+    id: overlay
+    objectName: "searchOverlay"
+
+    required property MainNavControllerState nav
+    property bool dark: true
+    signal seeAllRequested()
+
+    color: overlay.dark ? "#0A0A0A" : "white"
+
+    TapHandler { onTapped: overlay.nav.dismissSearch() }
+
+    RoundButton {
+        id: closeButton
+        objectName: "searchOverlayClose"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        flat: true
+        Accessible.name: Catalog.text("settings", "close")
+        ToolTip.visible: closeButton.hovered
+        ToolTip.text: Catalog.text("settings", "close")
+        contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: overlay.dark ? "#E0E0E0" : "#333333" }
+        onClicked: overlay.nav.dismissSearch()
+    }
+    Flickable {
+        anchors.top: closeButton.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentHeight: strip.height
+        clip: true
+        visible: overlay.nav.suggestions.length > 0
+        onMovementStarted: overlay.nav.releaseSearchFocus()
+        SuggestionsStrip {
+            id: strip
+            width: parent.width
+            suggestions: overlay.nav.suggestions
+            dark: overlay.dark
+            isRecent: overlay.nav.searchText.trim() === "" && overlay.nav.suggestions.length > 0
+            onTapped: function(value, isSearch) { overlay.nav.tapSuggestionRow(value, isSearch) }
+            onSeeAllRequested: overlay.seeAllRequested()
+        }
+    }
+}

@@ -1,0 +1,391 @@
+#include "browser/browsinglibrary.h"
+#include "i18n/applocale.h"
+#include "navigation/browsersession.h"
+#include "navigation/customenginestore.h"
+#include "navigation/mainnavcontrollerstate.h"
+#include "navigation/tabmanagementservice.h"
+#include "platform/clock.h"
+#include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
+#include "settings/neighbours.h"
+#include "support/scriptedhttpserver.h"
+#include "support/testsupport.h"
+
+#include <QColor>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <ctime>
+
+using namespace corvane;
+using navigation::MainNavControllerState;
+using navigation::MainNavNeighbours;
+using testsupport::ScriptedHttpServer;
+using testsupport::ScriptedResponse;
+
+// The start screen's search against a loopback suggestion service, its submissions, the engines
+// and the library sheets' changes.
+class MainNavSearchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void webSuggestionsPerEngine_data();
+    void webSuggestionsPerEngine();
+    void staleReplyIsDropped();
+    void focusShowsRecentRowsInTheTopLayout();
+    void submitGoesWhereTheTextSays();
+    void voiceSearchSubmitsWhatItHeard();
+    void customEngines();
+    void libraryChangesGoThroughTheLibrary();
+    void dayLabelsWithAFixedClock();
+
+private:
+    struct Fixture {
+        platform::PrefsStore store;
+        navigation::TabManagementService tabs{&store, testsupport::makeScratchDir(QStringLiteral("mainnavsearch"))};
+        navigation::BrowserSession session{&tabs};
+        browser::BrowsingLibrary library{store};
+        MainNavControllerState nav{&store, &tabs, &session};
+    };
+    void startNav(Fixture &f);
+
+    platform::PrefsStore m_global;
+    ScriptedHttpServer m_server;
+    QStringList m_mediaSaver;
+    QStringList m_offers;
+};
+
+void MainNavSearchTest::initTestCase()
+{
+    // Day labels are taken in local time; the test's local time is UTC.
+    qputenv("TZ", "UTC");
+    tzset();
+    platform::PrefsStore::setInstance(&m_global);
+    settings::BrowserPrefs::instance().initialize();
+    QVERIFY(m_server.listen());
+    for (const char *service : {"suggest.google", "suggest.bing", "suggest.duckduckgo", "suggest.brave", "suggest.ecosia",
+                                "suggest.yahoo", "suggest.startpage", "suggest.baidu"})
+        platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(service), m_server.url("/"));
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"), QStringLiteral("US")));
+}
+
+void MainNavSearchTest::init()
+{
+    m_mediaSaver.clear();
+    m_offers.clear();
+    m_server.clearRequests();
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::AiEnabled, false);
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("google"));
+}
+
+void MainNavSearchTest::cleanup()
+{
+    MainNavNeighbours::install({});
+    settings::SettingsNeighbours::install({});
+}
+
+void MainNavSearchTest::startNav(Fixture &f)
+{
+    MainNavNeighbours n;
+    n.library = &f.library;
+    n.openMediaSaver = [this](const QString &url) { m_mediaSaver.append(url); };
+    n.offerLink = [this](const QString &link) { m_offers.append(link); };
+    MainNavNeighbours::install(n);
+    f.nav.initState();
+}
+
+void MainNavSearchTest::webSuggestionsPerEngine_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray list = R"(["cats",["CATS","cats food","cats toys","cats beds","cats five"]])";
+    QTest::addRow("google") << "google" << QByteArray("/complete/search") << "client=firefox&hl=en-us&q=cats" << list;
+    QTest::addRow("bing") << "bing" << QByteArray("/qsonhs.aspx") << "q=cats&mkt=en-us" << list;
+    QTest::addRow("ddg") << "duckduckgo" << QByteArray("/ac/") << "q=cats&kl=en_us"
+                         << QByteArray(R"({"suggestions":[{"value":"cats food"},{"term":"cats toys"},"cats beds"]})");
+    QTest::addRow("brave") << "brave" << QByteArray("/api/suggest") << "q=cats&rich=true" << list;
+    QTest::addRow("ecosia") << "ecosia" << QByteArray("/autocomplete") << "q=cats&type=list" << list;
+    QTest::addRow("yahoo") << "yahoo" << QByteArray("/sugg/gossip/gossip-us-ura/") << "output=fxjson&appid=crvn1_ff&command=cats" << list;
+    QTest::addRow("startpage") << "startpage" << QByteArray("/suggestions") << "q=cats&lang=en-us" << list;
+}
+
+// Each engine's service gets its own request form; the reply fills the list up to 6 rows, the
+// query itself (in another case) left out.
+void MainNavSearchTest::webSuggestionsPerEngine()
+{
+    QFETCH(QString, engine);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, query);
+    QFETCH(QByteArray, reply);
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::SearchEngineId, engine);
+    m_server.serve(path, ScriptedResponse::ok(reply, "application/json"));
+    Fixture f;
+    QVariantList history;
+    for (int i = 0; i < 5; ++i)
+        history.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://h%1.test/").arg(i)},
+                                   {QStringLiteral("title"), QStringLiteral("cats page %1").arg(i)},
+                                   {QStringLiteral("timestamp"), QStringLiteral("2026-12-01T10:00:00")}}
+                           .toVariantMap());
+    f.store.setString(QStringLiteral("history"),
+                      QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(history)).toJson()));
+    startNav(f);
+
+    f.nav.setSearchText(QStringLiteral("c"));
+    QCOMPARE(f.nav.suggestionList().size(), 4);
+    f.nav.setSearchText(QStringLiteral("cats"));
+    QTRY_COMPARE(f.nav.suggestionList().size(), 6);
+    const auto requests = m_server.requests(path);
+    // A one-character text asks nothing.
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().path, path + '?' + query.toLatin1());
+    QCOMPARE(f.nav.suggestionList().at(4).label, QStringLiteral("cats food"));
+    QCOMPARE(f.nav.suggestionList().at(5).label, QStringLiteral("cats toys"));
+    QVERIFY(f.nav.suggestionList().at(5).isSearch);
+    m_server.serve(path, ScriptedResponse::withStatus(404));
+}
+
+// A reply for a text no longer in the field changes nothing; a failed answer neither.
+void MainNavSearchTest::staleReplyIsDropped()
+{
+    ScriptedResponse stale = ScriptedResponse::ok(R"(["ca",["stale one"]])", "application/json");
+    stale.headerDelayMs = 100;
+    ScriptedResponse fresh = ScriptedResponse::ok(R"(["cat",["cat fresh"]])", "application/json");
+    fresh.headerDelayMs = 500;
+    m_server.enqueue("/complete/search", stale);
+    m_server.enqueue("/complete/search", fresh);
+    m_server.enqueue("/complete/search", ScriptedResponse::withStatus(500, R"(["catz",["broken"]])"));
+    Fixture f;
+    startNav(f);
+    f.nav.setSearchText(QStringLiteral("ca"));
+    f.nav.setSearchText(QStringLiteral("cat"));
+    QTRY_COMPARE(f.nav.suggestionList().size(), 2);
+    QCOMPARE(f.nav.suggestionList().at(1).label, QStringLiteral("cat fresh"));
+    f.nav.setSearchText(QStringLiteral("catz"));
+    QTRY_COMPARE(m_server.requestCount("/complete/search"), 3);
+    QTRY_COMPARE(m_server.openConnections(), 0);
+    QCOMPARE(f.nav.suggestionList().size(), 1);
+}
+
+void MainNavSearchTest::focusShowsRecentRowsInTheTopLayout()
+{
+    Fixture f;
+    QJsonArray history;
+    for (int i = 0; i < 12; ++i)
+        history.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://r%1.test/").arg(i % 11)},
+                                   {QStringLiteral("title"), QString()},
+                                   {QStringLiteral("timestamp"), QStringLiteral("2026-12-01T10:00:00")}});
+    f.store.setString(QStringLiteral("history"), QString::fromUtf8(QJsonDocument(history).toJson()));
+    startNav(f);
+    f.nav.setSearchFocused(true);
+    QVERIFY(f.nav.searchOverlayOpen());
+    QCOMPARE(f.nav.suggestionList().size(), 10);
+    QVERIFY(!f.nav.suggestionList().first().isSearch);
+    f.nav.dismissSearch();
+    QVERIFY(!f.nav.searchOverlayOpen());
+    QVERIFY(f.nav.suggestionList().isEmpty());
+
+    // With the bar at the bottom, focus shows nothing; typing and deleting clears the strip.
+    f.store.setBool(QStringLiteral("bottom_navigation_enabled"), true);
+    f.nav.loadPrefs();
+    QVERIFY(f.nav.bottomLayout());
+    f.nav.setSearchFocused(true);
+    QVERIFY(!f.nav.searchOverlayOpen());
+    QVERIFY(f.nav.suggestionList().isEmpty());
+    f.nav.setSearchText(QStringLiteral("r"));
+    QVERIFY(!f.nav.suggestionList().isEmpty());
+    f.nav.setSearchText(QString());
+    QVERIFY(f.nav.suggestionList().isEmpty());
+}
+
+void MainNavSearchTest::submitGoesWhereTheTextSays()
+{
+    Fixture f;
+    startNav(f);
+    QSignalSpy opened(&f.nav, &MainNavControllerState::browserRequested);
+    f.nav.setSearchText(QStringLiteral("example.test"));
+    QVERIFY(m_offers.isEmpty());
+    f.nav.onSearchSubmit(QStringLiteral(" example.test "));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("https://example.test"));
+    QVERIFY(f.nav.searchText().isEmpty());
+
+    f.nav.onSearchSubmit(QStringLiteral("red cats"));
+    QCOMPARE(opened.at(1).at(0).toString(), settings::BrowserPrefs::instance().buildSearchUrl(QStringLiteral("red cats")));
+
+    // An Instagram post goes to the quick-download screen; a typed address is offered to the quick downloader.
+    f.nav.setSearchText(QStringLiteral("instagram.com/p/abc"));
+    QVERIFY(f.nav.searchIsMediaUrl());
+    QCOMPARE(m_offers, QStringList{QStringLiteral("https://instagram.com/p/abc")});
+    f.nav.onSearchSubmit(f.nav.searchText());
+    QCOMPARE(m_mediaSaver, QStringList{QStringLiteral("https://instagram.com/p/abc")});
+    QVERIFY(!f.nav.searchIsMediaUrl());
+    QCOMPARE(opened.size(), 2);
+
+    f.nav.setSearchText(QStringLiteral("https://www.youtube.com/watch?v=1"));
+    QCOMPARE(m_offers.size(), 2);
+    f.nav.tapSuggestion(0);
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(opened.at(2).at(0).toString(), QStringLiteral("https://www.youtube.com/watch?v=1"));
+    f.nav.setSearchText(QStringLiteral("weather"));
+    QCOMPARE(m_offers.size(), 2);
+}
+
+void MainNavSearchTest::voiceSearchSubmitsWhatItHeard()
+{
+    platform::FakeClock clock;
+    Fixture f;
+    startNav(f);
+    std::function<void(const QString &)> answer;
+    MainNavNeighbours n = MainNavNeighbours::current();
+    n.listen = [&answer](std::function<void(const QString &)> done) { answer = std::move(done); };
+    MainNavNeighbours::install(n);
+    QSignalSpy opened(&f.nav, &MainNavControllerState::browserRequested);
+
+    f.nav.startHomeVoiceSearch();
+    QVERIFY(f.nav.voiceListening());
+    answer(QStringLiteral("  "));
+    QVERIFY(!f.nav.voiceListening());
+    QVERIFY(!f.nav.voiceSearching());
+
+    f.nav.startHomeVoiceSearch();
+    f.nav.startHomeVoiceSearch(); // one at a time
+    answer(QStringLiteral(" blue whales "));
+    QVERIFY(f.nav.voiceSearching());
+    QCOMPARE(f.nav.searchText(), QStringLiteral("blue whales"));
+    clock.advance(179);
+    QCOMPARE(opened.size(), 0);
+    clock.advance(1);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.at(0).at(0).toString(), settings::BrowserPrefs::instance().buildSearchUrl(QStringLiteral("blue whales")));
+    QVERIFY(!f.nav.voiceSearching());
+}
+
+// Nine built-in engines, then the user's own; a chosen custom engine searches with its own URL;
+// removing it brings back Google; a damaged stored list loads nothing.
+void MainNavSearchTest::customEngines()
+{
+    Fixture f;
+    navigation::CustomEngineStore store(&f.store);
+    settings::SettingsNeighbours neighbours;
+    neighbours.customEngines = &store;
+    settings::SettingsNeighbours::install(neighbours);
+
+    f.store.setString(navigation::CustomEngineStore::key,
+                      QString::fromUtf8(R"([{"id":"custom_a_1","name":"A","searchUrl":"https://a.test/?q=%s","faviconUrl":null},7])"));
+    store.load();
+    QVERIFY(store.engines().isEmpty());
+    f.store.setString(navigation::CustomEngineStore::key,
+                      QString::fromUtf8(R"([{"id":"custom_a_1","name":"A","searchUrl":"https://a.test/find?q=%s&x=1","faviconUrl":null},)"
+                                     R"({"id":"custom_b_2","name":"B","searchUrl":"ftp://b.test/?q=%s","faviconUrl":"https://b.test/i.png"}])"));
+    store.load();
+    QCOMPARE(store.engines().size(), 2);
+    QCOMPARE(navigation::CustomEngineStore::toJson(store.engines().first()).value(QStringLiteral("faviconUrl")), QJsonValue());
+
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("custom_a_1"));
+    QCOMPARE(prefs.buildSearchUrl(QStringLiteral("a&b c")), QStringLiteral("https://a.test/find?q=a%26b%20c&x=1"));
+    // Only an http or https page is ever opened for a search.
+    prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("custom_b_2"));
+    QCOMPARE(prefs.buildSearchUrl(QStringLiteral("x")), settings::SearchEngine::builtIn().first().search(QStringLiteral("x")));
+
+    store.remove(QStringLiteral("custom_a_1"));
+    QCOMPARE(prefs.searchEngineId(), QStringLiteral("custom_b_2"));
+    store.remove(QStringLiteral("custom_b_2"));
+    QCOMPARE(prefs.searchEngineId(), QStringLiteral("google"));
+    QCOMPARE(f.store.getString(navigation::CustomEngineStore::key), QStringLiteral("[]"));
+    store.add({QStringLiteral("custom_c_3"), QStringLiteral("C"), QStringLiteral("https://c.test/?s=%s"), std::nullopt});
+    navigation::CustomEngineStore reread(&f.store);
+    reread.load();
+    QCOMPARE(reread.engines(), store.engines());
+}
+
+void MainNavSearchTest::libraryChangesGoThroughTheLibrary()
+{
+    Fixture f;
+    QJsonArray history;
+    for (int i = 0; i < 40; ++i)
+        history.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://v%1.test/").arg(i)},
+                                   {QStringLiteral("title"), QStringLiteral("V%1").arg(i)},
+                                   {QStringLiteral("timestamp"), QStringLiteral("2026-12-01T10:00:%1").arg(i % 60, 2, 10, QLatin1Char('0'))}});
+    f.store.setString(QStringLiteral("history"), QString::fromUtf8(QJsonDocument(history).toJson()));
+    startNav(f);
+    QCOMPARE(f.nav.history().size(), 30);
+    const QVariantMap third = f.nav.history().at(2).toMap();
+    f.nav.removeHistoryEntry(third.value(QStringLiteral("url")).toString(), third.value(QStringLiteral("title")).toString(),
+                             third.value(QStringLiteral("timestamp")).toString());
+    const QJsonArray stored = f.library.history();
+    QCOMPARE(stored.size(), 39);
+    QCOMPARE(stored.last().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://v39.test/"));
+    QVERIFY(!f.library.historyList().contains(third));
+    QCOMPARE(f.nav.history().size(), 30);
+
+    // Bookmarks: added once, then "exists"; blank is "unavailable"; removal keeps the others' times.
+    QCOMPARE(f.nav.addBookmark(QStringLiteral("  "), QString()), QStringLiteral("unavailable"));
+    QCOMPARE(f.nav.addBookmark(QStringLiteral("https://b.test/one"), QString()), QStringLiteral("added"));
+    QCOMPARE(f.nav.addBookmark(QStringLiteral("https://b.test/one"), QStringLiteral("Again")), QStringLiteral("exists"));
+    QCOMPARE(f.nav.addBookmark(QStringLiteral("https://b.test/two"), QStringLiteral("Two")), QStringLiteral("added"));
+    QCOMPARE(f.nav.bookmarks().size(), 2);
+    QCOMPARE(f.nav.bookmarks().first().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("https://b.test/one"));
+    const QString addedTwo = f.library.bookmarks().at(1).toObject().value(QStringLiteral("added")).toString();
+    f.nav.removeBookmark(QStringLiteral("https://b.test/one"));
+    QCOMPARE(f.library.bookmarks().size(), 1);
+    QCOMPARE(f.library.bookmarks().first().toObject().value(QStringLiteral("added")).toString(), addedTwo);
+    QCOMPARE(f.nav.bookmarkRows().size(), 1);
+    QCOMPARE(f.nav.addBookmark(QStringLiteral("about:blank"), QString()), QStringLiteral("unavailable"));
+
+    f.nav.clearHistory();
+    QVERIFY(f.library.history().isEmpty());
+    QVERIFY(f.nav.history().isEmpty());
+}
+
+void MainNavSearchTest::dayLabelsWithAFixedClock()
+{
+    platform::FakeClock clock;
+    clock.setWallTime(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    Fixture f;
+    QJsonArray history{
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://mail.google.com/")}, {QStringLiteral("title"), QString()},
+                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-14T08:00:00")}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://a.test/")}, {QStringLiteral("title"), QStringLiteral("A")},
+                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-13T23:59:00")}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://b.test/")}, {QStringLiteral("title"), QStringLiteral("B")},
+                    {QStringLiteral("timestamp"), QStringLiteral("yesterday-ish")}},
+        // 04:30 UTC on the 13th: yesterday here, though its own calendar fields say the 12th.
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://c.test/")}, {QStringLiteral("title"), QStringLiteral("C")},
+                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-12T23:30:00-05:00")}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://d.test/")}, {QStringLiteral("title"), QStringLiteral("D")},
+                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-14T07:00:00.250")}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("about:blank")}, {QStringLiteral("title"), QStringLiteral("E")},
+                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-12T10:00:00")}},
+    };
+    f.store.setString(QStringLiteral("history"), QString::fromUtf8(QJsonDocument(history).toJson()));
+    startNav(f);
+    const QVariantList groups = f.nav.historyGroups();
+    QCOMPARE(groups.size(), 3);
+    const auto label = [&groups](int i) { return groups.at(i).toMap().value(QStringLiteral("label")).toString(); };
+    const auto items = [&groups](int i) { return groups.at(i).toMap().value(QStringLiteral("items")).toList(); };
+    QCOMPARE(label(0), QStringLiteral("Today - Dec 14, 2026"));
+    QCOMPARE(items(0).size(), 2);
+    QCOMPARE(items(0).at(1).toMap().value(QStringLiteral("url")).toString(), QStringLiteral("https://d.test/"));
+    QCOMPARE(label(1), QStringLiteral("Yesterday"));
+    QCOMPARE(items(1).size(), 2);
+    QCOMPARE(label(2), QStringLiteral("Dec 12, 2026"));
+    QCOMPARE(items(2).size(), 1);
+    // An address without a host shows the fixed letter.
+    QCOMPARE(items(2).at(0).toMap().value(QStringLiteral("initial")).toString(), QStringLiteral("G"));
+    const QVariantMap gmail = items(0).at(0).toMap();
+    QCOMPARE(gmail.value(QStringLiteral("color")).value<QColor>().rgba(), QRgb(0xFF1E88E5));
+    QCOMPARE(gmail.value(QStringLiteral("shownTitle")).toString(), QStringLiteral("https://mail.google.com/"));
+    QCOMPARE(gmail.value(QStringLiteral("initial")).toString(), QStringLiteral("M"));
+}
+
+QTEST_GUILESS_MAIN(MainNavSearchTest)
+#include "mainnavsearchtest.moc"
