@@ -149,6 +149,17 @@ void HelpCentreTest::pageSearchesAndSwitchesToTheChat()
     QTRY_COMPARE(findItem(window.contentItem(), u"chatText"_s)->property("text").toString(),
                  i18n::FAQStrings::get(u"welcome_message"_s));
     QCOMPARE(search->property("text").toString(), u"zebra crossing"_s);
+    // A question through the composer: the typing row while the answer is pending, then the answer.
+    QQuickItem *composer = findItem(window.contentItem(), u"chatComposer"_s);
+    composer->setProperty("text", u"thanks"_s);
+    QQuickItem *send = findItem(window.contentItem(), u"chatSend"_s);
+    // The tab slides in before it takes presses.
+    QTRY_VERIFY(send->mapToScene(QPointF(send->width(), 0)).x() <= window.width());
+    testsupport::click(&window, send);
+    QTRY_VERIFY(findItem(window.contentItem(), u"typingIndicator"_s)->isVisible());
+    QCOMPARE(composer->property("text").toString(), QString());
+    QTRY_VERIFY(testsupport::findText(window.contentItem(), i18n::FAQStrings::get(u"chat_thank_you"_s)));
+    QVERIFY(!findItem(window.contentItem(), u"typingIndicator"_s)->isVisible());
     testsupport::click(&window, findItem(window.contentItem(), u"faqSearchClear"_s));
     QCOMPARE(search->property("text").toString(), QString());
     auto *faq = pushed.value<QObject *>()->property("state").value<FAQPageState *>();

@@ -59,14 +59,6 @@ Item {
                 clip: true
                 spacing: 16
                 model: bot.messages
-                footer: Label {
-                    objectName: "typingIndicator"
-                    visible: bot.isTyping
-                    height: visible ? implicitHeight + 16 : 0
-                    text: "\u2022 \u2022 \u2022"
-                    color: "#26a69a"
-                    font.pixelSize: 20
-                }
                 delegate: RowLayout {
                     id: row
                     required property var modelData
@@ -106,6 +98,15 @@ Item {
                     Item { Layout.fillWidth: true }
                 }
             }
+        }
+        // The typing row sits under the list (a list's footer is a component the bound file refuses).
+        Label {
+            objectName: "typingIndicator"
+            visible: bot.isTyping
+            text: "\u2022 \u2022 \u2022"
+            color: "#26a69a"
+            font.pixelSize: 20
+            Layout.leftMargin: 16
         }
         Pane {
             Layout.fillWidth: true
