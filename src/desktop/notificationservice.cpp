@@ -1,5 +1,6 @@
 #include "desktop/notificationservice.h"
 
+#include "desktop/jsontext.h"
 #include "desktop/logging.h"
 #include "desktop/tasks.h"
 #include "i18n/downloadstrings.h"
@@ -24,18 +25,6 @@ namespace {
 const QString kListKey = u"notifications"_s;
 const QString kEnabledKey = u"notifications_master_enabled"_s;
 const QString kLanguageKey = u"notification_language"_s;
-
-// Any JSON value, scalars included: wrapped in a list so that the parser takes them.
-std::optional<QJsonValue> parseJsonValue(const QString &text, QString *error)
-{
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &parseError);
-    if (parseError.error != QJsonParseError::NoError || doc.array().size() != 1) {
-        *error = parseError.error != QJsonParseError::NoError ? parseError.errorString() : u"not one JSON value"_s;
-        return std::nullopt;
-    }
-    return doc.array().first();
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "desktop/pagetranslationservice.h"
 
+#include "desktop/jsontext.h"
 #include "desktop/logging.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
@@ -52,15 +53,6 @@ QString textOf(const QJsonValue &v)
     return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject())).toJson(QJsonDocument::Compact));
 }
 
-std::optional<QJsonValue> parseValue(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
-    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
-        return std::nullopt;
-    return doc.array().first();
-}
-
 } // namespace
 
 PageTranslationService &PageTranslationService::instance()
@@ -91,7 +83,7 @@ platform::Result<QVariantMap> PageTranslationService::decodeWebViewJson(const QJ
     if (!v.isString() && !v.isObject())
         v = textOf(v);
     for (int pass = 0; pass < 2 && v.isString(); ++pass) {
-        const std::optional<QJsonValue> decoded = parseValue(v.toString());
+        const std::optional<QJsonValue> decoded = parseJsonValue(v.toString());
         if (!decoded)
             break;
         v = *decoded;
@@ -250,7 +242,7 @@ QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::tra
     const webview::ScriptResult collected = co_await collecting;
     if (!collected.ok)
         co_return platform::Error{platform::Error::Code::Unavailable, collected.error};
-    const std::optional<QJsonValue> raw = parseValue(collected.json);
+    const std::optional<QJsonValue> raw = parseJsonValue(collected.json);
     if (!raw || raw->isNull())
         co_return platform::Error{platform::Error::Code::Unavailable, u"The page gave no answer."_s};
     const platform::Result<QVariantMap> reply = decodeWebViewJson(*raw);

@@ -1,5 +1,6 @@
 #include "desktop/readermodepagestate.h"
 
+#include "desktop/jsontext.h"
 #include "desktop/sharehelper.h"
 #include "desktop/tasks.h"
 #include "webview/iwebviewcontroller.h"
@@ -15,18 +16,6 @@ namespace corvane::desktop {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-std::optional<QJsonValue> parseValue(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
-    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
-        return std::nullopt;
-    return doc.array().first();
-}
-
-} // namespace
 
 ReaderModePageState::ReaderModePageState(QObject *parent) : QObject(parent) {}
 
@@ -40,12 +29,12 @@ std::optional<QVariantMap> ReaderModePageState::decodeArticle(const QString &rep
 {
     // The engine hands back the value's JSON text; the script's value is itself JSON text, which
     // may arrive encoded once more. Each layer is decoded by the parser.
-    std::optional<QJsonValue> value = parseValue(replyJson);
+    std::optional<QJsonValue> value = parseJsonValue(replyJson);
     for (int pass = 0; pass < 2 && value && value->isString(); ++pass) {
         const QString text = value->toString();
         if (text.isEmpty() || text == "null"_L1)
             return std::nullopt;
-        value = parseValue(text);
+        value = parseJsonValue(text);
     }
     if (!value || !value->isObject())
         return std::nullopt;
