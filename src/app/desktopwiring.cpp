@@ -3,6 +3,7 @@
 #include "audio/audiomanager.h"
 #include "desktop/desktoppagecommands.h"
 #include "desktop/install.h"
+#include "desktop/notificationservice.h"
 #include "downloadsui/downloadsrouter.h"
 #include "host/hostwindow.h"
 #include "navigation/browsersession.h"
@@ -27,6 +28,7 @@ void installDesktop(host::HostWindow &window)
     d.routes.navigatorReady = [rootUp] { return *rootUp; };
     d.routes.settings = push(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml"));
     d.routes.keyboardShortcuts = push(desktop::keyboardShortcutsPageView().toString());
+    d.routes.help = push(desktop::faqPageView().toString());
     d.routes.downloads = [] { emit downloadsui::DownloadsRouter::instance().downloadsScreenRequested(); };
     d.routes.gallery = push(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml"));
     d.routes.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
@@ -46,6 +48,7 @@ void installDesktop(host::HostWindow &window)
     d.pageCommands.showKeyboardShortcuts = [](browser::PlatformBrowserPageState *) {
         shell::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
     };
+    d.pageCommands.showHelp = [](browser::PlatformBrowserPageState *) { shell::AppNavigator::instance().push(desktop::faqPageView()); };
     d.pageCommands.quitApp = [] { QCoreApplication::quit(); };
     d.routes.quickDownloader = [] { quickdl::openQuickDownload({}); };
     d.pageCommands.quickDownloader = [](const QString &url) { quickdl::openQuickDownload(url); };
@@ -75,6 +78,23 @@ void installDesktop(host::HostWindow &window)
     d.routerAudio.skipToNext = [] { return audio::AudioManager::instance().skipToNext(); };
     d.routerAudio.skipToPrevious = [] { return audio::AudioManager::instance().skipToPrevious(); };
     d.routerAudio.currentFilePath = [] { return audio::AudioManager::instance().currentFile().value_or(QString()); };
+    // Where tapped notices and notification items lead. The quick-download screen is not built
+    // yet: its link goes to the quick downloader's stand-in, with no screen to wait for.
+    shell::AppNavigator::instance().registerRoute(desktop::notificationsRoute, desktop::notificationsScreenView());
+    desktop::NotificationService::Screens screens;
+    screens.navigatorReady = [rootUp] { return *rootUp && downloadsui::DownloadsRouter::instance().navigatorReady(); };
+    screens.afterFrame = d.routes.afterFrame;
+    screens.downloads = [](std::function<void()> onClosed) {
+        return downloadsui::DownloadsRouter::instance().openDownloadsScreen(std::move(onClosed));
+    };
+    screens.notifications = [](std::function<void()> onClosed) {
+        return shell::AppNavigator::instance().pushRoute(desktop::notificationsRoute, {}, std::move(onClosed));
+    };
+    screens.quickDownloader = [](const QString &url, std::function<void()>) {
+        downloadsui::DownloadsRouter::instance().openQuickDownload(url);
+        return false;
+    };
+    desktop::NotificationService::instance().setScreens(std::move(screens));
     desktop::install(std::move(d));
     shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());
 }

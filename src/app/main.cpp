@@ -20,6 +20,7 @@
 #include "chrome/install.h"
 #include "desktop/applinks.h"
 #include "desktop/desktopcommanddispatcher.h"
+#include "desktop/notificationservice.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/install.h"
@@ -120,7 +121,9 @@ int main(int argc, char *argv[])
                           .storage = &storageParts->service,
                           .launcher = &platformLayers->launcher,
                           .shareSheet = &platformLayers->shareSheet,
-                          .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
+                          .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
+                          // The notification service routes every tapped notice (start-up connects it).
+                          .routeNoticeTaps = false});
     // A site-data clear asked for in the last run: done before any profile uses the folders.
     const QString webStorage = appData + QStringLiteral("/web/storage");
     downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
@@ -129,6 +132,8 @@ int main(int argc, char *argv[])
     extensions::install(web->profiles);
     const auto browsing = browser::install(platformLayers->prefs, platformLayers->secureStore);
     const auto pageMedia = media::install(storageParts->service, web->profiles);
+    // A file a page made (a blob or data download) announces itself with the download-complete toast.
+    pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
     home::HomeScreens homeScreens = shell::homeScreenStandIns();

@@ -26,6 +26,8 @@ namespace {
 using Setting = settings::BrowserPrefs::Setting;
 
 const QString kStandInPage = u"qrc:/Corvane/Assistant/qml/OsselStandInPage.qml"_s;
+// Reader mode of the desktop pages, opened by its address so the assistant needs none of its code.
+const QString kReaderModePage = u"qrc:/Corvane/Desktop/qml/ReaderModePage.qml"_s;
 
 struct ScreenRow {
     OsselIntent intent;
@@ -455,11 +457,13 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         co_return done(t(u"ossel_done_stop"_s));
     case OsselIntent::openSubtitleHub:
         co_return failed(t(u"ossel_subtitle_needs_video"_s));
-    case OsselIntent::toggleReaderMode:
+    case OsselIntent::toggleReaderMode: {
         if (!page.controller())
             co_return failed(t(noPage));
-        co_await push(QUrl(kStandInPage), messageProperties(t(u"ossel_done_reader_mode"_s)));
+        const QVariantMap reader{{u"controller"_s, QVariant::fromValue(page.controller())}, {u"url"_s, QUrl(page.urlText())}};
+        co_await push(QUrl(kReaderModePage), reader);
         co_return done(t(u"ossel_done_reader_mode"_s));
+    }
     case OsselIntent::openDevTools:
         if (!page.controller() || !page.hasActivePage())
             co_return failed(t(noPage));

@@ -11,6 +11,10 @@ namespace corvane::desktop {
 // The key layer the shell shows over every screen, and the shortcut editor's page.
 inline QUrl shortcutHostView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/BrowserShortcuts.qml")); }
 inline QUrl keyboardShortcutsPageView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/KeyboardShortcutsPage.qml")); }
+// The in-app notification list, pushed under this route name.
+inline constexpr QLatin1StringView notificationsRoute{"/notifications"};
+inline QUrl faqPageView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/FAQPage.qml")); }
+inline QUrl notificationsScreenView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/NotificationsScreen.qml")); }
 
 struct InstallServices {
     // How the screens that shortcut commands name are opened when no page takes the command.

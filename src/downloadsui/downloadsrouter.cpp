@@ -102,6 +102,17 @@ void DownloadsRouter::deliver()
     emit downloadsScreenRequested();
 }
 
+bool DownloadsRouter::openDownloadsScreen(std::function<void()> onClosed)
+{
+    if (!m_navigatorReady || m_screenShown)
+        return false;
+    emit downloadsScreenRequested();
+    if (!m_screenShown)
+        return false;
+    m_onScreenClosed = std::move(onClosed);
+    return true;
+}
+
 void DownloadsRouter::screenOpened()
 {
     m_screenShown = true;
@@ -110,6 +121,8 @@ void DownloadsRouter::screenOpened()
 void DownloadsRouter::screenClosed()
 {
     m_screenShown = false;
+    if (auto closed = std::exchange(m_onScreenClosed, {}))
+        closed();
 }
 
 void DownloadsRouter::shareFile(const QString &path)

@@ -50,6 +50,9 @@ public:
     // A tapped notice's payload: the JSON object {"target": ...}. "downloads" asks for the
     // downloads screen; other targets and text that is not such an object are logged and ignored.
     Q_INVOKABLE void handleNotificationPayload(const QString &payload);
+    // Asks the main navigation for the downloads screen for a tapped notice; onClosed runs once it
+    // has gone. False when nothing was shown (no navigation yet, or a notice's screen shows).
+    bool openDownloadsScreen(std::function<void()> onClosed);
     // The navigation reports the screen it opened on request, and its closing.
     Q_INVOKABLE void screenOpened();
     Q_INVOKABLE void screenClosed();
@@ -87,6 +90,7 @@ private:
     bool m_pending = false;
     bool m_screenShown = false;
     std::function<void(const QString &url)> m_quickDownload;
+    std::function<void()> m_onScreenClosed;
 };
 
 } // namespace corvane::downloadsui

@@ -21,8 +21,9 @@ void install(const InstallServices &services)
         router.watch(*services.queue);
     if (services.notices) {
         services.notices->initialize();
-        QObject::connect(services.notices, &downloads::BackgroundDownloadService::notificationTapped, &router,
-                         &DownloadsRouter::handleNotificationPayload);
+        if (services.routeNoticeTaps)
+            QObject::connect(services.notices, &downloads::BackgroundDownloadService::notificationTapped, &router,
+                             &DownloadsRouter::handleNotificationPayload);
     }
 }
 

@@ -26,6 +26,8 @@ struct InstallServices {
     platform::ShareSheet *shareSheet = nullptr;
     // Opens the quick-download screen with a URL (the saved links offer it).
     std::function<void(const QString &url)> quickDownload;
+    // The router takes the notices' taps itself; false when the app's notification service routes them.
+    bool routeNoticeTaps = true;
 };
 
 // The download surfaces outside the downloads screen: a tapped download notice opens the

@@ -173,9 +173,10 @@ QString queueTypeForName(const QString &name)
 class EngineFile : public QObject {
 public:
     EngineFile(QWebEngineDownloadRequest *request, QString path, QString name, bool isPrivate,
-               downloads::CentralDownloadManager *queue, downloads::IFileSaver *saver, QObject *parent)
+               downloads::CentralDownloadManager *queue, downloads::IFileSaver *saver,
+               std::function<void(const QString &)> onSaved, QObject *parent)
         : QObject(parent), m_request(request), m_path(std::move(path)), m_name(std::move(name)), m_private(isPrivate),
-          m_queue(queue), m_saver(saver)
+          m_queue(queue), m_saver(saver), m_onSaved(std::move(onSaved))
     {
         connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &EngineFile::handleProgress);
         connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, &EngineFile::handleFinished);
@@ -254,7 +255,8 @@ private:
         m_queue->updateTrackedTask(m_taskId, 100, downloads::DownloadStatus::Saving);
         m_saving = true;
         [](QPointer<EngineFile> self, QPointer<downloads::CentralDownloadManager> queue, QString taskId,
-           downloads::IFileSaver *saver, QString path, QString name, platform::CancelToken cancel) -> QCoro::Task<void> {
+           downloads::IFileSaver *saver, QString path, QString name, platform::CancelToken cancel,
+           std::function<void(const QString &)> onSaved) -> QCoro::Task<void> {
             auto saving = saver->saveFile(path, name, false);
             const auto saved = co_await saving;
             QFile::remove(path);
@@ -263,15 +265,17 @@ private:
                 if (saved)
                     QFile::remove(*saved);
             } else if (queue) {
-                if (saved)
+                if (saved) {
                     queue->updateTrackedTask(taskId, 100, downloads::DownloadStatus::Complete, *saved);
-                else
+                    if (onSaved)
+                        onSaved(QFileInfo(*saved).fileName());
+                } else
                     queue->updateTrackedTask(taskId, std::nullopt, downloads::DownloadStatus::Failed, std::nullopt,
                                              u"Failed to save the file"_s);
             }
             if (self)
                 self->deleteLater();
-        }(this, m_queue, m_taskId, m_saver, m_path, m_name, m_cancel);
+        }(this, m_queue, m_taskId, m_saver, m_path, m_name, m_cancel, m_onSaved);
     }
 
     QPointer<QWebEngineDownloadRequest> m_request;
@@ -280,6 +284,7 @@ private:
     bool m_private;
     QPointer<downloads::CentralDownloadManager> m_queue;
     downloads::IFileSaver *m_saver;
+    std::function<void(const QString &)> m_onSaved;
     QString m_taskId;
     platform::CancelToken m_cancel;
     Answer m_answer = Answer::Waiting;
@@ -888,7 +893,7 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
     request->setDownloadDirectory(root);
     request->setDownloadFileName(tempName);
     auto *file = new EngineFile(request, QDir(root).filePath(tempName), name, source.isPrivate, &queue(),
-                                m_services.saver, this);
+                                m_services.saver, m_services.pageFileSaved, this);
     request->accept();
     const StrictRequest pending{host, name, url, source, file};
     if (decision == GateDecision::Allow)

@@ -88,6 +88,8 @@ public:
         std::function<QStringList()> savedFiles;
         // Where files the engine saved itself (blob and data downloads) go.
         downloads::IFileSaver *saver = nullptr;
+        // Such a file reached the product folders, under this name (none: nobody is told).
+        std::function<void(const QString &fileName)> pageFileSaved;
         // Folder for the engine's own files until they are allowed (empty: the private temp root,
         // Paths::instance().tempRoot()).
         QString tempDir;

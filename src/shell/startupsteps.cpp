@@ -16,6 +16,8 @@
 #include "desktop/desktopshortcutservice.h"
 #include "desktop/applinks.h"
 #include "desktop/macosappmenubridge.h"
+#include "desktop/notificationservice.h"
+#include "desktop/translatesheetstate.h"
 #include "desktop/shareintentcoordinator.h"
 #include "desktop/sharehelper.h"
 #include "desktop/widgetrouterservice.h"
@@ -307,14 +309,42 @@ public:
     QCoro::Task<> initAccounts() override { return accounts::BrowserAccountService::instance().initialize(); }
     QObject *notificationService() override
     {
-        // No notification service yet: the holder stays none, as after a failed start.
-        throw std::runtime_error("NotificationService is not part of this build");
+        auto &service = desktop::NotificationService::instance();
+        // One notification plug-in per process: its taps reach the download notices, whose tap
+        // signal hands every payload to the service.
+        if (!service.hasPluginStarter())
+            service.setPlugin({nullptr, [] {
+                auto &notices = downloads::BackgroundDownloadService::instance();
+                notices.initialize();
+                QObject::connect(&notices, &downloads::BackgroundDownloadService::notificationTapped,
+                                 &desktop::NotificationService::instance(),
+                                 &desktop::NotificationService::handleNotificationPayload, Qt::UniqueConnection);
+                return platform::Status();
+            }});
+        return &service;
     }
-    QCoro::Task<> loadNotificationsEnabled(QObject *) override { return standInTask("NotificationService::loadEnabledFromPrefs"); }
-    QCoro::Task<> initializeNotifications(QObject *) override { return standInTask("NotificationService::initialize"); }
-    QCoro::Task<> setNotificationLanguage(QObject *, QString) override
+    QCoro::Task<> loadNotificationsEnabled(QObject *service) override
     {
-        return standInTask("NotificationService::setLanguage");
+        if (auto *s = qobject_cast<desktop::NotificationService *>(service))
+            s->loadEnabledFromPrefs();
+        co_return;
+    }
+    QCoro::Task<> initializeNotifications(QObject *service) override
+    {
+        auto *s = qobject_cast<desktop::NotificationService *>(service);
+        if (!s)
+            throw std::runtime_error("no notification service");
+        const platform::Status up = co_await s->initialize();
+        if (!up.ok())
+            throw std::runtime_error(up.error().message.toStdString());
+    }
+    QCoro::Task<> setNotificationLanguage(QObject *service, QString code) override
+    {
+        if (auto *s = qobject_cast<desktop::NotificationService *>(service))
+            s->setLanguage(code);
+        // The download notices speak the app's language from the start too.
+        downloads::BackgroundDownloadService::instance().setLanguage(code);
+        co_return;
     }
 
 private:
@@ -515,14 +545,13 @@ namespace corvane::shell {
 
 QCoro::Task<> requestDefaultBrowser() { return desktop::DefaultBrowserService::instance().requestDefault(); }
 
-QCoro::Task<> requestNotificationPermission() { return standInTask("NotificationService::requestOsPermission"); }
+QCoro::Task<> requestNotificationPermission() { return desktop::NotificationService::instance().requestOsPermission(); }
 
 QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code)
 {
-    Q_UNUSED(code)
-    if (!notificationService)
-        co_return;
-    standIn("NotificationService::setLanguage");
+    if (auto *service = qobject_cast<desktop::NotificationService *>(notificationService))
+        service->setLanguage(code);
+    co_return;
 }
 
 void setDownloadNoticeLanguage(const QString &code) { downloads::BackgroundDownloadService::instance().setLanguage(code); }
@@ -531,32 +560,23 @@ namespace {
 
 using platform::PrefsStore;
 
-// NotificationService: the master switch under "notifications_master_enabled"; the desktop grants.
-class NotificationServiceStandIn : public settings::NotificationSwitch {
+// The settings screens' view of NotificationService's master switch; the desktop grants.
+class NotificationSwitchAdapter : public settings::NotificationSwitch {
 public:
-    bool enabled() const override { return m_enabled; }
-    void loadEnabledFromPrefs() override
+    NotificationSwitchAdapter()
     {
-        const bool stored = PrefsStore::instance().getBool(QStringLiteral("notifications_master_enabled")).value_or(true);
-        if (stored != m_enabled) {
-            m_enabled = stored;
-            emit enabledChanged();
-        }
+        connect(&service(), &desktop::NotificationService::enabledChanged, this, &NotificationSwitch::enabledChanged);
     }
-    bool isOsPermissionGranted() override { return true; }
-    void setEnabled(bool enabled) override
-    {
-        standIn("NotificationService::setEnabled");
-        m_enabled = enabled;
-        PrefsStore::instance().setBool(QStringLiteral("notifications_master_enabled"), enabled);
-        emit enabledChanged();
-    }
+    bool enabled() const override { return service().enabled(); }
+    void loadEnabledFromPrefs() override { service().loadEnabledFromPrefs(); }
+    bool isOsPermissionGranted() override { return service().isOsPermissionGranted(); }
+    void setEnabled(bool enabled) override { service().setEnabled(enabled); }
     Permission permissionStatus() override { return Permission::Granted; }
     Permission requestPermission() override { return Permission::Granted; }
     void openAppSettings() override { standIn("NotificationService: the app's page of the system settings"); }
 
 private:
-    bool m_enabled = true;
+    static desktop::NotificationService &service() { return desktop::NotificationService::instance(); }
 };
 
 // QuickDownloaderService: copied-link detection and the floating download button.
@@ -628,7 +648,7 @@ public:
     }
 };
 
-// The keyboard shortcuts page opens; FAQPage, ExtensionsPage, CustomizeToolbarPage, OnlineVideoPlaylistsPage,
+// The keyboard shortcuts page and the help centre open; ExtensionsPage, CustomizeToolbarPage, OnlineVideoPlaylistsPage,
 // SavedLinksBookmarkPickerPage, PaymentMethodsPage, McpServersSettingsPage,
 // OsselDiagnosticsPage, showHomeCustomiseSheet: none opens yet.
 class NeighbourScreensStandIn : public settings::NeighbourScreens {
@@ -637,6 +657,10 @@ public:
     {
         if (screen == Screen::KeyboardShortcuts) {
             AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
+            co_return QVariant();
+        }
+        if (screen == Screen::HelpCentre) {
+            AppNavigator::instance().push(desktop::faqPageView());
             co_return QVariant();
         }
         static const char *const names[] = {"ExtensionsPage",        "FAQPage",
@@ -654,7 +678,7 @@ public:
 
 settings::SettingsNeighbours settingsNeighbourStandIns()
 {
-    static NotificationServiceStandIn notifications;
+    static NotificationSwitchAdapter notifications;
     static QuickDownloaderStandIn quickDownloader;
     static VideoPlaybackSettingsStandIn videoQuality;
     static AssistantStandIn assistant;
@@ -679,7 +703,7 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
             nav->showBookmarksSheet();
     };
     n.showInstalledExtensionsSheet = page("showInstalledExtensionsSheet");
-    n.translatePage = page("PlatformBrowserPageState::translatePage");
+    n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
     n.saveCurrentPage = page("PlatformBrowserPageState::saveCurrentPage");
     n.showSearchEnginePicker = page("PlatformBrowserPageState::showSearchEnginePicker");
     n.scanQr = page("BrowserMenu::ensureCameraAndScan");

@@ -3,6 +3,7 @@
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "desktop/notificationservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "media/install.h"
 #include "media/pagedownloadcoordinator.h"
@@ -96,6 +97,8 @@ void InstalledBrowser::setUp()
     }
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
     m_media = media::install(*m_storage, m_web->profiles);
+    // As the composition root: a file a page made raises the download-complete toast.
+    m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     downloads::CentralDownloadManager::Services queue;
     queue.saver = &m_media->saver;
     queue.records = m_prefs.get();

@@ -6,6 +6,7 @@
 #include "i18n/browserwindowstrings.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
+#include "platform/notifier.h"
 #include "settings/browserprefs.h"
 #include "shell/messagebarhost.h"
 #include "webview/cookiemirror.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -161,6 +163,15 @@ void PageDownloadsTest::allowedPageMadeFileReachesTheProductFolder()
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("hello blob"));
+    // The saved file announces itself with the download-complete toast.
+    auto *notices = qobject_cast<platform::FakeNotifier *>(&platform::Notifier::instance());
+    QVERIFY(notices);
+    const auto toastShown = [notices, name = QFileInfo(saved).fileName()] {
+        return std::any_of(notices->shown.cbegin(), notices->shown.cend(), [&name](const platform::Notice &n) {
+            return n.title == u"Download complete"_s && n.body == name && n.payload.contains(u"\"downloads\""_s);
+        });
+    };
+    QTRY_VERIFY(toastShown());
     QVERIFY(QDir(m_paths->tempRoot().valueOr({})).entryList({u"page_*"_s}, QDir::Files).isEmpty());
 }
 

@@ -1,0 +1,446 @@
+// The page tools in real pages on loopback: translation against a loopback translator that echoes
+// each text with its language pair in front, the language sheet over it, and reader mode.
+#include "webview/pageserver.h"
+#include "webview/webenginetestmain.h"
+
+#include "desktop/pagetranslationservice.h"
+#include "desktop/readermodepagestate.h"
+#include "i18n/settingsstrings.h"
+#include "desktop/translatesheetstate.h"
+#include "platform/httpclient.h"
+#include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "support/quickitems.h"
+#include "support/scriptedhttpserver.h"
+#include "webview/quickwebviewcontroller.h"
+#include "webview/webprofiles.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+
+using namespace corvane;
+using namespace corvane::desktop;
+using namespace Qt::StringLiterals;
+using testsupport::RecordedRequest;
+using testsupport::ScriptedResponse;
+
+namespace {
+
+QUrlQuery queryOf(const RecordedRequest &request)
+{
+    return QUrlQuery(QString::fromLatin1(request.path.mid(request.path.indexOf('?') + 1)));
+}
+
+QString echoed(const QString &q, const QString &pair) { return u'[' + pair + u"] "_s + q; }
+
+} // namespace
+
+class PageToolsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void translatesInPlace();
+    void sameLanguageSendsNothingAndSecondLanguageSendsOriginals();
+    void collectionStopsAtItsCap();
+    void splitsRequests_data();
+    void splitsRequests();
+    void decodes();
+    void sheetKeepsRecentsAndRunsOneAtATime();
+    void sheetStaysOpenWhenTranslatorIsDown();
+    void translateActionOpensTheSheetOnlyForAPage();
+    void readerShowsTheArticleAndLeavesTheTab();
+    void readerSaysWhenThereIsNoArticle();
+
+private:
+    QObject *pushReader(webview::IWebViewController *controller, const QUrl &url);
+    // A tab's view showing html, served from loopback (or the address given instead).
+    webview::QuickWebViewController *openPage(const QByteArray &html, const QUrl &instead = {});
+    QString eval(webview::IWebViewController *c, const QString &js);
+
+    std::unique_ptr<QTemporaryDir> m_storage;
+    std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QList<QObject *> m_made;
+    PageServer m_pages;
+    testsupport::ScriptedHttpServer m_translator;
+    bool m_translatorDown = false;
+};
+
+void PageToolsTest::initTestCase()
+{
+    m_storage = std::make_unique<QTemporaryDir>();
+    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(u"qrc:/"_s);
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(900, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_pages.start());
+    QVERIFY(m_translator.listen());
+    m_translator.setHandler([this](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
+        if (m_translatorDown)
+            return ScriptedResponse::withStatus(503);
+        const QUrlQuery q = queryOf(request);
+        const QJsonObject reply{{u"responseStatus"_s, 200},
+                                {u"responseData"_s, QJsonObject{{u"translatedText"_s,
+                                                                  echoed(q.queryItemValue(u"q"_s, QUrl::FullyDecoded),
+                                                                         q.queryItemValue(u"langpair"_s, QUrl::FullyDecoded))}}}};
+        return ScriptedResponse::ok(QJsonDocument(reply).toJson(), "application/json; charset=utf-8");
+    });
+    platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), m_translator.url("/"));
+}
+
+void PageToolsTest::init()
+{
+    m_translator.clearRequests();
+    m_translatorDown = false;
+    platform::PrefsStore::instance().clear();
+}
+
+void PageToolsTest::cleanup()
+{
+    for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+        delete *it;
+    m_made.clear();
+}
+
+webview::QuickWebViewController *PageToolsTest::openPage(const QByteArray &html, const QUrl &instead)
+{
+    static int n = 0;
+    const QByteArray path = "/page" + QByteArray::number(++n);
+    m_pages.setPage(path, html);
+    auto *controller = new webview::QuickWebViewController(u"tab_%1"_s.arg(n), m_profiles->ordinary());
+    m_made.prepend(controller);
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Webview\nTabWebView { width: 900; height: 700 }\n",
+                      QUrl(u"qrc:/test/TabWebView.qml"_s));
+    auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{u"controller"_s, QVariant::fromValue(controller)}}));
+    if (!item)
+        return nullptr;
+    item->setParentItem(m_window->contentItem());
+    m_made.append(item);
+    QSignalSpy finished(controller, &webview::IWebViewController::pageFinished);
+    controller->load(instead.isEmpty() ? m_pages.url(path) : instead);
+    return finished.wait(20000) ? controller : nullptr;
+}
+
+QString PageToolsTest::eval(webview::IWebViewController *c, const QString &js)
+{
+    QFuture<webview::ScriptResult> f = c->runScript(js, webview::ScriptWorld::Application);
+    if (!QTest::qWaitFor([&f] { return f.isFinished(); }, 10000))
+        return u"(no answer)"_s;
+    const webview::ScriptResult r = f.result();
+    return QJsonDocument::fromJson("[" + r.json.toUtf8() + "]").array().first().toString();
+}
+
+// Whitespace around a text stays, attributes are written, equal texts cost one request, and the
+// placeholder of a text field is left alone.
+void PageToolsTest::translatesInPlace()
+{
+    auto *page = openPage("<html lang='en'><body><p id='p'>  Hello world  </p>"
+                          "<button id='b' title='Open the menu'>Menu button</button>"
+                          "<input id='i' placeholder='Type here'>"
+                          "<ul><li>Same text</li><li>Same text</li><li>Same text</li><li>Same text</li><li>Same text</li></ul>"
+                          "<p style='display:none'>Hidden words</p><p>!</p><script>var x = 'code';</script></body></html>");
+    QVERIFY(page);
+    const auto result = QCoro::waitFor(PageTranslationService().translate(page, u"fr"_s));
+    QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().message));
+    // Hello world, Menu button, five times Same text, the title.
+    QCOMPARE(result.value().translatedCount, 8);
+    QCOMPARE(m_translator.requestCount("/get"), 4);
+    QStringList sent;
+    for (const RecordedRequest &r : m_translator.requests("/get"))
+        sent.append(queryOf(r).queryItemValue(u"q"_s, QUrl::FullyDecoded));
+    sent.sort();
+    QCOMPARE(sent, (QStringList{u"Hello world"_s, u"Menu button"_s, u"Open the menu"_s, u"Same text"_s}));
+    const RecordedRequest first = m_translator.requests("/get").first();
+    QCOMPARE(queryOf(first).queryItemValue(u"langpair"_s, QUrl::FullyDecoded), u"en|fr"_s);
+    QVERIFY(first.header("User-Agent").startsWith("Corvane/1.0 (page translation; "));
+    QCOMPARE(eval(page, u"document.getElementById('p').firstChild.nodeValue"_s), u"  [en|fr] Hello world  "_s);
+    QCOMPARE(eval(page, u"document.getElementById('b').title"_s), u"[en|fr] Open the menu"_s);
+    QCOMPARE(eval(page, u"document.getElementById('i').placeholder"_s), u"Type here"_s);
+    QCOMPARE(eval(page, u"document.querySelectorAll('li')[4].textContent"_s), u"[en|fr] Same text"_s);
+    QCOMPARE(eval(page, u"document.documentElement.getAttribute('data-corvane-translated')"_s), u"fr"_s);
+}
+
+void PageToolsTest::sameLanguageSendsNothingAndSecondLanguageSendsOriginals()
+{
+    auto *page = openPage("<html lang='en-US'><body><p id='p'>Good morning</p></body></html>");
+    QVERIFY(page);
+    auto same = QCoro::waitFor(PageTranslationService().translate(page, u"en"_s));
+    QVERIFY(same.ok());
+    QCOMPARE(same.value().translatedCount, 1);
+    QCOMPARE(m_translator.requestCount("/get"), 0);
+    QCOMPARE(eval(page, u"document.documentElement.lang"_s), u"en"_s);
+
+    QVERIFY(QCoro::waitFor(PageTranslationService().translate(page, u"fr"_s)).ok());
+    QCOMPARE(eval(page, u"document.getElementById('p').textContent"_s), u"[en|fr] Good morning"_s);
+    QCOMPARE(eval(page, u"document.documentElement.lang"_s), u"fr"_s);
+    m_translator.clearRequests();
+    QVERIFY(QCoro::waitFor(PageTranslationService().translate(page, u"de_DE"_s)).ok());
+    QCOMPARE(m_translator.requestCount("/get"), 1);
+    const QUrlQuery q = queryOf(m_translator.requests("/get").first());
+    QCOMPARE(q.queryItemValue(u"q"_s, QUrl::FullyDecoded), u"Good morning"_s);
+    QCOMPARE(q.queryItemValue(u"langpair"_s, QUrl::FullyDecoded), u"en|de"_s);
+    QCOMPARE(eval(page, u"document.getElementById('p').textContent"_s), u"[en|de] Good morning"_s);
+}
+
+void PageToolsTest::collectionStopsAtItsCap()
+{
+    QByteArray html = "<html><body><div title='A hint'>";
+    for (int i = 1; i <= 300; ++i)
+        html += "<p>Paragraph number " + QByteArray::number(i) + "</p>";
+    auto *page = openPage(html + "</div></body></html>");
+    QVERIFY(page);
+    QFuture<webview::ScriptResult> f = page->runScript(PageTranslationService::collectionScript(), webview::ScriptWorld::Application);
+    QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 10000);
+    const webview::ScriptResult r = f.result();
+    QVERIFY(r.ok);
+    const auto reply = PageTranslationService::decodeWebViewJson(QJsonDocument::fromJson("[" + r.json.toUtf8() + "]").array().first());
+    QVERIFY(reply.ok());
+    const QVariantList items = reply.value().value(u"items"_s).toList();
+    QCOMPARE(items.size(), 240);
+    QVERIFY(reply.value().value(u"truncated"_s).toBool());
+    QCOMPARE(items.last().toMap().value(u"text"_s).toString(), u"Paragraph number 240"_s);
+    for (const QVariant &item : items)
+        QVERIFY(item.toMap().value(u"id"_s).toString().startsWith(u'n'));
+}
+
+void PageToolsTest::splitsRequests_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("sizes");
+
+    QTest::addRow("empty") << u"   "_s << QList<int>{};
+    QTest::addRow("short") << u" short text "_s << QList<int>{10};
+    // Two-byte letters without whitespace: cut on code points at 450 bytes.
+    QTest::addRow("1000 bytes without blanks") << QString(500, QChar(0xE9)) << QList<int>{450, 450, 100};
+    // Four-byte code points are never split.
+    QTest::addRow("four-byte code points") << QString::fromUcs4(std::u32string(150, U'\U0001F600').c_str()) << QList<int>{448, 152};
+    // Words of nine letters and a blank: cut after the last blank of each piece.
+    QString words;
+    for (int i = 0; i < 60; ++i)
+        words += u"abcdefghi "_s;
+    QTest::addRow("cut after a blank") << words << QList<int>{449, 149};
+    // The only blank lies in the first half: cut at the byte limit instead.
+    QTest::addRow("blank early") << (u"ab "_s + QString(600, u'x')) << QList<int>{450, 153};
+}
+
+void PageToolsTest::splitsRequests()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, sizes);
+    const QStringList pieces = PageTranslationService::splitUtf8ForRequest(text);
+    QList<int> got;
+    for (const QString &piece : pieces)
+        got.append(int(piece.toUtf8().size()));
+    QCOMPARE(got, sizes);
+    QString joined = pieces.join(QString());
+    QString expected = text;
+    expected.remove(u' ');
+    joined.remove(u' ');
+    QCOMPARE(joined, expected);
+}
+
+void PageToolsTest::decodes()
+{
+    using S = PageTranslationService;
+    QCOMPARE(S::decodeMyMemoryResponse(R"({"responseStatus":200,"responseData":{"translatedText":" a &amp;lt; b &#39;c&#39; "}})"),
+             std::optional<QString>(u"a < b 'c'"_s));
+    QCOMPARE(S::decodeMyMemoryResponse(R"({"responseStatus":"403","responseData":{"translatedText":"x"}})"), std::nullopt);
+    QCOMPARE(S::decodeMyMemoryResponse(R"({"responseData":{"translatedText":"  "}})"), std::nullopt);
+    QCOMPARE(S::decodeMyMemoryResponse("<html>"), std::nullopt);
+    // A reply that arrives as its JSON text, once more encoded as a string.
+    const QJsonValue twice(QString::fromUtf8(QJsonDocument(QJsonArray{u"{\"items\":[]}"_s}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    QVERIFY(S::decodeWebViewJson(twice).ok());
+    QVERIFY(S::decodeWebViewJson(QJsonValue(u"{\"items\":[]}"_s)).value().contains(u"items"_s));
+    QCOMPARE(S::decodeWebViewJson(QJsonValue(u"[1]"_s)).error().message, u"Invalid page translation response."_s);
+    QCOMPARE(S::normalizeSourceLanguage(u"pt-BR"_s), u"pt"_s);
+    QCOMPARE(S::normalizeSourceLanguage(u"zh_Hant"_s), u"zh-TW"_s);
+    QCOMPARE(S::normalizeSourceLanguage(u" "_s), u"autodetect"_s);
+    QCOMPARE(S::normalizeTargetLanguage(u"ZH_cn"_s), u"zh-CN"_s);
+    QCOMPARE(S::normalizeTargetLanguage(u"en-GB"_s), u"en"_s);
+    QCOMPARE(S::guessSourceLanguage({u"これは"_s, u"漢字"_s}), u"ja"_s);
+    QCOMPARE(S::guessSourceLanguage({u"Привет"_s}), u"ru"_s);
+    QCOMPARE(S::guessSourceLanguage({u"plain"_s}), u"en"_s);
+}
+
+void PageToolsTest::sheetKeepsRecentsAndRunsOneAtATime()
+{
+    auto *page = openPage("<html lang='en'><body><p>Some words</p></body></html>");
+    QVERIFY(page);
+    {
+        TranslateSheetState sheet;
+        QCOMPARE(sheet.target(), u"en"_s);
+        QVERIFY(sheet.recentLanguages().isEmpty());
+        sheet.setQuery(u" zh "_s);
+        QCOMPARE(sheet.languages().size(), 2);
+        sheet.setQuery(u"bahasa"_s);
+        QCOMPARE(sheet.languages().size(), 2);
+        sheet.setQuery(QString());
+        QCOMPARE(sheet.languages().size(), 38);
+    }
+    for (const QString &code : {u"ja"_s, u"fr"_s, u"ja"_s, u"de"_s, u"it"_s, u"es"_s}) {
+        TranslateSheetState sheet;
+        sheet.setController(page);
+        QSignalSpy closed(&sheet, &TranslateSheetState::closeRequested);
+        sheet.saveTargetAndRun(code);
+        sheet.saveTargetAndRun(u"ko"_s); // while the first runs: ignored
+        QVERIFY(sheet.running());
+        QVERIFY(closed.wait(20000));
+        QCOMPARE(platform::PrefsStore::instance().getString(u"translate_target_v1"_s), code);
+    }
+    TranslateSheetState sheet;
+    QCOMPARE(sheet.recent(), (QStringList{u"es"_s, u"it"_s, u"de"_s, u"ja"_s}));
+    QCOMPARE(sheet.target(), u"es"_s);
+}
+
+void PageToolsTest::sheetStaysOpenWhenTranslatorIsDown()
+{
+    auto *page = openPage("<html lang='en'><body><p>Some words</p></body></html>");
+    QVERIFY(page);
+    m_translatorDown = true;
+    TranslateSheetState sheet;
+    sheet.setController(page);
+    QSignalSpy closed(&sheet, &TranslateSheetState::closeRequested);
+    QSignalSpy message(&sheet, &TranslateSheetState::messageRequested);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[Translate\\] in-page translation failed:"_s));
+    sheet.saveTargetAndRun(u"fr"_s);
+    QVERIFY(message.wait(20000));
+    QCOMPARE(message.first().at(0).toString(), u"Translation could not connect. Check your connection and try again."_s);
+    QCOMPARE(message.first().at(1).toInt(), 4000);
+    QVERIFY(closed.isEmpty());
+    QVERIFY(!sheet.running());
+    QVERIFY(m_translator.requestCount("/get") > 0);
+    // The next pick runs again.
+    m_translatorDown = false;
+    sheet.saveTargetAndRun(u"fr"_s);
+    QVERIFY(closed.wait(20000));
+    QCOMPARE(message.last().at(0).toString(), u"Page translated (1 text sections)"_s);
+}
+
+void PageToolsTest::translateActionOpensTheSheetOnlyForAPage()
+{
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Desktop\nBrowserShortcuts { width: 900; height: 700 }\n",
+                      QUrl(u"qrc:/test/Layer.qml"_s));
+    std::unique_ptr<QQuickItem> layer(qobject_cast<QQuickItem *>(component.create()));
+    QVERIFY2(layer, qPrintable(component.errorString()));
+    layer->setParentItem(m_window->contentItem());
+    auto *page = openPage("<html><body><p>Words here</p></body></html>");
+    QVERIFY(page);
+    auto &host = TranslateSheetHost::instance();
+    QSignalSpy requested(&host, &TranslateSheetHost::sheetRequested);
+    auto *blank = openPage("<html><body>x</body></html>", QUrl(u"about:blank"_s));
+    QVERIFY(blank);
+    QTRY_COMPARE(blank->url(), QUrl(u"about:blank"_s));
+    QVERIFY(!host.showForTab(blank));
+    QVERIFY(requested.isEmpty());
+    QVERIFY(host.showForTab(page));
+    QQuickItem *sheet = nullptr;
+    QTRY_VERIFY((sheet = testsupport::findItem(m_window->contentItem(), u"language_en"_s)) && sheet->isVisible());
+}
+
+QObject *PageToolsTest::pushReader(webview::IWebViewController *controller, const QUrl &url)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport QtQuick.Controls\nStackView { width: 900; height: 700; z: 10\n  function open(page, properties) { return push(page, properties || {}, StackView.Immediate) }\n}\n",
+                      QUrl(u"qrc:/test/Stack.qml"_s));
+    auto *stack = qobject_cast<QQuickItem *>(component.create());
+    if (!stack)
+        return nullptr;
+    stack->setParentItem(m_window->contentItem());
+    m_made.prepend(stack);
+    QVariant pushed;
+    const QVariantMap properties{{u"controller"_s, QVariant::fromValue(controller)}, {u"url"_s, url}};
+    QMetaObject::invokeMethod(stack, "open", Q_RETURN_ARG(QVariant, pushed),
+                              Q_ARG(QVariant, QVariant(QUrl(u"qrc:/Corvane/Desktop/qml/ReaderModePage.qml"_s))),
+                              Q_ARG(QVariant, QVariant(properties)));
+    return pushed.value<QObject *>();
+}
+
+// The article's title, byline and blocks show; the tab keeps its header, form, buttons and what
+// was typed, since the extraction reads a copy.
+void PageToolsTest::readerShowsTheArticleAndLeavesTheTab()
+{
+    const QByteArray paragraph = "<p>This paragraph is long enough to count towards the article score, surely.</p>";
+    QByteArray html = "<html><head><title>Doc title</title></head><body><header id='top'>Site header</header>"
+                      "<div id='wrap'><article><h1>The headline</h1><p class='byline'>By Ann Writer</p>";
+    for (int i = 0; i < 8; ++i)
+        html += paragraph;
+    html += "<p>Short one.</p><ul><li><p>Nested item text</p></li></ul><blockquote>A quote</blockquote>"
+            "<figure><img src='pic.png'></figure><form id='f'><input id='i'><button>Send</button></form>"
+            "</article></div></body></html>";
+    auto *page = openPage(html);
+    QVERIFY(page);
+    eval(page, u"document.getElementById('i').value = 'typed'; ''"_s);
+    QObject *reader = pushReader(page, page->url());
+    QVERIFY(reader);
+    auto *state = reader->property("state").value<ReaderModePageState *>();
+    QVERIFY(state);
+    QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 20000);
+    QCOMPARE(state->errorKey(), QString());
+    QCOMPARE(state->article().value(u"title"_s).toString(), u"The headline"_s);
+    QCOMPARE(state->article().value(u"byline"_s).toString(), u"By Ann Writer"_s);
+    QCOMPARE(state->article().value(u"siteName"_s).toString(), u"127.0.0.1"_s);
+    QStringList tags;
+    QString image;
+    for (const QVariant &b : state->blocks()) {
+        tags.append(b.toMap().value(u"tag"_s).toString());
+        if (tags.last() == "img"_L1)
+            image = b.toMap().value(u"src"_s).toString();
+    }
+    QCOMPARE(tags.count(u"p"_s), 11); // the byline, eight long, one short and the nested one
+    QVERIFY(tags.contains(u"li"_s) && tags.contains(u"blockquote"_s) && tags.contains(u"h1"_s));
+    QCOMPARE(QUrl(image), page->url().resolved(QUrl(u"pic.png"_s)));
+    QTRY_VERIFY(testsupport::findText(m_window->contentItem(), u"The headline"_s));
+    QVERIFY(testsupport::findText(m_window->contentItem(), u"\u2022 Nested item text"_s));
+    // The tab is as it was.
+    QCOMPARE(eval(page, u"document.getElementById('top') ? 'kept' : 'gone'"_s), u"kept"_s);
+    QCOMPARE(eval(page, u"document.getElementById('i').value"_s), u"typed"_s);
+    QCOMPARE(eval(page, u"String(document.querySelectorAll('form, button').length)"_s), u"2"_s);
+}
+
+void PageToolsTest::readerSaysWhenThereIsNoArticle()
+{
+    auto *page = openPage("<html><body><div><p>Too short.</p><p>Also short.</p></div></body></html>");
+    QVERIFY(page);
+    QObject *reader = pushReader(page, QUrl());
+    QVERIFY(reader);
+    auto *state = reader->property("state").value<ReaderModePageState *>();
+    QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 20000);
+    QCOMPARE(state->errorKey(), u"reader_mode_no_article"_s);
+    QTRY_VERIFY(testsupport::findText(m_window->contentItem(), i18n::SettingsStrings::get(u"reader_mode_no_article"_s)));
+    QVERIFY(!testsupport::findItem(m_window->contentItem(), u"shareButton"_s)->isVisible());
+    // A reply encoded once more as a string is decoded once more.
+    const QString twice = QString::fromUtf8(QJsonDocument(QJsonArray{u"{\"title\":\"T \\\"q\\\"\"}"_s}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    const QString thrice = QString::fromUtf8(QJsonDocument(QJsonArray{twice}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    QCOMPARE(ReaderModePageState::decodeArticle(thrice)->value(u"title"_s).toString(), u"T \"q\""_s);
+    QVERIFY(!ReaderModePageState::decodeArticle(u"null"_s));
+    QVERIFY(!ReaderModePageState::decodeArticle(u"\"null\""_s));
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(PageToolsTest)
+#include "pagetoolstest.moc"

@@ -1,0 +1,80 @@
+#include "desktop/notificationservice.h"
+#include "downloads/backgrounddownloadservice.h"
+#include "platform/notifier.h"
+#include "platform/prefsstore.h"
+#include "shell/bootstrapstate.h"
+#include "shell/localenotifier.h"
+#include "shell/sharedholders.h"
+#include "shell/startupsteps.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::shell;
+using namespace Qt::StringLiterals;
+
+// Start-up hands the screens the app's notification service once it has started, and the download
+// notices' taps then reach its routing.
+class NotificationStartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void startupOffersTheServiceOnlyOnceItStarted();
+};
+
+void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
+{
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    prefs.setString(u"languageCode"_s, u"fr"_s);
+    platform::FakeNotifier notifier;
+    platform::Notifier::setInstance(&notifier);
+    auto &service = desktop::NotificationService::instance();
+    QStringList opened;
+    desktop::NotificationService::Screens screens;
+    screens.navigatorReady = [] { return true; };
+    screens.downloads = [&opened](std::function<void()>) {
+        opened.append(u"downloads"_s);
+        return false;
+    };
+    service.setScreens(screens);
+    const auto services = makeDefaultBootstrapServices(nullptr);
+
+    // The service's own start fails first: the screens get none. (The service is the process's
+    // one instance, so the failing start comes before the one that succeeds.)
+    service.setPlugin({nullptr, [] { return platform::Status(platform::Error{platform::Error::Code::Unavailable, u"no plug-in"_s}); }});
+    {
+        BootstrapState state(prefs, {}, *services);
+        QSignalSpy finished(&state, &BootstrapState::backgroundStartFinished);
+        state.start();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(SharedHolders::instance().notifications(), nullptr);
+        QVERIFY(!service.isInitialized());
+    }
+
+    service.setPlugin({});
+    BootstrapState state(prefs, {}, *services);
+    QSignalSpy finished(&state, &BootstrapState::backgroundStartFinished);
+    state.start();
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(SharedHolders::instance().notifications(), &service);
+    QVERIFY(service.isInitialized());
+    QCOMPARE(service.language(), u"fr"_s);
+    QCOMPARE(prefs.getString(u"notification_language"_s), u"fr"_s);
+    QCOMPARE(downloads::BackgroundDownloadService::instance().language(), u"fr"_s);
+
+    // A tapped download notice opens the downloads screen, once.
+    emit notifier.activated(u"{\"target\":\"downloads\",\"source\":\"download_complete\",\"title\":\"a.mp4\"}"_s);
+    QCOMPARE(opened, QStringList{u"downloads"_s});
+
+    // The language picker's call reaches the service found among the holders.
+    QCoro::waitFor(setNotificationLanguage(SharedHolders::instance().notifications(), u"ja"_s));
+    QCOMPARE(service.language(), u"ja"_s);
+    platform::Notifier::setInstance(nullptr);
+}
+
+QTEST_MAIN(NotificationStartupTest)
+#include "notificationstartuptest.moc"
