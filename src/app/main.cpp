@@ -13,6 +13,7 @@
 
 #include "accounts/browseraccountservice.h"
 #include "accounts/install.h"
+#include "accounts/ratingdialogmanager.h"
 #include "assistant/install.h"
 #include "audio/install.h"
 #include "browser/install.h"
@@ -166,7 +167,6 @@ int main(int argc, char *argv[])
                          .webViews = &web->views,
                          .pageDownloads = &pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml"))});
-    quickdl::install({.streams = &pageMedia->streams});
     const auto accountParts = accounts::install({.http = &platformLayers->http,
                                                  .secrets = &platformLayers->secureStore,
                                                  .prefs = &platformLayers->prefs,
@@ -179,6 +179,24 @@ int main(int argc, char *argv[])
     if (accountParts->rating)
         accountParts->rating->setProductPage(settings::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*accountParts);
+    {
+        // The quick downloader reports failed runs, and counts saved ones towards the rating prompt.
+        accounts::RatingDialogManager *rating = accountParts->rating.get();
+        quickdl::install({.streams = &pageMedia->streams,
+                          .reporter = failureReports.get(),
+                          .downloadSucceeded =
+                              [rating] {
+                                  if (!rating)
+                                      return;
+                                  rating->recordSuccessfulDownload();
+                                  QCoro::connect(rating->checkAndShowRatingDialog(), rating, [] {});
+                              },
+                          .sessionStarted =
+                              [rating] {
+                                  if (rating)
+                                      rating->resetSessionDownloads();
+                              }});
+    }
     {
         webview::WebProfiles *profiles = &web->profiles;
         const auto both = [profiles] {

@@ -350,7 +350,9 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         const bool allowed = co_await m_services.authenticate(u"pm_title"_s);
         if (!allowed)
             co_return failed(t(u"ossel_intent_failed"_s));
-        co_await push(QUrl(kStandInPage), messageProperties(t(u"ossel_done_open_payment"_s)));
+        const QUrl cards(u"qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml"_s);
+        auto pushing = push(cards);
+        co_await pushing;
         co_return done(t(u"ossel_done_open_payment"_s));
     }
 

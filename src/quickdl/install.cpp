@@ -55,8 +55,7 @@ public:
     }
 };
 
-// Failure reports go to the personal-data subsystem's service once it lands; until then they are
-// only written to the log, without query strings.
+// Without a reporter, failures are only written to the log, without query strings.
 class LoggingFailureReporter : public downloads::IFailureReporter {
 public:
     void report(const QString &error, const QVariantMap &meta, const QString &platform, const QString &url) override
@@ -84,7 +83,7 @@ void install(const InstallServices &services)
         .videoSite = &videoSite,
         .backend = &backend,
         .browser = &browser,
-        .reporter = &reporter,
+        .reporter = services.reporter ? services.reporter : &reporter,
         .makeExtractor = [] { return std::make_shared<OnDeviceExtractor>(); },
         .enableFloatingButton =
             [] {
@@ -95,6 +94,8 @@ void install(const InstallServices &services)
                 QMetaObject::invokeMethod(service, "enableFloatingButton");
             },
         .streams = services.streams,
+        .downloadSucceeded = services.downloadSucceeded,
+        .sessionStarted = services.sessionStarted,
     });
     shell::AppNavigator::instance().registerRoute(QLatin1String(kQuickDownloadRoute),
                                                   QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadHost.qml")));

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace corvane::downloads {
+class IFailureReporter;
 class PageStreamDownloads;
 }
 
@@ -11,6 +14,11 @@ namespace corvane::quickdl {
 struct InstallServices {
     // The browser pages' HLS and DASH downloads, which the screen's stream links go through.
     downloads::PageStreamDownloads *streams = nullptr;
+    // Where failed runs are reported; null: only the log.
+    downloads::IFailureReporter *reporter = nullptr;
+    // The rating prompt's counting: a run that saved something, and a screen that opened.
+    std::function<void()> downloadSucceeded;
+    std::function<void()> sessionStarted;
 };
 
 // The quick-download screen as the program opens it: its state gets the shared video-site service,

@@ -116,7 +116,8 @@ void QuickDownloadPageState::initState()
         refreshQualityDisplay();
     }
     notices().initialize();
-    qCDebug(lcQuickdl) << "stand-in: RatingDialogManager::resetSessionDownloads";
+    if (m_services.sessionStarted)
+        m_services.sessionStarted();
     m_historyUrls = prefs.getStringList(historyKey).value_or(QStringList{});
     initializeYoutubeService();
     emitChanged();

@@ -106,6 +106,9 @@ public:
         storage::StorageService *storage = nullptr;
         // HLS playlists and DASH manifests are copied into an MP4 here; null: such links fail.
         downloads::PageStreamDownloads *streams = nullptr;
+        // The rating prompt's counting: a run that saved something, and a screen that opened.
+        std::function<void()> downloadSucceeded;
+        std::function<void()> sessionStarted;
     };
     // What screens made by QML get.
     static void setDefaultServices(Services services);
@@ -283,6 +286,8 @@ private:
     downloads::BackgroundDownloadService &notices() const;
     storage::StorageService &storage() const;
     void endRun();
+    // Counts a run that saved something towards the rating prompt.
+    void downloadSucceeded();
     static quint64 registerRun(downloads::CentralDownloadManager *tasks, const QString &taskId,
                                QPointer<QuickDownloadPageState> screen);
     static void unregisterRun(quint64 run);

@@ -221,6 +221,12 @@ void QuickDownloadPageState::endRun()
     emitChanged();
 }
 
+void QuickDownloadPageState::downloadSucceeded()
+{
+    if (m_services.downloadSucceeded)
+        m_services.downloadSucceeded();
+}
+
 QCoro::Task<void> QuickDownloadPageState::performDownload()
 {
     QPointer<QuickDownloadPageState> self(this);
@@ -406,7 +412,7 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
     const QString message = audio ? qs("snackbar_audio_completed") : qs("snackbar_download_completed");
     self->m_downloadProgress = 1;
     self->endRun();
-    qCInfo(lcQuickdl) << "stand-in: RatingDialogManager::recordSuccessfulDownload and checkAndShowRatingDialog";
+    self->downloadSucceeded();
     emit self->downloadCompleted(savedPath, message);
 }
 
@@ -527,7 +533,7 @@ QCoro::Task<void> QuickDownloadPageState::performMultiDownload()
         self->m_currentItem = self->m_totalItems = 0;
         self->emitChanged();
         if (isTrueValue(result.value(QStringLiteral("success")))) {
-            qCInfo(lcQuickdl) << "stand-in: RatingDialogManager::recordSuccessfulDownload and checkAndShowRatingDialog";
+            self->downloadSucceeded();
             self->showToast(QStringLiteral("Audio saved!"), true);
         } else {
             self->showToast(QStringLiteral("Audio download failed"), false);
@@ -648,7 +654,7 @@ QCoro::Task<void> QuickDownloadPageState::performMultiDownload()
         self->showToast(QStringLiteral("This post contains only images — no audio to extract"), false);
     } else {
         background->stopDownload(noticeKey, true, batchName);
-        qCInfo(lcQuickdl) << "stand-in: RatingDialogManager::recordSuccessfulDownload and checkAndShowRatingDialog";
+        self->downloadSucceeded();
         const QString text = failed == 0 ? (audio ? QStringLiteral("All %1 audio file(s) saved!").arg(saved)
                                                   : QStringLiteral("All %1 item(s) saved!").arg(saved))
                                          : QStringLiteral("%1 saved, %2 failed").arg(saved).arg(failed);

@@ -361,11 +361,12 @@ void MainNavigationTest::homePillOverTheNavigation()
     QCOMPARE(pillBottom.x(), slotBottom.x());
 
     // The layer lets a click outside the pill through to the screen below.
-    testsupport::click(&s.window, s.find("downloadsButton"));
-    QTRY_COMPARE(s.depth(), 2);
-    QVERIFY(QMetaObject::invokeMethod(s.stack->property("currentItem").value<QObject *>(), "closeRequested"));
-    QTRY_COMPARE(s.depth(), 1);
-    QTRY_VERIFY(!s.stack->property("busy").toBool()); // the closing screen has faded out
+    QObject *moreSheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"));
+    QVERIFY(moreSheet);
+    testsupport::click(&s.window, s.find("moreButton"));
+    QTRY_VERIFY(moreSheet->property("opened").toBool());
+    QMetaObject::invokeMethod(moreSheet, "close");
+    QTRY_VERIFY(!moreSheet->property("visible").toBool());
 
     shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
     QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
