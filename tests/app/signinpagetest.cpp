@@ -121,9 +121,8 @@ void SignInPageTest::pageWithoutCookiesHandsBackNone()
     QVERIFY(waitForPage(state->activeTab(), u"Anonymous"_s));
     platform::FakeClock clock; // the capture's second try
     QVERIFY(clickItem(itemNamed(u"signInCompletionControl"_s)));
-    QTRY_VERIFY_WITH_TIMEOUT(clock.pendingTimers() > 0 || answer.has_value(), 15000);
-    clock.advance(600);
-    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 15000);
+    // Other screens keep timers on the clock too: time moves on until the capture's second try answers.
+    QTRY_VERIFY_WITH_TIMEOUT((clock.advance(600), answer.has_value()), 15000);
     QVERIFY(!answer->has_value());
     QTRY_VERIFY(!m_pushed);
 
@@ -135,9 +134,7 @@ void SignInPageTest::pageWithoutCookiesHandsBackNone()
     QVERIFY(state);
     QTRY_VERIFY_WITH_TIMEOUT(state->activeTab() && !viewOf(state->activeTab())->isLoading(), 20000);
     state->goBackOrLeaveBrowser();
-    QTRY_VERIFY_WITH_TIMEOUT(clock.pendingTimers() > 0 || !toasts.isEmpty(), 15000);
-    clock.advance(600);
-    QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT((clock.advance(600), !toasts.isEmpty()), 15000);
     QCOMPARE(toasts.last().at(0).toString(), u"No session detected. Make sure you finished signing in, then try again."_s);
 }
 
