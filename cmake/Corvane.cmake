@@ -42,8 +42,9 @@ function(corvane_add_test subsystem name)
   target_include_directories(${target} PRIVATE "${CORVANE_GENERATED_DIR}")
   set_property(TARGET ${target} PROPERTY CORVANE_GUI_TEST ${ARG_GUI})
   # Test programs keep their symbols but not their debug information: with it, the test programs of one
-  # build take over 10 GB. Failures still name file and line (the test macros carry them).
-  target_link_options(${target} PRIVATE -Wl,--strip-debug)
+  # build take over 10 GB. Failures still name file and line (the test macros carry them). Their
+  # relative relocations are packed: unpacked, they are a third of each sanitizer-built test program.
+  target_link_options(${target} PRIVATE -Wl,--strip-debug -Wl,-z,pack-relative-relocs)
   if(ARG_GUI AND CORVANE_SANITIZE)
     # The sanitizer build runs only the tests that need no display.
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
