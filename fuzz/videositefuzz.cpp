@@ -5,6 +5,7 @@
 // caption track's timed text (an input starting "<?xml" or "<timedtext").
 // The readers throw on what does not read; the client turns that into a failed lookup.
 #include "quietlog.h"
+#include "streamreading.h"
 
 #include "videosite/manifests.h"
 #include "videosite/playerresponse.h"
@@ -23,37 +24,6 @@
 using namespace corvane::videosite;
 
 namespace {
-
-void readStreams(const QList<std::shared_ptr<StreamInfoProvider>> &streams)
-{
-    int n = 0;
-    for (const auto &stream : streams) {
-        (void)stream->tag();
-        (void)stream->url();
-        (void)stream->contentLength();
-        (void)stream->bitrate();
-        (void)stream->container();
-        (void)stream->audioCodec();
-        (void)stream->videoCodec();
-        (void)stream->qualityLabel();
-        (void)stream->videoWidth();
-        (void)stream->videoHeight();
-        (void)stream->framerate();
-        (void)stream->fragments();
-        (void)stream->audioTrack();
-        if (++n >= 16)
-            break;
-    }
-}
-
-template <typename F>
-void guarded(F &&read)
-{
-    try {
-        read();
-    } catch (const std::exception &) {
-    }
-}
 
 void readPlayer(const PlayerResponse &player)
 {

@@ -166,7 +166,7 @@ QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &do
                     QList<Fragment> fragments;
                     qsizetype next = 0;
                     for (const qint64 repeat : std::as_const(repInfo.timeline->repeats)) {
-                        for (qint64 i = 0; i < repeat + 1; ++i) {
+                        for (qint64 i = 0; i <= repeat; ++i) {
                             if (next >= repInfo.segmentUrls->size())
                                 throw StateError(QStringLiteral("The segment timeline counts more segments than the list holds"));
                             const QString &segment = repInfo.segmentUrls->at(next++);

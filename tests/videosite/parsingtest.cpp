@@ -493,6 +493,10 @@ private slots:
         QTest::addRow("timeline too long") << u"<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"><SegmentList>"_s
                                               "<SegmentTimeline><S r=\"3\"/></SegmentTimeline><SegmentURL media=\"s\"/></SegmentList></Representation></AdaptationSet></Period></MPD>"
                                            << "defect: The segment timeline counts more segments than the list holds";
+        // The largest repeat a 64-bit count holds runs out of segments, not past the count.
+        QTest::addRow("repeat at the 64-bit limit") << u"<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"><SegmentList>"_s
+                                                       "<SegmentTimeline><S r=\"9223372036854775807\"/></SegmentTimeline><SegmentURL media=\"s\"/></SegmentList></Representation></AdaptationSet></Period></MPD>"
+                                                    << "defect: The segment timeline counts more segments than the list holds";
         QTest::addRow("not xml") << u"<MPD><Period>"_s << u"recoverable: Invalid DASH manifest: Start-end tags mismatch"_s;
     }
 
