@@ -1,6 +1,7 @@
 #include "filtering/adfilterservice.h"
 
 #include "filtering/logging.h"
+#include "platform/cappedfetch.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
@@ -379,10 +380,12 @@ QCoro::Task<bool> AdFilterService::updateSubscription(QString url)
     // The service may be gone by the time a wait ends (a coroutine outlives its object): every
     // wait below is followed by a look at self.
     QPointer<AdFilterService> self(this);
-    const platform::HttpResult result = co_await platform::HttpClient::instance().fetch(request);
+    auto fetching = platform::fetchCapped(request, kMaxListBytes);
+    const platform::CappedFetch fetched = co_await std::move(fetching);
     deadline.cancel();
     if (!self)
         co_return false;
+    const platform::HttpResult &result = fetched.result;
     if (!result) {
         qCWarning(lcFiltering).noquote() << "[AdFilter] fetch" << QUrl(url).toDisplayString(QUrl::RemoveQuery)
                                          << "failed:" << result.error().message;

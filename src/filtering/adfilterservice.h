@@ -58,6 +58,8 @@ public:
     static QString seededKey() { return QStringLiteral("corvane_adblock_defaults_seeded_v1"); }
     static QString lastAutoUpdateKey() { return QStringLiteral("corvane_adblock_last_autoupdate_ms"); }
     static constexpr qint64 kFetchTimeoutMs = 25000;
+    // The largest lists in use are a few megabytes; a longer answer is refused as it arrives.
+    static constexpr qint64 kMaxListBytes = 32 * 1024 * 1024;
     static constexpr qint64 kAutoUpdateMs = 604800000; // 7 days
     static constexpr int kCssCacheSize = 64;
 

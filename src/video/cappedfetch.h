@@ -1,17 +1,9 @@
 #pragma once
 
-#include "platform/httpclient.h"
-
-#include <QCoro/QCoroTask>
+// The subtitle and lyrics clients' capped exchanges are the platform's.
+#include "platform/cappedfetch.h"
 
 namespace corvane::video {
-
-// One exchange of a subtitle or lyrics service whose body may not pass maxBytes: a larger answer is
-// cancelled as it arrives and ends as an error (tooLarge tells it apart from a network failure).
-struct CappedFetch {
-    platform::HttpResult result;
-    bool tooLarge = false;
-};
-QCoro::Task<CappedFetch> fetchCapped(platform::HttpRequest request, qint64 maxBytes);
-
+using platform::CappedFetch;
+using platform::fetchCapped;
 } // namespace corvane::video

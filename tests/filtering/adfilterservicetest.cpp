@@ -160,6 +160,9 @@ void AdFilterServiceTest::failedFetchesChangeNothing_data()
     QTest::addRow("404") << 404 << QByteArray("! Title: not found\n||x.test^\n");
     QTest::addRow("500") << 500 << QByteArray("||x.test^\n");
     QTest::addRow("empty 200") << 200 << QByteArray();
+    // A hostile or broken server that never stops: the answer is cut at the cap as it arrives.
+    QTest::addRow("200 past the size cap")
+        << 200 << QByteArray("||y.test^\n").append(QByteArray(AdFilterService::kMaxListBytes, '!'));
 }
 
 void AdFilterServiceTest::failedFetchesChangeNothing()

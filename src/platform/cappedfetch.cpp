@@ -1,0 +1,25 @@
+#include "platform/cappedfetch.h"
+
+#include <memory>
+
+namespace corvane::platform {
+
+QCoro::Task<CappedFetch> fetchCapped(HttpRequest request, qint64 maxBytes)
+{
+    HttpTransfer *transfer = HttpClient::instance().start(std::move(request));
+    // Let go of after the finishing signal has returned.
+    const auto later = [](HttpTransfer *t) { t->deleteLater(); };
+    std::unique_ptr<HttpTransfer, decltype(later)> owner(transfer, later);
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(transfer, &HttpTransfer::progress, transfer, [transfer, maxBytes, tooLarge](qint64 received, qint64) {
+        if (received > maxBytes && !*tooLarge) {
+            *tooLarge = true;
+            transfer->cancel(QStringLiteral("the answer is larger than %1 KiB").arg(maxBytes >> 10));
+        }
+    });
+    auto waiting = transfer->waitForFinished();
+    HttpResult result = co_await std::move(waiting);
+    co_return CappedFetch{std::move(result), *tooLarge};
+}
+
+} // namespace corvane::platform
