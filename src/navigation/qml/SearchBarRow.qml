@@ -17,7 +17,7 @@ Item {
     property bool overBackground: false
     property color accent: ThemeColorService.accent
     readonly property bool voiceBusy: row.nav.voiceListening || row.nav.voiceSearching
-    property bool appsShown: false
+    property bool appsShown: true
     property bool tabsShown: false
     signal appsRequested()
     signal tabsRequested()
@@ -54,7 +54,7 @@ Item {
                 dark: row.dark
                 overBackground: row.overBackground
                 tooltip: row.t("nav_browse")
-                onClicked: row.appsRequested()
+                onClicked: row.nav.showAppsSheet()
             }
             TextField {
                 id: field
