@@ -67,6 +67,14 @@ void typeText(QQuickWindow *window, const char *text)
         QTest::keyClick(window, *c);
 }
 
+// One frame drawn: the rows placed by their column (positioners lay out at the frame's polish).
+void settle(QQuickWindow *window)
+{
+    QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+    window->update();
+    QVERIFY(frame.wait());
+}
+
 bool opened(QObject *popup) { return popup && popup->property("opened").toBool(); }
 // Closed and done with its exit transition (a modal pop-up takes the clicks until then).
 bool gone(QObject *popup) { return popup && !popup->property("visible").toBool(); }
@@ -270,6 +278,7 @@ void SiteStoreSectionTest::sectionInAWindow()
     QQuickItem *addRow = nullptr;
     QTRY_VERIFY((addRow = findItem(overlay, u"addSiteRow_add"_s)) != nullptr);
     QTRY_COMPARE(findItem(overlay, u"addSiteRow_search"_s) != nullptr, true);
+    settle(window);
     click(window, addRow);
     QTRY_VERIFY(gone(sheet));
     QTRY_COMPARE(store.urls(), QStringList{u"https://example.org"_s});

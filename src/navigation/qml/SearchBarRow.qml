@@ -17,7 +17,7 @@ Item {
     property bool overBackground: false
     property color accent: ThemeColorService.accent
     readonly property bool voiceBusy: row.nav.voiceListening || row.nav.voiceSearching
-    property bool appsShown: true
+    property bool appsShown: false
     property bool tabsShown: false
     signal appsRequested()
     signal tabsRequested()
