@@ -4,7 +4,7 @@
 #include "i18n/navigationstrings.h"
 #include "navigation/clipboardlinks.h"
 #include "navigation/searchsuggestions.h"
-#include "navigation/timedfetch.h"
+#include "platform/cappedfetch.h"
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "settings/orderedjson.h"
@@ -22,19 +22,11 @@ QString t(const char *key) { return i18n::MainNavStrings::get(QString::fromLatin
 } // namespace
 
 AddSiteSheetState::AddSiteSheetState(QObject *parent)
-    : AddSiteSheetState(nullptr, parent)
-{
-}
-
-AddSiteSheetState::AddSiteSheetState(platform::HttpClient *http, QObject *parent)
     : QObject(parent)
-    , m_http(http)
 {
 }
 
 AddSiteSheetState::~AddSiteSheetState() { m_debounce.cancel(); }
-
-platform::HttpClient &AddSiteSheetState::http() const { return m_http ? *m_http : platform::HttpClient::instance(); }
 
 QString AddSiteSheetState::toUrl(const QString &text)
 {
@@ -179,10 +171,18 @@ QCoro::Task<> AddSiteSheetState::fetch(QString text)
     setLoading(true);
     platform::HttpRequest request;
     request.url = autocompleteUrl(q);
-    const platform::HttpResult result =
-        co_await navigation::fetchWithin(http(), std::move(request), requestLimitMs, maxReplyBytes);
+    // At most 6 s for the whole exchange, on the clock.
+    request.connectTimeoutMs = requestLimitMs;
+    request.idleTimeoutMs = requestLimitMs;
+    platform::CancelToken token = request.cancel;
+    platform::TimerHandle limit = platform::Clock::instance().singleShot(
+        requestLimitMs, this, [token]() mutable { token.cancel(QStringLiteral("Time limit reached")); });
+    auto exchange = platform::fetchCapped(std::move(request), maxReplyBytes);
+    const platform::CappedFetch answer = co_await std::move(exchange);
+    limit.cancel();
     if (!self || session != m_session)
         co_return;
+    const platform::HttpResult &result = answer.result;
     // An answer for an older text, a failure, another status or a body that is not JSON leaves the
     // rows as they are.
     if (result && result->status == 200 && m_text.trimmed() == q) {

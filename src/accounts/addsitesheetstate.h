@@ -13,10 +13,6 @@
 
 #include <QCoroTask>
 
-namespace corvane::platform {
-class HttpClient;
-}
-
 namespace corvane::accounts {
 
 // The add-site sheet of the site store section: what is typed becomes a site address, the
@@ -40,8 +36,6 @@ public:
     static constexpr qint64 maxReplyBytes = 256 * 1024;
 
     explicit AddSiteSheetState(QObject *parent = nullptr);
-    // Null client: HttpClient::instance() at each request.
-    AddSiteSheetState(platform::HttpClient *http, QObject *parent);
     ~AddSiteSheetState() override;
 
     QString text() const { return m_text; }
@@ -81,12 +75,10 @@ signals:
     void webSearchRequested(const QString &query);
 
 private:
-    platform::HttpClient &http() const;
     void setSuggestions(const QStringList &list);
     void setLoading(bool loading);
     void setShown(bool shown);
 
-    platform::HttpClient *m_http = nullptr;
     QString m_text;
     QStringList m_suggestions;
     bool m_loading = false;

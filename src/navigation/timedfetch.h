@@ -8,9 +8,8 @@ namespace corvane::navigation {
 
 // One request with a time limit on the whole exchange (on Clock, so tests run it in virtual time):
 // when the limit passes first, the transfer is cancelled and the answer is a TimedOut-like
-// Cancelled error. A caller's own token in the request still cancels it too. With maxBytes >= 0,
-// a body that grows past it is cancelled as it arrives (a Cancelled error as well).
+// Cancelled error. A caller's own token in the request still cancels it too.
 QCoro::Task<platform::HttpResult> fetchWithin(platform::HttpClient &http, platform::HttpRequest request,
-                                              qint64 limitMs, qint64 maxBytes = -1);
+                                              qint64 limitMs);
 
 } // namespace corvane::navigation

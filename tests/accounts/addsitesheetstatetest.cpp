@@ -1,7 +1,6 @@
 #include "accounts/addsitesheetstate.h"
 #include "i18n/applocale.h"
 #include "platform/clock.h"
-#include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "support/scriptedhttpserver.h"
 
@@ -48,8 +47,7 @@ QStringList kinds(const AddSiteSheetState &sheet)
 // The sheet over a virtual clock and an autocomplete service on loopback.
 struct Sheet {
     platform::FakeClock clock;
-    platform::HttpClient http;
-    AddSiteSheetState state{&http, nullptr};
+    AddSiteSheetState state;
     QSignalSpy picked{&state, &AddSiteSheetState::picked};
     QSignalSpy searched{&state, &AddSiteSheetState::webSearchRequested};
 
