@@ -300,6 +300,15 @@ void MainNavControllerState::showAddShortcutSheet()
         emit addShortcutSheetRequested();
 }
 
+void MainNavControllerState::showAppsSheet()
+{
+    if (!m_mounted)
+        return;
+    // A shortcut another screen stored meanwhile shows from here on.
+    loadShortcuts();
+    emit appsSheetRequested();
+}
+
 void MainNavControllerState::loadPrefs()
 {
     loadShortcuts();

@@ -250,6 +250,8 @@ public:
     // The More sheet (a pull past the top of the start page) and the add-shortcut sheet.
     Q_INVOKABLE void showMoreSheet();
     Q_INVOKABLE void showAddShortcutSheet();
+    // The apps sheet (the user's site store), over the stored shortcuts read again.
+    Q_INVOKABLE void showAppsSheet();
 
 signals:
     void tabCountChanged();
@@ -268,6 +270,7 @@ signals:
     void extensionStoreRequested();
     void moreSheetRequested();
     void addShortcutSheetRequested();
+    void appsSheetRequested();
     void enginePickerRequested();
     void searchTextChanged();
     void searchFocusedChanged();

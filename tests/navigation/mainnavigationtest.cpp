@@ -1,3 +1,4 @@
+#include "accounts/sitestoreservice.h"
 #include "audio/fakeaudioengine.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
@@ -33,6 +34,7 @@
 #include <QStandardPaths>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +47,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
 
 using namespace corvane;
 
@@ -61,6 +64,7 @@ private slots:
     void searchRowAndLibrarySheets();
     void moreSheetLeadsToTheScreens();
     void copiedLinkPillAndSheet();
+    void appsSheetShowsTheSiteStore();
 };
 
 namespace {
@@ -517,6 +521,46 @@ void MainNavigationTest::copiedLinkPillAndSheet()
     QCOMPARE(opened.first().first().toString(), QStringLiteral("https://youtu.be/abc"));
     QTRY_VERIFY(!sheet->property("visible").toBool());
     platform::Clipboard::setInstance(nullptr);
+}
+
+// The apps button opens the apps sheet over the stored shortcuts read again; the sheet shows the
+// user's site store without the home-screen services' sites, and a tapped site closes it and opens
+// in the browser.
+void MainNavigationTest::appsSheetShowsTheSiteStore()
+{
+    Surfaces s;
+    s.prefs.setString(accounts::SiteStoreService::storeKey,
+                      QString::fromUtf8(R"([{"id":"cat_1","name":"News","sites":[{"url":"https://youtube.com/","title":"Tube"},)"
+                                        R"({"url":"https://news.example/","title":"Daily"}]}])"));
+    accounts::SiteStoreService store(&s.prefs);
+    accounts::SiteStoreService::setInstance(&store);
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("appsSheet"));
+    QVERIFY(sheet);
+    // Another screen stores a shortcut after the start page read its list.
+    s.prefs.setString(QStringLiteral("home_shortcuts_v2"),
+                      QString::fromUtf8(R"([{"label":"Mine","url":"https://mine.example/","iconKey":"mine","faviconUrl":""}])"));
+    QQuickItem *apps = s.find("appsButton");
+    QVERIFY(apps && apps->isVisible());
+    QMetaObject::invokeMethod(apps, "clicked");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QVERIFY(QJsonDocument::fromVariant(state->property("shortcuts")).toJson().contains("https://mine.example/"));
+
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    QTRY_VERIFY(Surfaces::findIn(content, QStringLiteral("siteStoreSection")));
+    QQuickItem *tile = nullptr;
+    QTRY_VERIFY((tile = Surfaces::findIn(content, QStringLiteral("siteTile"))));
+    QCOMPARE(tile->property("label").toString(), QStringLiteral("Daily"));
+    QCOMPARE(tile->property("url").toString(), QStringLiteral("https://news.example/"));
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QMetaObject::invokeMethod(tile, "tapped");
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toString(), QStringLiteral("https://news.example/"));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    // Closed, the section is gone and follows the store no more.
+    QTRY_VERIFY(!Surfaces::findIn(content, QStringLiteral("siteStoreSection")));
+    accounts::SiteStoreService::setInstance(nullptr);
 }
 
 QTEST_MAIN(MainNavigationTest)

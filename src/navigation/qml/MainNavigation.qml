@@ -124,6 +124,7 @@ Item {
         onStartPageRequested: pages.setCurrentIndex(1)
         onAccountSheetRequested: AppNavigator.push("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml", {})
         onAddShortcutSheetRequested: addShortcutSheet.open()
+        onAppsSheetRequested: appsSheet.open()
         onHistorySheetRequested: historySheet.open()
         onBookmarksSheetRequested: bookmarksSheet.open()
         onEnginePickerRequested: enginePicker.open()
@@ -144,6 +145,7 @@ Item {
         bookmarksSheet.close()
         enginePicker.close()
         moreSheet.close()
+        appsSheet.close()
         addShortcutSheet.close()
         if (stack.depth > 1)
             stack.pop(null)
@@ -243,6 +245,11 @@ Item {
         onSettingsRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
         onSavedLinksRequested: root.openLinkStorage("")
         onVideosRequested: root.pushGallery("videos")
+    }
+    AppsSheet {
+        id: appsSheet
+        nav: nav
+        dark: root.dark
     }
     QuitDialog {
         id: quitDialog

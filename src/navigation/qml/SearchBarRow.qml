@@ -54,7 +54,7 @@ Item {
                 dark: row.dark
                 overBackground: row.overBackground
                 tooltip: row.t("nav_browse")
-                onClicked: row.appsRequested()
+                onClicked: row.nav.showAppsSheet()
             }
             TextField {
                 id: field

@@ -43,6 +43,7 @@ Page {
             dark: page.dark
             overBackground: page.withBackground
             accent: page.accent
+            appsShown: true
         }
     }
     // With the bar at the top, the suggestions take the body's place while the field has focus.
@@ -221,6 +222,7 @@ Page {
             dark: page.dark
             overBackground: page.withBackground
             accent: page.accent
+            appsShown: true
         }
     }
 }

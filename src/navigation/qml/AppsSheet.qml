@@ -1,0 +1,55 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.Navigation
+import Corvane.Shell
+
+// The apps sheet: the user's site store section (the accounts' view, loaded by its address), centred
+// to 920 pixels. A site it opens closes the sheet and opens in the browser.
+ResponsiveBottomSheet {
+    id: sheet
+    objectName: "appsSheet"
+
+    property MainNavControllerState nav: null
+    property bool dark: true
+    readonly property Item section: sectionLoader.item
+
+    backgroundColor: sheet.dark ? "#141414" : "white"
+    constraintMaxHeight: sheet.windowHeight * 0.92
+
+    Column {
+        width: parent.width
+        Item {
+            width: parent.width
+            height: 20
+            Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: sheet.dark ? "#48484A" : "#D1D1D6" }
+        }
+        CenteredContent {
+            width: parent.width
+            height: sectionLoader.height
+            maxWidth: 920
+            Loader {
+                id: sectionLoader
+                objectName: "siteStoreLoader"
+                x: 16
+                width: parent.width - 32
+                // The section follows the store only while the sheet shows it.
+                active: sheet.visible
+                source: "qrc:/Corvane/Accounts/qml/SiteStoreSection.qml"
+                onLoaded: sectionLoader.item.dark = Qt.binding(function() { return sheet.dark })
+            }
+        }
+        // No bottom safe area on the desktop: only the margin.
+        Item { width: parent.width; height: 16 }
+    }
+
+    Connections {
+        target: sheet.section
+        ignoreUnknownSignals: true
+        function onOpenRequested(url) {
+            sheet.close()
+            if (sheet.nav)
+                sheet.nav.openBrowser(url)
+        }
+    }
+}
