@@ -99,6 +99,9 @@ ExtensionPopup::ExtensionPopup(PlatformBrowserPageState *page, UserScript entry,
     view->setNavigationDelegate([self](const webview::NavigationRequest &request) {
         return self ? self->decideNavigation(request) : false;
     });
+    // The engine runs page-start scripts in the document being left; the size fix also goes into
+    // every new document as it is created, so it holds for the page that loads.
+    view->addDocumentCreationScript(sizeFixScript(), ScriptWorld::Main);
     connect(view, &webview::IWebViewController::pageStarted, this, &ExtensionPopup::onPageStarted);
     connect(view, &webview::IWebViewController::pageFinished, this, [this](const QUrl &, bool) { onPageFinished(); });
     connect(view, &webview::IWebViewController::consoleMessage, this, [this](int level, const QString &text) {

@@ -177,17 +177,9 @@ QString PlatformBrowserPageState::actionClickTabJson() const
 {
     if (m_current < 0 || m_current >= m_tabs->count())
         return QStringLiteral(R"({"id":0,"url":"","title":""})");
-    const BrowserTab *tab = m_tabs->at(m_current);
-    const QJsonObject object{{QStringLiteral("id"), m_current + 1},
-                             {QStringLiteral("index"), m_current},
-                             {QStringLiteral("url"), tab->url()},
-                             {QStringLiteral("title"), tab->title()},
-                             {QStringLiteral("active"), true},
-                             {QStringLiteral("highlighted"), true},
-                             {QStringLiteral("incognito"), tab->isIncognito()},
-                             {QStringLiteral("pinned"), tab->isPinned()},
-                             {QStringLiteral("windowId"), 1},
-                             {QStringLiteral("status"), QStringLiteral("complete")}};
+    // The tab as the tab actions give it, the current one, whose load counts as complete.
+    QJsonObject object = extensionTabObject(m_current, m_current);
+    object.insert(QStringLiteral("status"), QStringLiteral("complete"));
     return jsonText(object);
 }
 

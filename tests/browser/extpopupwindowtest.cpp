@@ -49,7 +49,7 @@ const QString kExt = QStringLiteral("aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbb");
 
 // A popup of a fixed size whose script asks for a stored value through the extension API.
 const QByteArray kPopup = "<html><head><title>popup</title></head><body>"
-                          "<div id=\"box\" style=\"width:300px;height:200px\">Popup <button>Go</button></div>"
+                          "<div id=\"box\" style=\"width:500px;height:400px\">Popup <button>Go</button></div>"
                           "<script>chrome.storage.local.get(['k']).then(function(v){"
                           "document.body.setAttribute('data-got', JSON.stringify(v));});</script>"
                           "</body></html>";
@@ -172,9 +172,9 @@ void ExtPopupWindowTest::popupPanel()
     QTRY_COMPARE_WITH_TIMEOUT(eval(popup->controller(), u"document.body.getAttribute('data-got') || ''"_s),
                               u"\"{\\\"k\\\":7}\""_s, 20000);
     QVERIFY(m_extServer->isServedUrl(popup->controller()->url()));
-    // Measured: the content's 300 × 200 (within the limits), the cover gone.
-    QTRY_COMPARE_WITH_TIMEOUT(panel()->width(), 300.0, 10000);
-    QCOMPARE(panel()->height(), 200.0);
+    // Measured: the content's 500 × 400 (within the limits), the cover gone.
+    QTRY_COMPARE_WITH_TIMEOUT(panel()->width(), 500.0, 10000);
+    QCOMPARE(panel()->height(), 400.0);
     QTRY_VERIFY_WITH_TIMEOUT(!findItem(m_window->contentItem(), u"extensionPopupCover"_s)->isVisible(), 5000);
     QVERIFY(!findItem(m_window->contentItem(), u"extensionPopupPromote"_s)->isVisible());
     QCOMPARE(panel()->mapToScene(QPointF(panel()->width(), 0)), QPointF(1000.0 - 16, 24));
