@@ -1,5 +1,7 @@
 #include "browser/platformbrowserpagestate.h"
 
+#include "browser/containerstoreservice.h"
+
 #include "browser/browsertab.h"
 #include "extensions/extensionserver.h"
 #include "filtering/userscriptservice.h"
@@ -65,11 +67,14 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     connectLockedPrivateTabs();
     // A change of the installed entries can change the emulated request rules.
     connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
-            [this] { invalidateExtensionEarlyBundle(); });
+            &PlatformBrowserPageState::onUserScriptEvent);
+    // The extensions' containers: loaded once, their changes handed to the pages.
+    ContainerStoreService::instance().load();
+    connect(&ContainerStoreService::instance(), &ContainerStoreService::events, this, &PlatformBrowserPageState::relayContainerEvent);
     // The extension server serves extension pages from here on; nothing waits for it.
     extensions::ExtensionServer::instance().start();
     // The installed extensions' backgrounds start once the page is up.
-    platform::Clock::instance().singleShot(0, this, [this] { startExtensionBackgrounds(); });
+    startExtensionBackgroundsWhenReady();
     if (lifecycleHooks().started)
         lifecycleHooks().started(this);
 }
@@ -94,6 +99,7 @@ void PlatformBrowserPageState::dispose()
         return;
     // The private tabs open now stay behind the locked folder (while that is on).
     LockedPrivateTabs::instance().pageClosed(this);
+    closeExtensionPopup();
     m_mounted = false;
     const QList<AuthFlow> flows = std::exchange(m_authFlows, {});
     for (const AuthFlow &flow : flows) {
@@ -285,6 +291,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
             return go;
         });
     connectPageScripts(tab, controller);
+    connectUserScriptChannel(tab, controller);
     connectExtensionBridge(tab, controller);
     connectExtensionPages(tab, controller);
     // The early bundle is in place before the tab's first document.

@@ -22,6 +22,7 @@
 #include <QPromise>
 #include "settings/settingsenums.h"
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QObject>
 #include <QPointF>
@@ -34,9 +35,13 @@
 
 namespace corvane::webview {
 class WebViewHost;
+class CookieMirror;
 }
 
 namespace corvane::browser {
+
+class ExtensionPopup;
+struct ContainerEvent;
 
 // The browser page's one state object: its tabs and their lifecycle, the active tab's loading state,
 // the user-gesture record and the library operations of the page. The page QML lays it out; the
@@ -44,6 +49,7 @@ namespace corvane::browser {
 // composition root hands in (the web view host in the program, fakes in tests).
 class PlatformBrowserPageState : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("browser/extensionpopup.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by the composition root")
     Q_PROPERTY(corvane::browser::TabListModel *tabs READ tabs CONSTANT)
@@ -67,6 +73,8 @@ class PlatformBrowserPageState : public QObject {
     Q_PROPERTY(QString externalLinkPrompt READ externalLinkPrompt NOTIFY externalLinkPromptChanged)
     // The extensions' background views, oldest spawn first: the page keeps each alive offstage.
     Q_PROPERTY(QList<QObject *> backgroundViews READ backgroundViews NOTIFY backgroundViewsChanged)
+    // The extension popup shown over the page, or null.
+    Q_PROPERTY(corvane::browser::ExtensionPopup *extensionPopup READ extensionPopup NOTIFY extensionPopupChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
     using EngineSource = std::function<webview::SearchEngineRef()>;
@@ -184,6 +192,11 @@ public:
     // of the view, and that tab closes after the frame; dispose() completes the rest with nothing.
     using AuthWaiter = std::function<void(const std::optional<QUrl> &url)>;
     void addPendingAuthFlow(const QString &prefix, AuthWaiter waiter);
+    // The same for the flow of one tab: only that tab (or a pop-up it opened) completes it. Gives
+    // the registration's id, which removePendingAuthFlow takes back (a no-op once it completed).
+    quint64 addPendingAuthFlow(const QString &prefix, AuthWaiter waiter, const QString &tabId);
+    void removePendingAuthFlow(quint64 id);
+    int pendingAuthFlowCount() const { return int(m_authFlows.size()); }
 
     // Links for other programs: the prompt asks before the system opens them.
     QString externalLinkPrompt() const { return m_externalLink.toDisplayString(); }
@@ -408,8 +421,45 @@ public:
     QCoro::Task<> waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration = false);
     static QString buildBackgroundHarness(const filtering::UserScript &entry, const QStringList &scripts, bool modules,
                                           bool fireOnInstalled);
-    // The start-up pass: every enabled extension that declares a background, 120 ms apart.
+    // The start-up pass: every enabled extension that declares a background, 120 ms apart, once the
+    // first page is visually ready (its load at 0.8, checked every 250 ms, at most 32 times).
     void startExtensionBackgrounds();
+    QCoro::Task<> startBackgroundUnlessNative(filtering::UserScript entry);
+    static constexpr int visualReadyChecks = 32;
+    static constexpr qint64 visualReadyCheckMs = 250;
+    static constexpr double visualReadyProgress = 0.8;
+    QCoro::Task<> waitForInitialPageVisualReady();
+    QCoro::Task<> startExtensionBackgroundsWhenReady();
+    // Native engine extensions: an installed extension handed to an engine that hosts extensions
+    // runs there instead of the emulation (a staged copy of its folder, recopied only when its
+    // manifest changed, and the engine's id remembered for reuse). Once the engine answers
+    // "not_supported" nothing more is tried for the page's life; this engine always does.
+    static constexpr qint64 nativeListWaitMs = 10000;
+    static constexpr qint64 nativeAddWaitMs = 25000;
+    static constexpr auto kNativeExtensionPrefix = "corvane_windows_native_extension_";
+    struct StagedPackage {
+        QString directory;
+        bool refreshed = false;
+    };
+    static QString nativeSafeKey(const QString &key);
+    static QString nativeStagingRoot();
+    static std::optional<StagedPackage> prepareWindowsNativeExtensionDirectory(const filtering::UserScript &entry,
+                                                                              const QString &extensionId);
+    webview::IWebViewController *windowsNativeExtensionController() const;
+    QCoro::Task<std::optional<QString>> ensureWindowsNativeExtension(filtering::UserScript entry,
+                                                                    webview::IWebViewController *controller);
+    bool isWindowsNativeExtensionUrl(const QUrl &url) const;
+    QCoro::Task<> recoverBlankWindowsNativeExtensionPage(BrowserTab *tab, QUrl url);
+    QCoro::Task<> syncWindowsNativeExtensionEvent(filtering::UserScriptEvent event);
+    const QHash<QString, QString> &windowsNativeExtensionIds() const { return m_nativeIds; }
+    bool windowsNativeExtensionsUnsupported() const { return m_nativeUnsupported; }
+    // Store events: every one rebuilds the early bundle; installed and enabled extensions run in the
+    // open tabs at once (stamped, so the load that follows does not run them again), disabled and
+    // removed ones lose their injections and theme, and a removed one its background and, once,
+    // its uninstall page.
+    void onUserScriptEvent(const filtering::UserScriptEvent &event);
+    static QString userScriptEventText(const filtering::UserScriptEvent &event);
+    void reinjectIntoOpenTabs(const filtering::UserScript &entry);
     // Runtime messages to the extension's background: started on demand, readiness probed, the
     // dispatch run there and its parked answer polled for.
     static constexpr int runtimeReadyProbes = 12;
@@ -434,7 +484,76 @@ public:
     void broadcastExtensionStorageChange(webview::IWebViewController *requester, const filtering::UserScript &entry,
                                          const QString &area, const QJsonObject &changes);
 
+    // Extension popups and options pages. A popup shows in the panel over the page (its own view and
+    // extension channel); an options page always opens as a child tab of the active tab. An extension
+    // without a popup page, or whose popup file is gone, gets its action click in its background.
+    void showExtensionInlinePage(const filtering::UserScript &entry, bool popup);
+    QCoro::Task<> showExtensionInlinePageAsync(filtering::UserScript entry, bool popup);
+    QCoro::Task<> fireExtensionActionOnClicked(filtering::UserScript entry);
+    // The tab object of an action click: the current tab, or {"id": 0, "url": "", "title": ""}.
+    QString actionClickTabJson() const;
+    ExtensionPopup *extensionPopup() const { return m_popup; }
+    Q_INVOKABLE void closeExtensionPopup();
+    // The file's address on the extension server (started when needed), or none outside an
+    // installed extension's folder.
+    QCoro::Task<std::optional<QString>> httpUrlForExtFilePath(QString filePath);
+    // Links that leave the browser: other programs' schemes and the app stores' pages.
+    static bool isAppStoreOrExternalLink(const QUrl &url);
+
+    // Extensions' tab actions. A tab id is the index + 1 (a text holding an integer counts); the
+    // active tab skips extension pages back to the web page that opened them. Private tabs exist
+    // only for extensions that run in private; code runs only where the extension has host access.
+    static std::optional<int> requestedTabIndex(const QJsonValue &tabId);
+    static bool isExtensionInternalFileUrl(const QUrl &url);
+    static bool extensionSeesTab(const filtering::UserScript &entry, const BrowserTab *tab);
+    static bool extensionMayScript(const filtering::UserScript &entry, const QUrl &url);
+    int extensionActiveTabIndex() const;
+    QJsonObject extensionTabObject(int index, int activeIndex) const;
+    QJsonObject performQueryTabs(const QJsonObject &request, const filtering::UserScript &entry) const;
+    QCoro::Task<QJsonObject> performExecInActiveTab(QJsonObject request, filtering::UserScript entry);
+    // Cookies of the requesting view's profile, the fetch proxy and the extension's own files.
+    static constexpr qint64 proxyFetchLimitMs = 30000;
+    static constexpr qint64 proxyFetchMaxBytes = 32 * 1024 * 1024;
+    static bool extensionHasPermission(const filtering::UserScript &entry, const QString &permission);
+    webview::CookieMirror *extensionCookieMirror(const ExtRequester &requester, const filtering::UserScript &entry,
+                                                 QString *error) const;
+    QJsonObject performCookieAction(const ExtRequester &requester, const QString &action, const QJsonObject &request,
+                                    const filtering::UserScript &entry);
+    QCoro::Task<QJsonObject> performProxyFetch(QJsonObject request, filtering::UserScript entry);
+    static QJsonObject performGetExtResource(const QJsonObject &request, const filtering::UserScript &entry);
+    // Host actions. A sign-in flow opens its address in a new tab and ends when that tab (or a pop-up
+    // of it) reaches the extension's redirect address, after 300 s, or when the page goes.
+    static constexpr qint64 authFlowWaitMs = 300000;
+    static constexpr auto kIdentityRedirectDomainKey = "corvane_ext_identity_redirect_domain_v1";
+    static constexpr auto kUninstallUrlPrefix = "corvane_ext_uninstall_url_";
+    static QString identityRedirectPrefix(const QString &extensionId);
+    QCoro::Task<QJsonObject> performLaunchWebAuthFlow(QJsonObject request, filtering::UserScript entry);
+    QJsonObject performExtensionDownload(const ExtRequester &requester, const QJsonObject &request,
+                                         const filtering::UserScript &entry);
+    // Where extension downloads go: the central download queue unless set (tests).
+    using DownloadStarter = std::function<void(const QString &fileName, const QString &mediaType, const QString &url,
+                                               const std::optional<QMap<QString, QString>> &headers, bool keepOutOfRecords)>;
+    void setExtensionDownloadStarter(DownloadStarter starter) { m_downloadStarter = std::move(starter); }
+    // Whether a view shows private browsing (a private tab's, or an off-the-record profile's).
+    bool isPrivateView(const webview::IWebViewController *view) const;
+    static QJsonObject performSetUninstallUrl(const QJsonObject &request, const filtering::UserScript &entry);
+    static QJsonObject performI18nMessages(const filtering::UserScript &entry);
+    QJsonObject performContainerAction(const QString &action, const QJsonObject &request);
+    static QJsonObject performThemeUpdate(const QJsonObject &request, const filtering::UserScript &entry);
+    // Hands a container change to the extension API of every tab and background.
+    void relayContainerEvent(const ContainerEvent &event);
+    // The user-script request channel of a tab (values, tabs on a fresh gesture, requests).
+    static constexpr qint64 gmTabGestureWindowMs = 2000;
+    static constexpr qint64 gmRequestDefaultTimeoutMs = 30000;
+    void connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller);
+    std::optional<filtering::UserScript> userScriptSenderOf(BrowserTab *tab, const webview::ChannelMessage &message) const;
+    QCoro::Task<> handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message);
+    QCoro::Task<> performGMRequest(BrowserTab *tab, QJsonObject request, filtering::UserScript sender);
+    // "openTab" and "openOptions" of a tab's extension channel (no answer).
+    void performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request, const filtering::UserScript &entry);
+
 signals:
+    void extensionPopupChanged();
     void mediaDownloadsChanged();
     void adBlockEnabledChanged();
     void currentIndexChanged();
@@ -466,6 +585,8 @@ signals:
     void messageRequested(const QString &key, const QString &fallback, int durationMs);
     // A notice whose text is made already (for the app's message bar host).
     void noticeRequested(const QString &text, int durationMs);
+    // The same in the message bar's success colour.
+    void successNoticeRequested(const QString &text, int durationMs);
     // The view pushes the settings hub.
     void settingsRequested();
     // addNewTab added a private tab: the view may show the private-tab introduction.
@@ -556,7 +677,10 @@ private:
     struct AuthFlow {
         QString prefix;
         AuthWaiter waiter;
+        QString tabId; // empty: any tab
+        quint64 id = 0;
     };
+    quint64 m_nextAuthFlowId = 1;
     QList<AuthFlow> m_authFlows;
     std::function<QString()> m_signInHint;
     QUrl m_externalLink;
@@ -607,6 +731,14 @@ private:
     int m_nextPermissionDialog = 1;
     QHash<int, std::shared_ptr<QPromise<bool>>> m_permissionDialogs;
     QSet<QString> m_privateGrants;
+    ExtensionPopup *m_popup = nullptr;
+    DownloadStarter m_downloadStarter;
+    QCoro::Task<std::optional<QString>> handOverNativeExtension(filtering::UserScript entry,
+                                                                QPointer<webview::IWebViewController> controller);
+    QHash<QString, QString> m_nativeIds;
+    QHash<QString, platform::SharedCompletion<std::optional<QString>>> m_nativeInstalls;
+    bool m_nativeUnsupported = false;
+    bool m_nativeEngineAsked = false;
 };
 
 } // namespace corvane::browser

@@ -44,8 +44,12 @@ void PlatformBrowserPageState::connectContentFiltering()
 
 QList<filtering::UserScript> PlatformBrowserPageState::emulatedNetworkRuleScripts() const
 {
-    // No extension runs natively on this engine: every installed entry's rules are emulated.
-    return m_emulatedEntries ? m_emulatedEntries() : filtering::UserScriptService::instance().scripts();
+    // The rules of extensions the engine runs itself are the engine's.
+    if (m_emulatedEntries)
+        return m_emulatedEntries();
+    QList<filtering::UserScript> entries = filtering::UserScriptService::instance().scripts();
+    entries.removeIf([this](const filtering::UserScript &e) { return m_nativeIds.contains(extensionKeyOf(e)); });
+    return entries;
 }
 
 bool PlatformBrowserPageState::isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const

@@ -20,6 +20,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <stdexcept>
+
 #include <QCoroFuture>
 
 namespace corvane::browser {
@@ -436,9 +438,25 @@ void PlatformBrowserPageState::startExtensionBackgrounds()
             continue;
         platform::Clock::instance().singleShot(delay, this, [this, entry] {
             if (m_mounted)
-                runBackgroundOnInstall(entry);
+                startBackgroundUnlessNative(entry);
         });
         delay += backgroundStartupGapMs;
+    }
+}
+
+QCoro::Task<> PlatformBrowserPageState::startBackgroundUnlessNative(UserScript entry)
+{
+    const QPointer<PlatformBrowserPageState> self(this);
+    // An extension the engine runs itself has its own background there.
+    if (IWebViewController *controller = windowsNativeExtensionController()) {
+        const std::optional<QString> native = co_await ensureWindowsNativeExtension(entry, controller);
+        if (!self || !m_mounted || native)
+            co_return;
+    }
+    try {
+        co_await runBackgroundOnInstall(entry);
+    } catch (const std::exception &e) {
+        qCWarning(lcBrowser).noquote() << QStringLiteral("[BgRun] eager spawn failed for %1:").arg(entry.name) << QString::fromStdString(e.what());
     }
 }
 

@@ -142,9 +142,12 @@ void PlatformBrowserPageState::handleExtBridgeMessage(BrowserTab *tab, const web
     const std::optional<UserScript> entry = resolveExtBridgeCaller(view, message, request);
     // Content scripts live in the application world; an extension page's own scripts in the page's.
     const ScriptWorld world = PageScriptTokens::senderOf(view, message) ? ScriptWorld::Application : ScriptWorld::Main;
-    // Opening tabs and options pages belongs to the tab actions, which answer nothing.
-    if (action == QLatin1StringView("openTab") || action == QLatin1StringView("openOptions"))
+    // Opening tabs and options pages answers nothing.
+    if (action == QLatin1StringView("openTab") || action == QLatin1StringView("openOptions")) {
+        if (entry && entry->enabled)
+            performTabOpen(tab, action, request, *entry);
         return;
+    }
     if (entry && entry->enabled) {
         handleExtBridgeRequest(ExtRequester{view, world}, action, request, reqId, *entry);
         return;
@@ -173,6 +176,29 @@ QCoro::Task<> PlatformBrowserPageState::handleExtBridgeRequest(ExtRequester requ
         reply = co_await performRuntimeMessage(requester, request, entry);
     else if (isPortAction(action))
         reply = co_await performPortAction(requester, action, request, entry);
+    else if (action == QLatin1StringView("queryTabs"))
+        reply = performQueryTabs(request, entry);
+    else if (action == QLatin1StringView("execInActiveTab"))
+        reply = co_await performExecInActiveTab(request, entry);
+    else if (action == QLatin1StringView("cookiesGet") || action == QLatin1StringView("cookiesSet")
+             || action == QLatin1StringView("cookiesRemove"))
+        reply = performCookieAction(requester, action, request, entry);
+    else if (action == QLatin1StringView("proxyFetch"))
+        reply = co_await performProxyFetch(request, entry);
+    else if (action == QLatin1StringView("getExtResource"))
+        reply = performGetExtResource(request, entry);
+    else if (action == QLatin1StringView("launchWebAuthFlow"))
+        reply = co_await performLaunchWebAuthFlow(request, entry);
+    else if (action == QLatin1StringView("downloadsDownload"))
+        reply = performExtensionDownload(requester, request, entry);
+    else if (action == QLatin1StringView("setUninstallURL"))
+        reply = performSetUninstallUrl(request, entry);
+    else if (action == QLatin1StringView("i18nMessages"))
+        reply = performI18nMessages(entry);
+    else if (action.startsWith(QLatin1StringView("containers:")))
+        reply = performContainerAction(action, request);
+    else if (action == QLatin1StringView("themeUpdate"))
+        reply = performThemeUpdate(request, entry);
     if (reqId.isNull() || !self)
         co_return;
     co_await deliverExtBridgeReply(requester, reqId, reply);

@@ -208,7 +208,10 @@ std::optional<bool> PlatformBrowserPageState::decideExtensionNavigation(BrowserT
     const QUrl &url = request.url;
     std::optional<QUrl> page;
     if (url.scheme().toLower() == QLatin1StringView("chrome-extension")) {
-        // No extension runs natively here: the address names a file of an emulated extension.
+        // The engine's own extension pages load as they are.
+        if (isWindowsNativeExtensionUrl(url))
+            return std::nullopt;
+        // Otherwise the address names a file of an emulated extension.
         const std::optional<QString> file = remapChromeExtensionUrl(url);
         if (!file)
             return false;
@@ -267,9 +270,12 @@ void PlatformBrowserPageState::connectExtensionPages(BrowserTab *tab, IWebViewCo
             break;
         }
     });
-    connect(controller, &IWebViewController::pageFinished, this, [this, guard](const QUrl &, bool) {
-        if (guard)
-            m_servedExtensionLoads.remove(guard->id());
+    connect(controller, &IWebViewController::pageFinished, this, [this, guard](const QUrl &url, bool) {
+        if (!guard)
+            return;
+        m_servedExtensionLoads.remove(guard->id());
+        if (m_mounted && isWindowsNativeExtensionUrl(url))
+            recoverBlankWindowsNativeExtensionPage(guard, url);
     });
     connect(controller, &IWebViewController::resourceError, this, [this, guard](int code, const QString &description) {
         if (!guard || !m_mounted || !m_servedExtensionLoads.contains(guard->id()))

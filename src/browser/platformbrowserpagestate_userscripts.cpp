@@ -6,9 +6,11 @@
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
+#include "extensions/extensionthemeservice.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
+#include "platform/clockwait.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "webview/urlrules.h"
@@ -205,6 +207,122 @@ void PlatformBrowserPageState::injectAfterLoad(BrowserTab *tab, IWebViewControll
         if (!result.ok && result.error != QLatin1StringView("the web view is gone"))
             qCWarning(lcBrowser).noquote() << "[UserScript] injection failed:" << result.error;
     });
+}
+
+} // namespace corvane::browser
+
+namespace corvane::browser {
+
+QString PlatformBrowserPageState::userScriptEventText(const filtering::UserScriptEvent &event)
+{
+    return QStringLiteral("UserScriptEvent(kind=%1 script=%2)").arg(event.kind, event.script ? event.script->name : QStringLiteral("-"));
+}
+
+void PlatformBrowserPageState::onUserScriptEvent(const filtering::UserScriptEvent &event)
+{
+    if (!m_mounted)
+        return;
+    qCInfo(lcBrowser).noquote() << "[ExtEvents]" << userScriptEventText(event);
+    syncWindowsNativeExtensionEvent(event);
+    invalidateExtensionEarlyBundle();
+    if (event.kind == QLatin1StringView("reloaded")) {
+        m_recentInjections.clear();
+        return;
+    }
+    if (!event.script)
+        return;
+    const UserScript &entry = *event.script;
+    const QString key = extensionKeyOf(entry);
+    if (event.kind == QLatin1StringView("installed") || event.kind == QLatin1StringView("enabled")) {
+        reinjectIntoOpenTabs(entry);
+        return;
+    }
+    if (event.kind != QLatin1StringView("disabled") && event.kind != QLatin1StringView("removed"))
+        return;
+    // The group's entries are injected afresh at their next load, without the window.
+    QList<UserScript> group = UserScriptService::instance().siblingsOf(entry);
+    if (group.isEmpty())
+        group.append(entry);
+    for (const UserScript &member : std::as_const(group)) {
+        const QStringList endings = {u'|' + member.id + u'|' + kStart, u'|' + member.id + u'|' + kEnd, u'|' + member.id + u'|' + kIdle};
+        m_recentInjections.removeIf([&endings](const QHash<QString, qint64>::iterator it) {
+            return std::any_of(endings.cbegin(), endings.cend(), [&it](const QString &e) { return it.key().endsWith(e); });
+        });
+    }
+    extensions::ExtensionThemeService::instance().reset(key);
+    if (event.kind != QLatin1StringView("removed"))
+        return;
+    if (const auto run = m_backgrounds.value(key))
+        dropBackground(run, true);
+    platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    const QString prefKey = QString::fromLatin1(kUninstallUrlPrefix) + key;
+    const QString page = prefs.getString(prefKey).value_or(QString());
+    prefs.remove(prefKey);
+    const QString lower = page.toLower();
+    if (!page.isEmpty() && m_mounted
+        && (lower.startsWith(QLatin1StringView("http://")) || lower.startsWith(QLatin1StringView("https://"))))
+        addNewTab(page);
+}
+
+void PlatformBrowserPageState::reinjectIntoOpenTabs(const UserScript &entry)
+{
+    const QList<UserScript> group = UserScriptService::instance().siblingsOf(entry);
+    const qint64 now = platform::Clock::instance().nowMs();
+    for (BrowserTab *tab : m_tabs->tabs()) {
+        IWebViewController *view = tab->controller();
+        if (!view)
+            continue;
+        const QString address = !tab->localPageUrl().isEmpty() ? tab->localPageUrl() : tab->url();
+        const QUrl url(address);
+        if (address.isEmpty() || address == QLatin1StringView("about:blank") || !mayRunPageScripts(tab, url))
+            continue;
+        for (const UserScript &member : group) {
+            if (!member.enabled || member.runAt == kStart)
+                continue;
+            const QList<UserScript> matching = UserScriptService::instance().matchingScripts(address, member.runAt, tab->isIncognito());
+            if (std::none_of(matching.cbegin(), matching.cend(), [&member](const UserScript &m) { return m.id == member.id; }))
+                continue;
+            m_recentInjections.insert(tab->id() + u'|' + address + u'|' + member.id + u'|' + member.runAt, now);
+            view->runScript(UserScriptService::buildGMBridge() + u'\n'
+                                + UserScriptService::instance().buildInjectionJS({member}, tokensFor(view, {member})),
+                            webview::ScriptWorld::Application)
+                .then(this, [tabId = tab->id(), name = member.name](const webview::ScriptResult &result) {
+                    if (!result.ok && result.error != QLatin1StringView("the web view is gone")
+                        && result.error != QLatin1StringView("the script gave no value"))
+                        qCWarning(lcBrowser).noquote()
+                            << QStringLiteral("[ExtEvents]   inject FAILED on tab=%1 script=%2:").arg(tabId, name) << result.error;
+                });
+            qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtEvents]   %1 re-injected on tab=%2 url=%3 script=%4")
+                                               .arg(member.runAt, tab->id(), address, member.name);
+        }
+    }
+}
+
+QCoro::Task<> PlatformBrowserPageState::waitForInitialPageVisualReady()
+{
+    const QPointer<PlatformBrowserPageState> self(this);
+    for (int check = 0; check < visualReadyChecks; ++check) {
+        const BrowserTab *tab = activeTab();
+        if (!m_mounted || !tab || !tab->controller() || !tab->controller()->isLoading()
+            || tab->controller()->progress() >= visualReadyProgress)
+            co_return;
+        co_await platform::afterMs(visualReadyCheckMs, this);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> PlatformBrowserPageState::startExtensionBackgroundsWhenReady()
+{
+    const QPointer<PlatformBrowserPageState> self(this);
+    // After the constructor: the page's first tab is open by then.
+    co_await platform::nextTurn(this);
+    if (!self)
+        co_return;
+    co_await waitForInitialPageVisualReady();
+    if (!self || !m_mounted)
+        co_return;
+    startExtensionBackgrounds();
 }
 
 } // namespace corvane::browser

@@ -166,7 +166,21 @@ void PlatformBrowserPageState::addPendingAuthFlow(const QString &prefix, AuthWai
 {
     if (prefix.isEmpty() || !waiter || !m_mounted)
         return;
-    m_authFlows.append({prefix, std::move(waiter)});
+    m_authFlows.append({prefix, std::move(waiter), {}, m_nextAuthFlowId++});
+}
+
+quint64 PlatformBrowserPageState::addPendingAuthFlow(const QString &prefix, AuthWaiter waiter, const QString &tabId)
+{
+    if (prefix.isEmpty() || !waiter || !m_mounted)
+        return 0;
+    const quint64 id = m_nextAuthFlowId++;
+    m_authFlows.append({prefix, std::move(waiter), tabId, id});
+    return id;
+}
+
+void PlatformBrowserPageState::removePendingAuthFlow(quint64 id)
+{
+    m_authFlows.removeIf([id](const AuthFlow &flow) { return flow.id == id; });
 }
 
 bool PlatformBrowserPageState::takeAuthFlow(const QUrl &url, BrowserTab *tab)
@@ -175,7 +189,11 @@ bool PlatformBrowserPageState::takeAuthFlow(const QUrl &url, BrowserTab *tab)
         return false;
     const QString address = url.toString();
     for (qsizetype i = 0; i < m_authFlows.size(); ++i) {
-        if (!address.startsWith(m_authFlows.at(i).prefix))
+        const AuthFlow &candidate = m_authFlows.at(i);
+        if (!address.startsWith(candidate.prefix))
+            continue;
+        // A flow of one tab completes only there or in a pop-up that tab opened.
+        if (!candidate.tabId.isEmpty() && (!tab || (tab->id() != candidate.tabId && tab->openerTabId() != candidate.tabId)))
             continue;
         const AuthFlow flow = m_authFlows.takeAt(i);
         flow.waiter(url);

@@ -44,6 +44,7 @@
 #include "shell/messagebarhost.h"
 #include "navigation/browsersession.h"
 #include "shell/themecolorservice.h"
+#include "extensions/extensionthemeservice.h"
 #include "shell/themenotifier.h"
 #include "video/videoplaybacksettings.h"
 
@@ -415,7 +416,16 @@ QCoro::Task<platform::PrefsStore *> DefaultStartupSteps::obtainPrefs() { co_retu
 
 void DefaultStartupSteps::applyThemeColorPrefs(platform::PrefsStore &prefs) { ThemeColorService::instance().applyPrefs(prefs); }
 
-QCoro::Task<> DefaultStartupSteps::loadExtensionTheme() { return standInTask("ExtensionThemeService::load"); }
+QCoro::Task<> DefaultStartupSteps::loadExtensionTheme()
+{
+    // The app's accent follows the extension theme from here on, starting with the stored one.
+    extensions::ExtensionThemeService &themes = extensions::ExtensionThemeService::instance();
+    const auto feed = [&themes] { ThemeColorService::instance().setExtensionOverride(themes.accent(), themes.onAccent()); };
+    QObject::connect(&themes, &extensions::ExtensionThemeService::changed, &ThemeColorService::instance(), feed);
+    themes.load();
+    feed();
+    co_return;
+}
 
 void DefaultStartupSteps::applyAccessibilityPrefs(platform::PrefsStore &prefs)
 {

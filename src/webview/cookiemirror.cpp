@@ -114,6 +114,16 @@ void CookieMirror::deleteCookie(const QNetworkCookie &cookie)
     remove(cookie);
 }
 
+void CookieMirror::setCookie(const QNetworkCookie &cookie)
+{
+    if (m_store)
+        m_store->setCookie(cookie);
+    if (!cookie.isSessionCookie() && cookie.expirationDate() <= QDateTime::currentDateTimeUtc())
+        remove(cookie);
+    else
+        insert(cookie);
+}
+
 QList<QNetworkCookie> CookieMirror::cookiesForHost(const QString &host) const
 {
     QList<QNetworkCookie> out;

@@ -40,6 +40,9 @@ public:
     // Deletes the cookie from the profile's store (the mirror follows its removal signal) and from
     // the mirror at once, so a reader right after sees it gone.
     void deleteCookie(const QNetworkCookie &cookie);
+    // Stores the cookie in the profile's store and the mirror at once (an expired one drops the
+    // cookie it replaces, as the store does).
+    void setCookie(const QNetworkCookie &cookie);
     // Every cookie of host: host-only ones of exactly that host, domain cookies that match it.
     QList<QNetworkCookie> cookiesForHost(const QString &host) const;
 

@@ -87,4 +87,48 @@ void FakeWebViewController::failLoad(const QUrl &url, int netError, const QStrin
     noteLoadFailed(url, netError, description, true);
 }
 
+QFuture<IWebViewController::EngineExtensionResult> FakeWebViewController::listEngineExtensions()
+{
+    engineCalls.append(QStringLiteral("list"));
+    if (!engineHostsExtensions || !engineErrorCode.isEmpty())
+        return engineHostsExtensions ? QtFuture::makeReadyFuture(EngineExtensionResult{{}, engineErrorCode, engineErrorCode})
+                                     : IWebViewController::listEngineExtensions();
+    return QtFuture::makeReadyFuture(EngineExtensionResult{engineExtensions, {}, {}});
+}
+
+QFuture<IWebViewController::EngineExtensionResult> FakeWebViewController::addEngineExtension(const QString &folder)
+{
+    engineCalls.append(QStringLiteral("add:") + folder);
+    if (!engineHostsExtensions || !engineErrorCode.isEmpty())
+        return engineHostsExtensions ? QtFuture::makeReadyFuture(EngineExtensionResult{{}, engineErrorCode, engineErrorCode})
+                                     : IWebViewController::addEngineExtension(folder);
+    addedEngineFolders.append(folder);
+    const EngineExtension added{QStringLiteral("native%1").arg(engineExtensions.size() + 1), QStringLiteral("added"), true};
+    engineExtensions.append(added);
+    return QtFuture::makeReadyFuture(EngineExtensionResult{{added}, {}, {}});
+}
+
+QFuture<IWebViewController::EngineExtensionResult> FakeWebViewController::setEngineExtensionEnabled(const QString &id, bool enabled)
+{
+    engineCalls.append((enabled ? QStringLiteral("enable:") : QStringLiteral("disable:")) + id);
+    if (!engineHostsExtensions || !engineErrorCode.isEmpty())
+        return engineHostsExtensions ? QtFuture::makeReadyFuture(EngineExtensionResult{{}, engineErrorCode, engineErrorCode})
+                                     : IWebViewController::setEngineExtensionEnabled(id, enabled);
+    for (EngineExtension &e : engineExtensions) {
+        if (e.id == id)
+            e.enabled = enabled;
+    }
+    return QtFuture::makeReadyFuture(EngineExtensionResult{});
+}
+
+QFuture<IWebViewController::EngineExtensionResult> FakeWebViewController::removeEngineExtension(const QString &id)
+{
+    engineCalls.append(QStringLiteral("remove:") + id);
+    if (!engineHostsExtensions || !engineErrorCode.isEmpty())
+        return engineHostsExtensions ? QtFuture::makeReadyFuture(EngineExtensionResult{{}, engineErrorCode, engineErrorCode})
+                                     : IWebViewController::removeEngineExtension(id);
+    engineExtensions.removeIf([&id](const EngineExtension &e) { return e.id == id; });
+    return QtFuture::makeReadyFuture(EngineExtensionResult{});
+}
+
 } // namespace corvane::webview

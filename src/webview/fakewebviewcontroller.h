@@ -53,6 +53,19 @@ public:
     bool refuseDocumentScripts = false; // plays a view that registers nothing
     bool javaScriptEnabled() const { return m_jsEnabled; }
 
+    // The engine's browser extensions, when a test hosts them (engineHostsExtensions): the records
+    // the view lists, the folders added (each gets the id "native<n>", n one more than the records listed), every enable/disable and
+    // removal asked for, and a platform error code every call fails with when set.
+    bool engineHostsExtensions = false;
+    QList<EngineExtension> engineExtensions;
+    QStringList addedEngineFolders;
+    QStringList engineCalls; // "list", "add:<folder>", "enable:<id>", "disable:<id>", "remove:<id>"
+    QString engineErrorCode;
+    QFuture<EngineExtensionResult> listEngineExtensions() override;
+    QFuture<EngineExtensionResult> addEngineExtension(const QString &folder) override;
+    QFuture<EngineExtensionResult> setEngineExtensionEnabled(const QString &id, bool enabled) override;
+    QFuture<EngineExtensionResult> removeEngineExtension(const QString &id) override;
+
     // What the test plays. A script answer: the JSON text, or std::nullopt for a failure.
     std::function<std::optional<QString>(const QString &script)> scriptAnswer;
     void setViewAlive(bool alive) { m_alive = alive; }

@@ -213,4 +213,35 @@ void IWebViewController::deliverChannelMessage(const QString &channel, const QSt
     (*handler)(message);
 }
 
+namespace {
+
+QFuture<IWebViewController::EngineExtensionResult> unsupported()
+{
+    return QtFuture::makeReadyFuture(IWebViewController::EngineExtensionResult{
+        {}, IWebViewController::engineExtensionsUnsupportedCode(), QStringLiteral("browser extensions are not supported by this web engine")});
+}
+
+} // namespace
+
+QFuture<IWebViewController::EngineExtensionResult> IWebViewController::listEngineExtensions() { return unsupported(); }
+
+QFuture<IWebViewController::EngineExtensionResult> IWebViewController::addEngineExtension(const QString &folder)
+{
+    Q_UNUSED(folder)
+    return unsupported();
+}
+
+QFuture<IWebViewController::EngineExtensionResult> IWebViewController::setEngineExtensionEnabled(const QString &id, bool enabled)
+{
+    Q_UNUSED(id)
+    Q_UNUSED(enabled)
+    return unsupported();
+}
+
+QFuture<IWebViewController::EngineExtensionResult> IWebViewController::removeEngineExtension(const QString &id)
+{
+    Q_UNUSED(id)
+    return unsupported();
+}
+
 } // namespace corvane::webview

@@ -85,8 +85,25 @@ public:
     virtual void setJavaScriptEnabled(bool enabled) = 0;
     virtual void setBackgroundColor(const QColor &color) = 0;
 
-    // Native engine extensions do not exist on this engine; every such call fails with this code.
+    // Browser extensions the engine runs itself, in the view's profile: list them, add one from an
+    // unpacked folder, enable or disable one, remove one. This engine hosts none: every call
+    // answers the error code engineExtensionsUnsupportedCode().
     static QString engineExtensionsUnsupportedCode() { return QStringLiteral("not_supported"); }
+    struct EngineExtension {
+        QString id;
+        QString name;
+        bool enabled = false;
+    };
+    struct EngineExtensionResult {
+        QList<EngineExtension> extensions; // the list, or the one record added
+        QString errorCode;                 // a platform error's code (empty: none)
+        QString error;
+        bool ok() const { return errorCode.isEmpty() && error.isEmpty(); }
+    };
+    virtual QFuture<EngineExtensionResult> listEngineExtensions();
+    virtual QFuture<EngineExtensionResult> addEngineExtension(const QString &folder);
+    virtual QFuture<EngineExtensionResult> setEngineExtensionEnabled(const QString &id, bool enabled);
+    virtual QFuture<EngineExtensionResult> removeEngineExtension(const QString &id);
 
     // Channels. Every named channel of PageChannels exists from the start; a handler replaces the
     // quiet default. A name outside that list is added on first registration.

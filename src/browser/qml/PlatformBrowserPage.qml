@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import Corvane.Webview
 import Corvane.Browser
 import Corvane.Media
@@ -9,6 +10,10 @@ import Corvane.Media
 Item {
     id: root
     required property PlatformBrowserPageState state
+    // The app's accent (the extension theme's while one sets it) and the theme's brightness, from
+    // the chrome around the page.
+    property color accent: palette.highlight
+    property bool dark: palette.window.hslLightness < 0.5
 
     Item {
         id: webArea
@@ -125,6 +130,112 @@ Item {
                 DirectDownloadSheet {
                     objectName: "directDownloadSheet"
                     coordinator: mediaLayer.coordinator
+                }
+            }
+        }
+    }
+
+    // The extension popup: a card over the dimmed window, placed and sized from the window and the
+    // content's measured size; a tap outside closes it.
+    Repeater {
+        objectName: "extensionPopupLayer"
+        model: root.state.extensionPopup !== null ? 1 : 0
+        delegate: Item {
+            Popup {
+                id: panel
+                objectName: "extensionPopupPanel"
+                readonly property ExtensionPopup popup: root.state.extensionPopup
+                readonly property color cardColor: root.dark ? "#1C1C1E" : "white"
+                readonly property var layout: {
+                    panel.popup.measuredSize
+                    return panel.popup.panelLayout(panel.parent ? panel.parent.width : 0, panel.parent ? panel.parent.height : 0)
+                }
+                parent: Overlay.overlay
+                modal: true
+                dim: true
+                closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+                padding: 0
+                x: panel.layout.x
+                y: panel.layout.y
+                width: panel.layout.width
+                height: panel.layout.height
+                Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
+                background: Rectangle {
+                    objectName: "extensionPopupCard"
+                    radius: 16
+                    color: panel.cardColor
+                    border.color: root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
+                }
+                Component.onCompleted: panel.open()
+                onClosed: root.state.closeExtensionPopup()
+
+                contentItem: Item {
+                    clip: true
+                    TabWebView {
+                        objectName: "extensionPopupView"
+                        anchors.fill: parent
+                        controller: panel.popup.controller
+                    }
+                    Rectangle {
+                        objectName: "extensionPopupCover"
+                        anchors.fill: parent
+                        radius: 16
+                        color: panel.cardColor
+                        opacity: panel.popup.loading ? 1 : 0
+                        visible: opacity > 0
+                        Behavior on opacity { NumberAnimation { duration: 220 } }
+                        // Takes every press while loading; lets them through once faded.
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: panel.popup.loading
+                        }
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 12
+                            Image {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                visible: panel.popup.iconSource !== ""
+                                source: panel.popup.iconSource
+                                width: 40
+                                height: 40
+                                sourceSize.width: 40
+                                sourceSize.height: 40
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                visible: panel.popup.iconSource === ""
+                                text: "\u{1F9E9}"
+                                font.pixelSize: 36
+                                color: root.accent
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: panel.popup.name
+                                font.pointSize: 13
+                                font.weight: Font.DemiBold
+                                color: "grey"
+                            }
+                            BusyIndicator {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 22
+                                height: 22
+                                running: panel.popup.loading
+                                palette.dark: root.accent
+                            }
+                        }
+                    }
+                    RoundButton {
+                        objectName: "extensionPopupPromote"
+                        visible: panel.layout.promote
+                        width: 38
+                        height: 38
+                        anchors.top: parent.top
+                        anchors.topMargin: 6
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        text: "\u2922"
+                        onClicked: panel.popup.promote()
+                    }
                 }
             }
         }

@@ -229,6 +229,7 @@ Page {
             messageBar.show(chromeState.browserChromeLabel(key, fallback), durationMs, false)
         }
         function onNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs) }
+        function onSuccessNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs, "", MessageBars.Success) }
         function onSettingsRequested() { AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {}) }
         function onPrivateTabAdded() { root.showPrivateIntro() }
         function onLinkSheetRequested(tab, url, text) { linkSheet.show(tab, url, text) }
@@ -343,6 +344,8 @@ Page {
                 active: root.page !== null
                 sourceComponent: PlatformBrowserPage {
                     state: root.page
+                    accent: ThemeColorService.accent
+                    dark: root.dark
                 }
             }
 

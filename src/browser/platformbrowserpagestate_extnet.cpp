@@ -1,0 +1,296 @@
+// Extensions' cookies, fetch proxy and file reads. Cookies are those of the requesting view's
+// profile (never the private one for an extension that does not run there) and only for addresses
+// the extension declared; the fetch carries no cookies, stops at 32 MiB and 30 s; a resource is read
+// only from the calling extension's own folder.
+#include "browser/platformbrowserpagestate.h"
+
+#include "browser/logging.h"
+#include "filtering/userscriptservice.h"
+#include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "webview/cookiemirror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QNetworkCookie>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace corvane::browser {
+
+using filtering::UserScript;
+
+namespace {
+
+QString withoutLeadingDot(QString domain)
+{
+    if (domain.startsWith(u'.'))
+        domain.remove(0, 1);
+    return domain;
+}
+
+QJsonObject cookieObject(const QNetworkCookie &cookie)
+{
+    const bool session = cookie.isSessionCookie();
+    return {{QStringLiteral("name"), QString::fromUtf8(cookie.name())},
+            {QStringLiteral("value"), QString::fromUtf8(cookie.value())},
+            {QStringLiteral("domain"), cookie.domain()},
+            {QStringLiteral("path"), cookie.path()},
+            {QStringLiteral("secure"), cookie.isSecure()},
+            {QStringLiteral("httpOnly"), cookie.isHttpOnly()},
+            {QStringLiteral("session"), session},
+            {QStringLiteral("expirationDate"),
+             session ? QJsonValue(QJsonValue::Null) : QJsonValue(double(cookie.expirationDate().toMSecsSinceEpoch()) / 1000.0)},
+            {QStringLiteral("sameSite"), QStringLiteral("unspecified")},
+            {QStringLiteral("storeId"), QStringLiteral("0")}};
+}
+
+const QList<std::pair<QLatin1StringView, QLatin1StringView>> &resourceTypes()
+{
+    static const QList<std::pair<QLatin1StringView, QLatin1StringView>> types = {
+        {QLatin1StringView(".html"), QLatin1StringView("text/html")},
+        {QLatin1StringView(".htm"), QLatin1StringView("text/html")},
+        {QLatin1StringView(".css"), QLatin1StringView("text/css")},
+        {QLatin1StringView(".js"), QLatin1StringView("application/javascript")},
+        {QLatin1StringView(".mjs"), QLatin1StringView("application/javascript")},
+        {QLatin1StringView(".json"), QLatin1StringView("application/json")},
+        {QLatin1StringView(".txt"), QLatin1StringView("text/plain")},
+        {QLatin1StringView(".svg"), QLatin1StringView("image/svg+xml")},
+        {QLatin1StringView(".xml"), QLatin1StringView("application/xml")},
+        {QLatin1StringView(".csv"), QLatin1StringView("text/csv")},
+        {QLatin1StringView(".md"), QLatin1StringView("text/markdown")},
+        {QLatin1StringView(".png"), QLatin1StringView("image/png")},
+        {QLatin1StringView(".jpg"), QLatin1StringView("image/jpeg")},
+        {QLatin1StringView(".jpeg"), QLatin1StringView("image/jpeg")},
+        {QLatin1StringView(".gif"), QLatin1StringView("image/gif")},
+        {QLatin1StringView(".webp"), QLatin1StringView("image/webp")},
+        {QLatin1StringView(".ico"), QLatin1StringView("image/x-icon")},
+        {QLatin1StringView(".woff"), QLatin1StringView("font/woff")},
+        {QLatin1StringView(".woff2"), QLatin1StringView("font/woff2")},
+        {QLatin1StringView(".ttf"), QLatin1StringView("font/ttf")},
+        {QLatin1StringView(".otf"), QLatin1StringView("font/otf")},
+        {QLatin1StringView(".mp3"), QLatin1StringView("audio/mpeg")},
+        {QLatin1StringView(".mp4"), QLatin1StringView("video/mp4")},
+        {QLatin1StringView(".wasm"), QLatin1StringView("application/wasm")},
+    };
+    return types;
+}
+
+bool isTextResource(const QString &lower)
+{
+    for (const char *end : {".html", ".htm", ".css", ".js", ".mjs", ".json", ".txt", ".svg", ".xml", ".csv", ".md"}) {
+        if (lower.endsWith(QLatin1StringView(end)))
+            return true;
+    }
+    return false;
+}
+
+bool isTextual(const QByteArray &contentType)
+{
+    const QByteArray lower = contentType.toLower();
+    return lower.isEmpty() || lower.contains("text/") || lower.contains("json") || lower.contains("xml")
+        || lower.contains("javascript") || lower.contains("csv");
+}
+
+} // namespace
+
+bool PlatformBrowserPageState::extensionHasPermission(const UserScript &entry, const QString &permission)
+{
+    return entry.declaredPermissions.contains(permission);
+}
+
+webview::CookieMirror *PlatformBrowserPageState::extensionCookieMirror(const ExtRequester &requester, const UserScript &entry,
+                                                                       QString *error) const
+{
+    if (!extensionHasPermission(entry, QStringLiteral("cookies"))) {
+        *error = QStringLiteral("Extension has no cookies permission");
+        return nullptr;
+    }
+    if (!requester.view || !requester.view->cookieMirror()) {
+        *error = QStringLiteral("No cookie store");
+        return nullptr;
+    }
+    if (isPrivateView(requester.view) && !entry.runsInPrivate()) {
+        *error = QStringLiteral("No cookie store");
+        return nullptr;
+    }
+    return requester.view->cookieMirror();
+}
+
+QJsonObject PlatformBrowserPageState::performCookieAction(const ExtRequester &requester, const QString &action,
+                                                          const QJsonObject &request, const UserScript &entry)
+{
+    QString error;
+    webview::CookieMirror *mirror = extensionCookieMirror(requester, entry, &error);
+    const QString url = request.value(u"url").toString();
+    if (action == QLatin1StringView("cookiesGet")) {
+        const QJsonValue name = request.value(u"name");
+        const QJsonValue domain = request.value(u"domain");
+        if (url.isEmpty() && !domain.isString())
+            return {{QStringLiteral("cookies"), QJsonArray()}};
+        const QUrl lookup(url.isEmpty() ? QStringLiteral("https://") + withoutLeadingDot(domain.toString()) + u'/' : url);
+        if (mirror && !extensionMayScript(entry, lookup))
+            error = QStringLiteral("No host permission for ") + lookup.host();
+        if (!error.isEmpty())
+            return {{QStringLiteral("cookies"), QJsonArray()}, {QStringLiteral("error"), error}};
+        QJsonArray cookies;
+        const QString wantDomain = withoutLeadingDot(domain.toString());
+        for (const QNetworkCookie &cookie : mirror->cookiesForUrl(lookup)) {
+            if (name.isString() && QString::fromUtf8(cookie.name()) != name.toString())
+                continue;
+            if (domain.isString() && (cookie.domain().isEmpty() || !cookie.domain().endsWith(wantDomain)))
+                continue;
+            cookies.append(cookieObject(cookie));
+        }
+        return {{QStringLiteral("cookies"), cookies}};
+    }
+    const QString name = request.value(u"name").toString();
+    const QJsonObject notOk{{QStringLiteral("ok"), false}};
+    const QUrl target(url);
+    if (url.isEmpty() || name.isEmpty() || target.host().isEmpty())
+        return notOk;
+    if (mirror && !extensionMayScript(entry, target))
+        error = QStringLiteral("No host permission for ") + target.host();
+    if (!error.isEmpty())
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+    QNetworkCookie cookie(name.toUtf8());
+    if (action == QLatin1StringView("cookiesRemove")) {
+        cookie.setDomain(target.host());
+        cookie.setPath(QStringLiteral("/"));
+        cookie.setExpirationDate(platform::Clock::instance().now().addSecs(-31536000));
+        // The store drops an expired cookie; the mirror forgets it with it.
+        mirror->setCookie(cookie);
+        return {{QStringLiteral("ok"), true}};
+    }
+    const QJsonValue expiry = request.value(u"expirationDate");
+    if (!expiry.isUndefined() && !expiry.isDouble())
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("expirationDate must be a number")}};
+    cookie.setValue(request.value(u"value").toString().toUtf8());
+    // A cookie set for a domain is a domain cookie; without one it belongs to the address's host.
+    const QString domain = request.value(u"domain").toString();
+    cookie.setDomain(domain.isEmpty() ? target.host() : (domain.startsWith(u'.') ? domain : u'.' + domain));
+    cookie.setPath(request.value(u"path").isString() ? request.value(u"path").toString() : QStringLiteral("/"));
+    cookie.setSecure(request.value(u"secure").toBool(false) == true && request.value(u"secure").isBool());
+    cookie.setHttpOnly(request.value(u"httpOnly").toBool(false) == true && request.value(u"httpOnly").isBool());
+    if (expiry.isDouble())
+        cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(qint64(expiry.toDouble() * 1000), Qt::UTC));
+    mirror->setCookie(cookie);
+    return {{QStringLiteral("ok"), true}};
+}
+
+QCoro::Task<QJsonObject> PlatformBrowserPageState::performProxyFetch(QJsonObject request, UserScript entry)
+{
+    const QPointer<PlatformBrowserPageState> self(this);
+    const QUrl url(request.value(u"url").toString(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")))
+        co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("bad-url")}, {QStringLiteral("status"), 0}};
+    if (!extensionMayScript(entry, url))
+        co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("No host permission for ") + url.host()}, {QStringLiteral("status"), 0}};
+    const QByteArray method = request.value(u"method").toString(QStringLiteral("GET")).toUpper().toUtf8();
+    platform::HttpRequest http;
+    http.url = url;
+    static const QList<QByteArray> dropped = {"host", "origin", "referer", "content-length", "connection", "cookie", "accept-encoding"};
+    const QJsonObject headers = request.value(u"headers").toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        if (!dropped.contains(name.toLower()))
+            http.headers.append({name, it.value().toVariant().toString().toUtf8()});
+    }
+    if (method == "POST" || method == "PUT" || method == "DELETE" || method == "PATCH") {
+        http.method = method;
+        http.body = request.value(u"body").toString().toUtf8();
+    } else if (method == "HEAD") {
+        http.method = method;
+    } else {
+        http.method = "GET";
+    }
+    http.connectTimeoutMs = int(proxyFetchLimitMs);
+    http.idleTimeoutMs = int(proxyFetchLimitMs);
+    platform::HttpTransfer *transfer = platform::HttpClient::instance().start(http, this);
+    const QPointer<platform::HttpTransfer> guard(transfer);
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(transfer, &platform::HttpTransfer::progress, transfer, [transfer, tooLarge](qint64 received, qint64) {
+        // Stops reading past the limit instead of holding the whole body first.
+        if (received > proxyFetchMaxBytes && !*tooLarge) {
+            *tooLarge = true;
+            transfer->cancel(QStringLiteral("too-large"));
+        }
+    });
+    const platform::TimerHandle limit = platform::Clock::instance().singleShot(proxyFetchLimitMs, transfer, [guard] {
+        if (guard)
+            guard->cancel(QStringLiteral("timed out"));
+    });
+    const platform::HttpResult result = co_await transfer->waitForFinished();
+    if (guard) {
+        guard->deleteLater();
+    }
+    if (!self)
+        co_return QJsonObject();
+    if (*tooLarge)
+        co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("too-large")},
+                              {QStringLiteral("status"), guard ? guard->response().status : 0}};
+    if (!result) {
+        co_return QJsonObject{{QStringLiteral("error"), result.error().message}, {QStringLiteral("status"), 0}};
+    }
+    const platform::HttpResponse &response = result.value();
+    if (response.body.size() > proxyFetchMaxBytes)
+        co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("too-large")}, {QStringLiteral("status"), response.status}};
+    QJsonObject replyHeaders;
+    for (const auto &[name, value] : response.headers)
+        replyHeaders.insert(QString::fromUtf8(name).toLower(), QString::fromUtf8(value));
+    QJsonObject reply{{QStringLiteral("ok"), response.isSuccess()},
+                      {QStringLiteral("status"), response.status},
+                      {QStringLiteral("statusText"), QString::fromUtf8(response.reason)},
+                      {QStringLiteral("headers"), replyHeaders},
+                      {QStringLiteral("finalUrl"), response.url.isValid() ? response.url.toString() : url.toString()}};
+    if (isTextual(response.header("content-type")))
+        reply.insert(QStringLiteral("text"), QString::fromUtf8(response.body));
+    else
+        reply.insert(QStringLiteral("base64"), QString::fromLatin1(response.body.toBase64()));
+    co_return reply;
+}
+
+QJsonObject PlatformBrowserPageState::performGetExtResource(const QJsonObject &request, const UserScript &entry)
+{
+    const QString path = request.value(u"path").toString();
+    const QString folder = entry.extensionDir.value_or(QString());
+    if (path.isEmpty() || folder.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("no-dir-or-path")}};
+    QStringList segments;
+    for (const QString &segment : path.split(u'/')) {
+        if (!segment.isEmpty() && segment != QLatin1StringView(".") && segment != QLatin1StringView(".."))
+            segments.append(segment);
+    }
+    const QString relative = segments.join(u'/');
+    const QFileInfo file(folder + u'/' + relative);
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    // A link inside the folder must not lead out of it.
+    if (relative.isEmpty() || !file.isFile() || root.isEmpty() || !file.canonicalFilePath().startsWith(root + u'/'))
+        return {{QStringLiteral("error"), QStringLiteral("not-found")}};
+    const QString lower = relative.toLower();
+    QString mime;
+    for (const auto &[ending, type] : resourceTypes()) {
+        if (lower.endsWith(ending)) {
+            mime = type;
+            break;
+        }
+    }
+    QFile f(file.canonicalFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {{QStringLiteral("error"), f.errorString()}};
+    const QByteArray bytes = f.readAll();
+    if (isTextResource(lower)) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(bytes);
+        if (!decoder.hasError())
+            return {{QStringLiteral("text"), text}, {QStringLiteral("mime"), mime.isEmpty() ? QStringLiteral("text/plain") : mime}};
+    }
+    return {{QStringLiteral("base64"), QString::fromLatin1(bytes.toBase64())},
+            {QStringLiteral("mime"), mime.isEmpty() ? QStringLiteral("application/octet-stream") : mime}};
+}
+
+} // namespace corvane::browser

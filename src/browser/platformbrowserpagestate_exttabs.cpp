@@ -1,0 +1,216 @@
+// Extensions' tab actions: opening tabs and options pages from a tab's extension channel, the tab
+// list as extensions see it (one window, tab id = index + 1, private tabs only for extensions that
+// run there), and running an extension's code in a tab it may script.
+#include "browser/platformbrowserpagestate.h"
+
+#include "browser/browsertab.h"
+#include "browser/extensionbridgejson.h"
+#include "browser/logging.h"
+#include "extensions/extensionserver.h"
+#include "filtering/userscriptservice.h"
+#include "platform/paths.h"
+#include "webview/urlrules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <QCoroFuture>
+
+#include <cmath>
+
+namespace corvane::browser {
+
+using filtering::UserScript;
+using filtering::UserScriptService;
+using webview::ScriptResult;
+using webview::ScriptWorld;
+
+namespace {
+
+QString forLog(const QString &url) { return url.size() > 120 ? url.left(120) + QStringLiteral("…") : url; }
+
+} // namespace
+
+std::optional<int> PlatformBrowserPageState::requestedTabIndex(const QJsonValue &tabId)
+{
+    if (tabId.isDouble()) {
+        const double n = tabId.toDouble();
+        if (n == std::floor(n) && std::abs(n) < 1e9)
+            return int(n) - 1;
+        return std::nullopt;
+    }
+    if (tabId.isString()) {
+        bool ok = false;
+        const int n = tabId.toString().trimmed().toInt(&ok);
+        if (ok)
+            return n - 1;
+    }
+    return std::nullopt;
+}
+
+bool PlatformBrowserPageState::isExtensionInternalFileUrl(const QUrl &url)
+{
+    if (extensions::ExtensionServer::instance().isServedUrl(url))
+        return true;
+    if (!url.isLocalFile())
+        return false;
+    const QString root = QDir::cleanPath(platform::Paths::instance().extensionsDir());
+    const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    return path.startsWith(root + u'/');
+}
+
+bool PlatformBrowserPageState::extensionSeesTab(const UserScript &entry, const BrowserTab *tab)
+{
+    return tab && (!tab->isIncognito() || entry.runsInPrivate());
+}
+
+bool PlatformBrowserPageState::extensionMayScript(const UserScript &entry, const QUrl &url)
+{
+    const QString address = url.toString();
+    QStringList patterns = entry.hostPermissions;
+    // Manifest version 2 lists its hosts among the permissions.
+    for (const QString &p : entry.declaredPermissions) {
+        if (p == QLatin1StringView("<all_urls>") || p.contains(QLatin1StringView("://")))
+            patterns.append(p);
+    }
+    for (const QString &p : std::as_const(patterns)) {
+        if (p == QLatin1StringView("<all_urls>") || UserScriptService::matchChrome(p, address))
+            return true;
+    }
+    return false;
+}
+
+int PlatformBrowserPageState::extensionActiveTabIndex() const
+{
+    int a = m_current;
+    QSet<QString> seen;
+    while (a >= 0 && a < m_tabs->count()) {
+        const BrowserTab *tab = m_tabs->at(a);
+        if (!isExtensionOwnPage(QUrl(tab->url())) || tab->openerTabId().isEmpty() || seen.contains(tab->id()))
+            break;
+        int opener = -1;
+        for (int i = 0; i < m_tabs->count(); ++i) {
+            if (m_tabs->at(i)->id() == tab->openerTabId())
+                opener = i;
+        }
+        if (opener < 0)
+            break;
+        seen.insert(tab->id());
+        a = opener;
+    }
+    if (a >= 0 && a < m_tabs->count() && !isExtensionOwnPage(QUrl(m_tabs->at(a)->url())))
+        return a;
+    for (int i = m_tabs->count() - 1; i >= 0; --i) {
+        if (!isExtensionOwnPage(QUrl(m_tabs->at(i)->url())))
+            return i;
+    }
+    return -1;
+}
+
+QJsonObject PlatformBrowserPageState::extensionTabObject(int index, int activeIndex) const
+{
+    const BrowserTab *tab = m_tabs->at(index);
+    const bool active = index == activeIndex;
+    return QJsonObject{{QStringLiteral("id"), index + 1},
+                       {QStringLiteral("index"), index},
+                       {QStringLiteral("url"), tab->url()},
+                       {QStringLiteral("title"), tab->title()},
+                       {QStringLiteral("active"), active},
+                       {QStringLiteral("highlighted"), active},
+                       {QStringLiteral("incognito"), tab->isIncognito()},
+                       {QStringLiteral("pinned"), tab->isPinned()},
+                       {QStringLiteral("windowId"), 1},
+                       {QStringLiteral("status"), tab->isLoading() ? QStringLiteral("loading") : QStringLiteral("complete")}};
+}
+
+QJsonObject PlatformBrowserPageState::performQueryTabs(const QJsonObject &request, const UserScript &entry) const
+{
+    const int active = extensionActiveTabIndex();
+    QJsonArray list;
+    if (const std::optional<int> n = requestedTabIndex(request.value(u"tabId"))) {
+        if (*n >= 0 && *n < m_tabs->count() && extensionSeesTab(entry, m_tabs->at(*n)))
+            list.append(extensionTabObject(*n, active));
+        return {{QStringLiteral("tabs"), list}};
+    }
+    const QJsonObject query = request.value(u"query").toObject();
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const BrowserTab *tab = m_tabs->at(i);
+        if (isExtensionOwnPage(QUrl(tab->url())) || !extensionSeesTab(entry, tab))
+            continue;
+        if (query.value(u"active").toBool(false) && i != active)
+            continue;
+        if (query.value(u"pinned").isBool() && query.value(u"pinned").toBool() != tab->isPinned())
+            continue;
+        if (query.value(u"incognito").isBool() && query.value(u"incognito").toBool() != tab->isIncognito())
+            continue;
+        list.append(extensionTabObject(i, active));
+    }
+    return {{QStringLiteral("tabs"), list}};
+}
+
+QCoro::Task<QJsonObject> PlatformBrowserPageState::performExecInActiveTab(QJsonObject request, UserScript entry)
+{
+    const QString code = request.value(u"code").toString();
+    const int index = requestedTabIndex(request.value(u"tabId")).value_or(m_current);
+    if (code.isEmpty() || index < 0 || index >= m_tabs->count())
+        co_return QJsonObject();
+    BrowserTab *tab = m_tabs->at(index);
+    if (!tab->controller() || !extensionSeesTab(entry, tab))
+        co_return QJsonObject();
+    if (!extensionMayScript(entry, QUrl(tab->url()))) {
+        qCInfo(lcBrowser).noquote() << "[ExtBridge] execInActiveTab refused: no host permission for"
+                                    << QUrl(tab->url()).adjusted(QUrl::RemoveQuery | QUrl::RemovePath).toString();
+        co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("Cannot access contents of the page. Extension manifest must request permission to access the respective host.")}};
+    }
+    const QString script = QStringLiteral("(function(){ try { var __r = (") + code
+        + QStringLiteral("); return JSON.stringify({ok:true, result: String(__r)}); } catch(e){ return JSON.stringify({ok:false, error: String((e && e.message)||e)}); } })()");
+    const ScriptResult ran = co_await tab->controller()->runScript(script, ScriptWorld::Main);
+    if (!ran.ok)
+        co_return QJsonObject{{QStringLiteral("error"), ran.error}};
+    QString text = ran.json;
+    // The value is the wrapper's JSON text, quoted once more as a script value.
+    if (const std::optional<QJsonValue> decoded = extjson::decode(text); decoded && decoded->isString())
+        text = decoded->toString();
+    const std::optional<QJsonValue> inner = extjson::decode(text);
+    if (!inner)
+        co_return QJsonObject{{QStringLiteral("result"), text}};
+    if (!inner->isObject())
+        co_return QJsonObject();
+    const QJsonObject object = inner->toObject();
+    if (object.value(u"ok").toBool(false)) {
+        const QJsonValue value = object.contains(u"value") && !object.value(u"value").isNull() ? object.value(u"value")
+                                                                                              : object.value(u"result");
+        co_return QJsonObject{{QStringLiteral("result"), value}};
+    }
+    co_return QJsonObject{{QStringLiteral("error"), object.value(u"error")}};
+}
+
+void PlatformBrowserPageState::performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request,
+                                              const UserScript &entry)
+{
+    if (action == QLatin1StringView("openOptions")) {
+        showExtensionInlinePage(entry, false);
+        return;
+    }
+    const QString url = request.value(u"url").toString();
+    if (isExtensionInternalFileUrl(QUrl(url))) {
+        qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtBridge:content] suppressed openTab of extension-internal url=") + forLog(url);
+        return;
+    }
+    if (webview::UrlRules::isIdentityProviderUrl(QUrl(url))) {
+        qCInfo(lcBrowser).noquote() << "[ExtBridge:content] openTab → tracked OAuth popup:" << forLog(url);
+        openOAuthPopupForTab(tab, url);
+        return;
+    }
+    if (url.isEmpty() || !m_mounted)
+        return;
+    const QJsonValue active = request.value(u"active");
+    const bool foreground = !(active.isBool() && !active.toBool());
+    if (!openChildTab(url, tab, foreground))
+        qCInfo(lcBrowser).noquote() << "[ExtBridge:content] openTab child-tab open failed — refused address";
+    else
+        qCInfo(lcBrowser).noquote() << "[ExtBridge:content] openTab → managed child tab:" << forLog(url);
+}
+
+} // namespace corvane::browser

@@ -1,0 +1,280 @@
+// The user-script request channel of every tab: GM values copied to the preferences, tabs opened
+// on a fresh user gesture, and cross-origin requests for the scripts allowed to make them. Each
+// request belongs to the script whose injection token it carries; its namespace and its connect
+// hosts decide, never another script of the page.
+#include "browser/platformbrowserpagestate.h"
+
+#include "browser/browsertab.h"
+#include "browser/extensionbridgejson.h"
+#include "browser/logging.h"
+#include "browser/pagescripttokens.h"
+#include "filtering/userscriptservice.h"
+#include "platform/clock.h"
+#include "platform/clockwait.h"
+#include "platform/httpclient.h"
+#include "platform/prefsstore.h"
+#include "webview/cookiemirror.h"
+#include "webview/pagechannels.h"
+
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+#include <memory>
+#include <stdexcept>
+
+namespace corvane::browser {
+
+using filtering::UserScript;
+using filtering::UserScriptService;
+using extjson::jsonText;
+
+namespace {
+
+QString textField(const QJsonObject &request, QStringView key)
+{
+    const QJsonValue v = request.value(key);
+    if (v.isUndefined() || v.isNull())
+        return {};
+    if (!v.isString())
+        throw std::runtime_error(QStringLiteral("field %1 is not a text").arg(key).toStdString());
+    return v.toString();
+}
+
+bool hostAllowed(const QString &host, const QStringList &connectHosts)
+{
+    for (const QString &raw : connectHosts) {
+        const QString allowed = raw.trimmed().toLower();
+        if (allowed == QLatin1StringView("*") || (!allowed.isEmpty() && (host == allowed || host.endsWith(u'.' + allowed))))
+            return true;
+    }
+    return false;
+}
+
+// The body as the response's charset names it; none when UTF-8 applies and the bytes are not UTF-8.
+std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    const QByteArray lower = contentType.toLower();
+    QByteArray charset;
+    if (const qsizetype at = lower.indexOf("charset="); at >= 0) {
+        charset = lower.mid(at + 8).trimmed();
+        if (const qsizetype end = charset.indexOf(';'); end >= 0)
+            charset = charset.left(end).trimmed();
+        charset.replace('"', QByteArray());
+    }
+    std::optional<QStringDecoder::Encoding> encoding;
+    if (!charset.isEmpty())
+        encoding = QStringConverter::encodingForName(charset.constData());
+    else if (lower.contains("application/json"))
+        encoding = QStringDecoder::Utf8;
+    QStringDecoder decoder(encoding.value_or(QStringDecoder::Latin1));
+    const QString text = decoder.decode(body);
+    if (decoder.hasError() && encoding.value_or(QStringDecoder::Latin1) == QStringDecoder::Utf8)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+void PlatformBrowserPageState::connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller)
+{
+    const QPointer<BrowserTab> guard(tab);
+    controller->registerChannel(webview::PageChannels::UserScriptBridge, [this, guard](const webview::ChannelMessage &message) {
+        if (guard)
+            handleGMChannelMessage(guard, message);
+    });
+}
+
+std::optional<UserScript> PlatformBrowserPageState::userScriptSenderOf(BrowserTab *tab, const webview::ChannelMessage &message) const
+{
+    if (!tab->controller())
+        return std::nullopt;
+    const std::optional<QString> entryId = PageScriptTokens::senderOf(tab->controller(), message);
+    if (!entryId)
+        return std::nullopt;
+    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+        if (entry.id == *entryId)
+            return entry.enabled ? std::optional<UserScript>(entry) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> PlatformBrowserPageState::handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message)
+{
+    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<BrowserTab> guard(tab);
+    QJsonObject request;
+    QString kind, ns, key, value;
+    try {
+        const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toUtf8());
+        if (!doc.isObject())
+            throw std::runtime_error("the message is not a JSON object");
+        request = doc.object();
+        kind = textField(request, u"a");
+        ns = textField(request, u"ns");
+        key = textField(request, u"k");
+        value = textField(request, u"v");
+    } catch (const std::exception &e) {
+        qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw —" << QString::fromStdString(e.what());
+        co_return;
+    }
+    if (kind != QLatin1StringView("set") && kind != QLatin1StringView("del") && kind != QLatin1StringView("tab")
+        && kind != QLatin1StringView("xhr"))
+        co_return;
+    const std::optional<UserScript> sender = userScriptSenderOf(tab, message);
+    if (!sender) {
+        qCInfo(lcBrowser).noquote() << "[GMChannel] request without a script's token ignored:" << kind;
+        co_return;
+    }
+    if (kind == QLatin1StringView("set") || kind == QLatin1StringView("del")) {
+        // A script writes only its own values.
+        if (ns != QStringLiteral("__gm_") + sender->id + u'_')
+            co_return;
+        if (kind == QLatin1StringView("set"))
+            platform::PrefsStore::instance().setString(ns + key, value);
+        else
+            platform::PrefsStore::instance().remove(ns + key);
+        co_return;
+    }
+    if (kind == QLatin1StringView("tab")) {
+        QString url;
+        try {
+            url = textField(request, u"url");
+        } catch (const std::exception &e) {
+            qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw —" << QString::fromStdString(e.what());
+            co_return;
+        }
+        const bool gesture = hadRecentUserGesture(tab->id(), gmTabGestureWindowMs);
+        if (url.isEmpty() || !m_mounted)
+            co_return;
+        if (!gesture) {
+            qCInfo(lcBrowser).noquote() << QStringLiteral("[GM] tab: rejected (no recent gesture). url=") + url;
+            countBlockedPopup();
+            co_return;
+        }
+        const bool background = request.value(u"background").isBool() && request.value(u"background").toBool();
+        co_await platform::nextTurn(this);
+        if (self && guard && m_mounted)
+            openChildTab(url, guard, !background);
+        co_return;
+    }
+    co_await performGMRequest(tab, request, *sender);
+}
+
+QCoro::Task<> PlatformBrowserPageState::performGMRequest(BrowserTab *tab, QJsonObject request, UserScript sender)
+{
+    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<BrowserTab> guard(tab);
+    QString id, address, method;
+    QJsonObject headers;
+    qint64 timeoutMs = gmRequestDefaultTimeoutMs;
+    bool anonymous = false;
+    QByteArray body;
+    bool hasBody = false;
+    try {
+        id = textField(request, u"id");
+        address = textField(request, u"url");
+        method = textField(request, u"method").toUpper();
+        if (method.isEmpty())
+            method = QStringLiteral("GET");
+        const QJsonValue h = request.value(u"headers");
+        if (!h.isUndefined() && !h.isNull() && !h.isObject())
+            throw std::runtime_error("field headers is not an object");
+        headers = h.toObject();
+        const QJsonValue b = request.value(u"body");
+        if (!b.isUndefined() && !b.isNull() && !b.isString())
+            throw std::runtime_error("field body is not a text");
+        hasBody = b.isString();
+        body = b.toString().toUtf8();
+        const QJsonValue a = request.value(u"anonymous");
+        if (!a.isUndefined() && !a.isNull() && !a.isBool())
+            throw std::runtime_error("field anonymous is not a boolean");
+        anonymous = a.toBool(false);
+        const QJsonValue t = request.value(u"timeout");
+        if (!t.isUndefined() && !t.isNull() && !t.isDouble())
+            throw std::runtime_error("field timeout is not a number");
+        if (t.isDouble())
+            timeoutMs = qint64(t.toDouble());
+    } catch (const std::exception &e) {
+        qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw —" << QString::fromStdString(e.what());
+        co_return;
+    }
+    if (id.isEmpty() || address.isEmpty())
+        co_return;
+    webview::IWebViewController *view = tab->controller();
+    const QUrl pageUrl = view ? view->url() : QUrl(tab->url());
+    const QUrl url(address, QUrl::StrictMode);
+    const QString host = url.host().toLower();
+    QJsonObject payload;
+    const auto failure = [](const QString &error) {
+        return QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("error"), error}, {QStringLiteral("body"), QString()}};
+    };
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || host.isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))) {
+        payload = failure(QStringLiteral("bad url"));
+    } else if (host != pageUrl.host().toLower() && !hostAllowed(host, sender.connectHosts)) {
+        payload = failure(QStringLiteral("host not allowed by @connect: ") + host);
+    } else {
+        platform::HttpRequest http;
+        http.url = url;
+        // Only the requested address's own cookies go with it.
+        if (!anonymous && view && view->cookieMirror()) {
+            if (const QString cookie = view->cookieMirror()->cookieHeaderForUrl(url); !cookie.isEmpty())
+                http.headers.append({"Cookie", cookie.toUtf8()});
+        }
+        http.headers.append({"Referer", pageUrl.toString().toUtf8()});
+        for (auto it = headers.begin(); it != headers.end(); ++it) {
+            const QByteArray name = it.key().toUtf8();
+            http.headers.removeIf([&name](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+            http.headers.append({name, it.value().toVariant().toString().toUtf8()});
+        }
+        if (method == QLatin1StringView("POST") || method == QLatin1StringView("PUT") || method == QLatin1StringView("DELETE")
+            || method == QLatin1StringView("PATCH")) {
+            http.method = method.toUtf8();
+            if (hasBody)
+                http.body = body;
+        } else if (method == QLatin1StringView("HEAD")) {
+            http.method = "HEAD";
+        } else {
+            http.method = "GET";
+        }
+        http.connectTimeoutMs = int(std::max<qint64>(timeoutMs, 1));
+        http.idleTimeoutMs = int(std::max<qint64>(timeoutMs, 1));
+        platform::HttpTransfer *transfer = platform::HttpClient::instance().start(http, this);
+        const QPointer<platform::HttpTransfer> live(transfer);
+        const platform::TimerHandle limit = platform::Clock::instance().singleShot(std::max<qint64>(timeoutMs, 0), transfer, [live] {
+            if (live)
+                live->cancel(QStringLiteral("timeout"));
+        });
+        const platform::HttpResult result = co_await transfer->waitForFinished();
+        if (live)
+            live->deleteLater();
+        if (!self)
+            co_return;
+        if (!result) {
+            payload = failure(result.error().message);
+        } else {
+            const platform::HttpResponse &response = result.value();
+            const std::optional<QString> text = decodeBody(response.body, response.header("content-type"));
+            if (!text) {
+                payload = failure(QStringLiteral("the response body is not valid UTF-8"));
+            } else {
+                QString lines;
+                for (const auto &[name, value] : response.headers)
+                    lines += QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value) + u'\n';
+                payload = QJsonObject{{QStringLiteral("status"), response.status},
+                                      {QStringLiteral("statusText"), QString::fromUtf8(response.reason)},
+                                      {QStringLiteral("body"), *text},
+                                      {QStringLiteral("headers"), lines},
+                                      {QStringLiteral("finalUrl"), response.url.isValid() ? response.url.toString() : address}};
+            }
+        }
+    }
+    // Answered in the page that asked, wherever it is now, while the page and the tab are there.
+    if (!self || !m_mounted || !guard || !guard->controller())
+        co_return;
+    const QString script = QStringLiteral("try{window.__cvXhrResolve(%1,JSON.parse(%2));}catch(e){}")
+                               .arg(jsonText(QJsonValue(id)), jsonText(QJsonValue(jsonText(payload))));
+    safeRunJS(guard->controller(), script, QStringLiteral("GM_xhr"), webview::ScriptWorld::Application);
+}
+
+} // namespace corvane::browser

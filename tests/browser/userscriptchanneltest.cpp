@@ -1,0 +1,313 @@
+// The user-script request channel and the store's events over fake views and virtual time: values
+// only in the sending script's namespace, tabs only on a fresh gesture, requests only to hosts the
+// sending script may reach (made against loopback servers), answered in the asking page; enabling
+// re-injects once, removal opens the uninstall page once and gives the theme back.
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/containerstoreservice.h"
+#include "browser/pagescripttokens.h"
+#include "browser/platformbrowserpagestate.h"
+#include "extensions/extensionserver.h"
+#include "extensions/extensionthemeservice.h"
+#include "filtering/userscriptservice.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "support/scriptedhttpserver.h"
+#include "support/testsupport.h"
+#include "webview/cookiemirror.h"
+#include "webview/fakewebviewcontroller.h"
+#include "webview/pagechannels.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkCookie>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::browser;
+using namespace Qt::StringLiterals;
+using filtering::UserScript;
+using filtering::UserScriptService;
+using testsupport::ScriptedHttpServer;
+using testsupport::ScriptedResponse;
+using webview::FakeWebViewController;
+
+namespace {
+
+QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+
+struct Fixture {
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("userscriptchannel"))};
+    UserScriptService scripts;
+    extensions::ExtensionServer server{0};
+    ContainerStoreService containers;
+    extensions::ExtensionThemeService themes;
+    BrowsingLibrary library{prefs};
+    webview::CookieMirror cookies;
+    std::unique_ptr<PlatformBrowserPageState> state;
+
+    explicit Fixture(const QList<UserScript> &entries)
+    {
+        platform::PrefsStore::setInstance(&prefs);
+        platform::Paths::setInstance(&paths);
+        UserScriptService::setInstance(&scripts);
+        extensions::ExtensionServer::setInstance(&server);
+        ContainerStoreService::setInstance(&containers);
+        extensions::ExtensionThemeService::setInstance(&themes);
+        QStringList items;
+        for (const UserScript &e : entries)
+            items.append(QString::fromUtf8(e.toJson()));
+        prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
+        scripts.load();
+        state = std::make_unique<PlatformBrowserPageState>(&library, [this](BrowserTab *tab) {
+            auto *view = new FakeWebViewController(tab->id());
+            view->setCookieMirror(&cookies);
+            return view;
+        });
+    }
+    ~Fixture()
+    {
+        state.reset();
+        UserScriptService::setInstance(nullptr);
+        extensions::ExtensionServer::setInstance(nullptr);
+        ContainerStoreService::setInstance(nullptr);
+        extensions::ExtensionThemeService::setInstance(nullptr);
+        platform::Paths::setInstance(nullptr);
+    }
+    FakeWebViewController *open(const QString &url)
+    {
+        BrowserTab *tab = state->addNewTab(url);
+        auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
+        view->finishLoad(QUrl(url));
+        return view;
+    }
+    // A message of entry's piece in the view (its token minted there, as injection does).
+    static void post(FakeWebViewController *view, const QString &entryId, QJsonObject message)
+    {
+        message.insert(u"t"_s, PageScriptTokens::of(view).mint(entryId));
+        view->post(webview::PageChannels::UserScriptBridge, json(message));
+    }
+    static std::optional<QJsonObject> answer(const FakeWebViewController *view, const QString &id)
+    {
+        for (const QString &s : view->scripts) {
+            const QString head = u"try{window.__cvXhrResolve("_s + u'"' + id + u'"' + u",JSON.parse("_s;
+            if (!s.startsWith(head))
+                continue;
+            const QString literal = s.mid(head.size(), s.size() - head.size() - QStringLiteral("));}catch(e){}").size());
+            const QString inner = QJsonDocument::fromJson('[' + literal.toUtf8() + ']').array().at(0).toString();
+            return QJsonDocument::fromJson(inner.toUtf8()).object();
+        }
+        return std::nullopt;
+    }
+};
+
+UserScript script(const QString &id, const QStringList &connect = {})
+{
+    UserScript s{.id = id, .name = id, .content = u"1;"_s};
+    s.matchPatterns = {u"*://*/*"_s};
+    s.connectHosts = connect;
+    return s;
+}
+
+} // namespace
+
+class UserScriptChannelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void valuesStayInTheSendersNamespace();
+    void tabsNeedAFreshGesture();
+    void requestHostsAndHeaders();
+    void requestTimesOutAndAnswersItsOwnPage();
+    void enablingInjectsOnce();
+    void removalOpensTheUninstallPageAndRestoresTheTheme();
+};
+
+void UserScriptChannelTest::valuesStayInTheSendersNamespace()
+{
+    Fixture f({script(u"us_a"_s), script(u"us_b"_s)});
+    FakeWebViewController *view = f.open(u"https://site.test/"_s);
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"set"_s}, {u"ns"_s, u"__gm_us_a_"_s}, {u"k"_s, u"n"_s}, {u"v"_s, u"1"_s}});
+    QCOMPARE(f.prefs.getString(u"__gm_us_a_n"_s), u"1"_s);
+    // Another script's namespace, one outside the GM space, or no token at all: nothing.
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"set"_s}, {u"ns"_s, u"__gm_us_b_"_s}, {u"k"_s, u"n"_s}, {u"v"_s, u"2"_s}});
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"set"_s}, {u"ns"_s, u"corvane_"_s}, {u"k"_s, u"n"_s}, {u"v"_s, u"2"_s}});
+    view->post(webview::PageChannels::UserScriptBridge, json({{u"a"_s, u"set"_s}, {u"ns"_s, u"__gm_us_a_"_s}, {u"k"_s, u"n"_s}, {u"v"_s, u"3"_s}}));
+    QVERIFY(!f.prefs.contains(u"__gm_us_b_n"_s));
+    QVERIFY(!f.prefs.contains(u"corvane_n"_s));
+    QCOMPARE(f.prefs.getString(u"__gm_us_a_n"_s), u"1"_s);
+    // A field of the wrong type fails the whole message.
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"set"_s}, {u"ns"_s, u"__gm_us_a_"_s}, {u"k"_s, u"n"_s}, {u"v"_s, 5}});
+    QCOMPARE(f.prefs.getString(u"__gm_us_a_n"_s), u"1"_s);
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"del"_s}, {u"ns"_s, u"__gm_us_a_"_s}, {u"k"_s, u"n"_s}});
+    QVERIFY(!f.prefs.contains(u"__gm_us_a_n"_s));
+}
+
+void UserScriptChannelTest::tabsNeedAFreshGesture()
+{
+    Fixture f({script(u"us_a"_s)});
+    FakeWebViewController *view = f.open(u"https://site.test/"_s);
+    BrowserTab *sender = f.state->activeTab();
+    f.state->gestures().noteGesture(sender->id());
+    f.clock.advance(1500);
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"tab"_s}, {u"url"_s, u"https://one.test/"_s}, {u"background"_s, u"true"_s}});
+    QCOMPARE(f.state->tabs()->count(), 1);
+    f.clock.advance(0);
+    QCOMPARE(f.state->tabs()->count(), 2);
+    QCOMPARE(f.state->activeTab()->url(), u"https://one.test/"_s); // a text is no "true"
+    QCOMPARE(f.state->activeTab()->openerTabId(), sender->id());
+    f.clock.advance(1000);
+    const int blocked = f.state->blockedPopupCount();
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"tab"_s}, {u"url"_s, u"https://two.test/"_s}});
+    f.clock.advance(0);
+    QCOMPARE(f.state->tabs()->count(), 2);
+    QCOMPARE(f.state->blockedPopupCount(), blocked + 1);
+}
+
+void UserScriptChannelTest::requestHostsAndHeaders()
+{
+    ScriptedHttpServer own;
+    ScriptedHttpServer api;
+    QVERIFY(own.listen());
+    QVERIFY(api.listen(QHostAddress(u"127.0.0.2"_s)));
+    own.serve("/data", ScriptedResponse::ok("mine", "text/plain"));
+    api.serve("/data", ScriptedResponse::ok("{\"v\":\"é\"}", "application/json"));
+    Fixture f({script(u"us_a"_s, {u"0.0.2"_s}), script(u"us_b"_s, {u"*"_s}), script(u"us_c"_s)});
+    const QString page = own.url("/page").toString();
+    FakeWebViewController *view = f.open(page);
+    QNetworkCookie apiCookie("k", "v");
+    apiCookie.setDomain(u"127.0.0.2"_s);
+    apiCookie.setPath(u"/"_s);
+    QNetworkCookie pageCookie("p", "1");
+    pageCookie.setDomain(u"127.0.0.1"_s);
+    pageCookie.setPath(u"/"_s);
+    f.cookies.insert(apiCookie);
+    f.cookies.insert(pageCookie);
+    const auto xhr = [&](const QString &entry, const QString &id, const QUrl &url, QJsonObject extra = {}) {
+        extra.insert(u"a"_s, u"xhr"_s);
+        extra.insert(u"id"_s, id);
+        extra.insert(u"url"_s, url.toString());
+        Fixture::post(view, entry, extra);
+    };
+    // The page's own host: made, as GET for OPTIONS.
+    xhr(u"us_c"_s, u"1"_s, own.url("/data"), {{u"method"_s, u"options"_s}});
+    QTRY_VERIFY(Fixture::answer(view, u"1"_s));
+    QCOMPARE(Fixture::answer(view, u"1"_s)->value(u"body"_s).toString(), u"mine"_s);
+    QCOMPARE(own.requests("/data").last().method, QByteArray("GET"));
+    // Another host for a script that may not connect there: refused, never made.
+    xhr(u"us_c"_s, u"2"_s, api.url("/data"));
+    QTRY_VERIFY(Fixture::answer(view, u"2"_s));
+    QCOMPARE(Fixture::answer(view, u"2"_s)->value(u"status"_s).toInt(), 0);
+    QCOMPARE(api.requestCount("/data"), 0);
+    // A parent domain, and "*": made; the Cookie holds the requested address's own cookies.
+    xhr(u"us_a"_s, u"3"_s, api.url("/data"), {{u"method"_s, u"post"_s}, {u"body"_s, u"x=1"_s}});
+    QTRY_VERIFY(Fixture::answer(view, u"3"_s));
+    const QJsonObject three = *Fixture::answer(view, u"3"_s);
+    QCOMPARE(three.value(u"status"_s).toInt(), 200);
+    QCOMPARE(three.value(u"body"_s).toString(), u"{\"v\":\"é\"}"_s);
+    QVERIFY(three.value(u"headers"_s).toString().contains(u"Content-Type: application/json\n"_s, Qt::CaseInsensitive));
+    const testsupport::RecordedRequest sent = api.requests("/data").last();
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(sent.body, QByteArray("x=1"));
+    QCOMPARE(sent.header("Cookie"), QByteArray("k=v"));
+    QCOMPARE(sent.header("Referer"), page.toUtf8());
+    xhr(u"us_b"_s, u"4"_s, api.url("/data"), {{u"anonymous"_s, true}, {u"headers"_s, QJsonObject{{u"Referer"_s, u"https://mine.test/"_s}}}});
+    QTRY_VERIFY(Fixture::answer(view, u"4"_s));
+    QVERIFY(!api.requests("/data").last().hasHeader("Cookie"));
+    QCOMPARE(api.requests("/data").last().header("Referer"), QByteArray("https://mine.test/"));
+    // Another script's connect hosts do not count for this one, nor does an untokened request.
+    view->post(webview::PageChannels::UserScriptBridge, json({{u"a"_s, u"xhr"_s}, {u"id"_s, u"5"_s}, {u"url"_s, api.url("/data").toString()}}));
+    xhr(u"us_c"_s, u"6"_s, api.url("/data"));
+    QTRY_VERIFY(Fixture::answer(view, u"6"_s));
+    QCOMPARE(api.requestCount("/data"), 2);
+    QVERIFY(!Fixture::answer(view, u"5"_s));
+}
+
+void UserScriptChannelTest::requestTimesOutAndAnswersItsOwnPage()
+{
+    ScriptedHttpServer own;
+    QVERIFY(own.listen());
+    ScriptedResponse silent = ScriptedResponse::ok("late");
+    silent.headerDelayMs = 600000;
+    own.serve("/silent", silent);
+    Fixture f({script(u"us_a"_s)});
+    FakeWebViewController *background = f.open(own.url("/page").toString());
+    FakeWebViewController *front = f.open(u"https://front.test/"_s);
+    QVERIFY(f.state->activeTab()->controller() == front);
+    Fixture::post(background, u"us_a"_s, {{u"a"_s, u"xhr"_s}, {u"id"_s, u"7"_s}, {u"url"_s, own.url("/silent").toString()}});
+    QTRY_COMPARE(own.requestCount("/silent"), 1);
+    f.clock.advance(PlatformBrowserPageState::gmRequestDefaultTimeoutMs - 1);
+    QVERIFY(!Fixture::answer(background, u"7"_s));
+    f.clock.advance(1);
+    QTRY_VERIFY(Fixture::answer(background, u"7"_s));
+    QCOMPARE(Fixture::answer(background, u"7"_s)->value(u"status"_s).toInt(), 0);
+    QVERIFY(!Fixture::answer(background, u"7"_s)->value(u"error"_s).toString().isEmpty());
+    QVERIFY(!Fixture::answer(front, u"7"_s));
+}
+
+void UserScriptChannelTest::enablingInjectsOnce()
+{
+    UserScript endScript = script(u"us_end"_s);
+    endScript.runAt = u"document-end"_s;
+    endScript.enabled = false;
+    endScript.content = u"window.__endRan = 1;"_s;
+    UserScript startScript = script(u"us_start"_s);
+    startScript.runAt = u"document-start"_s;
+    startScript.enabled = false;
+    startScript.content = u"window.__startRan = 1;"_s;
+    Fixture f({endScript, startScript});
+    FakeWebViewController *view = f.open(u"https://site.test/page"_s);
+    FakeWebViewController *store = f.open(u"https://chromewebstore.google.com/detail/x"_s);
+    const auto runs = [](const FakeWebViewController *v, const QString &text) {
+        return int(std::count_if(v->scripts.cbegin(), v->scripts.cend(), [&text](const QString &s) { return s.contains(text); }));
+    };
+    f.scripts.setEnabled(u"us_end"_s, true);
+    f.scripts.setEnabled(u"us_start"_s, true);
+    QTRY_COMPARE(runs(view, u"__endRan"_s), 1);
+    QCOMPARE(runs(view, u"__startRan"_s), 0);
+    QCOMPARE(runs(store, u"__endRan"_s), 0);
+    // The page finishing again within 1.5 s does not run it a second time; later it does.
+    f.clock.advance(1000);
+    view->finishLoad(QUrl(u"https://site.test/page"_s));
+    QCOMPARE(runs(view, u"__endRan"_s), 1);
+    f.clock.advance(600);
+    view->finishLoad(QUrl(u"https://site.test/page"_s));
+    QCOMPARE(runs(view, u"__endRan"_s), 2);
+    // Disabled and enabled again at once: injected again on enabling.
+    f.scripts.setEnabled(u"us_end"_s, false);
+    f.scripts.setEnabled(u"us_end"_s, true);
+    QTRY_COMPARE(runs(view, u"__endRan"_s), 3);
+}
+
+void UserScriptChannelTest::removalOpensTheUninstallPageAndRestoresTheTheme()
+{
+    UserScript a{.id = u"crx_%1_cs0"_s.arg(QString(32, u'a')), .name = u"A"_s, .content = u"1;"_s};
+    a.sourceType = u"crx"_s;
+    UserScript b{.id = u"crx_%1_cs0"_s.arg(QString(32, u'b')), .name = u"B"_s, .content = u"1;"_s};
+    b.sourceType = u"crx"_s;
+    Fixture f({a, b});
+    f.open(u"https://site.test/"_s);
+    f.prefs.setString(u"corvane_ext_uninstall_url_"_s + QString(32, u'a'), u"https://bye.test/"_s);
+    f.prefs.setString(u"corvane_ext_uninstall_url_"_s + QString(32, u'b'), u"javascript:alert(1)"_s);
+    f.themes.applyFromExtension(QString(32, u'a'), QJsonObject{{u"colors"_s, QJsonObject{{u"frame"_s, u"#123456"_s}}}});
+    // Removing another extension leaves the theme and opens nothing.
+    f.scripts.remove(b.id);
+    QTRY_VERIFY(!f.prefs.contains(u"corvane_ext_uninstall_url_"_s + QString(32, u'b')));
+    QCOMPARE(f.state->tabs()->count(), 1);
+    QCOMPARE(f.themes.accent(), std::optional<QRgb>(0xFF123456));
+    f.scripts.remove(a.id);
+    QTRY_COMPARE(f.state->tabs()->count(), 2);
+    QCOMPARE(f.state->activeTab()->url(), u"https://bye.test/"_s);
+    QVERIFY(!f.prefs.contains(u"corvane_ext_uninstall_url_"_s + QString(32, u'a')));
+    QCOMPARE(f.themes.accent(), std::nullopt);
+    QVERIFY(!f.prefs.contains(QString::fromLatin1(extensions::ExtensionThemeService::kStoreKey)));
+}
+
+QTEST_GUILESS_MAIN(UserScriptChannelTest)
+#include "userscriptchanneltest.moc"

@@ -1,0 +1,43 @@
+// The start-up step of the extension theme: an accent stored by an earlier run is the app's accent
+// after a restart, and later theme changes reach the app's colours.
+#include "extensions/extensionthemeservice.h"
+#include "platform/prefsstore.h"
+#include "shell/startupsteps.h"
+#include "shell/themecolorservice.h"
+#include "support/awaittask.h"
+
+#include <QJsonObject>
+#include <QTest>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+class ExtensionThemeStartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void storedAccentAfterRestart();
+};
+
+void ExtensionThemeStartupTest::storedAccentAfterRestart()
+{
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    shell::ThemeColorService::instance().resetForTest();
+    {
+        extensions::ExtensionThemeService earlier;
+        earlier.applyFromExtension(u"ext"_s, QJsonObject{{u"colors"_s, QJsonObject{{u"frame"_s, u"#123456"_s}}}});
+    }
+    const QRgb palette = shell::ThemeColorService::instance().accent();
+    extensions::ExtensionThemeService themes;
+    extensions::ExtensionThemeService::setInstance(&themes);
+    shell::DefaultStartupSteps steps;
+    testsupport::awaitTask(steps.loadExtensionTheme());
+    QCOMPARE(shell::ThemeColorService::instance().accent(), QRgb(0xFF123456));
+    themes.reset(u"ext"_s);
+    QCOMPARE(shell::ThemeColorService::instance().accent(), palette);
+    extensions::ExtensionThemeService::setInstance(nullptr);
+    platform::PrefsStore::setInstance(nullptr);
+}
+
+QTEST_GUILESS_MAIN(ExtensionThemeStartupTest)
+#include "extensionthemestartuptest.moc"
