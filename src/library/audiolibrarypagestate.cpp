@@ -506,8 +506,9 @@ QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(LibraryTrack trac
 
 void AudioLibraryPageState::showSearchTrackPlaylistPicker(const LibraryTrack &track)
 {
-    standIn("SearchTrackPlaylistSheet");
-    Q_UNUSED(track)
+    LibraryService::instance().initialize();
+    if (m_mounted)
+        emit searchTrackPlaylistPickerRequested(track.toJson().toVariantMap());
 }
 
 void AudioLibraryPageState::playRecommendationSeed(const QString &seed) { runRecommendationSeed(seed); }

@@ -132,6 +132,8 @@ signals:
     void recentQueriesChanged();
     void layoutChanged();
     void librarySearchRequested();
+    // The playlist picker for a search hit, the track in its stored form.
+    void searchTrackPlaylistPickerRequested(const QVariantMap &track);
 
 private:
     void republish();

@@ -1,11 +1,14 @@
 #include "audio/audiomanager.h"
 #include "i18n/applocale.h"
+#include "library/audiolibrarypagestate.h"
 #include "library/install.h"
 #include "library/onlinesearchhistory.h"
 #include "library/nowplayingsidepanelstate.h"
 #include "platform/mpvmediaplayer.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "audio/audiolyricsservice.h"
 #include "shell/appnavigator.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -90,6 +94,7 @@ private slots:
     void playlistScreenListsLocalFilesFirst();
     void emptySourceShowsRecentQueries();
     void searchSheetPlaysAnOfflineMatch();
+    void searchHitPlaylistPickerAddsAndCloses();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -111,6 +116,9 @@ void AudioLibraryPageTest::initTestCase()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
     platform::MediaBackends::registerDefault();
+    // The wide player looks up lyrics: a closed port on this machine.
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService),
+                                                  QUrl(QStringLiteral("http://127.0.0.1:9")));
     m_root = testsupport::makeScratchDir(QStringLiteral("librarypage"));
     m_paths = std::make_unique<platform::Paths>(m_root);
     platform::Paths::setInstance(m_paths.get());
@@ -415,6 +423,32 @@ void AudioLibraryPageTest::searchSheetPlaysAnOfflineMatch()
     QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
     QTRY_VERIFY(!sheet->property("visible").toBool());
     QTRY_COMPARE(m_manager->currentFile().value_or(QString()), m_b);
+}
+
+// A search hit's playlist choice opens the picker on the library page: the chosen playlist gets
+// the hit, and the picker closes.
+void AudioLibraryPageTest::searchHitPlaylistPickerAddsAndCloses()
+{
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    library::LibraryService &service = m_library->library;
+    const QString mix = service.createPlaylist(QStringLiteral("Picker mix")).id;
+    const auto removeMix = qScopeGuard([&] { service.deletePlaylist(mix); });
+    auto *lib = qobject_cast<library::AudioLibraryPageState *>(state(page));
+    QVERIFY(lib);
+    const LibraryTrack hit = LibraryTrack::youtube(QStringLiteral("pick1"), QStringLiteral("Song"), QStringLiteral("Band"));
+    lib->showSearchTrackPlaylistPicker(hit);
+    auto *sheet = page->findChild<QObject *>(QStringLiteral("searchTrackPlaylistSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = findItem(window()->contentItem(), QStringLiteral("playlistRowName"),
+                                [](QQuickItem *item) { return item->property("text").toString() == QStringLiteral("Picker mix"); }))
+                && row->isVisible());
+    testsupport::click(window(), row);
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QCOMPARE(service.playlistFor(mix)->tracks.size(), 1);
+    QCOMPARE(service.playlistFor(mix)->tracks.at(0).id(), hit.id());
 }
 
 QTEST_MAIN(AudioLibraryPageTest)

@@ -566,9 +566,15 @@ Page {
         accent: page.accent
         dark: page.dark
     }
+    SearchTrackPlaylistSheet {
+        id: searchPlaylistSheet
+        accent: page.accent
+        dark: page.dark
+    }
     Connections {
         target: lib
         function onLibrarySearchRequested() { searchSheet.open() }
+        function onSearchTrackPlaylistPickerRequested(track) { searchPlaylistSheet.openFor(track) }
     }
 
     Dialog {
