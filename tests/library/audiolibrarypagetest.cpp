@@ -14,6 +14,7 @@
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
+#include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -95,6 +96,7 @@ private slots:
     void emptySourceShowsRecentQueries();
     void searchSheetPlaysAnOfflineMatch();
     void searchHitPlaylistPickerAddsAndCloses();
+    void linkFromThePlaylistsTabIsAddedAndPlays();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -449,6 +451,53 @@ void AudioLibraryPageTest::searchHitPlaylistPickerAddsAndCloses()
     QTRY_VERIFY(!sheet->property("visible").toBool());
     QCOMPARE(service.playlistFor(mix)->tracks.size(), 1);
     QCOMPARE(service.playlistFor(mix)->tracks.at(0).id(), hit.id());
+}
+
+// The Playlists tab's "add from link": a direct link to a file served on loopback is recognised,
+// previewed and, with nothing playing, added to "From Links" and played in the now-playing player.
+void AudioLibraryPageTest::linkFromThePlaylistsTabIsAddedAndPlays()
+{
+    testsupport::awaitTask(m_manager->stop());
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    QFile tone(m_b);
+    QVERIFY(tone.open(QIODevice::ReadOnly));
+    server.serve("/tune.mp3", testsupport::ScriptedResponse::ok(tone.readAll(), "audio/mpeg"));
+    const QString link = server.url("/tune.mp3").toString();
+
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    state(page)->setProperty("tabIndex", 2);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = findItem(page, QStringLiteral("addFromLinkRow"))) && row->isVisible() && row->width() > 0);
+    testsupport::click(window(), row);
+    auto *sheet = page->findChild<QObject *>(QStringLiteral("addUrlSheet"));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QQuickItem *field = findItem(window()->contentItem(), QStringLiteral("addUrlField"));
+    QCOMPARE(findItem(window()->contentItem(), QStringLiteral("addUrlKindText"))->property("text").toString(),
+             QStringLiteral("Supported: direct audio links (.mp3, .m4a) and YouTube."));
+    QQuickItem *preview = findItem(window()->contentItem(), QStringLiteral("addUrlPreview"));
+    QVERIFY(!preview->property("enabled").toBool());
+    field->setProperty("text", link);
+    QTRY_COMPARE(findItem(window()->contentItem(), QStringLiteral("addUrlKindText"))->property("text").toString(),
+                 QStringLiteral("Audio link detected. Tap Preview to continue."));
+    QVERIFY(preview->property("enabled").toBool());
+    testsupport::click(window(), preview);
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY((title = findItem(window()->contentItem(), QStringLiteral("addUrlTrackTitle"))) && title->isVisible());
+    QCOMPARE(title->property("text").toString(), QStringLiteral("tune"));
+    testsupport::click(window(), findItem(window()->contentItem(), QStringLiteral("addUrlAddAndPlay")));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    const LibraryTrack track = LibraryTrack::directUrl(link);
+    QCOMPARE(m_library->library.getOrCreateFromLinksPlaylist().tracks.last().id(), track.id());
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing(), 15000);
+    QCOMPARE(m_manager->currentTrack().value_or(LibraryTrack()).id(), track.id());
+    QVERIFY(server.requestCount("/tune.mp3") >= 1);
+    QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
+    testsupport::awaitTask(m_manager->stop());
+    m_library->library.deletePlaylist(m_library->library.getOrCreateFromLinksPlaylist().id);
 }
 
 QTEST_MAIN(AudioLibraryPageTest)
