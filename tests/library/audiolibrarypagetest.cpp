@@ -10,6 +10,7 @@
 #include "platform/servicehosts.h"
 #include "audio/audiolyricsservice.h"
 #include "shell/appnavigator.h"
+#include "shell/messagebarhost.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
@@ -97,6 +98,7 @@ private slots:
     void searchSheetPlaysAnOfflineMatch();
     void searchHitPlaylistPickerAddsAndCloses();
     void linkFromThePlaylistsTabIsAddedAndPlays();
+    void playlistEntriesPlayFromTheFirstAdded();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -498,6 +500,43 @@ void AudioLibraryPageTest::linkFromThePlaylistsTabIsAddedAndPlays()
     QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
     testsupport::awaitTask(m_manager->stop());
     m_library->library.deletePlaylist(m_library->library.getOrCreateFromLinksPlaylist().id);
+}
+
+// Three entries the sheet appended to a "From Links" of two: with nothing playing the page plays
+// the playlist from the first of the three and says how many were added.
+void AudioLibraryPageTest::playlistEntriesPlayFromTheFirstAdded()
+{
+    testsupport::awaitTask(m_manager->stop());
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    QFile tone(m_b);
+    QVERIFY(tone.open(QIODevice::ReadOnly));
+    const QByteArray bytes = tone.readAll();
+    QList<LibraryTrack> all;
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray path = "/t" + QByteArray::number(i) + ".mp3";
+        server.serve(path, testsupport::ScriptedResponse::ok(bytes, "audio/mpeg"));
+        all.append(LibraryTrack::directUrl(server.url(path).toString(), QStringLiteral("T%1").arg(i)));
+    }
+    library::LibraryService &service = m_library->library;
+    const QString links = service.getOrCreateFromLinksPlaylist().id;
+    const auto removeLinks = qScopeGuard([&] { service.deletePlaylist(links); });
+    QVariantList added;
+    for (int i = 0; i < all.size(); ++i) {
+        service.addToPlaylist(links, all.at(i));
+        if (i >= 2)
+            added.append(all.at(i).toJson().toVariantMap());
+    }
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QVERIFY(QMetaObject::invokeMethod(state(page), "onTracksAdded", Q_ARG(QVariantList, added)));
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), all.at(2).id(), 15000);
+    QCOMPARE(m_manager->currentIndex(), 2);
+    QTRY_COMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("3 tracks added — downloading in background"));
+    QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
+    testsupport::awaitTask(m_manager->stop());
 }
 
 QTEST_MAIN(AudioLibraryPageTest)
