@@ -17,6 +17,7 @@
 #include "storage/storageservice.h"
 
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QPointer>
 
 namespace corvane::library {
@@ -506,8 +507,9 @@ QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(LibraryTrack trac
 
 void AudioLibraryPageState::showSearchTrackPlaylistPicker(const LibraryTrack &track)
 {
-    standIn("SearchTrackPlaylistSheet");
-    Q_UNUSED(track)
+    LibraryService::instance().initialize();
+    if (m_mounted)
+        emit searchTrackPlaylistPickerRequested(track.toJson().toVariantMap());
 }
 
 void AudioLibraryPageState::playRecommendationSeed(const QString &seed) { runRecommendationSeed(seed); }
@@ -572,7 +574,135 @@ QCoro::Task<void> AudioLibraryPageState::playHistoryTrack(LibraryTrack track)
     playOnlineSearchTracks({track}, 0);
 }
 
-void AudioLibraryPageState::showAddUrlSheet() { standIn("showAddUrlSheet"); }
+void AudioLibraryPageState::showAddUrlSheet()
+{
+    LibraryService::instance().initialize();
+    if (m_mounted)
+        emit addUrlSheetRequested();
+}
+
+bool AudioLibraryPageState::audioBusy()
+{
+    if (!audio::AudioManager::exists())
+        return false;
+    const audio::AudioManager &mgr = audio::AudioManager::instance();
+    return mgr.playing() || mgr.resolving();
+}
+
+void AudioLibraryPageState::playFromLinks(const AudioPlaylist &playlist, int index)
+{
+    if (playlist.tracks.isEmpty() || !audio::AudioManager::exists())
+        return;
+    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+                                                                           {QStringLiteral("playlist"), QStringList()},
+                                                                           {QStringLiteral("initialIndex"), 0}});
+    detach(audio::AudioManager::instance().playTracks(playlist.tracks, qBound(0, index, int(playlist.tracks.size()) - 1)),
+           "playing From Links");
+}
+
+void AudioLibraryPageState::onTrackAdded(const QVariantMap &value)
+{
+    const std::optional<LibraryTrack> parsed = LibraryTrack::fromJson(QJsonObject::fromVariantMap(value));
+    if (!parsed)
+        return;
+    const LibraryTrack track = *parsed;
+    LibraryService &library = LibraryService::instance();
+    const AudioPlaylist before = library.getOrCreateFromLinksPlaylist();
+    library.addToPlaylist(before.id, track);
+    const AudioPlaylist links = library.playlistFor(before.id).value_or(before);
+    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance())
+        detach(downloader->enqueueTrack(track), "queueing a link's download");
+    // The added track when it was new, else the playlist's last one.
+    const int last = int(links.tracks.size()) - 1;
+    if (audioBusy()) {
+        if (!m_mounted)
+            return;
+        QString title = track.title.value_or(QString()).trimmed();
+        if (title.isEmpty())
+            title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
+        shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+        const int bar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("track_added_from_links")).replace(QStringLiteral("{title}"), title),
+                                  2000, i18n::AudioPlayerChromeStrings::get(QStringLiteral("play_now")));
+        QPointer<AudioLibraryPageState> self(this);
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(&bars, &shell::MessageBarHost::closed, this, [self, bar, links, last, connection](int id, shell::MessageBarHost::CloseReason reason) {
+            if (id != bar)
+                return;
+            QObject::disconnect(*connection);
+            if (reason == shell::MessageBarHost::CloseReason::Action && self)
+                self->playFromLinks(links, last);
+        });
+        setTabIndex(2);
+        return;
+    }
+    setTabIndex(2);
+    if (m_mounted)
+        playFromLinks(links, last);
+}
+
+void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
+{
+    QList<LibraryTrack> tracks;
+    for (const QVariant &value : values) {
+        if (const std::optional<LibraryTrack> track = LibraryTrack::fromJson(QJsonObject::fromVariantMap(value.toMap())))
+            tracks.append(*track);
+    }
+    if (tracks.isEmpty())
+        return;
+    LibraryService &library = LibraryService::instance();
+    const AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
+    QPointer<AudioLibraryPageState> self(this);
+    [](QPointer<AudioLibraryPageState> self, QList<LibraryTrack> tracks, AudioPlaylist links) -> QCoro::Task<void> {
+        int queued = 0;
+        if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+            auto enqueue = downloader->enqueueTracks(tracks);
+            queued = co_await enqueue;
+        }
+        qCInfo(lcLibrary).noquote() << QStringLiteral("Library: enqueued %1 / %2 playlist downloads").arg(queued).arg(tracks.size());
+        if (!self)
+            co_return;
+        const int length = int(links.tracks.size());
+        const int start = qBound(0, length - int(tracks.size()), qMax(0, length - 1));
+        const QString count = QString::number(tracks.size());
+        const auto prioritise = [links, start] {
+            if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance(); downloader && start < links.tracks.size())
+                detach(downloader->prioritiseTrack(links.tracks.at(start).id()), "moving a link's download to the front");
+        };
+        if (audioBusy()) {
+            if (!self->m_mounted)
+                co_return;
+            self->setTabIndex(2);
+            shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+            const int bar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("tracks_added_from_links_downloading"))
+                                          .replace(QStringLiteral("{count}"), count),
+                                      3000, i18n::AudioPlayerChromeStrings::get(QStringLiteral("play_now")));
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = QObject::connect(&bars, &shell::MessageBarHost::closed, self.data(),
+                                           [self, bar, links, start, prioritise, connection](int id, shell::MessageBarHost::CloseReason reason) {
+                                               if (id != bar)
+                                                   return;
+                                               QObject::disconnect(*connection);
+                                               if (reason != shell::MessageBarHost::CloseReason::Action || !self || links.tracks.isEmpty())
+                                                   return;
+                                               prioritise();
+                                               self->playFromLinks(links, start);
+                                           });
+            co_return;
+        }
+        self->setTabIndex(2);
+        if (links.tracks.isEmpty()) {
+            if (self->m_mounted)
+                shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("url_generic_error")));
+            co_return;
+        }
+        prioritise();
+        if (!self->m_mounted)
+            co_return;
+        self->playFromLinks(links, start);
+        shell::MessageBarHost::instance().show(
+            i18n::AudioPlayerChromeStrings::get(QStringLiteral("tracks_added_downloading")).replace(QStringLiteral("{count}"), count), 3000);
+    }(self, tracks, links);
+}
 
 void AudioLibraryPageState::openPlaylist(const QString &id)
 {

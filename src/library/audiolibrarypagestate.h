@@ -119,7 +119,12 @@ public:
     QCoro::Task<void> addSearchTrackOffline(LibraryTrack track);
     void showSearchTrackPlaylistPicker(const LibraryTrack &track);
     QCoro::Task<void> runRecommendationSeed(QString seed);
+    // Asks the view for the add-from-link sheet, whose results come back below.
     Q_INVOKABLE void showAddUrlSheet();
+    // A track the sheet put into "From Links": queued for download and played from the playlist.
+    Q_INVOKABLE void onTrackAdded(const QVariantMap &track);
+    // Playlist entries the sheet appended to "From Links": queued, and played from the first one.
+    Q_INVOKABLE void onTracksAdded(const QVariantList &tracks);
     Q_INVOKABLE void openPlaylist(const QString &id);
 
 signals:
@@ -132,10 +137,17 @@ signals:
     void recentQueriesChanged();
     void layoutChanged();
     void librarySearchRequested();
+    // The playlist picker for a search hit, the track in its stored form.
+    void searchTrackPlaylistPickerRequested(const QVariantMap &track);
+    void addUrlSheetRequested();
 
 private:
     void republish();
     void showSnack(const QString &key);
+    // Pushes the now-playing player and plays "From Links" from index.
+    void playFromLinks(const AudioPlaylist &playlist, int index);
+    // The engine plays or resolves an online source.
+    static bool audioBusy();
     QCoro::Task<> queueAction(QCoro::Task<bool> action, QString confirmationKey);
 
     bool m_openedFromPlayer = false;

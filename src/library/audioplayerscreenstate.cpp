@@ -13,9 +13,14 @@
 #include "library/urlaudiodownloader.h"
 #include "platform/sharesheet.h"
 
+#include "platform/prefsstore.h"
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <algorithm>
+#include <array>
 
 namespace corvane::library {
 
@@ -25,8 +30,6 @@ namespace {
 constexpr QLatin1StringView kWakeLockChannel{"com.tarnwick.corvane/wakelock"};
 
 const QString kEngineMissing = QStringLiteral("Audio service failed to start.\nPlease restart the app.");
-
-void standIn(const char *operation) { qCDebug(lcLibrary) << "stand-in:" << operation; }
 
 QByteArray nameDigest(const QString &path)
 {
@@ -94,6 +97,7 @@ void AudioPlayerScreenState::setInitialIndex(int index)
 void AudioPlayerScreenState::componentComplete()
 {
     m_shown = true;
+    loadLargeScreenLayout();
     if (!audio::AudioManager::exists()) {
         setError(kEngineMissing);
         return;
@@ -522,9 +526,27 @@ void AudioPlayerScreenState::cycleRepeatMode()
         m_mgr->cycleRepeatMode();
 }
 
-void AudioPlayerScreenState::openLyricsSheet() { standIn("showLyricsSheet"); }
+void AudioPlayerScreenState::openLyricsSheet()
+{
+    if (m_shown)
+        emit lyricsSheetRequested();
+}
 
-void AudioPlayerScreenState::openAddToPlaylistSheet() { standIn("showAddToPlaylistSheet"); }
+QString AudioPlayerScreenState::addToPlaylistPath() const
+{
+    // An online item goes into a playlist as its track, by the track's id.
+    if (const std::optional<LibraryTrack> online = onlineCurrentTrack())
+        return online->id();
+    return currentPlayablePath();
+}
+
+void AudioPlayerScreenState::openAddToPlaylistSheet()
+{
+    LibraryService::instance().initialize();
+    const QString path = addToPlaylistPath();
+    if (m_shown && !path.isEmpty())
+        emit addToPlaylistRequested(path);
+}
 
 void AudioPlayerScreenState::openLibrary() { openAudioLibrary(true); }
 
@@ -840,6 +862,62 @@ QCoro::Task<void> AudioPlayerScreenState::shareCurrentTrack(QString path, std::o
     const platform::ShareOutcome outcome = co_await sharing;
     if (outcome != platform::ShareOutcome::Shared)
         qCDebug(lcLibrary) << "AudioPlayerScreen: the share sheet did not share";
+}
+
+} // namespace corvane::library
+
+namespace corvane::library {
+
+namespace {
+
+constexpr std::array<QLatin1StringView, 3> kPanelNames{QLatin1StringView("lyrics"), QLatin1StringView("queue"),
+                                                        QLatin1StringView("off")};
+constexpr std::array<QLatin1StringView, 2> kSideNames{QLatin1StringView("left"), QLatin1StringView("right")};
+
+} // namespace
+
+void AudioPlayerScreenState::loadLargeScreenLayout()
+{
+    platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    const QString panel = prefs.getString(QString(kPanelKey)).value_or(QString());
+    const QString side = prefs.getString(QString(kPanelSideKey)).value_or(QString());
+    const auto panelAt = std::find(kPanelNames.begin(), kPanelNames.end(), panel);
+    const auto sideAt = std::find(kSideNames.begin(), kSideNames.end(), side);
+    m_panel = panelAt == kPanelNames.end() ? PanelLyrics : LargeScreenPanel(panelAt - kPanelNames.begin());
+    m_panelSide = sideAt == kSideNames.end() ? SideLeft : LargeScreenPanelSide(sideAt - kSideNames.begin());
+    emit largeScreenLayoutChanged();
+}
+
+void AudioPlayerScreenState::applyLargeScreenLayout(int action)
+{
+    switch (LargeScreenLayoutAction(action)) {
+    case LayoutLyrics:
+        m_panel = PanelLyrics;
+        break;
+    case LayoutQueue:
+        m_panel = PanelQueue;
+        break;
+    case LayoutPlayerOnly:
+        m_panel = PanelOff;
+        break;
+    case LayoutPanelLeft:
+        m_panelSide = SideLeft;
+        break;
+    case LayoutPanelRight:
+        m_panelSide = SideRight;
+        break;
+    default:
+        return;
+    }
+    emit largeScreenLayoutChanged();
+    saveLargeScreenLayout();
+}
+
+void AudioPlayerScreenState::saveLargeScreenLayout() const
+{
+    platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    prefs.setString(QString(kPanelKey), QString(kPanelNames.at(m_panel)));
+    prefs.setString(QString(kPanelSideKey), QString(kSideNames.at(m_panelSide)));
 }
 
 } // namespace corvane::library

@@ -59,9 +59,21 @@ class AudioPlayerScreenState : public QObject, public QQmlParserStatus {
     // The action row's last slot: none, share, an offline download under way, or download.
     Q_PROPERTY(int shareAction READ shareAction NOTIFY viewChanged)
     Q_PROPERTY(QString shareTrackId READ shareTrackId NOTIFY viewChanged)
+    // The wide layout's side panel and the side it sits on, as the listener last chose them.
+    Q_PROPERTY(int largeScreenPanel READ largeScreenPanel NOTIFY largeScreenLayoutChanged)
+    Q_PROPERTY(int largeScreenPanelSide READ largeScreenPanelSide NOTIFY largeScreenLayoutChanged)
 public:
     enum ShareAction { NoShareAction, ShareFile, Downloading, DownloadTrack };
     Q_ENUM(ShareAction)
+    enum LargeScreenPanel { PanelLyrics, PanelQueue, PanelOff };
+    Q_ENUM(LargeScreenPanel)
+    enum LargeScreenPanelSide { SideLeft, SideRight };
+    Q_ENUM(LargeScreenPanelSide)
+    // The layout menu's choices: a panel, or a side for it.
+    enum LargeScreenLayoutAction { LayoutLyrics, LayoutQueue, LayoutPlayerOnly, LayoutPanelLeft, LayoutPanelRight };
+    Q_ENUM(LargeScreenLayoutAction)
+    static constexpr QLatin1StringView kPanelKey{"audio_player_large_screen_panel_v1"};
+    static constexpr QLatin1StringView kPanelSideKey{"audio_player_large_screen_panel_side_v1"};
     explicit AudioPlayerScreenState(QObject *parent = nullptr);
     ~AudioPlayerScreenState() override;
 
@@ -120,9 +132,11 @@ public:
     Q_INVOKABLE void cycleSpeed();
     Q_INVOKABLE void toggleShuffle();
     Q_INVOKABLE void cycleRepeatMode();
-    // The sheets and the download or share action come with their own screens; the library opens here.
+    // Ask the view for the lyrics sheet and for the add-to-playlist sheet (for addToPlaylistPath).
     Q_INVOKABLE void openLyricsSheet();
     Q_INVOKABLE void openAddToPlaylistSheet();
+    // The track path the add-to-playlist sheet is about: the online track's id, else the playable path.
+    QString addToPlaylistPath() const;
     Q_INVOKABLE void openLibrary();
     Q_INVOKABLE void downloadOrShare();
 
@@ -148,6 +162,14 @@ public:
     std::optional<QString> currentShareableLocalPath(const std::optional<LibraryTrack> &track) const;
     QCoro::Task<void> downloadCurrentTrack(LibraryTrack track);
     QCoro::Task<void> shareCurrentTrack(QString path, std::optional<LibraryTrack> track);
+
+    int largeScreenPanel() const { return int(m_panel); }
+    int largeScreenPanelSide() const { return int(m_panelSide); }
+    // Restores the stored panel and side (unknown or missing values: lyrics on the left).
+    void loadLargeScreenLayout();
+    // The layout menu's selection: sets the panel or the side, then stores both.
+    Q_INVOKABLE void applyLargeScreenLayout(int action);
+    void saveLargeScreenLayout() const;
 
     // The local path of what plays ("" for an online track).
     QString currentPlayablePath() const;
@@ -186,6 +208,9 @@ signals:
     void movingChanged();
     // The last file went into the locked folder: the screen closes.
     void closeRequested();
+    void lyricsSheetRequested();
+    void addToPlaylistRequested(const QString &trackPath);
+    void largeScreenLayoutChanged();
 
 private:
     void subscribe();
@@ -229,6 +254,8 @@ private:
     bool m_resolving = false;
     int m_failedBar = 0;
     QList<QMetaObject::Connection> m_subscriptions;
+    LargeScreenPanel m_panel = PanelLyrics;
+    LargeScreenPanelSide m_panelSide = SideLeft;
 };
 
 // The player's colours and labels for views that draw them without a state of their own (the

@@ -1,21 +1,27 @@
 #include "audio/audiomanager.h"
 #include "i18n/applocale.h"
+#include "library/audiolibrarypagestate.h"
 #include "library/install.h"
 #include "library/onlinesearchhistory.h"
 #include "library/nowplayingsidepanelstate.h"
 #include "platform/mpvmediaplayer.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "audio/audiolyricsservice.h"
 #include "shell/appnavigator.h"
+#include "shell/messagebarhost.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
+#include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -90,6 +96,9 @@ private slots:
     void playlistScreenListsLocalFilesFirst();
     void emptySourceShowsRecentQueries();
     void searchSheetPlaysAnOfflineMatch();
+    void searchHitPlaylistPickerAddsAndCloses();
+    void linkFromThePlaylistsTabIsAddedAndPlays();
+    void playlistEntriesPlayFromTheFirstAdded();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -111,6 +120,9 @@ void AudioLibraryPageTest::initTestCase()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
     platform::MediaBackends::registerDefault();
+    // The wide player looks up lyrics: a closed port on this machine.
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService),
+                                                  QUrl(QStringLiteral("http://127.0.0.1:9")));
     m_root = testsupport::makeScratchDir(QStringLiteral("librarypage"));
     m_paths = std::make_unique<platform::Paths>(m_root);
     platform::Paths::setInstance(m_paths.get());
@@ -415,6 +427,116 @@ void AudioLibraryPageTest::searchSheetPlaysAnOfflineMatch()
     QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
     QTRY_VERIFY(!sheet->property("visible").toBool());
     QTRY_COMPARE(m_manager->currentFile().value_or(QString()), m_b);
+}
+
+// A search hit's playlist choice opens the picker on the library page: the chosen playlist gets
+// the hit, and the picker closes.
+void AudioLibraryPageTest::searchHitPlaylistPickerAddsAndCloses()
+{
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    library::LibraryService &service = m_library->library;
+    const QString mix = service.createPlaylist(QStringLiteral("Picker mix")).id;
+    const auto removeMix = qScopeGuard([&] { service.deletePlaylist(mix); });
+    auto *lib = qobject_cast<library::AudioLibraryPageState *>(state(page));
+    QVERIFY(lib);
+    const LibraryTrack hit = LibraryTrack::youtube(QStringLiteral("pick1"), QStringLiteral("Song"), QStringLiteral("Band"));
+    lib->showSearchTrackPlaylistPicker(hit);
+    auto *sheet = page->findChild<QObject *>(QStringLiteral("searchTrackPlaylistSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = findItem(window()->contentItem(), QStringLiteral("playlistRowName"),
+                                [](QQuickItem *item) { return item->property("text").toString() == QStringLiteral("Picker mix"); }))
+                && row->isVisible());
+    testsupport::click(window(), row);
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QCOMPARE(service.playlistFor(mix)->tracks.size(), 1);
+    QCOMPARE(service.playlistFor(mix)->tracks.at(0).id(), hit.id());
+}
+
+// The Playlists tab's "add from link": a direct link to a file served on loopback is recognised,
+// previewed and, with nothing playing, added to "From Links" and played in the now-playing player.
+void AudioLibraryPageTest::linkFromThePlaylistsTabIsAddedAndPlays()
+{
+    testsupport::awaitTask(m_manager->stop());
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    QFile tone(m_b);
+    QVERIFY(tone.open(QIODevice::ReadOnly));
+    server.serve("/tune.mp3", testsupport::ScriptedResponse::ok(tone.readAll(), "audio/mpeg"));
+    const QString link = server.url("/tune.mp3").toString();
+
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    state(page)->setProperty("tabIndex", 2);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = findItem(page, QStringLiteral("addFromLinkRow"))) && row->isVisible() && row->width() > 0);
+    testsupport::click(window(), row);
+    auto *sheet = page->findChild<QObject *>(QStringLiteral("addUrlSheet"));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QQuickItem *field = findItem(window()->contentItem(), QStringLiteral("addUrlField"));
+    QCOMPARE(findItem(window()->contentItem(), QStringLiteral("addUrlKindText"))->property("text").toString(),
+             QStringLiteral("Supported: direct audio links (.mp3, .m4a) and YouTube."));
+    QQuickItem *preview = findItem(window()->contentItem(), QStringLiteral("addUrlPreview"));
+    QVERIFY(!preview->property("enabled").toBool());
+    field->setProperty("text", link);
+    QTRY_COMPARE(findItem(window()->contentItem(), QStringLiteral("addUrlKindText"))->property("text").toString(),
+                 QStringLiteral("Audio link detected. Tap Preview to continue."));
+    QVERIFY(preview->property("enabled").toBool());
+    testsupport::click(window(), preview);
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY((title = findItem(window()->contentItem(), QStringLiteral("addUrlTrackTitle"))) && title->isVisible());
+    QCOMPARE(title->property("text").toString(), QStringLiteral("tune"));
+    testsupport::click(window(), findItem(window()->contentItem(), QStringLiteral("addUrlAddAndPlay")));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    const LibraryTrack track = LibraryTrack::directUrl(link);
+    QCOMPARE(m_library->library.getOrCreateFromLinksPlaylist().tracks.last().id(), track.id());
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing(), 15000);
+    QCOMPARE(m_manager->currentTrack().value_or(LibraryTrack()).id(), track.id());
+    QVERIFY(server.requestCount("/tune.mp3") >= 1);
+    QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
+    testsupport::awaitTask(m_manager->stop());
+    m_library->library.deletePlaylist(m_library->library.getOrCreateFromLinksPlaylist().id);
+}
+
+// Three entries the sheet appended to a "From Links" of two: with nothing playing the page plays
+// the playlist from the first of the three and says how many were added.
+void AudioLibraryPageTest::playlistEntriesPlayFromTheFirstAdded()
+{
+    testsupport::awaitTask(m_manager->stop());
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    QFile tone(m_b);
+    QVERIFY(tone.open(QIODevice::ReadOnly));
+    const QByteArray bytes = tone.readAll();
+    QList<LibraryTrack> all;
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray path = "/t" + QByteArray::number(i) + ".mp3";
+        server.serve(path, testsupport::ScriptedResponse::ok(bytes, "audio/mpeg"));
+        all.append(LibraryTrack::directUrl(server.url(path).toString(), QStringLiteral("T%1").arg(i)));
+    }
+    library::LibraryService &service = m_library->library;
+    const QString links = service.getOrCreateFromLinksPlaylist().id;
+    const auto removeLinks = qScopeGuard([&] { service.deletePlaylist(links); });
+    QVariantList added;
+    for (int i = 0; i < all.size(); ++i) {
+        service.addToPlaylist(links, all.at(i));
+        if (i >= 2)
+            added.append(all.at(i).toJson().toVariantMap());
+    }
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QVERIFY(QMetaObject::invokeMethod(state(page), "onTracksAdded", Q_ARG(QVariantList, added)));
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), all.at(2).id(), 15000);
+    QCOMPARE(m_manager->currentIndex(), 2);
+    QTRY_COMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("3 tracks added — downloading in background"));
+    QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
+    testsupport::awaitTask(m_manager->stop());
 }
 
 QTEST_MAIN(AudioLibraryPageTest)

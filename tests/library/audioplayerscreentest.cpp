@@ -12,11 +12,18 @@
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 
+#include "audio/audiolyricsservice.h"
+#include "platform/httpclient.h"
+#include "platform/servicehosts.h"
 #include "support/quickitems.h"
+#include "support/scriptedhttpserver.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -85,6 +92,9 @@ private slots:
     void sleepTimerSheetMarks();
     void queueRowsFollowTheEngine();
     void optionsSheetOpensTheQueue();
+    void addToPlaylistSheetFromTheActionRow();
+    void lyricsSheetShowsWhatTheServerSent();
+    void largeScreenLayoutIsStored();
 
 private:
     std::unique_ptr<AudioPlayerScreenState> open(const QString &file, std::optional<QStringList> list, int index);
@@ -105,6 +115,10 @@ void AudioPlayerScreenTest::init()
 {
     // A QML warning (a binding to a missing property, a type that did not load) is a failure.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:")));
+    // A wide player shows the inline lyrics, which look them up: a closed port on this machine
+    // unless a test serves them.
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService),
+                                                  QUrl(QStringLiteral("http://127.0.0.1:9")));
     startEngine(QStringLiteral("player"));
     platform::PrefsStore::setInstance(m_prefs.get());
     m_library = std::make_unique<library::LibraryService>(*m_prefs);
@@ -816,6 +830,176 @@ void AudioPlayerScreenTest::optionsSheetOpensTheQueue()
                  QStringLiteral("30:00"));
     QTRY_VERIFY(!thirty->isVisible());
     audio::SleepTimerService::instance().cancel();
+}
+
+// The action row's playlist button opens the sheet for the playing file: with no playlists the
+// hint shows; a new playlist receives the file and is listed checked; a tap on it takes the file
+// out again and the sheet stays open.
+void AudioPlayerScreenTest::addToPlaylistSheetFromTheActionRow()
+{
+    const QString song = file(QStringLiteral("Band - Tune.mp3"));
+    QQuickWindow window;
+    window.resize(700, 900); // tall: no side panel behind the sheet
+    std::unique_ptr<QObject> page = showScreen(window, song);
+    QVERIFY(page);
+    testsupport::click(&window, page->findChild<QQuickItem *>(QStringLiteral("addToPlaylistButton")));
+    QQuickItem *hint = nullptr;
+    QTRY_VERIFY((hint = testsupport::findItem(window.contentItem(), QStringLiteral("noPlaylistsHint"))) && hint->isVisible()
+                && hint->width() > 0);
+    auto *sheet = page->findChild<QObject *>(QStringLiteral("addToPlaylistSheet"));
+    QCOMPARE(sheet->property("trackPath").toString(), song);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    testsupport::click(&window, testsupport::findItem(window.contentItem(), QStringLiteral("newPlaylistEntry")));
+    QQuickItem *field = testsupport::findItem(window.contentItem(), QStringLiteral("playlistNameField"));
+    QTRY_VERIFY(field->isVisible());
+    QVERIFY(!hint->isVisible());
+    field->setProperty("text", QStringLiteral("  Gym "));
+    testsupport::click(&window, testsupport::findItem(window.contentItem(), QStringLiteral("confirmCreate")));
+    QTRY_COMPARE(m_library->playlists().size(), 1);
+    QCOMPARE(m_library->playlists().at(0).name, QStringLiteral("Gym"));
+    QCOMPARE(m_library->playlists().at(0).trackPaths(), QStringList{song});
+    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Playlist created"));
+    QTRY_VERIFY(!field->isVisible());
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = testsupport::findItem(window.contentItem(), QStringLiteral("playlistRow0"))) && row->isVisible());
+    QCOMPARE(testsupport::findItem(row, QStringLiteral("playlistRowCount"))->property("text").toString(), QStringLiteral("1 track"));
+    QVERIFY(testsupport::findItem(row, QStringLiteral("playlistRowMark"))->property("checked").toBool());
+    testsupport::click(&window, row);
+    QTRY_VERIFY(m_library->playlists().at(0).tracks.isEmpty());
+    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Removed from playlist"));
+    QTRY_VERIFY(!testsupport::findItem(window.contentItem(), QStringLiteral("playlistRow0"))
+                     ->findChild<QQuickItem *>(QStringLiteral("playlistRowMark"))
+                     ->property("checked")
+                     .toBool());
+    QVERIFY(sheet->property("opened").toBool());
+    shell::MessageBarHost::instance().dismiss();
+}
+
+// The lyrics sheet over the lyrics database faked on loopback: an answer that is not JSON and one
+// far past the size cap both end as "No lyrics found"; a synced record then shows its lines, and
+// a tapped line seeks the engine to it.
+void AudioPlayerScreenTest::lyricsSheetShowsWhatTheServerSent()
+{
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService), server.url("/"));
+    platform::HttpClient http;
+    audio::AudioLyricsService lyrics(&http, m_prefs.get());
+    audio::AudioLyricsService::setInstance(&lyrics);
+    const auto resetService = qScopeGuard([] { audio::AudioLyricsService::setInstance(nullptr); });
+    server.serve("/api/get", testsupport::ScriptedResponse::ok("{\"syncedLyrics\": [00:01", "application/json"));
+    server.serve("/api/search", testsupport::ScriptedResponse::ok("<html>busy</html>", "text/html"));
+
+    const QString song = file(QStringLiteral("Band - Tune.mp3"));
+    m_tags.insert(song, AudioMetadata{QStringLiteral("Tune"), QStringLiteral("Band"), std::nullopt, std::nullopt});
+    QQuickWindow window;
+    window.resize(700, 900); // tall: no side panel behind the sheet
+    std::unique_ptr<QObject> page = showScreen(window, song);
+    QVERIFY(page);
+    QTRY_COMPARE(page->findChild<QQuickItem *>(QStringLiteral("trackTitle"))->property("text").toString(), QStringLiteral("Tune"));
+    testsupport::click(&window, page->findChild<QQuickItem *>(QStringLiteral("lyricsButton")));
+    QQuickItem *header = nullptr;
+    QTRY_VERIFY((header = testsupport::findItem(window.contentItem(), QStringLiteral("lyricsHeaderLine"))) && header->isVisible());
+    QCOMPARE(header->property("text").toString(), QStringLiteral("Band · Tune"));
+    const auto noticeTitle = [&] {
+        QQuickItem *title = testsupport::findItem(window.contentItem(), QStringLiteral("lyricsNoticeTitle"));
+        return title && title->isVisible() ? title->property("text").toString() : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(noticeTitle(), QStringLiteral("No lyrics found"), 15000);
+    QVERIFY(server.requestCount("/api/get") >= 1);
+
+    // A body far past the cap: cut off, found nothing.
+    auto huge = testsupport::ScriptedResponse::ok(QByteArray(64 * 1024, ' '), "application/json");
+    huge.repeatBodyTo = qint64(64) * 1024 * 1024;
+    server.serve("/api/get", huge);
+    server.serve("/api/search", huge);
+    server.clearRequests();
+    testsupport::click(&window, testsupport::findItem(window.contentItem(), QStringLiteral("lyricsRetry")));
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/api/get") >= 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(noticeTitle(), QStringLiteral("No lyrics found"), 15000);
+
+    const QByteArray record = QJsonDocument(QJsonObject{{QStringLiteral("trackName"), QStringLiteral("Tune")},
+                                                        {QStringLiteral("artistName"), QStringLiteral("Band")},
+                                                        {QStringLiteral("albumName"), QStringLiteral("Live")},
+                                                        {QStringLiteral("duration"), 200},
+                                                        {QStringLiteral("plainLyrics"), QStringLiteral("first\nsecond")},
+                                                        {QStringLiteral("syncedLyrics"), QStringLiteral("[00:01.00]first\n[00:03.00]second")}})
+                                  .toJson();
+    server.serve("/api/get", testsupport::ScriptedResponse::ok(record, "application/json"));
+    testsupport::click(&window, testsupport::findItem(window.contentItem(), QStringLiteral("lyricsRefresh")));
+    QQuickItem *second = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((second = testsupport::findItem(window.contentItem(), QStringLiteral("lyricLine1"))) && second->isVisible(),
+                             15000);
+    QCOMPARE(testsupport::findItem(second, QStringLiteral("lyricLineText"))->property("text").toString(), QStringLiteral("second"));
+    testsupport::click(&window, second);
+    run(0);
+    QTRY_COMPARE(m_manager->position(), qint64(3000));
+}
+
+// Nothing stored: a wide player shows the lyrics panel on the left. "Player only" then "Panel on
+// right" store "off" and "right"; the next player shows no panel, and the queue then sits on the
+// right. A tall window has no menu and no panel.
+void AudioPlayerScreenTest::largeScreenLayoutIsStored()
+{
+    const QString song = file(QStringLiteral("Band - Tune.mp3"));
+    QQuickWindow window;
+    window.resize(1280, 720);
+    {
+        std::unique_ptr<QObject> page = showScreen(window, song);
+        QVERIFY(page);
+        auto *panel = page->findChild<QQuickItem *>(QStringLiteral("playerSidePanel"));
+        QTRY_VERIFY(panel->isVisible());
+        QCOMPARE(panel->x(), 0.0);
+        QTRY_VERIFY(testsupport::findItem(panel, QStringLiteral("inlinePlayerLyrics")));
+        QQuickItem *column = page->findChild<QQuickItem *>(QStringLiteral("playerColumn"));
+        QCOMPARE(column->x(), panel->width());
+        QCOMPARE(panel->width() + column->width(), 1280.0);
+        QVERIFY(qAbs(panel->width() - 1280.0 * 5 / 11) < 1);
+        auto *button = page->findChild<QQuickItem *>(QStringLiteral("layoutMenuButton"));
+        QVERIFY(button->isVisible());
+        const auto choose = [&](const char *name) {
+            testsupport::click(&window, button);
+            QQuickItem *entry = nullptr;
+            QTRY_VERIFY((entry = testsupport::findItem(window.contentItem(), QString::fromLatin1(name))) && entry->isVisible()
+                        && entry->width() > 0);
+            QVERIFY(QMetaObject::invokeMethod(entry, "triggered"));
+            auto *menu = page->findChild<QObject *>(QStringLiteral("layoutMenu"));
+            QVERIFY(QMetaObject::invokeMethod(menu, "close"));
+            QTRY_VERIFY(!menu->property("visible").toBool());
+        };
+        choose("layoutPlayerOnly");
+        QTRY_VERIFY(!panel->isVisible());
+        QCOMPARE(column->width(), 1280.0);
+        choose("layoutPanelRight");
+        QCOMPARE(m_prefs->getString(QStringLiteral("audio_player_large_screen_panel_v1")), std::optional<QString>(QStringLiteral("off")));
+        QCOMPARE(m_prefs->getString(QStringLiteral("audio_player_large_screen_panel_side_v1")),
+                 std::optional<QString>(QStringLiteral("right")));
+        QVERIFY(!panel->isVisible());
+    }
+    {
+        std::unique_ptr<QObject> page = showScreen(window, song);
+        auto *panel = page->findChild<QQuickItem *>(QStringLiteral("playerSidePanel"));
+        QVERIFY(!panel->isVisible());
+        auto *state = qobject_cast<AudioPlayerScreenState *>(page->property("playerState").value<QObject *>());
+        QVERIFY(state);
+        state->applyLargeScreenLayout(AudioPlayerScreenState::LayoutQueue);
+        QTRY_VERIFY(panel->isVisible());
+        QCOMPARE(panel->x() + panel->width(), 1280.0);
+        QQuickItem *count = nullptr;
+        QTRY_VERIFY((count = testsupport::findItem(panel, QStringLiteral("inlineQueueCount"))));
+        QCOMPARE(count->property("text").toString(), QStringLiteral("Up next · 1"));
+        // A stored value that is no value's name falls back to lyrics on the left.
+        m_prefs->setString(QStringLiteral("audio_player_large_screen_panel_v1"), QString());
+        m_prefs->setString(QStringLiteral("audio_player_large_screen_panel_side_v1"), QStringLiteral("middle"));
+        state->loadLargeScreenLayout();
+        QCOMPARE(state->largeScreenPanel(), int(AudioPlayerScreenState::PanelLyrics));
+        QCOMPARE(state->largeScreenPanelSide(), int(AudioPlayerScreenState::SideLeft));
+    }
+    QQuickWindow tall;
+    tall.resize(700, 900);
+    std::unique_ptr<QObject> page = showScreen(tall, song);
+    QVERIFY(!page->findChild<QQuickItem *>(QStringLiteral("layoutMenuButton"))->isVisible());
+    QVERIFY(!page->findChild<QQuickItem *>(QStringLiteral("playerSidePanel"))->isVisible());
 }
 
 QTEST_MAIN(AudioPlayerScreenTest)

@@ -15,6 +15,7 @@
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
 #include "platform/sharesheet.h"
 #include "shell/appnavigator.h"
 #include "shell/startupsteps.h"
@@ -340,6 +341,8 @@ void MainNavigationTest::backgroundShowsWithoutRestart()
 // and its slot while the audio plays on.
 void MainNavigationTest::homePillOverTheNavigation()
 {
+    // The wide player this test opens looks up lyrics: a closed port on this machine.
+    platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("lrclib"), QUrl(QStringLiteral("http://127.0.0.1:9")));
     library::MiniPlayerLink::instance().setMainNavDismissed(false);
     Engine audio;
     Surfaces s;

@@ -566,9 +566,23 @@ Page {
         accent: page.accent
         dark: page.dark
     }
+    SearchTrackPlaylistSheet {
+        id: searchPlaylistSheet
+        accent: page.accent
+        dark: page.dark
+    }
+    AddUrlSheet {
+        id: addUrlSheet
+        accent: page.accent
+        dark: page.dark
+        onTrackAdded: track => lib.onTrackAdded(track)
+        onTracksAdded: tracks => lib.onTracksAdded(tracks)
+    }
     Connections {
         target: lib
+        function onAddUrlSheetRequested() { addUrlSheet.open() }
         function onLibrarySearchRequested() { searchSheet.open() }
+        function onSearchTrackPlaylistPickerRequested(track) { searchPlaylistSheet.openFor(track) }
     }
 
     Dialog {

@@ -1,4 +1,5 @@
-pragma ComponentBehavior: Bound
+// Not bound: Qt 6.4 refuses to let a Loader make a bound component ("outside its creation
+// context"), and the side panels and the lyrics views are made that way.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -26,11 +27,26 @@ Page {
     readonly property color foreground: page.dark ? "white" : "#0A0A0A"
     readonly property color accent: player.accentColor
     readonly property color appAccent: ThemeColorService.accent
-    // The side panel of the wide layout comes with the large-screen layout; until then both
-    // arrangements show the centred column.
+    // Only a wide window shows the layout menu and a side panel.
     readonly property bool wide: PlayerLook.isWideTablet(page.width, page.height)
+    readonly property bool showsPanel: page.wide && player.largeScreenPanel !== AudioPlayerScreenState.PanelOff
+    readonly property bool panelOnLeft: player.largeScreenPanelSide === AudioPlayerScreenState.SideLeft
 
     function chrome(key) { return Catalog.text("audio_player_chrome", key) }
+
+    // One checkable entry of the layout menu: a glyph and a label, 48 high.
+    component LayoutChoice: MenuItem {
+        id: choice
+        property int glyph: 0
+        property bool outlined: false
+        checkable: true
+        height: 48
+        contentItem: RowLayout {
+            spacing: 12
+            PlayerIcon { codePoint: choice.glyph; outlined: choice.outlined; size: 20; color: choice.palette.windowText }
+            Label { Layout.fillWidth: true; text: choice.text; color: choice.palette.windowText }
+        }
+    }
     function dimmed(opacity) { return Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, opacity) }
 
     AudioPlayerScreenState {
@@ -71,9 +87,25 @@ Page {
         dark: page.dark
         onQueueRequested: queueSheet.open()
     }
+    AddToPlaylistSheet {
+        id: playlistSheet
+        accent: page.appAccent
+        dark: page.dark
+    }
+    LyricsBottomSheet {
+        id: lyricsSheet
+        accent: page.accent
+        dark: page.dark
+        positionMs: player.positionMs
+        onSeekRequested: ms => player.seekTo(ms)
+    }
     Connections {
         target: player
         function onCloseRequested() { page.closeRequested() }
+        function onAddToPlaylistRequested(trackPath) { playlistSheet.openFor(trackPath) }
+        function onLyricsSheetRequested() {
+            lyricsSheet.openFor(player.trackTitle.trim(), player.trackSubtitle.trim(), Math.max(0, player.durationMs))
+        }
     }
     // A move to the locked folder under way.
     Popup {
@@ -135,6 +167,59 @@ Page {
             }
             Item { Layout.fillWidth: true }
             CtrlBtn {
+                id: layoutButton
+                objectName: "layoutMenuButton"
+                visible: page.wide
+                codePoint: player.largeScreenPanel === AudioPlayerScreenState.PanelLyrics ? 0xe048 // subtitles
+                         : player.largeScreenPanel === AudioPlayerScreenState.PanelQueue ? 0xe03d // queue_music
+                         : 0xe405 // music_note
+                color: page.foreground
+                toolTip: Catalog.text("audio_player_layout", "large_screen_layout")
+                onTapped: layoutMenu.popup(layoutButton, 0, layoutButton.height)
+                Menu {
+                    id: layoutMenu
+                    objectName: "layoutMenu"
+                    LayoutChoice {
+                        objectName: "layoutLyrics"
+                        glyph: 0xe048
+                        text: page.chrome("lyrics_title")
+                        checked: player.largeScreenPanel === AudioPlayerScreenState.PanelLyrics
+                        onTriggered: player.applyLargeScreenLayout(AudioPlayerScreenState.LayoutLyrics)
+                    }
+                    LayoutChoice {
+                        objectName: "layoutQueue"
+                        glyph: 0xe03d
+                        text: page.chrome("queue_title")
+                        checked: player.largeScreenPanel === AudioPlayerScreenState.PanelQueue
+                        onTriggered: player.applyLargeScreenLayout(AudioPlayerScreenState.LayoutQueue)
+                    }
+                    LayoutChoice {
+                        objectName: "layoutPlayerOnly"
+                        glyph: 0xe405
+                        text: Catalog.text("audio_player_layout", "player_only")
+                        checked: player.largeScreenPanel === AudioPlayerScreenState.PanelOff
+                        onTriggered: player.applyLargeScreenLayout(AudioPlayerScreenState.LayoutPlayerOnly)
+                    }
+                    MenuSeparator {}
+                    LayoutChoice {
+                        objectName: "layoutPanelLeft"
+                        glyph: 0xf114 // the left-sidebar glyph
+                        outlined: true
+                        text: Catalog.text("audio_player_layout", "panel_left")
+                        checked: player.largeScreenPanelSide === AudioPlayerScreenState.SideLeft
+                        onTriggered: player.applyLargeScreenLayout(AudioPlayerScreenState.LayoutPanelLeft)
+                    }
+                    LayoutChoice {
+                        objectName: "layoutPanelRight"
+                        glyph: 0xe949 // the right-sidebar glyph
+                        outlined: true
+                        text: Catalog.text("audio_player_layout", "panel_right")
+                        checked: player.largeScreenPanelSide === AudioPlayerScreenState.SideRight
+                        onTriggered: player.applyLargeScreenLayout(AudioPlayerScreenState.LayoutPanelRight)
+                    }
+                }
+            }
+            CtrlBtn {
                 objectName: "libraryButton"
                 codePoint: 0xe030 // library_music
                 color: page.foreground
@@ -183,9 +268,47 @@ Page {
         }
     }
 
+    // A wide window's side panel: 5 parts of the width beside the player's 6, on the chosen side
+    // whatever the text direction.
+    Item {
+        id: sidePanel
+        objectName: "playerSidePanel"
+        visible: page.showsPanel && !player.hasError
+        x: page.panelOnLeft ? 0 : parent.width - sidePanel.width
+        width: page.showsPanel ? parent.width * 5 / 11 : 0
+        height: parent.height
+        Loader {
+            anchors.fill: parent
+            active: sidePanel.visible
+            sourceComponent: player.largeScreenPanel === AudioPlayerScreenState.PanelQueue ? queuePanel : lyricsPanel
+        }
+        Component {
+            id: lyricsPanel
+            InlinePlayerLyrics {
+                title: player.trackTitle
+                artist: player.trackSubtitle
+                durationMs: Math.max(0, player.durationMs)
+                positionMs: player.positionMs
+                accent: page.accent
+                dark: page.dark
+                onSeekRequested: ms => player.seekTo(ms)
+            }
+        }
+        Component {
+            id: queuePanel
+            InlinePlayerQueue {
+                accent: page.accent
+                dark: page.dark
+            }
+        }
+    }
+
     // The player view, centred and at most 760 wide on tablet-sized windows.
     CenteredContent {
-        anchors.fill: parent
+        objectName: "playerColumn"
+        x: page.showsPanel && page.panelOnLeft ? sidePanel.width : 0
+        width: parent.width - sidePanel.width
+        height: parent.height
         maxWidth: 760
         visible: !player.hasError
 
@@ -303,6 +426,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 CtrlBtn {
+                    objectName: "addToPlaylistButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     codePoint: 0xe03d // queue_music
@@ -310,6 +434,7 @@ Page {
                     onTapped: player.openAddToPlaylistSheet()
                 }
                 CtrlBtn {
+                    objectName: "lyricsButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     codePoint: 0xe048 // subtitles

@@ -1,0 +1,337 @@
+#include "library/addurlsheetstate.h"
+
+#include "audio/audiomanager.h"
+#include "audio/videositedomains.h"
+#include "i18n/mediastrings.h"
+#include "library/libraryservice.h"
+#include "library/logging.h"
+#include "library/urlaudiodownloader.h"
+#include "platform/clipboard.h"
+#include "shell/messagebarhost.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace corvane::library {
+
+using audio::AudioUrlKind;
+using audio::AudioUrlService;
+
+namespace {
+
+QString playerText(const char *key) { return i18n::AudioPlayerStrings::get(QString::fromLatin1(key)); }
+QString chromeText(const char *key) { return i18n::AudioPlayerChromeStrings::get(QString::fromLatin1(key)); }
+
+// A site track from a link: the video id when one is found, else the link itself.
+LibraryTrack siteTrack(const QString &link, const QString &title, const QString &author, const std::optional<QString> &thumbnail,
+                       std::optional<qint64> durationMs)
+{
+    return LibraryTrack::youtube(AddUrlSheetState::extractYouTubeId(link).value_or(link), title, author, thumbnail, durationMs);
+}
+
+} // namespace
+
+AddUrlSheetState::AddUrlSheetState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void AddUrlSheetState::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    emit textChanged();
+    const AudioUrlKind kind = AudioUrlService::classify(text);
+    // Edits within the same kind keep what was previewed.
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    m_resolved.reset();
+    m_playlist.reset();
+    m_entries.clear();
+    m_selection.clear();
+    m_error.reset();
+    emit changed();
+}
+
+void AddUrlSheetState::setOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    emit openChanged();
+}
+
+void AddUrlSheetState::setBusy(bool busy)
+{
+    m_busy = busy;
+    emit changed();
+}
+
+void AddUrlSheetState::setError(const std::optional<QString> &error)
+{
+    m_error = error;
+    emit changed();
+}
+
+QString AddUrlSheetState::playlistSubtitle() const
+{
+    if (!m_playlist)
+        return {};
+    if (m_playlist->videoCount < 1)
+        return m_playlist->author;
+    return m_playlist->author + QStringLiteral(" · ") + QString::number(m_playlist->videoCount) + QStringLiteral(" tracks");
+}
+
+QVariantList AddUrlSheetState::entries() const
+{
+    QVariantList out;
+    for (const audio::ResolvedAudio &entry : m_entries) {
+        out.append(QVariantMap{{QStringLiteral("title"), entry.title},
+                               {QStringLiteral("author"), entry.author},
+                               {QStringLiteral("thumbnail"), entry.thumbnailUrl.value_or(QString())},
+                               {QStringLiteral("selected"), m_selection.contains(entry.sourceUrl)}});
+    }
+    return out;
+}
+
+void AddUrlSheetState::pasteFromClipboard()
+{
+    const QString text = platform::Clipboard::instance().text().trimmed();
+    if (!text.isEmpty())
+        setText(text);
+}
+
+void AddUrlSheetState::resolve() { runResolve(); }
+
+QCoro::Task<void> AddUrlSheetState::runResolve()
+{
+    if (m_kind == AudioUrlKind::Unsupported)
+        co_return;
+    QPointer<AddUrlSheetState> self(this);
+    m_busy = true;
+    m_error.reset();
+    emit changed();
+    const QString link = m_text;
+    const AudioUrlKind kind = m_kind;
+    std::optional<QString> error;
+    try {
+        if (kind == AudioUrlKind::YoutubePlaylist) {
+            auto previewing = AudioUrlService::instance().previewPlaylist(link);
+            const audio::YouTubePlaylistInfo info = co_await previewing;
+            if (!self || !m_open)
+                co_return;
+            m_playlist = info;
+            m_entries.clear();
+            m_selection.clear();
+            m_resolved.reset();
+        } else {
+            auto resolving = AudioUrlService::instance().resolve(link);
+            const audio::ResolvedAudio resolved = co_await resolving;
+            if (!self || !m_open)
+                co_return;
+            m_resolved = resolved;
+            m_playlist.reset();
+        }
+        setBusy(false);
+        co_return;
+    } catch (const audio::YouTubeExtractionException &e) {
+        qCWarning(lcLibrary).noquote() << "add_url_sheet: YT extract failed:" << e.message();
+        error = playerText("youtube_unavailable");
+    } catch (const audio::UnsupportedAudioUrlException &) {
+        error = playerText("url_unsupported");
+    } catch (const std::exception &) {
+        error = playerText("url_generic_error");
+    }
+    if (!self || !m_open)
+        co_return;
+    m_busy = false;
+    setError(error);
+}
+
+void AddUrlSheetState::listPlaylistTracks() { runListPlaylistTracks(); }
+
+QCoro::Task<void> AddUrlSheetState::runListPlaylistTracks()
+{
+    if (!m_playlist)
+        co_return;
+    QPointer<AddUrlSheetState> self(this);
+    m_busy = true;
+    m_error.reset();
+    emit changed();
+    std::optional<QString> error;
+    try {
+        auto listing = AudioUrlService::instance().resolvePlaylist(m_text);
+        const QList<audio::ResolvedAudio> entries = co_await listing;
+        if (!self || !m_open)
+            co_return;
+        m_entries = entries;
+        m_selection.clear();
+        for (const audio::ResolvedAudio &entry : entries)
+            m_selection.insert(entry.sourceUrl);
+        setBusy(false);
+        co_return;
+    } catch (const audio::YouTubeExtractionException &e) {
+        qCWarning(lcLibrary).noquote() << "add_url_sheet: playlist enumerate failed:" << e.message();
+        error = playerText("youtube_unavailable");
+    } catch (const std::exception &) {
+        error = playerText("url_generic_error");
+    }
+    if (!self || !m_open)
+        co_return;
+    m_busy = false;
+    setError(error);
+}
+
+void AddUrlSheetState::togglePlaylistTrack(int index, bool checked)
+{
+    if (index < 0 || index >= m_entries.size())
+        return;
+    if (checked)
+        m_selection.insert(m_entries.at(index).sourceUrl);
+    else
+        m_selection.remove(m_entries.at(index).sourceUrl);
+    emit changed();
+}
+
+void AddUrlSheetState::selectAllPlaylistTracks()
+{
+    for (const audio::ResolvedAudio &entry : std::as_const(m_entries))
+        m_selection.insert(entry.sourceUrl);
+    emit changed();
+}
+
+void AddUrlSheetState::clearPlaylistSelection()
+{
+    m_selection.clear();
+    emit changed();
+}
+
+void AddUrlSheetState::clearResolved()
+{
+    m_resolved.reset();
+    emit changed();
+}
+
+void AddUrlSheetState::clearPlaylist()
+{
+    m_playlist.reset();
+    m_entries.clear();
+    m_selection.clear();
+    emit changed();
+}
+
+void AddUrlSheetState::clearListing()
+{
+    m_entries.clear();
+    m_selection.clear();
+    emit changed();
+}
+
+void AddUrlSheetState::confirm()
+{
+    if (m_playlist)
+        confirmPlaylist();
+    else if (m_resolved)
+        confirmSingle();
+}
+
+void AddUrlSheetState::confirmSingle()
+{
+    const audio::ResolvedAudio &resolved = *m_resolved;
+    const LibraryTrack track =
+        m_kind == AudioUrlKind::Youtube
+            ? siteTrack(resolved.sourceUrl, resolved.title, resolved.author, resolved.thumbnailUrl, resolved.durationMs)
+            : LibraryTrack::directUrl(resolved.sourceUrl, resolved.title, resolved.author, resolved.thumbnailUrl, resolved.durationMs);
+    LibraryService &library = LibraryService::instance();
+    library.initialize();
+    const AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
+    library.toggleFavourite(track);
+    library.addToPlaylist(links.id, track);
+    if (!m_open)
+        return;
+    emit closeRequested();
+    if (isAudioPlaying())
+        showKeepPlayingSnack(1, track.title.value_or(QString()));
+    else
+        emit trackAdded(track.toJson().toVariantMap());
+}
+
+QCoro::Task<void> AddUrlSheetState::confirmPlaylist()
+{
+    if (m_entries.isEmpty()) {
+        listPlaylistTracks();
+        co_return;
+    }
+    QList<LibraryTrack> tracks;
+    for (const audio::ResolvedAudio &entry : std::as_const(m_entries)) {
+        if (m_selection.contains(entry.sourceUrl))
+            tracks.append(siteTrack(entry.sourceUrl, entry.title, entry.author, entry.thumbnailUrl, std::nullopt));
+    }
+    if (tracks.isEmpty()) {
+        shell::MessageBarHost::instance().show(chromeText("no_tracks_selected"), 2000);
+        co_return;
+    }
+    m_busy = true;
+    m_error.reset();
+    emit changed();
+    LibraryService &library = LibraryService::instance();
+    library.initialize();
+    const AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
+    for (const LibraryTrack &track : std::as_const(tracks))
+        library.addToPlaylist(links.id, track);
+    if (!m_open)
+        co_return;
+    m_busy = false;
+    emit changed();
+    emit closeRequested();
+    if (isAudioPlaying()) {
+        showKeepPlayingSnack(int(tracks.size()), tracks.size() == 1 ? tracks.first().title.value_or(QString()) : QString());
+        co_return;
+    }
+    QVariantList out;
+    for (const LibraryTrack &track : std::as_const(tracks))
+        out.append(track.toJson().toVariantMap());
+    emit tracksAdded(out);
+}
+
+std::optional<QString> AddUrlSheetState::extractYouTubeId(const QString &link)
+{
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    const QString host = url.host().toLower();
+    const QString shortHost = QString(audio::VideoSiteDomains::kTable.shortLinkDomain);
+    const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (host == shortHost || host.endsWith(QLatin1Char('.') + shortHost))
+        return segments.isEmpty() ? std::nullopt : std::optional<QString>(segments.first());
+    const QString v = QUrlQuery(url).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+    if (!v.isEmpty())
+        return v;
+    if (segments.size() >= 2 && segments.first() == QLatin1String("shorts"))
+        return segments.at(1);
+    return std::nullopt;
+}
+
+bool AddUrlSheetState::isAudioPlaying()
+{
+    return audio::AudioManager::exists() && audio::AudioManager::instance().playing();
+}
+
+void AddUrlSheetState::showKeepPlayingSnack(int count, const QString &title)
+{
+    QString text = count == 1 && !title.isEmpty()
+                       ? chromeText("track_added_keep_playing").replace(QStringLiteral("{title}"), title)
+                       : chromeText("tracks_added_keep_playing").replace(QStringLiteral("{count}"), QString::number(count));
+    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+        const DownloadDashboard dashboard = downloader->lastDashboard();
+        if (dashboard.active + dashboard.queued > 0)
+            text += QStringLiteral(" · ")
+                    + chromeText("downloads_active_count").replace(QStringLiteral("{count}"), QString::number(dashboard.active + dashboard.queued));
+    }
+    shell::MessageBarHost::instance().show(text, 3000);
+}
+
+} // namespace corvane::library

@@ -1,0 +1,172 @@
+#include "library/playlistsheetstate.h"
+
+#include "i18n/mediastrings.h"
+#include "library/libraryservice.h"
+#include "shell/messagebarhost.h"
+
+#include <QJsonObject>
+
+namespace corvane::library {
+
+namespace {
+
+void confirm(const char *key)
+{
+    shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QString::fromLatin1(key)), 1000);
+}
+
+} // namespace
+
+PlaylistSheetState::PlaylistSheetState(QObject *parent)
+    : QObject(parent)
+{
+    LibraryService &library = LibraryService::instance();
+    library.initialize();
+    connect(&library, &LibraryService::changed, this, &PlaylistSheetState::reload);
+    m_playlists = library.playlists();
+}
+
+void PlaylistSheetState::reload()
+{
+    m_playlists = LibraryService::instance().playlists();
+    emit rowsChanged();
+}
+
+QVariantList PlaylistSheetState::rows() const
+{
+    QVariantList out;
+    for (const AudioPlaylist &playlist : m_playlists) {
+        out.append(QVariantMap{{QStringLiteral("id"), playlist.id},
+                               {QStringLiteral("name"), playlist.name},
+                               {QStringLiteral("countText"), countText(playlist)},
+                               {QStringLiteral("contains"), holdsTrack(playlist)}});
+    }
+    return out;
+}
+
+QString PlaylistSheetState::countText(const AudioPlaylist &playlist) const
+{
+    return i18n::AudioPlayerStrings::get(QStringLiteral("tracks_count"))
+        .replace(QStringLiteral("{count}"), QString::number(playlist.tracks.size()));
+}
+
+void PlaylistSheetState::setCreating(bool creating)
+{
+    if (creating == m_creating)
+        return;
+    m_creating = creating;
+    emit creatingChanged();
+}
+
+AddToPlaylistSheetState::AddToPlaylistSheetState(QObject *parent)
+    : PlaylistSheetState(parent)
+{
+}
+
+void AddToPlaylistSheetState::setTrackPath(const QString &path)
+{
+    if (path == m_trackPath)
+        return;
+    m_trackPath = path;
+    emit trackPathChanged();
+    emit rowsChanged();
+}
+
+bool AddToPlaylistSheetState::holdsTrack(const AudioPlaylist &playlist) const
+{
+    return !m_trackPath.isEmpty() && playlist.trackPaths().contains(m_trackPath);
+}
+
+QString AddToPlaylistSheetState::countText(const AudioPlaylist &playlist) const
+{
+    if (playlist.trackPaths().size() == 1)
+        return i18n::AudioPlayerStrings::get(QStringLiteral("track_count_one"));
+    return PlaylistSheetState::countText(playlist);
+}
+
+void AddToPlaylistSheetState::toggleRow(int row)
+{
+    if (row < 0 || row >= playlists().size() || m_trackPath.isEmpty())
+        return;
+    // The playlist as the row showed it; the mark then follows the library's notification.
+    const AudioPlaylist playlist = playlists().at(row);
+    LibraryService &library = LibraryService::instance();
+    if (holdsTrack(playlist)) {
+        library.removePathFromPlaylist(playlist.id, m_trackPath);
+        confirm("track_removed");
+    } else {
+        // Shown even when the library already held the track in another form.
+        library.addPathToPlaylist(playlist.id, m_trackPath);
+        confirm("track_added");
+    }
+}
+
+bool AddToPlaylistSheetState::create(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || m_trackPath.isEmpty())
+        return false;
+    LibraryService &library = LibraryService::instance();
+    const AudioPlaylist made = library.createPlaylist(trimmed);
+    library.addPathToPlaylist(made.id, m_trackPath);
+    setCreating(false);
+    confirm("playlist_created");
+    return true;
+}
+
+SearchTrackPlaylistSheetState::SearchTrackPlaylistSheetState(QObject *parent)
+    : PlaylistSheetState(parent)
+{
+}
+
+QVariantMap SearchTrackPlaylistSheetState::trackValue() const { return m_track ? m_track->toJson().toVariantMap() : QVariantMap(); }
+
+void SearchTrackPlaylistSheetState::setTrackValue(const QVariantMap &track)
+{
+    const std::optional<LibraryTrack> parsed = LibraryTrack::fromJson(QJsonObject::fromVariantMap(track));
+    if (parsed)
+        setTrack(*parsed);
+}
+
+void SearchTrackPlaylistSheetState::setTrack(const LibraryTrack &track)
+{
+    if (m_track && m_track->id() == track.id())
+        return;
+    m_track = track;
+    emit trackChanged();
+    emit rowsChanged();
+}
+
+bool SearchTrackPlaylistSheetState::holdsTrack(const AudioPlaylist &playlist) const
+{
+    if (!m_track)
+        return false;
+    const QString id = m_track->id();
+    return std::any_of(playlist.tracks.begin(), playlist.tracks.end(), [&id](const LibraryTrack &t) { return t.id() == id; });
+}
+
+void SearchTrackPlaylistSheetState::addTo(int row)
+{
+    if (!m_track || row < 0 || row >= playlists().size())
+        return;
+    // The library refuses a second track with the same id; the sheet confirms all the same.
+    LibraryService::instance().addToPlaylist(playlists().at(row).id, *m_track);
+    emit added();
+    confirm("track_added");
+}
+
+bool SearchTrackPlaylistSheetState::createAndAdd(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || !m_track)
+        return false;
+    LibraryService &library = LibraryService::instance();
+    const AudioPlaylist made = library.createPlaylist(trimmed);
+    library.addToPlaylist(made.id, *m_track);
+    setCreating(false);
+    emit added();
+    confirm("track_added");
+    return true;
+}
+
+} // namespace corvane::library

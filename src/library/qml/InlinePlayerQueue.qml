@@ -1,0 +1,84 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Library
+
+// The wide player's queue beside the controls: the engine's queue with the playing entry marked;
+// a tap plays the entry, a dragged handle moves it.
+Item {
+    id: panel
+    objectName: "inlinePlayerQueue"
+    property color accent: "#E53935"
+    property bool dark: true
+    readonly property color foreground: panel.dark ? "white" : "#111111"
+    readonly property alias queue: queueModel
+
+    PlayerQueueModel { id: queueModel }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 18
+        anchors.bottomMargin: 18
+        radius: 20
+        color: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.04)
+
+        RowLayout {
+            id: header
+            x: 16
+            y: 14
+            width: parent.width - 32
+            height: 56
+            spacing: 12
+            Rectangle {
+                implicitWidth: 44
+                implicitHeight: 44
+                radius: 22
+                color: Qt.rgba(panel.accent.r, panel.accent.g, panel.accent.b, 0.18)
+                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe03d; size: 22; color: panel.accent } // queue_music
+            }
+            Column {
+                Layout.fillWidth: true
+                Label {
+                    text: Catalog.text("audio_player_chrome", "queue_title")
+                    font.pixelSize: 20
+                    font.weight: Font.ExtraBold
+                    color: panel.foreground
+                }
+                Label {
+                    objectName: "inlineQueueCount"
+                    text: queueModel.countText
+                    font.pixelSize: 12
+                    color: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.6)
+                }
+            }
+        }
+        Label {
+            anchors.top: header.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            visible: queueModel.count === 0
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: Catalog.text("audio_player_chrome", "queue_empty")
+            color: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.6)
+        }
+        PlayerQueueList {
+            anchors.top: header.bottom
+            anchors.topMargin: 6
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 8
+            x: 6
+            width: parent.width - 12
+            visible: queueModel.count > 0
+            inline: true
+            queue: queueModel
+            accent: panel.accent
+            foreground: panel.foreground
+            onRowTapped: row => queueModel.jumpTo(row)
+        }
+    }
+}

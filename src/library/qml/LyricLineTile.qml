@@ -1,0 +1,45 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+
+// One synced line: large and on a tinted card while it is sung, dimmer once sung than still to
+// come. The whole tile is tappable.
+Item {
+    id: tile
+    property string text: ""
+    property bool active: false
+    property bool past: false
+    property color accent: "#E53935"
+    property color textColor: "white"
+    signal tapped()
+
+    implicitHeight: card.height + 10
+
+    Rectangle {
+        id: card
+        width: tile.width
+        height: line.implicitHeight + 2 * line.y
+        radius: 18
+        color: tile.active ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.14) : "transparent"
+        Behavior on color { ColorAnimation { duration: 220 } }
+        Label {
+            id: line
+            objectName: "lyricLineText"
+            x: tile.active ? 16 : 0
+            y: tile.active ? 12 : 8
+            width: card.width - 2 * x
+            text: tile.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            lineHeight: 1.28
+            font.letterSpacing: -0.25
+            font.pixelSize: tile.active ? 24 : 18
+            font.weight: tile.active ? Font.ExtraBold : Font.DemiBold
+            color: tile.textColor
+            opacity: tile.active ? 1 : tile.past ? 0.35 : 0.55
+            Behavior on font.pixelSize { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
+            Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
+        }
+        TapHandler { onTapped: tile.tapped() }
+    }
+}

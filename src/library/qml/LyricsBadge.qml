@@ -1,0 +1,32 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+
+// The small pill naming the kind of lyrics shown.
+Item {
+    id: badge
+    property string label: ""
+    property color accent: "#E53935"
+    property color muted: "gray"
+    implicitHeight: pill.height + 18
+    implicitWidth: pill.width
+
+    Rectangle {
+        id: pill
+        width: text.implicitWidth + 24
+        height: text.implicitHeight + 14
+        radius: height / 2
+        color: Qt.rgba(badge.accent.r, badge.accent.g, badge.accent.b, 0.14)
+        border.width: 1
+        border.color: Qt.rgba(badge.accent.r, badge.accent.g, badge.accent.b, 0.20)
+        Label {
+            id: text
+            anchors.centerIn: parent
+            text: badge.label
+            font.pixelSize: 12
+            font.weight: Font.ExtraBold
+            font.letterSpacing: 0.2
+            color: badge.muted
+        }
+    }
+}
