@@ -118,6 +118,7 @@ void PlatformBrowserPageState::dispose()
     emit backgroundViewsChanged();
     if (lifecycleHooks().disposed)
         lifecycleHooks().disposed(this);
+    disposeExtensionInstalls();
     // Open permission dialogs answer no.
     const auto dialogs = std::exchange(m_permissionDialogs, {});
     for (const auto &promise : dialogs) {
@@ -275,6 +276,8 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         [this, tab = QPointer<BrowserTab>(tab), inner = controller->navigationDelegate()](const webview::NavigationRequest &r) {
             if (tab && r.isMainFrame && takeAuthFlow(r.url, tab))
                 return false;
+            if (tab && r.isMainFrame && interceptInstallAddress(tab, r.url))
+                return false;
             if (tab) {
                 if (const std::optional<bool> extension = decideExtensionNavigation(tab, r))
                     return *extension;
@@ -287,6 +290,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     connectPageScripts(tab, controller);
     connectExtensionBridge(tab, controller);
     connectExtensionPages(tab, controller);
+    connectExtensionInstalls(tab, controller);
     // The early bundle is in place before the tab's first document.
     installExtensionEarlyScriptNative(tab);
     connect(controller, &IWebViewController::newWindowRequested, this,

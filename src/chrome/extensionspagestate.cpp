@@ -1,5 +1,7 @@
 #include "chrome/extensionspagestate.h"
 
+#include "shell/appnavigator.h"
+
 #include "accounts/browsersyncservice.h"
 #include "chrome/logging.h"
 #include "filtering/userscriptservice.h"
@@ -300,8 +302,13 @@ void ExtensionsPageState::reload()
 
 void ExtensionsPageState::openExtensionLibrary()
 {
-    qCDebug(lcChrome) << "stand-in: ExtensionLibraryPage";
-    reload();
+    // The library opens as a page of its own; the list is read again once it closes.
+    const QPointer<ExtensionsPageState> self(this);
+    shell::AppNavigator::instance().pushForResult(QUrl(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml")), {},
+                                                  [self](const QVariant &) {
+                                                      if (self)
+                                                          self->reload();
+                                                  });
 }
 
 void ExtensionsPageState::updateExtensions()

@@ -21,6 +21,9 @@
 #include "navigation/navigationprefs.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
+#include "support/scriptedhttpserver.h"
+#include "filtering/userscriptservice.h"
+#include "platform/servicehosts.h"
 #include "support/testsupport.h"
 
 #include <QQmlComponent>
@@ -45,6 +48,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
 
 using namespace corvane;
 
@@ -61,6 +65,7 @@ private slots:
     void searchRowAndLibrarySheets();
     void moreSheetLeadsToTheScreens();
     void copiedLinkPillAndSheet();
+    void extensionStoreOpensTheLibrary();
 };
 
 namespace {
@@ -517,6 +522,34 @@ void MainNavigationTest::copiedLinkPillAndSheet()
     QCOMPARE(opened.first().first().toString(), QStringLiteral("https://youtu.be/abc"));
     QTRY_VERIFY(!sheet->property("visible").toBool());
     platform::Clipboard::setInstance(nullptr);
+}
+
+
+// The internal address of the extension store opens the library over the start screen, on the web
+// store's front page; its back button returns to the start screen.
+void MainNavigationTest::extensionStoreOpensTheLibrary()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("ExtensionLibraryPage\\.qml")));
+    Surfaces s;
+    testsupport::ScriptedHttpServer store;
+    QVERIFY(store.listen());
+    store.serve("/category/extensions",
+                testsupport::ScriptedResponse::ok("<div data-item-id=\"" + QByteArray(32, 'c') + "\"><h2 class=\"CiI2if\">Front</h2></div>",
+                                                  "text/html"));
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(filtering::UserScriptService::kWebStoreService), store.url("/"));
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QMetaObject::invokeMethod(state, "openBrowser", Q_ARG(QString, QStringLiteral("corvane://extension-store")));
+    QTRY_COMPARE(s.depth(), 2);
+    auto *page = s.stack->property("currentItem").value<QQuickItem *>();
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("extensionLibraryPage"));
+    QTRY_VERIFY(Surfaces::findIn(page, QStringLiteral("cardName")));
+    QCOMPARE(Surfaces::findIn(page, QStringLiteral("cardName"))->property("text").toString(), QStringLiteral("Front"));
+    QCOMPARE(store.requestCount("/category/extensions"), 1);
+    QMetaObject::invokeMethod(Surfaces::findIn(page, QStringLiteral("libraryBack")), "clicked");
+    QTRY_COMPARE(s.depth(), 1);
+    platform::ServiceHosts::instance().clear();
 }
 
 QTEST_MAIN(MainNavigationTest)
