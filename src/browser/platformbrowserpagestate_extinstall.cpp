@@ -5,6 +5,7 @@
 
 #include "browser/logging.h"
 #include "extensions/extensionpermissionpresenter.h"
+#include "extensions/installmessage.h"
 #include "filtering/userscriptservice.h"
 #include "i18n/browserwindowstrings.h"
 #include "platform/prefsstore.h"
@@ -43,14 +44,6 @@ QString extra(const char *key)
 QCoro::Task<bool> answerNo()
 {
     co_return false;
-}
-
-QString withoutExceptionPrefix(QString text)
-{
-    const qsizetype at = text.indexOf(QLatin1StringView("Exception: "));
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
 }
 
 QString prefString(const char *key, const QString &fallback)
@@ -255,7 +248,7 @@ void PlatformBrowserPageState::finishInstallRun(int card, platform::TimerHandle 
         emit messageBarsCleared();
         showExtensionInstalledPill(result->name);
     } else if (!result.error().cancelled) {
-        emit extensionMessageRequested(withoutExceptionPrefix(result.error().message), int(installErrorBarMs), kErrorRed);
+        emit extensionMessageRequested(extensions::shownInstallMessage(result.error().message), int(installErrorBarMs), kErrorRed);
     }
 }
 
@@ -745,7 +738,7 @@ QCoro::Task<> PlatformBrowserPageState::handleChromeExtensionInstall(QString id,
     if (!m_mounted || cancelled)
         co_return;
     if (!result.ok()) {
-        emit storeInstallFailed(id, displayName, withoutExceptionPrefix(result.error().message));
+        emit storeInstallFailed(id, displayName, extensions::shownInstallMessage(result.error().message));
         co_return;
     }
     const UserScript entry = result.value();

@@ -1,6 +1,7 @@
 #include "extensions/extensionlibrarypagestate.h"
 
 #include "extensions/extensionpermissionpresenter.h"
+#include "extensions/installmessage.h"
 #include "i18n/browserwindowstrings.h"
 
 #include <QPointer>
@@ -17,14 +18,6 @@ namespace {
 QCoro::Task<bool> answerNo()
 {
     co_return false;
-}
-
-QString withoutExceptionPrefix(QString text)
-{
-    const qsizetype at = text.indexOf(QLatin1StringView("Exception: "));
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
 }
 
 } // namespace
@@ -222,7 +215,7 @@ QCoro::Task<> ExtensionLibraryPageState::runInstall(ExtensionCatalogItem item)
     emit changed();
     if (!result.error().cancelled)
         emit messageRequested(t(QStringLiteral("crx_install_failed"), QStringLiteral("Installation failed.")) + u' '
-                              + withoutExceptionPrefix(result.error().message));
+                              + shownInstallMessage(result.error().message));
 }
 
 QString ExtensionLibraryPageState::resultHeader() const
