@@ -124,6 +124,7 @@ void PlatformBrowserPageState::dispose()
     emit backgroundViewsChanged();
     if (lifecycleHooks().disposed)
         lifecycleHooks().disposed(this);
+    disposeExtensionInstalls();
     // Open permission dialogs answer no.
     const auto dialogs = std::exchange(m_permissionDialogs, {});
     for (const auto &promise : dialogs) {
@@ -281,6 +282,8 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         [this, tab = QPointer<BrowserTab>(tab), inner = controller->navigationDelegate()](const webview::NavigationRequest &r) {
             if (tab && r.isMainFrame && takeAuthFlow(r.url, tab))
                 return false;
+            if (tab && r.isMainFrame && interceptInstallAddress(tab, r.url))
+                return false;
             if (tab) {
                 if (const std::optional<bool> extension = decideExtensionNavigation(tab, r))
                     return *extension;
@@ -294,6 +297,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     connectUserScriptChannel(tab, controller);
     connectExtensionBridge(tab, controller);
     connectExtensionPages(tab, controller);
+    connectExtensionInstalls(tab, controller);
     // The early bundle is in place before the tab's first document.
     installExtensionEarlyScriptNative(tab);
     connect(controller, &IWebViewController::newWindowRequested, this,

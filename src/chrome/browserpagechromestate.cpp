@@ -219,15 +219,8 @@ void BrowserPageChromeState::applyZoom()
 
 void BrowserPageChromeState::handleExtensionsPageResult(const QString &result)
 {
-    if (!m_page || !m_page->isMounted() || result.isEmpty())
-        return;
-    if (result.startsWith(QLatin1StringView("http://")) || result.startsWith(QLatin1StringView("https://"))
-        || result.startsWith(QLatin1StringView("file://"))) {
-        m_page->openChildFromActiveTab(result);
-        return;
-    }
-    if (result.startsWith(QLatin1StringView("corvane-popup://")))
-        qCDebug(lcChrome) << "stand-in: PlatformBrowserPageState::handleExtensionsPageResult (extension popup)";
+    if (m_page)
+        m_page->handleExtensionsPageResult(result);
 }
 
 void BrowserPageChromeState::shareLink(const QString &url)
@@ -241,6 +234,12 @@ void BrowserPageChromeState::showTabsOverview()
     const ChromeNeighbours::PageCall &show = ChromeNeighbours::current().showTabsOverview;
     if (show && m_page && m_page->isMounted())
         show(m_page);
+}
+
+void BrowserPageChromeState::showInstalledExtensionsSheet()
+{
+    if (m_page)
+        m_page->showInstalledExtensionsSheet();
 }
 
 BrowserMenu::Snapshot BrowserPageChromeState::menuSnapshot() const

@@ -54,8 +54,10 @@ public:
     Q_INVOKABLE void applyZoom();
     // The tab overview of the main navigation.
     Q_INVOKABLE void showTabsOverview();
-    // What the extensions page closed with: a web or file address opens as a new tab from the
-    // active one; a popup request is the extension runtime's (not part of the program yet).
+    // The toolbar's extensions button: the installed-extensions sheet over the page.
+    Q_INVOKABLE void showInstalledExtensionsSheet();
+    // What the extensions page closed with goes to the browser page (an address opens as a tab, a
+    // popup request opens that extension's popup).
     Q_INVOKABLE void handleExtensionsPageResult(const QString &result);
     // Hands a link to the system's share facility; failures are only logged.
     Q_INVOKABLE void shareLink(const QString &url);

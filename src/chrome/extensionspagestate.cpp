@@ -1,8 +1,12 @@
 #include "chrome/extensionspagestate.h"
 
+#include "shell/appnavigator.h"
+
 #include "accounts/browsersyncservice.h"
 #include "chrome/logging.h"
+#include "extensions/extensionpermissionpresenter.h"
 #include "filtering/userscriptservice.h"
+#include "i18n/browserwindowstrings.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/filepicker.h"
@@ -300,8 +304,13 @@ void ExtensionsPageState::reload()
 
 void ExtensionsPageState::openExtensionLibrary()
 {
-    qCDebug(lcChrome) << "stand-in: ExtensionLibraryPage";
-    reload();
+    // The library opens as a page of its own; the list is read again once it closes.
+    const QPointer<ExtensionsPageState> self(this);
+    shell::AppNavigator::instance().pushForResult(QUrl(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml")), {},
+                                                  [self](const QVariant &) {
+                                                      if (self)
+                                                          self->reload();
+                                                  });
 }
 
 void ExtensionsPageState::updateExtensions()
@@ -658,7 +667,12 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
             failInstall(preview.error(), false);
             co_return;
         }
-        const QStringList asks = preview.value().hostPermissions + preview.value().permissions;
+        // The package's review lines are the permission review's rows (site access, kinds of access).
+        QStringList asks;
+        for (const extensions::PermissionReviewRow &row : extensions::ExtensionPermissionPresenter::rows(preview.value()))
+            asks.append(row.text);
+        if (asks.isEmpty())
+            asks.append(i18n::BrowserExtraStrings::get(QStringLiteral("ext_permission_none")));
         QCoro::Task<bool> reviewed = awaitReview(self, name, asks);
         const bool confirmed = co_await reviewed;
         if (!self)

@@ -135,6 +135,11 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("keyboard_arrow_down"), 0xe313}, {QStringLiteral("tune"), 0xe429},
         {QStringLiteral("translate"), 0xe8e2},         {QStringLiteral("settings"), 0xe8b8},
         {QStringLiteral("history"), 0xe889},
+        // The extension screens: kinds of permission and the library's states.
+        {QStringLiteral("cookie"), 0xeaec},            {QStringLiteral("content_paste"), 0xe14f},
+        {QStringLiteral("storage"), 0xe1db},           {QStringLiteral("shield"), 0xe9e0},
+        {QStringLiteral("notifications"), 0xe7f4},     {QStringLiteral("cloud_off"), 0xe2c1},
+        {QStringLiteral("people_alt"), 0xea21},
     };
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())

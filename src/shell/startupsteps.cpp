@@ -39,6 +39,7 @@
 #include "shell/accessibilityservice.h"
 #include "shell/applockgate.h"
 #include "shell/appnavigator.h"
+#include "platform/clockwait.h"
 #include "shell/bootstrapstate.h"
 #include "shell/logging.h"
 #include "shell/messagebarhost.h"
@@ -187,8 +188,9 @@ desktop::ShareIntentCoordinator::QuickDownloader quickDownloaderStandIn()
     return q;
 }
 
-// Installs from a shared file through the user-script store; the permission review and the user
-// script's confirmation are the extension runtime's, and until it lands nothing is approved.
+// Installs from a shared file through the user-script store; packages after the permission review
+// of the browser page on screen. The user script's confirmation is the extension runtime's, and
+// until it lands no shared user script is approved.
 desktop::ShareIntentCoordinator::Installer extensionInstaller()
 {
     using Outcome = desktop::ShareIntentCoordinator::InstallOutcome;
@@ -196,9 +198,14 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
     in.inspect = [](const QByteArray &bytes, const QString &name) {
         return filtering::UserScriptService::inspectCrxBytes(bytes, name);
     };
-    in.review = [](QString, filtering::ExtensionPermissionPreview) -> QCoro::Task<bool> {
-        standIn("showExtensionPermissionReview");
-        co_return false;
+    // The review shows over the browser page on screen; with none there is nowhere to ask, and
+    // nothing is installed.
+    in.review = [](QString name, filtering::ExtensionPermissionPreview preview) -> QCoro::Task<bool> {
+        browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
+        if (!page || !page->isMounted())
+            co_return false;
+        QCoro::Task<bool> review = page->showExtensionPermissionReview(name, preview);
+        co_return co_await review;
     };
     in.confirmUserScript = [](QString) -> QCoro::Task<bool> {
         standIn("the user script's install confirmation");
@@ -658,7 +665,7 @@ public:
     }
 };
 
-// The keyboard shortcuts page and the help centre open; ExtensionsPage, CustomizeToolbarPage, OnlineVideoPlaylistsPage,
+// The extensions page, the keyboard shortcuts page and the help centre open; CustomizeToolbarPage, OnlineVideoPlaylistsPage,
 // SavedLinksBookmarkPickerPage, PaymentMethodsPage, McpServersSettingsPage,
 // OsselDiagnosticsPage, showHomeCustomiseSheet: none opens yet.
 class NeighbourScreensStandIn : public settings::NeighbourScreens {
@@ -668,6 +675,17 @@ public:
         if (screen == Screen::KeyboardShortcuts) {
             AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
             co_return QVariant();
+        }
+        if (screen == Screen::Extensions) {
+            // The extensions page as a page of its own; what it closes with goes back to the hub.
+            platform::Completion<QVariant> closed;
+            const bool shown = AppNavigator::instance().pushForResult(
+                QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/ExtensionsPage.qml")), {{QStringLiteral("closesItself"), true}},
+                [closed](const QVariant &result) mutable { closed.complete(result); });
+            if (!shown)
+                co_return QVariant();
+            auto wait = closed.wait();
+            co_return co_await wait;
         }
         if (screen == Screen::HelpCentre) {
             AppNavigator::instance().push(desktop::faqPageView());
@@ -712,7 +730,6 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
         if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
             nav->showBookmarksSheet();
     };
-    n.showInstalledExtensionsSheet = page("showInstalledExtensionsSheet");
     n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
     n.saveCurrentPage = page("PlatformBrowserPageState::saveCurrentPage");
     n.showSearchEnginePicker = page("PlatformBrowserPageState::showSearchEnginePicker");
@@ -821,7 +838,9 @@ desktop::InstallServices desktopNeighbourStandIns()
     s.routerScreens.urlActions = [](desktop::WidgetUrlActionMode) { standIn("WidgetUrlActionsScreen"); };
     s.routerScreens.mainNavigationAlone = screen("the navigator's pop to its first screen");
     s.routerScreens.audioLibrary = screen("AudioLibraryPage");
-    s.routerScreens.extensionLibrary = screen("ExtensionLibraryPage");
+    s.routerScreens.extensionLibrary = [] {
+        AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml")));
+    };
     s.routerScreens.quickDownload = [](const QString &) { standIn("QuickDownloadPage"); };
     return s;
 }

@@ -12,6 +12,7 @@
 #include "chrome/extensionspagestate.h"
 #include "chrome/install.h"
 #include "chrome/neighbours.h"
+#include "filtering/userscriptservice.h"
 #include "i18n/browserwindowstrings.h"
 #include "navigation/browsersession.h"
 #include "navigation/navigationprefs.h"
@@ -37,6 +38,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -53,6 +55,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
 
 using namespace corvane;
 using browser::BrowserTab;
@@ -97,6 +100,9 @@ private slots:
     void readerModeKeepsTheArticleOnly();
     void menuOpensTheExtensionsPageAndAddToHome();
     void developerPanelRunsTheTypedScript();
+    void userScriptLinkInstallsFromThePage();
+    void storePageInstallButtonPostsOnce();
+    void reviewAndInstalledSheetsShowTheirRows();
 
 private:
     QQuickItem *openPage(const QString &url);
@@ -681,6 +687,144 @@ void BrowserPageTest::customiseCardOpensTheMenuSheet()
     QTRY_VERIFY(!visibleItems(QStringLiteral("tile-history")).isEmpty());
     prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
     m_window->resize(1100, 760);
+}
+
+namespace {
+QCoro::Task<filtering::InstallResult> declinedAtOnce()
+{
+    co_return filtering::ExtensionInstallError::declined();
+}
+} // namespace
+
+// A link to a user script on a loopback page: the tab stays on the page, the sheet names the
+// script, Install fetches it and the pill says so; the same link later prompts nothing.
+void BrowserPageTest::userScriptLinkInstallsFromThePage()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Extension(InstallLayer|PermissionReviewSheet)\\.qml")));
+    filtering::UserScriptService scripts;
+    filtering::UserScriptService::setInstance(&scripts);
+    scripts.load();
+    auto restore = qScopeGuard([] { filtering::UserScriptService::setInstance(nullptr); });
+    m_server.setPage("/scripts", "<html><head><title>Scripts</title></head><body>"
+                                 "<a id='s' href='/s/Demo_Tool.user.js'>get it</a></body></html>");
+    m_server.setPage("/s/Demo_Tool.user.js", "// ==UserScript==\n// @name Demo Tool\n// @match *://*/*\n"
+                                             "// ==/UserScript==\nvoid 0;\n");
+    const QString list = m_server.url("/scripts").toString();
+    QSignalSpy served(&m_server, &PageServer::served);
+    const auto scriptFetches = [&served] {
+        return std::count_if(served.cbegin(), served.cend(), [](const QList<QVariant> &args) {
+            return args.at(0).toByteArray() == "/s/Demo_Tool.user.js";
+        });
+    };
+    QVERIFY(openPage(list));
+    QVERIFY(waitForLoad(list));
+    evaluate(QStringLiteral("document.getElementById('s').click(), 'clicked'"));
+    QObject *sheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = m_page->findChild<QObject *>(QStringLiteral("extensionInstallSheet"))), 10000);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QCOMPARE(sheet->property("title").toString(), QStringLiteral("Demo Tool"));
+    QCOMPARE(activeView()->url(), QUrl(list));
+    QMetaObject::invokeMethod(sheet, "answer", Q_ARG(QVariant, true));
+    QTRY_COMPARE_WITH_TIMEOUT(page()->installedPillText(), QStringLiteral("Demo Tool installed"), 20000);
+    QVERIFY(!visibleItems(QStringLiteral("extensionInstalledPill")).isEmpty());
+    QCOMPARE(scripts.scripts().last().name, QStringLiteral("Demo Tool"));
+    QTRY_VERIFY(!m_page->findChild<QObject *>(QStringLiteral("extensionInstallSheet")));
+
+    QCOMPARE(scriptFetches(), 1); // by the store's download, never by the tab
+    evaluate(QStringLiteral("document.getElementById('s').click(), 'again'"));
+    evaluate(QStringLiteral("'settled'"));
+    QCoreApplication::processEvents();
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("extensionInstallSheet")));
+    QCOMPARE(scriptFetches(), 1);
+    QCOMPARE(activeView()->url(), QUrl(list));
+}
+
+// A loopback page standing for a store page (the store addresses are a setting): its install
+// button, pressed twice, and the store's own install call post one request.
+void BrowserPageTest::storePageInstallButtonPostsOnce()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Extension(InstallLayer|PermissionReviewSheet)\\.qml")));
+    const QByteArray id(32, 'd');
+    const QString host = m_server.url("/").authority();
+    m_store.setStringList(QString::fromLatin1(PlatformBrowserPageState::kExtensionStoreHostsKey), {host + QStringLiteral("/webstore")});
+    auto restore = qScopeGuard([this] { m_store.remove(QString::fromLatin1(PlatformBrowserPageState::kExtensionStoreHostsKey)); });
+    m_server.setPage("/webstore/detail/dark-reader/" + id, "<html><head><title>Store</title></head><body><h1>Dark Reader</h1>"
+                                                           "<button id='add'>Add to Chrome</button></body></html>");
+    const QString address = m_server.url("/webstore/detail/dark-reader/" + id).toString();
+    QVERIFY(openPage(address));
+    QVERIFY(waitForLoad(address));
+    int calls = 0;
+    QString named;
+    PlatformBrowserPageState::ExtensionInstallers installers;
+    installers.fromExtensionId = [&calls, &named](QString, PlatformBrowserPageState::ExtensionInstallers::Confirm,
+                                                  std::optional<QString> name, filtering::UserScriptService::InstallProgress) {
+        ++calls;
+        named = name.value_or(QString());
+        return declinedAtOnce();
+    };
+    page()->setExtensionInstallers(installers);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("typeof (window.chrome && chrome.webstore && chrome.webstore.install)")),
+                              QStringLiteral("\"function\""), 10000);
+    evaluate(QStringLiteral("var b = document.getElementById('add'); b.click(); b.click(); chrome.webstore.install(); 'tapped'"));
+    // One message posted later from the channel's own world: once it arrived, so had the taps'.
+    activeView()->runScript(QStringLiteral("window.ExtInstallChannel.postMessage(JSON.stringify({action: 'installExtension', "
+                                           "extensionId: '%1'})); true").arg(QString::fromLatin1(id)),
+                            webview::ScriptWorld::Application);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 10000);
+    QCOMPARE(named, QString());
+    QVERIFY(!page()->storeBanner().isEmpty());
+}
+
+// The permission review shows the presenter's rows and answers Install; the toolbar's extensions
+// button opens the installed-extensions sheet with one row per entry.
+void BrowserPageTest::reviewAndInstalledSheetsShowTheirRows()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Extension(InstallLayer|PermissionReviewSheet)\\.qml")));
+    filtering::UserScriptService scripts;
+    filtering::UserScriptService::setInstance(&scripts);
+    scripts.load();
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    const QStringList actions = prefs.topBarActions();
+    prefs.setTopBarActions(actions + QStringList{QStringLiteral("extensions")});
+    auto restore = qScopeGuard([&prefs, actions] {
+        filtering::UserScriptService::setInstance(nullptr);
+        prefs.setTopBarActions(actions);
+    });
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+
+    filtering::ExtensionPermissionPreview preview;
+    preview.name = QStringLiteral("Packaged");
+    preview.version = QStringLiteral("3.2");
+    preview.permissions = {QStringLiteral("storage"), QStringLiteral("unlimitedStorage")};
+    preview.hostPermissions = {QStringLiteral("<all_urls>")};
+    std::optional<bool> answer;
+    [](PlatformBrowserPageState *page, filtering::ExtensionPermissionPreview preview, std::optional<bool> *out) -> QCoro::Task<> {
+        QCoro::Task<bool> review = page->showExtensionPermissionReview(QStringLiteral("  "), preview);
+        *out = co_await review;
+    }(page(), preview, &answer);
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = m_page->findChild<QObject *>(QStringLiteral("extensionPermissionReview"))));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QList<QQuickItem *> shown;
+    QTRY_COMPARE((shown = visibleItems(QStringLiteral("reviewRow"))).size(), 2);
+    std::sort(shown.begin(), shown.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+    QCOMPARE(shown.at(0)->property("text").toString(), QStringLiteral("Read and change data on all websites you visit"));
+    QCOMPARE(shown.at(1)->property("text").toString(), QStringLiteral("Store extension data on this device ×2"));
+    QCOMPARE(visibleItems(QStringLiteral("reviewName")).value(0)->property("text").toString(), QStringLiteral("Packaged · v3.2"));
+    click(visibleItems(QStringLiteral("reviewInstall")).value(0));
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(*answer);
+
+    QList<QQuickItem *> buttons;
+    QTRY_VERIFY(!(buttons = visibleItems(QStringLiteral("toolbarExtensions"))).isEmpty());
+    click(buttons.first());
+    QObject *installed = m_page->findChild<QObject *>(QStringLiteral("installedExtensionsSheet"));
+    QVERIFY(installed);
+    QTRY_VERIFY(installed->property("opened").toBool());
+    QCOMPARE(installed->property("rows").toList().size(), scripts.visibleScripts().size());
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)

@@ -229,7 +229,7 @@ void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
     page.installFromFile();
     QTRY_COMPARE(reviews.size(), 1);
     QCOMPARE(reviews.first().at(1).toString(), QStringLiteral("Tool")); // the file's name without ".crx"
-    QVERIFY(reviews.first().at(2).toStringList().contains(QStringLiteral("https://a.test/*")));
+    QVERIFY(reviews.first().at(2).toStringList().contains(QStringLiteral("Read and change data on specific websites: a.test")));
     QVERIFY(page.busy());
     page.answerReview(reviews.first().at(0).toInt(), false);
     QTRY_VERIFY(!page.busy());

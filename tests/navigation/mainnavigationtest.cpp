@@ -23,6 +23,9 @@
 #include "navigation/navigationprefs.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
+#include "support/scriptedhttpserver.h"
+#include "filtering/userscriptservice.h"
+#include "platform/servicehosts.h"
 #include "support/testsupport.h"
 
 #include <QQmlComponent>
@@ -49,6 +52,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
 
 using namespace corvane;
 
@@ -66,6 +70,7 @@ private slots:
     void moreSheetLeadsToTheScreens();
     void copiedLinkPillAndSheet();
     void appsSheetShowsTheSiteStore();
+    void extensionStoreOpensTheLibrary();
 };
 
 namespace {
@@ -564,6 +569,32 @@ void MainNavigationTest::appsSheetShowsTheSiteStore()
     // Closed, the section is gone and follows the store no more.
     QTRY_VERIFY(!Surfaces::findIn(content, QStringLiteral("siteStoreSection")));
     accounts::SiteStoreService::setInstance(nullptr);
+
+// The internal address of the extension store opens the library over the start screen, on the web
+// store's front page; its back button returns to the start screen.
+void MainNavigationTest::extensionStoreOpensTheLibrary()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("ExtensionLibraryPage\\.qml")));
+    Surfaces s;
+    testsupport::ScriptedHttpServer store;
+    QVERIFY(store.listen());
+    store.serve("/category/extensions",
+                testsupport::ScriptedResponse::ok("<div data-item-id=\"" + QByteArray(32, 'c') + "\"><h2 class=\"CiI2if\">Front</h2></div>",
+                                                  "text/html"));
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(filtering::UserScriptService::kWebStoreService), store.url("/"));
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QMetaObject::invokeMethod(state, "openBrowser", Q_ARG(QString, QStringLiteral("corvane://extension-store")));
+    QTRY_COMPARE(s.depth(), 2);
+    auto *page = s.stack->property("currentItem").value<QQuickItem *>();
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("extensionLibraryPage"));
+    QTRY_VERIFY(Surfaces::findIn(page, QStringLiteral("cardName")));
+    QCOMPARE(Surfaces::findIn(page, QStringLiteral("cardName"))->property("text").toString(), QStringLiteral("Front"));
+    QCOMPARE(store.requestCount("/category/extensions"), 1);
+    QMetaObject::invokeMethod(Surfaces::findIn(page, QStringLiteral("libraryBack")), "clicked");
+    QTRY_COMPARE(s.depth(), 1);
+    platform::ServiceHosts::instance().clear();
 }
 
 QTEST_MAIN(MainNavigationTest)

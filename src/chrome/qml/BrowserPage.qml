@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Browser
 import Corvane.Chrome
+import Corvane.Extensions
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Shell
@@ -474,6 +475,20 @@ Page {
             id: hideTimer
             onTriggered: messageBar.visible = false
         }
+    }
+
+    // Extension installs over the page: prompts, the review, cards, the pill, the installed
+    // extensions sheet and the store page's banner.
+    ExtensionInstallLayer {
+        id: extensionInstalls
+        objectName: "extensionInstallLayer"
+        anchors.fill: parent
+        page: root.page
+        dark: root.dark
+        bottomInset: root.webBottomPadding
+        onMessageRequested: function(text, durationMs, colour) { messageBar.showColoured(text, durationMs, colour) }
+        onMessagesCleared: messageBar.visible = false
+        onExtensionsPageRequested: extensionsPage.open()
     }
 
     // The sign-in completion control: captures the session of the active tab and closes the page.

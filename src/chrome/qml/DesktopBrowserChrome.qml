@@ -225,6 +225,14 @@ Rectangle {
                 ToolTip.visible: hovered
                 onClicked: root.downloadsRequested()
             }
+            ToolbarButton {
+                objectName: "toolbarExtensions"
+                actionId: "extensions"
+                glyph: PlatformGlyphs.stock("extension")
+                ToolTip.text: Catalog.text("browser_extra", "ext_section_title")
+                ToolTip.visible: hovered
+                onClicked: root.chromeState.showInstalledExtensionsSheet()
+            }
             TabCountButton {
                 objectName: "tabCountButton"
                 visible: toolbar.ids.indexOf("tabs") >= 0

@@ -18,6 +18,12 @@ Page {
     readonly property color subtle: root.dark ? "#AEAEB2" : "#6C6C70"
     readonly property alias pageState: extState
     signal closed(string result)
+    // Pushed as a page of its own (from the settings hub) it closes itself with its result.
+    property bool closesItself: false
+    onClosed: function(result) {
+        if (root.closesItself)
+            AppNavigator.closeWithResult(root, result)
+    }
 
     function ds(catalog, key, fallback) {
         const text = Catalog.text(catalog, key)
@@ -62,7 +68,7 @@ Page {
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.globe; size: 22; color: root.textColour }
                 ToolTip.visible: hovered
                 ToolTip.text: root.ds("browser_extra", "ext_library_title", "Extension library")
-                onClicked: extState.openExtensionLibrary()
+                onClicked: { extState.openExtensionLibrary(); root.closed("") }
             }
             Button {
                 objectName: "extensionsAdd"
@@ -107,7 +113,7 @@ Page {
                     }
                     GlyphIcon { glyph: PlatformGlyphs.forward; size: 22; color: ThemeColorService.accent }
                 }
-                MouseArea { anchors.fill: parent; onClicked: extState.openExtensionLibrary() }
+                MouseArea { anchors.fill: parent; onClicked: { extState.openExtensionLibrary(); root.closed("") } }
             }
 
             RowLayout {

@@ -62,6 +62,17 @@ Item {
         })
         return page
     }
+    // The extension library opens above the start screen; the stored state is read again once it closes.
+    function openExtensionStore() {
+        const page = stack.push("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml", {closesItself: false})
+        if (!page)
+            return null
+        page.closeRequested.connect(function() {
+            root.popPage(page)
+            nav.loadPrefs()
+        })
+        return page
+    }
     // The saved links open above the start screen; a link opened in the browser takes their place.
     function openLinkStorage(initialUrl) {
         const page = stack.push("qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml", {initialUrl: initialUrl || ""})
@@ -121,6 +132,7 @@ Item {
     MainNavControllerState {
         id: nav
         onBrowserRequested: function(url, isPrivate, asNewTab) { root.pushBrowser(url, isPrivate, asNewTab) }
+        onExtensionStoreRequested: root.openExtensionStore()
         onStartPageRequested: pages.setCurrentIndex(1)
         onAccountSheetRequested: AppNavigator.push("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml", {})
         onAddShortcutSheetRequested: addShortcutSheet.open()

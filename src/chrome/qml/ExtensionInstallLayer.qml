@@ -1,0 +1,584 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Browser
+import Corvane.Extensions
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// The browser page's extension installs on screen: the confirmation sheet of an add-on or a user
+// script, the permission review, the progress cards, the installed pill, the installed-extensions
+// sheet, and a store page's install banner with its progress, failure and unsupported dialogs.
+// The page state decides; this layer shows what it asks for and answers it.
+Item {
+    id: layer
+
+    property PlatformBrowserPageState page: null
+    property bool dark: false
+    property real bottomInset: 0
+    signal messageRequested(string text, int durationMs, color colour)
+    signal messagesCleared()
+    signal extensionsPageRequested()
+
+    readonly property color addonOrange: "#FF7139"
+
+    Connections {
+        target: layer.page
+        function onInstallSheetRequested(id, title, subtitle, addon) {
+            const sheet = confirmSheet.createObject(layer, {title: title, subtitle: subtitle, addon: addon, dark: layer.dark})
+            sheet.answered.connect(function(yes) {
+                if (layer.page)
+                    layer.page.answerInstallSheet(id, yes)
+                sheet.destroy()
+            })
+            sheet.open()
+        }
+        function onPermissionReviewRequested(id, name, version, rows, iconUrl) {
+            const sheet = reviewSheet.createObject(layer, {name: name, version: version, rows: rows, iconUrl: iconUrl,
+                                                           dark: layer.dark})
+            sheet.answered.connect(function(yes) {
+                if (layer.page)
+                    layer.page.answerInstallSheet(id, yes)
+                sheet.destroy()
+            })
+            sheet.open()
+        }
+        function onExtensionMessageRequested(text, durationMs, colour) { layer.messageRequested(text, durationMs, colour) }
+        function onMessageBarsCleared() { layer.messagesCleared() }
+        function onExtensionsPageRequested() { layer.extensionsPageRequested() }
+        function onInstalledExtensionsSheetRequested(rows) {
+            installedSheet.rows = rows
+            installedSheet.open()
+        }
+        function onStoreInstallFailed(id, name, message) {
+            failureDialog.storeId = id
+            failureDialog.storeName = name
+            failureDialog.message = message
+            failureDialog.open()
+        }
+        function onStoreExtensionUnsupported(title, message) {
+            unsupportedDialog.title = title
+            unsupportedDialog.message = message
+            unsupportedDialog.open()
+        }
+    }
+
+    // The confirmation before an add-on or a user script installs.
+    Component {
+        id: confirmSheet
+        ResponsiveBottomSheet {
+            id: sheet
+            objectName: "extensionInstallSheet"
+            property string title
+            property string subtitle
+            property bool addon
+            property bool dark
+            property bool answeredOnce: false
+            signal answered(bool yes)
+            function answer(yes) {
+                if (sheet.answeredOnce)
+                    return
+                sheet.answeredOnce = true
+                sheet.answered(yes)
+                sheet.close()
+            }
+            readonly property color tint: sheet.addon ? "#FF7139" : ThemeColorService.accent
+            backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            onClosed: sheet.answer(false)
+            ColumnLayout {
+                width: parent.width
+                spacing: 14
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 10
+                    width: 40; height: 4; radius: 2
+                    color: sheet.dark ? "#48484A" : "#D1D1D6"
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    spacing: 12
+                    Rectangle {
+                        width: 44; height: 44; radius: 12
+                        color: Qt.rgba(sheet.tint.r, sheet.tint.g, sheet.tint.b, sheet.addon ? 0.14 : 0.12)
+                        Text {
+                            anchors.centerIn: parent
+                            text: sheet.addon ? PlatformGlyphs.stock("extension").text : PlatformGlyphs.code.text
+                            font.family: sheet.addon ? PlatformGlyphs.stock("extension").family : PlatformGlyphs.code.family
+                            font.pixelSize: 24
+                            color: sheet.tint
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            objectName: "installSheetTitle"
+                            Layout.fillWidth: true
+                            text: sheet.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 16
+                            font.weight: Font.Bold
+                            color: sheet.dark ? "white" : "black"
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: sheet.subtitle
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 12
+                            color: "#8E8E93"
+                        }
+                    }
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    implicitHeight: note.implicitHeight + 20
+                    radius: 12
+                    color: sheet.dark ? "#2C2C2E" : "#F2F2F7"
+                    Label {
+                        id: note
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        wrapMode: Text.Wrap
+                        text: sheet.addon ? Catalog.text("browser_extra", "ext_library_manifest_note")
+                                          : "This script will run on matching pages inside Corvane."
+                        color: sheet.dark ? "#D1D1D6" : "#3A3A3C"
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    Layout.bottomMargin: 20
+                    spacing: 12
+                    Button {
+                        objectName: "installSheetCancel"
+                        Layout.fillWidth: true
+                        flat: true
+                        text: Catalog.text("browser_extra", "btn_cancel")
+                        onClicked: sheet.answer(false)
+                    }
+                    Button {
+                        objectName: "installSheetInstall"
+                        Layout.fillWidth: true
+                        highlighted: true
+                        text: Catalog.text("browser_extra", "btn_install")
+                        background: Rectangle { radius: 8; color: sheet.tint }
+                        onClicked: sheet.answer(true)
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: reviewSheet
+        ExtensionPermissionReviewSheet {}
+    }
+
+    // One progress card per confirmed install, 56 below the top.
+    Column {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 56
+        spacing: 8
+        Repeater {
+            model: layer.page ? layer.page.installCards : []
+            delegate: Rectangle {
+                id: installCard
+                required property var modelData
+                objectName: "extensionInstallCard"
+                width: parent ? parent.width : 0
+                height: 48
+                radius: 14
+                color: layer.dark ? Qt.rgba(0x1C / 255, 0x1C / 255, 0x1E / 255, 0.96) : Qt.rgba(1, 1, 1, 0.97)
+                border.color: layer.dark ? "#3A3A3C" : "#E5E5EA"
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 14
+                    spacing: 10
+                    BusyIndicator {
+                        implicitWidth: 18
+                        implicitHeight: 18
+                        running: true
+                        palette.dark: installCard.modelData.addon ? layer.addonOrange : ThemeColorService.accent
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: Catalog.text("browser_extra", "crx_installing_short")
+                        color: layer.dark ? "white" : "black"
+                    }
+                }
+            }
+        }
+    }
+
+    // The installed pill, 16 above the bottom, gone after its time or with its action.
+    Rectangle {
+        id: pill
+        objectName: "extensionInstalledPill"
+        visible: layer.page !== null && layer.page.installedPillText !== ""
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        anchors.bottomMargin: 16 + layer.bottomInset
+        height: 52
+        radius: 16
+        color: "#34C759"
+        opacity: visible ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 14
+            anchors.rightMargin: 6
+            spacing: 10
+            Text {
+                text: PlatformGlyphs.success.text
+                font.family: PlatformGlyphs.success.family
+                font.pixelSize: 20
+                color: "white"
+            }
+            Label {
+                objectName: "extensionInstalledPillText"
+                Layout.fillWidth: true
+                text: layer.page ? layer.page.installedPillText : ""
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+            }
+            Button {
+                objectName: "extensionInstalledPillManage"
+                flat: true
+                text: Catalog.text("browser_extra", "ext_manage_short")
+                palette.buttonText: "white"
+                onClicked: layer.page.manageFromInstalledPill()
+            }
+        }
+    }
+
+    // The installed-extensions sheet: one row per extension, its popup, options page or website.
+    ResponsiveBottomSheet {
+        id: installedSheet
+        objectName: "installedExtensionsSheet"
+        property var rows: []
+        backgroundColor: layer.dark ? "#1C1C1E" : "white"
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Every action closes the sheet first and runs after the frame, if the page is still there.
+        function act(id, action) {
+            installedSheet.close()
+            const page = layer.page
+            Qt.callLater(function() {
+                if (page && page.mounted)
+                    page.runInstalledExtensionAction(id, action)
+            })
+        }
+        ColumnLayout {
+            width: parent.width
+            spacing: 8
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 10
+                width: 40; height: 4; radius: 2
+                color: layer.dark ? "#48484A" : "#D1D1D6"
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 18
+                Layout.rightMargin: 18
+                spacing: 10
+                Label {
+                    Layout.fillWidth: true
+                    text: Catalog.text("browser_extra", "ext_section_title")
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                    color: layer.dark ? "white" : "black"
+                }
+                Label {
+                    objectName: "installedSheetCount"
+                    text: installedSheet.rows.length
+                    color: ThemeColorService.accent
+                }
+            }
+            Repeater {
+                model: installedSheet.rows
+                delegate: ItemDelegate {
+                    id: row
+                    required property var modelData
+                    objectName: "installedExtensionRow"
+                    Layout.fillWidth: true
+                    enabled: row.modelData.primary !== ""
+                    onClicked: installedSheet.act(row.modelData.id, row.modelData.primary)
+                    contentItem: RowLayout {
+                        spacing: 12
+                        Rectangle {
+                            width: 44; height: 44; radius: 12
+                            color: Qt.rgba(ThemeColorService.accent.r, ThemeColorService.accent.g, ThemeColorService.accent.b, 0.12)
+                            Image {
+                                id: rowIcon
+                                anchors.fill: parent
+                                fillMode: Image.PreserveAspectCrop
+                                source: row.modelData.iconBase64 !== "" ? "data:image/png;base64," + row.modelData.iconBase64 : ""
+                                visible: status === Image.Ready
+                            }
+                            Text {
+                                anchors.centerIn: parent
+                                visible: rowIcon.status !== Image.Ready
+                                text: PlatformGlyphs.stock("extension").text
+                                font.family: PlatformGlyphs.stock("extension").family
+                                font.pixelSize: 24
+                                color: ThemeColorService.accent
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                Layout.fillWidth: true
+                                text: row.modelData.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: layer.dark ? "white" : "black"
+                            }
+                            Label {
+                                objectName: "installedExtensionStatus"
+                                Layout.fillWidth: true
+                                text: "● " + row.modelData.status
+                                elide: Text.ElideRight
+                                font.pixelSize: 12
+                                color: "#34C759"
+                            }
+                        }
+                        ToolButton {
+                            visible: row.modelData.trailing === "options"
+                            text: PlatformGlyphs.tune.text
+                            font.family: PlatformGlyphs.tune.family
+                            onClicked: installedSheet.act(row.modelData.id, "options")
+                        }
+                        Text {
+                            visible: row.modelData.trailing !== "options"
+                            text: row.modelData.trailing === "check" ? PlatformGlyphs.check.text : PlatformGlyphs.chevronRight.text
+                            font.family: PlatformGlyphs.check.family
+                            font.pixelSize: 20
+                            color: row.modelData.trailing === "check" ? "#34C759" : "#8E8E93"
+                        }
+                    }
+                }
+            }
+            Button {
+                objectName: "installedSheetManage"
+                Layout.fillWidth: true
+                Layout.margins: 18
+                highlighted: true
+                text: PlatformGlyphs.tune.text + "  " + Catalog.text("browser_extra", "ext_manage")
+                onClicked: {
+                    installedSheet.close()
+                    Qt.callLater(function() {
+                        if (layer.page && layer.page.mounted)
+                            layer.extensionsPageRequested()
+                    })
+                }
+            }
+        }
+    }
+
+    // A store page's install offer, across the bottom.
+    Rectangle {
+        id: banner
+        objectName: "storeInstallBanner"
+        readonly property var detail: layer.page ? layer.page.storeBanner : ({})
+        visible: banner.detail.id !== undefined && !pill.visible
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        anchors.bottomMargin: 16 + layer.bottomInset
+        height: 56
+        radius: 28
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: ThemeColorService.accent }
+            GradientStop { position: 1; color: ThemeColorService.accentDark }
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 8
+            Text {
+                text: PlatformGlyphs.stock("extension").text
+                font.family: PlatformGlyphs.stock("extension").family
+                font.pixelSize: 22
+                color: "white"
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Label {
+                    text: Catalog.text("browser_extra", "crx_install_banner")
+                    color: "white"
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: banner.detail.name || "Extension"
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: "white"
+                    font.pixelSize: 12
+                }
+                TapHandler { onTapped: layer.page.installFromStoreBanner() }
+            }
+            Button {
+                objectName: "storeBannerAdd"
+                text: Catalog.text("browser_extra", "ext_add_short")
+                onClicked: layer.page.installFromStoreBanner()
+            }
+            ToolButton {
+                text: PlatformGlyphs.refresh.text
+                font.family: PlatformGlyphs.refresh.family
+                ToolTip.text: "Reload page"
+                ToolTip.visible: hovered
+                onClicked: layer.page.reload()
+            }
+            ToolButton {
+                objectName: "storeBannerClose"
+                text: PlatformGlyphs.close.text
+                font.family: PlatformGlyphs.close.family
+                ToolTip.text: "Dismiss"
+                ToolTip.visible: hovered
+                onClicked: layer.page.dismissStoreBanner()
+            }
+        }
+    }
+
+    // The store install's progress: the ring, its percentage, the size line and Cancel.
+    Dialog {
+        id: progressDialog
+        objectName: "storeInstallProgress"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: layer.page !== null && layer.page.storeProgressShown
+        readonly property real fraction: layer.page ? layer.page.storeProgressFraction : -1
+        RowLayout {
+            spacing: 14
+            Item {
+                width: 44
+                height: 44
+                BusyIndicator {
+                    anchors.fill: parent
+                    running: progressDialog.fraction < 0
+                    visible: running
+                }
+                ProgressBar {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    visible: progressDialog.fraction >= 0
+                    value: Math.max(0, progressDialog.fraction)
+                }
+                Label {
+                    objectName: "storeInstallPercent"
+                    anchors.centerIn: parent
+                    visible: progressDialog.fraction >= 0
+                    text: Math.round(Math.min(100, Math.max(0, progressDialog.fraction * 100))) + "%"
+                    font.pixelSize: 11
+                }
+            }
+            ColumnLayout {
+                Label { text: Catalog.text("browser_extra", "crx_installing_extension") }
+                Label {
+                    objectName: "storeInstallSize"
+                    visible: text !== ""
+                    text: layer.page ? layer.page.storeProgressSizeLine : ""
+                    font.pixelSize: 12
+                    color: "#8E8E93"
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "storeInstallCancel"
+                flat: true
+                text: Catalog.text("browser_extra", "btn_cancel")
+                onClicked: layer.page.cancelStoreInstall()
+            }
+        }
+    }
+
+    Dialog {
+        id: failureDialog
+        objectName: "storeInstallFailure"
+        property string storeId
+        property string storeName
+        property string message
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: Catalog.text("browser_extra", "crx_install_failed")
+        Label {
+            width: Math.min(layer.width - 96, 420)
+            text: failureDialog.message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: Catalog.text("browser_extra", "crx_try_userscript")
+                onClicked: {
+                    failureDialog.close()
+                    layer.page.searchUserScriptInstead(failureDialog.storeName)
+                }
+            }
+            Button {
+                text: Catalog.text("browser_extra", "btn_close")
+                onClicked: failureDialog.close()
+            }
+            Button {
+                highlighted: true
+                text: Catalog.text("browser_extra", "btn_retry")
+                onClicked: {
+                    failureDialog.close()
+                    layer.page.retryStoreInstall(failureDialog.storeId, failureDialog.storeName)
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: unsupportedDialog
+        objectName: "storeExtensionUnsupported"
+        property string message
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        Label {
+            objectName: "storeExtensionUnsupportedText"
+            width: Math.min(layer.width - 96, 420)
+            text: unsupportedDialog.message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: Catalog.text("browser_extra", "btn_got_it")
+                onClicked: unsupportedDialog.close()
+            }
+        }
+    }
+}

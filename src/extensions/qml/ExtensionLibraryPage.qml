@@ -1,0 +1,364 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Extensions
+import Corvane.I18n
+import Corvane.Navigation
+import Corvane.Shell
+
+// The extension library: search either store, see what each result would be, install it after the
+// permission review. Pushed without arguments; closes itself (or asks its opener to) with nothing.
+Page {
+    id: root
+    objectName: "extensionLibraryPage"
+
+    // Pushed on the app navigator it closes itself; an opener with its own stack takes closeRequested.
+    property bool closesItself: true
+    signal closeRequested()
+    readonly property bool dark: palette.window.hslLightness < 0.5
+    readonly property alias libraryState: libState
+
+    function close() {
+        libState.dispose()
+        root.closeRequested()
+        if (root.closesItself)
+            AppNavigator.closeWithResult(root, null)
+    }
+
+    background: Rectangle { color: root.dark ? "#0A0A0A" : "#F2F2F7" }
+
+    ExtensionLibraryPageState {
+        id: libState
+        onMessageRequested: function(text) { MessageBars.show(text, 3000) }
+        onPermissionReviewRequested: function(id, name, version, rows, iconUrl) {
+            const sheet = reviewSheet.createObject(root, {name: name, version: version, rows: rows, iconUrl: iconUrl,
+                                                          dark: root.dark})
+            sheet.answered.connect(function(install) {
+                libState.answerPermissionReview(id, install)
+                sheet.destroy()
+            })
+            sheet.open()
+        }
+    }
+    Component {
+        id: reviewSheet
+        ExtensionPermissionReviewSheet {}
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "libraryBack"
+                text: PlatformGlyphs.back.text
+                font.family: PlatformGlyphs.back.family
+                onClicked: root.close()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: Catalog.text("extension_store", "title")
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    component SourceButton: Button {
+        id: sourceButton
+        required property string source
+        required property string label
+        required property color dot
+        required property bool selected
+        signal picked(string source)
+        Layout.fillWidth: true
+        highlighted: sourceButton.selected
+        contentItem: RowLayout {
+            spacing: 6
+            Rectangle { width: 8; height: 8; radius: 4; color: sourceButton.dot }
+            Label {
+                Layout.fillWidth: true
+                text: sourceButton.label
+                elide: Text.ElideRight
+                font.weight: sourceButton.highlighted ? Font.Bold : Font.Normal
+            }
+        }
+        onClicked: sourceButton.picked(sourceButton.source)
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ColumnLayout {
+            width: parent.width
+            spacing: 14
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.margins: 16
+                spacing: 6
+                Label {
+                    text: libState.t("ext_library_heading", "Find tools for your browser")
+                    font.pixelSize: 24
+                    font.weight: Font.Bold
+                }
+                Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: libState.t("ext_library_subtitle",
+                                                      "Search, review permissions, and install without leaving Corvane.")
+                }
+                TextField {
+                    id: searchField
+                    objectName: "librarySearch"
+                    Layout.fillWidth: true
+                    placeholderText: libState.t("ext_store_search_hint", "Search extensions")
+                    onTextEdited: libState.onSearchChanged(searchField.text)
+                    onAccepted: libState.search(searchField.text)
+                    rightPadding: clearButton.visible ? clearButton.width + 8 : 8
+                    ToolButton {
+                        id: clearButton
+                        objectName: "librarySearchClear"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: searchField.text !== ""
+                        text: PlatformGlyphs.close.text
+                        font.family: PlatformGlyphs.close.family
+                        onClicked: {
+                            searchField.clear()
+                            libState.onSearchChanged("")
+                            searchField.forceActiveFocus()
+                        }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    SourceButton {
+                        objectName: "sourceChrome"
+                        source: "chrome"
+                        label: libState.t("ext_source_chrome", "Chrome Web Store")
+                        dot: "#4285F4"
+                        selected: libState.source === "chrome"
+                        onPicked: function(source) { libState.selectSource(source) }
+                    }
+                    SourceButton {
+                        objectName: "sourceFirefox"
+                        source: "firefox"
+                        label: libState.t("ext_source_firefox", "Firefox Add-ons")
+                        dot: "#FF7139"
+                        selected: libState.source === "firefox"
+                        onPicked: function(source) { libState.selectSource(source) }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Label {
+                    objectName: "resultHeader"
+                    Layout.fillWidth: true
+                    text: libState.resultHeader
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    objectName: "resultCount"
+                    visible: !libState.loading && libState.error === ""
+                    text: libState.results.length
+                }
+            }
+
+            // Loading: five placeholder cards.
+            Repeater {
+                model: libState.loading ? 5 : 0
+                delegate: Rectangle {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    height: 96
+                    radius: 16
+                    color: root.dark ? "#1C1C1E" : "white"
+                }
+            }
+
+            ColumnLayout {
+                objectName: "libraryMessage"
+                visible: !libState.loading && (libState.error !== "" || libState.results.length === 0)
+                Layout.fillWidth: true
+                Layout.margins: 24
+                spacing: 8
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: PlatformGlyphs.stock(libState.error !== "" ? "cloud_off" : "search").text
+                    font.family: PlatformGlyphs.stock("search").family
+                    font.pixelSize: 36
+                    color: ThemeColorService.accent
+                }
+                Label {
+                    objectName: "libraryMessageTitle"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: libState.error !== "" ? libState.t("ext_store_error", "Could not load extensions.")
+                                             : libState.t("ext_store_empty", "No extensions found.")
+                }
+                Label {
+                    objectName: "libraryMessageDetail"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    text: libState.error !== "" ? libState.error
+                                             : libState.t("ext_library_try_another",
+                                                                           "Try a shorter name or switch extension stores.")
+                }
+                Button {
+                    objectName: "libraryRetry"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: libState.error !== ""
+                    text: Catalog.text("browser_ui", "retry")
+                    onClicked: libState.search(searchField.text)
+                }
+            }
+
+            GridLayout {
+                objectName: "libraryGrid"
+                visible: !libState.loading && libState.error === ""
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                columns: Math.max(1, Math.ceil((root.width - 32) / 572))
+                columnSpacing: 12
+                rowSpacing: 12
+                Repeater {
+                    model: libState.loading ? [] : libState.results
+                    delegate: Rectangle {
+                        id: card
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: 560
+                        height: 208
+                        radius: 16
+                        color: root.dark ? "#1C1C1E" : "white"
+                        readonly property color storeColour: card.modelData.source === "chrome" ? "#4285F4" : "#FF7139"
+                        ColumnLayout {
+                            anchors.fill: parent
+                            anchors.margins: 14
+                            spacing: 8
+                            RowLayout {
+                                spacing: 12
+                                Rectangle {
+                                    width: 56
+                                    height: 56
+                                    radius: 14
+                                    color: Qt.rgba(card.storeColour.r, card.storeColour.g, card.storeColour.b, 0.11)
+                                    Image {
+                                        id: cardIcon
+                                        anchors.fill: parent
+                                        source: card.modelData.iconUrl
+                                        fillMode: Image.PreserveAspectCrop
+                                        visible: status === Image.Ready
+                                    }
+                                    Text {
+                                        anchors.centerIn: parent
+                                        visible: cardIcon.status !== Image.Ready
+                                        text: PlatformGlyphs.stock("extension").text
+                                        font.family: PlatformGlyphs.stock("extension").family
+                                        font.pixelSize: 28
+                                        color: card.storeColour
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    RowLayout {
+                                        Label {
+                                            text: card.modelData.badge
+                                            font.pixelSize: 10
+                                            font.weight: Font.Bold
+                                            color: card.storeColour
+                                        }
+                                        Label {
+                                            visible: card.modelData.featured
+                                            text: libState.t("ext_featured", "FEATURED")
+                                            font.pixelSize: 10
+                                            font.weight: Font.Bold
+                                            color: "#16A36A"
+                                        }
+                                    }
+                                    Label {
+                                        objectName: "cardName"
+                                        Layout.fillWidth: true
+                                        text: card.modelData.name
+                                        textFormat: Text.PlainText
+                                        maximumLineCount: 2
+                                        wrapMode: Text.Wrap
+                                        elide: Text.ElideRight
+                                        font.weight: Font.DemiBold
+                                    }
+                                }
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                text: card.modelData.description
+                                textFormat: Text.PlainText
+                                maximumLineCount: 2
+                                wrapMode: Text.Wrap
+                                elide: Text.ElideRight
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Label {
+                                    visible: card.modelData.rating !== ""
+                                    text: PlatformGlyphs.star.text + " " + card.modelData.rating
+                                    color: "#FFB300"
+                                }
+                                Label {
+                                    visible: card.modelData.users !== ""
+                                    text: card.modelData.users
+                                }
+                                Item { Layout.fillWidth: true }
+                                Label {
+                                    objectName: "installedChip"
+                                    visible: card.modelData.state === "installed"
+                                    text: PlatformGlyphs.check.text + " " + libState.t("ext_store_installed", "Installed")
+                                    color: "#16A36A"
+                                }
+                                BusyIndicator {
+                                    visible: card.modelData.state === "installing"
+                                    running: visible
+                                    implicitWidth: 36
+                                    implicitHeight: 36
+                                }
+                                Button {
+                                    objectName: "installButton"
+                                    visible: card.modelData.state === "install"
+                                    highlighted: true
+                                    text: libState.t("ext_store_install", "Install")
+                                    onClicked: libState.install(card.modelData.key)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Label {
+                objectName: "trustFooter"
+                visible: libState.trustFooter !== ""
+                Layout.fillWidth: true
+                Layout.bottomMargin: 24
+                horizontalAlignment: Text.AlignHCenter
+                text: libState.trustFooter
+                color: "#16A36A"
+            }
+        }
+    }
+
+    Component.onCompleted: libState.start()
+    Component.onDestruction: libState.dispose()
+}
