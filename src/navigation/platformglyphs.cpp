@@ -135,6 +135,12 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("keyboard_arrow_down"), 0xe313}, {QStringLiteral("tune"), 0xe429},
         {QStringLiteral("translate"), 0xe8e2},         {QStringLiteral("settings"), 0xe8b8},
         {QStringLiteral("history"), 0xe889},
+        // The tab overview's cards, menus and bulk bar.
+        {QStringLiteral("push_pin"), 0xf10d},          {QStringLiteral("create_new_folder"), 0xe2cc},
+        {QStringLiteral("folder_copy"), 0xebbd},       {QStringLiteral("link_off"), 0xe16f},
+        {QStringLiteral("grid_off"), 0xe3eb},          {QStringLiteral("checklist"), 0xe6b1},
+        {QStringLiteral("shield"), 0xe9e0},            {QStringLiteral("check"), 0xe5ca},
+        {QStringLiteral("folder"), 0xe2c7},
     };
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())

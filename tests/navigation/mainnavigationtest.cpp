@@ -19,6 +19,8 @@
 #include "shell/startupsteps.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/navigationprefs.h"
+#include "navigation/tabgroupstore.h"
+#include "navigation/tabmanagementservice.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -61,6 +63,7 @@ private slots:
     void searchRowAndLibrarySheets();
     void moreSheetLeadsToTheScreens();
     void copiedLinkPillAndSheet();
+    void tabsButtonOpensTheTabsSheet();
 };
 
 namespace {
@@ -517,6 +520,46 @@ void MainNavigationTest::copiedLinkPillAndSheet()
     QCOMPARE(opened.first().first().toString(), QStringLiteral("https://youtu.be/abc"));
     QTRY_VERIFY(!sheet->property("visible").toBool());
     platform::Clipboard::setInstance(nullptr);
+}
+
+// The search row's tabs button opens the tabs sheet over the stored tabs; closing position 2 there
+// shifts a group [1, 2, 4] to [1, 3]; a tapped tab opens the browser on it.
+void MainNavigationTest::tabsButtonOpensTheTabsSheet()
+{
+    Surfaces s;
+    navigation::TabManagementService &tabs = navigation::TabManagementService::instance();
+    QList<navigation::TabRecord> stored;
+    for (int i = 0; i < 5; ++i)
+        stored.append({QStringLiteral("tab_%1").arg(i), QStringLiteral("https://site%1.test/").arg(i),
+                       QStringLiteral("Site %1").arg(i)});
+    tabs.importTabsFromPlatformBrowser(stored, 0);
+    navigation::TabGroupStore &groups = navigation::TabGroupStore::instance();
+    browser::TabGroup group;
+    group.id = QStringLiteral("A");
+    group.name = QStringLiteral("A");
+    group.accent = QColor(0xFF1565C0);
+    group.indices = {1, 2, 4};
+    groups.apply(group);
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("tabsSheet"));
+    QVERIFY(sheet);
+    auto *button = qobject_cast<QQuickItem *>(s.find("tabsButton"));
+    QVERIFY(button && button->isVisible());
+    QMetaObject::invokeMethod(button, "clicked");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QObject *overview = sheet->property("overview").value<QObject *>()->property("state").value<QObject *>();
+    QTRY_COMPARE(overview->property("tabCount").toInt(), 5);
+    QMetaObject::invokeMethod(overview, "closeTabWithUndo", Q_ARG(int, 2));
+    QCOMPARE(groups.groups().first().indices, (QList<int>{1, 3}));
+    QCOMPARE(overview->property("undoMessage").toString(), QStringLiteral("Tab closed"));
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QMetaObject::invokeMethod(overview, "tapTab", Q_ARG(int, 3));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toString(), QStringLiteral("https://site4.test/"));
+    QCOMPARE(tabs.currentIndex(), 3);
+    tabs.closeAllTabs();
 }
 
 QTEST_MAIN(MainNavigationTest)

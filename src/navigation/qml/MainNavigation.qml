@@ -128,6 +128,8 @@ Item {
         onBookmarksSheetRequested: bookmarksSheet.open()
         onEnginePickerRequested: enginePicker.open()
         onHomeRequested: root.goHome()
+        onTabsSheetRequested: tabsSheet.open()
+        onSettingsPageRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
         onMoreSheetRequested: {
             nav.loadPrefs()
             moreSheet.open()
@@ -144,6 +146,7 @@ Item {
         bookmarksSheet.close()
         enginePicker.close()
         moreSheet.close()
+        tabsSheet.close()
         addShortcutSheet.close()
         if (stack.depth > 1)
             stack.pop(null)
@@ -243,6 +246,11 @@ Item {
         onSettingsRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
         onSavedLinksRequested: root.openLinkStorage("")
         onVideosRequested: root.pushGallery("videos")
+    }
+    TabsSheet {
+        id: tabsSheet
+        dark: root.dark
+        onClosedWith: function(privateTab, openSettings, tabIndex) { nav.tabsSheetClosed(privateTab, openSettings, tabIndex) }
     }
     QuitDialog {
         id: quitDialog
