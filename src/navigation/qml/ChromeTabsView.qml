@@ -530,7 +530,7 @@ Item {
                 GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.tabs; size: 30; color: view.accent }
             }
             Text {
-                objectName: "emptyTitle"
+                objectName: "overviewEmptyTitle"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
@@ -540,7 +540,7 @@ Item {
                 color: view.titleColor
             }
             Text {
-                objectName: "emptyDescription"
+                objectName: "overviewEmptyDescription"
                 width: parent.width
                 visible: text !== ""
                 horizontalAlignment: Text.AlignHCenter
@@ -668,7 +668,7 @@ Item {
     // ---- bottom: the new-tab button, or the selection bar
     AbstractButton {
         id: newTabButton
-        objectName: "newTabButton"
+        objectName: "overviewNewTabButton"
         visible: !overview.selectionMode || overview.openGroupId !== ""
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
@@ -1118,7 +1118,7 @@ Item {
         background: Rectangle { radius: 16; color: view.dark ? "#1C1C1E" : "white" }
         TextField {
             id: renameField
-            objectName: "renameField"
+            objectName: "groupRenameField"
             width: parent.width
             placeholderText: view.t("tabs_group_name_placeholder")
             placeholderTextColor: "#9E9E9E"
