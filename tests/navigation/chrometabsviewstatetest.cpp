@@ -30,7 +30,8 @@ public:
     void closeTab(int index) override
     {
         closed << index;
-        tabs.removeAt(index);
+        if (index >= 0 && index < tabs.size())
+            tabs.removeAt(index);
         emit overviewChanged(false);
     }
     void newTab() override { calls << QStringLiteral("newTab"); }
