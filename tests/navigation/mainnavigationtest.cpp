@@ -458,6 +458,8 @@ void MainNavigationTest::moreSheetLeadsToTheScreens()
     QVERIFY(saveMedia && !saveMedia->isVisible());
     QMetaObject::invokeMethod(Surfaces::findIn(content, QStringLiteral("moreDownloads")), "clicked");
     QTRY_COMPARE(s.depth(), 2);
+    // The downloads screen loads the saved files; the storage must not go before that ends.
+    QTRY_VERIFY(s.storage.isReady());
     QTRY_VERIFY(!sheet->property("visible").toBool());
     QVERIFY(QMetaObject::invokeMethod(s.stack->property("currentItem").value<QObject *>(), "closeRequested"));
     QTRY_COMPARE(s.depth(), 1);
