@@ -50,7 +50,7 @@ const QList<ScreenRow> &screenRows()
         {OsselIntent::openLanguageSettings, u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s, u"ossel_done_open_language"_s, {}},
         {OsselIntent::openFaq, {}, u"ossel_done_open_faq"_s, {}},
         {OsselIntent::openLockedFolder, u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"ossel_done_open_locked"_s, {}},
-        {OsselIntent::openTabsManagement, {}, u"ossel_done_open_tabs"_s, {}},
+        {OsselIntent::openTabsManagement, u"qrc:/Corvane/Navigation/qml/TabsManagementPage.qml"_s, u"ossel_done_open_tabs"_s, {}},
         {OsselIntent::openQuickDownloader, {}, u"ossel_done_open_quick_downloader"_s, {}},
         {OsselIntent::openAccount, u"qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml"_s, u"ossel_done_open_account"_s, {}},
         {OsselIntent::openSiteSettings, u"qrc:/Corvane/Settings/qml/SiteSettingsPage.qml"_s, u"ossel_done_open_site_settings"_s, {}},

@@ -223,6 +223,8 @@ public:
     Q_INVOKABLE bool handleDesktopCommand(const QString &commandId);
     // The settings hub, after the current frame (settingsRequested).
     Q_INVOKABLE void openSettings();
+    // The tab overview over this page: the view refreshes the active tab's thumbnail, then shows it.
+    Q_INVOKABLE void showTabsOverview();
 
     // While the safety centre keeps private tabs locked: the open private tabs go to the locked
     // folder's record (they stay kept when the page goes); nothing is written while it is off.
@@ -695,6 +697,7 @@ signals:
     void successNoticeRequested(const QString &text, int durationMs);
     // The view pushes the settings hub.
     void settingsRequested();
+    void tabsOverviewRequested();
     // addNewTab added a private tab: the view may show the private-tab introduction.
     void privateTabAdded();
     // The sheets of a press on a link or an image (host: the image address's host, or empty).

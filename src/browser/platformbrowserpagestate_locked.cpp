@@ -16,6 +16,12 @@ void PlatformBrowserPageState::openSettings()
     });
 }
 
+void PlatformBrowserPageState::showTabsOverview()
+{
+    if (m_mounted)
+        emit tabsOverviewRequested();
+}
+
 void PlatformBrowserPageState::connectLockedPrivateTabs()
 {
     // Switched on while private tabs are open: they are kept from now on.

@@ -160,6 +160,11 @@ void BrowserSession::handleDesktopCommand(const QString &id)
         emit settingsRequested();
 }
 
+void BrowserSession::openBrowserPage(const QString &url, bool isPrivate)
+{
+    requestBrowser(url, isPrivate, false);
+}
+
 void BrowserSession::requestBrowser(const QString &url, bool isPrivate, bool asNewTab)
 {
     if (m_navigators > 0)

@@ -65,6 +65,9 @@ public:
     void handleDesktopCommand(const QString &id);
     // Opens an address in a new tab: in the page on top, else in a browser page opened for it.
     Q_INVOKABLE void openInNewTab(const QString &url);
+    // A browser page on the stored tabs showing url (the stored current tab when it is its address),
+    // opened by the main navigation; for screens that leave for the browser.
+    Q_INVOKABLE void openBrowserPage(const QString &url, bool isPrivate);
     // The same in a private tab (a locked private tab reopened from the locked folder).
     Q_INVOKABLE void openInNewPrivateTab(const QString &url);
 

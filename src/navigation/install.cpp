@@ -5,6 +5,7 @@
 #include "navigation/navigationprefs.h"
 #include "navigation/browsersession.h"
 #include "navigation/platformglyphs.h"
+#include "navigation/tabgroupstore.h"
 #include "settings/browserprefs.h"
 #include "settings/safetyauditservice.h"
 #include "webview/navigationpolicy.h"
@@ -18,6 +19,8 @@ void install(const InstallServices &services)
 {
     PlatformGlyphs::loadFonts();
     installAdBlockSwitch();
+    // The groups follow every change of the tab store from the start, whichever screen makes it.
+    TabGroupStore::instance();
     BrowserSession &session = BrowserSession::instance();
     webview::WebViewHost *webViews = services.webViews;
     // An engine download belongs to the tab whose view asked for it, in whichever page holds it.

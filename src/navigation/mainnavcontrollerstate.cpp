@@ -294,6 +294,32 @@ void MainNavControllerState::showMoreSheet()
         emit moreSheetRequested();
 }
 
+void MainNavControllerState::showTabsSheet()
+{
+    if (m_mounted)
+        emit tabsSheetRequested();
+}
+
+void MainNavControllerState::tabsSheetClosed(bool privateTab, bool openSettings, int tabIndex)
+{
+    if (!m_mounted)
+        return;
+    if (openSettings) {
+        emit settingsPageRequested();
+        return;
+    }
+    if (privateTab) {
+        openPrivateTab();
+        return;
+    }
+    const QList<TabRecord> tabs = tabStore().tabs();
+    if (tabIndex >= 0 && tabIndex < tabs.size()) {
+        openBrowser(tabs.at(tabIndex).url);
+        return;
+    }
+    updateTabCount();
+}
+
 void MainNavControllerState::showAddShortcutSheet()
 {
     if (m_mounted)

@@ -41,6 +41,8 @@ struct MainNavNeighbours {
     // The assistant's host bridge: attach at start-up, detach at dispose.
     std::function<void(MainNavControllerState *)> attachHostBridge;
     std::function<void(MainNavControllerState *)> detachHostBridge;
+    // The share sheet with a text and its subject (the tab overview's bulk share).
+    std::function<void(const QString &text, const QString &subject)> shareText;
     // The audio library on its own (a track's player opens over it).
     std::function<void()> openAudioLibrary;
     // The quit dialog's "Quit now": audio stopped, unfinished downloads cancelled, the process ended with 0.
@@ -252,6 +254,10 @@ public:
     Q_INVOKABLE void showAddShortcutSheet();
     // The apps sheet (the user's site store), over the stored shortcuts read again.
     Q_INVOKABLE void showAppsSheet();
+    // The tabs sheet (the tab overview over the stored tabs) and what it closed with: a tab to
+    // open (tabIndex), a private tab, the settings, or nothing (-1 and no flag: the start page).
+    Q_INVOKABLE void showTabsSheet();
+    Q_INVOKABLE void tabsSheetClosed(bool privateTab, bool openSettings, int tabIndex);
 
 signals:
     void tabCountChanged();
@@ -269,6 +275,9 @@ signals:
     void accountSheetRequested();
     void extensionStoreRequested();
     void moreSheetRequested();
+    void tabsSheetRequested();
+    // For the view: push the settings hub; loadPrefs() runs when it closes.
+    void settingsPageRequested();
     void addShortcutSheetRequested();
     void appsSheetRequested();
     void enginePickerRequested();

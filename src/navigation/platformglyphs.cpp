@@ -140,6 +140,12 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("storage"), 0xe1db},           {QStringLiteral("shield"), 0xe9e0},
         {QStringLiteral("notifications"), 0xe7f4},     {QStringLiteral("cloud_off"), 0xe2c1},
         {QStringLiteral("people_alt"), 0xea21},
+        // The tab overview's cards, menus and bulk bar.
+        {QStringLiteral("push_pin"), 0xf10d},          {QStringLiteral("create_new_folder"), 0xe2cc},
+        {QStringLiteral("folder_copy"), 0xebbd},       {QStringLiteral("link_off"), 0xe16f},
+        {QStringLiteral("grid_off"), 0xe3eb},          {QStringLiteral("checklist"), 0xe6b1},
+        {QStringLiteral("check"), 0xe5ca},
+        {QStringLiteral("folder"), 0xe2c7},
     };
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())

@@ -720,7 +720,7 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
 {
     auto page = [](const char *operation) { return [operation](browser::PlatformBrowserPageState *) { standIn(operation); }; };
     chrome::ChromeNeighbours n;
-    n.showTabsOverview = page("PlatformBrowserPageState::showTabsOverview");
+    n.showTabsOverview = [](browser::PlatformBrowserPageState *p) { p->showTabsOverview(); };
     // The start screen's sheets, over the browser page.
     n.showHistory = [](browser::PlatformBrowserPageState *) {
         if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
@@ -808,6 +808,11 @@ navigation::MainNavNeighbours mainNavNeighbourStandIns()
     n.clipboard.recordHandled = [](const QString &text) {
         standIn("QuickDownloaderService::recordClipboardHandled");
         platform::PrefsStore::instance().setString(QStringLiteral("qds_last_clipboard_content"), text);
+    };
+    n.shareText = [](const QString &text, const QString &subject) {
+        home::detach([](QString text, QString subject) -> QCoro::Task<> {
+            co_await desktop::ShareHelper::instance().shareText(text, subject, QRectF());
+        }(text, subject), "sharing tabs");
     };
     n.exitApp = [] { quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); }); };
     return n;

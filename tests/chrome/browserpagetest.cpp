@@ -92,6 +92,7 @@ private slots:
     void stripDragStoresTheShownList();
     void applicationMenuHandsEachCommandToThePage();
     void tabCountButtonShowsTheCountAndOpensTheOverview();
+    void theOverviewShowsThePagesTabs();
     void bottomNavigationTakesTheToolbarRowsPlace();
     void customiseCardOpensTheMenuSheet();
     void rightClicksOpenThePressSheets();
@@ -613,6 +614,24 @@ void BrowserPageTest::tabCountButtonShowsTheCountAndOpensTheOverview()
     click(buttons.first());
     QTRY_COMPARE(overviews, 1);
     chrome::ChromeNeighbours::install(saved);
+}
+
+// The page's overview shows its tabs (a private one too, never with its page); a tapped card
+// switches to its tab and the overview closes.
+void BrowserPageTest::theOverviewShowsThePagesTabs()
+{
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    page()->addNewTab(m_server.url("/two").toString(), true);
+    QTRY_COMPARE(page()->currentIndex(), 1);
+    page()->showTabsOverview();
+    QList<QQuickItem *> cards;
+    QTRY_COMPARE((cards = visibleItems(QStringLiteral("tabCard"))).size(), 2);
+    QObject *overview = visibleItems(QStringLiteral("chromeTabsView")).first()->property("state").value<QObject *>();
+    QCOMPARE(overview->property("privateCount").toInt(), 1);
+    QMetaObject::invokeMethod(overview, "tapTab", Q_ARG(int, 0));
+    QTRY_COMPARE(page()->currentIndex(), 0);
+    QTRY_VERIFY(visibleItems(QStringLiteral("chromeTabsView")).isEmpty());
 }
 
 // Against a page that never finishes loading: with the bottom navigation off the toolbar row shows

@@ -21,6 +21,8 @@
 #include "shell/startupsteps.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/navigationprefs.h"
+#include "navigation/tabgroupstore.h"
+#include "navigation/tabmanagementservice.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
@@ -71,6 +73,7 @@ private slots:
     void copiedLinkPillAndSheet();
     void appsSheetShowsTheSiteStore();
     void extensionStoreOpensTheLibrary();
+    void tabsButtonOpensTheTabsSheet();
 };
 
 namespace {
@@ -467,6 +470,8 @@ void MainNavigationTest::moreSheetLeadsToTheScreens()
     QVERIFY(saveMedia && !saveMedia->isVisible());
     QMetaObject::invokeMethod(Surfaces::findIn(content, QStringLiteral("moreDownloads")), "clicked");
     QTRY_COMPARE(s.depth(), 2);
+    // The downloads screen loads the saved files; the storage must not go before that ends.
+    QTRY_VERIFY(s.storage.isReady());
     QTRY_VERIFY(!sheet->property("visible").toBool());
     QVERIFY(QMetaObject::invokeMethod(s.stack->property("currentItem").value<QObject *>(), "closeRequested"));
     QTRY_COMPARE(s.depth(), 1);
@@ -569,6 +574,7 @@ void MainNavigationTest::appsSheetShowsTheSiteStore()
     // Closed, the section is gone and follows the store no more.
     QTRY_VERIFY(!Surfaces::findIn(content, QStringLiteral("siteStoreSection")));
     accounts::SiteStoreService::setInstance(nullptr);
+}
 
 // The internal address of the extension store opens the library over the start screen, on the web
 // store's front page; its back button returns to the start screen.
@@ -595,6 +601,46 @@ void MainNavigationTest::extensionStoreOpensTheLibrary()
     QMetaObject::invokeMethod(Surfaces::findIn(page, QStringLiteral("libraryBack")), "clicked");
     QTRY_COMPARE(s.depth(), 1);
     platform::ServiceHosts::instance().clear();
+}
+
+// The search row's tabs button opens the tabs sheet over the stored tabs; closing position 2 there
+// shifts a group [1, 2, 4] to [1, 3]; a tapped tab opens the browser on it.
+void MainNavigationTest::tabsButtonOpensTheTabsSheet()
+{
+    Surfaces s;
+    navigation::TabManagementService &tabs = navigation::TabManagementService::instance();
+    QList<navigation::TabRecord> stored;
+    for (int i = 0; i < 5; ++i)
+        stored.append({QStringLiteral("tab_%1").arg(i), QStringLiteral("https://site%1.test/").arg(i),
+                       QStringLiteral("Site %1").arg(i)});
+    tabs.importTabsFromPlatformBrowser(stored, 0);
+    navigation::TabGroupStore &groups = navigation::TabGroupStore::instance();
+    browser::TabGroup group;
+    group.id = QStringLiteral("A");
+    group.name = QStringLiteral("A");
+    group.accent = QColor(0xFF1565C0);
+    group.indices = {1, 2, 4};
+    groups.apply(group);
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("tabsSheet"));
+    QVERIFY(sheet);
+    auto *button = qobject_cast<QQuickItem *>(s.find("tabsButton"));
+    QVERIFY(button && button->isVisible());
+    QMetaObject::invokeMethod(button, "clicked");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QObject *overview = sheet->property("overview").value<QObject *>()->property("state").value<QObject *>();
+    QTRY_COMPARE(overview->property("tabCount").toInt(), 5);
+    QMetaObject::invokeMethod(overview, "closeTabWithUndo", Q_ARG(int, 2));
+    QCOMPARE(groups.groups().first().indices, (QList<int>{1, 3}));
+    QCOMPARE(overview->property("undoMessage").toString(), QStringLiteral("Tab closed"));
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QMetaObject::invokeMethod(overview, "tapTab", Q_ARG(int, 3));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toString(), QStringLiteral("https://site4.test/"));
+    QCOMPARE(tabs.currentIndex(), 3);
+    tabs.closeAllTabs();
 }
 
 QTEST_MAIN(MainNavigationTest)

@@ -214,6 +214,38 @@ Page {
         restoreMode: Binding.RestoreValue
     }
 
+    // The tab overview over this page: the active tab's snapshot first, then the overview.
+    function showTabsOverview() {
+        const tab = root.page ? root.page.activeTab : null
+        if (tab && !tab.isIncognito && webArea.width > 0 && webArea.height > 0
+                && webArea.grabToImage(function(result) {
+                    overviewHost.storeThumbnail(tab.id, result.image)
+                    tabsOverview.open()
+                }, Qt.size(webArea.width / 2, webArea.height / 2)))
+            return
+        tabsOverview.open()
+    }
+    Popup {
+        id: tabsOverview
+        objectName: "tabsOverviewDialog"
+        parent: Overlay.overlay
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        modal: true
+        padding: 0
+        topPadding: Insets.top
+        background: Rectangle { color: root.dark ? "#111111" : "#F2F2F7" }
+        contentItem: ChromeTabsView {
+            host: tabsOverview.visible ? overviewHost : null
+            dark: root.dark
+        }
+        BrowserPageTabsHost {
+            id: overviewHost
+            page: root.page
+            onFinished: tabsOverview.close()
+        }
+    }
+
     Connections {
         target: root.page
         // The page never shows without a tab: a new one comes after the frame.
@@ -232,6 +264,7 @@ Page {
         function onNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs) }
         function onSuccessNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs, "", MessageBars.Success) }
         function onSettingsRequested() { AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {}) }
+        function onTabsOverviewRequested() { root.showTabsOverview() }
         function onPrivateTabAdded() { root.showPrivateIntro() }
         function onLinkSheetRequested(tab, url, text) { linkSheet.show(tab, url, text) }
         function onImageSheetRequested(tab, url, title, host) { imageSheet.show(tab, url, title, host) }

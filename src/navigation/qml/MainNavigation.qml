@@ -141,6 +141,8 @@ Item {
         onBookmarksSheetRequested: bookmarksSheet.open()
         onEnginePickerRequested: enginePicker.open()
         onHomeRequested: root.goHome()
+        onTabsSheetRequested: tabsSheet.open()
+        onSettingsPageRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
         onMoreSheetRequested: {
             nav.loadPrefs()
             moreSheet.open()
@@ -158,6 +160,7 @@ Item {
         enginePicker.close()
         moreSheet.close()
         appsSheet.close()
+        tabsSheet.close()
         addShortcutSheet.close()
         if (stack.depth > 1)
             stack.pop(null)
@@ -262,6 +265,11 @@ Item {
         id: appsSheet
         nav: nav
         dark: root.dark
+    }
+    TabsSheet {
+        id: tabsSheet
+        dark: root.dark
+        onClosedWith: function(privateTab, openSettings, tabIndex) { nav.tabsSheetClosed(privateTab, openSettings, tabIndex) }
     }
     QuitDialog {
         id: quitDialog

@@ -10,9 +10,11 @@ Item {
     objectName: "navBgLayer"
     property HomeBackgroundNotifier background: null
     property bool dark: true
+    // What the layer's key starts with (the tab overview keeps its own layer).
+    property string keyPrefix: "nav-bg-"
 
     readonly property string layerKey: !bg.visible || !bg.background ? ""
-        : "nav-bg-" + bg.background.themeFor(bg.dark).id + "-" + bg.dark + "-" + bg.background.revision
+        : bg.keyPrefix + bg.background.themeFor(bg.dark).id + "-" + bg.dark + "-" + bg.background.revision
 
     // A new key builds a new layer rather than updating the old one; none while hidden.
     Item {

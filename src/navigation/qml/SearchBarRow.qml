@@ -18,7 +18,7 @@ Item {
     property color accent: ThemeColorService.accent
     readonly property bool voiceBusy: row.nav.voiceListening || row.nav.voiceSearching
     property bool appsShown: false
-    property bool tabsShown: false
+    property bool tabsShown: true
     signal appsRequested()
     signal tabsRequested()
 
@@ -135,7 +135,7 @@ Item {
                 overBackground: row.overBackground
                 accent: row.accent
                 badge: row.nav.tabBadgeText(row.nav.tabCount)
-                onClicked: row.tabsRequested()
+                onClicked: row.nav.showTabsSheet()
             }
             BarBtn {
                 objectName: "moreButton"

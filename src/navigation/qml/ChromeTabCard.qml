@@ -1,0 +1,198 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Corvane.Navigation
+
+// One tab in the overview's grids: its icon, title and domain, the more and close buttons, and the
+// preview with the selection check, the group chip or the pin badge.
+Rectangle {
+    id: card
+    objectName: "tabCard"
+
+    property var cell: ({})
+    property bool dark: true
+    property bool glass: false
+    property bool selectionMode: false
+    property color accent: "#2979FF"
+    property color titleColor: "white"
+    property color mutedColor: "#9E9E9E"
+    property color outlineColor: Qt.rgba(1, 1, 1, 0.1)
+    property color surfaceColor: "#1C1C1E"
+    signal tapped()
+    signal closeClicked()
+    signal moreClicked()
+
+    readonly property bool isPrivate: card.cell.isIncognito === true
+    readonly property bool highlighted: card.cell.isCurrent === true || card.cell.selected === true
+    readonly property bool hasGroupColor: card.cell.groupColor !== undefined && card.cell.groupColor !== null
+
+    radius: 18
+    color: card.glass ? (card.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.5))
+                      : card.isPrivate ? (card.dark ? "#181127" : "#FBF9FF") : card.surfaceColor
+    border.width: card.highlighted ? 2 : card.hasGroupColor ? 1.6 : 1
+    border.color: card.highlighted ? card.accent
+                : card.hasGroupColor ? card.cell.groupColor
+                : card.isPrivate ? Qt.rgba(0.545, 0.361, 0.965, 0.52)
+                : card.glass ? Qt.rgba(1, 1, 1, 0.14) : card.outlineColor
+
+    Accessible.role: Accessible.Button
+    Accessible.name: card.cell.accessibleName || ""
+    Accessible.selected: card.highlighted
+
+    TapHandler { onTapped: card.tapped() }
+
+    Row {
+        id: top
+        x: 10
+        y: 8
+        width: card.width - 20
+        height: 32
+        spacing: 8
+        Rectangle {
+            width: 24
+            height: 24
+            radius: 7
+            anchors.verticalCenter: parent.verticalCenter
+            color: card.isPrivate ? Qt.rgba(0.545, 0.361, 0.965, 0.16) : "transparent"
+            GlyphIcon {
+                anchors.centerIn: parent
+                visible: card.isPrivate
+                glyph: PlatformGlyphs.visibilityOff
+                size: 14
+                color: "#8B5CF6"
+            }
+            TabFavIcon {
+                anchors.centerIn: parent
+                visible: !card.isPrivate
+                url: card.cell.url || ""
+                size: 14
+            }
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: top.width - 32 - (more.visible ? 28 : 0) - (closeButton.visible ? 28 : 0)
+            Text {
+                objectName: "tabTitle"
+                width: parent.width
+                text: card.cell.title || ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                font.bold: true
+                color: card.glass ? "white" : card.titleColor
+            }
+            Text {
+                width: parent.width
+                visible: (card.cell.domain || "") !== ""
+                text: card.cell.domain || ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 10
+                color: card.glass ? Qt.rgba(1, 1, 1, 0.75) : card.mutedColor
+            }
+        }
+        Item {
+            id: more
+            objectName: "tabMoreButton"
+            visible: !card.selectionMode
+            width: 24
+            height: 24
+            anchors.verticalCenter: parent.verticalCenter
+            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("more_horiz"); size: 18; color: card.glass ? "white" : card.mutedColor }
+            TapHandler { onTapped: card.moreClicked() }
+        }
+        Item {
+            id: closeButton
+            objectName: "tabCloseButton"
+            // Pinned tabs are not closed from their card.
+            visible: !card.selectionMode && card.cell.isPinned !== true
+            width: 24
+            height: 24
+            anchors.verticalCenter: parent.verticalCenter
+            Rectangle {
+                anchors.centerIn: parent
+                width: 20
+                height: 20
+                radius: 10
+                color: card.dark || card.glass ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.06)
+                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.close; size: 13; color: card.glass ? "white" : card.mutedColor }
+            }
+            TapHandler { onTapped: card.closeClicked() }
+        }
+    }
+
+    Item {
+        id: previewBox
+        x: 8
+        y: top.y + top.height + 6
+        width: card.width - 16
+        height: card.height - y - 8
+        TabPreview {
+            anchors.fill: parent
+            cell: card.cell
+            dark: card.dark
+            radius: 12
+        }
+        Rectangle {
+            objectName: "selectionCheck"
+            visible: card.selectionMode
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 6
+            width: 25
+            height: 25
+            radius: 12.5
+            color: card.cell.selected === true ? card.accent : Qt.rgba(0, 0, 0, 0.25)
+            border.width: card.cell.selected === true ? 0 : 1.5
+            border.color: "white"
+            Behavior on color { ColorAnimation { duration: 160 } }
+            GlyphIcon {
+                anchors.centerIn: parent
+                visible: card.cell.selected === true
+                glyph: PlatformGlyphs.stock("check")
+                size: 16
+                color: "white"
+            }
+        }
+        Rectangle {
+            objectName: "groupChip"
+            visible: card.hasGroupColor && (card.cell.groupLabel || "") !== ""
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.margins: 6
+            width: chipRow.implicitWidth + 12
+            height: 20
+            radius: 10
+            color: Qt.rgba(0, 0, 0, 0.6)
+            Row {
+                id: chipRow
+                anchors.centerIn: parent
+                spacing: 5
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 7
+                    height: 7
+                    radius: 3.5
+                    color: card.hasGroupColor ? card.cell.groupColor : "transparent"
+                }
+                Text {
+                    text: card.cell.groupLabel || ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: "white"
+                }
+            }
+        }
+        Rectangle {
+            objectName: "pinBadge"
+            visible: !card.selectionMode && card.cell.isPinned === true
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 6
+            width: 24
+            height: 24
+            radius: 12
+            color: card.dark ? "#2C2C2E" : "white"
+            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("push_pin"); size: 14; color: card.accent }
+        }
+    }
+}

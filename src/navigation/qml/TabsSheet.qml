@@ -1,0 +1,50 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.Navigation
+import Corvane.Shell
+
+// The start screen's tabs sheet: the tab overview over the stored tabs. It closes with what to do
+// next: a tab to open, a private tab, the settings, or nothing (also when dismissed).
+ResponsiveBottomSheet {
+    id: sheet
+    objectName: "tabsSheet"
+
+    property bool dark: true
+    property bool answered: false
+    readonly property alias overview: tabsView
+    signal closedWith(bool privateTab, bool openSettings, int tabIndex)
+
+    backgroundColor: sheet.dark ? "#111111" : "#F2F2F7"
+    constraintMaxHeight: sheet.windowHeight
+
+    function answer(privateTab, openSettings, tabIndex) {
+        if (sheet.answered)
+            return
+        sheet.answered = true
+        sheet.close()
+        sheet.closedWith(privateTab, openSettings, tabIndex)
+    }
+    onAboutToShow: {
+        sheet.answered = false
+        tabsHost.loadGroups()
+    }
+    onClosed: sheet.answer(false, false, -1)
+
+    StoreTabsHost {
+        id: tabsHost
+        onTabOpened: function(index, url) { sheet.answer(false, false, index) }
+        onNewTabRequested: sheet.answer(false, false, -1)
+        onPrivateTabRequested: sheet.answer(true, false, -1)
+        onAllClosed: sheet.answer(false, false, -1)
+        onSettingsRequested: sheet.answer(false, true, -1)
+    }
+
+    ChromeTabsView {
+        id: tabsView
+        width: parent.width
+        height: Math.max(320, sheet.windowHeight - 24)
+        host: sheet.visible ? tabsHost : null
+        dark: sheet.dark
+    }
+}
