@@ -43,7 +43,7 @@ private slots:
     void requestRows();
     void highlight_data();
     void highlight();
-    void highlightStaysLinearOnUnclosedOpenings();
+    void unclosedOpeningsInALongSourceStayPlain();
     void copyWithoutSourceDoesNothing();
 };
 
@@ -153,9 +153,9 @@ void DevToolsPageStateTest::highlight()
     QVERIFY(!html.contains(u"<a "_s));
 }
 
-void DevToolsPageStateTest::highlightStaysLinearOnUnclosedOpenings()
+void DevToolsPageStateTest::unclosedOpeningsInALongSourceStayPlain()
 {
-    // 400,000 characters of openings that never close: each is looked for once, not once per opening.
+    // 400,000 characters of comment and tag openings that never close: one plain run.
     QString source;
     source.reserve(400000);
     while (source.size() < 400000)

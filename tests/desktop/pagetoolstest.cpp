@@ -83,7 +83,8 @@ private:
     QObject *pushPage(const QUrl &view, webview::IWebViewController *controller, const QUrl &url);
     DevToolsPageState *openDevTools(webview::IWebViewController *controller);
     // Elements 0, Console 1, Network 2.
-    static void showTab(DevToolsPageState *tools, int tab);
+    void showTab(DevToolsPageState *tools, int tab);
+    QHash<DevToolsPageState *, QObject *> m_devToolsPages;
     // A tab's view showing html, served from loopback (or the address given instead).
     webview::QuickWebViewController *openPage(const QByteArray &html, const QUrl &instead = {});
     QString eval(webview::IWebViewController *c, const QString &js);
@@ -132,6 +133,7 @@ void PageToolsTest::init()
 
 void PageToolsTest::cleanup()
 {
+    m_devToolsPages.clear();
     for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
         delete *it;
     m_made.clear();
@@ -465,14 +467,15 @@ DevToolsPageState *PageToolsTest::openDevTools(webview::IWebViewController *cont
     auto *state = page ? page->property("state").value<DevToolsPageState *>() : nullptr;
     if (!state || !QTest::qWaitFor([state] { return !state->loading() && !state->source().isEmpty(); }, 20000))
         return nullptr;
+    m_devToolsPages.insert(state, page);
     return state;
 }
 
 void PageToolsTest::showTab(DevToolsPageState *tools, int tab)
 {
-    QQuickItem *tabs = testsupport::findItem(qobject_cast<QQuickItem *>(tools->parent()), u"devToolsTabs"_s);
-    QVERIFY(tabs);
-    tabs->setProperty("currentIndex", tab);
+    QObject *page = m_devToolsPages.value(tools);
+    QVERIFY(page);
+    QVERIFY(page->setProperty("currentTab", tab));
 }
 
 // The hook records the page's console, keeps the newest 200 records, and a second opening on the
@@ -486,7 +489,9 @@ void PageToolsTest::devToolsHookRecordsOncePerDocument()
     QVERIFY(first->source().startsWith(u"<html><head><title>Logs</title>"_s));
     QTRY_VERIFY(testsupport::findText(m_window->contentItem(), u"Source \u00B7 "_s + page->url().toString()));
     QVERIFY(testsupport::findText(m_window->contentItem(), u"DevTools"_s));
-    QCOMPARE(eval(page, u"String(document.title)"_s), u"Logs"_s);
+    // The hook lives in the page's own world, where the prompt's code runs too.
+    first->runEval(u"return window.__cvDevToolsHooked"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(first->evalResult(), u"\u203A true"_s, 10000);
     page->runScript(u"for (var i = 1; i <= 200; i++) console.log('n' + i); console.warn({a: 1}, 'x', null, 3); true"_s,
                     webview::ScriptWorld::Main);
     showTab(first, 1);
@@ -529,12 +534,14 @@ void PageToolsTest::devToolsRecordsRequests()
     DevToolsPageState *tools = openDevTools(page);
     QVERIFY(tools);
     showTab(tools, 2);
+    tools->runEval(u"return window.__cvDevToolsHooked"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(tools->evalResult(), u"\u203A true"_s, 10000);
     const QString deadPort = u"http://127.0.0.1:9/x"_s;
     page->runScript(u"fetch('/data.json').then(function(){ return fetch('"_s + deadPort
                         + u"'); }).catch(function(){}).then(function(){"
-                          " var a = new XMLHttpRequest(); a.open('POST', '/missing'); a.onloadend = function(){"
-                          " var b = new XMLHttpRequest(); b.open('GET', '/data.json'); b.send(); b.abort(); };"
-                          " a.send('x'); }); true"_s,
+                          " var a = new XMLHttpRequest(); a.open('POST', '/missing'); a.send('x');"
+                          " a.addEventListener('loadend', function(){"
+                          " var b = new XMLHttpRequest(); b.open('GET', '/data.json'); b.send(); b.abort(); }); }); true"_s,
                     webview::ScriptWorld::Main);
     QTRY_VERIFY_WITH_TIMEOUT((tools->refreshNet(), tools->netEntries().size() == 4), 20000);
     const QList<DevToolsPageState::NetEntry> net = tools->netEntries();

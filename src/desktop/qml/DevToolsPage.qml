@@ -15,6 +15,8 @@ Page {
     property alias controller: tools.controller
     property alias url: tools.url
     readonly property alias state: tools
+    // Elements 0, Console 1, Network 2.
+    property alias currentTab: tabs.currentIndex
     readonly property bool dark: page.palette.window.hslLightness < 0.5
     readonly property color ink: page.dark ? "white" : "#1A1A1A"
     readonly property color muted: page.dark ? "#8E8E93" : "#6C6C70"
