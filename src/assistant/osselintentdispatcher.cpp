@@ -28,6 +28,7 @@ using Setting = settings::BrowserPrefs::Setting;
 const QString kStandInPage = u"qrc:/Corvane/Assistant/qml/OsselStandInPage.qml"_s;
 // Reader mode of the desktop pages, opened by its address so the assistant needs none of its code.
 const QString kReaderModePage = u"qrc:/Corvane/Desktop/qml/ReaderModePage.qml"_s;
+const QString kDevToolsPage = u"qrc:/Corvane/Desktop/qml/DevToolsPage.qml"_s;
 
 struct ScreenRow {
     OsselIntent intent;
@@ -56,7 +57,8 @@ const QList<ScreenRow> &screenRows()
         {OsselIntent::openSiteSettings, u"qrc:/Corvane/Settings/qml/SiteSettingsPage.qml"_s, u"ossel_done_open_site_settings"_s, {}},
         {OsselIntent::openOnlinePlaylists, {}, u"ossel_done_open_playlists"_s, {}},
         {OsselIntent::openExtensions, {}, u"ossel_done_open_extensions"_s, u"Opened browser extensions."_s},
-        {OsselIntent::openNotifications, {}, u"ossel_done_open_notifications"_s, u"Opened notifications."_s},
+        {OsselIntent::openNotifications, u"qrc:/Corvane/Desktop/qml/NotificationsScreen.qml"_s, u"ossel_done_open_notifications"_s,
+         u"Opened notifications."_s},
         {OsselIntent::openOsselDiagnostics, u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s, u"ossel_done_open_diagnostics"_s,
          u"Opened Ossel diagnostics."_s},
     };
@@ -466,11 +468,13 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         co_await push(QUrl(kReaderModePage), reader);
         co_return done(t(u"ossel_done_reader_mode"_s));
     }
-    case OsselIntent::openDevTools:
+    case OsselIntent::openDevTools: {
         if (!page.controller() || !page.hasActivePage())
             co_return failed(t(noPage));
-        co_await push(QUrl(kStandInPage), messageProperties(tf(u"ossel_done_open_devtools"_s, u"Opened Developer Tools."_s)));
+        const QVariantMap tools{{u"controller"_s, QVariant::fromValue(page.controller())}, {u"url"_s, QUrl(page.urlText())}};
+        co_await push(QUrl(kDevToolsPage), tools);
         co_return done(tf(u"ossel_done_open_devtools"_s, u"Opened Developer Tools."_s));
+    }
     case OsselIntent::browserBack:
     case OsselIntent::browserForward:
     case OsselIntent::browserRefresh: {

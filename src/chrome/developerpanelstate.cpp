@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "shell/appnavigator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -351,6 +352,17 @@ void DeveloperPanelState::runScript(const QString &script)
             if (const std::optional<QString> text = runResultText(result.json))
                 self->setLastResult(*text);
         });
+}
+
+bool DeveloperPanelState::openDevTools()
+{
+    if (!m_page || !m_page->isMounted() || !m_page->activeTab() || !m_page->activeTab()->controller())
+        return false;
+    webview::IWebViewController *view = m_page->activeTab()->controller();
+    // The desktop pages' developer tools, opened by address so the chrome needs none of their code.
+    shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/DevToolsPage.qml")),
+                                         {{QStringLiteral("controller"), QVariant::fromValue(view)}, {QStringLiteral("url"), view->url()}});
+    return true;
 }
 
 void DeveloperPanelState::resetDetection()

@@ -90,6 +90,9 @@ public:
     Q_INVOKABLE void refreshMetrics();
     Q_INVOKABLE void runScript(const QString &script);
     Q_INVOKABLE void resetDetection();
+    // Opens the developer tools page for the active tab's view and address; false when there is
+    // no such tab or it has no view yet.
+    Q_INVOKABLE bool openDevTools();
     Q_INVOKABLE void reinjectDetection();
 
     static QString summary(const Snapshot &s);

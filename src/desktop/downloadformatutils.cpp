@@ -52,8 +52,8 @@ bool isAudioEntry(const QVariantMap &format, const QString &address)
     if (mime.toString().toLower().startsWith(u"audio/"))
         return true;
     QString extension = format.value(QStringLiteral("extension")).toString().toLower();
-    if (extension.startsWith(u'.'))
-        extension.remove(0, 1);
+    if (const qsizetype dot = extension.indexOf(u'.'); dot >= 0)
+        extension.remove(dot, 1);
     if (audioExtensions().contains(extension))
         return true;
     const QString path = QUrl(address).path().toLower();
@@ -69,9 +69,10 @@ int DownloadFormatUtils::qualityNumber(const QVariantMap &format)
 {
     for (const char *key : {"qualityNum", "height", "bitrate", "abr", "tbr"}) {
         const QVariant value = format.value(QLatin1String(key));
+        // A positive number decides, even one that rounds to 0.
         if (isNumber(value)) {
-            if (const int n = positiveRounded(value.toDouble()))
-                return n;
+            if (value.toDouble() > 0)
+                return positiveRounded(value.toDouble());
             continue;
         }
         bool ok = false;
@@ -96,9 +97,10 @@ int DownloadFormatUtils::bitrate(const QVariantMap &format)
 {
     for (const char *key : {"bitrate", "abr", "tbr"}) {
         const QVariant value = format.value(QLatin1String(key));
+        // As for the quality number, a positive value decides even when it rounds to 0.
         if (isNumber(value)) {
-            if (const int n = positiveRounded(value.toDouble()))
-                return n;
+            if (value.toDouble() > 0)
+                return positiveRounded(value.toDouble());
             continue;
         }
         const QString text = value.toString().trimmed();
@@ -110,9 +112,8 @@ int DownloadFormatUtils::bitrate(const QVariantMap &format)
             continue;
         }
         const double decimal = text.toDouble(&ok);
-        if (ok)
-            if (const int n = positiveRounded(decimal))
-                return n;
+        if (ok && std::isfinite(decimal) && decimal > 0)
+            return positiveRounded(decimal);
     }
     return 0;
 }
@@ -176,7 +177,8 @@ QVariantList DownloadFormatUtils::selectableFormats(const QVariantMap &media, bo
         const QString label = qualityLabel(format, number, audioMode);
         format.insert(QStringLiteral("quality"), label);
         format.insert(QStringLiteral("qualityNum"), number);
-        if (!format.contains(QStringLiteral("streamType")))
+        const QVariant streamType = format.value(QStringLiteral("streamType"));
+        if (!streamType.isValid() || streamType.isNull())
             format.insert(QStringLiteral("streamType"), audioMode ? QStringLiteral("audioOnly") : QStringLiteral("muxed"));
         const QString dedupe = label + u'|' + address;
         if (seen.contains(dedupe))

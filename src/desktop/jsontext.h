@@ -11,4 +11,8 @@ namespace corvane::desktop {
 // and lists); none for text that is not exactly one value, with the parser's reason in error.
 std::optional<QJsonValue> parseJsonValue(const QString &text, QString *error = nullptr);
 
+// A value's text form: a text as it is, a number or a bool written out, a list or an object as
+// its compact JSON, null and a missing value as empty text.
+QString jsonValueText(const QJsonValue &value);
+
 } // namespace corvane::desktop

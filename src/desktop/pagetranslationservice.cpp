@@ -39,20 +39,6 @@ QString readResource(const QString &path)
 
 int utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-// The string form of a JSON value as the page's reply fields are read.
-QString textOf(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isUndefined() || v.isNull())
-        return QString();
-    if (v.isDouble())
-        return QString::number(v.toDouble());
-    if (v.isBool())
-        return v.toBool() ? u"true"_s : u"false"_s;
-    return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject())).toJson(QJsonDocument::Compact));
-}
-
 } // namespace
 
 PageTranslationService &PageTranslationService::instance()
@@ -81,7 +67,7 @@ platform::Result<QVariantMap> PageTranslationService::decodeWebViewJson(const QJ
 {
     QJsonValue v = value;
     if (!v.isString() && !v.isObject())
-        v = textOf(v);
+        v = jsonValueText(v);
     for (int pass = 0; pass < 2 && v.isString(); ++pass) {
         const std::optional<QJsonValue> decoded = parseJsonValue(v.toString());
         if (!decoded)
@@ -177,7 +163,7 @@ std::optional<QString> PageTranslationService::decodeMyMemoryResponse(const QByt
     if (!doc.isObject())
         return std::nullopt;
     const QJsonObject o = doc.object();
-    if (o.contains(u"responseStatus"_s) && textOf(o.value(u"responseStatus"_s)) != "200"_L1)
+    if (o.contains(u"responseStatus"_s) && jsonValueText(o.value(u"responseStatus"_s)) != "200"_L1)
         return std::nullopt;
     const QJsonValue text = o.value(u"responseData"_s).toObject().value(u"translatedText"_s);
     if (!o.value(u"responseData"_s).isObject() || !text.isString() || text.toString().trimmed().isEmpty())
@@ -258,8 +244,8 @@ QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::tra
     for (const QJsonValue &item : object.value(u"items"_s).toArray()) {
         if (!item.isObject())
             continue;
-        const QString id = textOf(item.toObject().value(u"id"_s));
-        const QString text = textOf(item.toObject().value(u"text"_s)).trimmed();
+        const QString id = jsonValueText(item.toObject().value(u"id"_s));
+        const QString text = jsonValueText(item.toObject().value(u"text"_s)).trimmed();
         if (id.isEmpty() || text.isEmpty())
             continue;
         const auto found = groupOf.constFind(text);
@@ -272,7 +258,7 @@ QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::tra
     }
     if (groups.isEmpty())
         co_return PageTranslationResult{};
-    QString source = normalizeSourceLanguage(textOf(object.value(u"lang"_s)));
+    QString source = normalizeSourceLanguage(jsonValueText(object.value(u"lang"_s)));
     if (source == "autodetect"_L1) {
         QStringList texts;
         for (const auto &group : std::as_const(groups))

@@ -17,6 +17,7 @@
 #include "desktop/applinks.h"
 #include "desktop/macosappmenubridge.h"
 #include "desktop/notificationservice.h"
+#include "desktop/recommendationsservice.h"
 #include "desktop/translatesheetstate.h"
 #include "desktop/shareintentcoordinator.h"
 #include "desktop/sharehelper.h"
@@ -455,7 +456,7 @@ void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &prefs)
         standIn("OsselVoiceService::applyPrefs");
 }
 
-QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { return standInTask("RecommendationsService::bootstrap"); }
+QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { return desktop::RecommendationsService::instance().bootstrap(); }
 
 void DefaultStartupSteps::installIntentDispatcher()
 {

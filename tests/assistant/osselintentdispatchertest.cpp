@@ -1,11 +1,13 @@
 #include "assistant/osselhostbridge.h"
 #include "assistant/osselintentdispatcher.h"
+#include "assistant/osselpagecontext.h"
 #include "i18n/settingsstrings.h"
 #include "navigation/navigationprefs.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "webview/browsersettingsservice.h"
+#include "webview/fakewebviewcontroller.h"
 
 #include <QTest>
 
@@ -67,11 +69,13 @@ private slots:
     void navigatorNeverReady();
     void noQuickAnswerOpensASearch();
     void wrongParameterTypeFails();
+    void pageToolsAndNotificationsOpenTheirScreens();
 
 private:
     DispatcherServices services();
     QStringList m_opened;
     QList<QUrl> m_pages;
+    QList<QVariantMap> m_properties;
     bool m_navigatorReady = true;
     int m_pageAttempts = 0;
 };
@@ -84,6 +88,7 @@ void OsselIntentDispatcherTest::init()
     OsselHostBridge::instance().detach();
     m_opened.clear();
     m_pages.clear();
+    m_properties.clear();
     m_navigatorReady = true;
     m_pageAttempts = 0;
 }
@@ -92,10 +97,12 @@ DispatcherServices OsselIntentDispatcherTest::services()
 {
     DispatcherServices s;
     s.context = [] { return OptionalContext(english); };
-    s.showPage = [this](const QUrl &page, const QVariantMap &) {
+    s.showPage = [this](const QUrl &page, const QVariantMap &properties) {
         ++m_pageAttempts;
-        if (m_navigatorReady)
+        if (m_navigatorReady) {
             m_pages.append(page);
+            m_properties.append(properties);
+        }
         return m_navigatorReady;
     };
     s.openInBrowser = [this](const QString &url) { m_opened.append(url); };
@@ -275,6 +282,32 @@ void OsselIntentDispatcherTest::wrongParameterTypeFails()
     QVERIFY(!outcome->result);
     QVERIFY(!outcome->error.isEmpty());
     QVERIFY(m_opened.isEmpty());
+}
+
+// The developer tools open for the assistant's current page with its controller and address;
+// without a page nothing opens. The notifications intent opens the notifications screen.
+void OsselIntentDispatcherTest::pageToolsAndNotificationsOpenTheirScreens()
+{
+    OsselIntentDispatcherImpl dispatcher(services());
+    OsselPageContext::instance().clear();
+    auto none = start(dispatcher, OsselIntent::openDevTools);
+    QVERIFY(none->result && !none->result->success);
+    QCOMPARE(none->result->message, catalog(u"ossel_no_active_page"_s));
+    QVERIFY(m_pages.isEmpty());
+
+    webview::FakeWebViewController view(u"tab"_s);
+    OsselPageContext::instance().update(&view, u"Title"_s, u"https://site.test/a"_s);
+    auto tools = start(dispatcher, OsselIntent::openDevTools);
+    QVERIFY(tools->result && tools->result->success);
+    QCOMPARE(m_pages, QList<QUrl>{QUrl(u"qrc:/Corvane/Desktop/qml/DevToolsPage.qml"_s)});
+    QCOMPARE(m_properties.first().value(u"controller"_s).value<webview::IWebViewController *>(), &view);
+    QCOMPARE(m_properties.first().value(u"url"_s).toUrl(), QUrl(u"https://site.test/a"_s));
+    OsselPageContext::instance().clear();
+
+    auto notifications = start(dispatcher, OsselIntent::openNotifications);
+    QVERIFY(notifications->result && notifications->result->success);
+    QCOMPARE(m_pages.last(), QUrl(u"qrc:/Corvane/Desktop/qml/NotificationsScreen.qml"_s));
+    QVERIFY(!m_properties.last().contains(u"message"_s));
 }
 
 QTEST_GUILESS_MAIN(OsselIntentDispatcherTest)

@@ -24,6 +24,7 @@
 #include "platform/prefsstore.h"
 #include "settings/sitesettingsservice.h"
 #include "settings/browserprefs.h"
+#include "shell/appnavigator.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -104,6 +105,7 @@ private slots:
     void userScriptLinkInstallsFromThePage();
     void storePageInstallButtonPostsOnce();
     void reviewAndInstalledSheetsShowTheirRows();
+    void developerPanelOpensDevToolsForTheActiveTab();
 
 private:
     QQuickItem *openPage(const QString &url);
@@ -113,6 +115,8 @@ private:
     PlatformBrowserPageState *page() const;
     webview::IWebViewController *activeView() const;
     bool waitForLoad(const QString &url);
+    // Loads the page at url and opens the developer panel from the menu; null when it did not show.
+    QObject *openDeveloperPanel(const QString &url);
     QJsonArray storedTabs() const;
     QString evaluate(const QString &script);
 
@@ -212,6 +216,18 @@ webview::IWebViewController *BrowserPageTest::activeView() const
 {
     BrowserTab *tab = page() ? page()->activeTab() : nullptr;
     return tab ? tab->controller() : nullptr;
+}
+
+QObject *BrowserPageTest::openDeveloperPanel(const QString &url)
+{
+    if (!openPage(url) || !waitForLoad(url))
+        return nullptr;
+    auto *chromeState = m_page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+    chromeState->menuCallbacks(true).onShowDebugInfo();
+    auto *panel = m_page->findChild<QObject *>(QStringLiteral("developerPanel"));
+    if (!panel || !QTest::qWaitFor([panel] { return panel->property("visible").toBool(); }))
+        return nullptr;
+    return panel;
 }
 
 bool BrowserPageTest::waitForLoad(const QString &url)
@@ -1008,13 +1024,8 @@ void BrowserPageTest::menuOpensTheExtensionsPageAndAddToHome()
 void BrowserPageTest::developerPanelRunsTheTypedScript()
 {
     const QString url = m_server.url("/one").toString();
-    QVERIFY(openPage(url));
-    QVERIFY(waitForLoad(url));
-    auto *chromeState = m_page->property("chromeState").value<chrome::BrowserPageChromeState *>();
-    chromeState->menuCallbacks(true).onShowDebugInfo();
-    auto *panel = m_page->findChild<QObject *>(QStringLiteral("developerPanel"));
+    QObject *panel = openDeveloperPanel(url);
     QVERIFY(panel);
-    QTRY_VERIFY(panel->property("visible").toBool());
     auto *state = panel->property("panelState").value<chrome::DeveloperPanelState *>();
     QVERIFY(state);
     QCOMPARE(state->snapshot().url, url);
@@ -1024,4 +1035,31 @@ void BrowserPageTest::developerPanelRunsTheTypedScript()
     QTRY_COMPARE_WITH_TIMEOUT(state->lastResult(), QStringLiteral("error: x"), 10000);
     state->runScript(QStringLiteral("1+1"));
     QTRY_COMPARE_WITH_TIMEOUT(state->lastResult(), QStringLiteral("value: undefined"), 10000);
+}
+
+// In developer mode the panel's "Open DevTools" closes the panel and pushes the developer tools
+// with the active tab's view and address.
+void BrowserPageTest::developerPanelOpensDevToolsForTheActiveTab()
+{
+    const QString url = m_server.url("/one").toString();
+    QObject *panel = openDeveloperPanel(url);
+    QVERIFY(panel);
+    auto *state = panel->property("panelState").value<chrome::DeveloperPanelState *>();
+    auto *button = m_page->findChild<QQuickItem *>(QStringLiteral("openDevTools"));
+    QVERIFY(button);
+    state->setDeveloperMode(false);
+    QTRY_VERIFY(!button->isVisible());
+    state->setDeveloperMode(true);
+    QTRY_VERIFY(button->isVisible());
+    QSignalSpy pushed(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    QCOMPARE(pushed.size(), 1);
+    QCOMPARE(pushed.first().at(0).toUrl(), QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/DevToolsPage.qml")));
+    const QVariantMap properties = pushed.first().at(1).toMap();
+    webview::IWebViewController *active = activeView();
+    QVERIFY(active);
+    QCOMPARE(properties.value(QStringLiteral("controller")).value<webview::IWebViewController *>(), active);
+    QCOMPARE(properties.value(QStringLiteral("url")).toUrl(), QUrl(url));
+    QTRY_VERIFY(!panel->property("visible").toBool());
+    state->setDeveloperMode(false);
 }

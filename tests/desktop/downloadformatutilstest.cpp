@@ -80,6 +80,15 @@ void DownloadFormatUtilsTest::selectable_data()
         << false
         << QStringList{u"1080p|1080|https://h/5"_s, u"720p|720|https://h/3"_s, u"720p|720|https://h/2"_s, u"360p|360|https://h/1"_s,
                        u"360p|360|https://h/4"_s};
+    QTest::addRow("a positive number that rounds to 0 decides the number")
+        << QByteArray(R"({"formats":[{"url":"https://h/a","qualityNum":0.3,"height":720}]})") << false
+        << QStringList{u"Original|0|https://h/a"_s};
+    QTest::addRow("a positive bit rate that rounds to 0 decides the bit rate")
+        << QByteArray(R"({"audioFormats":[{"url":"https://h/a.mp3","bitrate":0.4,"abr":128},{"url":"https://h/b.mp3","bitrate":"0.2","abr":96}]})")
+        << true << QStringList{u"Audio|96|https://h/b.mp3"_s, u"Audio|0|https://h/a.mp3"_s};
+    QTest::addRow("the extension's first dot is dropped wherever it is")
+        << QByteArray(R"({"formats":[{"url":"https://h/1","extension":"m.4a"},{"url":"https://h/2","extension":"mp4","height":240}]})")
+        << false << QStringList{u"240p|240|https://h/2"_s};
     QTest::addRow("half rounds away from zero, zero and negatives skipped")
         << QByteArray(R"({"formats":[{"url":"https://h/a","qualityNum":0,"height":-5,"bitrate":719.5}]})") << false
         << QStringList{u"720p|720|https://h/a"_s};
@@ -114,6 +123,11 @@ void DownloadFormatUtilsTest::copiesAndAddsStreamType()
     QCOMPARE(f.value(QStringLiteral("quality")).toString(), QStringLiteral("480p"));
     // The input map is untouched.
     QCOMPARE(media.value(QStringLiteral("formats")).toList().first().toMap(), entry);
+    // A null stream type counts as none.
+    const QVariantMap nullType{{QStringLiteral("url"), QStringLiteral("https://h/b.mp4")}, {QStringLiteral("streamType"), QVariant::fromValue(nullptr)}};
+    QCOMPARE(DownloadFormatUtils::selectableFormats({{QStringLiteral("formats"), QVariantList{nullType}}}, false)
+                 .first().toMap().value(QStringLiteral("streamType")).toString(),
+             QStringLiteral("muxed"));
     const QVariantMap audioEntry{{QStringLiteral("url"), QStringLiteral("https://h/a.mp3")}};
     const QVariantList audio = DownloadFormatUtils::selectableFormats({{QStringLiteral("allFormats"), QVariantList{audioEntry}}}, true);
     QCOMPARE(audio.first().toMap().value(QStringLiteral("streamType")).toString(), QStringLiteral("audioOnly"));

@@ -3,14 +3,17 @@
 #include "webview/pageserver.h"
 #include "webview/webenginetestmain.h"
 
+#include "desktop/devtoolspagestate.h"
 #include "desktop/pagetranslationservice.h"
 #include "desktop/readermodepagestate.h"
 #include "i18n/settingsstrings.h"
 #include "desktop/translatesheetstate.h"
+#include "platform/clipboard.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "support/quickitems.h"
+#include "shell/messagebarhost.h"
 #include "support/scriptedhttpserver.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -70,9 +73,18 @@ private slots:
     void translateActionOpensTheSheetOnlyForAPage();
     void readerShowsTheArticleAndLeavesTheTab();
     void readerSaysWhenThereIsNoArticle();
+    void devToolsHookRecordsOncePerDocument();
+    void devToolsRecordsRequests();
+    void devToolsEvaluatesInThePage();
+    void devToolsCutsALongSource();
 
 private:
     QObject *pushReader(webview::IWebViewController *controller, const QUrl &url);
+    QObject *pushPage(const QUrl &view, webview::IWebViewController *controller, const QUrl &url);
+    DevToolsPageState *openDevTools(webview::IWebViewController *controller);
+    // Elements 0, Console 1, Network 2.
+    void showTab(DevToolsPageState *tools, int tab);
+    QHash<DevToolsPageState *, QObject *> m_devToolsPages;
     // A tab's view showing html, served from loopback (or the address given instead).
     webview::QuickWebViewController *openPage(const QByteArray &html, const QUrl &instead = {});
     QString eval(webview::IWebViewController *c, const QString &js);
@@ -121,6 +133,7 @@ void PageToolsTest::init()
 
 void PageToolsTest::cleanup()
 {
+    m_devToolsPages.clear();
     for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
         delete *it;
     m_made.clear();
@@ -365,6 +378,11 @@ void PageToolsTest::translateActionOpensTheSheetOnlyForAPage()
 
 QObject *PageToolsTest::pushReader(webview::IWebViewController *controller, const QUrl &url)
 {
+    return pushPage(QUrl(u"qrc:/Corvane/Desktop/qml/ReaderModePage.qml"_s), controller, url);
+}
+
+QObject *PageToolsTest::pushPage(const QUrl &view, webview::IWebViewController *controller, const QUrl &url)
+{
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport QtQuick.Controls\nStackView { width: 900; height: 700; z: 10\n  function open(page, properties) { return push(page, properties || {}, StackView.Immediate) }\n}\n",
                       QUrl(u"qrc:/test/Stack.qml"_s));
@@ -376,7 +394,7 @@ QObject *PageToolsTest::pushReader(webview::IWebViewController *controller, cons
     QVariant pushed;
     const QVariantMap properties{{u"controller"_s, QVariant::fromValue(controller)}, {u"url"_s, url}};
     QMetaObject::invokeMethod(stack, "open", Q_RETURN_ARG(QVariant, pushed),
-                              Q_ARG(QVariant, QVariant(QUrl(u"qrc:/Corvane/Desktop/qml/ReaderModePage.qml"_s))),
+                              Q_ARG(QVariant, QVariant(view)),
                               Q_ARG(QVariant, QVariant(properties)));
     return pushed.value<QObject *>();
 }
@@ -440,6 +458,165 @@ void PageToolsTest::readerSaysWhenThereIsNoArticle()
     QCOMPARE(ReaderModePageState::decodeArticle(thrice)->value(u"title"_s).toString(), u"T \"q\""_s);
     QVERIFY(!ReaderModePageState::decodeArticle(u"null"_s));
     QVERIFY(!ReaderModePageState::decodeArticle(u"\"null\""_s));
+}
+
+// The developer tools over a tab's view, once its first source read has come back.
+DevToolsPageState *PageToolsTest::openDevTools(webview::IWebViewController *controller)
+{
+    QObject *page = pushPage(QUrl(u"qrc:/Corvane/Desktop/qml/DevToolsPage.qml"_s), controller, controller->url());
+    auto *state = page ? page->property("state").value<DevToolsPageState *>() : nullptr;
+    if (!state || !QTest::qWaitFor([state] { return !state->loading() && !state->source().isEmpty(); }, 20000))
+        return nullptr;
+    m_devToolsPages.insert(state, page);
+    return state;
+}
+
+void PageToolsTest::showTab(DevToolsPageState *tools, int tab)
+{
+    QObject *page = m_devToolsPages.value(tools);
+    QVERIFY(page);
+    QVERIFY(page->setProperty("currentTab", tab));
+}
+
+// The hook records the page's console, keeps the newest 200 records, and a second opening on the
+// same document neither resets them nor wraps the console twice.
+void PageToolsTest::devToolsHookRecordsOncePerDocument()
+{
+    auto *page = openPage("<html><head><title>Logs</title></head><body><p>Logging page</p></body></html>");
+    QVERIFY(page);
+    DevToolsPageState *first = openDevTools(page);
+    QVERIFY(first);
+    QVERIFY(first->source().startsWith(u"<html><head><title>Logs</title>"_s));
+    QTRY_VERIFY(testsupport::findText(m_window->contentItem(), u"Source \u00B7 "_s + page->url().toString()));
+    QVERIFY(testsupport::findText(m_window->contentItem(), u"DevTools"_s));
+    // The hook lives in the page's own world, where the prompt's code runs too.
+    first->runEval(u"return window.__cvDevToolsHooked"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(first->evalResult(), u"\u203A true"_s, 10000);
+    page->runScript(u"for (var i = 1; i <= 200; i++) console.log('n' + i); console.warn({a: 1}, 'x', null, 3); true"_s,
+                    webview::ScriptWorld::Main);
+    showTab(first, 1);
+    first->refreshLogs();
+    QTRY_COMPARE_WITH_TIMEOUT(first->logEntries().size(), 200, 10000);
+    QCOMPARE(first->logEntries().first().message, u"n2"_s);
+    QCOMPARE(first->logEntries().last().level, u"warn"_s);
+    QCOMPARE(first->logEntries().last().message, u"{\"a\":1} x null 3"_s);
+    QTRY_VERIFY(testsupport::findText(m_window->contentItem(), u"200 entries"_s));
+
+    DevToolsPageState *second = openDevTools(page);
+    QVERIFY(second);
+    showTab(second, 1);
+    page->runScript(u"console.error('after'); true"_s, webview::ScriptWorld::Main);
+    second->refreshLogs();
+    QTRY_COMPARE_WITH_TIMEOUT(second->logEntries().isEmpty() ? QString() : second->logEntries().last().message, u"after"_s, 10000);
+    QCOMPARE(second->logEntries().size(), 200);
+    QCOMPARE(second->logEntries().at(198).level, u"warn"_s);
+    QCOMPARE(second->logEntries().first().message, u"n3"_s);
+
+    second->clearLogs();
+    QTRY_VERIFY_WITH_TIMEOUT(second->logEntries().isEmpty(), 10000);
+    QVERIFY(testsupport::findText(m_window->contentItem(), u"No console output yet \u2014 refresh after browsing"_s));
+
+    // A new document in the tab has no records until the tools are opened on it again.
+    QSignalSpy finished(page, &webview::IWebViewController::pageFinished);
+    page->reload();
+    QVERIFY(finished.wait(20000));
+    page->runScript(u"console.log('unseen'); true"_s, webview::ScriptWorld::Main);
+    second->refreshLogs();
+    QTRY_VERIFY_WITH_TIMEOUT(second->consoleStatus() == u"0 entries"_s, 10000);
+}
+
+// fetch and XMLHttpRequest calls are recorded with their outcome; a row copies its address.
+void PageToolsTest::devToolsRecordsRequests()
+{
+    m_pages.setPage("/data.json", "{}");
+    auto *page = openPage("<html><body>Requests</body></html>");
+    QVERIFY(page);
+    DevToolsPageState *tools = openDevTools(page);
+    QVERIFY(tools);
+    showTab(tools, 2);
+    tools->runEval(u"return window.__cvDevToolsHooked"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(tools->evalResult(), u"\u203A true"_s, 10000);
+    const QString deadPort = u"http://127.0.0.1:9/x"_s;
+    page->runScript(u"fetch('/data.json').then(function(){ return fetch('"_s + deadPort
+                        + u"'); }).catch(function(){}).then(function(){"
+                          " var a = new XMLHttpRequest(); a.open('POST', '/missing'); a.send('x');"
+                          " a.addEventListener('loadend', function(){"
+                          " var b = new XMLHttpRequest(); b.open('GET', '/data.json'); b.send(); b.abort(); }); }); true"_s,
+                    webview::ScriptWorld::Main);
+    QTRY_VERIFY_WITH_TIMEOUT((tools->refreshNet(), tools->netEntries().size() == 4), 20000);
+    const QList<DevToolsPageState::NetEntry> net = tools->netEntries();
+    QCOMPARE(net.at(0).kind, u"fetch"_s);
+    QCOMPARE(net.at(0).url, u"/data.json"_s);
+    QCOMPARE(net.at(0).status, 200);
+    QVERIFY(!net.at(0).error);
+    QCOMPARE(net.at(1).url, deadPort);
+    QCOMPARE(net.at(1).status, 0);
+    QVERIFY(net.at(1).error && !net.at(1).error->isEmpty());
+    QCOMPARE(DevToolsPageState::netDot(net.at(1)), QColor::fromRgba(0xFFE5484D));
+    QCOMPARE(net.at(2).kind, u"xhr"_s);
+    QCOMPARE(net.at(2).method, u"POST"_s);
+    QCOMPARE(net.at(2).status, 404);
+    QCOMPARE(net.at(3).status, 0);
+    QVERIFY(DevToolsPageState::netLine(net.at(3)).startsWith(u"GET \u00B7 xhr \u00B7 \u2014 \u00B7 "_s));
+    QCOMPARE(DevToolsPageState::netDot(net.at(3)), QColor::fromRgba(0xFF34C759));
+    QTRY_VERIFY(testsupport::findText(m_window->contentItem(), u"4 requests"_s));
+
+    platform::FakeClipboard clipboard;
+    platform::Clipboard::setInstance(&clipboard);
+    auto *row = testsupport::findItem(m_window->contentItem(), u"request_1"_s);
+    QVERIFY(row);
+    QVERIFY(QMetaObject::invokeMethod(row, "clicked"));
+    QCOMPARE(clipboard.text(), deadPort);
+    QCOMPARE(shell::MessageBarHost::instance().text(), u"URL copied"_s);
+    platform::Clipboard::setInstance(nullptr);
+}
+
+// The prompt's code runs in the page's own world; its value, a throw, a missing return and code
+// that does not parse each give their line.
+void PageToolsTest::devToolsEvaluatesInThePage()
+{
+    auto *page = openPage("<html><head><title>Eval page</title></head><body></body></html>");
+    QVERIFY(page);
+    DevToolsPageState *tools = openDevTools(page);
+    QVERIFY(tools);
+    page->runScript(u"window.pageOwn = 41; true"_s, webview::ScriptWorld::Main);
+    const QList<std::pair<QString, QString>> cases{
+        {u"return 1+1"_s, u"\u203A 2"_s},
+        {u"  1+1  "_s, u"\u203A undefined"_s},
+        {u"return pageOwn + 1"_s, u"\u203A 42"_s},
+        {u"return document.title"_s, u"\u203A Eval page"_s},
+        {u"throw new Error('boom')"_s, u"\u2717 boom"_s},
+        {u"throw 'plain'"_s, u"\u2717 plain"_s},
+        {u"return '\"quoted\" \\\\ back'"_s, u"\u203A \"quoted\" \\ back"_s},
+    };
+    for (const auto &[input, line] : cases) {
+        tools->runEval(input);
+        QTRY_COMPARE_WITH_TIMEOUT(tools->evalResult(), line, 10000);
+    }
+    tools->runEval(u"return ("_s);
+    QTRY_VERIFY_WITH_TIMEOUT(tools->evalResult().startsWith(u"\u2717 eval error: "_s), 10000);
+    const QString before = tools->evalResult();
+    tools->runEval(u"   "_s);
+    QCOMPARE(tools->evalResult(), before);
+}
+
+// A source of exactly 409,600 characters shows whole; one more is cut with the note.
+void PageToolsTest::devToolsCutsALongSource()
+{
+    auto *page = openPage("<html><head></head><body></body></html>");
+    QVERIFY(page);
+    DevToolsPageState *tools = openDevTools(page);
+    QVERIFY(tools);
+    const QString fill = u"var base = document.documentElement.outerHTML.length - document.body.textContent.length;"
+                         " document.body.textContent = 'x'.repeat(409600 - base + %1); true"_s;
+    page->runScript(fill.arg(0), webview::ScriptWorld::Main);
+    QTRY_VERIFY_WITH_TIMEOUT((tools->refreshHtml(), tools->source().size() == 409600), 20000);
+    QVERIFY(tools->source().endsWith(u"x</body></html>"_s));
+    page->runScript(fill.arg(1), webview::ScriptWorld::Main);
+    const QString note = u"\n\n/* [Corvane DevTools] truncated 1 more chars */"_s;
+    QTRY_VERIFY_WITH_TIMEOUT((tools->refreshHtml(), tools->source().endsWith(note)), 20000);
+    QCOMPARE(tools->source().size(), 409600 + note.size());
+    QVERIFY(tools->source().chopped(note.size()).endsWith(u"x</body></html"_s));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageToolsTest)

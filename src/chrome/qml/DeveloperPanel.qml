@@ -108,6 +108,20 @@ ResponsiveBottomSheet {
             visible: panel.panelState.developerMode
             Layout.fillWidth: true
             Button {
+                objectName: "openDevTools"
+                Layout.leftMargin: 20
+                highlighted: true
+                text: "Open DevTools"
+                contentItem: RowLayout {
+                    GlyphIcon { glyph: PlatformGlyphs.stock("code"); size: 18; color: "white" }
+                    Label { text: "Open DevTools"; color: "white" }
+                }
+                onClicked: {
+                    panel.close()
+                    panel.panelState.openDevTools()
+                }
+            }
+            Button {
                 Layout.leftMargin: 20
                 flat: true
                 text: panel.t("dev_mode_refresh_metrics")

@@ -1,0 +1,293 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Desktop
+import Corvane.Navigation
+import Corvane.Shell
+
+// The developer tools of one tab's page: its source, its console with a JavaScript prompt, and its
+// requests. Opened with the tab's controller and address; the close button pops it.
+Page {
+    id: page
+    objectName: "devToolsPage"
+
+    property alias controller: tools.controller
+    property alias url: tools.url
+    readonly property alias state: tools
+    // Elements 0, Console 1, Network 2.
+    property alias currentTab: tabs.currentIndex
+    readonly property bool dark: page.palette.window.hslLightness < 0.5
+    readonly property color ink: page.dark ? "white" : "#1A1A1A"
+    readonly property color muted: page.dark ? "#8E8E93" : "#6C6C70"
+    readonly property color bar: page.dark ? "#1C1C1E" : "#F2F2F7"
+
+    function close() {
+        if (page.StackView.view && page.StackView.view.currentItem === page)
+            page.StackView.view.pop()
+    }
+    function toast(text) { MessageBars.show(text, 2000) }
+
+    DevToolsPageState { id: tools }
+
+    background: Rectangle { color: page.dark ? "#000000" : "white" }
+
+    component ToolIcon: ToolButton {
+        id: icon
+        required property string glyph
+        required property string tip
+        contentItem: GlyphIcon { glyph: PlatformGlyphs.stock(icon.glyph); size: 20; color: page.ink }
+        ToolTip.visible: hovered
+        ToolTip.text: icon.tip
+    }
+    component Status: Label {
+        Layout.fillWidth: true
+        font.family: "monospace"
+        font.pixelSize: 12
+        color: page.muted
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        textFormat: Text.PlainText
+    }
+    component Empty: Label {
+        anchors.centerIn: parent
+        color: page.muted
+        horizontalAlignment: Text.AlignHCenter
+    }
+
+    header: ToolBar {
+        topPadding: Insets.top
+        background: Rectangle { color: page.bar }
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                ToolButton {
+                    objectName: "closeButton"
+                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 22; color: page.ink }
+                    onClicked: page.close()
+                }
+                Label { text: "DevTools"; font.bold: true; font.pixelSize: 17; color: page.ink; Layout.fillWidth: true }
+            }
+            TabBar {
+                id: tabs
+                objectName: "devToolsTabs"
+                Layout.fillWidth: true
+                background: Rectangle { color: page.bar }
+                TabButton { text: "Elements" }
+                TabButton { text: "Console" }
+                TabButton { text: "Network" }
+            }
+        }
+    }
+
+    StackLayout {
+        anchors.fill: parent
+        currentIndex: tabs.currentIndex
+
+        // Elements
+        ColumnLayout {
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Status { objectName: "elementsStatus"; text: tools.elementsStatus }
+                ToolIcon { objectName: "refreshHtml"; glyph: "refresh"; tip: "Refresh"; onClicked: tools.refreshHtml() }
+                ToolIcon {
+                    objectName: "copyHtml"
+                    glyph: "content_copy"
+                    tip: "Copy"
+                    onClicked: if (tools.copyHtml()) page.toast("HTML copied")
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                BusyIndicator { anchors.centerIn: parent; running: tools.loading; visible: tools.loading }
+                Flickable {
+                    id: sourceView
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    visible: !tools.loading
+                    clip: true
+                    contentWidth: sourceText.implicitWidth
+                    contentHeight: sourceText.implicitHeight
+                    ScrollBar.vertical: ScrollBar {}
+                    ScrollBar.horizontal: ScrollBar {}
+                    TextEdit {
+                        id: sourceText
+                        objectName: "sourceText"
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.RichText
+                        wrapMode: TextEdit.NoWrap
+                        font.family: "monospace"
+                        font.pixelSize: 12
+                        text: tools.source === "" ? "" : tools.highlightedSource(page.dark)
+                    }
+                }
+            }
+        }
+
+        // Console
+        ColumnLayout {
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Status { objectName: "consoleStatus"; text: tools.consoleStatus }
+                ToolIcon { objectName: "refreshLogs"; glyph: "refresh"; tip: "Refresh"; onClicked: tools.refreshLogs() }
+                ToolIcon { objectName: "clearLogs"; glyph: "delete"; tip: "Clear"; onClicked: tools.clearLogs() }
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                ListView {
+                    anchors.fill: parent
+                    clip: true
+                    model: tools.logs
+                    delegate: ColumnLayout {
+                        id: row
+                        required property var modelData
+                        width: ListView.view.width
+                        spacing: 0
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Layout.margins: 8
+                            GlyphIcon {
+                                Layout.alignment: Qt.AlignTop
+                                glyph: PlatformGlyphs.stock(row.modelData.icon)
+                                size: 16
+                                color: row.modelData.color !== "" ? row.modelData.color : page.muted
+                            }
+                            TextEdit {
+                                Layout.fillWidth: true
+                                text: row.modelData.message
+                                readOnly: true
+                                selectByMouse: true
+                                textFormat: TextEdit.PlainText
+                                wrapMode: TextEdit.WrapAnywhere
+                                font.family: "monospace"
+                                font.pixelSize: 12
+                                color: page.ink
+                            }
+                        }
+                        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Qt.alpha(page.muted, 0.25) }
+                    }
+                }
+                Empty { visible: tools.logs.length === 0; text: "No console output yet \u2014 refresh after browsing" }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: prompt.implicitHeight + 16
+                color: page.bar
+                ColumnLayout {
+                    id: prompt
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 8
+                    TextEdit {
+                        objectName: "evalResult"
+                        Layout.fillWidth: true
+                        visible: tools.evalResult !== ""
+                        text: tools.evalResult
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.WrapAnywhere
+                        font.family: "monospace"
+                        font.pixelSize: 12
+                        color: page.ink
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label { text: ">"; font.family: "monospace"; color: page.muted }
+                        TextField {
+                            id: input
+                            objectName: "evalInput"
+                            Layout.fillWidth: true
+                            placeholderText: "Run JavaScript on this page"
+                            font.family: "monospace"
+                            onAccepted: tools.runEval(input.text)
+                        }
+                        Button {
+                            objectName: "runEval"
+                            text: "Run"
+                            contentItem: RowLayout {
+                                GlyphIcon { glyph: PlatformGlyphs.stock("play_arrow"); size: 18; color: page.ink }
+                                Label { text: "Run"; color: page.ink }
+                            }
+                            onClicked: tools.runEval(input.text)
+                        }
+                    }
+                }
+            }
+        }
+
+        // Network
+        ColumnLayout {
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Status { objectName: "networkStatus"; text: tools.networkStatus }
+                ToolIcon { objectName: "refreshNet"; glyph: "refresh"; tip: "Refresh"; onClicked: tools.refreshNet() }
+                ToolIcon { objectName: "clearNet"; glyph: "delete"; tip: "Clear"; onClicked: tools.clearNet() }
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                ListView {
+                    anchors.fill: parent
+                    clip: true
+                    model: tools.requests
+                    delegate: ItemDelegate {
+                        id: request
+                        required property var modelData
+                        required property int index
+                        objectName: "request_" + request.index
+                        width: ListView.view.width
+                        onClicked: {
+                            tools.copyRequestUrl(request.index)
+                            page.toast("URL copied")
+                        }
+                        contentItem: RowLayout {
+                            Rectangle {
+                                objectName: "requestDot"
+                                implicitWidth: 10
+                                implicitHeight: 10
+                                radius: 5
+                                color: request.modelData.dot
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: request.modelData.url
+                                    font.family: "monospace"
+                                    font.pixelSize: 12
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    textFormat: Text.PlainText
+                                    color: page.ink
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: request.modelData.line
+                                    font.pixelSize: 11
+                                    elide: Text.ElideRight
+                                    textFormat: Text.PlainText
+                                    color: page.muted
+                                }
+                            }
+                        }
+                    }
+                }
+                Empty { visible: tools.requests.length === 0; text: "No requests captured yet \u2014 refresh after page activity" }
+            }
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#include "desktop/recommendationsservice.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "shell/startupsteps.h"
+#include "support/awaittask.h"
+#include "support/scriptedhttpserver.h"
+#include "support/testsupport.h"
+
+#include <QDateTime>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <clocale>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class WindowlessSteps : public shell::DefaultStartupSteps {
+public:
+    void mountRoot(platform::PrefsStore &, const QStringList &) override {}
+    void whenFirstFrameRendered(std::function<void()>) override {}
+};
+
+} // namespace
+
+// The program's start-up runs the recommendations feed's own start: with a stale cache the chart
+// is asked for anew and becomes the feed.
+class RecommendationsStartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startupLoadsTheCacheAndRefreshesTheChart();
+};
+
+void RecommendationsStartupTest::startupLoadsTheCacheAndRefreshesTheChart()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString root = testsupport::makeScratchDir(u"recsstartup"_s);
+    platform::Paths paths(root);
+    platform::Paths::setInstance(&paths);
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    std::setlocale(LC_NUMERIC, "C.UTF-8");
+    testsupport::ScriptedHttpServer chart;
+    QVERIFY(chart.listen());
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(desktop::RecommendationsService::chartService), chart.url("/rss"));
+    chart.setHandler([](const testsupport::RecordedRequest &request) -> std::optional<testsupport::ScriptedResponse> {
+        if (!request.path.endsWith("/itunes-music/top-songs/20/explicit.json"))
+            return testsupport::ScriptedResponse::withStatus(404);
+        return testsupport::ScriptedResponse::ok(R"({"feed":{"results":[{"name":"Fresh","artistName":"Chart"}]}})", "application/json");
+    });
+    prefs.setString(QString::fromLatin1(desktop::RecommendationsService::feedKey), uR"([{"title":"Cached","artist":"Old"}])"_s);
+    prefs.setInt(QString::fromLatin1(desktop::RecommendationsService::fetchedAtKey),
+                 QDateTime::currentMSecsSinceEpoch() - desktop::RecommendationsService::cacheMaxAgeMs - 60000);
+
+    auto &service = desktop::RecommendationsService::instance();
+    WindowlessSteps steps;
+    testsupport::awaitTask(shell::runStartupSequence(steps, {}));
+    QVERIFY(!service.feed().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(service.feed().first().title, u"Fresh"_s, 20000);
+    QCOMPARE(service.feedList().first().toMap().value(u"searchSeed"_s).toString(), u"Chart Fresh"_s);
+    QTRY_VERIFY(!service.refreshing());
+}
+
+QTEST_GUILESS_MAIN(RecommendationsStartupTest)
+#include "recommendationsstartuptest.moc"
