@@ -1,6 +1,7 @@
 #include "video/backgroundplaybridge.h"
 
 #include "audio/audiomanager.h"
+#include "i18n/mediastrings.h"
 #include "platform/videoplayer.h"
 #include "storage/filenaming.h"
 #include "video/logging.h"
@@ -16,6 +17,26 @@ namespace {
 const QString kBackgroundArtist = QStringLiteral("Background play");
 
 audio::AudioManager *engine() { return audio::AudioManager::exists() ? &audio::AudioManager::instance() : nullptr; }
+
+// The tracks on the audio engine from position (ms; 0: the start): the engine when it took them,
+// none when it is missing or refused.
+QCoro::Task<QPointer<audio::AudioManager>> playOn(QList<library::LibraryTrack> tracks, int startIndex,
+                                                  audio::AudioManager::TrackOptions options, qint64 positionMs)
+{
+    QPointer<audio::AudioManager> manager(engine());
+    if (!manager)
+        co_return QPointer<audio::AudioManager>();
+    if (positionMs > 0)
+        options.initialPositionMs = positionMs;
+    try {
+        auto playing = manager->playTracks(std::move(tracks), startIndex, options);
+        co_await std::move(playing);
+    } catch (const std::exception &e) {
+        qCInfo(lcVideo).noquote() << "background play not started:" << QString::fromUtf8(e.what());
+        co_return QPointer<audio::AudioManager>();
+    }
+    co_return manager;
+}
 
 } // namespace
 
@@ -71,10 +92,6 @@ QCoro::Task<bool> BackgroundPlayBridge::startLocalQueue(QStringList files, int s
 {
     if (files.isEmpty())
         co_return false;
-    QPointer<audio::AudioManager> manager(engine());
-    if (!manager)
-        co_return false;
-    const int start = qBound(0, startIndex, int(files.size()) - 1);
     QList<library::LibraryTrack> tracks;
     for (const QString &file : std::as_const(files))
         tracks.append(trackForLocalFile(file, titleOf(file)));
@@ -82,15 +99,8 @@ QCoro::Task<bool> BackgroundPlayBridge::startLocalQueue(QStringList files, int s
     options.strictOrder = true;
     options.autoAdvance = autoAdvance;
     options.forceQueueReload = true;
-    if (positionMs > 0)
-        options.initialPositionMs = positionMs;
-    try {
-        auto playing = manager->playTracks(std::move(tracks), start, options);
-        co_await std::move(playing);
-    } catch (const std::exception &e) {
-        qCInfo(lcVideo).noquote() << "background play not started:" << QString::fromUtf8(e.what());
-        co_return false;
-    }
+    auto playing = playOn(std::move(tracks), qBound(0, startIndex, int(files.size()) - 1), options, positionMs);
+    QPointer<audio::AudioManager> manager = co_await std::move(playing);
     if (!manager)
         co_return false;
     manager->setMediaPreviewNotificationPlaylist(files);
@@ -99,19 +109,8 @@ QCoro::Task<bool> BackgroundPlayBridge::startLocalQueue(QStringList files, int s
 
 QCoro::Task<bool> BackgroundPlayBridge::start(library::LibraryTrack track, QString notificationUrl, qint64 positionMs)
 {
-    QPointer<audio::AudioManager> manager(engine());
-    if (!manager)
-        co_return false;
-    audio::AudioManager::TrackOptions options;
-    if (positionMs > 0)
-        options.initialPositionMs = positionMs;
-    try {
-        auto playing = manager->playTracks({track}, 0, options);
-        co_await std::move(playing);
-    } catch (const std::exception &e) {
-        qCInfo(lcVideo).noquote() << "background play not started:" << QString::fromUtf8(e.what());
-        co_return false;
-    }
+    auto playing = playOn({track}, 0, {}, positionMs);
+    QPointer<audio::AudioManager> manager = co_await std::move(playing);
     if (!manager)
         co_return false;
     if (!notificationUrl.isEmpty())
@@ -221,6 +220,94 @@ void BackgroundPlayBridge::setAudioAutoAdvance(bool on)
 {
     if (audio::AudioManager *manager = engine())
         manager->setAutoAdvanceEnabled(on);
+}
+
+qint64 BackgroundPlayBridge::parkedDurationMs(qint64 videoDurationMs)
+{
+    const std::optional<qint64> duration = audioDurationMs();
+    return duration && *duration > 0 ? *duration : videoDurationMs;
+}
+
+qint64 BackgroundPlayBridge::parkedPositionMs(qint64 videoDurationMs)
+{
+    const qint64 position = qMax<qint64>(0, audioPositionMs());
+    const qint64 duration = parkedDurationMs(videoDurationMs);
+    return duration > 0 ? qMin(position, duration) : position;
+}
+
+QString BackgroundPlayBridge::switchMessage(bool on)
+{
+    return i18n::MediaPlayerStrings::get(on ? QStringLiteral("bg_play_enabled") : QStringLiteral("bg_play_stopped"));
+}
+
+void BackgroundSession::guard(QObject *owner, platform::VideoPlayer *controller, std::function<void()> progress)
+{
+    disconnectGuard();
+    if (controller) {
+        guardedController = controller;
+        controllerGuard = QObject::connect(controller, &platform::VideoPlayer::changed, owner, [this] {
+            if (videoParked && guardedController)
+                BackgroundPlayBridge::holdParked(*guardedController);
+        });
+    }
+    audio::AudioManager *manager = engine();
+    if (!manager)
+        return;
+    audioSubscriptions = {
+        QObject::connect(manager, &audio::AudioManager::playingChanged, owner, progress),
+        QObject::connect(manager, &audio::AudioManager::positionChanged, owner, progress),
+        QObject::connect(manager, &audio::AudioManager::durationChanged, owner, progress),
+    };
+}
+
+QCoro::Task<> BackgroundSession::restoreOnce(QPointer<QObject> owner, std::function<QCoro::Task<>()> restore)
+{
+    if (restoreInFlight) {
+        const platform::SharedCompletion<bool> running = *restoreInFlight;
+        auto waiting = running.wait();
+        co_await waiting;
+        co_return;
+    }
+    platform::SharedCompletion<bool> done;
+    restoreInFlight = done;
+    auto restoring = restore();
+    co_await std::move(restoring);
+    if (owner && restoreInFlight && *restoreInFlight == done)
+        restoreInFlight.reset();
+    done.complete(true);
+}
+
+QCoro::Task<bool> BackgroundSession::flipSwitch(QPointer<QObject> owner, std::function<QCoro::Task<>()> restore)
+{
+    on = !on;
+    if (!on) {
+        ++generation;
+        if (active()) {
+            auto restoring = restore();
+            co_await std::move(restoring);
+        }
+    }
+    co_return !owner.isNull();
+}
+
+QCoro::Task<> BackgroundSession::endOnExit(QPointer<QObject> owner)
+{
+    on = false;
+    ++generation;
+    const bool wasActive = active();
+    videoParked = false;
+    autoStarted = false;
+    audioTookOver = false;
+    disconnectGuard();
+    if (wasActive) {
+        auto stopping = BackgroundPlayBridge::stop();
+        co_await std::move(stopping);
+    }
+    if (owner && restoreInFlight) {
+        const platform::SharedCompletion<bool> running = *restoreInFlight;
+        auto waiting = running.wait();
+        co_await waiting;
+    }
 }
 
 void BackgroundSession::disconnectGuard()

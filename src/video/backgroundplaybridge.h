@@ -63,6 +63,12 @@ public:
     static void toggleAudioPlay();
     static QCoro::Task<> seekAudio(qint64 positionMs);
     static void setAudioAutoAdvance(bool on);
+    // What a parked timeline shows: the sound's duration (the video's while the engine knows
+    // none) and its position within it.
+    static qint64 parkedDurationMs(qint64 videoDurationMs);
+    static qint64 parkedPositionMs(qint64 videoDurationMs);
+    // The message of the switch, on or off.
+    static QString switchMessage(bool on);
 };
 
 // The background session each video screen keeps (both screens hold the same fields).
@@ -89,7 +95,19 @@ struct BackgroundSession {
     QList<QMetaObject::Connection> audioSubscriptions;
 
     bool active() const { return videoParked || autoStarted; }
+
+    // The park guard: the controller's listener that keeps it silent and still while parked, and
+    // the engine's play state, position and duration reported through progress.
+    void guard(QObject *owner, platform::VideoPlayer *controller, std::function<void()> progress);
     void disconnectGuard();
+    // The restore of the screen, or the one under way when there is one. owner: the screen.
+    QCoro::Task<> restoreOnce(QPointer<QObject> owner, std::function<QCoro::Task<>()> restore);
+    // The switch: flipped; switched off, a session under way is restored. False when the owner
+    // went meanwhile.
+    QCoro::Task<bool> flipSwitch(QPointer<QObject> owner, std::function<QCoro::Task<>()> restore);
+    // Leaving the screen: switched off, the session ended, the audio engine stopped when it had
+    // the sound, and a restore under way waited for.
+    QCoro::Task<> endOnExit(QPointer<QObject> owner);
 };
 
 } // namespace corvane::video

@@ -2,19 +2,12 @@
 // app leaves the front, the parked video's guard and page following, the switch, and taking the
 // video back where the sound has got to.
 #include "audio/audiomanager.h"
-#include "i18n/mediastrings.h"
 #include "settings/browserprefs.h"
 #include "video/logging.h"
 #include "video/mediapreviewscreenstate.h"
 #include "video/pipcontroller.h"
 
 namespace corvane::video {
-
-namespace {
-
-QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
-
-} // namespace
 
 std::optional<int> MediaPreviewScreenState::fileIndexForBackgroundQueueIndex(int queueIndex) const
 {
@@ -33,17 +26,14 @@ std::optional<int> MediaPreviewScreenState::fileIndexForBackgroundQueueIndex(int
 
 qint64 MediaPreviewScreenState::parkedPositionMs() const
 {
-    const qint64 position = qMax<qint64>(0, BackgroundPlayBridge::audioPositionMs());
-    const qint64 duration = parkedDurationMs();
-    return duration > 0 ? qMin(position, duration) : position;
+    const platform::VideoPlayer *player = currentPlayer();
+    return BackgroundPlayBridge::parkedPositionMs(player ? player->durationMs() : 0);
 }
 
 qint64 MediaPreviewScreenState::parkedDurationMs() const
 {
-    if (const std::optional<qint64> duration = BackgroundPlayBridge::audioDurationMs(); duration && *duration > 0)
-        return *duration;
     const platform::VideoPlayer *player = currentPlayer();
-    return player ? player->durationMs() : 0;
+    return BackgroundPlayBridge::parkedDurationMs(player ? player->durationMs() : 0);
 }
 
 void MediaPreviewScreenState::didChangeAppLifecycleState(AppLifecycleState state)
@@ -145,20 +135,8 @@ QCoro::Task<> MediaPreviewScreenState::autoStartBackgroundPlay()
 
 QCoro::Task<> MediaPreviewScreenState::restoreFromAutoBackground()
 {
-    if (m_bg.restoreInFlight) {
-        const platform::SharedCompletion<bool> running = *m_bg.restoreInFlight;
-        auto waiting = running.wait();
-        co_await waiting;
-        co_return;
-    }
-    platform::SharedCompletion<bool> done;
-    m_bg.restoreInFlight = done;
-    QPointer<MediaPreviewScreenState> self(this);
-    auto restoring = runRestore();
+    auto restoring = m_bg.restoreOnce(this, [this] { return runRestore(); });
     co_await std::move(restoring);
-    if (self && self->m_bg.restoreInFlight && *self->m_bg.restoreInFlight == done)
-        self->m_bg.restoreInFlight.reset();
-    done.complete(true);
 }
 
 QCoro::Task<> MediaPreviewScreenState::runRestore()
@@ -222,33 +200,17 @@ QCoro::Task<> MediaPreviewScreenState::runRestore()
 
 void MediaPreviewScreenState::installBgPlayGuard()
 {
-    removeBgPlayGuard();
-    if (platform::VideoPlayer *player = currentPlayer()) {
-        m_bg.guardedController = player;
-        m_bg.controllerGuard = connect(player, &platform::VideoPlayer::changed, this, &MediaPreviewScreenState::bgPlayGuard);
-    }
-    if (!audio::AudioManager::exists())
-        return;
-    audio::AudioManager &engine = audio::AudioManager::instance();
-    const auto progress = [this] {
+    m_bg.guard(this, currentPlayer(), [this] {
         if (m_shown)
             emit parkedProgressChanged();
-    };
-    m_bg.audioSubscriptions = {
-        connect(&engine, &audio::AudioManager::playingChanged, this, progress),
-        connect(&engine, &audio::AudioManager::positionChanged, this, progress),
-        connect(&engine, &audio::AudioManager::durationChanged, this, progress),
-        connect(&engine, &audio::AudioManager::currentIndexChanged, this, &MediaPreviewScreenState::followAudioQueue),
-    };
+    });
+    // The viewer also follows the queue's index with its pages.
+    if (audio::AudioManager::exists())
+        m_bg.audioSubscriptions.append(connect(&audio::AudioManager::instance(), &audio::AudioManager::currentIndexChanged, this,
+                                               &MediaPreviewScreenState::followAudioQueue));
 }
 
 void MediaPreviewScreenState::removeBgPlayGuard() { m_bg.disconnectGuard(); }
-
-void MediaPreviewScreenState::bgPlayGuard()
-{
-    if (m_bg.videoParked && m_bg.guardedController)
-        BackgroundPlayBridge::holdParked(*m_bg.guardedController);
-}
 
 void MediaPreviewScreenState::followAudioQueue(int queueIndex)
 {
@@ -340,41 +302,20 @@ QCoro::Task<> MediaPreviewScreenState::toggleBackgroundPlaySession()
         co_return;
     }
     QPointer<MediaPreviewScreenState> self(this);
-    m_bg.on = !m_bg.on;
-    if (!m_bg.on) {
-        ++m_bg.generation;
-        if (m_bg.active()) {
-            auto restoring = restoreFromAutoBackground();
-            co_await std::move(restoring);
-        }
-    }
-    if (!self || !self->m_shown)
+    auto flipping = m_bg.flipSwitch(this, [this] { return restoreFromAutoBackground(); });
+    const bool stillThere = co_await std::move(flipping);
+    if (!stillThere || !self->m_shown)
         co_return;
-    self->showMessage(mediaText(self->m_bg.on ? "bg_play_enabled" : "bg_play_stopped"), 2000);
-    self->m_bg.toggleBusy = false;
-    emit self->backgroundPlayChanged();
+    showMessage(BackgroundPlayBridge::switchMessage(m_bg.on), 2000);
+    m_bg.toggleBusy = false;
+    emit backgroundPlayChanged();
 }
 
 QCoro::Task<> MediaPreviewScreenState::stopLocalBackgroundSessionOnExit()
 {
-    m_bg.on = false;
-    ++m_bg.generation;
-    const bool wasActive = m_bg.active();
-    m_bg.videoParked = false;
-    m_bg.autoStarted = false;
-    m_bg.audioTookOver = false;
-    removeBgPlayGuard();
+    auto ending = m_bg.endOnExit(this);
     emit backgroundPlayChanged();
-    QPointer<MediaPreviewScreenState> self(this);
-    if (wasActive) {
-        auto stopping = BackgroundPlayBridge::stop();
-        co_await std::move(stopping);
-    }
-    if (self && self->m_bg.restoreInFlight) {
-        const platform::SharedCompletion<bool> running = *self->m_bg.restoreInFlight;
-        auto waiting = running.wait();
-        co_await waiting;
-    }
+    co_await std::move(ending);
 }
 
 } // namespace corvane::video

@@ -1049,16 +1049,7 @@ QString MediaPreviewScreenState::cleanMovieQuery(const QString &baseName)
     return year.hasMatch() ? text + blank + year.captured(0) : text;
 }
 
-void MediaPreviewScreenState::updateWakeLock(bool on)
-{
-    if (on == m_wakeLockHeld)
-        return;
-    m_wakeLockHeld = on;
-    if (on)
-        WakeLock::acquire();
-    else
-        WakeLock::release();
-}
+void MediaPreviewScreenState::updateWakeLock(bool on) { WakeLock::update(m_wakeLockHeld, on); }
 
 // --- subtitles ----------------------------------------------------------------------------------
 

@@ -341,7 +341,6 @@ private:
     QCoro::Task<> runRestore();
     QCoro::Task<> skipParkedQueueTo(int pageIndex, int queueIndex);
     QCoro::Task<> leave();
-    void bgPlayGuard();
     void followAudioQueue(int queueIndex);
     void setPageCurrent(int index);
     void handlePlayerChanged(int index);

@@ -1,7 +1,6 @@
 // The online video page's background session: one track for the audio engine when the app leaves
 // the front, the parked video's guard, the switch, the back button's exit and the way back.
 #include "audio/audiomanager.h"
-#include "i18n/mediastrings.h"
 #include "settings/browserprefs.h"
 #include "video/logging.h"
 #include "video/onlineaudiosidecar.h"
@@ -9,24 +8,14 @@
 
 namespace corvane::video {
 
-namespace {
-
-QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
-
-} // namespace
-
 qint64 OnlineVideoPageState::parkedDurationMs() const
 {
-    if (const std::optional<qint64> duration = BackgroundPlayBridge::audioDurationMs(); duration && *duration > 0)
-        return *duration;
-    return m_active ? m_active->durationMs() : 0;
+    return BackgroundPlayBridge::parkedDurationMs(m_active ? m_active->durationMs() : 0);
 }
 
 qint64 OnlineVideoPageState::parkedPositionMs() const
 {
-    const qint64 position = qMax<qint64>(0, BackgroundPlayBridge::audioPositionMs());
-    const qint64 duration = parkedDurationMs();
-    return duration > 0 ? qMin(position, duration) : position;
+    return BackgroundPlayBridge::parkedPositionMs(m_active ? m_active->durationMs() : 0);
 }
 
 void OnlineVideoPageState::didChangeAppLifecycleState(AppLifecycleState state)
@@ -112,20 +101,8 @@ QCoro::Task<> OnlineVideoPageState::startOnlineBackgroundHandoff()
 
 QCoro::Task<> OnlineVideoPageState::restoreOnlineFromBackground()
 {
-    if (m_bg.restoreInFlight) {
-        const platform::SharedCompletion<bool> running = *m_bg.restoreInFlight;
-        auto waiting = running.wait();
-        co_await waiting;
-        co_return;
-    }
-    platform::SharedCompletion<bool> done;
-    m_bg.restoreInFlight = done;
-    QPointer<OnlineVideoPageState> self(this);
-    auto restoring = runRestore();
+    auto restoring = m_bg.restoreOnce(this, [this] { return runRestore(); });
     co_await std::move(restoring);
-    if (self && self->m_bg.restoreInFlight && *self->m_bg.restoreInFlight == done)
-        self->m_bg.restoreInFlight.reset();
-    done.complete(true);
 }
 
 QCoro::Task<> OnlineVideoPageState::runRestore()
@@ -175,32 +152,13 @@ QCoro::Task<> OnlineVideoPageState::runRestore()
 
 void OnlineVideoPageState::installBgPlayGuard()
 {
-    removeBgPlayGuard();
-    if (m_active) {
-        m_bg.guardedController = m_active.get();
-        m_bg.controllerGuard = connect(m_active.get(), &platform::VideoPlayer::changed, this, &OnlineVideoPageState::bgPlayGuard);
-    }
-    if (!audio::AudioManager::exists())
-        return;
-    audio::AudioManager &engine = audio::AudioManager::instance();
-    const auto progress = [this] {
+    m_bg.guard(this, m_active.get(), [this] {
         if (m_open)
             emit parkedProgressChanged();
-    };
-    m_bg.audioSubscriptions = {
-        connect(&engine, &audio::AudioManager::playingChanged, this, progress),
-        connect(&engine, &audio::AudioManager::positionChanged, this, progress),
-        connect(&engine, &audio::AudioManager::durationChanged, this, progress),
-    };
+    });
 }
 
 void OnlineVideoPageState::removeBgPlayGuard() { m_bg.disconnectGuard(); }
-
-void OnlineVideoPageState::bgPlayGuard()
-{
-    if (m_bg.videoParked && m_bg.guardedController)
-        BackgroundPlayBridge::holdParked(*m_bg.guardedController);
-}
 
 QCoro::Task<> OnlineVideoPageState::syncOnlinePreviewToBackgroundPosition()
 {
@@ -239,41 +197,20 @@ QCoro::Task<> OnlineVideoPageState::toggleBackgroundPlaySession()
     m_bg.toggleBusy = true;
     emit backgroundPlayChanged();
     QPointer<OnlineVideoPageState> self(this);
-    m_bg.on = !m_bg.on;
-    if (!m_bg.on) {
-        ++m_bg.generation;
-        if (m_bg.active()) {
-            auto restoring = restoreOnlineFromBackground();
-            co_await std::move(restoring);
-        }
-    }
-    if (!self || !self->m_open)
+    auto flipping = m_bg.flipSwitch(this, [this] { return restoreOnlineFromBackground(); });
+    const bool stillThere = co_await std::move(flipping);
+    if (!stillThere || !self->m_open)
         co_return;
-    self->showMessage(mediaText(self->m_bg.on ? "bg_play_enabled" : "bg_play_stopped"), 2000);
-    self->m_bg.toggleBusy = false;
-    emit self->backgroundPlayChanged();
+    showMessage(BackgroundPlayBridge::switchMessage(m_bg.on), 2000);
+    m_bg.toggleBusy = false;
+    emit backgroundPlayChanged();
 }
 
 QCoro::Task<> OnlineVideoPageState::stopOnlineBackgroundSessionOnExit()
 {
-    m_bg.on = false;
-    ++m_bg.generation;
-    const bool wasActive = m_bg.active();
-    m_bg.videoParked = false;
-    m_bg.autoStarted = false;
-    m_bg.audioTookOver = false;
-    removeBgPlayGuard();
+    auto ending = m_bg.endOnExit(this);
     emit backgroundPlayChanged();
-    QPointer<OnlineVideoPageState> self(this);
-    if (wasActive) {
-        auto stopping = BackgroundPlayBridge::stop();
-        co_await std::move(stopping);
-    }
-    if (self && self->m_bg.restoreInFlight) {
-        const platform::SharedCompletion<bool> running = *self->m_bg.restoreInFlight;
-        auto waiting = running.wait();
-        co_await waiting;
-    }
+    co_await std::move(ending);
 }
 
 void OnlineVideoPageState::closeOnlinePlayer()

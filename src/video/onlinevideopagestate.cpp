@@ -100,16 +100,7 @@ settings::BrowserPrefs &OnlineVideoPageState::prefs() const
     return m_services.prefs ? *m_services.prefs : settings::BrowserPrefs::instance();
 }
 
-void OnlineVideoPageState::updateWakeLock(bool on)
-{
-    if (on == m_wakeLockHeld)
-        return;
-    m_wakeLockHeld = on;
-    if (on)
-        WakeLock::acquire();
-    else
-        WakeLock::release();
-}
+void OnlineVideoPageState::updateWakeLock(bool on) { WakeLock::update(m_wakeLockHeld, on); }
 
 QObject *OnlineVideoPageState::subtitleStyle() const { return &SubtitleStyleService::instance(); }
 

@@ -228,7 +228,6 @@ private:
     settings::BrowserPrefs &prefs() const;
     QCoro::Task<> runRestore();
     QCoro::Task<> closeAfterSession();
-    void bgPlayGuard();
     void updateWakeLock(bool on);
 
     Services m_services;

@@ -481,6 +481,11 @@ void BackgroundPlayTest::switchOffWhileParked()
     video->play();
     suspend();
     QVERIFY(viewer.videoParked());
+    // And the second trip comes back as the first did.
+    resume();
+    QVERIFY(!viewer.videoParked());
+    QVERIFY(video->playing());
+    QCOMPARE(video->volume(), 1.0);
 }
 
 void BackgroundPlayTest::backRequestEndsTheSession()
