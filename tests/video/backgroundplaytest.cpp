@@ -245,6 +245,9 @@ void BackgroundPlayTest::handoffQueuesThePlayableFilesFromTheCurrentVideo()
     QVERIFY(viewer.audioTookOver());
     QVERIFY(!viewer.wakeLockHeld());
     QVERIFY(m_messages.isEmpty());
+    // The auto-next switch, changed while parked, reaches the queue.
+    viewer.setAutoNext(!autoplayNext);
+    QCOMPARE(m_manager->autoAdvanceEnabled(), !autoplayNext);
 }
 
 void BackgroundPlayTest::focusLossAloneChangesNothing()

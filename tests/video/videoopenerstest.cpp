@@ -575,6 +575,12 @@ void VideoOpenersTest::playFromUrlPlaysADirectMp4()
     QQuickItem *surface = nullptr;
     QTRY_VERIFY((surface = findItem(page, QStringLiteral("videoSurface"), visibleOnScreen)));
     QTRY_VERIFY_WITH_TIMEOUT(isRed(colourIn(window(), surface)), 15000);
+    // The app bar's headset switches background play off for this page.
+    online->showControls();
+    QVERIFY(online->backgroundPlayOn());
+    click(window(), findItem(page, QStringLiteral("onlineBackgroundPlay"), visibleOnScreen));
+    QTRY_VERIFY(!online->backgroundPlayOn());
+    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Background play stopped"));
     online->showControls();
     click(window(), findItem(page, QStringLiteral("onlineBack"), visibleOnScreen));
     QTRY_VERIFY(!findItem(content(), QStringLiteral("onlineVideoPage")));
