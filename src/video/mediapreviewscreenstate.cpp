@@ -4,6 +4,7 @@
 #include "channels/methodchannel.h"
 #include "i18n/mediastrings.h"
 #include "platform/clockwait.h"
+#include "platform/lifecycle.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
 #include "shell/appnavigator.h"
@@ -35,8 +36,6 @@ const QString kReady = QStringLiteral("ready");
 const QString kFailed = QStringLiteral("failed");
 
 QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
-
-void standIn(const char *operation) { qCDebug(lcVideo) << "stand-in:" << operation; }
 
 } // namespace
 
@@ -110,8 +109,14 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
 
 MediaPreviewScreenState::~MediaPreviewScreenState()
 {
-    // Closing: timers, the players, full-screen mode, the wake lock and the brightness override.
+    // Closing: the background session, timers, the players, full-screen mode, the wake lock and
+    // the brightness override.
     m_shown = false;
+    disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
+    ++m_bg.generation;
+    if (m_bg.active())
+        BackgroundPlayBridge::stop().then([] {});
+    removeBgPlayGuard();
     m_hideTimer.cancel();
     m_lockHintTimer.cancel();
     for (auto &[index, player] : m_controllers)
@@ -183,8 +188,12 @@ void MediaPreviewScreenState::start()
     m_currentIndex = m_files.isEmpty() ? 0 : qBound(0, m_initialIndex, int(m_files.size()) - 1);
     emit pagesChanged();
     emit currentIndexChanged();
-    // Background play starts as the preferences say; the session itself comes with background play.
-    m_backgroundPlayOn = prefs().videoBackgroundContinue();
+    // Background play starts as the preferences say and follows the app's lifecycle from here on.
+    m_bg.on = prefs().videoBackgroundContinue();
+    platform::Lifecycle &lifecycle = platform::Lifecycle::instance();
+    m_bg.appResumed = !lifecycle.inBackground();
+    connect(&lifecycle, &platform::Lifecycle::suspended, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Paused); });
+    connect(&lifecycle, &platform::Lifecycle::resumed, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Resumed); });
     VideoPlaybackSettings &playback = m_services.playback ? *m_services.playback : VideoPlaybackSettings::instance();
     m_autoRotate = playback.autoRotate();
     initPage(m_currentIndex);
@@ -393,8 +402,15 @@ QCoro::Task<> MediaPreviewScreenState::initVideo(int index, QString path)
     m_failedPages.remove(index);
     setPageStatus(index, kReady);
     player->setSpeed(m_playbackSpeed);
-    // Only the current page plays; a page left while its player opened stays paused.
-    if (index == m_currentIndex) {
+    // Only the current page plays; a page left while its player opened stays paused. While the
+    // audio engine has the sound, the new current page is parked at once instead.
+    if (index == m_currentIndex && m_bg.videoParked) {
+        player->setVolume(0);
+        player->pause();
+        updateWakeLock(false);
+        syncParkedVideoToBackgroundPosition().then([] {});
+        installBgPlayGuard();
+    } else if (index == m_currentIndex) {
         player->play();
         updateWakeLock(true);
         if (m_cues.isEmpty())
@@ -435,7 +451,9 @@ void MediaPreviewScreenState::handlePlayerChanged(int index)
     const qint64 position = player->positionMs();
     if (duration > 0 && position < duration - kEndRearmMs && m_endHandledIndex == index)
         m_endHandledIndex = -1;
-    if (duration > 0 && position >= duration && index == m_currentIndex && m_endHandledIndex != index && !m_endHandling) {
+    // A parked video is held at the sound's place; the audio engine's queue does the advancing.
+    if (duration > 0 && position >= duration && index == m_currentIndex && m_endHandledIndex != index && !m_endHandling
+        && !m_bg.videoParked) {
         m_endHandledIndex = index;
         platform::Clock::instance().singleShot(kEndDelayMs, this, [this, index] { handleVideoEnd(index); });
     }
@@ -448,13 +466,20 @@ void MediaPreviewScreenState::onPageChanged(int index)
     if (platform::VideoPlayer *leaving = playerAt(m_currentIndex))
         leaving->pause();
     updateWakeLock(false);
-    // Subtitles belong to the video they were attached to: the new page looks up its own.
-    detachSubtitles();
-    m_endHandledIndex = -1;
-    m_currentIndex = index;
-    emit currentIndexChanged();
-    emit currentPlayerChanged();
-    initPage(index);
+    if (m_bg.videoParked) {
+        // The audio engine plays the queue: a page turned by hand moves the queue there, one turned
+        // to follow the queue only brings its video to the sound's place.
+        removeBgPlayGuard();
+        setPageCurrent(index);
+        const std::optional<int> queueIndex = backgroundQueueIndexForFileIndex(index);
+        if (!m_pageJumpFromAudio && queueIndex && *queueIndex != BackgroundPlayBridge::audioQueueIndex())
+            skipParkedQueueTo(index, *queueIndex).then([] {});
+        else
+            syncParkedVideoToBackgroundPosition().then([] {});
+        installBgPlayGuard();
+        return;
+    }
+    setPageCurrent(index);
     if (platform::VideoPlayer *player = playerAt(index); player && player->initialized() && m_readyPages.contains(index)) {
         // A page the user comes back to plays again from its start.
         player->setSpeed(m_playbackSpeed);
@@ -465,6 +490,17 @@ void MediaPreviewScreenState::onPageChanged(int index)
     }
     if (isAudio(m_files[index]))
         openAudioRedirect(index);
+}
+
+void MediaPreviewScreenState::setPageCurrent(int index)
+{
+    // Subtitles belong to the video they were attached to: the new page looks up its own.
+    detachSubtitles();
+    m_endHandledIndex = -1;
+    m_currentIndex = index;
+    emit currentIndexChanged();
+    emit currentPlayerChanged();
+    initPage(index);
 }
 
 void MediaPreviewScreenState::goToPage(int index)
@@ -511,7 +547,8 @@ void MediaPreviewScreenState::advanceToPage(int index)
 
 void MediaPreviewScreenState::openAudioRedirect(int index)
 {
-    if (!m_shown || m_redirected || index < 0 || index >= m_files.size() || !isAudio(m_files[index]))
+    // While parked an audio page is the background audio page: the audio engine already plays it.
+    if (!m_shown || m_redirected || m_bg.videoParked || index < 0 || index >= m_files.size() || !isAudio(m_files[index]))
         return;
     m_redirected = true;
     QStringList audio;
@@ -540,6 +577,8 @@ void MediaPreviewScreenState::setAutoNext(bool on)
 {
     settings::BrowserPrefs &record = prefs();
     record.setVideoAutoplayNext(on);
+    if (m_bg.videoParked)
+        BackgroundPlayBridge::setAudioAutoAdvance(on);
     record.save();
 }
 
@@ -584,19 +623,35 @@ void MediaPreviewScreenState::handleBack()
         startHideTimer();
         return;
     }
+    leave().then([] {});
+}
+
+QCoro::Task<> MediaPreviewScreenState::leave()
+{
     for (auto &[index, player] : m_controllers)
         player->pause();
+    QPointer<MediaPreviewScreenState> self(this);
+    auto stopping = stopLocalBackgroundSessionOnExit();
+    co_await std::move(stopping);
+    if (!self)
+        co_return;
     updateWakeLock(false);
-    PipController::setPipActive(false);
     if (m_fullScreen)
         exitFullScreen();
-    emit closeRequested();
+    PipController::setPipActive(false);
+    if (m_shown)
+        emit closeRequested();
 }
 
 // --- controls -----------------------------------------------------------------------------------
 
 void MediaPreviewScreenState::togglePlay()
 {
+    if (m_bg.videoParked) {
+        BackgroundPlayBridge::toggleAudioPlay();
+        showControls();
+        return;
+    }
     platform::VideoPlayer *player = currentPlayer();
     if (player && player->initialized()) {
         if (player->playing()) {
@@ -612,14 +667,18 @@ void MediaPreviewScreenState::togglePlay()
 
 void MediaPreviewScreenState::seekRelative(qint64 offsetMs)
 {
-    if (platform::VideoPlayer *player = currentPlayer(); player && player->initialized())
+    if (m_bg.videoParked)
+        seekBackgroundAndSync(BackgroundPlayBridge::audioPositionMs() + offsetMs).then([] {});
+    else if (platform::VideoPlayer *player = currentPlayer(); player && player->initialized())
         player->seekTo(player->positionMs() + offsetMs);
     showControls();
 }
 
 void MediaPreviewScreenState::seekTo(qint64 positionMs)
 {
-    if (platform::VideoPlayer *player = currentPlayer(); player && player->initialized())
+    if (m_bg.videoParked)
+        seekBackgroundAndSync(positionMs).then([] {});
+    else if (platform::VideoPlayer *player = currentPlayer(); player && player->initialized())
         player->seekTo(positionMs);
 }
 
@@ -753,8 +812,6 @@ void MediaPreviewScreenState::setControlsVisible(bool visible)
 }
 
 // --- hooks of the online-video work -------------------------------------------------------------
-
-void MediaPreviewScreenState::toggleBackgroundPlay() { standIn("MediaPreviewScreenState::toggleBackgroundPlay"); }
 
 void MediaPreviewScreenState::enterPiP()
 {
@@ -992,16 +1049,7 @@ QString MediaPreviewScreenState::cleanMovieQuery(const QString &baseName)
     return year.hasMatch() ? text + blank + year.captured(0) : text;
 }
 
-void MediaPreviewScreenState::updateWakeLock(bool on)
-{
-    if (on == m_wakeLockHeld)
-        return;
-    m_wakeLockHeld = on;
-    if (on)
-        WakeLock::acquire();
-    else
-        WakeLock::release();
-}
+void MediaPreviewScreenState::updateWakeLock(bool on) { WakeLock::update(m_wakeLockHeld, on); }
 
 // --- subtitles ----------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/videoplayer.h"
+#include "video/backgroundplaybridge.h"
 #include "video/subtitlecues.h"
 #include "video/onlinevideoresolver.h"
 #include "video/subtitlehubpagestate.h"
@@ -105,6 +106,13 @@ class MediaPreviewScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool autoNext READ autoNext NOTIFY autoNextChanged)
     Q_PROPERTY(bool backgroundPlayOn READ backgroundPlayOn NOTIFY backgroundPlayChanged)
     Q_PROPERTY(bool backgroundToggleBusy READ backgroundToggleBusy NOTIFY backgroundPlayChanged)
+    Q_PROPERTY(bool videoParked READ videoParked NOTIFY backgroundPlayChanged)
+    // The audio engine's side while parked: play state, position, duration and queue place.
+    Q_PROPERTY(bool parkedPlaying READ parkedPlaying NOTIFY parkedProgressChanged)
+    Q_PROPERTY(qint64 parkedPositionMs READ parkedPositionMs NOTIFY parkedProgressChanged)
+    Q_PROPERTY(qint64 parkedDurationMs READ parkedDurationMs NOTIFY parkedProgressChanged)
+    Q_PROPERTY(int backgroundQueueIndex READ backgroundQueueIndex NOTIFY parkedProgressChanged)
+    Q_PROPERTY(int backgroundQueueLength READ backgroundQueueLength NOTIFY parkedProgressChanged)
     Q_PROPERTY(bool onlineLoading READ onlineLoading NOTIFY onlineChanged)
     Q_PROPERTY(QString onlineError READ onlineError NOTIFY onlineChanged)
     Q_PROPERTY(bool hasSubtitleFile READ hasSubtitleFile NOTIFY subtitlesChanged)
@@ -181,8 +189,17 @@ public:
     bool inPip() const { return m_inPip; }
     bool pipSupported() const { return m_pipSupported; }
     bool autoNext() const;
-    bool backgroundPlayOn() const { return m_backgroundPlayOn; }
-    bool backgroundToggleBusy() const { return false; }
+    bool backgroundPlayOn() const { return m_bg.on; }
+    bool backgroundToggleBusy() const { return m_bg.toggleBusy; }
+    bool videoParked() const { return m_bg.videoParked; }
+    bool autoBackgroundStarted() const { return m_bg.autoStarted; }
+    bool audioTookOver() const { return m_bg.audioTookOver; }
+    int handoffGeneration() const { return m_bg.generation; }
+    bool parkedPlaying() const { return BackgroundPlayBridge::audioPlaying(); }
+    qint64 parkedPositionMs() const;
+    qint64 parkedDurationMs() const;
+    int backgroundQueueIndex() const { return BackgroundPlayBridge::audioQueueIndex(); }
+    int backgroundQueueLength() const { return BackgroundPlayBridge::audioQueueLength(); }
     bool hasSubtitleFile() const { return !m_subtitleFile.isEmpty(); }
     int cueCount() const { return int(m_cues.size()); }
     const CueList &cues() const { return m_cues; }
@@ -229,8 +246,24 @@ public:
     Q_INVOKABLE void showControls();
     Q_INVOKABLE void startHideTimer();
 
-    // The hook of background play: named here, doing nothing until that work lands.
+    // Background play: the app leaving the front hands the playing video to the audio engine as
+    // the queue of the viewer's playable files; coming back takes it back where the sound is.
+    void didChangeAppLifecycleState(AppLifecycleState state);
+    QCoro::Task<> autoStartBackgroundPlay();
+    QCoro::Task<> restoreFromAutoBackground();
+    void installBgPlayGuard();
+    void removeBgPlayGuard();
+    QCoro::Task<> syncParkedVideoToBackgroundPosition();
+    QCoro::Task<> seekBackgroundAndSync(qint64 positionMs);
+    // The app bar's switch: allows the next handoff, or ends the one under way.
     Q_INVOKABLE void toggleBackgroundPlay();
+    QCoro::Task<> toggleBackgroundPlaySession();
+    QCoro::Task<> stopLocalBackgroundSessionOnExit();
+    // The background audio page's controls (the audio engine's queue).
+    Q_INVOKABLE void backgroundSkip(int step);
+    // A drag of a parked timeline: the audio engine only; the release goes through seekTo.
+    Q_INVOKABLE void seekBackgroundAudio(qint64 positionMs);
+    Q_INVOKABLE static QString fileTitle(const QString &path) { return BackgroundPlayBridge::titleOf(path); }
 
     // Play from a URL: the sheet, its Play button, and the resolution that opens the online page
     // and waits until it has closed (an error text, or none). The sheet closes when the page opens
@@ -270,6 +303,7 @@ public:
     Q_INVOKABLE static QString kindOf(const QString &path);
     QStringList backgroundPlayableFiles() const;
     std::optional<int> backgroundQueueIndexForFileIndex(int index) const;
+    std::optional<int> fileIndexForBackgroundQueueIndex(int queueIndex) const;
     // 03:07, 1:02:03.
     Q_INVOKABLE static QString fmtDur(qint64 ms);
     // 0.25x, 1.0x, 2.0x.
@@ -291,6 +325,7 @@ signals:
     void pipChanged();
     void autoNextChanged();
     void backgroundPlayChanged();
+    void parkedProgressChanged();
     void subtitlesChanged();
     void subtitleTextChanged();
     void onlineChanged();
@@ -303,6 +338,11 @@ signals:
 
 private:
     QCoro::Task<> initVideo(int index, QString path);
+    QCoro::Task<> runRestore();
+    QCoro::Task<> skipParkedQueueTo(int pageIndex, int queueIndex);
+    QCoro::Task<> leave();
+    void followAudioQueue(int queueIndex);
+    void setPageCurrent(int index);
     void handlePlayerChanged(int index);
     void setPageStatus(int index, const QString &status);
     void setControlsVisible(bool visible);
@@ -340,7 +380,9 @@ private:
     bool m_pipSupported = false;
     bool m_wakeLockHeld = false;
     bool m_autoRotate = true;
-    bool m_backgroundPlayOn = false;
+    BackgroundSession m_bg;
+    // The page view turns to follow the audio queue: the page change must not move the queue.
+    bool m_pageJumpFromAudio = false;
     bool m_redirected = false;
     QPointer<platform::VideoPlayer> m_speedDialogPlayer;
 

@@ -4,6 +4,7 @@
 #include "channels/methodchannel.h"
 #include "i18n/mediastrings.h"
 #include "platform/clockwait.h"
+#include "platform/lifecycle.h"
 #include "settings/browserprefs.h"
 #include "shell/messagebarhost.h"
 #include "video/logging.h"
@@ -65,9 +66,14 @@ OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QOb
 OnlineVideoPageState::~OnlineVideoPageState()
 {
     m_open = false;
+    disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
+    ++m_bg.generation;
+    if (m_bg.active())
+        BackgroundPlayBridge::stop().then([] {});
     m_hideTimer.cancel();
     m_lockHintTimer.cancel();
     m_sidecar.reset();
+    removeBgPlayGuard();
     if (m_landscapeMode)
         setWindowFullScreen(false);
     if (m_active)
@@ -89,6 +95,13 @@ VideoPlaybackSettings &OnlineVideoPageState::playback() const
     return m_services.playback ? *m_services.playback : VideoPlaybackSettings::instance();
 }
 
+settings::BrowserPrefs &OnlineVideoPageState::prefs() const
+{
+    return m_services.prefs ? *m_services.prefs : settings::BrowserPrefs::instance();
+}
+
+void OnlineVideoPageState::updateWakeLock(bool on) { WakeLock::update(m_wakeLockHeld, on); }
+
 QObject *OnlineVideoPageState::subtitleStyle() const { return &SubtitleStyleService::instance(); }
 
 void OnlineVideoPageState::showMessage(const QString &text, int durationMs)
@@ -105,11 +118,14 @@ void OnlineVideoPageState::start()
         return;
     m_started = true;
     attach(m_active.get());
+    // Background play starts as the preferences say and follows the app's lifecycle from here on.
+    m_bg.on = prefs().videoBackgroundContinue();
+    platform::Lifecycle &lifecycle = platform::Lifecycle::instance();
+    m_bg.appResumed = !lifecycle.inBackground();
+    connect(&lifecycle, &platform::Lifecycle::suspended, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Paused); });
+    connect(&lifecycle, &platform::Lifecycle::resumed, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Resumed); });
     m_active->play();
-    if (!m_wakeLockHeld) {
-        m_wakeLockHeld = true;
-        WakeLock::acquire();
-    }
+    updateWakeLock(true);
     startHide();
     if (m_manifest)
         m_streams = OnlineStreams::buildStreamList(*m_manifest);
@@ -158,13 +174,8 @@ void OnlineVideoPageState::handlePlayerChanged()
         m_playbackError = error;
         emit playbackErrorChanged();
     }
-    if (m_active->initialized() && m_active->playing() != m_wakeLockHeld) {
-        m_wakeLockHeld = m_active->playing();
-        if (m_wakeLockHeld)
-            WakeLock::acquire();
-        else
-            WakeLock::release();
-    }
+    if (m_active->initialized())
+        updateWakeLock(m_active->playing());
     m_sidecar->mirror();
     setCaptionText(!m_captionCues.isEmpty() && m_active->initialized()
                        ? SubtitleFormats::currentText(m_captionCues, m_active->positionMs() * 1000, SubtitleFormats::Pick::First)
@@ -207,7 +218,9 @@ QString OnlineVideoPageState::fmtDur(qint64 ms) { return PlayerGestureState::fmt
 
 void OnlineVideoPageState::togglePlay()
 {
-    if (m_active && m_active->initialized()) {
+    if (m_bg.videoParked)
+        BackgroundPlayBridge::toggleAudioPlay();
+    else if (m_active && m_active->initialized()) {
         if (m_active->playing())
             m_active->pause();
         else
@@ -218,14 +231,18 @@ void OnlineVideoPageState::togglePlay()
 
 void OnlineVideoPageState::seekRelative(qint64 offsetMs)
 {
-    if (m_active && m_active->initialized())
+    if (m_bg.videoParked)
+        seekOnlineBackgroundAndSync(BackgroundPlayBridge::audioPositionMs() + offsetMs).then([] {});
+    else if (m_active && m_active->initialized())
         m_active->seekTo(m_active->positionMs() + offsetMs);
     showControls();
 }
 
 void OnlineVideoPageState::seekTo(qint64 positionMs)
 {
-    if (m_active && m_active->initialized())
+    if (m_bg.videoParked)
+        seekOnlineBackgroundAndSync(positionMs).then([] {});
+    else if (m_active && m_active->initialized())
         m_active->seekTo(positionMs);
 }
 
@@ -385,8 +402,16 @@ QCoro::Task<> OnlineVideoPageState::swapToStream(int index, StreamOption option)
     previous.reset();
     m_switching = false;
     emit streamChanged();
+    // A switch while the audio engine has the sound: the new player is parked like the old one.
+    if (m_bg.videoParked) {
+        m_active->setVolume(0);
+        installBgPlayGuard();
+    }
     handlePlayerChanged();
-    // A video-only entry gets its sound from the sidecar; any other stops it.
+    // A video-only entry gets its sound from the sidecar; any other stops it. While parked the
+    // restore sees to it.
+    if (m_bg.videoParked)
+        co_return;
     auto sounding = m_sidecar->ensureFor(option, m_active.get(), m_playbackSpeed);
     co_await std::move(sounding);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/videoplayer.h"
+#include "video/backgroundplaybridge.h"
 #include "video/onlinestreams.h"
 #include "video/subtitlecues.h"
 #include "videosite/streams.h"
@@ -59,6 +60,13 @@ class OnlineVideoPageState : public QObject {
     Q_PROPERTY(bool pipEntering READ pipEntering NOTIFY pipChanged)
     Q_PROPERTY(bool inPip READ inPip NOTIFY pipChanged)
     Q_PROPERTY(bool landscapeMode READ landscapeMode NOTIFY landscapeModeChanged)
+    Q_PROPERTY(bool backgroundPlayOn READ backgroundPlayOn NOTIFY backgroundPlayChanged)
+    Q_PROPERTY(bool backgroundToggleBusy READ backgroundToggleBusy NOTIFY backgroundPlayChanged)
+    Q_PROPERTY(bool videoParked READ videoParked NOTIFY backgroundPlayChanged)
+    // The audio engine's side while parked: play state, position and duration.
+    Q_PROPERTY(bool parkedPlaying READ parkedPlaying NOTIFY parkedProgressChanged)
+    Q_PROPERTY(qint64 parkedPositionMs READ parkedPositionMs NOTIFY parkedProgressChanged)
+    Q_PROPERTY(qint64 parkedDurationMs READ parkedDurationMs NOTIFY parkedProgressChanged)
     // The subtitle style the caption overlay draws with (SubtitleStyleService).
     Q_PROPERTY(QObject *subtitleStyle READ subtitleStyle CONSTANT)
 public:
@@ -131,6 +139,15 @@ public:
     QObject *subtitleStyle() const;
     bool isOpen() const { return m_open; }
     OnlineAudioSidecar *sidecar() const { return m_sidecar.get(); }
+    bool backgroundPlayOn() const { return m_bg.on; }
+    bool backgroundToggleBusy() const { return m_bg.toggleBusy; }
+    bool videoParked() const { return m_bg.videoParked; }
+    bool autoBackgroundStarted() const { return m_bg.autoStarted; }
+    bool audioTookOver() const { return m_bg.audioTookOver; }
+    bool wakeLockHeld() const { return m_wakeLockHeld; }
+    bool parkedPlaying() const { return BackgroundPlayBridge::audioPlaying(); }
+    qint64 parkedPositionMs() const;
+    qint64 parkedDurationMs() const;
 
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void seekRelative(qint64 offsetMs);
@@ -149,6 +166,8 @@ public:
     Q_INVOKABLE void turnOffCaptions();
     Q_INVOKABLE void redetectCaptions();
     Q_INVOKABLE void close();
+    // The back button: ends a background session, then closes (once).
+    Q_INVOKABLE void closeOnlinePlayer();
     // Landscape mode: on the desktop the window goes full screen and back.
     Q_INVOKABLE void toggleLandscape();
     // The window's size changed (and once after the first frame): a wide window is landscape.
@@ -160,6 +179,23 @@ public:
     // Replaces the active player by one on the entry's URL, keeping position, speed and play state.
     QCoro::Task<> swapToStream(int index, StreamOption option);
     QCoro::Task<> autoLoadYouTubeCaptions();
+
+    // Background play: the app leaving the front hands the playing video to the audio engine as
+    // one track; coming back takes it back where the sound is.
+    void didChangeAppLifecycleState(AppLifecycleState state);
+    QCoro::Task<> autoStartOnlineBackground();
+    QCoro::Task<> startOnlineBackgroundHandoff();
+    QCoro::Task<> restoreOnlineFromBackground();
+    void installBgPlayGuard();
+    void removeBgPlayGuard();
+    QCoro::Task<> syncOnlinePreviewToBackgroundPosition();
+    QCoro::Task<> seekOnlineBackgroundAndSync(qint64 positionMs);
+    // The app bar's headset button.
+    Q_INVOKABLE void toggleBackgroundPlay();
+    QCoro::Task<> toggleBackgroundPlaySession();
+    QCoro::Task<> stopOnlineBackgroundSessionOnExit();
+    // A drag of the parked timeline: the audio engine only; the release goes through seekTo.
+    Q_INVOKABLE void seekBackgroundAudio(qint64 positionMs);
     // The quick downloader's platform name of a URL, "web" for none of them.
     static QString quickDownloadPlatform(const QString &url);
 
@@ -174,6 +210,8 @@ signals:
     void preferredQualityChanged();
     void pipChanged();
     void landscapeModeChanged();
+    void backgroundPlayChanged();
+    void parkedProgressChanged();
     void closeRequested();
 
 private:
@@ -187,6 +225,10 @@ private:
     void setLandscapeMode(bool on);
     void setWindowFullScreen(bool on);
     VideoPlaybackSettings &playback() const;
+    settings::BrowserPrefs &prefs() const;
+    QCoro::Task<> runRestore();
+    QCoro::Task<> closeAfterSession();
+    void updateWakeLock(bool on);
 
     Services m_services;
     std::unique_ptr<OnlineAudioSidecar> m_sidecar;
@@ -221,6 +263,9 @@ private:
     bool m_pipEntering = false;
     bool m_inPip = false;
     bool m_landscapeMode = false;
+    BackgroundSession m_bg;
+    // The back button is closing the page.
+    bool m_closing = false;
 };
 
 } // namespace corvane::video

@@ -89,4 +89,15 @@ void WakeLock::acquire() { send(kChannel, QStringLiteral("acquire")); }
 
 void WakeLock::release() { send(kChannel, QStringLiteral("release")); }
 
+void WakeLock::update(bool &held, bool on)
+{
+    if (on == held)
+        return;
+    held = on;
+    if (on)
+        acquire();
+    else
+        release();
+}
+
 } // namespace corvane::video

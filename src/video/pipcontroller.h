@@ -43,6 +43,8 @@ public:
     static constexpr QLatin1StringView kChannel{"com.tarnwick.corvane/wakelock"};
     static void acquire();
     static void release();
+    // Sends acquire or release when on differs from held, and remembers it there.
+    static void update(bool &held, bool on);
 };
 
 } // namespace corvane::video

@@ -1,8 +1,11 @@
+#include "audio/audiomanager.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadspagestate.h"
 #include "i18n/applocale.h"
+#include "platform/fakemediaplayer.h"
 #include "platform/httpclient.h"
+#include "platform/lifecycle.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
@@ -110,6 +113,7 @@ private slots:
     void downloadsOffersTheSystemForAVideoItCannotPlay();
     void subtitlesButtonOpensTheHubAndATypedFileLoads();
     void playFromUrlPlaysADirectMp4();
+    void backgroundPlayParksTheVideoAndShowsTheAudioPage();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -236,7 +240,8 @@ void VideoOpenersTest::viewsLoad_data()
 {
     QTest::addColumn<QString>("view");
     for (const char *name : {"MediaPreviewScreen", "VideoPage", "VideoControls", "PlayerGestureLayer", "SubtitleOverlay",
-                             "InlineVideoPlayer", "SubtitleHubPage", "SubtitleStyleSheet", "OnlineVideoPage"})
+                             "InlineVideoPlayer", "SubtitleHubPage", "SubtitleStyleSheet", "OnlineVideoPage", "BackgroundAudioPage",
+                             "ParkedTimeline"})
         QTest::addRow("%s", name) << QString::fromLatin1(name);
 }
 
@@ -570,6 +575,12 @@ void VideoOpenersTest::playFromUrlPlaysADirectMp4()
     QQuickItem *surface = nullptr;
     QTRY_VERIFY((surface = findItem(page, QStringLiteral("videoSurface"), visibleOnScreen)));
     QTRY_VERIFY_WITH_TIMEOUT(isRed(colourIn(window(), surface)), 15000);
+    // The app bar's headset switches background play off for this page.
+    online->showControls();
+    QVERIFY(online->backgroundPlayOn());
+    click(window(), findItem(page, QStringLiteral("onlineBackgroundPlay"), visibleOnScreen));
+    QTRY_VERIFY(!online->backgroundPlayOn());
+    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Background play stopped"));
     online->showControls();
     click(window(), findItem(page, QStringLiteral("onlineBack"), visibleOnScreen));
     QTRY_VERIFY(!findItem(content(), QStringLiteral("onlineVideoPage")));
@@ -584,6 +595,66 @@ void VideoOpenersTest::playFromUrlPlaysADirectMp4()
     QCOMPARE(error->property("text").toString(), QStringLiteral("Could not load video"));
     QVERIFY(findItem(content(), QStringLiteral("onlinePlayButton"), visibleOnScreen));
     QTest::keyClick(window(), Qt::Key_Escape);
+}
+
+void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
+{
+    // The app's lifecycle by hand, and the audio engine on scripted players.
+    platform::FakeLifecycle lifecycle;
+    platform::Lifecycle::setInstance(&lifecycle);
+    auto script = std::make_shared<platform::FakeMediaPlayer::Script>();
+    QList<QPointer<platform::FakeMediaPlayer>> made;
+    audio::AudioManager::Services services;
+    services.createPlayer = platform::FakeMediaPlayer::factory(script, &made);
+    services.prefs = m_prefs.get();
+    services.paths = m_paths.get();
+    services.readTags = [](const QString &) -> QCoro::Task<audio::AudioMetadata> { co_return audio::AudioMetadata{}; };
+    services.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
+        co_return std::nullopt;
+    };
+    services.fetchArtwork = [](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    services.cachedArtworkFile = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    audio::AudioManager engine(services);
+
+    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer,
+                                                      {{QStringLiteral("file"), m_red},
+                                                       {QStringLiteral("files"), QStringList{m_red, m_picture, m_song}},
+                                                       {QStringLiteral("initialIndex"), 0}}));
+    video::MediaPreviewScreenState *viewer = viewerState();
+    QVERIFY(viewer);
+    platform::VideoPlayer *player = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((player = viewer->currentPlayer()) && player->playing(), 15000);
+    QQuickItem *button = findItem(content(), QStringLiteral("backgroundPlayButton"));
+    QVERIFY(visibleOnScreen(button));
+
+    // Minimised: the sound goes on in the audio engine, the video is parked.
+    lifecycle.setState(false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->videoParked() && viewer->audioTookOver(), 10000);
+    QCOMPARE(int(engine.trackQueue().size()), 2);
+    QVERIFY(engine.playing());
+    QVERIFY(!player->playing());
+    QCOMPARE(player->volume(), 0.0);
+    QTRY_VERIFY(visibleOnScreen(findItem(content(), QStringLiteral("parkedTimeline"))));
+    QVERIFY(!findItem(content(), QStringLiteral("timelineBar"))->isVisible());
+
+    // The queue moves on to the song: the viewer follows to the background audio page.
+    engine.skipToNext().then([] {});
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->currentIndex(), 2, 10000);
+    QQuickItem *audioPage = nullptr;
+    QTRY_VERIFY((audioPage = findItem(content(), QStringLiteral("backgroundAudioPage"), visibleOnScreen)));
+    QCOMPARE(findItem(audioPage, QStringLiteral("backgroundAudioTitle"))->property("text").toString(), QStringLiteral("song"));
+    QCOMPARE(findItem(audioPage, QStringLiteral("backgroundAudioPlace"))->property("text").toString(), QStringLiteral("2 / 2"));
+    // Its previous button takes the queue back, and the viewer with it.
+    click(window(), findItem(audioPage, QStringLiteral("backgroundPrevious")));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->currentIndex(), 0, 10000);
+    QCOMPARE(engine.currentIndex(), 0);
+
+    // Shown again: the video takes the sound back.
+    lifecycle.setState(true, false);
+    QTRY_VERIFY_WITH_TIMEOUT(player->playing() && !viewer->videoParked(), 10000);
+    QCOMPARE(player->volume(), 1.0);
+    QVERIFY(!engine.playing());
+    platform::Lifecycle::setInstance(nullptr);
 }
 
 int main(int argc, char *argv[])

@@ -105,9 +105,16 @@ Page {
                 enabled: !viewer.backgroundToggleBusy
                 ToolTip.visible: hovered
                 ToolTip.text: screen.t(viewer.backgroundPlayOn ? "tooltip_bg_stop" : "tooltip_bg_play")
-                contentItem: VideoIcon {
-                    codePoint: viewer.backgroundPlayOn ? 0xe311 : 0xe310 // headset_off, headset
-                    color: viewer.backgroundPlayOn ? screen.accent : "white"
+                contentItem: Item {
+                    implicitWidth: 24
+                    implicitHeight: 24
+                    VideoIcon {
+                        anchors.centerIn: parent
+                        visible: !viewer.backgroundToggleBusy
+                        codePoint: viewer.backgroundPlayOn ? 0xe311 : 0xe310 // headset_off, headset
+                        color: viewer.backgroundPlayOn ? screen.accent : "white"
+                    }
+                    BusyIndicator { anchors.centerIn: parent; visible: viewer.backgroundToggleBusy; running: visible; width: 18; height: 18; palette.dark: "white" }
                 }
                 onClicked: viewer.toggleBackgroundPlay()
             }
@@ -162,7 +169,8 @@ Page {
 
             Loader {
                 anchors.fill: parent
-                sourceComponent: pageItem.kind === "video" ? videoPage : pageItem.kind === "audio" ? audioRedirect : imagePage
+                sourceComponent: pageItem.kind === "video" ? videoPage
+                    : pageItem.kind === "audio" ? (viewer.videoParked ? backgroundAudioPage : audioRedirect) : imagePage
             }
             Component {
                 id: videoPage
@@ -205,6 +213,14 @@ Page {
                         text: screen.t("file_not_found")
                         color: "white"
                     }
+                }
+            }
+            Component {
+                id: backgroundAudioPage
+                BackgroundAudioPage {
+                    viewer: screen.viewer
+                    path: pageItem.path
+                    accent: screen.accent
                 }
             }
             Component {

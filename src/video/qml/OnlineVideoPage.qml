@@ -38,8 +38,8 @@ Page {
     }
 
     focus: true
-    Keys.onEscapePressed: page.online.close()
-    Keys.onBackPressed: page.online.close()
+    Keys.onEscapePressed: page.online.closeOnlinePlayer()
+    Keys.onBackPressed: page.online.closeOnlinePlayer()
     background: Rectangle { color: "black" }
 
     PlayerGestureLayer {
@@ -113,8 +113,20 @@ Page {
                 anchors.bottom: parent.bottom
                 anchors.margins: 12
                 anchors.bottomMargin: Insets.bottom + 8
+                ParkedTimeline {
+                    objectName: "onlineParkedTimeline"
+                    Layout.fillWidth: true
+                    visible: page.online.videoParked
+                    positionMs: page.online.parkedPositionMs
+                    durationMs: page.online.parkedDurationMs
+                    accent: page.accent
+                    formatTime: ms => page.online.fmtDur(ms)
+                    onDragged: ms => page.online.seekBackgroundAudio(ms)
+                    onReleased: ms => page.online.seekTo(ms)
+                }
                 RowLayout {
                     Layout.fillWidth: true
+                    visible: !page.online.videoParked
                     Label {
                         objectName: "onlinePosition"
                         text: page.online.fmtDur(page.player ? page.player.positionMs : 0)
@@ -146,7 +158,9 @@ Page {
                         RoundButton {
                             objectName: "onlinePlayPause"
                             contentItem: VideoIcon {
-                                codePoint: page.player && page.player.playing ? 0xe034 : 0xe037 // pause, play_arrow
+                                // While parked the sound's play state, not the video's.
+                                codePoint: (page.online.videoParked ? page.online.parkedPlaying : page.player && page.player.playing)
+                                           ? 0xe034 : 0xe037 // pause, play_arrow
                                 color: "black"
                             }
                             palette.button: "white"
@@ -203,7 +217,7 @@ Page {
             ToolButton {
                 objectName: "onlineBack"
                 contentItem: VideoIcon { codePoint: 0xe5c4 } // arrow_back
-                onClicked: page.online.close()
+                onClicked: page.online.closeOnlinePlayer()
             }
             Label {
                 objectName: "onlineTitle"
@@ -221,6 +235,24 @@ Page {
                 text: page.online.qualityLabel
                 palette.buttonText: "white"
                 onClicked: qualitySheet.open()
+            }
+            ToolButton {
+                objectName: "onlineBackgroundPlay"
+                enabled: !page.online.backgroundToggleBusy
+                ToolTip.visible: hovered
+                ToolTip.text: page.t(page.online.backgroundPlayOn ? "tooltip_bg_stop" : "tooltip_bg_play")
+                contentItem: Item {
+                    implicitWidth: 24
+                    implicitHeight: 24
+                    VideoIcon {
+                        anchors.centerIn: parent
+                        visible: !page.online.backgroundToggleBusy
+                        codePoint: page.online.backgroundPlayOn ? 0xe311 : 0xe310 // headset_off, headset
+                        color: page.online.backgroundPlayOn ? page.accent : "white"
+                    }
+                    BusyIndicator { anchors.centerIn: parent; visible: page.online.backgroundToggleBusy; running: visible; width: 18; height: 18; palette.dark: "white" }
+                }
+                onClicked: page.online.toggleBackgroundPlay()
             }
             ToolButton {
                 objectName: "onlineMore"

@@ -33,8 +33,20 @@ Item {
         anchors.margins: 12
         spacing: 6
 
+        ParkedTimeline {
+            objectName: "parkedTimeline"
+            Layout.fillWidth: true
+            visible: controls.viewer.videoParked
+            positionMs: controls.viewer.parkedPositionMs
+            durationMs: controls.viewer.parkedDurationMs
+            accent: controls.accent
+            formatTime: ms => controls.viewer.fmtDur(ms)
+            onDragged: ms => controls.viewer.seekBackgroundAudio(ms)
+            onReleased: ms => controls.viewer.seekTo(ms)
+        }
         RowLayout {
             Layout.fillWidth: true
+            visible: !controls.viewer.videoParked
             spacing: 10
             Label {
                 objectName: "timelinePosition"
@@ -69,7 +81,9 @@ Item {
                 implicitHeight: 64
                 background: Rectangle { radius: 32; color: Qt.rgba(1, 1, 1, 0.18) }
                 contentItem: VideoIcon {
-                    codePoint: controls.player && controls.player.playing ? 0xe034 : 0xe037 // pause, play_arrow
+                    // While parked the sound's play state, not the video's.
+                    codePoint: (controls.viewer.videoParked ? controls.viewer.parkedPlaying : controls.player && controls.player.playing)
+                               ? 0xe034 : 0xe037 // pause, play_arrow
                     size: 38
                 }
                 onClicked: controls.viewer.togglePlay()

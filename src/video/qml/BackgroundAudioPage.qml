@@ -1,0 +1,94 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Shell
+import Corvane.Video
+
+// The viewer's page for an audio file while the audio engine plays the background queue: the
+// file's name, its place in the queue, a timeline and previous, play or pause, next.
+Item {
+    id: page
+    objectName: "backgroundAudioPage"
+    required property MediaPreviewScreenState viewer
+    property string path: ""
+    property color accent: "white"
+    readonly property int queueIndex: page.viewer.backgroundQueueIndex
+    readonly property int queueLength: page.viewer.backgroundQueueLength
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 28
+        anchors.rightMargin: 28
+        anchors.topMargin: 48 + Insets.top
+        anchors.bottomMargin: 32
+        spacing: 0
+        Item { Layout.fillHeight: true }
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 168
+            implicitHeight: 168
+            radius: 40
+            color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.14)
+            border.color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.28)
+            VideoIcon { anchors.centerIn: parent; codePoint: 0xe01d; size: 72; color: page.accent } // equalizer
+        }
+        Label {
+            objectName: "backgroundAudioTitle"
+            Layout.topMargin: 32
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: page.viewer.fileTitle(page.path)
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 21
+            font.weight: Font.Bold
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Label {
+            objectName: "backgroundAudioPlace"
+            Layout.topMargin: 8
+            Layout.alignment: Qt.AlignHCenter
+            text: (page.queueIndex + 1) + " / " + page.queueLength
+            font.pixelSize: 13
+            color: Qt.rgba(1, 1, 1, 0.54)
+        }
+        ParkedTimeline {
+            Layout.topMargin: 28
+            Layout.fillWidth: true
+            positionMs: page.viewer.parkedPositionMs
+            durationMs: page.viewer.parkedDurationMs
+            accent: page.accent
+            formatTime: ms => page.viewer.fmtDur(ms)
+            onDragged: ms => page.viewer.seekBackgroundAudio(ms)
+            onReleased: ms => page.viewer.seekTo(ms)
+        }
+        RowLayout {
+            Layout.topMargin: 18
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 20
+            ToolButton {
+                objectName: "backgroundPrevious"
+                enabled: page.queueIndex >= 1
+                contentItem: VideoIcon { codePoint: 0xe045; size: 34; opacity: parent.enabled ? 1 : 0.4 } // skip_previous
+                onClicked: page.viewer.backgroundSkip(-1)
+            }
+            RoundButton {
+                objectName: "backgroundPlayPause"
+                padding: 18
+                background: Rectangle { radius: width / 2; color: page.accent }
+                contentItem: VideoIcon { codePoint: page.viewer.parkedPlaying ? 0xe034 : 0xe037; size: 36 } // pause, play_arrow
+                onClicked: page.viewer.togglePlay()
+            }
+            ToolButton {
+                objectName: "backgroundNext"
+                enabled: page.queueIndex < page.queueLength - 1
+                contentItem: VideoIcon { codePoint: 0xe044; size: 34; opacity: parent.enabled ? 1 : 0.4 } // skip_next
+                onClicked: page.viewer.backgroundSkip(1)
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

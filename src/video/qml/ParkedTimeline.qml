@@ -1,0 +1,48 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The timeline while the audio engine has the sound: its position and duration as a slider in
+// milliseconds; a drag seeks the sound, the release brings the parked video along.
+RowLayout {
+    id: timeline
+    property real positionMs: 0
+    property real durationMs: 0
+    property color accent: "white"
+    property var formatTime
+    signal dragged(real positionMs)
+    signal released(real positionMs)
+
+    readonly property real maximum: timeline.durationMs >= 1 ? Math.floor(timeline.durationMs) : 1
+
+    spacing: 10
+    Label {
+        objectName: "parkedPosition"
+        text: timeline.formatTime(slider.value)
+        color: "white"
+    }
+    Slider {
+        id: slider
+        objectName: "parkedSlider"
+        Layout.fillWidth: true
+        from: 0
+        to: timeline.maximum
+        enabled: timeline.durationMs > 0
+        palette.dark: timeline.accent
+        palette.midlight: Qt.rgba(1, 1, 1, 0.24)
+        onMoved: if (slider.pressed) timeline.dragged(Math.round(slider.value))
+        onPressedChanged: if (!slider.pressed) timeline.released(Math.round(slider.value))
+        // The sound's position, except under the user's finger.
+        Binding on value {
+            when: !slider.pressed
+            value: Math.max(0, Math.min(timeline.maximum, timeline.positionMs))
+            restoreMode: Binding.RestoreNone
+        }
+    }
+    Label {
+        objectName: "parkedDuration"
+        text: timeline.formatTime(timeline.durationMs)
+        color: "white"
+    }
+}
