@@ -7,6 +7,7 @@
 #include "downloadsui/downloadsrouter.h"
 #include "host/hostwindow.h"
 #include "navigation/browsersession.h"
+#include "navigation/shortcutservice.h"
 #include "quickdl/install.h"
 #include "settings/browserprefs.h"
 #include "shell/appnavigator.h"
@@ -70,6 +71,34 @@ void installDesktop(host::HostWindow &window)
     d.routerScreens.audioPlayer = [](const QString &path) {
         shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer,
                                                   {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
+    };
+    d.routerScreens.searchEntry = [](desktop::WidgetEntryMode mode) {
+        shell::AppNavigator::instance().push(
+            desktop::widgetSearchEntryView(),
+            {{QStringLiteral("mode"), mode == desktop::WidgetEntryMode::PlayUrl ? QStringLiteral("playUrl") : QStringLiteral("search")}});
+    };
+    d.routerScreens.urlActions = [](desktop::WidgetUrlActionMode mode) {
+        const QString name = mode == desktop::WidgetUrlActionMode::Play ? QStringLiteral("play")
+            : mode == desktop::WidgetUrlActionMode::Download            ? QStringLiteral("download")
+                                                                        : QStringLiteral("browser");
+        shell::AppNavigator::instance().push(desktop::widgetUrlActionsView(), {{QStringLiteral("mode"), name}});
+    };
+    // The quick screens give way to what they open: going back returns below them.
+    d.widgetScreens.browser = [](QObject *, const QString &url) {
+        shell::AppNavigator::instance().pop();
+        navigation::BrowserSession::instance().openInNewTab(url);
+    };
+    d.widgetScreens.onlineMedia = [](QObject *, const QString &url) {
+        shell::AppNavigator &navigator = shell::AppNavigator::instance();
+        navigator.replace(navigator.route(shell::Routes::mediaViewer), {{QStringLiteral("onlineUrl"), url}});
+    };
+    d.widgetScreens.quickDownload = [](QObject *, const QString &url) {
+        shell::AppNavigator::instance().pop();
+        quickdl::openQuickDownload(url);
+    };
+    d.widgetScreens.searchUrl = [](const QString &query) { return settings::BrowserPrefs::instance().buildSearchUrl(query); };
+    d.widgetScreens.addShortcut = [](const QString &label, const QString &url) {
+        return navigation::ShortcutService::instance().addShortcut(label, url);
     };
     d.routerAudio.exists = [] { return audio::AudioManager::exists(); };
     d.routerAudio.isPlaying = [] { return audio::AudioManager::instance().playing(); };

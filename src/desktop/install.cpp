@@ -8,6 +8,7 @@ void install(InstallServices services)
     DesktopPageCommands::instance().setServices(std::move(services.pageCommands));
     DesktopPageCommands::installPageRegistration();
     WidgetRouterService::instance().setServices(std::move(services.routerAudio), std::move(services.routerScreens));
+    setWidgetScreenServices(std::move(services.widgetScreens));
 }
 
 } // namespace corvane::desktop

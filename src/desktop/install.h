@@ -2,6 +2,7 @@
 
 #include "desktop/desktoppagecommands.h"
 #include "desktop/macosappmenubridge.h"
+#include "desktop/widgetquickscreens.h"
 #include "desktop/widgetrouterservice.h"
 
 #include <QUrl>
@@ -14,6 +15,9 @@ inline QUrl keyboardShortcutsPageView() { return QUrl(QStringLiteral("qrc:/Corva
 // The in-app notification list, pushed under this route name.
 inline constexpr QLatin1StringView notificationsRoute{"/notifications"};
 inline QUrl faqPageView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/FAQPage.qml")); }
+// The launcher links' quick screens (a "mode" property each).
+inline QUrl widgetSearchEntryView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/WidgetSearchEntryScreen.qml")); }
+inline QUrl widgetUrlActionsView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/WidgetUrlActionsScreen.qml")); }
 inline QUrl notificationsScreenView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/NotificationsScreen.qml")); }
 
 struct InstallServices {
@@ -24,6 +28,8 @@ struct InstallServices {
     // What the launcher links reach: the audio engine and the screens they open.
     WidgetRouterService::Audio routerAudio;
     WidgetRouterService::Screens routerScreens;
+    // What the quick screens open.
+    WidgetScreenServices widgetScreens;
 };
 
 // Desktop integration's part of the composition root: every browser page registers for desktop

@@ -3,6 +3,7 @@
 #include "desktop/applinks.h"
 #include "desktop/logging.h"
 #include "desktop/tasks.h"
+#include "desktop/widgetbridgeservice.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 
@@ -87,10 +88,13 @@ void WidgetRouterService::handle(const QUrl &link, bool guard)
     }
     if (action == QLatin1StringView("audio-favorite")) {
         toggleFavorite();
+        detach(WidgetBridgeService::instance().refreshAudioWidget(), "audio widget refresh");
         return;
     }
-    if (action == QLatin1StringView("refresh"))
-        return; // no home-screen widget here to bring up to date
+    if (action == QLatin1StringView("refresh")) {
+        detach(WidgetBridgeService::instance().syncFromPrefs(), "widget refresh");
+        return;
+    }
     if (!m_s.navigatorReady || !m_s.navigatorReady()) {
         // Before the first frame: once, after it, whatever the repeat guard says.
         if (m_s.afterFrame)

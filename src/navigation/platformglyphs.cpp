@@ -146,6 +146,9 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("grid_off"), 0xe3eb},          {QStringLiteral("checklist"), 0xe6b1},
         {QStringLiteral("check"), 0xe5ca},
         {QStringLiteral("folder"), 0xe2c7},
+        // The launcher's quick screens.
+        {QStringLiteral("add_link"), 0xe178},          {QStringLiteral("play_circle"), 0xe1c4},
+        {QStringLiteral("open_in_new"), 0xe89e},
     };
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())

@@ -840,8 +840,6 @@ desktop::InstallServices desktopNeighbourStandIns()
     s.pageCommands.showTabContextMenu = page("PlatformBrowserPageState::showTabContextMenu");
     s.routerScreens.hideQuickDownloaderWithDismissal = screen("QuickDownloaderService::hideDownloader");
     s.routerScreens.enableFloatingButton = screen("QuickDownloaderService::enableFloatingButton");
-    s.routerScreens.searchEntry = [](desktop::WidgetEntryMode) { standIn("WidgetSearchEntryScreen"); };
-    s.routerScreens.urlActions = [](desktop::WidgetUrlActionMode) { standIn("WidgetUrlActionsScreen"); };
     s.routerScreens.mainNavigationAlone = screen("the navigator's pop to its first screen");
     s.routerScreens.audioLibrary = screen("AudioLibraryPage");
     s.routerScreens.extensionLibrary = [] {

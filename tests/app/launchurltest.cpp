@@ -19,6 +19,7 @@ private slots:
     void firstLaunchOpensTheAddressOverTheOnboarding();
     void secondStartHandsItsLinkOver();
     void launcherLinkAnalysesInTheQuickDownloader();
+    void launcherLinkWithoutLinkAsksForOne();
 };
 
 namespace {
@@ -189,6 +190,44 @@ void LaunchUrlTest::launcherLinkAnalysesInTheQuickDownloader()
         return !history.isEmpty() && history.first().toString() == media;
     };
     const bool ok = QTest::qWaitFor(analysed, 60000);
+    stop(program);
+    QVERIFY2(ok, qPrintable(QString::fromUtf8(home.prefsText())));
+}
+
+// The launcher's "open a link" without a link opens the link actions screen, whose field has the
+// focus: an address typed there and entered opens in a tab and becomes the last recent link.
+void LaunchUrlTest::launcherLinkWithoutLinkAsksForOne()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool types into the program's window");
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/typed", "<html><head><title>Typed page</title></head><body>typed</body></html>");
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QVERIFY(home.writePrefs(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+    QProcess program;
+    startIn(program, home, {QStringLiteral("corvane://widget/url-open")});
+    QVERIFY(program.waitForStarted());
+    const QString address = server.url("/typed").toString();
+    const auto opened = [&] {
+        const QJsonObject values = QJsonDocument::fromJson(home.prefsText()).object().value(QStringLiteral("values")).toObject();
+        if (values.value(QStringLiteral("widget_last_recent_url")).toObject().value(QStringLiteral("value")).toString() != address)
+            return false;
+        for (const QJsonValue &tab : storedTabs(home)) {
+            if (tab.toObject().value(QStringLiteral("url")).toString() == address)
+                return true;
+        }
+        return false;
+    };
+    // Keys typed before the screen is up are lost: type again until the page opens.
+    bool ok = false;
+    for (int attempt = 0; attempt < 12 && !ok; ++attempt) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), address});
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        ok = QTest::qWaitFor(opened, 5000);
+    }
     stop(program);
     QVERIFY2(ok, qPrintable(QString::fromUtf8(home.prefsText())));
 }
