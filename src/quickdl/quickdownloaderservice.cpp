@@ -215,19 +215,26 @@ void QuickDownloaderService::restartAutoHide()
     });
 }
 
+bool QuickDownloaderService::takeSearchOffer(const QString &value)
+{
+    if (value.isEmpty())
+        return false;
+    if (isBlockedOverlayLink(value)) {
+        hideDownloader(true);
+        return false;
+    }
+    if (isRepeat(value))
+        return false;
+    accept(value);
+    m_pendingUrl.reset();
+    return true;
+}
+
 void QuickDownloaderService::showTextSearch(const QString &text)
 {
     const QString value = text.trimmed();
-    if (value.isEmpty())
+    if (!takeSearchOffer(value))
         return;
-    if (isBlockedOverlayLink(value)) {
-        hideDownloader(true);
-        return;
-    }
-    if (isRepeat(value))
-        return;
-    accept(value);
-    m_pendingUrl.reset();
     m_pendingImage.reset();
     m_pendingText = value;
     m_contentType = SharedContentType::searchText;
@@ -240,16 +247,8 @@ void QuickDownloaderService::showTextSearch(const QString &text)
 void QuickDownloaderService::showImageSearch(const QString &source, bool isLocalFile)
 {
     const QString value = source.trimmed();
-    if (value.isEmpty())
+    if (!takeSearchOffer(value))
         return;
-    if (isBlockedOverlayLink(value)) {
-        hideDownloader(true);
-        return;
-    }
-    if (isRepeat(value))
-        return;
-    accept(value);
-    m_pendingUrl.reset();
     m_pendingImage = value;
     m_pendingText.reset();
     m_contentType = isLocalFile ? SharedContentType::imageFile : SharedContentType::imageUrl;

@@ -113,6 +113,8 @@ signals:
 private:
     bool isRepeat(const QString &content) const;
     void accept(const QString &content);
+    // The common start of a text or image offer: false when it is not taken.
+    bool takeSearchOffer(const QString &value);
     void unlockTile();
     void restartAutoHide();
     void notify() { emit changed(); }
