@@ -28,6 +28,7 @@ private slots:
     void stashAndShareWindows();
     void floatingButtonSwitchHoldsAcrossRestarts();
     void clipboardMemoryKeepsOnlyAHash();
+    void openHomeRequestsReachTheStartScreenOnce();
 };
 
 void QuickDownloaderServiceTest::intake_data()
@@ -238,6 +239,23 @@ void QuickDownloaderServiceTest::clipboardMemoryKeepsOnlyAHash()
     other.setClipboardAutoDetectEnabled(false);
     QVERIFY(!other.claimClipboardAutoDetectPrompt());
     QCOMPARE(prefs.getBool(u"clipboard_auto_detect_enabled"_s), std::optional<bool>(false));
+}
+
+void QuickDownloaderServiceTest::openHomeRequestsReachTheStartScreenOnce()
+{
+    PrefsStore prefs;
+    QuickDownloaderService service(&prefs);
+    int homes = 0;
+    corvane::quickdl::followOpenHomeRequests(&service, [&homes] { ++homes; });
+    service.showDownloader(u"https://vimeo.com/1"_s, false, true);
+    service.hideDownloader(true);
+    QCOMPARE(homes, 0);
+    service.requestOpenHomeForShare();
+    QCOMPARE(homes, 1);
+    service.hideDownloader(false);
+    QCOMPARE(homes, 1);
+    service.requestOpenHomeForShare();
+    QCOMPARE(homes, 2);
 }
 
 QTEST_GUILESS_MAIN(QuickDownloaderServiceTest)
