@@ -9,6 +9,7 @@
 #include "navigation/browsersession.h"
 #include "navigation/shortcutservice.h"
 #include "quickdl/install.h"
+#include "quickdl/quickdownloaderservice.h"
 #include "settings/browserprefs.h"
 #include "shell/appnavigator.h"
 #include "shell/shellslots.h"
@@ -54,6 +55,14 @@ void installDesktop(host::HostWindow &window)
     d.routes.quickDownloader = [] { quickdl::openQuickDownload({}); };
     d.pageCommands.quickDownloader = [](const QString &url) { quickdl::openQuickDownload(url); };
     d.routerScreens.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
+    d.routerScreens.hideQuickDownloaderWithDismissal = [] {
+        if (quickdl::QuickDownloaderService *service = quickdl::QuickDownloaderService::current())
+            service->hideDownloader(true);
+    };
+    d.routerScreens.enableFloatingButton = [] {
+        if (quickdl::QuickDownloaderService *service = quickdl::QuickDownloaderService::current())
+            service->enableFloatingButton();
+    };
     d.pageCommands.editFocused = &desktop::DesktopPageCommands::sendToFocusObject;
     d.routerScreens.navigatorReady = d.routes.navigatorReady;
     d.routerScreens.afterFrame = d.routes.afterFrame;

@@ -43,6 +43,8 @@
 #include "platform/paths.h"
 #include "quickdl/install.h"
 #include "settings/install.h"
+#include "settings/neighbours.h"
+#include "chrome/neighbours.h"
 #include "settings/settingspagestate.h"
 #include "shell/install.h"
 #include "storage/install.h"
@@ -154,9 +156,15 @@ int main(int argc, char *argv[])
     // The online page's download action: the browser for a page of the web, the quick downloader
     // (its stand-in until that screen lands) for a known platform.
     video::install([](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
-                   shell::homeScreenStandIns().quickDownload);
+                   [](const QString &url) { quickdl::openQuickDownload(url); });
+    // The browser pages' floating download button follows the quick downloader's switch, and on a
+    // page the quick downloader serves it opens the quick-download screen.
+    pageMedia->pageServices.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
+    pageMedia->pageServices.openQuickDownloader = &quickdl::openQuickDownloadForPage;
+    pageMedia->pageServices.followFloatingButton = &quickdl::followFloatingButton;
     {
         navigation::MainNavNeighbours mainNav = shell::mainNavNeighbourStandIns();
+        quickdl::serveMainNavigation(mainNav);
         mainNav.library = &browsing->library;
         mainNav.openMediaSaver = homeScreens.quickDownload;
         mainNav.openAudioLibrary = homeScreens.audioLibrary;
@@ -176,9 +184,16 @@ int main(int argc, char *argv[])
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
     settings::install({.library = &browsing->library});
+    {
+        settings::SettingsNeighbours neighbours = settings::SettingsNeighbours::current();
+        neighbours.quickDownloader = &quickdl::settingsSwitches();
+        settings::SettingsNeighbours::install(neighbours);
+    }
     if (accountParts->rating)
         accountParts->rating->setProductPage(settings::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*accountParts);
+    // The quick downloader service and its floating overlay, made by the start-up sequence.
+    quickdl::installService();
     {
         // The quick downloader reports failed runs, and counts saved ones towards the rating prompt.
         accounts::RatingDialogManager *rating = accountParts->rating.get();
@@ -216,6 +231,12 @@ int main(int argc, char *argv[])
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { downloadsui::StorageManagerPageState::cleanOnExit(); });
     }
     chrome::install();
+    {
+        chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
+        neighbours.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
+        neighbours.setMediaButtonEnabled = [](bool on) { quickdl::settingsSwitches().setFloatingButtonEnabled(on); };
+        chrome::ChromeNeighbours::install(neighbours);
+    }
     assistant::install();
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(

@@ -299,7 +299,13 @@ PageDownloadCoordinator::PageDownloadCoordinator(Services services, QObject *par
       m_pill(new MediaPillController(this))
 {
     m_pill->setService(m_detection);
-    m_pill->followFloatingButtonSetting(m_services.settings);
+    if (m_services.followFloatingButton)
+        m_services.followFloatingButton(m_pill, [pill = m_pill](bool on) { pill->setFloatingButtonEnabled(on); });
+    else
+        m_pill->followFloatingButtonSetting(m_services.settings);
+    if (m_services.openQuickDownloader)
+        connect(this, &PageDownloadCoordinator::quickDownloaderRequested, this,
+                [open = m_services.openQuickDownloader](const QUrl &url) { open(url); });
     livePages().removeAll(nullptr);
     livePages().append(this);
     connect(m_pill, &MediaPillController::downloadRequested, this, &PageDownloadCoordinator::onFloatingButtonPressed);

@@ -75,8 +75,12 @@ public:
         downloads::PlatformDownloadService *requests = nullptr;
         // The site values the requests of page downloads carry (read for each download; null: none).
         std::function<downloads::PlatformDownloadService::SiteValues()> siteValues;
-        // The quick downloader's sites (none until it exists).
+        // The quick downloader's sites (none until it exists), and its screen for such a page's link.
         std::function<bool(const QUrl &)> isQuickDownloaderSite;
+        std::function<void(const QUrl &)> openQuickDownloader;
+        // The quick downloader's floating-button switch: applies its value now and on each change
+        // while context lives; none: the settings key below.
+        std::function<void(QObject *context, std::function<void(bool)> apply)> followFloatingButton;
         // The strict gate's settings: the switch, and the per-host answer ("allow", "block", "").
         // Whether the user's own press or key reached a tab's view just now (the web view host's
         // gesture tracker; none: never).

@@ -3,10 +3,22 @@
 #include "downloads/services.h"
 #include "navigation/browsersession.h"
 #include "platform/logging.h"
+#include "platform/prefsstore.h"
 #include "quickdl/logging.h"
+#include "downloadsui/downloadsrouter.h"
+#include "downloadsui/linkstorageservice.h"
+#include "navigation/mainnavcontrollerstate.h"
+#include "quickdl/floatingquickdownloaderstate.h"
+#include "shell/messagebarhost.h"
+#include "quickdl/quickdownloaderservice.h"
 #include "quickdl/quickdownloadpagestate.h"
+#include "quickdl/quicklinks.h"
+#include "settings/browserprefs.h"
+#include "settings/neighbours.h"
 #include "shell/appnavigator.h"
 #include "shell/sharedholders.h"
+#include "shell/shellslots.h"
+#include "shell/startupsteps.h"
 
 #include <QMetaObject>
 #include <QUrl>
@@ -65,7 +77,183 @@ public:
     }
 };
 
+// The settings screens' switches, following the service once it is there.
+class ServiceSwitches : public settings::QuickDownloaderSwitches {
+public:
+    void follow(QuickDownloaderService *service)
+    {
+        connect(service, &QuickDownloaderService::changed, this, &QuickDownloaderSwitches::changed);
+        emit changed();
+    }
+    bool clipboardAutoDetect() const override
+    {
+        QuickDownloaderService *s = QuickDownloaderService::current();
+        return s ? s->clipboardAutoDetectEnabled() : true;
+    }
+    bool floatingButton() const override
+    {
+        QuickDownloaderService *s = QuickDownloaderService::current();
+        return s && s->floatingButtonEnabled();
+    }
+    void setClipboardAutoDetectEnabled(bool enabled) override
+    {
+        if (QuickDownloaderService *s = QuickDownloaderService::current())
+            s->setClipboardAutoDetectEnabled(enabled);
+    }
+    void setFloatingButtonEnabled(bool enabled) override
+    {
+        if (QuickDownloaderService *s = QuickDownloaderService::current())
+            s->setFloatingButtonEnabled(enabled);
+    }
+};
+
+ServiceSwitches &switches()
+{
+    static ServiceSwitches instance;
+    return instance;
+}
+
+desktop::ShareIntentCoordinator::QuickDownloader shareIntake(QObject *object)
+{
+    QPointer<QuickDownloaderService> service = qobject_cast<QuickDownloaderService *>(object);
+    desktop::ShareIntentCoordinator::QuickDownloader q;
+    q.stashPendingUrl = [service](const QString &url) {
+        if (service)
+            service->stashPendingUrl(url);
+    };
+    q.takePendingUrl = [service]() -> std::optional<QString> { return service ? service->takePendingUrl() : std::nullopt; };
+    q.shouldProcessShareUrl = [service](const QString &url) { return !service || service->shouldProcessShareUrl(url); };
+    q.recordShareHandled = [service](const QString &url) {
+        if (service)
+            service->recordShareHandled(url);
+    };
+    // A web address handed to the program (its command line, a second start, the system's "open
+    // with") opens in a tab, as a desktop browser's must; the overlay offers the links the user
+    // pastes, types or copies.
+    q.showDownloader = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); };
+    q.showTextSearch = [service](const QString &text) {
+        if (service)
+            service->showTextSearch(text);
+    };
+    q.showImageSearch = [service](const QString &target, bool isLocalFile) {
+        if (service)
+            service->showImageSearch(target, isLocalFile);
+    };
+    q.hideDownloader = [service](bool dismiss) {
+        if (service)
+            service->hideDownloader(dismiss);
+    };
+    q.requestOpenHomeForShare = [service] {
+        if (service)
+            service->requestOpenHomeForShare();
+    };
+    return q;
+}
+
 } // namespace
+
+void installService()
+{
+    shell::setQuickDownloaderStartup({
+        .create =
+            []() -> QObject * {
+                auto *service = new QuickDownloaderService;
+                switches().follow(service);
+                followOpenHomeRequests(service, [] {
+                    if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
+                        nav->goHome();
+                });
+                return service;
+            },
+        .initialize =
+            [](QObject *object) {
+                if (auto *service = qobject_cast<QuickDownloaderService *>(object))
+                    service->initialize();
+            },
+        .shareIntake = &shareIntake,
+    });
+    FloatingQuickDownloaderState::setDefaultServices({
+        .openQuickDownload = [](const QString &url, bool audio, bool autoStart) { openQuickDownload(url, audio, autoStart); },
+        .openBrowser =
+            [](const QString &url, const QString &uploadPath) {
+                // Not private, not a new tab, nothing failed yet; the image-search page gets the file.
+                shell::AppNavigator::instance().push(QVariant(navigation::BrowserSession::instance().pageView()),
+                                                     {{QStringLiteral("initialUrl"), url},
+                                                      {QStringLiteral("isPrivate"), false},
+                                                      {QStringLiteral("asNewTab"), false},
+                                                      {QStringLiteral("imageSearchUploadPath"), uploadPath},
+                                                      {QStringLiteral("failedLinks"), QStringList{}}});
+            },
+        .openLinkStorage = [](const QString &url) { downloadsui::DownloadsRouter::instance().openLinkStorage(url); },
+        .showMessage =
+            [](const QString &text, int ms) {
+                shell::MessageBarHost::instance().dismiss();
+                shell::MessageBarHost::instance().show(text, ms);
+            },
+    });
+    shell::ShellSlots::instance().setFloatingQuickDownloader(
+        QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/FloatingQuickDownloader.qml")));
+}
+
+void serveMainNavigation(navigation::MainNavNeighbours &n)
+{
+    n.offerLink = [](const QString &link) {
+        if (QuickDownloaderService *s = QuickDownloaderService::current())
+            s->showDownloader(link, false, true, QStringLiteral("paste"));
+    };
+    n.clipboard.autoDetectEnabled = [] {
+        QuickDownloaderService *s = QuickDownloaderService::current();
+        return !s || s->clipboardAutoDetectEnabled();
+    };
+    n.clipboard.shouldProcess = [](const QString &text) {
+        QuickDownloaderService *s = QuickDownloaderService::current();
+        return s && s->shouldProcessClipboardContent(text);
+    };
+    n.clipboard.claimPrompt = [] {
+        QuickDownloaderService *s = QuickDownloaderService::current();
+        return s && s->claimClipboardAutoDetectPrompt();
+    };
+    n.clipboard.setAutoDetectEnabled = [](bool enabled) {
+        if (QuickDownloaderService *s = QuickDownloaderService::current())
+            s->setClipboardAutoDetectEnabled(enabled);
+    };
+    n.clipboard.recordHandled = [](const QString &text) {
+        if (QuickDownloaderService *s = QuickDownloaderService::current())
+            s->recordClipboardHandled(text);
+    };
+}
+
+settings::QuickDownloaderSwitches &settingsSwitches() { return switches(); }
+
+bool isQuickDownloaderPage(const QUrl &url) { return QuickLinks::isQuickDownloadable(url.toString()); }
+
+void openQuickDownloadForPage(const QUrl &url)
+{
+    openQuickDownload(url.toString(), settings::BrowserPrefs::instance().preferAudioOnly(), false);
+}
+
+void followFloatingButton(QObject *context, std::function<void(bool)> apply)
+{
+    QuickDownloaderService *service = QuickDownloaderService::current();
+    if (!service) {
+        apply(platform::PrefsStore::instance().getBool(QStringLiteral("floating_button_enabled")).value_or(false));
+        return;
+    }
+    apply(service->floatingButtonEnabled());
+    QObject::connect(service, &QuickDownloaderService::changed, context,
+                     [service, apply] { apply(service->floatingButtonEnabled()); });
+}
+
+void followOpenHomeRequests(QuickDownloaderService *service, std::function<void()> goHome)
+{
+    auto seen = std::make_shared<int>(service->openHomeRequestCount());
+    QObject::connect(service, &QuickDownloaderService::changed, service, [service, seen, goHome = std::move(goHome)] {
+        if (service->openHomeRequestCount() <= *seen)
+            return;
+        *seen = service->openHomeRequestCount();
+        goHome();
+    });
+}
 
 IBrowserOpener &navigatorBrowserOpener()
 {
@@ -87,18 +275,20 @@ void install(const InstallServices &services)
         .makeExtractor = [] { return std::make_shared<OnDeviceExtractor>(); },
         .enableFloatingButton =
             [] {
-                // The quick downloader service offers the floating button once it is built.
-                QObject *service = shell::SharedHolders::instance().quickDownloader();
-                if (!service || service->metaObject()->indexOfMethod("enableFloatingButton()") < 0)
-                    return;
-                QMetaObject::invokeMethod(service, "enableFloatingButton");
+                if (QuickDownloaderService *service = QuickDownloaderService::current())
+                    service->enableFloatingButton();
             },
         .streams = services.streams,
         .downloadSucceeded = services.downloadSucceeded,
         .sessionStarted = services.sessionStarted,
+        .storeLink = [](QString url, QString title) -> QCoro::Task<bool> {
+            const downloadsui::LinkResult stored = co_await downloadsui::LinkStorageService::add(url, title);
+            co_return stored.ok();
+        },
+        .makePlayer = {},
     });
     shell::AppNavigator::instance().registerRoute(QLatin1String(kQuickDownloadRoute),
-                                                  QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadHost.qml")));
+                                                  QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadPage.qml")));
 }
 
 bool openQuickDownload(const QString &url, bool startInAudioMode, bool autoStartAfterSearch)

@@ -1,12 +1,21 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
 namespace corvane::downloads {
 class IFailureReporter;
 class PageStreamDownloads;
+}
+
+namespace corvane::navigation {
+struct MainNavNeighbours;
+}
+namespace corvane::settings {
+class QuickDownloaderSwitches;
 }
 
 namespace corvane::quickdl {
@@ -35,5 +44,27 @@ IBrowserOpener &navigatorBrowserOpener();
 
 // Opens the quick-download screen with what another screen hands over.
 bool openQuickDownload(const QString &url, bool startInAudioMode = false, bool autoStartAfterSearch = false);
+
+// The quick downloader service in the start-up sequence: made, started and given to the share
+// intake by the bootstrap state; the floating overlay goes into its shell slot.
+void installService();
+
+// What the start screen asks of the service: copied and typed links offered to the overlay and the
+// memory of handled clipboard texts.
+void serveMainNavigation(navigation::MainNavNeighbours &neighbours);
+
+// The settings screens' two switches over the service.
+settings::QuickDownloaderSwitches &settingsSwitches();
+
+// The browser pages' floating download button: the service's switch, its quick-downloadable links
+// and the screen it opens for them (with the stored audio preference).
+bool isQuickDownloaderPage(const QUrl &url);
+void openQuickDownloadForPage(const QUrl &url);
+void followFloatingButton(QObject *context, std::function<void(bool)> apply);
+
+class QuickDownloaderService;
+// The start screen's side of the share intake: each time the service's open-home count grows past
+// the value seen last, goHome runs once.
+void followOpenHomeRequests(QuickDownloaderService *service, std::function<void()> goHome);
 
 } // namespace corvane::quickdl

@@ -16,6 +16,7 @@
 #include "platform/clockdelay.h"
 #include "platform/logging.h"
 #include "platform/prefsstore.h"
+#include "platform/videoplayer.h"
 #include "quickdl/logging.h"
 #include "quickdl/quicklinks.h"
 #include "webview/cookiejar.h"
@@ -123,8 +124,11 @@ void QuickDownloadPageState::initState()
     emitChanged();
     if (!m_page.url.isEmpty()) {
         setLinkText(m_page.url);
+        loadLinkPreview(m_page.url);
         autoSearchIfValid(m_page.url);
         showToast(qs("toast_url_received"), true);
+    } else {
+        checkClipboard();
     }
 }
 
@@ -133,6 +137,7 @@ void QuickDownloadPageState::dispose()
     if (!m_mounted)
         return;
     m_mounted = false;
+    m_autoSearchTimer.cancel();
     releasePreview();
     closeDialog();
     removeNotificationOverlay();
@@ -164,18 +169,6 @@ QVariantList QuickDownloadPageState::selectedItemList() const
     for (int i : sorted)
         out.append(i);
     return out;
-}
-
-// A link handed over is analysed once it has stood for the automatic-search delay.
-QCoro::Task<void> QuickDownloadPageState::autoSearchIfValid(QString link)
-{
-    QPointer<QuickDownloadPageState> self(this);
-    platform::ClockDelay wait(600, this);
-    co_await wait;
-    if (!self || !self->m_mounted || !QuickLinks::isUrl(link) || self->m_linkText.trimmed() != link.trimmed()
-        || self->m_isFetching)
-        co_return;
-    co_await self->processVideoUrl();
 }
 
 // --- Analysis ------------------------------------------------------------------------------------
@@ -1158,6 +1151,7 @@ void QuickDownloadPageState::selectAudioMode()
     if (!m_mounted)
         return;
     m_isAudioMode = true;
+    releasePreview();
     emitChanged();
     refreshQualityDisplay();
 }
@@ -1167,6 +1161,10 @@ void QuickDownloadPageState::selectVideoMode()
     m_isAudioMode = false;
     emitChanged();
     refreshQualityDisplay();
+    // Audio mode ended the preview; back in video mode the frame would wait for a player forever.
+    if (m_mounted && !m_previewController && !m_isMultiItem && !resolvedUrl().isEmpty()
+        && !isTrueValue(videoInfo().value(QStringLiteral("isImageSlideshow"))))
+        setupVideoPlayer(resolvedUrl());
 }
 
 void QuickDownloadPageState::refreshQualityDisplay()
@@ -1231,16 +1229,6 @@ QString QuickDownloadPageState::downloadButtonLabel() const
     return n == 1 ? QStringLiteral("Download 1 item") : QStringLiteral("Download %1 items").arg(n);
 }
 
-void QuickDownloadPageState::releasePreview()
-{
-    ++m_previewGeneration;
-}
-
-void QuickDownloadPageState::setupVideoPlayer(const QString &)
-{
-    // The preview player belongs to the screen's layout; a new set-up supersedes an older one.
-    ++m_previewGeneration;
-}
 
 // --- Downloads -----------------------------------------------------------------------------------
 

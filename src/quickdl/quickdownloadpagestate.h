@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/canceltoken.h"
+#include "platform/clock.h"
+#include "platform/videoplayer.h"
 #include "quickdl/quickdownloadsources.h"
 
 #include <QObject>
@@ -27,6 +29,7 @@ class IFailureReporter;
 namespace corvane::storage {
 class StorageService;
 }
+
 
 namespace corvane::quickdl {
 
@@ -82,6 +85,15 @@ class QuickDownloadPageState : public QObject {
     Q_PROPERTY(QString bannerMessage READ bannerMessage NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerHeading READ bannerHeading NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerType READ bannerType NOTIFY bannerChanged)
+    Q_PROPERTY(bool historyExpanded READ historyExpanded WRITE setHistoryExpanded NOTIFY changed)
+    // The history entries the section shows: the newest ten.
+    Q_PROPERTY(QStringList shownHistory READ shownHistory NOTIFY changed)
+    Q_PROPERTY(QString previewUrl READ previewUrl NOTIFY changed)
+    Q_PROPERTY(QVariantMap linkPreview READ linkPreview NOTIFY changed)
+    Q_PROPERTY(bool hasLinkPreview READ hasLinkPreview NOTIFY changed)
+    Q_PROPERTY(corvane::platform::VideoPlayer *previewController READ previewController NOTIFY changed)
+    // The paste button shakes while this holds.
+    Q_PROPERTY(bool shaking READ shaking NOTIFY changed)
 public:
     enum class Dialog { None, SignInRequired, SessionExpired, UnsupportedSignIn, DownloadFailed, Torrent };
     Q_ENUM(Dialog)
@@ -109,6 +121,10 @@ public:
         // The rating prompt's counting: a run that saved something, and a screen that opened.
         std::function<void()> downloadSucceeded;
         std::function<void()> sessionStarted;
+        // Keeps a link among the saved links (true when stored); none: nothing is stored.
+        std::function<QCoro::Task<bool>(QString url, QString title)> storeLink;
+        // Makes the preview's player; none: the registered video back-end.
+        std::function<std::unique_ptr<platform::VideoPlayer>(const platform::MediaSource &)> makePlayer;
     };
     // What screens made by QML get.
     static void setDefaultServices(Services services);
@@ -161,6 +177,58 @@ public:
     Q_INVOKABLE void openLinkInBrowser() { openInBrowser(); }
     void autoEnableFloatingButtonForBrowserHandoff();
     void showToast(const QString &message, bool isSuccess = false);
+
+    // The screen's frame: the preview's aspect ratio within 9:16 … 16:9 (16:9 when unknown), and
+    // the height of a 16:9 picture of the width, kept within 220 … 360.
+    Q_INVOKABLE static double clampAR(double ratio);
+    Q_INVOKABLE static double previewFrameHeight(double width);
+
+    // The preview player.
+    void setupVideoPlayer(const QString &url, int refreshAttempt = 0);
+    Q_INVOKABLE void togglePlayPause();
+    platform::VideoPlayer *previewController() const { return m_previewController.get(); }
+    static constexpr auto kPreviewUnavailable = "Preview unavailable but download should work";
+
+    // The link field: its edits, the clipboard, the paste button, the clear button.
+    Q_INVOKABLE void editLink(const QString &text);
+    Q_INVOKABLE void submitLink();
+    Q_INVOKABLE void analyse();
+    Q_INVOKABLE void checkClipboard();
+    Q_INVOKABLE void pasteFromClipboard();
+    Q_INVOKABLE void clearTextField();
+    void autoSearchIfValid(const QString &link);
+    bool autoSearchPending() const;
+    bool shaking() const { return m_shaking; }
+
+    // The link preview, made from the link text alone.
+    void loadLinkPreview(const QString &link);
+    static std::optional<QString> extractPreviewImage(const QString &link);
+    static QVariantMap extractLinkMetadata(const QString &link);
+    static QString generateSimpleTitle(const QString &link);
+    QString previewUrl() const { return m_previewUrl.value_or(QString()); }
+    QVariantMap linkPreview() const { return m_linkPreview.value_or(QVariantMap{}); }
+    bool hasLinkPreview() const { return m_linkPreview.has_value(); }
+    // A platform's glyph (a navigation Glyph: text and font family) and its colour.
+    Q_INVOKABLE static QVariant platformIcon(const QString &name);
+    Q_INVOKABLE static QString platformColor(const QString &name);
+    Q_INVOKABLE static QString platformKey(const QString &url);
+
+    // The history section.
+    bool historyExpanded() const { return m_historyExpanded; }
+    void setHistoryExpanded(bool expanded);
+    QStringList shownHistory() const { return m_historyUrls.mid(0, 10); }
+    Q_INVOKABLE void useHistoryUrl(const QString &link);
+    Q_INVOKABLE void copyUrlToClipboard(const QString &link);
+    Q_INVOKABLE void storeHistoryLink(const QString &link);
+    QCoro::Task<void> storeHistoryLinkTask(QString link);
+    Q_INVOKABLE void clearHistory();
+
+    // The media carousel: a tile tap (none on an image in audio mode), and select or deselect all.
+    Q_INVOKABLE void toggleItem(int index);
+    Q_INVOKABLE void selectAllItems(bool select);
+
+    // The maintenance sheet's browser button: the link it was opened for, else the field's text.
+    Q_INVOKABLE void openMaintenanceLink(const QString &link);
 
     // Qualities.
     static QVariantList createDefaultAudioQualities(const QString &url);
@@ -272,12 +340,11 @@ signals:
 
 private:
     QCoro::Task<void> openInBrowserAfter(qint64 ms, QString link);
-    QCoro::Task<void> autoSearchIfValid(QString link);
     void openDialog(Dialog dialog, const QString &link, const QString &domain, const QString &platformName);
     void closeDialog();
     void resetResultForNewAnalysis();
     void releasePreview();
-    void setupVideoPlayer(const QString &url);
+    void disposePreviewController();
     void dropImagesFromSelectionInAudioMode();
     QMap<QString, QString> cookiesForLink(const QMap<QString, QString> &stored, const QString &link) const;
     void emitChanged() { emit changed(); }
@@ -341,6 +408,13 @@ private:
     QString m_bannerHeading;
     QString m_bannerType;
     quint64 m_bannerGeneration = 0;
+
+    bool m_historyExpanded = false;
+    std::optional<QString> m_previewUrl;
+    std::optional<QVariantMap> m_linkPreview;
+    std::unique_ptr<platform::VideoPlayer> m_previewController;
+    platform::TimerHandle m_autoSearchTimer;
+    bool m_shaking = false;
 
     Dialog m_dialog = Dialog::None;
     QString m_dialogLink;

@@ -376,7 +376,7 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
             co_return;
         self->showLocalDownloadOverlay(5, *failure, QStringLiteral("Download failed"), QStringLiteral("error"));
         self->endRun();
-        emit self->maintenanceSheetRequested(self->m_linkText);
+        emit self->maintenanceSheetRequested(QString());
         co_return;
     }
     if (isTrueValue(result.value(QStringLiteral("cancelled")))) {
@@ -401,7 +401,7 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
         self->m_downloadProgress = 0;
         self->endRun();
         self->showLocalDownloadOverlay(5, friendly, QStringLiteral("Download failed"), QStringLiteral("error"));
-        emit self->maintenanceSheetRequested(self->m_linkText);
+        emit self->maintenanceSheetRequested(QString());
         co_return;
     }
     const QString savedPath = result.value(QStringLiteral("filePath")).toString();
@@ -648,7 +648,7 @@ QCoro::Task<void> QuickDownloadPageState::performMultiDownload()
     if (saved == 0 && (failed > 0 || !audio)) {
         background->stopDownload(noticeKey, false, batchName);
         self->showToast(QStringLiteral("All downloads failed"), false);
-        emit self->maintenanceSheetRequested(self->m_linkText);
+        emit self->maintenanceSheetRequested(QString());
     } else if (saved == 0) {
         background->stopDownload(noticeKey, true, batchName);
         self->showToast(QStringLiteral("This post contains only images — no audio to extract"), false);
@@ -691,6 +691,8 @@ void QuickDownloadPageState::resetDownloader()
     setLinkText({});
     m_resolvedUrl.reset();
     m_videoInfo.reset();
+    m_previewUrl.reset();
+    m_linkPreview.reset();
     releasePreview();
     m_downloadProgress = 0;
     m_statusText.clear();

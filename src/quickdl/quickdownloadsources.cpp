@@ -17,7 +17,9 @@ QVariant plain(const QVariant &value)
 {
     if (value.metaType() == QMetaType::fromType<ValueMap>()) {
         QVariantMap out;
-        for (const auto &[key, v] : value.value<ValueMap>().entries())
+        // Named first: the entries belong to the map, which must outlive the loop.
+        const ValueMap map = value.value<ValueMap>();
+        for (const auto &[key, v] : map.entries())
             out.insert(key, plain(v));
         return out;
     }
@@ -94,6 +96,16 @@ downloads::YoutubeDownloadService &YoutubeSource::service() const
 QCoro::Task<QVariantMap> YoutubeSource::fetchVideoInfo(QString link)
 {
     co_return co_await service().fetchVideoInfo(link);
+}
+
+QCoro::Task<std::optional<QString>> IVideoSiteSource::refreshPreviewUrl(QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> YoutubeSource::refreshPreviewUrl(QString videoId)
+{
+    return service().refreshPreviewUrl(std::move(videoId));
 }
 
 QCoro::Task<std::optional<QVariantMap>> YoutubeSource::fetchInstantPreview(QString link)

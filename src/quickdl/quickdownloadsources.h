@@ -36,6 +36,8 @@ public:
     virtual QCoro::Task<QVariantList> resolvePlaylist(QString link) = 0;
     virtual void reset() = 0;
     virtual QCoro::Task<void> reinitialize() = 0;
+    // A fresh muxed 360p stream of the video, or none on any failure.
+    virtual QCoro::Task<std::optional<QString>> refreshPreviewUrl(QString videoId);
 };
 
 // The product's extraction service behind the transfer service.
@@ -93,6 +95,7 @@ public:
     QCoro::Task<QVariantList> resolvePlaylist(QString link) override;
     void reset() override;
     QCoro::Task<void> reinitialize() override;
+    QCoro::Task<std::optional<QString>> refreshPreviewUrl(QString videoId) override;
 
 private:
     downloads::YoutubeDownloadService &service() const;

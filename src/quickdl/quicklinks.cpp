@@ -174,6 +174,35 @@ bool QuickLinks::isVideoSiteLink(const QString &link)
     return lower.contains(kVideoSiteHost) || lower.contains(kVideoSiteShortHost);
 }
 
+bool QuickLinks::isOfferableVideoSiteLink(const QString &link)
+{
+    const QString lower = link.toLower();
+    static const QRegularExpression listParam(QStringLiteral("[?&]list=[A-Za-z0-9_-]+"));
+    return lower.contains(kVideoSiteHost + QStringLiteral("/watch")) || lower.contains(kVideoSiteHost + QStringLiteral("/shorts/"))
+        || lower.contains(kVideoSiteHost + QStringLiteral("/playlist")) || lower.contains(kVideoSiteShortHost + u'/')
+        || listParam.match(link).hasMatch();
+}
+
+bool QuickLinks::isQuickDownloadable(const QString &link)
+{
+    const QUrl url(MultiPlatformDownloadService::normalizeUrl(link));
+    QString host = url.isValid() ? url.host().toLower() : QString();
+    if (host.startsWith(u"www."))
+        host = host.mid(4);
+    if (hostIsOrUnder(host, QStringLiteral("google.com")))
+        return false;
+    if (hostIsOrUnder(host, kVideoSiteHost) || hostIsOrUnder(host, kVideoSiteShortHost))
+        return isOfferableVideoSiteLink(link);
+    static const QStringList social{QStringLiteral("instagram.com"), QStringLiteral("facebook.com"),
+                                    QStringLiteral("twitter.com"),   QStringLiteral("x.com"),
+                                    QStringLiteral("pinterest.com"), QStringLiteral("pin.it"),
+                                    QStringLiteral("threads.net"),   QStringLiteral("tiktok.com")};
+    for (const QString &domain : social)
+        if (hostIsOrUnder(host, domain))
+            return true;
+    return MultiPlatformDownloadService::shouldUseInAppExtractor(link);
+}
+
 bool QuickLinks::shouldUseServerExtractor(const QString &link)
 {
     if (isVideoSiteLink(link))

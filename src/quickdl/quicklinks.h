@@ -18,7 +18,14 @@ public:
     static bool isOpenableTorrentLink(const QString &text);
 
     // Routing.
+    // Mentions the video site's main or short-link domain anywhere.
     static bool isVideoSiteLink(const QString &link);
+    // A video-site link with a video or a playlist (a watch, shorts, playlist or short link, or a
+    // list parameter); channel and home pages are not.
+    static bool isOfferableVideoSiteLink(const QString &link);
+    // The floating overlay offers the quick downloader's four actions for this link: a video-site
+    // video, a post of the six social sites, or a page the in-app extractors serve; never a search page.
+    static bool isQuickDownloadable(const QString &link);
     static bool shouldUseServerExtractor(const QString &link);
     static bool isThreadsUrl(const QString &link);
     static bool isBrowserDetectionOnlyUrl(const QString &link);

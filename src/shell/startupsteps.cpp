@@ -138,6 +138,12 @@ public:
     }
 };
 
+QuickDownloaderStartup &quickDownloaderStartup()
+{
+    static QuickDownloaderStartup startup;
+    return startup;
+}
+
 // QuickDownloaderService as the share intake uses it. The pending-link slot and the repeat record
 // are kept as the quick downloader keeps them; until its overlay is built a shared link opens in a
 // new tab, and its text and image searches only name themselves.
@@ -236,7 +242,10 @@ public:
     QObject *assistantPageContext() override { return assistantStartup().pageContext; }
     QObject *assistantDiagnostics() override { return assistantStartup().diagnostics; }
     QObject *downloadManager() override { return &downloads::CentralDownloadManager::instance(); }
-    QObject *createQuickDownloader() override { return nullptr; } // new QuickDownloaderService
+    QObject *createQuickDownloader() override
+    {
+        return quickDownloaderStartup().create ? quickDownloaderStartup().create() : nullptr;
+    }
     QObject *createHomeBackground() override
     {
         home::HomeBackgroundNotifier::Services services;
@@ -250,17 +259,25 @@ public:
     {
         accounts::SiteStoreService::cloudPushHook = &accounts::BrowserSyncService::pushSiteStore;
     }
-    QCoro::Task<> initQuickDownloader(QObject *) override { return standInTask("QuickDownloaderService::initialize"); }
+    QCoro::Task<> initQuickDownloader(QObject *service) override
+    {
+        if (!quickDownloaderStartup().initialize)
+            return standInTask("QuickDownloaderService::initialize");
+        quickDownloaderStartup().initialize(service);
+        return []() -> QCoro::Task<> { co_return; }();
+    }
     QCoro::Task<> initBackgroundDownloads() override
     {
         downloads::BackgroundDownloadService::instance().initialize();
         downloads::CentralDownloadManager::instance().restore();
         co_return;
     }
-    QObject *createShareCoordinator(QObject *, std::function<void()> openHome) override
+    QObject *createShareCoordinator(QObject *quickDownloader, std::function<void()> openHome) override
     {
         desktop::ShareIntentCoordinator::Services services;
-        services.quick = quickDownloaderStandIn();
+        services.quick = quickDownloaderStartup().shareIntake && quickDownloader
+            ? quickDownloaderStartup().shareIntake(quickDownloader)
+            : quickDownloaderStandIn();
         services.installer = extensionInstaller();
         services.openHome = std::move(openHome);
         // The coordinator starts after the first frame, when the root's navigator is there.
@@ -363,6 +380,8 @@ private:
 } // namespace
 
 void setAssistantStartup(AssistantStartup startup) { assistantStartup() = std::move(startup); }
+
+void setQuickDownloaderStartup(QuickDownloaderStartup startup) { quickDownloaderStartup() = std::move(startup); }
 
 void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync)
 {

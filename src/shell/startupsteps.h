@@ -2,6 +2,7 @@
 
 #include "chrome/neighbours.h"
 #include "desktop/install.h"
+#include "desktop/shareintentcoordinator.h"
 
 #include "home/homepagestate.h"
 #include "settings/neighbours.h"
@@ -98,6 +99,14 @@ struct AssistantStartup {
     QObject *diagnostics = nullptr;
 };
 void setAssistantStartup(AssistantStartup startup);
+// The quick downloader service: the bootstrap state makes it, starts it and hands it to the share
+// intake (stand-ins until set).
+struct QuickDownloaderStartup {
+    std::function<QObject *()> create;
+    std::function<void(QObject *)> initialize;
+    std::function<desktop::ShareIntentCoordinator::QuickDownloader(QObject *)> shareIntake;
+};
+void setQuickDownloaderStartup(QuickDownloaderStartup startup);
 // Cloud sync of the audio library and play history, which the account service's full sync and its
 // switches run (stand-ins until set).
 struct MediaSyncPeers {

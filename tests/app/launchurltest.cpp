@@ -20,7 +20,10 @@ private slots:
     void secondStartHandsItsLinkOver();
     void launcherLinkAnalysesInTheQuickDownloader();
     void launcherLinkWithoutLinkAsksForOne();
+    void quickDownloaderServiceStartsWithTheProgram();
 };
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -230,6 +233,35 @@ void LaunchUrlTest::launcherLinkWithoutLinkAsksForOne()
     }
     stop(program);
     QVERIFY2(ok, qPrintable(QString::fromUtf8(home.prefsText())));
+}
+
+// The start-up sequence makes and starts the quick downloader service: its first start records the
+// launch and switches the floating button on once, and no stand-in of it is named any more.
+void LaunchUrlTest::quickDownloaderServiceStartsWithTheProgram()
+{
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QVERIFY(home.writePrefs(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+    QProcess program;
+    QProcessEnvironment environment = home.environment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("corvane.shell.debug=true"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    const auto value = [&home](const char *key) {
+        const QJsonObject values = QJsonDocument::fromJson(home.prefsText()).object().value(QStringLiteral("values")).toObject();
+        return values.value(QLatin1String(key)).toObject().value(QStringLiteral("value"));
+    };
+    const bool started = QTest::qWaitFor([&] { return value("floating_button_auto_enabled_v1").toBool(); }, 60000);
+    // The start screen is up once it has looked at the clipboard; a little more output is read then.
+    QTest::qWait(2000);
+    stop(program);
+    const QString output = QString::fromUtf8(program.readAll());
+    QVERIFY2(started, qPrintable(QString::fromUtf8(home.prefsText())));
+    QVERIFY(value("corvane_has_launched_before").toBool());
+    QVERIFY(value("floating_button_enabled").toBool());
+    QVERIFY2(!output.contains(u"stand-in: QuickDownloaderService"_s), qPrintable(output.right(4000)));
 }
 
 QTEST_GUILESS_MAIN(LaunchUrlTest)

@@ -5,7 +5,9 @@
 #include "downloads/downloadservice.h"
 #include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
+#include "platform/fakemediaplayer.h"
 #include "platform/notifier.h"
+#include "platform/videoplayer.h"
 #include "platform/paths.h"
 #include "storage/storageservice.h"
 #include "platform/clipboard.h"
@@ -87,6 +89,18 @@ public:
     QCoro::Task<QVariantList> resolvePlaylist(QString) override { co_return playlist; }
     void reset() override { ++resets; }
     QCoro::Task<void> reinitialize() override { co_return; }
+    // Fresh preview streams, one per refresh; none left answers none.
+    std::deque<QString> freshStreams;
+    QStringList refreshedIds;
+    QCoro::Task<std::optional<QString>> refreshPreviewUrl(QString videoId) override
+    {
+        refreshedIds.append(videoId);
+        if (freshStreams.empty())
+            co_return std::nullopt;
+        const QString next = freshStreams.front();
+        freshStreams.pop_front();
+        co_return next;
+    }
 };
 
 class FakeBackend : public quickdl::IExtractionBackend {
@@ -182,6 +196,15 @@ private slots:
     void bannerKeepsItsOwnDuration();
     void friendlyErrors_data();
     void friendlyErrors();
+    void frameGeometry_data();
+    void frameGeometry();
+    void previewRefreshesTwiceThenToastsOnce();
+    void previewShowsItsFirstFramePaused();
+    void clipboardShakesWithoutPasting();
+    void pasteAnalysesAfterTheDebounceAndClearingStopsIt();
+    void historySectionAndItsActions();
+    void linkPreview_data();
+    void linkPreview();
 
 private:
     std::unique_ptr<QuickDownloadPageState> makeState(quickdl::QuickDownloadPage page = {});
@@ -203,6 +226,10 @@ private:
     std::unique_ptr<FakeBrowser> m_browserPtr;
     std::unique_ptr<FakeReporter> m_reporterPtr;
     int m_floatingOn = 0;
+    // The preview players' engines and the saved links.
+    std::shared_ptr<platform::FakeMediaPlayer::Script> m_playerScript;
+    QList<QPointer<platform::VideoPlayer>> m_players;
+    QStringList m_storedLinks;
 };
 
 void QuickDownloadPageStateTest::initTestCase()
@@ -233,6 +260,9 @@ void QuickDownloadPageStateTest::init()
     m_browserPtr = std::make_unique<FakeBrowser>();
     m_reporterPtr = std::make_unique<FakeReporter>();
     m_floatingOn = 0;
+    m_playerScript = std::make_shared<platform::FakeMediaPlayer::Script>();
+    m_players.clear();
+    m_storedLinks.clear();
 }
 
 void QuickDownloadPageStateTest::cleanup()
@@ -254,6 +284,11 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .makeExtractor = [this] { return m_extractor; },
         .enableFloatingButton = [this] { ++m_floatingOn; },
     };
+    services.storeLink = [this](QString url, QString title) -> QCoro::Task<bool> {
+        m_storedLinks.append(url + u'|' + title);
+        co_return true;
+    };
+    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_playerScript, &m_players);
     m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, page);
     state->initState();
@@ -725,6 +760,221 @@ void QuickDownloadPageStateTest::friendlyErrors()
     QFETCH(QString, error);
     QFETCH(QString, text);
     QCOMPARE(QuickDownloadPageState::friendlyError(error), text);
+}
+
+void QuickDownloadPageStateTest::frameGeometry_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("clamped");
+    const double wide = 16.0 / 9.0;
+    QTest::addRow("not a number") << std::nan("") << wide;
+    QTest::addRow("infinite") << std::numeric_limits<double>::infinity() << wide;
+    QTest::addRow("zero") << 0.0 << wide;
+    QTest::addRow("negative") << -1.5 << wide;
+    QTest::addRow("wider than 16:9") << 4.0 << wide;
+    QTest::addRow("narrower than 9:16") << 0.25 << 0.5625;
+    QTest::addRow("square stays") << 1.0 << 1.0;
+}
+
+void QuickDownloadPageStateTest::frameGeometry()
+{
+    QFETCH(double, ratio);
+    QFETCH(double, clamped);
+    QCOMPARE(QuickDownloadPageState::clampAR(ratio), clamped);
+    // The frame's height for a width: raised to 220, lowered to 360.
+    QCOMPARE(QuickDownloadPageState::previewFrameHeight(300), 220.0);
+    QCOMPARE(QuickDownloadPageState::previewFrameHeight(500), 281.25);
+    QCOMPARE(QuickDownloadPageState::previewFrameHeight(1000), 360.0);
+}
+
+// A video-site result whose preview stream never opens.
+static QVariantMap videoSiteResult(const QString &stream)
+{
+    return {{u"url"_s, stream},
+            {u"title"_s, u"Clip"_s},
+            {u"videoId"_s, u"abcdefghijk"_s},
+            {u"allFormats"_s, QVariantList{QVariantMap{{u"url"_s, stream},
+                                                       {u"quality"_s, u"360p"_s},
+                                                       {u"qualityNum"_s, 360},
+                                                       {u"streamType"_s, u"muxed"_s}}}}};
+}
+
+void QuickDownloadPageStateTest::previewRefreshesTwiceThenToastsOnce()
+{
+    m_playerScript->fallback.failAll = true;
+    m_sitePtr->full = videoSiteResult(u"https://127.0.0.1:9/expired.mp4"_s);
+    m_sitePtr->freshStreams = {u"https://127.0.0.1:9/fresh1.mp4"_s, u"https://127.0.0.1:9/fresh2.mp4"_s,
+                               u"https://127.0.0.1:9/fresh3.mp4"_s};
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    analyse(*state, u"https://www.youtube.com/watch?v=abcdefghijk"_s);
+    drain();
+    QCOMPARE(m_sitePtr->refreshedIds, (QStringList{u"abcdefghijk"_s, u"abcdefghijk"_s}));
+    QCOMPARE(m_players.size(), 3);
+    QCOMPARE(state->resolvedUrl(), u"https://127.0.0.1:9/fresh2.mp4"_s);
+    QCOMPARE(state->videoInfo().value(u"url"_s).toString(), u"https://127.0.0.1:9/fresh2.mp4"_s);
+    QVERIFY(!state->previewController());
+    int unavailable = 0;
+    for (const QList<QVariant> &toast : std::as_const(toasts))
+        if (toast.at(0).toString() == u"Preview unavailable but download should work"_s)
+            ++unavailable;
+    QCOMPARE(unavailable, 1);
+    // The result itself stays downloadable.
+    QCOMPARE(state->downloadButtonLabel(), u"DOWNLOAD NOW"_s);
+}
+
+void QuickDownloadPageStateTest::previewShowsItsFirstFramePaused()
+{
+    m_extractor->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1:9/clip.mp4"_s},
+                                               {u"requiresHeaders"_s, true},
+                                               {u"headers"_s, QVariantMap{{u"Referer"_s, u"https://vimeo.com/"_s}}}}));
+    auto state = makeState();
+    analyse(*state, u"https://vimeo.com/123"_s);
+    drain();
+    QVERIFY(state->previewController());
+    QVERIFY(state->previewController()->initialized());
+    QVERIFY(!state->previewController()->playing());
+    const platform::HttpHeaders sent{{"Referer", "https://vimeo.com/"}};
+    QCOMPARE(state->previewController()->source().headers, sent);
+    state->togglePlayPause();
+    QVERIFY(state->previewController()->playing());
+    state->togglePlayPause();
+    QVERIFY(!state->previewController()->playing());
+    // Audio mode ends the preview.
+    QPointer<platform::VideoPlayer> player = state->previewController();
+    state->selectAudioMode();
+    QVERIFY(!state->previewController());
+    QTRY_VERIFY(!player);
+    // Back in video mode the preview comes back, paused at its first frame.
+    state->selectVideoMode();
+    drain();
+    QVERIFY(state->previewController() && state->previewController()->initialized());
+    QVERIFY(!state->previewController()->playing());
+}
+
+void QuickDownloadPageStateTest::clipboardShakesWithoutPasting()
+{
+    m_clipboard->setText(u"  https://vimeo.com/42  "_s);
+    auto state = makeState();
+    QVERIFY(state->shaking());
+    QVERIFY(state->isValidUrl());
+    QVERIFY(state->linkText().isEmpty());
+    m_clock->advance(1999);
+    QVERIFY(state->shaking());
+    m_clock->advance(1);
+    QVERIFY(!state->shaking());
+    QVERIFY(state->linkText().isEmpty());
+    QCOMPARE(m_extractor->calls, 0);
+}
+
+void QuickDownloadPageStateTest::pasteAnalysesAfterTheDebounceAndClearingStopsIt()
+{
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    m_clipboard->setText(u"https://vimeo.com/42"_s);
+    m_extractor->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1:9/v.mp4"_s}}));
+    state->pasteFromClipboard();
+    QCOMPARE(state->linkText(), u"https://vimeo.com/42"_s);
+    QCOMPARE(toasts.last().at(0).toString(), u"URL pasted from clipboard"_s);
+    m_clock->advance(599);
+    QCOMPARE(m_extractor->calls, 0);
+    m_clock->advance(1);
+    drain();
+    QCOMPARE(m_extractor->calls, 1);
+    QCOMPARE(state->resolvedUrl(), u"https://127.0.0.1:9/v.mp4"_s);
+    // The same link pasted again is analysed already.
+    state->pasteFromClipboard();
+    drain();
+    QCOMPARE(m_extractor->calls, 1);
+
+    // Clearing during the debounce: no analysis and no complaint about the empty field.
+    state->editLink(u"https://vimeo.com/43"_s);
+    QVERIFY(state->autoSearchPending());
+    toasts.clear();
+    state->clearTextField();
+    QVERIFY(!state->hasResult());
+    QVERIFY(!state->hasLinkPreview());
+    QVERIFY(state->isValidUrl());
+    m_clock->advance(5000);
+    drain();
+    QCOMPARE(m_extractor->calls, 1);
+    for (const QList<QVariant> &toast : std::as_const(toasts))
+        QVERIFY2(toast.at(0).toString() != u"Please enter a valid URL"_s, "the cleared field was analysed");
+
+    // Text that is no link leaves the field as it is.
+    m_clipboard->setText(u"not a link"_s);
+    state->pasteFromClipboard();
+    QVERIFY(state->linkText().isEmpty());
+    QCOMPARE(toasts.last().at(0).toString(), u"Clipboard does not contain a valid URL"_s);
+}
+
+void QuickDownloadPageStateTest::historySectionAndItsActions()
+{
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << u"https://vimeo.com/%1"_s.arg(i);
+    m_prefs->setStringList(QuickDownloadPageState::historyKey, twelve);
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    QCOMPARE(state->shownHistory(), twelve.mid(0, 10));
+
+    // No de-duplication: the same entry stored twice is two saved links.
+    state->storeHistoryLink(twelve.at(3));
+    state->storeHistoryLink(twelve.at(3));
+    drain();
+    QCOMPARE(m_storedLinks, (QStringList{u"https://vimeo.com/3|vimeo Content"_s, u"https://vimeo.com/3|vimeo Content"_s}));
+    QCOMPARE(toasts.last().at(0).toString(), u"Link saved to storage"_s);
+
+    state->copyUrlToClipboard(twelve.at(1));
+    QCOMPARE(m_clipboard->text(), twelve.at(1));
+
+    // Reusing an entry closes the section and analyses at once; a home page goes to the browser.
+    state->setHistoryExpanded(true);
+    m_extractor->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1:9/v.mp4"_s}}));
+    state->useHistoryUrl(twelve.at(5));
+    QVERIFY(!state->historyExpanded());
+    drain();
+    QCOMPARE(m_extractor->calls, 1);
+    QCOMPARE(state->historyUrls(), twelve);
+    state->useHistoryUrl(u"https://www.instagram.com/"_s);
+    drain();
+    QCOMPARE(m_browserPtr->opened.last().initialUrl, u"https://www.instagram.com/"_s);
+    QCOMPARE(m_extractor->calls, 1);
+
+    state->clearHistory();
+    QVERIFY(state->historyUrls().isEmpty());
+    QVERIFY(!m_prefs->contains(QuickDownloadPageState::historyKey));
+}
+
+void QuickDownloadPageStateTest::linkPreview_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("picture");
+
+    QTest::addRow("instagram reel") << u"https://www.instagram.com/reel/Cx_y-1/?igsh=1"_s << u"Instagram Reel"_s << u"Instagram"_s
+                                    << u"https://www.instagram.com/p/Cx_y-1/media/?size=l"_s;
+    QTest::addRow("short link with a time") << u"https://youtu.be/abc123?t=42"_s << u"YouTube Video"_s << u"YouTube"_s
+                                            << u"https://img.youtube.com/vi/abc123/maxresdefault.jpg"_s;
+    QTest::addRow("watch link, v not first") << u"https://www.youtube.com/watch?feature=share&v=xyz789&t=1"_s << u"YouTube Video"_s
+                                             << u"YouTube"_s << u"https://img.youtube.com/vi/xyz789/maxresdefault.jpg"_s;
+    QTest::addRow("playlist: no picture") << u"https://www.youtube.com/playlist?list=PL123"_s << u"YouTube Playlist"_s << u"YouTube"_s
+                                          << QString();
+    QTest::addRow("unknown site") << u"https://www.shop.example.com/item/1"_s << u"shop Content"_s << u"Web"_s << QString();
+}
+
+void QuickDownloadPageStateTest::linkPreview()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, title);
+    QFETCH(QString, platform);
+    QFETCH(QString, picture);
+    auto state = makeState();
+    state->editLink(link);
+    QCOMPARE(state->linkPreview().value(u"title"_s).toString(), title);
+    QCOMPARE(state->linkPreview().value(u"platform"_s).toString(), platform);
+    QCOMPARE(state->previewUrl(), picture);
 }
 
 QTEST_GUILESS_MAIN(QuickDownloadPageStateTest)

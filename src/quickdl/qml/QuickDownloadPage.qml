@@ -1,0 +1,906 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.I18n
+import Corvane.Shell
+import Corvane.Navigation
+import Corvane.Video
+import Corvane.Downloadsui
+import Corvane.Quickdl
+
+// The quick-download screen: one scrolling column of frosted cards over the screen's state (the
+// header with the supported sites, the history, the link card, the link preview, the preview
+// player, the qualities and items, and the download area), with the state's toast, dialogs,
+// banner, the maintenance sheet and the completion bar.
+Page {
+    id: root
+    objectName: "quickDownloadPage"
+
+    property string url: ""
+    property bool startInAudioMode: false
+    property bool autoStartAfterSearch: false
+    readonly property alias quick: quick
+    readonly property alias toast: toast
+    readonly property alias maintenance: maintenance
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
+    readonly property color accent: ThemeColorService.accent
+    readonly property color textColor: root.dark ? "#FFFFFF" : "#1C1C1E"
+    readonly property color subtleColor: root.dark ? "#B0B0B0" : "#5F6368"
+    readonly property string trimmedLink: quick.linkText.trim()
+
+    function t(key) { return Catalog.text("quick_download", key) }
+    function auth(key) { return Catalog.text("auth_cookie", key) }
+    function percent(p) { return (p * 100).toFixed(1) }
+
+    // A full-width button of the screen: filled in a colour, or outlined in it.
+    component GlassButton: Button {
+        id: button
+        property color tone: ThemeColorService.accent
+        property bool outlined: false
+        property var glyph
+        property bool busy: false
+        implicitHeight: 48
+        contentItem: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            BusyIndicator {
+                visible: button.busy
+                running: button.busy
+                Layout.preferredWidth: 22
+                Layout.preferredHeight: 22
+            }
+            GlyphIcon {
+                visible: !button.busy && !!button.glyph
+                glyph: button.glyph
+                color: button.outlined ? button.tone : "white"
+            }
+            Label {
+                visible: !button.busy
+                text: button.text
+                font.bold: true
+                color: button.outlined ? button.tone : "white"
+            }
+            Item { Layout.fillWidth: true }
+        }
+        background: Rectangle {
+            radius: 12
+            color: button.outlined ? "transparent"
+                                   : Qt.rgba(button.tone.r, button.tone.g, button.tone.b, button.enabled ? 1 : 0.4)
+            border.color: button.outlined ? button.tone : "transparent"
+            border.width: button.outlined ? 1.5 : 0
+            opacity: button.outlined && !button.enabled ? 0.4 : 1
+        }
+    }
+
+    QuickDownloadPageState {
+        id: quick
+        onToastRequested: (message, isSuccess) => toast.show(message, isSuccess)
+        onUnfocusLinkFieldRequested: linkField.focus = false
+        onDownloadCompleted: (filePath, message) => completePopup.show(filePath, message)
+        onMultiDownloadSummary: text => completePopup.show("", text)
+        onMaintenanceSheetRequested: link => maintenance.showFor(link)
+        onScrollToVideoSectionRequested: if (videoCard.visible) flick.contentY = Math.max(0, videoCard.y - 16)
+        onScrollToProgressRequested: if (progressCard.visible) flick.contentY = Math.max(0, progressCard.y - 16)
+    }
+
+    Component.onCompleted: {
+        quick.setPage(root.url, root.startInAudioMode, root.autoStartAfterSearch)
+        quick.initState()
+    }
+    Component.onDestruction: quick.dispose()
+
+    background: Rectangle { color: root.dark ? "#0A0A0A" : "#F5F5F5" }
+
+    header: ToolBar {
+        background: Rectangle { color: root.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.6) }
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "quickDownloadBack"
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; color: root.textColor }
+                onClicked: AppNavigator.pop()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: root.t("page_title")
+                font.pixelSize: 18
+                font.bold: true
+                color: root.textColor
+            }
+            ToolButton {
+                objectName: "quickDownloadHistoryAction"
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.history; color: root.textColor }
+                ToolTip.text: Catalog.text("browser_ui", "history")
+                ToolTip.visible: hovered
+                onClicked: quick.historyExpanded = !quick.historyExpanded
+            }
+            ToolButton {
+                objectName: "quickDownloadBrowserAction"
+                enabled: root.trimmedLink.length > 0
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.openInNew; color: root.textColor; opacity: parent.enabled ? 1 : 0.4 }
+                ToolTip.text: root.t("browser_tooltip")
+                ToolTip.visible: hovered
+                onClicked: quick.openLinkInBrowser()
+            }
+            ToolButton {
+                objectName: "quickDownloadDownloadsAction"
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.download; color: root.textColor }
+                ToolTip.text: root.t("downloads_tooltip")
+                ToolTip.visible: hovered
+                onClicked: DownloadsRouter.downloadsScreenRequested()
+            }
+        }
+    }
+
+    CenteredContent {
+        anchors.fill: parent
+        maxWidth: 920
+
+        Flickable {
+            id: flick
+            objectName: "quickDownloadScroll"
+            anchors.fill: parent
+            contentHeight: column.implicitHeight + 32
+            boundsBehavior: Flickable.DragOverBounds
+            clip: true
+            // Pulled down past its top: the clipboard is looked at again.
+            onDragEnded: if (contentY < -80) quick.checkClipboard()
+
+            // A tap that no control takes moves the focus off the link field.
+            MouseArea {
+                width: flick.width
+                height: Math.max(flick.height, column.implicitHeight + 32)
+                onClicked: linkField.focus = false
+            }
+
+            ColumnLayout {
+                id: column
+                x: 16
+                y: 16
+                width: flick.width - 32
+                spacing: 16
+
+                // Header: the title, the description and the supported sites.
+                GlassCard {
+                    objectName: "quickDownloadHeader"
+                    Layout.fillWidth: true
+                    dark: root.dark
+                    padding: 0
+                    Rectangle {
+                        width: parent.width
+                        height: headerColumn.implicitHeight + 32
+                        radius: 16
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: ThemeColorService.accent }
+                            GradientStop { position: 1; color: ThemeColorService.accentDark }
+                        }
+                        ColumnLayout {
+                            id: headerColumn
+                            x: 16; y: 16
+                            width: parent.width - 32
+                            spacing: 8
+                            Label {
+                                text: root.t("header_title")
+                                font.pixelSize: 20
+                                font.bold: true
+                                color: ThemeColorService.onAccent
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                wrapMode: Text.Wrap
+                                text: root.t("header_description")
+                                color: ThemeColorService.onAccent
+                            }
+                            Item {
+                                Layout.fillWidth: true
+                                implicitHeight: 40 * sites.scale
+                                Row {
+                                    id: sites
+                                    objectName: "quickDownloadSites"
+                                    readonly property real natural: Math.max(320, parent.width)
+                                    width: natural
+                                    spacing: (natural - 7 * 36) / 6
+                                    scale: Math.min(1, parent.width / natural)
+                                    transformOrigin: Item.TopLeft
+                                    Repeater {
+                                        model: ["instagram", "facebook", "x (twitter)", "tiktok", "threads", "pinterest"]
+                                        delegate: Rectangle {
+                                            required property string modelData
+                                            width: 36; height: 36; radius: 18
+                                            color: Qt.rgba(ThemeColorService.onAccent.r, ThemeColorService.onAccent.g,
+                                                           ThemeColorService.onAccent.b, 0.18)
+                                            GlyphIcon {
+                                                anchors.centerIn: parent
+                                                glyph: quick.platformIcon(parent.modelData)
+                                                color: ThemeColorService.onAccent
+                                                size: 18
+                                            }
+                                        }
+                                    }
+                                    Rectangle {
+                                        objectName: "quickDownloadMoreSites"
+                                        width: 36; height: 36; radius: 18
+                                        color: Qt.rgba(ThemeColorService.onAccent.r, ThemeColorService.onAccent.g,
+                                                       ThemeColorService.onAccent.b, 0.18)
+                                        Label {
+                                            anchors.centerIn: parent
+                                            text: root.auth("sites_more_pill")
+                                            font.bold: true
+                                            color: ThemeColorService.onAccent
+                                        }
+                                        HoverHandler { id: moreHover }
+                                        ToolTip.text: root.auth("sites_more_tooltip")
+                                        ToolTip.visible: moreHover.hovered
+                                        TapHandler { onTapped: moreSites.open() }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // History: the newest ten analysed links.
+                GlassCard {
+                    objectName: "quickDownloadHistory"
+                    Layout.fillWidth: true
+                    dark: root.dark
+                    visible: quick.historyExpanded && quick.historyUrls.length > 0
+                    ColumnLayout {
+                        width: parent.width
+                        RowLayout {
+                            GlyphIcon { glyph: PlatformGlyphs.history; color: root.accent }
+                            Label {
+                                Layout.fillWidth: true
+                                text: Catalog.text("browser_ui", "history")
+                                font.bold: true
+                                color: root.textColor
+                            }
+                            ToolButton {
+                                objectName: "historyClearAll"
+                                contentItem: GlyphIcon { glyph: PlatformGlyphs.deleteGlyph; color: root.subtleColor }
+                                ToolTip.text: "Clear all history"
+                                ToolTip.visible: hovered
+                                onClicked: quick.clearHistory()
+                            }
+                            ToolButton {
+                                objectName: "historyClose"
+                                contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.subtleColor }
+                                ToolTip.text: "Close history"
+                                ToolTip.visible: hovered
+                                onClicked: quick.historyExpanded = false
+                            }
+                        }
+                        Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
+                        Repeater {
+                            model: quick.shownHistory
+                            delegate: Rectangle {
+                                id: entry
+                                required property string modelData
+                                readonly property string key: quick.platformKey(modelData)
+                                objectName: "historyEntry"
+                                Layout.fillWidth: true
+                                implicitHeight: 52
+                                radius: 10
+                                color: root.dark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.03)
+                                TapHandler { onTapped: quick.useHistoryUrl(entry.modelData) }
+                                RowLayout {
+                                    anchors.fill: parent
+                                    anchors.leftMargin: 10
+                                    GlyphIcon {
+                                        glyph: quick.platformIcon(entry.key)
+                                        color: quick.platformColor(entry.key)
+                                    }
+                                    ColumnLayout {
+                                        Layout.fillWidth: true
+                                        spacing: 0
+                                        Label {
+                                            Layout.fillWidth: true
+                                            text: entry.modelData
+                                            textFormat: Text.PlainText
+                                            elide: Text.ElideRight
+                                            color: root.textColor
+                                        }
+                                        Label {
+                                            text: entry.key.toUpperCase()
+                                            font.pixelSize: 11
+                                            color: root.subtleColor
+                                        }
+                                    }
+                                    ToolButton {
+                                        objectName: "historyStore"
+                                        contentItem: GlyphIcon { glyph: PlatformGlyphs.bookmark; color: root.subtleColor }
+                                        ToolTip.text: "Store Link"
+                                        ToolTip.visible: hovered
+                                        onClicked: quick.storeHistoryLink(entry.modelData)
+                                    }
+                                    ToolButton {
+                                        objectName: "historyCopy"
+                                        contentItem: GlyphIcon { glyph: PlatformGlyphs.copy; color: root.subtleColor }
+                                        ToolTip.text: "Copy URL"
+                                        ToolTip.visible: hovered
+                                        onClicked: quick.copyUrlToClipboard(entry.modelData)
+                                    }
+                                    ToolButton {
+                                        objectName: "historyDownloadAgain"
+                                        contentItem: GlyphIcon { glyph: PlatformGlyphs.download; color: root.subtleColor }
+                                        ToolTip.text: "Download again"
+                                        ToolTip.visible: hovered
+                                        onClicked: quick.useHistoryUrl(entry.modelData)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // The link card: title, mode switch, link row and the analyse button.
+                GlassCard {
+                    objectName: "quickDownloadLinkCard"
+                    Layout.fillWidth: true
+                    dark: root.dark
+                    ColumnLayout {
+                        width: parent.width
+                        spacing: 12
+                        Label {
+                            text: root.t("input_section_title")
+                            font.bold: true
+                            font.pixelSize: 16
+                            color: root.textColor
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: 44
+                            radius: 12
+                            color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.margins: 3
+                                spacing: 0
+                                Repeater {
+                                    model: [false, true]
+                                    delegate: Rectangle {
+                                        id: half
+                                        required property bool modelData
+                                        readonly property bool selected: quick.isAudioMode === half.modelData
+                                        objectName: half.modelData ? "modeAudio" : "modeVideo"
+                                        Layout.fillWidth: true
+                                        Layout.fillHeight: true
+                                        radius: 10
+                                        color: half.selected ? root.accent : "transparent"
+                                        RowLayout {
+                                            anchors.centerIn: parent
+                                            GlyphIcon {
+                                                glyph: half.modelData ? PlatformGlyphs.audio : PlatformGlyphs.video
+                                                color: half.selected ? "white" : root.subtleColor
+                                            }
+                                            Label {
+                                                text: half.modelData ? root.t("mode_audio_only") : root.t("mode_video")
+                                                color: half.selected ? "white" : root.subtleColor
+                                                font.bold: half.selected
+                                            }
+                                        }
+                                        TapHandler {
+                                            onTapped: half.modelData ? quick.selectAudioMode() : quick.selectVideoMode()
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: 52
+                            radius: 12
+                            color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.leftMargin: 12
+                                anchors.rightMargin: 4
+                                TextField {
+                                    id: linkField
+                                    objectName: "quickDownloadLinkField"
+                                    Layout.fillWidth: true
+                                    placeholderText: root.t("input_hint")
+                                    background: null
+                                    color: root.textColor
+                                    text: quick.linkText
+                                    onTextEdited: quick.editLink(text)
+                                    onAccepted: quick.submitLink()
+                                }
+                                ToolButton {
+                                    objectName: "quickDownloadClear"
+                                    visible: quick.linkText.length > 0
+                                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.subtleColor }
+                                    onClicked: quick.clearTextField()
+                                }
+                                Rectangle {
+                                    id: paste
+                                    objectName: "quickDownloadPaste"
+                                    readonly property bool filled: quick.isValidUrl
+                                    readonly property bool shaking: quick.shaking
+                                    width: 44; height: 44; radius: 10
+                                    color: paste.filled ? root.accent : "transparent"
+                                    transform: Translate { id: shake; x: 0 }
+                                    SequentialAnimation {
+                                        running: paste.shaking
+                                        loops: Animation.Infinite
+                                        onStopped: shake.x = 0
+                                        NumberAnimation { target: shake; property: "x"; to: 2.2; duration: 250; easing.type: Easing.InElastic }
+                                        NumberAnimation { target: shake; property: "x"; to: 0; duration: 250; easing.type: Easing.InElastic }
+                                    }
+                                    GlyphIcon {
+                                        anchors.centerIn: parent
+                                        glyph: PlatformGlyphs.copy
+                                        color: paste.filled ? "white" : "#9E9E9E"
+                                    }
+                                    HoverHandler { id: pasteHover }
+                                    ToolTip.text: root.t("button_paste_tooltip")
+                                    ToolTip.visible: pasteHover.hovered
+                                    TapHandler { onTapped: quick.pasteFromClipboard() }
+                                }
+                            }
+                        }
+                        GlassButton {
+                            objectName: "quickDownloadSearch"
+                            Layout.fillWidth: true
+                            enabled: !quick.isFetching
+                            busy: quick.isFetching
+                            glyph: quick.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video
+                            text: quick.isAudioMode ? root.t("button_extract_audio") : root.t("button_search")
+                            onClicked: quick.analyse()
+                        }
+                    }
+                }
+
+                // The link preview, made from the link alone.
+                GlassCard {
+                    id: linkPreview
+                    objectName: "quickDownloadLinkPreview"
+                    readonly property string platform: quick.linkPreview.platform ?? "web"
+                    Layout.fillWidth: true
+                    dark: root.dark
+                    padding: 0
+                    visible: quick.hasLinkPreview && root.trimmedLink.length > 0
+                    ColumnLayout {
+                        width: parent.width
+                        spacing: 8
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: quick.previewFrameHeight(root.width - 40)
+                            clip: true
+                            Rectangle {
+                                anchors.fill: parent
+                                visible: picture.status !== Image.Ready
+                                radius: 16
+                                color: Qt.lighter(quick.platformColor(linkPreview.platform), 1.8)
+                                GlyphIcon {
+                                    anchors.centerIn: parent
+                                    glyph: quick.platformIcon(linkPreview.platform)
+                                    color: quick.platformColor(linkPreview.platform)
+                                    size: 48
+                                }
+                            }
+                            Image {
+                                id: picture
+                                anchors.fill: parent
+                                source: quick.previewUrl
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                            }
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                running: picture.status === Image.Loading
+                                visible: running
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Layout.margins: 12
+                            Rectangle {
+                                implicitWidth: badge.implicitWidth + 16
+                                implicitHeight: badge.implicitHeight + 8
+                                radius: 8
+                                color: quick.platformColor(linkPreview.platform)
+                                RowLayout {
+                                    id: badge
+                                    anchors.centerIn: parent
+                                    GlyphIcon { glyph: quick.platformIcon(linkPreview.platform); color: "white"; size: 14 }
+                                    Label {
+                                        objectName: "linkPreviewPlatform"
+                                        text: linkPreview.platform.toUpperCase()
+                                        color: "white"
+                                        font.bold: true
+                                        font.pixelSize: 11
+                                    }
+                                }
+                            }
+                            Label {
+                                objectName: "linkPreviewTitle"
+                                Layout.fillWidth: true
+                                text: quick.linkPreview.title ?? "Media Content"
+                                textFormat: Text.PlainText
+                                maximumLineCount: 2
+                                wrapMode: Text.Wrap
+                                elide: Text.ElideRight
+                                font.bold: true
+                                color: root.textColor
+                            }
+                            Label {
+                                text: quick.linkPreview.domain ?? ""
+                                textFormat: Text.PlainText
+                                color: root.subtleColor
+                            }
+                        }
+                    }
+                }
+
+                // The preview player.
+                GlassCard {
+                    id: videoCard
+                    objectName: "quickDownloadVideoCard"
+                    Layout.fillWidth: true
+                    dark: root.dark
+                    padding: 8
+                    visible: quick.resolvedUrl.length > 0 && !quick.isAudioMode && !quick.isMultiItem
+                    Rectangle {
+                        id: frame
+                        objectName: "previewFrame"
+                        readonly property var player: quick.previewController
+                        readonly property bool ready: !!frame.player && frame.player.initialized
+                        width: parent.width
+                        height: quick.previewFrameHeight(width)
+                        color: "black"
+                        radius: 12
+                        clip: true
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            running: !frame.ready
+                            visible: running
+                        }
+                        VideoSurface {
+                            objectName: "previewSurface"
+                            visible: frame.ready
+                            player: frame.ready ? frame.player : null
+                            readonly property real ratio: quick.clampAR(frame.ready ? frame.player.aspectRatio : NaN)
+                            height: Math.min(frame.height, frame.width / ratio)
+                            width: height * ratio
+                            anchors.centerIn: parent
+                        }
+                        MouseArea {
+                            objectName: "previewTapLayer"
+                            anchors.fill: parent
+                            enabled: frame.ready
+                            onClicked: quick.togglePlayPause()
+                        }
+                        Rectangle {
+                            objectName: "previewPlayButton"
+                            visible: frame.ready
+                            anchors.centerIn: parent
+                            width: 56; height: 56; radius: 28
+                            color: Qt.rgba(0, 0, 0, 0.5)
+                            opacity: frame.ready && frame.player.playing ? 0 : 1
+                            Behavior on opacity { NumberAnimation { duration: 200 } }
+                            GlyphIcon {
+                                anchors.centerIn: parent
+                                glyph: frame.ready && frame.player.playing ? PlatformGlyphs.pause : PlatformGlyphs.play
+                                color: "white"
+                                size: 32
+                            }
+                        }
+                    }
+                }
+
+                // Qualities.
+                GlassCard {
+                    objectName: "quickDownloadQualities"
+                    Layout.fillWidth: true
+                    dark: root.dark
+                    visible: quick.needsQualityChoice && quick.qualityOptions.length > 0
+                    ColumnLayout {
+                        width: parent.width
+                        RowLayout {
+                            GlyphIcon { glyph: quick.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video; color: root.accent }
+                            Label {
+                                text: Catalog.text("quality", quick.isAudioMode ? "select_audio_quality" : "select_video_quality")
+                                font.bold: true
+                                color: root.textColor
+                            }
+                        }
+                        Flow {
+                            Layout.fillWidth: true
+                            spacing: 8
+                            Repeater {
+                                model: quick.needsQualityChoice ? quick.qualityOptions : []
+                                delegate: Rectangle {
+                                    id: chip
+                                    required property var modelData
+                                    readonly property string label: quick.formatQualityLabel(chip.modelData.quality)
+                                    readonly property bool selected: chip.modelData.quality === quick.selectedQuality
+                                    readonly property bool audioChip: quick.isAudioMode || chip.label.toLowerCase().indexOf("audio") >= 0
+                                                                     || chip.label.toLowerCase().indexOf("kbps") >= 0
+                                    objectName: "quickDownloadOption"
+                                    width: chipRow.implicitWidth + 24
+                                    height: 36
+                                    radius: 18
+                                    color: chip.selected ? root.accent : (root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06))
+                                    Behavior on color { ColorAnimation { duration: 150 } }
+                                    RowLayout {
+                                        id: chipRow
+                                        anchors.centerIn: parent
+                                        GlyphIcon {
+                                            glyph: chip.audioChip ? PlatformGlyphs.audio : PlatformGlyphs.video
+                                            color: chip.selected ? "white" : root.subtleColor
+                                            size: 16
+                                        }
+                                        Label {
+                                            text: chip.label
+                                            color: chip.selected ? "white" : root.textColor
+                                        }
+                                    }
+                                    TapHandler { onTapped: quick.selectQuality(chip.modelData) }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // The items of a post or a playlist.
+                GlassCard {
+                    id: carousel
+                    objectName: "quickDownloadCarousel"
+                    readonly property int count: quick.mediaItems.length
+                    readonly property int chosen: quick.selectedItems.length
+                    Layout.fillWidth: true
+                    dark: root.dark
+                    visible: quick.isMultiItem && carousel.count > 0
+                             && !(quick.isAudioMode && quick.videoInfo.isImageSlideshow === true)
+                    ColumnLayout {
+                        width: parent.width
+                        RowLayout {
+                            Layout.fillWidth: true
+                            GlyphIcon { glyph: PlatformGlyphs.playlist; color: root.accent }
+                            Label {
+                                objectName: "carouselCount"
+                                Layout.fillWidth: true
+                                text: carousel.chosen + " / " + carousel.count + " selected"
+                                color: root.textColor
+                            }
+                            Button {
+                                objectName: "carouselSelectAll"
+                                flat: true
+                                text: carousel.chosen === carousel.count ? "Deselect all" : "Select all"
+                                onClicked: quick.selectAllItems(carousel.chosen !== carousel.count)
+                            }
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            color: root.subtleColor
+                            text: quick.isAudioMode
+                                  ? (quick.videoInfo.isImageSlideshow === true
+                                     ? "Audio mode: the shared music track will be saved."
+                                     : "Audio mode: audio will be extracted from each selected video. Images are skipped.")
+                                  : "Tap items to select / deselect. All selected items will download."
+                        }
+                        ListView {
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 130
+                            orientation: ListView.Horizontal
+                            spacing: 8
+                            clip: true
+                            model: quick.mediaItems
+                            delegate: Rectangle {
+                                id: tile
+                                required property var modelData
+                                required property int index
+                                readonly property bool image: String(tile.modelData.type ?? "video").toLowerCase() === "image"
+                                readonly property bool disabled: tile.image && quick.isAudioMode
+                                readonly property bool checked: !tile.disabled && quick.selectedItems.indexOf(tile.index) >= 0
+                                objectName: "carouselTile"
+                                width: 110; height: 130
+                                radius: 12
+                                color: "#303030"
+                                border.color: tile.checked ? root.accent : "#757575"
+                                border.width: tile.checked ? 3 : 1
+                                Behavior on border.width { NumberAnimation { duration: 150 } }
+                                Image {
+                                    anchors.fill: parent
+                                    anchors.margins: tile.border.width
+                                    source: tile.modelData.thumbnail ?? ""
+                                    fillMode: Image.PreserveAspectCrop
+                                    asynchronous: true
+                                }
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: tile.radius
+                                    color: Qt.rgba(0, 0, 0, tile.disabled ? 0.6 : tile.checked ? 0 : 0.25)
+                                }
+                                Label {
+                                    visible: tile.disabled
+                                    anchors.centerIn: parent
+                                    text: "image"
+                                    color: "white"
+                                }
+                                Rectangle {
+                                    visible: !tile.disabled
+                                    anchors.top: parent.top
+                                    anchors.right: parent.right
+                                    anchors.margins: 6
+                                    width: 22; height: 22; radius: 11
+                                    color: tile.checked ? (quick.isAudioMode ? "#FF9800" : root.accent) : "transparent"
+                                    border.color: "white"
+                                    border.width: tile.checked ? 0 : 2
+                                    GlyphIcon {
+                                        visible: tile.checked
+                                        anchors.centerIn: parent
+                                        glyph: quick.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.check
+                                        color: "white"
+                                        size: 14
+                                    }
+                                }
+                                Label {
+                                    anchors.left: parent.left
+                                    anchors.bottom: parent.bottom
+                                    anchors.margins: 6
+                                    text: tile.index + 1
+                                    color: "white"
+                                    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.6); radius: 4 }
+                                }
+                                GlyphIcon {
+                                    anchors.right: parent.right
+                                    anchors.bottom: parent.bottom
+                                    anchors.margins: 6
+                                    glyph: tile.image ? PlatformGlyphs.image : quick.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video
+                                    color: !tile.image && quick.isAudioMode ? "#FF9800" : "white"
+                                    size: 16
+                                }
+                                TapHandler {
+                                    enabled: !tile.disabled
+                                    onTapped: quick.toggleItem(tile.index)
+                                }
+                            }
+                        }
+                        Rectangle {
+                            objectName: "carouselFooter"
+                            visible: carousel.chosen > 0
+                            Layout.fillWidth: true
+                            implicitHeight: 36
+                            radius: 8
+                            color: quick.isAudioMode ? "#FF9800" : root.accent
+                            Label {
+                                anchors.centerIn: parent
+                                color: "white"
+                                text: quick.isAudioMode
+                                      ? (carousel.chosen === 1 ? "Extract audio from 1 video" : "Extract audio from " + carousel.chosen + " videos")
+                                      : (carousel.chosen === 1 ? "1 item will be downloaded" : carousel.chosen + " items will be downloaded")
+                            }
+                        }
+                    }
+                }
+
+                // The download area.
+                GlassCard {
+                    id: progressCard
+                    objectName: "quickDownloadProgressCard"
+                    Layout.fillWidth: true
+                    dark: root.dark
+                    visible: quick.resolvedUrl.length > 0 && quick.isDownloading
+                    ColumnLayout {
+                        width: parent.width
+                        ProgressBar {
+                            objectName: "quickDownloadProgress"
+                            Layout.fillWidth: true
+                            indeterminate: quick.isPreparingDownload
+                            value: quick.downloadProgress
+                        }
+                        Label {
+                            objectName: "quickDownloadItemLine"
+                            visible: quick.totalItems > 1
+                            text: "Item " + quick.currentItem + " of " + quick.totalItems
+                            color: root.textColor
+                        }
+                        Label {
+                            objectName: "quickDownloadProgressLine"
+                            text: quick.isPreparingDownload ? root.t("dialog_quick_download")
+                                  : quick.isAudioMode ? "Downloading audio… " + root.percent(quick.downloadProgress) + "%"
+                                  : root.t("downloading_text").replace("{}", root.percent(quick.downloadProgress))
+                            color: root.textColor
+                        }
+                        Label {
+                            objectName: "quickDownloadStatus"
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: quick.statusText
+                            textFormat: Text.PlainText
+                            color: root.subtleColor
+                        }
+                    }
+                }
+                GlassButton {
+                    objectName: "quickDownloadStart"
+                    Layout.fillWidth: true
+                    visible: quick.resolvedUrl.length > 0
+                    enabled: !quick.isDownloading && !(quick.isMultiItem && quick.selectedItems.length === 0)
+                    glyph: quick.isDownloading ? PlatformGlyphs.refresh : PlatformGlyphs.download
+                    text: !quick.isDownloading ? quick.downloadButtonLabel
+                          : quick.totalItems <= 1 ? "Downloading…"
+                          : "Downloading (" + quick.currentItem + "/" + quick.totalItems + ")…"
+                    onClicked: quick.startDownload()
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    visible: quick.resolvedUrl.length > 0
+                    spacing: 12
+                    GlassButton {
+                        objectName: "quickDownloadCancel"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        outlined: true
+                        glyph: quick.isDownloading ? PlatformGlyphs.close : PlatformGlyphs.refresh
+                        text: quick.isDownloading ? root.t("button_cancel") : root.t("button_reset")
+                        onClicked: quick.cancelDownload()
+                    }
+                    GlassButton {
+                        objectName: "quickDownloadBrowser"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        outlined: true
+                        enabled: root.trimmedLink.length > 0
+                        glyph: PlatformGlyphs.openInNew
+                        text: root.t("browser_button")
+                        onClicked: quick.openLinkInBrowser()
+                    }
+                }
+            }
+        }
+    }
+
+    // The supported-sites dialog.
+    Dialog {
+        id: moreSites
+        objectName: "moreSitesDialog"
+        anchors.centerIn: parent
+        width: Math.min(root.width - 48, 440)
+        modal: true
+        title: root.auth("sites_more_dialog_title")
+        contentItem: ScrollView {
+            implicitHeight: Math.min(moreText.implicitHeight, root.height * 0.5)
+            ColumnLayout {
+                id: moreText
+                width: moreSites.availableWidth
+                Label { Layout.fillWidth: true; wrapMode: Text.Wrap; text: root.auth("sites_more_dialog_intro") }
+                Label { text: root.auth("sites_more_dialog_examples_label"); font.bold: true }
+                Label { Layout.fillWidth: true; wrapMode: Text.Wrap; text: root.auth("sites_more_dialog_examples") }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "moreSitesClose"
+                text: root.auth("sites_more_dialog_close")
+                highlighted: true
+                onClicked: moreSites.close()
+            }
+        }
+    }
+
+    MaintenanceSheet {
+        id: maintenance
+        quick: quick
+        dark: root.dark
+    }
+
+    DownloadCompletePopup {
+        id: completePopup
+        objectName: "downloadCompletePopup"
+        x: (root.width - width) / 2
+        y: root.height - height - 24
+        width: Math.min(root.width - 32, 560)
+        onShareRequested: function(path) { DownloadsRouter.shareFile(path) }
+        onFolderRequested: DownloadsRouter.downloadsScreenRequested()
+    }
+
+    QuickDownloadBanner { quick: quick }
+    QuickDownloadDialog { quick: quick }
+    QuickDownloadToast { id: toast }
+}

@@ -1,0 +1,381 @@
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/fakemediaplayer.h"
+#include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "platform/videoplayer.h"
+#include "quickdl/floatingquickdownloaderstate.h"
+#include "quickdl/quickdownloaderservice.h"
+#include "quickdl/quickdownloadpagestate.h"
+#include "shell/sharedholders.h"
+#include "support/quickitems.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <deque>
+
+Q_IMPORT_QML_PLUGIN(Corvane_QuickdlPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+
+using namespace Qt::StringLiterals;
+using namespace corvane;
+using quickdl::QuickDownloadPageState;
+using testsupport::findItem;
+
+namespace {
+
+// The screen's extractor: one scripted result per analysis.
+class ScriptedExtractor : public quickdl::IPageExtractor {
+public:
+    std::deque<QVariantMap> results;
+    int calls = 0;
+    QCoro::Task<std::optional<QVariantMap>> fetchVideoUrl(QString) override
+    {
+        ++calls;
+        if (results.empty())
+            co_return std::nullopt;
+        QVariantMap next = results.front();
+        results.pop_front();
+        co_return next;
+    }
+    void dispose() override {}
+};
+
+class NoBrowser : public quickdl::IBrowserOpener {
+public:
+    QStringList opened;
+    QCoro::Task<std::optional<QString>> openBrowserPage(quickdl::BrowserPageRequest request) override
+    {
+        opened << request.initialUrl;
+        co_return std::nullopt;
+    }
+};
+
+bool shown(QQuickItem *item)
+{
+    return item && item->isVisible() && item->opacity() > 0;
+}
+
+QString text(QQuickItem *root, const QString &name)
+{
+    QQuickItem *item = findItem(root, name);
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+// The quick-download screen and the floating overlay under the test display: the states of the
+// screen with their texts and enabled buttons (a screenshot of each is kept in the test's output
+// folder), and the overlay's cards, widths and taps beside the card.
+class QuickDownloadQmlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void screenStates();
+    void overlayCards_data();
+    void overlayCards();
+    void overlayWidthAndTapsBeside();
+
+private:
+    std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
+    void snap(QQuickWindow &window, const QString &name);
+    void settle();
+
+    QString m_shots;
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<platform::FakeClipboard> m_clipboard;
+    std::shared_ptr<ScriptedExtractor> m_extractor;
+    std::unique_ptr<NoBrowser> m_browser;
+    std::shared_ptr<platform::FakeMediaPlayer::Script> m_players;
+};
+
+void QuickDownloadQmlTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    // The site icons come from the loopback address, where nothing answers.
+    platform::ServiceHosts::instance().setBaseUrl(u"favicons"_s, QUrl(u"http://127.0.0.1:9"_s));
+    m_shots = QDir::currentPath() + u"/quickdownload-screens"_s;
+    QDir().mkpath(m_shots);
+}
+
+void QuickDownloadQmlTest::init()
+{
+    m_clock = std::make_unique<platform::FakeClock>();
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    m_clipboard = std::make_unique<platform::FakeClipboard>();
+    platform::Clipboard::setInstance(m_clipboard.get());
+    m_extractor = std::make_shared<ScriptedExtractor>();
+    m_browser = std::make_unique<NoBrowser>();
+    m_players = std::make_shared<platform::FakeMediaPlayer::Script>();
+    m_players->fallback.videoSize = QSize(640, 360);
+    QuickDownloadPageState::Services services;
+    services.makeExtractor = [this] { return m_extractor; };
+    services.browser = m_browser.get();
+    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
+    QuickDownloadPageState::setDefaultServices(services);
+}
+
+void QuickDownloadQmlTest::cleanup()
+{
+    QuickDownloadPageState::setDefaultServices({});
+    platform::Clipboard::setInstance(nullptr);
+    platform::PrefsStore::setInstance(nullptr);
+    m_clock.reset();
+}
+
+std::unique_ptr<QObject> QuickDownloadQmlTest::load(QQmlEngine &engine, QQuickWindow &window, const QString &file)
+{
+    engine.addImportPath(u"qrc:/"_s);
+    QQmlComponent component(&engine, QUrl(u"qrc:/Corvane/Quickdl/qml/"_s + file));
+    std::unique_ptr<QObject> page(component.create());
+    if (!page)
+        qWarning() << component.errors();
+    if (auto *item = qobject_cast<QQuickItem *>(page.get())) {
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+    }
+    return page;
+}
+
+void QuickDownloadQmlTest::settle()
+{
+    for (int i = 0; i < 40; ++i) {
+        QCoreApplication::processEvents();
+        const qint64 next = m_clock->msToNextTimer();
+        if (next < 0)
+            break;
+        m_clock->advance(next);
+    }
+    QCoreApplication::processEvents();
+}
+
+void QuickDownloadQmlTest::snap(QQuickWindow &window, const QString &name)
+{
+    QTest::qWait(50);
+    window.grabWindow().save(m_shots + u'/' + name + u".png"_s);
+}
+
+void QuickDownloadQmlTest::screenStates()
+{
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(520, 1600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto page = load(engine, window, u"QuickDownloadPage.qml"_s);
+    QVERIFY(page);
+    auto *root = qobject_cast<QQuickItem *>(page.get());
+    auto *quick = page->property("quick").value<QuickDownloadPageState *>();
+    QVERIFY(quick);
+
+    // Empty: no clear button, no preview, no download area; the browser action is off.
+    QVERIFY(!shown(findItem(root, u"quickDownloadClear"_s)));
+    QVERIFY(!shown(findItem(root, u"quickDownloadStart"_s)));
+    QVERIFY(!shown(findItem(root, u"quickDownloadVideoCard"_s)));
+    QVERIFY(!findItem(root, u"quickDownloadBrowserAction"_s)->isEnabled());
+    QCOMPARE(text(root, u"quickDownloadSearch"_s), u"SEARCH VIDEO"_s);
+    snap(window, u"1-empty"_s);
+
+    // Spaces only: the clear button shows, the browser actions stay off.
+    quick->editLink(u"   "_s);
+    QVERIFY(shown(findItem(root, u"quickDownloadClear"_s)));
+    QVERIFY(!findItem(root, u"quickDownloadBrowserAction"_s)->isEnabled());
+
+    // A pasted link: the paste button fills, the preview card shows, the analysis runs 600 ms on.
+    m_extractor->results.push_back({{u"url"_s, u"http://127.0.0.1:9/a.mp4"_s},
+                                    {u"title"_s, u"Clip"_s},
+                                    {u"formats"_s, QVariantList{QVariantMap{{u"url"_s, u"http://127.0.0.1:9/720.mp4"_s}, {u"height"_s, 720}},
+                                                               QVariantMap{{u"url"_s, u"http://127.0.0.1:9/360.mp4"_s}, {u"height"_s, 360}}}}});
+    m_clipboard->setText(u"https://vimeo.com/123"_s);
+    testsupport::click(&window, findItem(root, u"quickDownloadPaste"_s));
+    QCOMPARE(quick->linkText(), u"https://vimeo.com/123"_s);
+    QVERIFY(findItem(root, u"quickDownloadPaste"_s)->property("filled").toBool());
+    QVERIFY(shown(findItem(root, u"quickDownloadLinkPreview"_s)));
+    QCOMPARE(text(root, u"linkPreviewPlatform"_s), u"VIMEO"_s);
+    snap(window, u"2-link"_s);
+    m_clock->advance(599);
+    QCOMPARE(m_extractor->calls, 0);
+    m_clock->advance(1);
+    settle();
+    QCOMPARE(m_extractor->calls, 1);
+
+    // One item: the preview's first frame, paused; qualities; download, RESET and Browser enabled.
+    QTRY_VERIFY(findItem(root, u"previewFrame"_s)->property("ready").toBool());
+    QVERIFY(shown(findItem(root, u"quickDownloadVideoCard"_s)));
+    QVERIFY(!quick->previewController()->playing());
+    QVERIFY(shown(findItem(root, u"previewPlayButton"_s)));
+    QVERIFY(findItem(root, u"quickDownloadStart"_s)->isEnabled());
+    QCOMPARE(text(root, u"quickDownloadStart"_s), u"DOWNLOAD NOW"_s);
+    QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
+    QVERIFY(findItem(root, u"quickDownloadBrowser"_s)->isEnabled());
+    QVERIFY(!shown(findItem(root, u"quickDownloadProgressCard"_s)));
+    QCOMPARE(quick->selectedQuality(), u"720p"_s);
+    snap(window, u"3-result"_s);
+
+    // A chip tap changes the choice.
+    QQuickItem *chip360 = findItem(root, u"quickDownloadOption"_s, [](QQuickItem *i) {
+        return i->property("label").toString() == u"360p"_s;
+    });
+    QVERIFY(chip360);
+    testsupport::click(&window, chip360);
+    QCOMPARE(quick->selectedQuality(), u"360p"_s);
+    QTRY_VERIFY(chip360->property("selected").toBool());
+
+    // A tap on the frame plays; the button fades out.
+    testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
+    QVERIFY(quick->previewController()->playing());
+
+    // Audio mode: no preview player card, the audio texts. (The found result scrolled the screen
+    // down to the preview; back to the top.)
+    findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
+    testsupport::click(&window, findItem(root, u"modeAudio"_s));
+    QVERIFY(quick->isAudioMode());
+    QVERIFY(!shown(findItem(root, u"quickDownloadVideoCard"_s)));
+    QCOMPARE(text(root, u"quickDownloadSearch"_s), u"EXTRACT AUDIO"_s);
+    snap(window, u"4-audio"_s);
+
+    // Several items: the carousel, and no download while nothing is selected.
+    testsupport::click(&window, findItem(root, u"modeVideo"_s));
+    m_extractor->results.push_back({{u"url"_s, u"http://127.0.0.1:9/a.jpg"_s},
+                                    {u"mediaItems"_s, QVariantList{QVariantMap{{u"url"_s, u"http://127.0.0.1:9/1.jpg"_s}, {u"type"_s, u"image"_s}},
+                                                                  QVariantMap{{u"url"_s, u"http://127.0.0.1:9/2.mp4"_s}}}}});
+    quick->editLink(u"https://vimeo.com/456"_s);
+    m_clock->advance(600);
+    settle();
+    findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
+    QVERIFY(quick->isMultiItem());
+    QVERIFY(shown(findItem(root, u"quickDownloadCarousel"_s)));
+    QCOMPARE(text(root, u"carouselCount"_s), u"2 / 2 selected"_s);
+    QVERIFY(!shown(findItem(root, u"quickDownloadVideoCard"_s)));
+    snap(window, u"5-items"_s);
+    testsupport::click(&window, findItem(root, u"carouselSelectAll"_s));
+    QCOMPARE(text(root, u"carouselCount"_s), u"0 / 2 selected"_s);
+    QVERIFY(!shown(findItem(root, u"carouselFooter"_s)));
+    QVERIFY(!findItem(root, u"quickDownloadStart"_s)->isEnabled());
+    QCOMPARE(text(root, u"quickDownloadStart"_s), u"Select items above"_s);
+
+    // The maintenance sheet opens on the state's request and its browser button takes the link.
+    emit quick->maintenanceSheetRequested(u"https://vimeo.com/789"_s);
+    QTRY_VERIFY(page->property("maintenance").value<QObject *>()->property("visible").toBool());
+    snap(window, u"6-maintenance"_s);
+    QQuickItem *openBrowser = nullptr;
+    QTRY_VERIFY((openBrowser = findItem(window.contentItem(), u"maintenanceOpenBrowser"_s)) && openBrowser->isVisible());
+    testsupport::click(&window, openBrowser);
+    settle();
+    QCOMPARE(m_browser->opened.last(), u"https://vimeo.com/789"_s);
+
+    // Clearing the field empties the screen at once.
+    findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
+    testsupport::click(&window, findItem(root, u"quickDownloadClear"_s));
+    QVERIFY(!shown(findItem(root, u"quickDownloadStart"_s)));
+    QVERIFY(!shown(findItem(root, u"quickDownloadLinkPreview"_s)));
+}
+
+void QuickDownloadQmlTest::overlayCards_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("offer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons");
+    const QStringList four{u"floatingBrowser"_s, u"floatingSave"_s, u"floatingDownload"_s, u"floatingAudio"_s};
+    const QStringList two{u"floatingOpenBrowser"_s, u"floatingSaveShared"_s};
+    QTest::addRow("social link") << u"url"_s << u"https://www.tiktok.com/@a/video/1"_s << u"Download Options"_s << four;
+    QTest::addRow("watch link") << u"url"_s << u"https://www.youtube.com/watch?v=abcdefghijk"_s << u"Download Options"_s << four;
+    QTest::addRow("in-app link") << u"url"_s << u"https://vimeo.com/1"_s << u"Download Options"_s << four;
+    QTest::addRow("search page") << u"url"_s << u"https://www.google.com/search?q=a"_s << u"Shared Link"_s << two;
+    QTest::addRow("text") << u"text"_s << QString(81, u'w') << QString() << QStringList{u"floatingSearchText"_s, u"floatingCopyText"_s};
+}
+
+void QuickDownloadQmlTest::overlayCards()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, offer);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    quickdl::QuickDownloaderService service(m_prefs.get());
+    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, &service);
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto overlay = load(engine, window, u"FloatingQuickDownloader.qml"_s);
+    QVERIFY(overlay);
+    auto *root = qobject_cast<QQuickItem *>(overlay.get());
+    if (kind == u"url")
+        service.showDownloader(offer, true);
+    else
+        service.showTextSearch(offer);
+    QTest::qWait(400);
+    if (!title.isEmpty())
+        QCOMPARE(text(root, u"floatingTitle"_s), title);
+    else
+        QCOMPARE(text(root, u"floatingQuote"_s), QString(77, u'w') + u"…"_s);
+    const QStringList all{u"floatingBrowser"_s,     u"floatingSave"_s,       u"floatingDownload"_s, u"floatingAudio"_s,
+                          u"floatingOpenBrowser"_s, u"floatingSaveShared"_s, u"floatingSearchText"_s, u"floatingCopyText"_s};
+    for (const QString &name : all) {
+        QQuickItem *button = findItem(root, name);
+        QVERIFY2(button, qPrintable(name));
+        QCOMPARE(button->isVisible(), buttons.contains(name));
+    }
+    snap(window, u"overlay-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    overlay.reset();
+    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, nullptr);
+}
+
+void QuickDownloadQmlTest::overlayWidthAndTapsBeside()
+{
+    quickdl::QuickDownloaderService service(m_prefs.get());
+    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, &service);
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The app below the overlay counts the taps that reach it.
+    QQmlComponent counter(&engine);
+    counter.setData("import QtQuick\nMouseArea { property int taps: 0; onClicked: taps++ }", QUrl());
+    auto *below = qobject_cast<QQuickItem *>(counter.create());
+    QVERIFY(below);
+    below->setParentItem(window.contentItem());
+    below->setSize(window.size());
+    auto overlay = load(engine, window, u"FloatingQuickDownloader.qml"_s);
+    auto *root = qobject_cast<QQuickItem *>(overlay.get());
+    service.showDownloader(u"https://vimeo.com/1"_s, true);
+    QTest::qWait(400);
+    QQuickItem *card = findItem(root, u"floating_share_card"_s);
+    QVERIFY(shown(card));
+    QCOMPARE(card->width(), 600.0);
+    QCOMPARE(card->x(), 100.0);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(below->property("taps").toInt(), 1);
+    window.resize(799, 600);
+    root->setSize(window.size());
+    QTRY_COMPARE(card->width(), 767.0);
+    QCOMPARE(card->x(), 16.0);
+    // The close button forgets the offer.
+    testsupport::click(&window, findItem(root, u"floatingClose"_s));
+    QVERIFY(!service.isVisible());
+    QTRY_VERIFY(!card->isVisible());
+    delete below;
+    overlay.reset();
+    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, nullptr);
+}
+
+QTEST_MAIN(QuickDownloadQmlTest)
+#include "quickdownloadqmltest.moc"
