@@ -3,6 +3,7 @@
 #include "platform/prefsstore.h"
 #include "shell/startupsteps.h"
 #include "support/awaittask.h"
+#include "support/recommendationhosts.h"
 #include "support/testsupport.h"
 
 #include <QLoggingCategory>
@@ -55,6 +56,7 @@ void AudioStartupTest::startupMakesTheEngineWithoutStandIns()
 
     QVERIFY(!audio::AudioManager::exists());
     WindowlessSteps steps;
+    testsupport::closeRecommendationHosts();
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));
 
     QVERIFY(audio::AudioManager::exists());

@@ -7,6 +7,7 @@
 #include "shell/startupsteps.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
+#include "support/recommendationhosts.h"
 #include "support/testsupport.h"
 
 #include <QLoggingCategory>
@@ -59,6 +60,7 @@ void LibraryStartupTest::playHistoryFollowsTheEngineAfterStartup()
     const auto installed = library::install(prefs);
 
     WindowlessSteps steps;
+    testsupport::closeRecommendationHosts();
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));
     QVERIFY(audio::AudioManager::exists());
     // The music catalogues the engine asks about a played file: a closed port on this machine.

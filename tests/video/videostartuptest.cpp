@@ -3,6 +3,7 @@
 #include "platform/videoplayer.h"
 #include "shell/startupsteps.h"
 #include "support/awaittask.h"
+#include "support/recommendationhosts.h"
 #include "support/testsupport.h"
 #include "video/videoplaybacksettings.h"
 
@@ -54,6 +55,7 @@ void VideoStartupTest::startupLoadsSettingsAndRegistersVideo()
     QVERIFY(!video::VideoPlaybackSettings::instance().isLoaded());
     QVERIFY(!platform::VideoBackends::hasBackend());
     WindowlessSteps steps;
+    testsupport::closeRecommendationHosts();
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));
 
     QVERIFY(video::VideoPlaybackSettings::instance().isLoaded());
