@@ -246,20 +246,23 @@ void PageScriptsTest::pagesLeftAlone_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("runs");
-    QTest::addRow("ordinary page") << "http://127.0.0.1:%1/p.html" << true;
-    QTest::addRow("direct user-script address") << "http://127.0.0.1:%1/x.user.js" << false;
-    QTest::addRow("sign-in page") << "http://127.0.0.1:%1/login" << false;
-    QTest::addRow("extension origin") << "http://abcdefghijklmnopabcdefghijklmnop.localhost:%1/p.html" << false;
+    QTest::addColumn<QString>("title");
+    QTest::addRow("ordinary page") << "http://127.0.0.1:%1/p.html" << true << "seen";
+    // A direct user-script address never loads: the tab stays where it was and offers the install.
+    QTest::addRow("direct user-script address") << "http://127.0.0.1:%1/x.user.js" << false << "";
+    QTest::addRow("sign-in page") << "http://127.0.0.1:%1/login" << false << "missed";
+    QTest::addRow("extension origin") << "http://abcdefghijklmnopabcdefghijklmnop.localhost:%1/p.html" << false << "missed";
 }
 
 void PageScriptsTest::pagesLeftAlone()
 {
     QFETCH(QString, address);
     QFETCH(bool, runs);
+    QFETCH(QString, title);
     BrowserTab *tab = openTab(QUrl(address.arg(m_server.serverPort())));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
-    QCOMPARE(c->title(), runs ? QStringLiteral("seen") : QStringLiteral("missed"));
+    QCOMPARE(c->title(), title);
     if (runs)
         QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.documentElement.getAttribute('data-cv-end')")),
                                   QStringLiteral("\"1\""), 10000);
