@@ -107,12 +107,19 @@ MediaItem AudioManager::buildMinimalMediaItemForTrack(const LibraryTrack &track)
 QCoro::Task<MediaItem> AudioManager::buildMediaItem(QString file)
 {
     MediaItem item = buildMinimalMediaItem(file);
+    // The engine may be gone when a read ends (tests make one per case): nothing more is asked of it.
+    QPointer<AudioManager> self(this);
     const AudioMetadata tags = co_await m_services.readTags(file);
+    if (!self)
+        co_return item;
     if (!tags.title.trimmed().isEmpty())
         item.title = tags.title.trimmed();
     item.artist = tags.artist;
     item.durationMs = effectiveDurationValue();
-    if (const std::optional<QUrl> art = co_await artUriForFile(file))
+    const std::optional<QUrl> art = co_await artUriForFile(file);
+    if (!self)
+        co_return item;
+    if (art)
         item.artUri = *art;
     else if (const std::optional<QUrl> logo = co_await appLogoArtUri())
         item.artUri = *logo;
@@ -121,8 +128,9 @@ QCoro::Task<MediaItem> AudioManager::buildMediaItem(QString file)
 
 QCoro::Task<std::optional<QUrl>> AudioManager::artUriForFile(QString file)
 {
+    QPointer<AudioManager> self(this);
     const std::optional<QByteArray> art = co_await extractArt(file);
-    if (!art)
+    if (!art || !self)
         co_return std::nullopt;
     const QString cacheFile = artworkCacheFileForPath(file);
     const QFileInfo cached(cacheFile);
