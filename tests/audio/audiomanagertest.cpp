@@ -77,6 +77,8 @@ private slots:
     void queueAdditions();
     void artSourcesInOrder_data();
     void artSourcesInOrder();
+    void playerErrorReloadsTheFile();
+    void choiceDuringTheHandoffWins();
 
 private:
     void customize(AudioManager::Services &services) override;
@@ -999,6 +1001,66 @@ void AudioManagerTest::artSourcesInOrder()
     }(m_manager.get(), song, &got));
     run(0);
     QCOMPARE(got.value_or(QByteArray()), art);
+}
+
+void AudioManagerTest::playerErrorReloadsTheFile()
+{
+    const QString song = file(QStringLiteral("song.mp3"));
+    watch(m_manager->playPlaylist({song}, 0));
+    run(0);
+    run(30000);
+    const qint64 at = main().positionMs();
+    QVERIFY(at >= 29000);
+    main().clearCalls();
+    main().failPlayback(QStringLiteral("decoder lost"));
+    run(0);
+    // A second error while the first is being recovered from starts nothing more.
+    main().failPlayback(QStringLiteral("decoder lost again"));
+    run(200);
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 0);
+    run(100);
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")), QStringList{QStringLiteral("load path %1 @%2").arg(song).arg(at)});
+    QVERIFY(main().playing());
+    run(2000);
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
+
+    // After a stop an error is not recovered from.
+    watch(m_manager->stop());
+    run(0);
+    main().clearCalls();
+    main().failPlayback(QStringLiteral("late error"));
+    run(1000);
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 0);
+    QVERIFY(!main().playing());
+}
+
+void AudioManagerTest::choiceDuringTheHandoffWins()
+{
+    m_script->fallback.durationMs = 20000;
+    const QString b = file(QStringLiteral("b.mp3"));
+    const QString c = file(QStringLiteral("c.mp3"));
+    // The next item opens slowly, so the handoff is still loading it when the user picks another.
+    m_script->sources[b].loadMs = 1500;
+    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), b, c}, 0));
+    run(0);
+    int waited = 0;
+    while (!m_manager->crossfadeHandoffActive() && waited < 30000) {
+        run(100);
+        waited += 100;
+    }
+    QVERIFY(m_manager->crossfadeHandoffActive());
+    auto choice = watch(m_manager->skipToIndex(2));
+    run(5000);
+    QVERIFY(choice->done);
+    QCOMPARE(choice->error, QString());
+    QCOMPARE(m_manager->currentIndex(), 2);
+    QVERIFY(!m_manager->crossfadeHandoffActive());
+    // The chosen item is opened once, from its start; the abandoned handoff loads nothing more.
+    QCOMPARE(main().calls().filter(QStringLiteral("load ")).filter(c), QStringList{QStringLiteral("load path %1 @0").arg(c)});
+    QVERIFY(main().calls().filter(QStringLiteral("load ")).last().contains(c));
+    QVERIFY(main().playing());
+    QCOMPARE(main().volume(), 1.0);
+    QVERIFY(!m_made.at(1)->playing());
 }
 
 QTEST_GUILESS_MAIN(AudioManagerTest)

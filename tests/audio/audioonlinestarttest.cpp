@@ -29,6 +29,10 @@ private slots:
     void silentStreamIsDownloadedAndReplaysFromTheStart();
     void playlistBodyIsNeverKept();
     void expiredLinkIsResolvedAgainOnce();
+    void silentStartIsRestartedOnce();
+    void bufferingStartIsLeftAlone();
+    void pausedDuringTheDownloadLoadsWithoutPlaying();
+    void nextTracksAreResolvedAhead();
 
 private:
     void customize(AudioManager::Services &services) override;
@@ -38,6 +42,7 @@ private:
     std::unique_ptr<platform::HttpClient> m_http;
     QString m_stream;
     int m_resolves = 0;
+    QStringList m_resolved;
     LibraryTrack m_track;
 };
 
@@ -49,6 +54,7 @@ void AudioOnlineStartTest::init()
     m_stream = m_server->url("/a.m4a").toString();
     m_track = LibraryTrack::directUrl(QStringLiteral("https://cdn.example/song.m4a"));
     m_resolves = 0;
+    m_resolved.clear();
     startEngine(QStringLiteral("onlinestart"));
     m_script->fallback.durationMs = 200000;
 }
@@ -65,6 +71,7 @@ void AudioOnlineStartTest::customize(AudioManager::Services &services)
     services.http = m_http.get();
     services.resolve = [this](const QString &link) -> QCoro::Task<ResolvedAudio> {
         ++m_resolves;
+        m_resolved.append(link);
         co_return ResolvedAudio{m_stream, link, QStringLiteral("Song"), QStringLiteral("cdn.example"), std::nullopt, false, std::nullopt};
     };
 }
@@ -185,6 +192,85 @@ void AudioOnlineStartTest::expiredLinkIsResolvedAgainOnce()
     QCOMPARE(m_resolves, 2);
     run(5000);
     QCOMPARE(m_server->requestCount("/a.m4a"), 2);
+}
+
+void AudioOnlineStartTest::silentStartIsRestartedOnce()
+{
+    // A stream that says it plays and is ready but never moves, with no download to fall back on:
+    // the guard restarts it once at 15 s, from where it stood, and never a second time.
+    m_script->sources[m_stream].silent = true;
+    m_server->serve("/a.m4a", ScriptedResponse::withStatus(500));
+    watch(m_manager->playTracks({m_track}, 0));
+    run(0);
+    run(1500);
+    QTRY_VERIFY(m_server->requestCount("/a.m4a") == 1);
+    QTRY_VERIFY(!m_manager->resolving());
+    QCOMPARE(loads().size(), 1);
+    run(13000);
+    QCOMPARE(loads().size(), 1);
+    run(1000);
+    QTRY_VERIFY(loads().size() == 2);
+    QCOMPARE(loads().last(), loads().first());
+    QVERIFY(main().playing());
+    run(40000);
+    QCOMPARE(loads().size(), 2);
+    QCOMPARE(m_resolves, 1);
+}
+
+void AudioOnlineStartTest::bufferingStartIsLeftAlone()
+{
+    // Still buffering at the 15 s mark: the stream is on its way, so the guard does not restart it.
+    m_script->sources[m_stream].stallAtMs = 0;
+    m_server->serve("/a.m4a", ScriptedResponse::withStatus(500));
+    watch(m_manager->playTracks({m_track}, 0));
+    run(0);
+    run(1500);
+    QTRY_VERIFY(m_server->requestCount("/a.m4a") == 1);
+    QTRY_VERIFY(!m_manager->resolving());
+    run(20000);
+    QVERIFY(main().playing());
+    QCOMPARE(main().processingState(), ProcessingState::Buffering);
+    QCOMPARE(loads().size(), 1);
+}
+
+void AudioOnlineStartTest::pausedDuringTheDownloadLoadsWithoutPlaying()
+{
+    m_script->sources[m_stream].silent = true;
+    const QByteArray audioBytes = ScriptedHttpServer::makeBody(70000);
+    m_server->serve("/a.m4a", ScriptedResponse::ok(audioBytes, "audio/mp4"));
+    watch(m_manager->playTracks({m_track}, 0));
+    run(0);
+    run(1500);
+    // The download is under way (its answer has not been read yet) when the user pauses.
+    m_manager->pause();
+    const QString cached = m_manager->audioCacheFileFor(m_track.id());
+    QTRY_VERIFY(loads().size() == 2);
+    QTRY_VERIFY(!m_manager->resolving());
+    run(500);
+    QVERIFY(loads().last().contains(cached));
+    QVERIFY(!main().playing());
+    QCOMPARE(main().positionMs(), 0);
+}
+
+void AudioOnlineStartTest::nextTracksAreResolvedAhead()
+{
+    // The next track is resolved while the first plays, the one after it from the half-way point,
+    // and the advance then takes the prefetched stream without resolving again.
+    const QList<LibraryTrack> tracks{m_track, LibraryTrack::directUrl(QStringLiteral("https://cdn.example/two.m4a")),
+                                     LibraryTrack::directUrl(QStringLiteral("https://cdn.example/three.m4a"))};
+    watch(m_manager->playTracks(tracks, 0));
+    run(0);
+    run(2000);
+    QCOMPARE(m_resolved, QStringList({tracks[0].ref, tracks[1].ref}));
+    run(97000); // 99 s of 200
+    QCOMPARE(m_resolved.size(), 2);
+    run(2000);
+    QCOMPARE(m_resolved, QStringList({tracks[0].ref, tracks[1].ref, tracks[2].ref}));
+    run(102000);
+    QCOMPARE(m_manager->currentIndex(), 1);
+    QVERIFY(main().playing());
+    QCOMPARE(m_resolved.size(), 3);
+    QCOMPARE(loads().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(AudioOnlineStartTest)
