@@ -25,6 +25,7 @@
 #include "desktop/windowswindowchrome.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloads/youtubedownloadservice.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/userscriptservice.h"
 #include "home/homebackgroundnotifier.h"
@@ -122,19 +123,25 @@ accounts::CloudSyncPeers cloudSyncPeers()
             media.pushPlayHistory ? media.pushPlayHistory : mediaPushPlayHistoryStandIn};
 }
 
-// The video-site downloads' playlist preview and listing (YoutubeDownloadService): until they are
-// built no playlist can be read, which the link resolver reports as an unavailable playlist.
-class PlaylistServiceStandIn : public audio::IPlaylistService {
+// The audio library reads playlists through the video-site downloads' service, the one installed
+// when it is asked (the composition root installs it after the start-up steps were made).
+class VideoSitePlaylists : public audio::IPlaylistService {
 public:
-    QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString) override
+    QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString link) override
     {
-        standIn("YoutubeDownloadService::previewYouTubePlaylist");
-        co_return std::nullopt;
+        QCoro::Task<std::optional<QVariantMap>> preview =
+            downloads::YoutubeDownloadService::instance().previewYouTubePlaylist(link);
+        co_return co_await std::move(preview);
     }
-    QCoro::Task<QList<QVariantMap>> resolveYouTubePlaylist(QString) override
+    QCoro::Task<QList<QVariantMap>> resolveYouTubePlaylist(QString link) override
     {
-        standIn("YoutubeDownloadService::resolveYouTubePlaylist");
-        co_return {};
+        QCoro::Task<QVariantList> listing = downloads::YoutubeDownloadService::instance().resolveYouTubePlaylist(link);
+        const QVariantList items = co_await std::move(listing);
+        QList<QVariantMap> maps;
+        maps.reserve(items.size());
+        for (const QVariant &item : items)
+            maps.append(item.toMap());
+        co_return maps;
     }
 };
 
@@ -522,7 +529,7 @@ QCoro::Task<> DefaultStartupSteps::initAdFilter() { return filtering::AdFilterSe
 
 QCoro::Task<> DefaultStartupSteps::initAudioService()
 {
-    static PlaylistServiceStandIn playlists;
+    static VideoSitePlaylists playlists;
     audio::AudioUrlService::setPlaylistService(&playlists);
     // Without an engine the app still starts; the audio screens then show that it failed.
     try {

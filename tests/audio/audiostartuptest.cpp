@@ -1,13 +1,17 @@
 #include "audio/audiomanager.h"
+#include "audio/audiourlservice.h"
+#include "downloads/youtubedownloadservice.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "shell/startupsteps.h"
 #include "support/awaittask.h"
 #include "support/recommendationhosts.h"
 #include "support/testsupport.h"
+#include "support/videositefake.h"
 
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
@@ -40,6 +44,7 @@ class AudioStartupTest : public QObject {
     Q_OBJECT
 private slots:
     void startupMakesTheEngineWithoutStandIns();
+    void playlistsAreReadByTheVideoSiteDownloads();
 };
 
 void AudioStartupTest::startupMakesTheEngineWithoutStandIns()
@@ -70,6 +75,41 @@ void AudioStartupTest::startupMakesTheEngineWithoutStandIns()
         QVERIFY2(standIns.filter(QString::fromLatin1(word), Qt::CaseInsensitive).isEmpty(), word);
     QVERIFY(g_lines.filter(QStringLiteral("audio engine could not start")).isEmpty());
     qInstallMessageHandler(g_previous);
+}
+
+// The library's playlist imports go to the installed video-site service, whichever is installed.
+void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
+{
+    using testsupport::ScriptedResponse;
+    using testsupport::VideoSiteFake;
+    audio::IPlaylistService *playlists = audio::AudioUrlService::playlistService();
+    QVERIFY(playlists);
+    VideoSiteFake site;
+    QVERIFY(site.start());
+    const QString web = QString::fromLatin1(VideoSiteFake::kWebHost);
+    QByteArray page = "<html><head><title>Road trip - YouTube</title></head><body><script>var ytInitialData = {\"x\":[";
+    for (int i = 0; i < 2; ++i)
+        page += QByteArray(i ? "," : "") + "{\"playlistVideoRenderer\":{\"videoId\":\"abcdefghij" + QByteArray::number(i)
+            + "\",\"title\":{\"runs\":[{\"text\":\"Track " + QByteArray::number(i)
+            + "\"}]},\"lengthSeconds\":\"200\",\"shortBylineText\":{\"runs\":[{\"text\":\"Band\"}]}}}";
+    page += "]};</script></body></html>";
+    site.serve(web, "/playlist", ScriptedResponse::ok(page, "text/html"));
+    site.serve(web, "/oembed", ScriptedResponse::withStatus(404));
+    QTemporaryDir temp;
+    downloads::YoutubeDownloadService service({.connectivity = nullptr, .prewarm = false, .tempDir = temp.path()});
+    downloads::YoutubeDownloadService::setInstance(&service);
+    const QString link = QStringLiteral("https://www.vsite.test/playlist?list=PLroad");
+
+    const QList<QVariantMap> items = testsupport::awaitTask(playlists->resolveYouTubePlaylist(link));
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(1).value(QStringLiteral("title")).toString(), QStringLiteral("Track 1"));
+    QCOMPARE(items.at(1).value(QStringLiteral("url")).toString(),
+             downloads::YoutubeDownloadService::canonicalUrl(QStringLiteral("abcdefghij1")));
+    const std::optional<QVariantMap> summary = testsupport::awaitTask(playlists->previewYouTubePlaylist(link));
+    QVERIFY(summary);
+    QCOMPARE(summary->value(QStringLiteral("id")).toString(), QStringLiteral("PLroad"));
+    QVERIFY(site.requestCount(web, "/playlist") >= 1);
+    downloads::YoutubeDownloadService::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(AudioStartupTest)
