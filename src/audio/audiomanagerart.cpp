@@ -452,8 +452,11 @@ QCoro::Task<std::optional<QUrl>> AudioManager::downloadRemoteArtwork(QString lin
 
 QCoro::Task<std::optional<QUrl>> AudioManager::appLogoArtUri()
 {
-    if (m_appLogoArtUri)
-        co_return m_appLogoArtUri;
+    // Copies: a coroutine's co_return of a member would move it out.
+    if (m_appLogoArtUri) {
+        const std::optional<QUrl> known = m_appLogoArtUri;
+        co_return known;
+    }
     // Under the private temporary root, never under a fixed name in the shared temporary folder.
     const platform::Result<QString> root = m_services.paths->tempRoot();
     if (!root) {
@@ -475,8 +478,9 @@ QCoro::Task<std::optional<QUrl>> AudioManager::appLogoArtUri()
             co_return std::nullopt;
         }
     }
-    m_appLogoArtUri = QUrl::fromLocalFile(copy);
-    co_return m_appLogoArtUri;
+    const QUrl uri = QUrl::fromLocalFile(copy);
+    m_appLogoArtUri = uri;
+    co_return uri;
 }
 
 platform::HttpClient &AudioManager::http() const { return *m_services.http; }

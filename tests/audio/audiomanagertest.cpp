@@ -1,8 +1,12 @@
 #include "audio/fakeaudioengine.h"
 #include "audio/sleeptimerservice.h"
 #include "audio/widgetaudiosyncservice.h"
+#include "platform/httpclient.h"
+#include "support/mediafixtures.h"
+#include "support/scriptedhttpserver.h"
 
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,6 +83,8 @@ private slots:
     void artSourcesInOrder();
     void playerErrorReloadsTheFile();
     void choiceDuringTheHandoffWins();
+    void artChainOnRealFiles();
+    void missingArtLinkIsAskedAgain();
 
 private:
     void customize(AudioManager::Services &services) override;
@@ -86,6 +92,8 @@ private:
     std::optional<audio::TrackDurationLookup> m_catalogue;
     std::optional<QByteArray> m_catalogueArt;
     int m_lookups = 0;
+    platform::HttpClient m_http;
+    QString m_logoAsset;
 };
 
 void AudioManagerTest::init()
@@ -100,6 +108,8 @@ void AudioManagerTest::cleanup() { stopEngine(); }
 
 void AudioManagerTest::customize(AudioManager::Services &services)
 {
+    services.http = &m_http;
+    services.appLogoAsset = m_logoAsset;
     services.fetchArtwork = [this](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return m_catalogueArt; };
     services.fetchTrackDurationScored = [this](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
         ++m_lookups;
@@ -1061,6 +1071,87 @@ void AudioManagerTest::choiceDuringTheHandoffWins()
     QVERIFY(main().playing());
     QCOMPARE(main().volume(), 1.0);
     QVERIFY(!m_made.at(1)->playing());
+}
+
+// Real files: a video's own frame comes before a sidecar image, and a file with no picture
+// anywhere gets the app's logo, copied under the private temporary root.
+void AudioManagerTest::artChainOnRealFiles()
+{
+    m_logoAsset = m_dir + QStringLiteral("/logo-asset.png");
+    const QByteArray logo = testsupport::solidPng(qRgb(10, 20, 200));
+    {
+        QFile asset(m_logoAsset);
+        QVERIFY(asset.open(QIODevice::WriteOnly));
+        asset.write(logo);
+    }
+    makeManager();
+    const QString clip = m_dir + QStringLiteral("/clip.mp4");
+    QVERIFY(testsupport::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("color=c=red:size=160x120:rate=10:duration=1"), QStringLiteral("-pix_fmt"),
+                                    QStringLiteral("yuv420p"), clip}));
+    {
+        QFile image(m_dir + QStringLiteral("/clip.png"));
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.write("sidecar");
+    }
+    std::optional<QByteArray> frame;
+    bool done = false;
+    watch([](AudioManager *manager, QString file, std::optional<QByteArray> *out, bool *done) -> QCoro::Task<void> {
+        *out = co_await manager->extractArt(file);
+        *done = true;
+    }(m_manager.get(), clip, &frame, &done));
+    QTRY_VERIFY_WITH_TIMEOUT((run(0), done), 20000);
+    QVERIFY(frame && !frame->isEmpty());
+    QVERIFY(*frame != QByteArray("sidecar"));
+    const QImage picture = QImage::fromData(*frame);
+    QVERIFY(!picture.isNull());
+    const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    QVERIFY2(middle.red() > 180 && middle.green() < 80, qPrintable(middle.name()));
+
+    const QString bare = m_dir + QStringLiteral("/bare.ogg");
+    QVERIFY(testsupport::makeTone(bare, 0.5));
+    std::optional<MediaItem> item;
+    watch([](AudioManager *manager, QString file, std::optional<MediaItem> *out) -> QCoro::Task<void> {
+        *out = co_await manager->buildMediaItem(file);
+    }(m_manager.get(), bare, &item));
+    QTRY_VERIFY_WITH_TIMEOUT((run(0), item.has_value()), 20000);
+    const QString cover = item->artUri.toLocalFile();
+    QCOMPARE(QFileInfo(cover).fileName(), QStringLiteral("notif_app_logo.png"));
+    QCOMPARE(QFileInfo(cover).absolutePath(), QFileInfo(m_paths->tempRoot().value()).absoluteFilePath());
+    QFile copy(cover);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), logo);
+    m_logoAsset.clear();
+}
+
+// A track's picture link that answers 404 is not remembered: the next time asks again, and once
+// it serves a picture that is kept.
+void AudioManagerTest::missingArtLinkIsAskedAgain()
+{
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/cover.jpg", testsupport::ScriptedResponse::withStatus(404));
+    const QString link = server.url("/cover.jpg").toString();
+    const auto ask = [&] {
+        std::optional<std::optional<QUrl>> got;
+        watch([](AudioManager *manager, QString link, std::optional<std::optional<QUrl>> *out) -> QCoro::Task<void> {
+            *out = co_await manager->cacheRemoteArtwork(link);
+        }(m_manager.get(), link, &got));
+        QTest::qWaitFor([&] { return (run(0), got.has_value()); }, 10000);
+        return got;
+    };
+    const auto first = ask();
+    QVERIFY(first && !*first);
+    QCOMPARE(server.requestCount("/cover.jpg"), 1);
+    const auto second = ask();
+    QVERIFY(second && !*second);
+    QCOMPARE(server.requestCount("/cover.jpg"), 2);
+    server.serve("/cover.jpg", testsupport::ScriptedResponse::ok(testsupport::solidPng(qRgb(0, 200, 0)), "image/png"));
+    const auto third = ask();
+    QVERIFY(third && *third);
+    QVERIFY(QFileInfo((*third)->toLocalFile()).size() > 0);
+    QCOMPARE(ask().value_or(std::nullopt), *third);
+    QCOMPARE(server.requestCount("/cover.jpg"), 3);
 }
 
 QTEST_GUILESS_MAIN(AudioManagerTest)
