@@ -398,8 +398,11 @@ QCoro::Task<Result<QString, CloudAuthError>> RestCloudAuth::idToken(bool forceRe
 {
     if (!m_session)
         co_return CloudAuthError{QStringLiteral("no-current-user"), QStringLiteral("Nobody is signed in.")};
-    if (!forceRefresh && !m_session->idToken.isEmpty() && m_session->expiresAtMs - kRefreshMarginMs > wallMs())
-        co_return m_session->idToken;
+    if (!forceRefresh && !m_session->idToken.isEmpty() && m_session->expiresAtMs - kRefreshMarginMs > wallMs()) {
+        // A copy: a coroutine's co_return of the member would move the token out of the session.
+        const QString token = m_session->idToken;
+        co_return token;
+    }
     const quint64 generation = m_generation;
     const QByteArray form = refreshForm(m_session->refreshToken);
     const Reply reply = co_await post(CloudConfig::tokenService, QStringLiteral("token"), form,

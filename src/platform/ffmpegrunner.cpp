@@ -150,8 +150,10 @@ void FfmpegJob::fail(FfmpegStatus status, const QString &why)
 
 QCoro::Task<FfmpegResult> FfmpegJob::waitForFinished()
 {
-    if (m_finished)
-        co_return m_result;
+    if (m_finished) {
+        const FfmpegResult finished = m_result; // co_return of the member would move it out
+        co_return finished;
+    }
     auto ended = qCoro(this, &FfmpegJob::finished);
     const FfmpegResult result = co_await ended;
     co_return result;

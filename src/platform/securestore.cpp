@@ -123,8 +123,10 @@ QCoro::Task<Result<std::optional<QString>>> FakeSecureStore::read(const QString 
     const QString key = keyRef; // the caller's reference may not outlive the delay
     co_await answerDelay();
     ++m_reads;
-    if (m_failure)
-        co_return *m_failure;
+    if (m_failure) {
+        const auto failure = *m_failure; // co_return of the member would move it out
+        co_return failure;
+    }
     const auto it = m_entries.constFind(key);
     co_return it == m_entries.constEnd() ? std::optional<QString>() : std::optional<QString>(*it);
 }
@@ -134,8 +136,10 @@ QCoro::Task<Status> FakeSecureStore::write(const QString &keyRef, const QString 
     const QString key = keyRef;
     const QString secret = secretRef;
     co_await answerDelay();
-    if (m_failure)
-        co_return *m_failure;
+    if (m_failure) {
+        const auto failure = *m_failure; // co_return of the member would move it out
+        co_return failure;
+    }
     m_entries.insert(key, secret);
     co_return Status();
 }
@@ -144,8 +148,10 @@ QCoro::Task<Status> FakeSecureStore::remove(const QString &keyRef)
 {
     const QString key = keyRef;
     co_await answerDelay();
-    if (m_failure)
-        co_return *m_failure;
+    if (m_failure) {
+        const auto failure = *m_failure; // co_return of the member would move it out
+        co_return failure;
+    }
     m_entries.remove(key);
     co_return Status();
 }

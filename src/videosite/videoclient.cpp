@@ -196,8 +196,11 @@ QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &vi
 
 QCoro::Task<QString> VideoController::extractVisitorData(const YoutubeApiClient &profile)
 {
-    if (m_visitorData)
-        co_return *m_visitorData;
+    // Copies: a coroutine's co_return of a member would move it out.
+    if (m_visitorData) {
+        const QString known = *m_visitorData;
+        co_return known;
+    }
     const QString userAgent = requiredClientText(profile, "userAgent");
     platform::HttpHeaders headers;
     headers.emplaceBack(QByteArray("User-Agent"), userAgent.toUtf8());
@@ -215,8 +218,9 @@ QCoro::Task<QString> VideoController::extractVisitorData(const YoutubeApiClient 
     }
     if (!value->is_string())
         throw StateError(QStringLiteral("The visitor data is not a text"));
-    m_visitorData = fromStd(value->get<std::string>());
-    co_return *m_visitorData;
+    const QString visitorData = fromStd(value->get<std::string>());
+    m_visitorData = visitorData;
+    co_return visitorData;
 }
 
 QCoro::Task<DashManifest> ManifestController::getDashManifest(const QString &url)

@@ -67,6 +67,7 @@ private slots:
         QVERIFY(token);
         QCOMPARE(m_cloud->requestCount(QStringLiteral("token")), 1);
         QCOMPARE(QCoro::waitFor(restarted->idToken()).value(), token.value()); // kept until it nears its end
+        QCOMPARE(QCoro::waitFor(restarted->idToken()).value(), token.value());
         QCOMPARE(m_cloud->requestCount(QStringLiteral("token")), 1);
     }
 

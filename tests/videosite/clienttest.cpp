@@ -362,6 +362,17 @@ private slots:
         const RecordedRequest watch = m_fake->requests(kWeb, "/watch").value(0);
         QCOMPARE(watch.path, QByteArray("/watch?v=") + kId.toLatin1() + "&bpctr=9999999999&has_verified=1&hl=en");
         QCOMPARE(watch.header("Cookie"), QByteArray("PREF=hl=en&tz=UTC; SOCS=CAI; GPS=1"));
+
+        // A second reading keeps the visitor data it fetched the first time.
+        const auto again = wait(m_client->videos.streams.getManifest(QStringLiteral("https://vs.test/") + kId,
+                                                                     QList<YoutubeApiClient>{YoutubeApiClient::ios()}));
+        QVERIFY2(again.value, qPrintable(again.failureText()));
+        const RecordedRequest secondIos = m_fake->requests(kWeb, "/youtubei/v1/player").last();
+        QCOMPARE(clientOf(secondIos), QStringLiteral("IOS"));
+        QCOMPARE(bodyOf(secondIos).value(QStringLiteral("context")).toObject().value(QStringLiteral("client")).toObject()
+                     .value(QStringLiteral("visitorData")).toString(),
+                 QStringLiteral("VISITOR-DATA-1"));
+        QCOMPARE(m_fake->requestCount(kWeb, "/sw.js_data"), 1);
     }
 
     void manifestReadsDashAndHls()
