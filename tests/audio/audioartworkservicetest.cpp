@@ -34,6 +34,8 @@ private slots:
     void titleThatCleansToNothingSendsNothing();
     void durationRange_data();
     void durationRange();
+    void durationScoreFloor_data();
+    void durationScoreFloor();
     void requestShape();
     void missMarkerLasts_data();
     void missMarkerLasts();
@@ -198,6 +200,37 @@ void AudioArtworkServiceTest::durationRange()
         // 285 is past 200: the first variant's iTunes answer ends the probe.
         QCOMPARE(m_itunes->requests().size(), 1);
         QCOMPARE(m_deezer->requests().size(), 1);
+    }
+}
+
+void AudioArtworkServiceTest::durationScoreFloor_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<int>("score");
+    // Only part of the title matches and the artist not at all: 70 times the share of the
+    // query's words, rounded.
+    QTest::addRow("5 of 12 words: 29, below the floor")
+        << QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima")
+        << QStringLiteral("alpha bravo charlie delta echo xray") << 29;
+    QTest::addRow("3 of 7 words: 30, at the floor") << QStringLiteral("alpha bravo charlie delta echo foxtrot golf")
+                                                    << QStringLiteral("alpha bravo charlie xray") << 30;
+}
+
+void AudioArtworkServiceTest::durationScoreFloor()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, candidate);
+    QFETCH(int, score);
+    const QString artist = QStringLiteral("Zed Quartet");
+    QCOMPARE(AudioArtworkService::scoreCandidate(QString(), QStringLiteral("Other Band"), candidate, artist, query), score);
+    m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{candidate, QStringLiteral("Other Band"), QString(), 200000, QString()}}),
+                                                    "application/json"));
+    const auto found = testsupport::awaitTask(m_service->fetchTrackDurationScored(artist, query));
+    QCOMPARE(bool(found), score >= 30);
+    if (found) {
+        QCOMPARE(found->score, 30);
+        QCOMPARE(found->durationMs, 200000);
     }
 }
 
