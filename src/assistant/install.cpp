@@ -89,6 +89,21 @@ DispatcherServices dispatcherServices()
     s.showPage = [](const QUrl &page, const QVariantMap &properties) {
         return shell::AppNavigator::instance().pushRoute(kScreenRoute, {{u"page"_s, page}, {u"pageProperties"_s, properties}});
     };
+    s.pushPage = [](const QUrl &page, const QVariantMap &properties) {
+        return shell::AppNavigator::instance().pushForResult(page, properties, {});
+    };
+    s.pushRoute = [](const QString &route, const QVariantMap &arguments) {
+        return shell::AppNavigator::instance().pushRoute(route, arguments);
+    };
+    s.openExtensions = [] {
+        // As from the settings: an address the page asks for opens in a tab of the browser.
+        return shell::AppNavigator::instance().pushForResult(
+            QUrl(u"qrc:/Corvane/Chrome/qml/ExtensionsPage.qml"_s), {{u"closesItself"_s, true}}, [](const QVariant &result) {
+                const QString address = result.toString();
+                if (address.startsWith(u"http://"_s) || address.startsWith(u"https://"_s) || address.startsWith(u"file://"_s))
+                    navigation::BrowserSession::instance().openInNewTab(address);
+            });
+    };
     s.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); };
     s.setThemeMode = [](int mode) {
         if (shell::ThemeNotifier *theme = shell::SharedHolders::instance().theme())

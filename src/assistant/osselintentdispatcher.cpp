@@ -30,11 +30,21 @@ const QString kStandInPage = u"qrc:/Corvane/Assistant/qml/OsselStandInPage.qml"_
 const QString kReaderModePage = u"qrc:/Corvane/Desktop/qml/ReaderModePage.qml"_s;
 const QString kDevToolsPage = u"qrc:/Corvane/Desktop/qml/DevToolsPage.qml"_s;
 
+const QString kAudioLibraryPage = u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s;
+const QString kFaqPage = u"qrc:/Corvane/Desktop/qml/FAQPage.qml"_s;
+const QString kQuickDownloadRoute = u"/quick-download"_s;
+
+// How a screen goes onto the root navigator: inside the assistant's screen host (pages that ask
+// to be closed), as a page of its own (pages with their own back button), or by a named route.
+enum class Hosting { screenHost, ownPage, route, extensions };
+
 struct ScreenRow {
     OsselIntent intent;
-    QString page; // empty: not built yet, the stand-in page opens
+    QString page; // empty: not built yet, the stand-in page opens; the route's name for a route
     QString replyKey;
     QString fallback; // for the replies the catalog has no entry for
+    Hosting hosting = Hosting::screenHost;
+    QVariantMap properties = {};
 };
 
 const QList<ScreenRow> &screenRows()
@@ -44,19 +54,20 @@ const QList<ScreenRow> &screenRows()
         {OsselIntent::openSettings, u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s, u"ossel_done_open_settings"_s, {}},
         {OsselIntent::openSafetyCenter, u"qrc:/Corvane/Settings/qml/SafetyCenterPage.qml"_s, u"ossel_done_open_safety_center"_s, {}},
         {OsselIntent::openSavedLinks, u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s, u"ossel_done_open_saved_links"_s, {}},
-        {OsselIntent::openAudioLibrary, {}, u"ossel_done_open_audio"_s, {}},
-        {OsselIntent::openAudioPlayer, {}, u"ossel_done_open_audio_player"_s, {}},
+        {OsselIntent::openAudioLibrary, kAudioLibraryPage, u"ossel_done_open_audio"_s, {}, Hosting::ownPage},
+        {OsselIntent::openAudioPlayer, kAudioLibraryPage, u"ossel_done_open_audio_player"_s, {}, Hosting::ownPage},
         {OsselIntent::openGallery, u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s, u"ossel_done_open_gallery"_s, {}},
         {OsselIntent::openStorageManager, u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s, u"ossel_done_open_storage"_s, {}},
         {OsselIntent::openLanguageSettings, u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s, u"ossel_done_open_language"_s, {}},
-        {OsselIntent::openFaq, {}, u"ossel_done_open_faq"_s, {}},
+        {OsselIntent::openFaq, kFaqPage, u"ossel_done_open_faq"_s, {}, Hosting::ownPage},
         {OsselIntent::openLockedFolder, u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"ossel_done_open_locked"_s, {}},
         {OsselIntent::openTabsManagement, u"qrc:/Corvane/Navigation/qml/TabsManagementPage.qml"_s, u"ossel_done_open_tabs"_s, {}},
-        {OsselIntent::openQuickDownloader, {}, u"ossel_done_open_quick_downloader"_s, {}},
+        {OsselIntent::openQuickDownloader, kQuickDownloadRoute, u"ossel_done_open_quick_downloader"_s, {}, Hosting::route,
+         {{u"url"_s, QString()}, {u"startInAudioMode"_s, false}, {u"autoStartAfterSearch"_s, false}}},
         {OsselIntent::openAccount, u"qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml"_s, u"ossel_done_open_account"_s, {}},
         {OsselIntent::openSiteSettings, u"qrc:/Corvane/Settings/qml/SiteSettingsPage.qml"_s, u"ossel_done_open_site_settings"_s, {}},
         {OsselIntent::openOnlinePlaylists, {}, u"ossel_done_open_playlists"_s, {}},
-        {OsselIntent::openExtensions, {}, u"ossel_done_open_extensions"_s, u"Opened browser extensions."_s},
+        {OsselIntent::openExtensions, {}, u"ossel_done_open_extensions"_s, u"Opened browser extensions."_s, Hosting::extensions},
         {OsselIntent::openNotifications, u"qrc:/Corvane/Desktop/qml/NotificationsScreen.qml"_s, u"ossel_done_open_notifications"_s,
          u"Opened notifications."_s},
         {OsselIntent::openOsselDiagnostics, u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s, u"ossel_done_open_diagnostics"_s,
@@ -100,10 +111,6 @@ QString jsString(const QString &text)
     const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(json.mid(1, json.size() - 2));
 }
-
-// The stand-in page's text. (Built outside the coroutines: GCC 12 mishandles initializer lists
-// inside a co_await expression.)
-QVariantMap messageProperties(const QString &message) { return {{u"message"_s, message}}; }
 
 // Loads the preferences, turns a switch over and stores it; answers the new value.
 bool flipSetting(Setting setting)
@@ -178,9 +185,14 @@ QString OsselIntentDispatcherImpl::tf(const QString &key, const QString &fallbac
 
 QCoro::Task<> OsselIntentDispatcherImpl::push(QUrl page, QVariantMap properties)
 {
+    return showWhenReady([this, page, properties] { return m_services.showPage && m_services.showPage(page, properties); });
+}
+
+QCoro::Task<> OsselIntentDispatcherImpl::showWhenReady(std::function<bool()> show)
+{
     // The navigator may not be built yet at the very start: 12 tries, 50 ms apart.
     for (int attempt = 0; attempt < 12; ++attempt) {
-        if (m_services.showPage && m_services.showPage(page, properties))
+        if (show())
             co_return;
         platform::ClockDelay wait(50, this);
         co_await wait;
@@ -233,11 +245,37 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
     const QString noPage = u"ossel_no_active_page"_s;
 
     if (const ScreenRow *row = screenRow(intent)) {
-        QVariantMap properties;
-        if (row->page.isEmpty())
-            properties.insert(u"message"_s, row->fallback.isEmpty() ? t(row->replyKey) : tf(row->replyKey, row->fallback));
-        co_await push(pageFor(intent), properties);
-        co_return done(row->fallback.isEmpty() ? t(row->replyKey) : tf(row->replyKey, row->fallback));
+        const QString reply = row->fallback.isEmpty() ? t(row->replyKey) : tf(row->replyKey, row->fallback);
+        QVariantMap properties = row->properties;
+        switch (row->hosting) {
+        case Hosting::screenHost: {
+            if (row->page.isEmpty())
+                properties.insert(u"message"_s, reply);
+            auto pushing = push(pageFor(intent), properties);
+            co_await pushing;
+            break;
+        }
+        case Hosting::ownPage: {
+            auto showing = showWhenReady([this, page = QUrl(row->page), properties] {
+                return m_services.pushPage && m_services.pushPage(page, properties);
+            });
+            co_await showing;
+            break;
+        }
+        case Hosting::route: {
+            auto showing = showWhenReady([this, route = row->page, properties] {
+                return m_services.pushRoute && m_services.pushRoute(route, properties);
+            });
+            co_await showing;
+            break;
+        }
+        case Hosting::extensions: {
+            auto showing = showWhenReady([this] { return m_services.openExtensions && m_services.openExtensions(); });
+            co_await showing;
+            break;
+        }
+        }
+        co_return done(reply);
     }
 
     const auto hostAction = [&](std::function<bool()> action, const QString &key) -> QCoro::Task<OsselIntentResult> {
@@ -382,7 +420,8 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
     case OsselIntent::playMusic: {
         const QString query = param(params, u"query"_s).value_or(QString()).trimmed();
         if (query.isEmpty()) {
-            co_await push(QUrl(kStandInPage), messageProperties(t(u"ossel_done_open_audio_player"_s)));
+            auto showing = showWhenReady([this] { return m_services.pushPage && m_services.pushPage(QUrl(kAudioLibraryPage), {}); });
+            co_await showing;
             co_return done(t(u"ossel_done_open_audio_player"_s));
         }
         openInPlatformBrowser(musicSearch(query));

@@ -48,6 +48,14 @@ struct DispatcherServices {
     std::function<OptionalContext()> context;
     // Shows a page on the root navigator; false while the navigator is not ready.
     std::function<bool(const QUrl &page, const QVariantMap &properties)> showPage;
+    // Shows a page of its own on the root navigator, whose back button takes it off again; false
+    // while the navigator is not ready.
+    std::function<bool(const QUrl &page, const QVariantMap &properties)> pushPage;
+    // Opens a route of the root navigator by its name; false while the navigator is not ready.
+    std::function<bool(const QString &route, const QVariantMap &arguments)> pushRoute;
+    // Shows the installed-extensions page, which closes itself; false while the navigator is not
+    // ready.
+    std::function<bool()> openExtensions;
     // Opens an address in a regular tab of the app's browser.
     std::function<void(const QString &url)> openInBrowser;
     // 0 system, 1 light, 2 dark.
@@ -97,6 +105,8 @@ private:
     QString t(const QString &key) const;
     QString tf(const QString &key, const QString &fallback) const;
     QCoro::Task<> push(QUrl page, QVariantMap properties = {});
+    // Runs show until it reports the screen shown; fails when the navigator never gets ready.
+    QCoro::Task<> showWhenReady(std::function<bool()> show);
     QCoro::Task<bool> runHostAction(std::function<bool()> action);
     void openInPlatformBrowser(const QString &url);
     QString resolveAiProviderUrl() const;

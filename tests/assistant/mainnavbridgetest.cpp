@@ -1,4 +1,5 @@
 #include "assistant/install.h"
+#include "assistant/osselassistantservice.h"
 #include "assistant/osselhostbridge.h"
 #include "browser/browsinglibrary.h"
 #include "navigation/browsersession.h"
@@ -6,6 +7,8 @@
 #include "navigation/tabmanagementservice.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "shell/appnavigator.h"
+#include "shell/startupsteps.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 
@@ -24,6 +27,7 @@ class MainNavBridgeTest : public QObject {
 private slots:
     void initTestCase();
     void actionsReachTheLivingStartScreen();
+    void screensGoOntoTheRootNavigator();
 };
 
 void MainNavBridgeTest::initTestCase()
@@ -88,6 +92,54 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     QVERIFY(!testsupport::awaitTask(bridge.closeAllTabs()));
     QCOMPARE(testsupport::awaitTask(bridge.addBookmark(QStringLiteral("https://b.test/"), QString())), QStringLiteral("unavailable"));
     navigation::MainNavNeighbours::install({});
+}
+
+// The dispatcher the program installs at start-up puts the screens with a back button of their
+// own straight onto the root navigator, the quick downloader by its route; an address the
+// extensions page closes with opens in a tab.
+void MainNavBridgeTest::screensGoOntoTheRootNavigator()
+{
+    using namespace Qt::StringLiterals;
+    using assistant::OsselIntent;
+    assistant::install();
+    shell::DefaultStartupSteps().installIntentDispatcher();
+    assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
+    QVERIFY(dispatcher);
+
+    auto &navigator = shell::AppNavigator::instance();
+    const QUrl quickPage(u"qrc:/test/QuickDownloadPage.qml"_s);
+    navigator.registerRoute(u"/quick-download"_s, quickPage);
+    QList<QUrl> shown;
+    QList<QVariantMap> properties;
+    std::vector<std::unique_ptr<QObject>> pages;
+    QObject context;
+    connect(&navigator, &shell::AppNavigator::pushRequested, &context, [&](const QVariant &page, const QVariantMap &props) {
+        shown.append(page.toUrl());
+        properties.append(props);
+        pages.push_back(std::make_unique<QObject>());
+        navigator.reportPushed(pages.back().get());
+    });
+    const auto run = [&](OsselIntent intent) {
+        const assistant::OsselIntentResult result = testsupport::awaitTask(dispatcher->dispatch(intent, {}));
+        return result.success;
+    };
+    QVERIFY(run(OsselIntent::openFaq));
+    QVERIFY(run(OsselIntent::openAudioLibrary));
+    QVERIFY(run(OsselIntent::openQuickDownloader));
+    QVERIFY(run(OsselIntent::openExtensions));
+    QCOMPARE(shown, (QList<QUrl>{QUrl(u"qrc:/Corvane/Desktop/qml/FAQPage.qml"_s), QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s),
+                                 quickPage, QUrl(u"qrc:/Corvane/Chrome/qml/ExtensionsPage.qml"_s)}));
+    QCOMPARE(properties.at(2).value(u"url"_s).toString(), QString());
+    QCOMPARE(properties.at(3).value(u"closesItself"_s).toBool(), true);
+
+    navigation::BrowserSession &browser = navigation::BrowserSession::instance();
+    browser.attachNavigator(); // as the main navigation does: a request now reaches it at once
+    QSignalSpy opened(&browser, &navigation::BrowserSession::browserRequested);
+    navigator.closeWithResult(pages.back().get(), u"https://addon.test/options.html"_s);
+    pages.back().reset();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toString(), u"https://addon.test/options.html"_s);
+    browser.detachNavigator();
 }
 
 QTEST_GUILESS_MAIN(MainNavBridgeTest)

@@ -70,11 +70,14 @@ private slots:
     void noQuickAnswerOpensASearch();
     void wrongParameterTypeFails();
     void pageToolsAndNotificationsOpenTheirScreens();
+    void screensOfTheirOwn_data();
+    void screensOfTheirOwn();
 
 private:
     DispatcherServices services();
     QStringList m_opened;
     QList<QUrl> m_pages;
+    QStringList m_own;
     QList<QVariantMap> m_properties;
     bool m_navigatorReady = true;
     int m_pageAttempts = 0;
@@ -88,6 +91,7 @@ void OsselIntentDispatcherTest::init()
     OsselHostBridge::instance().detach();
     m_opened.clear();
     m_pages.clear();
+    m_own.clear();
     m_properties.clear();
     m_navigatorReady = true;
     m_pageAttempts = 0;
@@ -106,6 +110,20 @@ DispatcherServices OsselIntentDispatcherTest::services()
         return m_navigatorReady;
     };
     s.openInBrowser = [this](const QString &url) { m_opened.append(url); };
+    s.pushPage = [this](const QUrl &page, const QVariantMap &properties) {
+        m_own.append(page.toString());
+        m_properties.append(properties);
+        return m_navigatorReady;
+    };
+    s.pushRoute = [this](const QString &route, const QVariantMap &arguments) {
+        m_own.append(u"route "_s + route);
+        m_properties.append(arguments);
+        return m_navigatorReady;
+    };
+    s.openExtensions = [this] {
+        m_own.append(u"extensions"_s);
+        return m_navigatorReady;
+    };
     return s;
 }
 
@@ -308,6 +326,52 @@ void OsselIntentDispatcherTest::pageToolsAndNotificationsOpenTheirScreens()
     QVERIFY(notifications->result && notifications->result->success);
     QCOMPARE(m_pages.last(), QUrl(u"qrc:/Corvane/Desktop/qml/NotificationsScreen.qml"_s));
     QVERIFY(!m_properties.last().contains(u"message"_s));
+}
+
+void OsselIntentDispatcherTest::screensOfTheirOwn_data()
+{
+    QTest::addColumn<int>("intent");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("reply");
+    const QString library = u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s;
+    QTest::addRow("audio library") << int(OsselIntent::openAudioLibrary) << QVariantMap() << library << u"ossel_done_open_audio"_s;
+    QTest::addRow("audio player") << int(OsselIntent::openAudioPlayer) << QVariantMap() << library << u"ossel_done_open_audio_player"_s;
+    QTest::addRow("play without a query") << int(OsselIntent::playMusic) << QVariantMap{{u"query"_s, u"  "_s}} << library
+                                          << u"ossel_done_open_audio_player"_s;
+    QTest::addRow("help") << int(OsselIntent::openFaq) << QVariantMap() << u"qrc:/Corvane/Desktop/qml/FAQPage.qml"_s
+                          << u"ossel_done_open_faq"_s;
+    QTest::addRow("quick downloader") << int(OsselIntent::openQuickDownloader) << QVariantMap() << u"route /quick-download"_s
+                                      << u"ossel_done_open_quick_downloader"_s;
+    QTest::addRow("extensions") << int(OsselIntent::openExtensions) << QVariantMap() << u"extensions"_s << QString();
+}
+
+// Screens with their own back button go onto the navigator themselves, not inside the
+// assistant's screen host, and none of them is the stand-in page any more.
+void OsselIntentDispatcherTest::screensOfTheirOwn()
+{
+    QFETCH(int, intent);
+    QFETCH(QVariantMap, params);
+    QFETCH(QString, shown);
+    QFETCH(QString, reply);
+    OsselIntentDispatcherImpl dispatcher(services());
+    IntentParams intentParams;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        intentParams.insert(it.key(), it.value());
+    auto outcome = start(dispatcher, OsselIntent(intent), intentParams);
+    QVERIFY(outcome->result && outcome->result->success);
+    QCOMPARE(m_own, QStringList{shown});
+    QVERIFY(m_pages.isEmpty());
+    if (!reply.isEmpty())
+        QCOMPARE(outcome->result->message, catalog(reply));
+    else
+        QCOMPARE(outcome->result->message, u"Opened browser extensions."_s);
+    if (shown.startsWith(u"route "_s)) {
+        const QVariantMap arguments = m_properties.last();
+        QCOMPARE(arguments.value(u"url"_s).toString(), QString());
+        QCOMPARE(arguments.value(u"startInAudioMode"_s).toBool(), false);
+        QCOMPARE(arguments.value(u"autoStartAfterSearch"_s).toBool(), false);
+    }
 }
 
 QTEST_GUILESS_MAIN(OsselIntentDispatcherTest)
