@@ -9,7 +9,9 @@
 #include "assistant/osselpagecontext.h"
 #include "assistant/osselvoiceinput.h"
 #include "assistant/osselvoiceservice.h"
+#include "desktop/translatesheetstate.h"
 #include "downloadsui/linkstorageservice.h"
+#include "downloadsui/storagemanagerpagestate.h"
 #include "i18n/applocale.h"
 #include "assistant/osselhostbridge.h"
 #include "navigation/browsersession.h"
@@ -123,8 +125,15 @@ DispatcherServices dispatcherServices()
         co_await downloadsui::LinkStorageService::add(url, title);
     };
     s.clearBrowsingData = []() -> QCoro::Task<> {
-        qCDebug(lcAssistant) << "stand-in: BrowserSettingsService::clearBrowsingData";
+        // What the storage manager clears for these: the history, the cache and the cookies with
+        // the rest of the sites' data (the downloads stay).
+        using Category = downloadsui::StorageManagerPageState::Category;
+        for (const Category category : {Category::History, Category::Cache, Category::Cookies})
+            downloadsui::StorageManagerPageState::clearCategory(category);
         co_return;
+    };
+    s.showTranslateSheet = [](webview::IWebViewController *controller) {
+        return desktop::TranslateSheetHost::instance().show(controller);
     };
     s.unlockHome = []() -> std::optional<bool> {
         settings::QuickDownloaderSwitches *quick = settings::SettingsNeighbours::current().quickDownloader;

@@ -439,10 +439,15 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
     case OsselIntent::openAiAssistant:
         openInPlatformBrowser(resolveAiProviderUrl());
         co_return done(t(u"ossel_done_open_ai"_s));
-    case OsselIntent::translatePage:
-        // The page-translation sheet is not built yet: Google Translate's start page opens.
-        openInPlatformBrowser(u"https://translate.google.com/"_s);
+    case OsselIntent::translatePage: {
+        // The translation sheet over the active page; without one, Google Translate's start page.
+        webview::IWebViewController *controller = page.controller();
+        const bool sheet = context && controller && !page.url().value_or(QString()).isEmpty() && m_services.showTranslateSheet
+                           && m_services.showTranslateSheet(controller);
+        if (!sheet)
+            openInPlatformBrowser(u"https://translate.google.com/"_s);
         co_return done(t(u"ossel_done_translate"_s));
+    }
     case OsselIntent::freeform: {
         const QString prompt = param(params, u"prompt"_s).value_or(QString());
         const QString trimmed = prompt.trimmed();

@@ -11,6 +11,10 @@
 #include <functional>
 #include <memory>
 
+namespace corvane::webview {
+class IWebViewController;
+}
+
 namespace corvane::assistant {
 
 // An action's outcome: whether it was carried out and the reply the chat shows (localised).
@@ -66,6 +70,8 @@ struct DispatcherServices {
     std::function<QCoro::Task<>(QString url)> shareLink;
     std::function<QCoro::Task<>(QString url, QString title)> saveToReadingList;
     std::function<QCoro::Task<>()> clearBrowsingData;
+    // The page-translation sheet over the page; false when it did not open.
+    std::function<bool(webview::IWebViewController *controller)> showTranslateSheet;
     // The quick-download tile and the floating button: none when the quick downloader cannot be
     // reached, else whether the floating button had been off.
     std::function<std::optional<bool>()> unlockHome;

@@ -2,9 +2,11 @@
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselhostbridge.h"
 #include "browser/browsinglibrary.h"
+#include "downloadsui/storagemanagerpagestate.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "shell/appnavigator.h"
@@ -140,6 +142,19 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().first().toString(), u"https://addon.test/options.html"_s);
     browser.detachNavigator();
+
+    // Clearing the browsing data empties the history, the cache and the cookies, not the downloads.
+    QStringList cleared;
+    platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("bridge-paths")));
+    platform::Paths::setInstance(&paths);
+    downloadsui::StorageManagerPageState::setServices({.clearHttpCache = [&] { cleared << u"cache"_s; },
+                                                       .deleteAllCookies = [&] { cleared << u"cookies"_s; },
+                                                       .clearHistory = [&] { cleared << u"history"_s; }});
+    QVERIFY(run(OsselIntent::clearBrowsingData));
+    cleared.sort();
+    QCOMPARE(cleared, (QStringList{u"cache"_s, u"cookies"_s, u"history"_s}));
+    downloadsui::StorageManagerPageState::setServices({});
+    platform::Paths::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(MainNavBridgeTest)

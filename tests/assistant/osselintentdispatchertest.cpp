@@ -70,6 +70,7 @@ private slots:
     void noQuickAnswerOpensASearch();
     void wrongParameterTypeFails();
     void pageToolsAndNotificationsOpenTheirScreens();
+    void translateUsesTheSheetOverTheActivePage();
     void screensOfTheirOwn_data();
     void screensOfTheirOwn();
 
@@ -326,6 +327,39 @@ void OsselIntentDispatcherTest::pageToolsAndNotificationsOpenTheirScreens()
     QVERIFY(notifications->result && notifications->result->success);
     QCOMPARE(m_pages.last(), QUrl(u"qrc:/Corvane/Desktop/qml/NotificationsScreen.qml"_s));
     QVERIFY(!m_properties.last().contains(u"message"_s));
+}
+
+// With a page the translation sheet opens over it; without one, or when the sheet does not
+// open, the translator's start page opens in the browser.
+void OsselIntentDispatcherTest::translateUsesTheSheetOverTheActivePage()
+{
+    QList<webview::IWebViewController *> sheets;
+    bool sheetOpens = true;
+    DispatcherServices s = services();
+    s.showTranslateSheet = [&](webview::IWebViewController *controller) {
+        sheets.append(controller);
+        return sheetOpens;
+    };
+    OsselIntentDispatcherImpl dispatcher(s);
+    OsselPageContext::instance().clear();
+    auto none = start(dispatcher, OsselIntent::translatePage);
+    QVERIFY(none->result && none->result->success);
+    QVERIFY(sheets.isEmpty());
+    QCOMPARE(m_opened, QStringList{u"https://translate.google.com/"_s});
+
+    webview::FakeWebViewController view(u"tab"_s);
+    OsselPageContext::instance().update(&view, u"Title"_s, u"https://site.test/a"_s);
+    auto page = start(dispatcher, OsselIntent::translatePage);
+    QVERIFY(page->result && page->result->success);
+    QCOMPARE(page->result->message, catalog(u"ossel_done_translate"_s));
+    QCOMPARE(sheets, QList<webview::IWebViewController *>{&view});
+    QCOMPARE(m_opened.size(), 1);
+
+    sheetOpens = false;
+    start(dispatcher, OsselIntent::translatePage);
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(m_opened.size(), 2);
+    OsselPageContext::instance().clear();
 }
 
 void OsselIntentDispatcherTest::screensOfTheirOwn_data()
