@@ -72,7 +72,8 @@ public:
         if (holdInfos) {
             auto gate = std::make_shared<Gate>();
             heldInfos.push_back(gate);
-            co_await qCoro(gate.get(), &Gate::opened);
+            auto opened = qCoro(gate.get(), &Gate::opened);
+            co_await opened;
         }
         --infosInFlight;
         if (!infos.contains(link))
@@ -105,7 +106,8 @@ public:
         if (holdStreams) {
             auto gate = std::make_shared<Gate>();
             heldStreams.push_back(gate);
-            co_await qCoro(gate.get(), &Gate::opened);
+            auto opened = qCoro(gate.get(), &Gate::opened);
+            co_await opened;
         }
         --streamsInFlight;
         if (cancels != generation)
