@@ -280,6 +280,16 @@ public:
     static QString clipboardReplyScript(const QString &text);
     // The image search page for an image address (its host a service setting, "image_search").
     Q_INVOKABLE static QString imageSearchUrl(const QString &imageUrl);
+    // Whether url is a page of that image-search service.
+    static bool isImageSearchPage(const QUrl &url);
+    // Hands a file to the first file input of an image-search page, as a pick in its chooser
+    // would (the page's change handlers run); "none" when the page has no file input.
+    static QString imageSearchUploadScript(const QString &fileName, const QString &mimeType, const QByteArray &bytes);
+    // The largest picture handed over by script.
+    static constexpr qint64 imageSearchUploadCap = 20 * 1024 * 1024;
+    // A page opened with an image-search upload path: each finished page of the service gets the
+    // file in its upload control once, and its next file chooser is answered with that file.
+    void pressImageSearchUpload(BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
     // Puts text on the clipboard and shows the message key for 2 s.
     Q_INVOKABLE void copyText(const QString &text, const QString &messageKey, const QString &fallback);
 
@@ -813,6 +823,7 @@ private:
     QHash<QString, qint64> m_recentInjections;
     QHash<QString, QString> m_documentStartScripts; // tab id to its registered document-start script
     QHash<QString, QUrl> m_servedExtensionLoads;
+    QSet<QString> m_uploadPressedPages; // tab id and page address of each image-search page pressed
     struct ContentWaiter {
         QString tabId;
         QString extensionId;

@@ -15,9 +15,12 @@
 #include "webview/pagechannels.h"
 #include "webview/urlrules.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeDatabase>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -118,11 +121,13 @@ void PlatformBrowserPageState::connectPageTools(BrowserTab *tab, IWebViewControl
     });
     // A site whose cookies are blocked keeps none past a load.
     connect(controller, &IWebViewController::pageFinished, this,
-            [this, view = QPointer<IWebViewController>(controller)](const QUrl &url, bool) {
+            [this, sender, view = QPointer<IWebViewController>(controller)](const QUrl &url, bool ok) {
                 if (view && webview::UrlRules::isWebScheme(url)
                     && SiteSettingsService::instance().permissionsFor(url.host()).stateFor(SiteCapability::Cookies)
                            == SitePermissionState::Block)
                     purgeCookiesForHost(view, url);
+                if (ok && sender && view)
+                    pressImageSearchUpload(sender, view, url);
             });
     connect(controller, &IWebViewController::engineFeatureRequested, this,
             [this, sender](const QUrl &origin, webview::EngineFeature feature) {
@@ -268,6 +273,68 @@ QString PlatformBrowserPageState::imageSearchUrl(const QString &imageUrl)
     QUrl url = hosts.url(QString::fromLatin1(kImageSearchService), QStringLiteral("uploadbyurl"));
     url.setQuery(QStringLiteral("url=") + value, QUrl::StrictMode);
     return url.toString(QUrl::FullyEncoded);
+}
+
+bool PlatformBrowserPageState::isImageSearchPage(const QUrl &url)
+{
+    auto &hosts = platform::ServiceHosts::instance();
+    hosts.setDefault(QString::fromLatin1(kImageSearchService), QUrl(QStringLiteral("https://lens.google.com")));
+    const QUrl base = hosts.baseUrl(QString::fromLatin1(kImageSearchService));
+    return webview::UrlRules::isWebScheme(url) && !url.host().isEmpty()
+        && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port() == base.port();
+}
+
+QString PlatformBrowserPageState::imageSearchUploadScript(const QString &fileName, const QString &mimeType,
+                                                         const QByteArray &bytes)
+{
+    // Values go in as JSON strings, so no file name can end the script's text.
+    const auto quoted = [](const QString &text) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).chopped(1).mid(1));
+    };
+    return QStringLiteral("(function () {"
+                          "  var input = document.querySelector('input[type=\"file\"]');"
+                          "  if (!input) return 'none';"
+                          "  var text = atob(%3);"
+                          "  var bytes = new Uint8Array(text.length);"
+                          "  for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);"
+                          "  var picked = new DataTransfer();"
+                          "  picked.items.add(new File([bytes], %1, {type: %2}));"
+                          "  input.files = picked.files;"
+                          "  input.dispatchEvent(new Event('input', {bubbles: true}));"
+                          "  input.dispatchEvent(new Event('change', {bubbles: true}));"
+                          "  return 'input';"
+                          "})()")
+        .arg(quoted(fileName), quoted(mimeType), quoted(QString::fromLatin1(bytes.toBase64())));
+}
+
+void PlatformBrowserPageState::pressImageSearchUpload(BrowserTab *tab, IWebViewController *controller, const QUrl &url)
+{
+    const QString path = m_args.imageSearchUploadPath;
+    if (path.isEmpty() || !tab || !controller || !isImageSearchPage(url))
+        return;
+    const QString page = tab->id() + u'\n' + url.adjusted(QUrl::RemoveFragment).toString();
+    if (m_uploadPressedPages.contains(page))
+        return;
+    m_uploadPressedPages.insert(page);
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        qCWarning(lcBrowser) << "[ImageSearch] the file to upload is not there any more";
+        return;
+    }
+    // The engine opens no file chooser for a script without the user's own press, so the script
+    // hands the file over itself; a chooser the user opens on the page gets the file as well.
+    controller->answerNextFileChooser(url, {path});
+    if (info.size() > imageSearchUploadCap) {
+        qCWarning(lcBrowser) << "[ImageSearch] the picture is too large to hand over:" << info.size() << "bytes";
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcBrowser) << "[ImageSearch] the picture cannot be read:" << file.errorString();
+        return;
+    }
+    const QString mimeType = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
+    safeRunJS(controller, imageSearchUploadScript(info.fileName(), mimeType, file.readAll()), QStringLiteral("ImageSearch"));
 }
 
 void PlatformBrowserPageState::copyText(const QString &text, const QString &messageKey, const QString &fallback)

@@ -97,8 +97,8 @@ QString FloatingQuickDownloaderState::textSearchUrl(const QString &text)
 QString FloatingQuickDownloaderState::lensUrl(const QString &source, bool localFile)
 {
     if (localFile)
-        return serviceUrl("search.lens", "https://lens.google.com", source.isEmpty() ? QString() : QStringLiteral("upload"));
-    return serviceUrl("search.lens", "https://lens.google.com", QStringLiteral("uploadbyurl"), "url", source);
+        return serviceUrl("image_search", "https://lens.google.com", source.isEmpty() ? QString() : QStringLiteral("upload"));
+    return serviceUrl("image_search", "https://lens.google.com", QStringLiteral("uploadbyurl"), "url", source);
 }
 
 QString FloatingQuickDownloaderState::imageSearchUrl(const QString &source, bool localFile)

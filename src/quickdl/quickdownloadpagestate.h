@@ -267,6 +267,25 @@ public:
     Q_INVOKABLE void startDownload();
     QCoro::Task<void> performDownload();
     QCoro::Task<void> performMultiDownload();
+    // The chosen video-site stream downloaded on the device and saved; onProgress follows it with
+    // a fraction that never moves back and the status line. Switches to a format with a stream
+    // address when the chosen one has none, and retries a failure once at 360p. Never throws.
+    using LocalProgress = std::function<void(double fraction, const QString &status)>;
+    QCoro::Task<QVariantMap> performYoutubeLocalDownload(LocalProgress onProgress);
+    // The larger of fraction and the local download's progress so far, which it becomes.
+    double bumpYtProgress(double fraction);
+    double youtubeProgress() const { return m_youtubeProgress; }
+    // A video-site playlist's selected videos: every one resolved first (three at a time), then
+    // downloaded (five at a time), each saved under its title, with one summary at the end.
+    QCoro::Task<void> performYoutubePlaylistBatch();
+    static constexpr int kPlaylistResolvers = 3;
+    static constexpr int kPlaylistDownloaders = 5;
+    // A playlist video's information, or none when it has no link or the source failed.
+    static QCoro::Task<std::optional<QVariantMap>> fetchPlaylistItemInfoSafe(IVideoSiteSource *site, QVariantMap item);
+    // "download_" and the time in milliseconds, with the audio or the video extension.
+    static QString generateFileName(bool audio);
+    // Deletes a temporary file; a missing or busy file is left alone.
+    static void tryCleanup(const QString &path);
     // name, or name with " (n)" before its extension, not yet in usedNames; added to it.
     static QString resolveUniqueFileName(const QString &name, QSet<QString> &usedNames);
     // Stops the running download, or clears the screen for a new link when none runs.
@@ -365,6 +384,18 @@ private:
                                                              QVariantMap info, quint64 run);
     // The running stream copy's cancel token, if one runs.
     std::optional<platform::CancelToken> m_streamCancel;
+    // The video-site runs' callbacks carry only a number; what they reach lives in tables.
+    static void localStreamProgress(quint64 run, double p);
+    static void localStreamStatus(quint64 run, const QString &text);
+    struct PlaylistBatch;
+    static QHash<quint64, std::shared_ptr<PlaylistBatch>> &playlistBatches();
+    static QCoro::Task<void> playlistResolveWorker(std::shared_ptr<PlaylistBatch> batch);
+    static QCoro::Task<void> playlistDownloadWorker(std::shared_ptr<PlaylistBatch> batch);
+    static QCoro::Task<QVariantMap> downloadSinglePlaylistItem(std::shared_ptr<PlaylistBatch> batch, QString name,
+                                                               QVariantMap info, quint64 batchId, int position);
+    static void playlistItemProgress(quint64 batchId, int position, double p);
+    static void renderPlaylistProgress(PlaylistBatch &batch, bool force);
+    double m_youtubeProgress = 0.0;
 
     Services m_services;
     QuickDownloadPage m_page;

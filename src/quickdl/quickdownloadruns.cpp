@@ -174,7 +174,9 @@ void QuickDownloadPageState::startDownload()
                 }
         if (chosen.isEmpty())
             chosen = m_qualityOptions.first().toMap();
-        if (chosen.contains(QStringLiteral("url"))) {
+        // An option without a stream address (a playlist's labels) keeps the link: the screen's
+        // download area stays up while it runs.
+        if (!chosen.value(QStringLiteral("url")).toString().isEmpty()) {
             m_resolvedUrl = chosen.value(QStringLiteral("url")).toString();
             if (m_videoInfo) {
                 m_videoInfo->insert(QStringLiteral("url"), *m_resolvedUrl);
@@ -200,11 +202,7 @@ void QuickDownloadPageState::startDownload()
     emitChanged();
     emit downloadStarted();
     if (m_isPlaylist) {
-        // The playlist batch is not part of this build yet.
-        qCInfo(lcQuickdl) << "stand-in: performYoutubePlaylistBatch";
-        m_isDownloading = false;
-        emitChanged();
-        showToast(QStringLiteral("Download failed. Please try again."), false);
+        performYoutubePlaylistBatch();
         return;
     }
     if (m_isMultiItem && !m_selectedItems.isEmpty()) {
@@ -276,8 +274,11 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
         if (mediaUrl.isEmpty())
             mediaUrl = resolved;
         const QString platformKey = info.value(QStringLiteral("platform")).toString().toLower();
+        const bool videoSiteStream =
+            downloads::YoutubeDownloadService::isYouTubeUrl(info.value(QStringLiteral("sourceUrl")).toString())
+            && info.contains(QStringLiteral("selectedQuality"));
         bool image = false;
-        if (!audio && !mediaUrl.isEmpty()) {
+        if (!videoSiteStream && !audio && !mediaUrl.isEmpty()) {
             image = looksLikeImage(mediaUrl);
             if (!image) {
                 try {
@@ -287,12 +288,16 @@ QCoro::Task<void> QuickDownloadPageState::performDownload()
                 }
             }
         }
-        if (downloads::YoutubeDownloadService::isYouTubeUrl(info.value(QStringLiteral("sourceUrl")).toString())
-            && info.contains(QStringLiteral("selectedQuality"))) {
-            // The on-device video-site download with its own progress is not part of this build:
-            // the transfer service takes the chosen stream.
-            qCInfo(lcQuickdl) << "stand-in: performYoutubeLocalDownload";
-            result = co_await service->downloadVideo(media, audio, scrolling);
+        if (videoSiteStream) {
+            // The local download updates the screen itself; the queue follows it here. It reads the
+            // screen's choice, so a screen closed before it began ends the run as cancelled.
+            if (self) {
+                const LocalProgress queueOnly = [run](double p, const QString &) { runProgress(run, p, false, false); };
+                auto local = self->performYoutubeLocalDownload(queueOnly);
+                result = co_await local;
+            } else {
+                result = {{QStringLiteral("success"), false}, {QStringLiteral("cancelled"), true}};
+            }
         } else if (audio && isTrueValue(info.value(QStringLiteral("isImageSlideshow")))) {
             const QString track = info.value(QStringLiteral("audio")).toString();
             if (track.isEmpty()) {
@@ -541,8 +546,7 @@ QCoro::Task<void> QuickDownloadPageState::performMultiDownload()
         co_return;
     }
 
-    const QString batchName = (audio ? QStringLiteral("download_%1.m4a") : QStringLiteral("download_%1.mp4"))
-                                  .arg(platform::Clock::instance().now().toMSecsSinceEpoch());
+    const QString batchName = generateFileName(audio);
     const QString noticeKey = QStringLiteral("quickdl-batch:") + batchName;
     background->startDownload(noticeKey, batchName);
     QSet<QString> usedNames;
@@ -673,8 +677,11 @@ void QuickDownloadPageState::cancelDownload()
         m_streamCancel->cancel(QStringLiteral("User cancelled"));
     if (m_extractor && m_extractor->service())
         m_extractor->service()->cancel();
-    downloads::YoutubeDownloadService::instance().cancelDownload();
-    downloads::YoutubeDownloadService::instance().reset();
+    if (m_services.videoSite) {
+        // Every video-site transfer stops; the reset lets the service take the next download.
+        m_services.videoSite->cancelDownload();
+        m_services.videoSite->reset();
+    }
     qCInfo(lcQuickdl) << "AudioExtractorService::cancel: nothing to stop on this platform";
     m_isDownloading = false;
     m_isPreparingDownload = false;

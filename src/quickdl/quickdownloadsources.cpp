@@ -6,6 +6,7 @@
 #include "extractors/valuemap.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace corvane::quickdl {
 
@@ -121,6 +122,25 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeSource::previewPlaylist(QString l
 QCoro::Task<QVariantList> YoutubeSource::resolvePlaylist(QString link)
 {
     co_return co_await service().resolveYouTubePlaylist(link);
+}
+
+QCoro::Task<QString> IVideoSiteSource::downloadStream(bool, Progress, QVariantMap, QString, Status)
+{
+    throw std::runtime_error("This source downloads no streams.");
+    co_return QString();
+}
+
+QCoro::Task<QString> YoutubeSource::downloadStream(bool audioOnly, Progress onProgress, QVariantMap format,
+                                                   QString videoId, Status onStatusUpdate)
+{
+    // Handed on as it stands, so no callback is copied inside an await.
+    return service().downloadStream(audioOnly, std::move(onProgress), std::move(format), std::move(videoId),
+                                    std::move(onStatusUpdate));
+}
+
+void YoutubeSource::cancelDownload()
+{
+    service().cancelDownload();
 }
 
 void YoutubeSource::reset()

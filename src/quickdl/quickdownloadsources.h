@@ -38,6 +38,15 @@ public:
     virtual QCoro::Task<void> reinitialize() = 0;
     // A fresh muxed 360p stream of the video, or none on any failure.
     virtual QCoro::Task<std::optional<QString>> refreshPreviewUrl(QString videoId);
+    // The chosen format downloaded on the device into the temporary folder (a video-only format
+    // with the best sound joined to it): the file's path, which the caller saves and deletes.
+    // Throws on failure; a cancelled download throws with a text that says "Cancelled".
+    using Progress = std::function<void(double fraction)>;
+    using Status = std::function<void(const QString &text)>;
+    virtual QCoro::Task<QString> downloadStream(bool audioOnly, Progress onProgress, QVariantMap format, QString videoId,
+                                                Status onStatusUpdate);
+    // Stops every download running now; reset() makes the source take the next one.
+    virtual void cancelDownload() {}
 };
 
 // The product's extraction service behind the transfer service.
@@ -96,6 +105,9 @@ public:
     void reset() override;
     QCoro::Task<void> reinitialize() override;
     QCoro::Task<std::optional<QString>> refreshPreviewUrl(QString videoId) override;
+    QCoro::Task<QString> downloadStream(bool audioOnly, Progress onProgress, QVariantMap format, QString videoId,
+                                        Status onStatusUpdate) override;
+    void cancelDownload() override;
 
 private:
     downloads::YoutubeDownloadService &service() const;

@@ -9,6 +9,7 @@
 #include <QFuture>
 
 #include <cmath>
+#include <utility>
 
 namespace corvane::webview {
 
@@ -109,6 +110,22 @@ void IWebViewController::retryAfterError()
         load(failed);
     else
         reload();
+}
+
+void IWebViewController::answerNextFileChooser(const QUrl &origin, const QStringList &files)
+{
+    m_chooserOrigin = origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    m_chooserFiles = files;
+}
+
+QStringList IWebViewController::takeFileChooserAnswer(const QUrl &pageUrl)
+{
+    // Only the page the answer was meant for gets the files: a local file never goes to another site.
+    const QUrl origin = pageUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    if (m_chooserFiles.isEmpty() || m_chooserOrigin.isEmpty() || origin != m_chooserOrigin)
+        return {};
+    m_chooserOrigin.clear();
+    return std::exchange(m_chooserFiles, {});
 }
 
 bool IWebViewController::decideNavigation(const QUrl &url, bool isMainFrame, int navigationType)

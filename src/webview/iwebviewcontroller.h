@@ -142,6 +142,13 @@ public:
     // For QML overlays: clears the recorded page error and loads the failed address again.
     Q_INVOKABLE void retryAfterError();
 
+    // The next file chooser that a page of origin's opens is answered with files, once; a chooser
+    // of any other page is the engine's own dialog.
+    void answerNextFileChooser(const QUrl &origin, const QStringList &files);
+    // For the view: the files a chooser of the page at pageUrl is answered with (taking them), or
+    // none, when the user is asked.
+    Q_INVOKABLE QStringList takeFileChooserAnswer(const QUrl &pageUrl);
+
 signals:
     void urlChanged();
     void titleChanged();
@@ -200,6 +207,8 @@ private:
     QHash<QString, ChannelHandler> m_handlers;
     NavigationDelegate m_delegate;
     CookieMirror *m_cookieMirror = nullptr;
+    QUrl m_chooserOrigin;
+    QStringList m_chooserFiles;
 };
 
 // Maps an engine net error to the kind of page the overlay shows (None: show nothing).

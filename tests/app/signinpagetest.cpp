@@ -2,13 +2,17 @@
 
 #include "webview/webenginetestmain.h"
 
+#include "platform/servicehosts.h"
+#include "quickdl/floatingquickdownloaderstate.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "shell/appnavigator.h"
 #include "webview/cookiejar.h"
 
 #include <QQmlComponent>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,7 +22,8 @@ using namespace Qt::StringLiterals;
 
 // The browser page as the quick downloader opens it to sign in: pushed on the app navigator with a
 // capture key, it closes itself with the session it captured, through its completion control or
-// back, and the waiting caller gets the Cookie header, which the secure store keeps.
+// back, and the waiting caller gets the Cookie header, which the secure store keeps. And as the
+// overlay opens it for a shared picture: the image-search page gets the picture through its upload.
 class SignInPageTest : public InstalledBrowser {
     Q_OBJECT
 private slots:
@@ -28,6 +33,7 @@ private slots:
     void completionControlHandsBackTheSession_data();
     void completionControlHandsBackTheSession();
     void pageWithoutCookiesHandsBackNone();
+    void imageSearchPageGetsTheSharedPicture();
 
 private:
     // Lets the app navigator's pushes and pops land in the test window.
@@ -42,6 +48,10 @@ void SignInPageTest::initTestCase()
                                                                          "document.cookie = 'ds_user_id=42; path=/';</script>"),
                                                       "text/html"));
     m_server.serve("/anonymous", ScriptedResponse::ok(html("Anonymous", "nothing kept"), "text/html"));
+    m_server.serve("/lens/upload",
+                   ScriptedResponse::ok(html("Upload", "<input type=\"file\" onchange=\"document.title = 'got ' + "
+                                                       "this.files[0].name + ' ' + this.files[0].size\">"),
+                                        "text/html"));
     serveNavigator();
 }
 
@@ -136,6 +146,31 @@ void SignInPageTest::pageWithoutCookiesHandsBackNone()
     state->goBackOrLeaveBrowser();
     QTRY_VERIFY_WITH_TIMEOUT((clock.advance(600), !toasts.isEmpty()), 15000);
     QCOMPARE(toasts.last().at(0).toString(), u"No session detected. Make sure you finished signing in, then try again."_s);
+}
+
+void SignInPageTest::imageSearchPageGetsTheSharedPicture()
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(u"shared picture.png"_s);
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("12345") == 5);
+    file.close();
+    platform::ServiceHosts::instance().setBaseUrl(u"image_search"_s, QUrl(url("/lens")));
+    // The overlay's image card, with the services the program gives it.
+    quickdl::installService();
+    quickdl::FloatingQuickDownloaderState overlay;
+    overlay.searchWithLens(picture, true);
+    QTRY_VERIFY(m_pushed);
+    auto *state = m_pushed->property("page").value<browser::PlatformBrowserPageState *>();
+    QVERIFY(state);
+    QCOMPARE(viewOf(state->activeTab()) ? viewOf(state->activeTab())->url().path() : QString(), u"/lens/upload"_s);
+    QVERIFY2(waitForPage(state->activeTab(), u"got shared picture.png 5"_s),
+             qPrintable(viewOf(state->activeTab())->title()));
+    // A chooser the user opens on the page gets the picture too, once; another site's never.
+    QVERIFY(viewOf(state->activeTab())->takeFileChooserAnswer(QUrl(url("/lens/upload", u"localhost"_s))).isEmpty());
+    QCOMPARE(viewOf(state->activeTab())->takeFileChooserAnswer(QUrl(url("/lens/upload"))), QStringList{picture});
+    shell::AppNavigator::instance().pop();
+    QTRY_VERIFY(!m_pushed);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(SignInPageTest)

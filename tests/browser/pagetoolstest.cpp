@@ -10,10 +10,12 @@
 #include "webview/fakewebviewcontroller.h"
 #include "webview/pagechannels.h"
 
+#include <QFile>
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -82,6 +84,7 @@ private slots:
     void sheetTextsAreShortened_data();
     void sheetTextsAreShortened();
     void imageSearchEncodesTheAddress();
+    void imageSearchUploadIsPressedOncePerPage();
     void clipboardReachesThePageUnchangedButForCR();
     void permissionRequests_data();
     void permissionRequests();
@@ -182,6 +185,60 @@ void PageToolsTest::imageSearchEncodesTheAddress()
     QCOMPARE(url.path(), QStringLiteral("/uploadbyurl"));
     QCOMPARE(url.query(QUrl::FullyEncoded),
              QStringLiteral("url=https%3A%2F%2Fimg.test%2Fa+b.png%3Fx%3D1%26y%3D2"));
+}
+
+void PageToolsTest::imageSearchUploadIsPressedOncePerPage()
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("picture.png"));
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("png") == 3);
+    file.close();
+    const QUrl upload(QStringLiteral("https://lens.google.com/upload"));
+    const QString handOver =
+        PlatformBrowserPageState::imageSearchUploadScript(QStringLiteral("picture.png"), QStringLiteral("image/png"), "png");
+    // A file name is a string of the script, whatever it holds.
+    QVERIFY(PlatformBrowserPageState::imageSearchUploadScript(QStringLiteral("a\"b');x.png"), QStringLiteral("image/png"), "x")
+                .contains(QStringLiteral("new File([bytes], \"a\\\"b');x.png\", {type: \"image/png\"})")));
+    const auto presses = [&](Fixture &f) { return f.view(0)->scripts.count(handOver); };
+
+    Fixture f;
+    PlatformBrowserPageState::PageArgs args;
+    args.initialUrl = upload.toString();
+    args.imageSearchUploadPath = picture;
+    f.state.open(args);
+    FakeWebViewController *view = f.view(0);
+    // Another site's page is never pressed, and its chooser asks the user.
+    view->finishLoad(QUrl(QStringLiteral("https://other.test/upload")));
+    QCOMPARE(presses(f), 0);
+    QVERIFY(view->takeFileChooserAnswer(QUrl(QStringLiteral("https://other.test/upload"))).isEmpty());
+    view->finishLoad(upload);
+    QCOMPARE(presses(f), 1);
+    // The answer is for the service's own pages, once.
+    QVERIFY(view->takeFileChooserAnswer(QUrl(QStringLiteral("https://evil.test/upload"))).isEmpty());
+    QCOMPARE(view->takeFileChooserAnswer(QUrl(QStringLiteral("https://lens.google.com/upload?ep=1"))), QStringList{picture});
+    QVERIFY(view->takeFileChooserAnswer(upload).isEmpty());
+    // The same page again is not pressed again; another page of the service is.
+    view->finishLoad(upload);
+    QCOMPARE(presses(f), 1);
+    view->finishLoad(QUrl(QStringLiteral("https://lens.google.com/search?p=1")));
+    QCOMPARE(presses(f), 2);
+
+    // Without an upload path, or with a file that has gone, nothing is pressed.
+    Fixture plain;
+    PlatformBrowserPageState::PageArgs none;
+    none.initialUrl = upload.toString();
+    plain.state.open(none);
+    plain.view(0)->finishLoad(upload);
+    QCOMPARE(presses(plain), 0);
+    Fixture gone;
+    PlatformBrowserPageState::PageArgs missing = args;
+    missing.imageSearchUploadPath = dir.filePath(QStringLiteral("gone.png"));
+    gone.state.open(missing);
+    QTest::ignoreMessage(QtWarningMsg, "[ImageSearch] the file to upload is not there any more");
+    gone.view(0)->finishLoad(upload);
+    QCOMPARE(presses(gone), 0);
+    QVERIFY(gone.view(0)->takeFileChooserAnswer(upload).isEmpty());
 }
 
 void PageToolsTest::clipboardReachesThePageUnchangedButForCR()

@@ -1,3 +1,7 @@
+#include "runservices.h"
+
+#include "downloads/downloadtask.h"
+#include "downloads/youtubedownloadservice.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
@@ -9,10 +13,15 @@
 #include "quickdl/quickdownloadpagestate.h"
 #include "shell/sharedholders.h"
 #include "support/quickitems.h"
+#include "support/sitefake.h"
+#include "support/videositefake.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -62,6 +71,18 @@ public:
     }
 };
 
+// The pictures the screen shows have the real sites' addresses: the engine's requests go to a
+// closed loopback port instead of looking them up.
+class LoopbackOnly : public QQmlNetworkAccessManagerFactory {
+public:
+    QNetworkAccessManager *create(QObject *parent) override
+    {
+        auto *manager = new QNetworkAccessManager(parent);
+        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+        return manager;
+    }
+};
+
 bool shown(QQuickItem *item)
 {
     return item && item->isVisible() && item->opacity() > 0;
@@ -88,6 +109,8 @@ private slots:
     void overlayCards_data();
     void overlayCards();
     void overlayWidthAndTapsBeside();
+    void completedDownloadThroughTheScreen_data();
+    void completedDownloadThroughTheScreen();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
@@ -375,6 +398,123 @@ void QuickDownloadQmlTest::overlayWidthAndTapsBeside()
     delete below;
     overlay.reset();
     shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, nullptr);
+}
+
+void QuickDownloadQmlTest::completedDownloadThroughTheScreen_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<QString>("saved");
+    // An in-app site: the screen's own extractor finds the streams, the transfer service fetches one.
+    QTest::addRow("in-app site") << u"https://vimeo.com/76979871"_s << u"360p"_s << u"Vimeo Video.mp4"_s;
+    // The video site: its service resolves the formats and downloads the chosen one on the device.
+    QTest::addRow("video site") << u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s << u"720p"_s << u"A video.mp4"_s;
+}
+
+void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, chip);
+    QFETCH(QString, saved);
+    using testsupport::ScriptedHttpServer;
+    using testsupport::ScriptedResponse;
+    const QByteArray clip360 = ScriptedHttpServer::makeBody(48 * 1024);
+    const QByteArray clip720 = ScriptedHttpServer::makeBody(64 * 1024);
+    // The screen's services as the program composes them (the same adapters over these services).
+    RunServices run;
+    QuickDownloadPageState::Services services;
+    services.browser = m_browser.get();
+    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
+    quickdl::ServiceBackend backend(&run.transfers);
+    services.backend = &backend;
+    services.makeExtractor = [] { return std::make_shared<quickdl::OnDeviceExtractor>(); };
+    run.fill(services);
+    std::unique_ptr<testsupport::SiteFake> sites;
+    std::unique_ptr<testsupport::VideoSiteFake> videoSite;
+    std::unique_ptr<downloads::YoutubeDownloadService> youtube;
+    std::unique_ptr<quickdl::YoutubeSource> youtubeSource;
+    if (link.contains(u"vimeo"_s)) {
+        sites = std::make_unique<testsupport::SiteFake>();
+        QVERIFY(sites->start());
+        sites->addHost(u"vod.example.test"_s);
+        sites->serve({u"player.vimeo.com"_s, "/video/76979871"},
+                     ScriptedResponse::ok("<html><script>window.playerConfig = {\"request\":{\"files\":{\"progressive\":["
+                                          "{\"height\":720,\"url\":\"https://vod.example.test/720.mp4\"},"
+                                          "{\"height\":360,\"url\":\"https://vod.example.test/360.mp4\"}]}}};</script></html>",
+                                          "text/html"));
+        sites->serve({u"vod.example.test"_s, "/360.mp4"}, ScriptedResponse::ok(clip360, "video/mp4"));
+        sites->serve({u"vod.example.test"_s, "/720.mp4"}, ScriptedResponse::ok(clip720, "video/mp4"));
+    } else {
+        videoSite = std::make_unique<testsupport::VideoSiteFake>();
+        QVERIFY(videoSite->start());
+        // Links keep the site's own domain; the requests go to the fake's hosts.
+        platform::ServiceHosts::instance().setBaseUrl(u"videosite.linkDomain"_s, QUrl(u"https://youtube.com"_s));
+        const QString web = QString::fromLatin1(testsupport::VideoSiteFake::kWebHost);
+        const QString cdn = QString::fromLatin1(testsupport::VideoSiteFake::kCdnHost);
+        videoSite->serve(web, "/oembed", ScriptedResponse::withStatus(404));
+        const auto stream = [](int itag, int height, const QByteArray &path, qint64 length) {
+            return testsupport::VideoSiteFake::format(itag, "video/mp4; codecs=\"avc1.64001F, mp4a.40.2\"",
+                                                      testsupport::VideoSiteFake::cdnUrl(path),
+                                                      "\"contentLength\":\"" + QByteArray::number(length)
+                                                          + "\",\"bitrate\":500000,\"qualityLabel\":\"" + QByteArray::number(height)
+                                                          + "p\",\"width\":" + QByteArray::number(height * 16 / 9)
+                                                          + ",\"height\":" + QByteArray::number(height));
+        };
+        videoSite->serveVideo(u"dQw4w9WgXcQ"_s,
+                              testsupport::VideoSiteFake::playerResponse(
+                                  u"dQw4w9WgXcQ"_s, stream(18, 360, "/m360", clip360.size()) + "," + stream(22, 720, "/m720", clip720.size()), {}));
+        videoSite->serve(cdn, "/m360", ScriptedResponse::ok(clip360, "video/mp4"));
+        videoSite->serve(cdn, "/m720", ScriptedResponse::ok(clip720, "video/mp4"));
+        youtube = std::make_unique<downloads::YoutubeDownloadService>(
+            downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = run.tempDir});
+        youtubeSource = std::make_unique<quickdl::YoutubeSource>(youtube.get());
+        services.videoSite = youtubeSource.get();
+    }
+    QuickDownloadPageState::setDefaultServices(services);
+
+    LoopbackOnly loopback;
+    QQmlEngine engine;
+    engine.setNetworkAccessManagerFactory(&loopback);
+    QQuickWindow window;
+    window.resize(520, 1600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto page = load(engine, window, u"QuickDownloadPage.qml"_s);
+    QVERIFY(page);
+    auto *root = qobject_cast<QQuickItem *>(page.get());
+    auto *quick = page->property("quick").value<QuickDownloadPageState *>();
+    m_clipboard->setText(link);
+    testsupport::click(&window, findItem(root, u"quickDownloadPaste"_s));
+    m_clock->advance(600);
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(100), quick->hasResult() && !quick->isFetching()), 30000);
+    QQuickItem *option = findItem(root, u"quickDownloadOption"_s, [&](QQuickItem *i) { return i->property("label").toString() == chip; });
+    QVERIFY2(option, qPrintable(quick->qualityOptions().isEmpty() ? u"no qualities"_s : quick->selectedQuality()));
+    findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
+    QTRY_VERIFY(option->isVisible());
+    testsupport::click(&window, option);
+    QCOMPARE(quick->selectedQuality(), chip);
+    QQuickItem *start = findItem(root, u"quickDownloadStart"_s);
+    QVERIFY(start->isEnabled());
+    testsupport::click(&window, start);
+    QObject *popup = page->findChild<QObject *>(u"downloadCompletePopup"_s);
+    QVERIFY(popup);
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(100), popup->property("visible").toBool()), 30000);
+    QCOMPARE(popup->property("message").toString(), u"Download completed! View in Downloads?"_s);
+    const QString path = popup->property("filePath").toString();
+    QCOMPARE(QFileInfo(path).fileName(), saved);
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir(run.videosFolder()).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == (chip == u"720p"_s ? clip720 : clip360));
+    QCOMPARE(run.queue.tasks().value(0).status, downloads::DownloadStatus::Complete);
+    QCOMPARE(run.notices.activeCount(), 0);
+    QVERIFY(!quick->isDownloading());
+    // The bar offers sharing the saved file.
+    QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
+    QVERIFY(popup->property("hasFile").toBool());
+    snap(window, u"7-completed-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    page.reset();
+    QuickDownloadPageState::setDefaultServices({});
 }
 
 QTEST_MAIN(QuickDownloadQmlTest)

@@ -230,7 +230,10 @@ void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
     // The transfer service's pauses between its tries pass in virtual time.
     platform::FakeClock clock;
     state->startDownload();
+    // Time moves only while the sheet has not been asked for: the banner's own 5 s are not passed.
     const bool asked = QTest::qWaitFor([&] {
+        if (!maintenance.isEmpty())
+            return true;
         if (const qint64 next = clock.msToNextTimer(); next >= 0)
             clock.advance(next);
         return !maintenance.isEmpty();

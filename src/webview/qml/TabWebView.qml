@@ -46,6 +46,14 @@ WebInputArea {
             root.controller.handleNewWindowRequested(request)
         }
         onWindowCloseRequested: root.controller.handleWindowCloseRequested()
+        // A chooser the app answered for this page takes its files; any other asks the user.
+        onFileDialogRequested: function(request) {
+            const files = root.controller.takeFileChooserAnswer(view.url)
+            if (files.length > 0) {
+                request.accepted = true
+                request.dialogAccept(files)
+            }
+        }
         onFeaturePermissionRequested: function(securityOrigin, feature) {
             root.controller.handleFeaturePermissionRequested(securityOrigin, root.featureOf(feature))
         }
