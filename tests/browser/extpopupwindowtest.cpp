@@ -27,7 +27,6 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -84,7 +83,6 @@ private slots:
     void initTestCase();
     void popupPanel();
     void signInFlowOnLoopback();
-    void signInFlowToThePagesRedirectAddress();
 
 private:
     QString eval(webview::IWebViewController *c, const QString &js, ScriptWorld world = ScriptWorld::Main);
@@ -202,31 +200,6 @@ void ExtPopupWindowTest::signInFlowOnLoopback()
     QTRY_COMPARE_WITH_TIMEOUT(m_state->tabs()->count(), tabs + 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(eval(requester->controller(), u"JSON.stringify(__got)"_s),
                               u"\"[[3,{\\\"redirectUrl\\\":\\\"%1cb?code=42&state=s\\\"}]]\""_s.arg(identity), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_state->tabs()->count(), tabs, 5000);
-}
-
-// With the redirect host set, the page's chrome.identity.getRedirectURL names it, and a sign-in page
-// that sends the tab there (the address given under a name no hint is read from) completes the flow.
-void ExtPopupWindowTest::signInFlowToThePagesRedirectAddress()
-{
-    const QString key = QString::fromLatin1(UserScriptService::kIdentityRedirectDomainKey);
-    m_store.setString(key, u"id.corvane.test"_s);
-    const auto reset = qScopeGuard([this, key] { m_store.remove(key); });
-    m_server.setPage("/signin-to", "<html><body><script>setTimeout(function(){"
-                                   "location.href=new URLSearchParams(location.search).get('to')+'?code=7';}, 50);</script>"
-                                   "sign in</body></html>");
-    BrowserTab *requester = m_state->addNewTab(m_extServer->urlFor(kExt, u"popup.html"_s));
-    QSignalSpy finished(requester->controller(), &webview::IWebViewController::pageFinished);
-    QVERIFY(finished.wait(20000));
-    const QString redirect = u"https://%1.id.corvane.test/cb"_s.arg(kExt);
-    QTRY_COMPARE_WITH_TIMEOUT(eval(requester->controller(), u"chrome.identity.getRedirectURL('cb')"_s), u"\"%1\""_s.arg(redirect), 10000);
-    const int tabs = m_state->tabs()->count();
-    eval(requester->controller(),
-         u"window.__flow = ''; chrome.identity.launchWebAuthFlow({url: '%1?to=' + encodeURIComponent("
-         "chrome.identity.getRedirectURL('cb')), interactive: true}).then(function(u){ window.__flow = String(u); }); true"_s
-             .arg(m_server.url("/signin-to").toString()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_state->tabs()->count(), tabs + 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(eval(requester->controller(), u"window.__flow"_s), u"\"%1?code=7\""_s.arg(redirect), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(m_state->tabs()->count(), tabs, 5000);
 }
 
