@@ -547,7 +547,6 @@ public:
     // Host actions. A sign-in flow opens its address in a new tab and ends when that tab (or a pop-up
     // of it) reaches the extension's redirect address, after 300 s, or when the page goes.
     static constexpr qint64 authFlowWaitMs = 300000;
-    static constexpr auto kIdentityRedirectDomainKey = "corvane_ext_identity_redirect_domain_v1";
     static constexpr auto kUninstallUrlPrefix = "corvane_ext_uninstall_url_";
     static QString identityRedirectPrefix(const QString &extensionId);
     QCoro::Task<QJsonObject> performLaunchWebAuthFlow(QJsonObject request, filtering::UserScript entry);

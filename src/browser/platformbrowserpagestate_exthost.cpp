@@ -70,10 +70,8 @@ std::optional<QString> optionalText(const QJsonObject &object, QStringView key)
 
 QString PlatformBrowserPageState::identityRedirectPrefix(const QString &extensionId)
 {
-    const QString domain = platform::PrefsStore::instance()
-                               .getString(QString::fromLatin1(kIdentityRedirectDomainKey))
-                               .value_or(QStringLiteral("chromiumapp.org"));
-    return QStringLiteral("https://") + extensionId + u'.' + domain + u'/';
+    // The same host the page side's chrome.identity.getRedirectURL names.
+    return QStringLiteral("https://") + extensionId + u'.' + UserScriptService::identityRedirectDomain() + u'/';
 }
 
 bool PlatformBrowserPageState::isPrivateView(const webview::IWebViewController *view) const

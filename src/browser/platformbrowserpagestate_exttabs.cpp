@@ -9,6 +9,7 @@
 #include "extensions/extensionserver.h"
 #include "filtering/userscriptservice.h"
 #include "platform/paths.h"
+#include "webview/browserauthpolicy.h"
 #include "webview/urlrules.h"
 
 #include <QDir>
@@ -198,7 +199,7 @@ void PlatformBrowserPageState::performTabOpen(BrowserTab *tab, const QString &ac
         qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtBridge:content] suppressed openTab of extension-internal url=") + forLog(url);
         return;
     }
-    if (webview::UrlRules::isIdentityProviderUrl(QUrl(url))) {
+    if (webview::BrowserAuthPolicy::isIdentityProviderUrl(url)) {
         qCInfo(lcBrowser).noquote() << "[ExtBridge:content] openTab → tracked OAuth popup:" << forLog(url);
         openOAuthPopupForTab(tab, url);
         return;

@@ -13,6 +13,7 @@
 #include "platform/clockwait.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "webview/browserauthpolicy.h"
 #include "webview/urlrules.h"
 
 #include <QDir>
@@ -97,7 +98,7 @@ bool PlatformBrowserPageState::isOAuthSensitiveUrl(const QUrl &url)
     const QStringList sites = platform::PrefsStore::instance()
                                   .getStringList(QString::fromLatin1(kOAuthSensitiveSitesKey))
                                   .value_or(webview::UrlRules::defaultOAuthSensitiveSites());
-    return webview::UrlRules::isOAuthSensitiveUrl(url, sites);
+    return webview::UrlRules::isOAuthSensitiveUrl(url, sites, webview::BrowserAuthPolicy::identityProviders());
 }
 
 bool PlatformBrowserPageState::mayRunPageScripts(const BrowserTab *tab, const QUrl &url) const

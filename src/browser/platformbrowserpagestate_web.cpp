@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/launcher.h"
 #include "settings/sitesettingsservice.h"
+#include "webview/browserauthpolicy.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/navigationpolicy.h"
 #include "webview/urlrules.h"
@@ -68,7 +69,7 @@ void PlatformBrowserPageState::handleNewWindowRequest(BrowserTab *opener, const 
         emit popupBlocked(openerUrl.host());
         return;
     }
-    openWindowChild(opener, url, webview::UrlRules::isIdentityProviderUrl(url));
+    openWindowChild(opener, url, webview::BrowserAuthPolicy::isIdentityProviderUrl(url));
 }
 
 BrowserTab *PlatformBrowserPageState::openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup)
@@ -142,7 +143,7 @@ void PlatformBrowserPageState::maybeCompleteOAuthPopup(BrowserTab *tab, const QU
             return;
         const BrowserTab *opener = m_tabs->at(m_tabs->indexOfId(it->openerId));
         const QUrl openerUrl = opener ? (opener->controller() ? opener->controller()->url() : QUrl(opener->url())) : QUrl();
-        if (!webview::UrlRules::isLikelySignInCompletion(url, openerUrl))
+        if (!webview::UrlRules::isLikelySignInCompletion(url, openerUrl, webview::BrowserAuthPolicy::identityProviders()))
             return;
     }
     it->closing = true;

@@ -88,6 +88,16 @@ void ExtensionLibraryPageState::search(const QString &query)
     runSearch(query);
 }
 
+void ExtensionLibraryPageState::refresh(const QString &query)
+{
+    if (!m_mounted)
+        return;
+    m_refreshing = true;
+    // The number the search is about to take (it may end before runSearch returns).
+    m_refreshGeneration = m_generation + 1;
+    runSearch(query);
+}
+
 QCoro::Task<> ExtensionLibraryPageState::runSearch(QString query)
 {
     const int generation = ++m_generation;
@@ -98,8 +108,17 @@ QCoro::Task<> ExtensionLibraryPageState::runSearch(QString query)
     const QPointer<ExtensionLibraryPageState> self(this);
     QCoro::Task<ExtensionCatalogService::SearchResult> running = m_catalog.search(m_source, m_query);
     const ExtensionCatalogService::SearchResult answer = co_await running;
-    if (!self || !m_mounted || generation != m_generation)
+    if (!self || !m_mounted)
         co_return;
+    // The spinner of a pull waits for its own search, also when a newer one took over meanwhile.
+    const bool endsRefresh = m_refreshing && generation == m_refreshGeneration;
+    if (endsRefresh)
+        m_refreshing = false;
+    if (generation != m_generation) {
+        if (endsRefresh)
+            emit changed();
+        co_return;
+    }
     m_loading = false;
     if (answer.ok()) {
         m_results = answer.value();

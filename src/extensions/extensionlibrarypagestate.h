@@ -26,6 +26,7 @@ class ExtensionLibraryPageState : public QObject {
     Q_PROPERTY(QString source READ source NOTIFY changed)
     Q_PROPERTY(QString query READ query NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QVariantList results READ resultRows NOTIFY changed)
     Q_PROPERTY(QString resultHeader READ resultHeader NOTIFY changed)
@@ -55,6 +56,8 @@ public:
     QString source() const { return sourceName(m_source); }
     QString query() const { return m_query; }
     bool loading() const { return m_loading; }
+    // A pull on the list asked for a search that has not finished yet.
+    bool refreshing() const { return m_refreshing; }
     QString error() const { return m_error.value_or(QString()); }
     QList<ExtensionCatalogItem> results() const { return m_results; }
     QVariantList resultRows() const;
@@ -65,6 +68,8 @@ public:
     // The store load, then the front page of the web store.
     Q_INVOKABLE void start();
     Q_INVOKABLE void search(const QString &query);
+    // The list pulled down: the search again, with the spinner until that search finished.
+    Q_INVOKABLE void refresh(const QString &query);
     Q_INVOKABLE void onSearchChanged(const QString &text);
     Q_INVOKABLE void selectSource(const QString &source);
     Q_INVOKABLE void install(const QString &installKey);
@@ -100,6 +105,8 @@ private:
     QString m_typed;
     std::optional<QString> m_error;
     bool m_loading = true;
+    bool m_refreshing = false;
+    int m_refreshGeneration = 0;
     bool m_mounted = true;
     int m_nextReview = 1;
     QHash<int, platform::Completion<bool>> m_reviews;

@@ -81,6 +81,7 @@ public:
     using MetaMap = QHash<QString, QStringList>;
 
     static constexpr auto kStoreKey = "corvane_userscripts_v1";
+    static constexpr auto kIdentityRedirectDomainKey = "corvane_ext_identity_redirect_domain_v1";
     static constexpr auto kCorruptBackupKey = "corvane_userscripts_v1_corrupt_bak";
     static constexpr auto kInstallHistoryKey = "corvane_ext_install_history_v1";
     static constexpr auto kReinstallMarker = "__corvane_extension_needs_reinstall__://*";
@@ -219,8 +220,12 @@ public:
     static QString buildPerFrameBody(const UserScript &entry, const QString &bindingId);
 
     // ---- Page-side texts
-    // The user-script API bridge with the content-script extension API; built once.
+    // The user-script API bridge with the content-script extension API, its sign-in redirect host
+    // that of identityRedirectDomain.
     static QString buildGMBridge();
+    // The host under which an extension's sign-in redirect address lives ("https://<id>.<host>/"):
+    // the setting's host name, else the default (also for a setting that is no host name).
+    static QString identityRedirectDomain();
     // The extension page API shim: chrome.* for an extension's own pages over the extension
     // channel, with storage seeded by the page's wrapper; safe to run many times in one page.
     static QString kExtensionChromeShim();

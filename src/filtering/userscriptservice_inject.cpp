@@ -4,12 +4,14 @@
 #include "filtering/userscriptservice.h"
 
 #include "filtering/logging.h"
+#include "platform/prefsstore.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 namespace corvane::filtering {
 
@@ -150,7 +152,29 @@ QString replicatorText()
 QString UserScriptService::buildGMBridge()
 {
     static const QString text = scriptResource(QStringLiteral("gmbridge.js"));
-    return text;
+    QString out = text;
+    // A host name holds only letters, digits, dots and hyphens: safe inside the script's quotes.
+    out.replace(QLatin1StringView("__CV_IDENTITY_REDIRECT_DOMAIN__"), identityRedirectDomain());
+    return out;
+}
+
+QString UserScriptService::identityRedirectDomain()
+{
+    static const QRegularExpression hostName(
+        QStringLiteral("^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?(?:\\.[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?)+$"));
+    const QString fallback = QStringLiteral("chromiumapp.org");
+    const QString value = platform::PrefsStore::instance()
+                              .getString(QString::fromLatin1(kIdentityRedirectDomainKey))
+                              .value_or(fallback)
+                              .trimmed()
+                              .toLower();
+    if (value.size() > 253 || !hostName.match(value).hasMatch()) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            qCWarning(lcExtensions) << "the sign-in redirect host setting is no host name; using" << fallback;
+        return fallback;
+    }
+    return value;
 }
 
 QString UserScriptService::kExtensionChromeShim()

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace corvane::webview::UrlRules {
 
 namespace {
@@ -164,36 +166,67 @@ bool isSameSite(const QUrl &a, const QUrl &b)
         && registrableDomain(a.host()) == registrableDomain(b.host());
 }
 
-bool isIdentityProviderUrl(const QUrl &url)
+QStringList defaultIdentityProviders()
 {
-    if (!isWebScheme(url))
-        return false;
-    const QString host = url.host().toLower();
-    static const QStringList providers = {
-        QStringLiteral("accounts.google.com"), QStringLiteral("appleid.apple.com"),
-        QStringLiteral("login.microsoftonline.com"), QStringLiteral("login.live.com"),
-        QStringLiteral("www.facebook.com"), QStringLiteral("m.facebook.com"), QStringLiteral("github.com"),
-        QStringLiteral("api.twitter.com"), QStringLiteral("x.com"), QStringLiteral("discord.com"),
-    };
-    if (providers.contains(host)) {
-        // The social sites are providers only on their sign-in dialogs.
-        const QString path = url.path().toLower();
-        if (host.endsWith(QLatin1StringView("facebook.com")))
-            return path.contains(QLatin1StringView("/dialog/oauth"));
-        if (host == QLatin1StringView("github.com"))
-            return path.startsWith(QLatin1StringView("/login"));
-        if (host == QLatin1StringView("api.twitter.com") || host == QLatin1StringView("x.com"))
-            return path.contains(QLatin1StringView("/oauth"));
-        if (host == QLatin1StringView("discord.com"))
-            return path.contains(QLatin1StringView("/oauth2"));
-        return true;
-    }
-    for (const auto prefix : {QLatin1StringView("accounts."), QLatin1StringView("login."), QLatin1StringView("auth.")}) {
-        if (host.startsWith(prefix) && host.size() > prefix.size())
+    // The social sites are providers only on their sign-in dialogs.
+    return {QStringLiteral("accounts.google.com"),     QStringLiteral("appleid.apple.com"),
+            QStringLiteral("login.microsoftonline.com"), QStringLiteral("login.live.com"),
+            QStringLiteral("www.facebook.com/dialog/oauth"), QStringLiteral("m.facebook.com/dialog/oauth"),
+            QStringLiteral("github.com/login"),        QStringLiteral("api.twitter.com/oauth"),
+            QStringLiteral("api.twitter.com/oauth2"),  QStringLiteral("x.com/oauth"),
+            QStringLiteral("x.com/oauth2"),            QStringLiteral("discord.com/oauth2"),
+            QStringLiteral("accounts.*"),              QStringLiteral("login.*"),
+            QStringLiteral("auth.*")};
+}
+
+namespace {
+
+// Whether path holds segments (which begin with "/") as whole segments somewhere.
+bool holdsSegments(const QString &path, const QString &segments)
+{
+    for (qsizetype at = path.indexOf(segments); at >= 0; at = path.indexOf(segments, at + 1)) {
+        const qsizetype after = at + segments.size();
+        if (after == path.size() || path.at(after) == u'/')
             return true;
     }
     return false;
 }
+
+bool matchesProvider(const QString &host, const QString &path, const QString &raw)
+{
+    const QString entry = raw.trimmed().toLower();
+    if (entry.isEmpty())
+        return false;
+    if (entry.endsWith(QLatin1StringView(".*"))) {
+        const QString label = entry.chopped(1); // keeps the dot
+        return label.size() > 1 && !label.contains(u'/') && host.startsWith(label) && host.size() > label.size();
+    }
+    const qsizetype slash = entry.indexOf(u'/');
+    if (slash < 0)
+        return host == entry;
+    if (host != entry.left(slash))
+        return false;
+    QString segments = entry.mid(slash);
+    while (segments.endsWith(u'/'))
+        segments.chop(1);
+    return segments.isEmpty() || holdsSegments(path, segments);
+}
+
+} // namespace
+
+bool isIdentityProviderUrl(const QUrl &url, const QStringList &providers)
+{
+    if (!isWebScheme(url))
+        return false;
+    const QString host = url.host().toLower();
+    if (host.isEmpty())
+        return false;
+    const QString path = url.path().toLower();
+    return std::any_of(providers.cbegin(), providers.cend(),
+                       [&](const QString &entry) { return matchesProvider(host, path, entry); });
+}
+
+bool isIdentityProviderUrl(const QUrl &url) { return isIdentityProviderUrl(url, defaultIdentityProviders()); }
 
 QStringList defaultOAuthSensitiveSites()
 {
@@ -202,11 +235,11 @@ QStringList defaultOAuthSensitiveSites()
             QStringLiteral("auth0.com"), QStringLiteral("okta.com"), QStringLiteral("paypal.com")};
 }
 
-bool isOAuthSensitiveUrl(const QUrl &url, const QStringList &sites)
+bool isOAuthSensitiveUrl(const QUrl &url, const QStringList &sites, const QStringList &providers)
 {
     if (!isWebScheme(url))
         return false;
-    if (isIdentityProviderUrl(url))
+    if (isIdentityProviderUrl(url, providers))
         return true;
     const QString host = url.host().toLower();
     const QString path = url.path().toLower();
@@ -225,9 +258,9 @@ bool isOAuthSensitiveUrl(const QUrl &url, const QStringList &sites)
     return false;
 }
 
-bool isLikelySignInCompletion(const QUrl &url, const QUrl &openerUrl)
+bool isLikelySignInCompletion(const QUrl &url, const QUrl &openerUrl, const QStringList &providers)
 {
-    if (!url.isValid() || isIdentityProviderUrl(url))
+    if (!url.isValid() || isIdentityProviderUrl(url, providers))
         return false;
     if (isSameSite(url, openerUrl))
         return true;

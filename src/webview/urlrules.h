@@ -46,17 +46,24 @@ QString registrableDomain(const QString &host);
 // Same site in the cookie sense: the same scheme and the same registrable domain.
 bool isSameSite(const QUrl &a, const QUrl &b);
 
-// An http(s) address of a sign-in provider of the fixed list (the accounts hosts of the big
-// identity providers, and any host of the form "accounts.*", "login.*" or "auth.*").
+// The sign-in providers, the default of the setting that lists them (BrowserAuthPolicy). An entry is
+// a host ("accounts.google.com"), a host with the path segments its sign-in dialog shows somewhere in
+// the path ("www.facebook.com/dialog/oauth"), or a first label standing for every host it begins
+// ("login.*"). Letter case does not count.
+QStringList defaultIdentityProviders();
+// An http(s) address of one of providers.
+bool isIdentityProviderUrl(const QUrl &url, const QStringList &providers);
+// The same with the default providers.
 bool isIdentityProviderUrl(const QUrl &url);
 // Sites whose sign-in must not be disturbed by page scripts: the default of the setting that lists them.
 QStringList defaultOAuthSensitiveSites();
-// A sign-in or challenge address (an identity provider, a challenge page, a sign-in path), or a page
+// A sign-in or challenge address (one of providers, a challenge page, a sign-in path), or a page
 // of one of sites (host names; a site covers its subdomains).
-bool isOAuthSensitiveUrl(const QUrl &url, const QStringList &sites);
-// Whether a sign-in pop-up at url has most likely finished: it left the provider for the opener's
+bool isOAuthSensitiveUrl(const QUrl &url, const QStringList &sites, const QStringList &providers = defaultIdentityProviders());
+// Whether a sign-in pop-up at url has most likely finished: it left the providers for the opener's
 // site, or the address carries the provider's answer (a code or a token).
-bool isLikelySignInCompletion(const QUrl &url, const QUrl &openerUrl);
+bool isLikelySignInCompletion(const QUrl &url, const QUrl &openerUrl,
+                              const QStringList &providers = defaultIdentityProviders());
 // A Google sign-in address gets "login_hint" with the user's e-mail, unless the query already names
 // an account or there is no e-mail; any other address is returned as it is.
 QUrl sanitizeOAuthUrlForPrivacy(const QUrl &url, const QString &hintEmail);

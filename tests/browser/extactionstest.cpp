@@ -14,6 +14,7 @@
 #include "platform/prefsstore.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "webview/browserauthpolicy.h"
 #include "webview/cookiemirror.h"
 #include "webview/fakewebviewcontroller.h"
 #include "webview/pagechannels.h"
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkCookie>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -194,6 +196,7 @@ private slots:
     void extensionResources();
     void authFlowCompletesOnlyFromItsTab();
     void authFlowsOverlap();
+    void signInSettings();
     void downloads_data();
     void downloads();
     void uninstallUrlAndMessages();
@@ -556,6 +559,40 @@ void ExtActionsTest::authFlowsOverlap()
     QCOMPARE(page->scripts.filter(u"__cvExtBridgeReply(2,"_s).size(), 1);
     QVERIFY(page->scripts.filter(u"__cvExtBridgeReply(2,"_s).first().contains(u"token=t"_s));
     Q_UNUSED(identity)
+}
+
+// The provider list and the redirect host are settings: "openTab" follows the list, and a flow
+// completes at the host the page side names too (a value that is no host name falls back).
+void ExtActionsTest::signInSettings()
+{
+    Fixture f;
+    f.prefs.setStringList(QString::fromLatin1(webview::BrowserAuthPolicy::kIdentityProvidersKey), {u"sso.corp.test"_s});
+    FakeWebViewController *page = f.extensionPage();
+    const auto post = [page](const QJsonObject &o) { page->post(webview::PageChannels::ExtBridge, json(o)); };
+    post({{u"action"_s, u"openTab"_s}, {u"url"_s, u"https://sso.corp.test/start"_s}});
+    QCOMPARE(f.state->authPopupIds().size(), 1);
+    post({{u"action"_s, u"openTab"_s}, {u"url"_s, u"https://accounts.google.com/o/oauth2/auth"_s}});
+    QCOMPARE(f.state->authPopupIds().size(), 1);
+    QCOMPARE(f.state->activeTab()->url(), u"https://accounts.google.com/o/oauth2/auth"_s);
+
+    const QString key = QString::fromLatin1(UserScriptService::kIdentityRedirectDomainKey);
+    const QList<std::pair<QString, QString>> hosts{{u" ID.Corvane.test "_s, u"id.corvane.test"_s},
+                                                  {u"x'+alert(1)+'"_s, u"chromiumapp.org"_s},
+                                                  {u"localhost"_s, u"chromiumapp.org"_s},
+                                                  {u"a..b"_s, u"chromiumapp.org"_s}};
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no host name"_s));
+    for (const auto &[value, host] : hosts) {
+        f.prefs.setString(key, value);
+        QCOMPARE(PlatformBrowserPageState::identityRedirectPrefix(kExt), u"https://%1.%2/"_s.arg(kExt, host));
+        QVERIFY2(UserScriptService::buildGMBridge().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
+    }
+    f.prefs.setString(key, u"id.corvane.test"_s);
+    post({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, 9}, {u"url"_s, u"https://idp.test/auth"_s}});
+    auto *flow = qobject_cast<FakeWebViewController *>(f.state->tabs()->tabs().last()->controller());
+    QVERIFY(flow->navigate(QUrl(u"https://%1.chromiumapp.org/cb?code=1"_s.arg(kExt))));
+    QVERIFY(!flow->navigate(QUrl(u"https://%1.id.corvane.test/cb?code=2"_s.arg(kExt))));
+    QCOMPARE(page->scripts.filter(u"__cvExtBridgeReply(9,"_s).size(), 1);
+    QVERIFY(page->scripts.filter(u"__cvExtBridgeReply(9,"_s).first().contains(u"id.corvane.test/cb?code=2"_s));
 }
 
 void ExtActionsTest::downloads_data()

@@ -115,6 +115,7 @@ private slots:
     void opensOnTheFrontPage();
     void typingIsDebounced();
     void staleAnswerDropped();
+    void pullSpinnerWaitsForItsSearch();
     void switchingStores();
     void failedSearchShowsTheError();
     void formatUsers_data();
@@ -179,6 +180,37 @@ void ExtensionLibraryPageStateTest::staleAnswerDropped()
     QTest::qWait(600);
     QCOMPARE(l.names(), QStringList{u"New answer"_s});
     QCOMPARE(l.state->query(), u"new"_s);
+}
+
+// A pull's spinner stays until the search it started has finished, even when a newer search was
+// answered first; that newer answer is the one shown.
+void ExtensionLibraryPageStateTest::pullSpinnerWaitsForItsSearch()
+{
+    Library l;
+    ScriptedResponse slow = ScriptedResponse::ok(page({{4, u"Pulled"_s}}), "text/html");
+    slow.headerDelayMs = 1500;
+    l.server.serve("/search/pulled", slow);
+    l.server.serve("/search/typed", ScriptedResponse::ok(page({{5, u"Typed"_s}}), "text/html"));
+    l.state->start();
+    l.settle();
+    QSignalSpy changes(l.state.get(), &ExtensionLibraryPageState::changed);
+    l.state->refresh(u"pulled"_s);
+    QVERIFY(l.state->refreshing());
+    QVERIFY(l.state->loading());
+    l.state->search(u"typed"_s);
+    l.settle();
+    QCOMPARE(l.names(), QStringList{u"Typed"_s});
+    QVERIFY(l.state->refreshing());
+    changes.clear();
+    QTRY_VERIFY(!l.state->refreshing());
+    QVERIFY(!changes.isEmpty()); // the screen hears of it
+    QCOMPARE(l.names(), QStringList{u"Typed"_s});
+    // A pull answered at once ends its spinner with the answer.
+    l.state->refresh(u"typed"_s);
+    QVERIFY(l.state->refreshing());
+    l.settle();
+    QVERIFY(!l.state->refreshing());
+    QCOMPARE(l.server.requests("/search/typed?hl=en").size(), 2);
 }
 
 void ExtensionLibraryPageStateTest::switchingStores()

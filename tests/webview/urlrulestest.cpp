@@ -20,6 +20,8 @@ private slots:
     void oauthSensitive();
     void signInCompletion_data();
     void signInCompletion();
+    void providerEntries_data();
+    void providerEntries();
     void loginHint_data();
     void loginHint();
     void profileHeaders();
@@ -158,6 +160,45 @@ void UrlRulesTest::signInCompletion()
     QFETCH(bool, done);
     QCOMPARE(UrlRules::isIdentityProviderUrl(QUrl(url)), provider);
     QCOMPARE(UrlRules::isLikelySignInCompletion(QUrl(url), QUrl(QStringLiteral("https://app.example.com/login"))), done);
+}
+
+void UrlRulesTest::providerEntries_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("defaults");
+    QTest::addColumn<bool>("own");
+    // own: a list of the three entry forms, in the letter case a user might type them.
+    QTest::addRow("google by host") << "https://accounts.google.com/o/oauth2/auth" << true << false;
+    QTest::addRow("a dialog in a versioned path") << "https://www.facebook.com/v18.0/dialog/oauth?x=1" << true << false;
+    QTest::addRow("the social site elsewhere") << "https://www.facebook.com/someone" << false << false;
+    QTest::addRow("github sign-in") << "https://github.com/login/oauth/authorize" << true << false;
+    QTest::addRow("github repository") << "https://github.com/acme/widgets" << false << false;
+    QTest::addRow("segments only whole") << "https://github.com/loginx" << false << false;
+    QTest::addRow("x oauth2") << "https://x.com/i/oauth2/authorize" << true << false;
+    QTest::addRow("a first label") << "https://auth.example.org/" << true << false;
+    QTest::addRow("a label alone is no host") << "https://auth./" << false << false;
+    QTest::addRow("own host") << "https://SSO.Corp.Test/start" << false << true;
+    QTest::addRow("own host's neighbour") << "https://sso.corp.test.evil.test/" << false << false;
+    QTest::addRow("own dialog") << "https://social.test/v2/Dialog/Sign" << false << true;
+    QTest::addRow("own site elsewhere") << "https://social.test/dialog" << false << false;
+    QTest::addRow("own label") << "https://id.shop.test/" << false << true;
+    QTest::addRow("not the web") << "ftp://sso.corp.test/" << false << false;
+}
+
+void UrlRulesTest::providerEntries()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, defaults);
+    QFETCH(bool, own);
+    QCOMPARE(UrlRules::isIdentityProviderUrl(QUrl(url)), defaults);
+    const QStringList list{QStringLiteral(" sso.corp.test "), QStringLiteral("Social.test/dialog/sign/"), QStringLiteral("ID.*"),
+                           QString()};
+    QCOMPARE(UrlRules::isIdentityProviderUrl(QUrl(url), list), own);
+    // The same list decides what counts as a sign-in page and when a pop-up left the provider.
+    if (own) {
+        QVERIFY(UrlRules::isOAuthSensitiveUrl(QUrl(url), {}, list));
+        QVERIFY(!UrlRules::isLikelySignInCompletion(QUrl(url + QStringLiteral("?code=1")), QUrl(), list));
+    }
 }
 
 void UrlRulesTest::loginHint_data()

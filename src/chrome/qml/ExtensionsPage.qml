@@ -29,6 +29,13 @@ Page {
         const text = Catalog.text(catalog, key)
         return text !== "" && text !== key ? text : fallback
     }
+    // The library opens over everything. A tool page of the browser page closes under it; a page of
+    // its own stays, to come back to (closing it here would take the library off the stack again).
+    function openLibrary() {
+        extState.openExtensionLibrary()
+        if (!root.closesItself)
+            root.closed("")
+    }
     function finish(result) {
         if (result !== "")
             root.closed(result)
@@ -68,7 +75,7 @@ Page {
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.globe; size: 22; color: root.textColour }
                 ToolTip.visible: hovered
                 ToolTip.text: root.ds("browser_extra", "ext_library_title", "Extension library")
-                onClicked: { extState.openExtensionLibrary(); root.closed("") }
+                onClicked: root.openLibrary()
             }
             Button {
                 objectName: "extensionsAdd"
@@ -113,7 +120,7 @@ Page {
                     }
                     GlyphIcon { glyph: PlatformGlyphs.forward; size: 22; color: ThemeColorService.accent }
                 }
-                MouseArea { anchors.fill: parent; onClicked: { extState.openExtensionLibrary(); root.closed("") } }
+                MouseArea { anchors.fill: parent; onClicked: root.openLibrary() }
             }
 
             RowLayout {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Extensions
 import Corvane.I18n
@@ -18,6 +19,8 @@ Page {
     signal closeRequested()
     readonly property bool dark: palette.window.hslLightness < 0.5
     readonly property alias libraryState: libState
+    // How far the list is pulled past its top before letting go searches again.
+    readonly property int pullDistance: 72
 
     function close() {
         libState.dispose()
@@ -64,15 +67,19 @@ Page {
         }
     }
 
-    component SourceButton: Button {
+    // One of the two stores; the selector's sliding highlight is its background.
+    component SourceButton: AbstractButton {
         id: sourceButton
         required property string source
         required property string label
         required property color dot
         required property bool selected
+        required property bool dark
         signal picked(string source)
         Layout.fillWidth: true
-        highlighted: sourceButton.selected
+        Layout.preferredWidth: 1
+        Layout.fillHeight: true
+        padding: 10
         contentItem: RowLayout {
             spacing: 6
             Rectangle { width: 8; height: 8; radius: 4; color: sourceButton.dot }
@@ -80,17 +87,30 @@ Page {
                 Layout.fillWidth: true
                 text: sourceButton.label
                 elide: Text.ElideRight
-                font.weight: sourceButton.highlighted ? Font.Bold : Font.Normal
+                maximumLineCount: 1
+                font.weight: sourceButton.selected ? Font.Bold : Font.Medium
+                color: sourceButton.selected ? (sourceButton.dark ? "white" : "#1C1C1E") : (sourceButton.dark ? "#8E8E93" : "#6C6C70")
             }
         }
         onClicked: sourceButton.picked(sourceButton.source)
     }
 
-    ScrollView {
+    Flickable {
+        id: list
+        objectName: "libraryList"
         anchors.fill: parent
-        contentWidth: availableWidth
+        contentWidth: width
+        contentHeight: content.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {}
+        // Dragging the list puts the keyboard away; pulled past its top and let go, it searches again.
+        onMovementStarted: Qt.inputMethod.hide()
+        onDragEnded: if (list.contentY < list.originY - root.pullDistance) libState.refresh(searchField.text)
+
         ColumnLayout {
-            width: parent.width
+            id: content
+            width: list.width
             spacing: 14
 
             ColumnLayout {
@@ -131,24 +151,52 @@ Page {
                         }
                     }
                 }
-                RowLayout {
+                Item {
+                    id: selector
+                    objectName: "sourceSelector"
                     Layout.fillWidth: true
-                    spacing: 8
-                    SourceButton {
-                        objectName: "sourceChrome"
-                        source: "chrome"
-                        label: libState.t("ext_source_chrome", "Chrome Web Store")
-                        dot: "#4285F4"
-                        selected: libState.source === "chrome"
-                        onPicked: function(source) { libState.selectSource(source) }
+                    implicitHeight: 44
+                    readonly property int selectedIndex: libState.source === "firefox" ? 1 : 0
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 14
+                        color: root.dark ? "#1C1C1E" : "#E5E5EA"
                     }
-                    SourceButton {
-                        objectName: "sourceFirefox"
-                        source: "firefox"
-                        label: libState.t("ext_source_firefox", "Firefox Add-ons")
-                        dot: "#FF7139"
-                        selected: libState.source === "firefox"
-                        onPicked: function(source) { libState.selectSource(source) }
+                    Rectangle {
+                        objectName: "sourceHighlight"
+                        readonly property alias move: highlightMove
+                        y: 4
+                        width: (selector.width - 8) / 2
+                        height: selector.height - 8
+                        x: 4 + selector.selectedIndex * width
+                        radius: 10
+                        color: root.dark ? "#3A3A3C" : "white"
+                        Behavior on x {
+                            NumberAnimation { id: highlightMove; duration: 180; easing.type: Easing.OutCubic }
+                        }
+                    }
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        spacing: 0
+                        SourceButton {
+                            objectName: "sourceChrome"
+                            source: "chrome"
+                            label: libState.t("ext_source_chrome", "Chrome Web Store")
+                            dot: "#4285F4"
+                            selected: libState.source === "chrome"
+                            dark: root.dark
+                            onPicked: function(source) { libState.selectSource(source) }
+                        }
+                        SourceButton {
+                            objectName: "sourceFirefox"
+                            source: "firefox"
+                            label: libState.t("ext_source_firefox", "Firefox Add-ons")
+                            dot: "#FF7139"
+                            selected: libState.source === "firefox"
+                            dark: root.dark
+                            onPicked: function(source) { libState.selectSource(source) }
+                        }
                     }
                 }
             }
@@ -357,6 +405,17 @@ Page {
                 color: "#16A36A"
             }
         }
+    }
+
+    BusyIndicator {
+        objectName: "libraryRefreshSpinner"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        implicitWidth: 36
+        implicitHeight: 36
+        running: libState.refreshing
+        visible: running
+        Material.accent: ThemeColorService.accent
     }
 
     Component.onCompleted: libState.start()

@@ -50,6 +50,9 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
   if (W.__cvGMReady) return;
   W.__cvGMReady = true;
 
+  // The host of extensions' sign-in redirect addresses, filled in by the app from its setting.
+  var identityRedirectDomain = '__CV_IDENTITY_REDIRECT_DOMAIN__';
+
   function noop() {}
   function inertEvent() {
     return { addListener: noop, removeListener: noop, hasListener: function () { return false; },
@@ -412,7 +415,7 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
       onChanged: inertEvent()
     };
     obj.identity = {
-      getRedirectURL: function (path) { return 'https://' + extId + '.chromiumapp.org/' + (path || ''); },
+      getRedirectURL: function (path) { return 'https://' + extId + '.' + identityRedirectDomain + '/' + (path || ''); },
       launchWebAuthFlow: function (d, cb) {
         var hint = null;
         try {
