@@ -22,6 +22,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QColor>
+#include <QDateTime>
+#include <QJsonArray>
 #include "filtering/extensionpermissionpreview.h"
 #include "filtering/userscriptservice.h"
 #include <QPromise>
@@ -303,6 +305,24 @@ public:
     // Deletes every cookie of the page's host from the view's profile (after each finished load of
     // a site whose cookies are blocked); the number deleted.
     int purgeCookiesForHost(webview::IWebViewController *controller, const QUrl &url);
+    // The site information sheet of the current tab: the connection, the last visit (from the
+    // history) and the page's description, gathered and handed to the view (siteInfoSheetRequested);
+    // nothing for an empty tab or about:blank.
+    Q_INVOKABLE void showSiteInfoSheet();
+    // The script that reads the page's description (first of four meta tags, cut to 217 characters
+    // and an ellipsis past 220) and answers it JSON-encoded.
+    static QString siteInfoProbeScript();
+    // The description from the probe's answer (the JSON of the script's value); empty when unusable.
+    static QString aboutTextFromProbe(const webview::ScriptResult &result);
+    // The newest readable visit of the host (or of exactly this address) in the history list.
+    static std::optional<QDateTime> lastVisitIn(const QJsonArray &history, const QString &host, const QString &url);
+    // The history row's title for a last visit (an invalid one: not in the history).
+    Q_INVOKABLE static QString formatLastVisited(const QDateTime &visit, const QDateTime &now);
+    // Asks the view for the clear-cookies confirmation for the display host.
+    Q_INVOKABLE void confirmClearSiteCookies(const QString &displayHost);
+    // The confirmation's action: every cookie of the current tab's profile, then the message and a
+    // reload of the current tab.
+    Q_INVOKABLE void clearSiteCookies();
     // The engine's own request for a device or feature, answered from the same stored decision.
     void handleEngineFeature(BrowserTab *tab, const QUrl &origin, webview::EngineFeature feature);
 
@@ -716,6 +736,10 @@ signals:
     // The view shows the permission dialog and answers with answerSitePermissionDialog; the
     // capabilities are the request words in order ("camera", "microphone", ...).
     void sitePermissionDialogRequested(int id, const QString &host, const QStringList &capabilities);
+    // The site information sheet with what it shows: host, displayHost, secure, isPrivate,
+    // faviconUrl (empty in a private tab), lastVisitText, hasLastVisit, aboutText.
+    void siteInfoSheetRequested(const QVariantMap &info);
+    void clearSiteCookiesConfirmRequested(const QString &displayHost);
     void backgroundViewsChanged();
     // Extension installs: the page's views show these and answer answerInstallSheet.
     void installSheetRequested(int id, const QString &title, const QString &subtitle, bool addon);

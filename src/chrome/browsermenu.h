@@ -130,6 +130,9 @@ public:
     static QString zoomScript(int percent);
     void applyZoomDelta(int delta);
 
+    // Closes the menu for an entry that leaves it (the account tile's way to the account page).
+    Q_INVOKABLE void requestClose() { emit closeRequested(); }
+
 signals:
     void snapshotChanged();
     void quickActionsChanged();

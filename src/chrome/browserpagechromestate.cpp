@@ -236,6 +236,13 @@ void BrowserPageChromeState::showTabsOverview()
         show(m_page);
 }
 
+void BrowserPageChromeState::showHistory()
+{
+    const ChromeNeighbours::PageCall &show = ChromeNeighbours::current().showHistory;
+    if (show && m_page && m_page->isMounted())
+        show(m_page);
+}
+
 void BrowserPageChromeState::showInstalledExtensionsSheet()
 {
     if (m_page)

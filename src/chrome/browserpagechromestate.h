@@ -54,6 +54,8 @@ public:
     Q_INVOKABLE void applyZoom();
     // The tab overview of the main navigation.
     Q_INVOKABLE void showTabsOverview();
+    // The browsing history of the start screen, over the page.
+    Q_INVOKABLE void showHistory();
     // The toolbar's extensions button: the installed-extensions sheet over the page.
     Q_INVOKABLE void showInstalledExtensionsSheet();
     // What the extensions page closed with goes to the browser page (an address opens as a tab, a

@@ -318,15 +318,40 @@ void ExtensionsPageState::updateExtensions()
     runUpdate();
 }
 
-QCoro::Task<> ExtensionsPageState::runUpdate()
+QCoro::Task<bool> ExtensionsPageState::pullAndReload()
 {
     QPointer<ExtensionsPageState> self(this);
     QCoro::Task<bool> pull = accounts::BrowserSyncService::pullExtensions();
     co_await pull;
     if (!self)
-        co_return;
+        co_return false;
     reload();
-    emit messageRequested(extra("ext_dev_update_done", QStringLiteral("Extensions updated")));
+    co_return true;
+}
+
+QCoro::Task<> ExtensionsPageState::runUpdate()
+{
+    QCoro::Task<bool> run = pullAndReload();
+    if (co_await run)
+        emit messageRequested(extra("ext_dev_update_done", QStringLiteral("Extensions updated")));
+}
+
+void ExtensionsPageState::pullToRefresh()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    emit refreshingChanged();
+    runPullToRefresh();
+}
+
+QCoro::Task<> ExtensionsPageState::runPullToRefresh()
+{
+    QCoro::Task<bool> run = pullAndReload();
+    if (!co_await run)
+        co_return;
+    m_refreshing = false;
+    emit refreshingChanged();
 }
 
 void ExtensionsPageState::toggleExpanded(const QString &id)

@@ -38,6 +38,7 @@ class ExtensionsPageState : public QObject {
     Q_PROPERTY(int scriptCount READ scriptCount NOTIFY listChanged)
     Q_PROPERTY(bool developerMode READ developerMode WRITE setDeveloperMode NOTIFY developerModeChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(QVariantList storeSites READ storeSites CONSTANT)
 public:
     static constexpr auto popupScheme = "corvane-popup://";
@@ -54,6 +55,7 @@ public:
     bool developerMode() const;
     void setDeveloperMode(bool on);
     bool busy() const { return m_busy; }
+    bool refreshing() const { return m_refreshing; }
 
     // The entries shown as cards: the store's visible list after the filter and the query.
     QList<filtering::UserScript> visibleScripts() const;
@@ -69,6 +71,9 @@ public:
     Q_INVOKABLE void openExtensionLibrary();
     // Pulls the signed-in user's extensions, reads the store again and says so.
     Q_INVOKABLE void updateExtensions();
+    // The list pulled down past its top: the signed-in user's extensions are pulled and the store
+    // read again; refreshing holds until the pull has finished (a second pull meanwhile starts nothing).
+    Q_INVOKABLE void pullToRefresh();
     Q_INVOKABLE void toggleExpanded(const QString &id);
     Q_INVOKABLE void setEnabled(const QString &id, bool enabled);
     Q_INVOKABLE void setAllowedInPrivate(const QString &id, bool allowed);
@@ -103,6 +108,7 @@ signals:
     void listChanged();
     void developerModeChanged();
     void busyChanged();
+    void refreshingChanged();
     // For the view: the message bar, the install error dialog, the permission review (name and the
     // lines to show), closing the add sheet after an install.
     void messageRequested(const QString &text);
@@ -111,7 +117,10 @@ signals:
     void installed();
 
 private:
+    // Pulls the signed-in user's extensions and reads the store again; false when the page went meanwhile.
+    QCoro::Task<bool> pullAndReload();
     QCoro::Task<> runUpdate();
+    QCoro::Task<> runPullToRefresh();
     QCoro::Task<> runAddressInstall(QString address);
     QCoro::Task<> runFileInstall();
     void finishInstall(const filtering::UserScript &entry);
@@ -124,6 +133,7 @@ private:
     QString m_query;
     QSet<QString> m_expanded;
     bool m_busy = false;
+    bool m_refreshing = false;
     int m_nextReview = 1;
     QHash<int, std::shared_ptr<QPromise<bool>>> m_reviews;
 };

@@ -1,6 +1,8 @@
 #include "settings/settingspagestate.h"
 
 #include "browser/browsinglibrary.h"
+#include "home/homebackgroundnotifier.h"
+#include "i18n/navigationstrings.h"
 #include "i18n/catalogregistry.h"
 #include "navigation/browsersession.h"
 #include "navigation/navigationprefs.h"
@@ -51,7 +53,44 @@ SettingsPageState::SettingsPageState(QObject *parent)
             &SettingsPageState::appearanceChanged);
     connect(&navigation::BrowserSession::instance(), &navigation::BrowserSession::pageViewChanged, this,
             &SettingsPageState::browserPageViewChanged);
+    connect(&shell::SharedHolders::instance(), &shell::SharedHolders::holdersChanged, this,
+            &SettingsPageState::followHomeBackground);
+    followHomeBackground();
     loadPrefs();
+}
+
+void SettingsPageState::followHomeBackground()
+{
+    disconnect(m_homeConnection);
+    auto *background = qobject_cast<home::HomeBackgroundNotifier *>(shell::SharedHolders::instance().homeBackground());
+    if (background) {
+        m_homeConnection = connect(background, &home::HomeBackgroundNotifier::changed, this, [this] {
+            ++m_homeRevision;
+            emit appearanceChanged();
+        });
+    }
+    ++m_homeRevision;
+    emit appearanceChanged();
+}
+
+QVariantMap SettingsPageState::homeTile(bool dark) const
+{
+    QColor colour = QColor::fromRgba(0xFF5E5CE6);
+    QUrl picture;
+    QString name = i18n::ThemesStrings::get(QStringLiteral("bg_default"));
+    const auto *background = qobject_cast<home::HomeBackgroundNotifier *>(shell::SharedHolders::instance().homeBackground());
+    if (background && background->hasBackgroundFor(dark)) {
+        const home::BgTheme theme = background->themeFor(dark);
+        name = i18n::ThemesStrings::get(theme.labelKey);
+        if (theme.solidColor) {
+            colour = QColor::fromRgba(!dark && theme.solidColorLight ? *theme.solidColorLight : *theme.solidColor);
+        } else {
+            picture = theme.hasVideo() ? background->localPosterUrlFor(dark) : background->localFileUrlFor(dark);
+            if (picture.isEmpty() && !theme.resolvedThumb().isEmpty())
+                picture = QUrl(theme.resolvedThumb());
+        }
+    }
+    return {{QStringLiteral("color"), colour}, {QStringLiteral("picture"), picture}, {QStringLiteral("name"), name}};
 }
 
 SettingsPageState::~SettingsPageState() = default;
@@ -194,7 +233,10 @@ void SettingsPageState::openSettingsSearchResult(const QString &entryId)
 void SettingsPageState::openDestination(const QString &destination)
 {
     if (destination == QLatin1StringView("customise_home")) {
-        openNeighbour(QStringLiteral("HomeCustomiseSheet"));
+        if (shell::SharedHolders::instance().homeBackground())
+            emit homeCustomiseSheetRequested();
+        else
+            openNeighbour(QStringLiteral("HomeCustomiseSheet"));
     } else if (destination == QLatin1StringView("language")) {
         emit pageRequested(QUrl(QStringLiteral("qrc:/Corvane/Shell/LanguageSelectionScreen.qml")), {});
     } else if (destination == QLatin1StringView("extensions")) {

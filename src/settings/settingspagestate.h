@@ -33,6 +33,8 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(QString themeModeName READ themeModeName NOTIFY appearanceChanged)
     Q_PROPERTY(QString paletteName READ paletteName NOTIFY appearanceChanged)
     Q_PROPERTY(QColor paletteAccent READ paletteAccent NOTIFY appearanceChanged)
+    // Changes whenever the home background does (the Customise Home tile reads homeTile again).
+    Q_PROPERTY(int homeRevision READ homeRevision NOTIFY appearanceChanged)
     // The browser page's view, for the addresses the hub opens.
     Q_PROPERTY(QUrl browserPageView READ browserPageView NOTIFY browserPageViewChanged)
     // The search tile: the engine's name (or "AI: provider") and its icon.
@@ -57,6 +59,7 @@ public:
     QString searchIconUrl() const;
     QString versionLine() const;
     QString copyrightLine() const;
+    int homeRevision() const { return m_homeRevision; }
 
     // The hub is shown again (it opened, or a page above it closed): the flags are read again.
     Q_INVOKABLE void loadPrefs();
@@ -71,6 +74,9 @@ public:
     Q_INVOKABLE void openExtensionsSettings();
     Q_INVOKABLE void openPaymentMethods();
     Q_INVOKABLE void openNeighbour(const QString &screen);
+    // The Customise Home tile for a brightness: {color, picture (a local file or the theme's
+    // thumbnail, empty for a solid colour), name}; indigo and "Default" while no background applies.
+    Q_INVOKABLE QVariantMap homeTile(bool dark) const;
 
     // Help, share, rate and follow.
     Q_INVOKABLE void openWebsite();
@@ -102,12 +108,18 @@ signals:
     void pageRequested(const QUrl &url, const QVariantMap &properties);
     // Push the browser page on the app's navigator, opening address in an ordinary tab.
     void browserPageRequested(const QString &address);
+    // The hub shows the home background's customise sheet over itself.
+    void homeCustomiseSheetRequested();
 
 private:
     QCoro::Task<> extensionsFlow();
     QCoro::Task<> paymentFlow();
 
+    void followHomeBackground();
+
     QString m_query;
+    int m_homeRevision = 0;
+    QMetaObject::Connection m_homeConnection;
     QVariantList m_results;
     bool m_bottomNav = false;
 };

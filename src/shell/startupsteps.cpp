@@ -651,21 +651,18 @@ public:
     }
 };
 
-// VideoPlaybackSettings: the preferred quality under "video_preferred_quality".
-class VideoPlaybackSettingsStandIn : public settings::VideoQualitySetting {
+// The video options page's view of VideoPlaybackSettings' preferred quality.
+class VideoQualityAdapter : public settings::VideoQualitySetting {
 public:
-    QString preferredQuality() const override
+    VideoQualityAdapter()
     {
-        const QString q = PrefsStore::instance().getString(QStringLiteral("video_preferred_quality")).value_or(QString());
-        return q == QLatin1StringView("1080") || q == QLatin1StringView("2160") ? q : QStringLiteral("auto");
+        connect(&video::VideoPlaybackSettings::instance(), &video::VideoPlaybackSettings::preferredQualityChanged, this,
+                &VideoQualitySetting::changed);
     }
+    QString preferredQuality() const override { return video::VideoPlaybackSettings::instance().preferredQuality(); }
     void setPreferredQuality(const QString &quality) override
     {
-        standIn("VideoPlaybackSettings::setPreferredQuality");
-        const QString q = quality == QLatin1StringView("1080") || quality == QLatin1StringView("2160") ? quality
-                                                                                                     : QStringLiteral("auto");
-        PrefsStore::instance().setString(QStringLiteral("video_preferred_quality"), q);
-        emit changed();
+        home::detach(video::VideoPlaybackSettings::instance().setPreferredQuality(quality), "storing the video quality");
     }
 };
 
@@ -692,9 +689,10 @@ public:
     }
 };
 
-// The extensions page, the keyboard shortcuts page and the help centre open; CustomizeToolbarPage, OnlineVideoPlaylistsPage,
-// SavedLinksBookmarkPickerPage, PaymentMethodsPage, McpServersSettingsPage,
-// OsselDiagnosticsPage, showHomeCustomiseSheet: none opens yet.
+// The extensions page, the keyboard shortcuts page and the help centre open (the personal-data and
+// assistant screens are opened by their own subsystems' screens installed over these, and the hub
+// shows the home customise sheet itself); CustomizeToolbarPage, OnlineVideoPlaylistsPage and
+// SavedLinksBookmarkPickerPage: none opens yet.
 class NeighbourScreensStandIn : public settings::NeighbourScreens {
 public:
     QCoro::Task<QVariant> open(Screen screen) override
@@ -735,7 +733,7 @@ settings::SettingsNeighbours settingsNeighbourStandIns()
 {
     static NotificationSwitchAdapter notifications;
     static QuickDownloaderStandIn quickDownloader;
-    static VideoPlaybackSettingsStandIn videoQuality;
+    static VideoQualityAdapter videoQuality;
     static AssistantStandIn assistant;
     static ShareHelperActions share;
     static NeighbourScreensStandIn screens;

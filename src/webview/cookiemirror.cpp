@@ -114,6 +114,13 @@ void CookieMirror::deleteCookie(const QNetworkCookie &cookie)
     remove(cookie);
 }
 
+void CookieMirror::deleteAll()
+{
+    if (m_store)
+        m_store->deleteAllCookies();
+    clear();
+}
+
 void CookieMirror::setCookie(const QNetworkCookie &cookie)
 {
     if (m_store)

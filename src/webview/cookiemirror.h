@@ -40,6 +40,8 @@ public:
     // Deletes the cookie from the profile's store (the mirror follows its removal signal) and from
     // the mirror at once, so a reader right after sees it gone.
     void deleteCookie(const QNetworkCookie &cookie);
+    // Deletes every cookie of the profile's store, and empties the mirror at once.
+    void deleteAll();
     // Stores the cookie in the profile's store and the mirror at once (an expired one drops the
     // cookie it replaces, as the store does).
     void setCookie(const QNetworkCookie &cookie);

@@ -2,6 +2,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
+#include "i18n/browserwindowstrings.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -11,7 +12,11 @@
 #include "webview/pagechannels.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QNetworkCookie>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -94,6 +99,13 @@ private slots:
     void blockedSitesLoseTheirCookiesAfterEachLoad();
     void edgeSwipes_data();
     void edgeSwipes();
+    void lastVisitTexts_data();
+    void lastVisitTexts();
+    void lastVisitComesFromTheHistory();
+    void siteInfoProbeAnswers_data();
+    void siteInfoProbeAnswers();
+    void siteInfoSheetGathersTheCurrentTab();
+    void clearingSiteCookiesEmptiesTheProfileAndReloads();
 };
 
 void PageToolsTest::linkMessages_data()
@@ -493,3 +505,163 @@ void PageToolsTest::edgeSwipes()
 
 QTEST_GUILESS_MAIN(PageToolsTest)
 #include "pagetoolstest.moc"
+
+void PageToolsTest::lastVisitTexts_data()
+{
+    QTest::addColumn<qint64>("agoSeconds");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("n");
+    QTest::addRow("59 s") << qint64(59) << QStringLiteral("site_info_just_now") << QStringLiteral("");
+    QTest::addRow("in the future") << qint64(-3600) << QStringLiteral("site_info_just_now") << QStringLiteral("");
+    QTest::addRow("59 min") << qint64(59 * 60) << QStringLiteral("site_info_minutes_ago") << QStringLiteral("59");
+    QTest::addRow("23 h 59 min") << qint64(23 * 3600 + 59 * 60) << QStringLiteral("site_info_hours_ago") << QStringLiteral("23");
+    QTest::addRow("6 d 23 h") << qint64(6 * 86400 + 23 * 3600) << QStringLiteral("site_info_days_ago") << QStringLiteral("6");
+}
+
+// Each count is cut to whole units; from 7 days on the date, with the English month in every language.
+void PageToolsTest::lastVisitTexts()
+{
+    QFETCH(qint64, agoSeconds);
+    QFETCH(QString, key);
+    QFETCH(QString, n);
+    const QDateTime now(QDate(2026, 3, 20), QTime(12, 0));
+    const QString expected = i18n::BrowserExtraStrings::get(key).replace(QStringLiteral("{n}"), n);
+    QCOMPARE(PlatformBrowserPageState::formatLastVisited(now.addSecs(-agoSeconds), now), expected);
+}
+
+void PageToolsTest::lastVisitComesFromTheHistory()
+{
+    const QDateTime now(QDate(2026, 3, 12), QTime(9, 30));
+    QCOMPARE(PlatformBrowserPageState::formatLastVisited(now.addDays(-7), now),
+             i18n::BrowserExtraStrings::get(QStringLiteral("site_info_last_visited"))
+                 .replace(QStringLiteral("{month}"), QStringLiteral("Mar"))
+                 .replace(QStringLiteral("{day}"), QStringLiteral("5"))
+                 .replace(QStringLiteral("{year}"), QStringLiteral("2026")));
+    QCOMPARE(PlatformBrowserPageState::formatLastVisited(QDateTime(), now),
+             i18n::BrowserExtraStrings::get(QStringLiteral("site_info_not_in_history")));
+
+    const QDateTime older(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC);
+    const QDateTime newest(QDate(2026, 2, 3), QTime(8, 0), Qt::UTC);
+    const auto visit = [](const char *url, const QJsonValue &timestamp) {
+        return QJsonObject{{QStringLiteral("url"), QString::fromLatin1(url)}, {QStringLiteral("timestamp"), timestamp}};
+    };
+    const QJsonArray history{
+        visit("", newest.toString(Qt::ISODateWithMs)),
+        visit("https://page.test/other", QStringLiteral("yesterday")),
+        visit("https://page.test/other", newest.toString(Qt::ISODateWithMs)),
+        visit("file:///tmp/a.html", double(older.toMSecsSinceEpoch())),
+    };
+    // Another page of the same host counts; an unreadable time is passed over.
+    QCOMPARE(PlatformBrowserPageState::lastVisitIn(history, QStringLiteral("page.test"), QStringLiteral("https://page.test/")),
+             std::optional<QDateTime>(newest.toLocalTime()));
+    // An address without a host counts when it is exactly the page's; a number is milliseconds.
+    QCOMPARE(PlatformBrowserPageState::lastVisitIn(history, QStringLiteral("file:///tmp/a.html"),
+                                                   QStringLiteral("file:///tmp/a.html")),
+             std::optional<QDateTime>(older.toLocalTime()));
+    QCOMPARE(PlatformBrowserPageState::lastVisitIn(history, QStringLiteral("else.test"), QStringLiteral("https://else.test/")),
+             std::nullopt);
+}
+
+void PageToolsTest::siteInfoProbeAnswers_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("about");
+    // The probe answers JSON text, which the view hands back as a JSON string of it.
+    QTest::addRow("description") << true << QStringLiteral(R"("\"A page \\\"about\\\" cats\"")") << QStringLiteral(R"(A page "about" cats)");
+    QTest::addRow("escaped newline") << true << QStringLiteral(R"("\"one\\\\ntwo\"")") << QStringLiteral("one two");
+    QTest::addRow("empty") << true << QStringLiteral(R"("\"\"")") << QStringLiteral("");
+    QTest::addRow("blank") << true << QStringLiteral(R"("\"   \"")") << QStringLiteral("");
+    QTest::addRow("not json inside the quotes") << true << QStringLiteral(R"("\"a\"b\"")") << QStringLiteral(R"(a"b)");
+    QTest::addRow("a number") << true << QStringLiteral("42") << QStringLiteral("42");
+    QTest::addRow("script failed") << false << QStringLiteral("") << QStringLiteral("");
+    QTest::addRow("null") << true << QStringLiteral("null") << QStringLiteral("");
+}
+
+void PageToolsTest::siteInfoProbeAnswers()
+{
+    QFETCH(bool, ok);
+    QFETCH(QString, json);
+    QFETCH(QString, about);
+    QCOMPARE(PlatformBrowserPageState::aboutTextFromProbe(webview::ScriptResult{ok, json, {}}), about);
+}
+
+// What the sheet opens with: nothing for about:blank; the host without "www." beside the full host
+// the favicon is asked for; no favicon request from a private tab; the title when the page has no
+// description; the page's own visit in the history.
+void PageToolsTest::siteInfoSheetGathersTheCurrentTab()
+{
+    Fixture f;
+    QSignalSpy sheets(&f.state, &PlatformBrowserPageState::siteInfoSheetRequested);
+    f.openAt(QStringLiteral("about:blank"));
+    f.state.showSiteInfoSheet();
+    QCOMPARE(sheets.size(), 0);
+
+    BrowserTab *tab = f.openAt(QStringLiteral("http://www.page.test/a"));
+    tab->setTitle(QStringLiteral("Page A"));
+    f.view(1)->scriptAnswer = [](const QString &script) -> std::optional<QString> {
+        if (script.contains(QStringLiteral("og:description")))
+            return QStringLiteral(R"("\"Cats and more\"")");
+        return QStringLiteral("true");
+    };
+    f.state.showSiteInfoSheet();
+    QTRY_COMPARE(sheets.size(), 1);
+    QVariantMap info = sheets.takeFirst().at(0).toMap();
+    QCOMPARE(info.value(QStringLiteral("displayHost")).toString(), QStringLiteral("page.test"));
+    QCOMPARE(info.value(QStringLiteral("host")).toString(), QStringLiteral("www.page.test"));
+    QCOMPARE(info.value(QStringLiteral("secure")).toBool(), false);
+    const QUrlQuery favicon(QUrl(info.value(QStringLiteral("faviconUrl")).toString()));
+    QCOMPARE(favicon.queryItemValue(QStringLiteral("domain")), QStringLiteral("www.page.test"));
+    QCOMPARE(favicon.queryItemValue(QStringLiteral("sz")), QStringLiteral("64"));
+    QCOMPARE(info.value(QStringLiteral("aboutText")).toString(), QStringLiteral("Cats and more"));
+    QCOMPARE(info.value(QStringLiteral("hasLastVisit")).toBool(), true);
+    // The page's own visit, recorded as it loaded.
+    QCOMPARE(info.value(QStringLiteral("lastVisitText")).toString(), i18n::BrowserExtraStrings::get(QStringLiteral("site_info_just_now")));
+
+    // A private tab: no favicon address; a probe that fails leaves the title.
+    BrowserTab *hidden = f.openAt(QStringLiteral("https://secret.test/"), true);
+    hidden->setTitle(QStringLiteral("Secret"));
+    f.view(2)->scriptAnswer = [](const QString &) { return std::optional<QString>(); };
+    f.state.showSiteInfoSheet();
+    QTRY_COMPARE(sheets.size(), 1);
+    info = sheets.takeFirst().at(0).toMap();
+    QCOMPARE(info.value(QStringLiteral("faviconUrl")).toString(), QString());
+    QCOMPARE(info.value(QStringLiteral("isPrivate")).toBool(), true);
+    QCOMPARE(info.value(QStringLiteral("secure")).toBool(), true);
+    QCOMPARE(info.value(QStringLiteral("aboutText")).toString(), QStringLiteral("Secret"));
+    QCOMPARE(info.value(QStringLiteral("hasLastVisit")).toBool(), false);
+
+    // A closed page opens nothing.
+    f.state.dispose();
+    f.state.showSiteInfoSheet();
+    QCoreApplication::processEvents();
+    QCOMPARE(sheets.size(), 0);
+}
+
+// The sheet's cookie clear takes every cookie of the tab's profile, then tells the user and reloads.
+void PageToolsTest::clearingSiteCookiesEmptiesTheProfileAndReloads()
+{
+    Fixture f;
+    webview::CookieMirror mirror;
+    QNetworkCookie a("a", "1");
+    a.setDomain(QStringLiteral("page.test"));
+    QNetworkCookie b("b", "2");
+    b.setDomain(QStringLiteral(".other.test"));
+    mirror.insert(a);
+    mirror.insert(b);
+    f.openAt(QStringLiteral("https://page.test/"));
+    f.view(0)->setCookieMirror(&mirror);
+    QSignalSpy confirm(&f.state, &PlatformBrowserPageState::clearSiteCookiesConfirmRequested);
+    QSignalSpy messages(&f.state, &PlatformBrowserPageState::messageRequested);
+    f.state.confirmClearSiteCookies(QStringLiteral("page.test"));
+    QCOMPARE(confirm.size(), 1);
+    QCOMPARE(confirm.first().at(0).toString(), QStringLiteral("page.test"));
+    QCOMPARE(mirror.all().size(), 2); // only the confirmation clears
+
+    const int reloads = f.view(0)->reloads;
+    f.state.clearSiteCookies();
+    QVERIFY(mirror.all().isEmpty());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().at(0).toString(), QStringLiteral("site_info_cookies_cleared"));
+    QCOMPARE(f.view(0)->reloads, reloads + 1);
+}

@@ -57,6 +57,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
 
 using namespace corvane;
 using browser::BrowserTab;
@@ -106,6 +107,8 @@ private slots:
     void storePageInstallButtonPostsOnce();
     void reviewAndInstalledSheetsShowTheirRows();
     void developerPanelOpensDevToolsForTheActiveTab();
+    void shieldOpensTheSiteInformationSheet();
+    void accountTileOpensTheAccountPageAfterTheMenuCloses();
 
 private:
     QQuickItem *openPage(const QString &url);
@@ -171,6 +174,8 @@ void BrowserPageTest::initTestCase()
                                "height:40px;display:block'>Second page</a>"
                                "<img id='i' src='/one?a b' alt='Cat' width='200' height='100' "
                                "style='position:absolute;left:20px;top:120px'></body></html>");
+    m_server.setPage("/about", "<html><head><title>About</title><meta itemprop='description' content='"
+                               + QByteArray(300, 'd') + "'></head><body>about</body></html>");
     m_server.setPage("/article", "<html><head><title>Story</title></head><body><nav>Menu links</nav>"
                                  "<div class='sidebar'>Side</div><article><h2>Heading</h2><p>The story text.</p>"
                                  "<div class='ad-box'>Buy now</div><script>var x = 1;</script></article>"
@@ -1062,4 +1067,71 @@ void BrowserPageTest::developerPanelOpensDevToolsForTheActiveTab()
     QCOMPARE(properties.value(QStringLiteral("url")).toUrl(), QUrl(url));
     QTRY_VERIFY(!panel->property("visible").toBool());
     state->setDeveloperMode(false);
+}
+
+// The address bar's shield opens the sheet of the current page: plain HTTP shows the open lock and
+// the insecure texts, the description cut to 217 characters and an ellipsis, and the visit the page
+// just made. Its cookie row asks first, then clears the cookies and reloads.
+void BrowserPageTest::shieldOpensTheSiteInformationSheet()
+{
+    platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("favicons"), m_server.url("/"));
+    const QString url = m_server.url("/about").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    QCOMPARE(evaluate(QStringLiteral("document.cookie='kept=1; max-age=3600',document.cookie")), QStringLiteral("\"kept=1\""));
+    auto *shield = m_page->findChild<QQuickItem *>(QStringLiteral("addressShieldTap"));
+    QVERIFY(shield);
+    QTRY_VERIFY(shield->isVisible() && shield->width() == 30);
+    click(shield);
+    auto *sheet = m_page->findChild<QObject *>(QStringLiteral("siteInfoSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+    const auto text = [](const char *key) { return i18n::BrowserExtraStrings::get(QString::fromLatin1(key)); };
+    auto *host = sheet->findChild<QObject *>(QStringLiteral("siteInfoHost"));
+    QCOMPARE(host->property("text").toString(), QStringLiteral("127.0.0.1"));
+    auto *connection = sheet->findChild<QObject *>(QStringLiteral("siteInfoConnection"));
+    QCOMPARE(connection->property("label").toString(), text("site_info_connection_insecure"));
+    QCOMPARE(connection->property("glyphColour").value<QColor>(), QColor(QStringLiteral("#FF9800")));
+    auto *about = sheet->findChild<QObject *>(QStringLiteral("siteInfoAbout"));
+    QCOMPARE(about->property("subtitle").toString(), QString(217, u'd') + QChar(0x2026));
+    auto *history = sheet->findChild<QObject *>(QStringLiteral("siteInfoHistory"));
+    QCOMPARE(history->property("label").toString(), text("site_info_just_now"));
+    QCOMPARE(history->property("subtitle").toString(), text("site_info_history_tap_hint"));
+
+    auto *cookies = sheet->findChild<QQuickItem *>(QStringLiteral("siteInfoCookies"));
+    QVERIFY(cookies);
+    click(cookies);
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    auto *confirm = m_page->findChild<QObject *>(QStringLiteral("clearSiteCookiesDialog"));
+    QVERIFY(confirm);
+    QTRY_VERIFY(confirm->property("opened").toBool());
+    auto *body = confirm->findChild<QObject *>(QStringLiteral("clearSiteCookiesBody"));
+    QVERIFY(body->property("text").toString().contains(QStringLiteral("127.0.0.1")));
+    QCOMPARE(evaluate(QStringLiteral("document.cookie")), QStringLiteral("\"kept=1\"")); // asked only
+    auto *action = confirm->findChild<QObject *>(QStringLiteral("clearSiteCookiesAction"));
+    QVERIFY(QMetaObject::invokeMethod(action, "clicked"));
+    auto *bar = m_page->findChild<QObject *>(QStringLiteral("browserMessageBar"));
+    QTRY_VERIFY(bar->property("visible").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("document.cookie")), QStringLiteral("\"\""), 20000);
+}
+
+// With nobody signed in, the menu's account tile shows the sign-in row; a tap closes the menu and
+// then pushes the account page.
+void BrowserPageTest::accountTileOpensTheAccountPageAfterTheMenuCloses()
+{
+    m_window->resize(1280, 720);
+    const QString url = m_server.url("/one").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    QVERIFY(openMenu());
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = visibleItems(QStringLiteral("accountTileSignInRow")).value(0)) != nullptr);
+    QVERIFY(visibleItems(QStringLiteral("accountTileSignedIn")).isEmpty());
+    QSignalSpy pushed(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    click(row);
+    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
+    QTRY_VERIFY(!panel->property("visible").toBool());
+    QTRY_COMPARE(pushed.size(), 1);
+    QCOMPARE(pushed.first().at(0).toUrl(), QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml")));
+    m_window->resize(1100, 760);
 }

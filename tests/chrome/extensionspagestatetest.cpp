@@ -47,6 +47,7 @@ class ExtensionsPageStateTest : public QObject {
 private slots:
     void initTestCase();
     void countsChipsAndSearch();
+    void pullToRefreshReadsTheStoreAgain();
     void cardHelpers_data();
     void cardHelpers();
     void cardChipLimits();
@@ -104,6 +105,25 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
     QCOMPARE(again.visibleScripts().size(), 6);
     for (const QVariant &card : again.cards())
         QVERIFY(!card.toMap().value(QStringLiteral("expanded")).toBool());
+}
+
+// A pull down the list: the extensions are pulled (nothing to pull while nobody is signed in), the
+// store is read again, and the indicator goes once the pull has finished.
+void ExtensionsPageStateTest::pullToRefreshReadsTheStoreAgain()
+{
+    filteringtest::ExtensionFixture f;
+    ExtensionsPageState page;
+    page.reload();
+    const int before = page.totalCount();
+    f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
+                      QString::fromUtf8(QJsonDocument(QJsonArray{entry("n", "New one", "userscript", true).toJsonObject()})
+                                            .toJson(QJsonDocument::Compact)));
+    QCOMPARE(page.totalCount(), before); // not read yet
+    QSignalSpy refreshing(&page, &ExtensionsPageState::refreshingChanged);
+    page.pullToRefresh();
+    QTRY_COMPARE(refreshing.size(), 2);
+    QVERIFY(!page.refreshing());
+    QCOMPARE(page.totalCount(), before + 1);
 }
 
 void ExtensionsPageStateTest::cardHelpers_data()

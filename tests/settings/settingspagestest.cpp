@@ -20,6 +20,12 @@
 #include "shell/themecolorservice.h"
 #include "settings/sitesettingsservice.h"
 #include "shell/messagebarhost.h"
+#include "shell/sharedholders.h"
+#include "shell/themenotifier.h"
+#include "home/bgtheme.h"
+#include "home/homebackgroundnotifier.h"
+#include "i18n/navigationstrings.h"
+#include "platform/launcher.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -43,6 +49,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
 
 using namespace corvane;
 using namespace corvane::settings;
@@ -151,6 +158,10 @@ private slots:
     void settingsImportReloadsRecord();
     void hubClearsBrowsingData_data();
     void hubClearsBrowsingData();
+    void appearanceTileReadsTheModeOnReturn();
+    void aboutDialogShowsTheBuildAndOpensChannels();
+    void colourSheetQuickPressesApplyOnce();
+    void customiseHomeTileShowsTheBackground();
 
 private:
     QQuickItem *item(const char *name) const { return findItem(m_window->contentItem(), QLatin1StringView(name)); }
@@ -740,4 +751,128 @@ void SettingsPagesTest::hubClearsBrowsingData()
 }
 
 QTEST_MAIN(SettingsPagesTest)
+// The hub reads the theme mode when the appearance page closes: the tile then names the new mode.
+void SettingsPagesTest::appearanceTileReadsTheModeOnReturn()
+{
+    shell::ThemeNotifier theme(*m_prefs);
+    auto &holders = shell::SharedHolders::instance();
+    holders.setHolder(shell::SharedHolders::Role::Theme, &theme);
+    const auto restore = qScopeGuard([&] { holders.setHolder(shell::SharedHolders::Role::Theme, nullptr); });
+    theme.setThemeMode(shell::ThemeMode::Light);
+    QMetaObject::invokeMethod(top()->property("hub").value<QObject *>(), "loadPrefs");
+    QQuickItem *subtitle = item("appearanceSubtitle");
+    QVERIFY(subtitle);
+    QTRY_VERIFY(subtitle->property("text").toString().startsWith(SettingsKit::text("settings", "light")));
+
+    QVERIFY(QMetaObject::invokeMethod(item("appearanceTile"), "clicked"));
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("appearancePage"));
+    QQuickItem *dark = findItem(top(), QLatin1StringView("themeButton_dark"));
+    QTRY_VERIFY(shown(dark));
+    QVERIFY(QMetaObject::invokeMethod(dark, "clicked"));
+    QTRY_COMPARE(theme.themeMode(), shell::ThemeMode::Dark);
+    QMetaObject::invokeMethod(top(), "closeRequested");
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("settingsPage"));
+    QTRY_VERIFY2(subtitle->property("text").toString().startsWith(SettingsKit::text("settings", "dark") + QStringLiteral(" \u00B7 ")),
+                 qPrintable(subtitle->property("text").toString()));
+}
+
+// The about tile opens the dialog with the build's version; a channel chip hands the build's address
+// to the launcher and the dialog stays; its close button closes it.
+void SettingsPagesTest::aboutDialogShowsTheBuildAndOpensChannels()
+{
+    platform::FakeLauncher launcher;
+    platform::Launcher::setInstance(&launcher);
+    const auto restore = qScopeGuard([] { platform::Launcher::setInstance(nullptr); });
+    QQuickItem *tile = item("aboutTile");
+    QVERIFY(tile);
+    QVERIFY(QMetaObject::invokeMethod(tile, "clicked"));
+    QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto *contentItem = dialog->property("contentItem").value<QQuickItem *>();
+    QList<QQuickItem *> labels;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *it) {
+        if (it->property("text").isValid())
+            labels.append(it);
+        for (QQuickItem *child : it->childItems())
+            walk(child);
+    };
+    walk(contentItem);
+    const auto hasText = [&](const QString &text) {
+        return std::any_of(labels.begin(), labels.end(), [&](QQuickItem *l) { return l->property("text").toString() == text; });
+    };
+    QVERIFY(hasText(SettingsKit::instance().version()));
+    QVERIFY(hasText(SettingsKit::text("settings", "telegram_channel")));
+
+    QQuickItem *telegram = nullptr;
+    for (QQuickItem *label : labels) {
+        if (label->property("text").toString() == SettingsKit::text("settings", "telegram_channel"))
+            telegram = label;
+    }
+    // The chip the label sits in.
+    while (telegram && !telegram->inherits("QQuickItemDelegate"))
+        telegram = telegram->parentItem();
+    QVERIFY(telegram);
+    QVERIFY(QMetaObject::invokeMethod(telegram, "clicked"));
+    QTRY_COMPARE(launcher.launched, QList<QUrl>{SettingsPageState::channelUrl(QStringLiteral("telegram"))});
+    QVERIFY(dialog->property("visible").toBool());
+
+    QVERIFY(QMetaObject::invokeMethod(findItem(contentItem, QLatin1StringView("aboutClose")), "clicked"));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+}
+
+// On the open sheet: a colour read from its code and two quick presses of the apply button change
+// the accent once (the second press finds the colour in force already).
+void SettingsPagesTest::colourSheetQuickPressesApplyOnce()
+{
+    auto &colours = shell::ThemeColorService::instance();
+    const auto restore = qScopeGuard([&] { colours.reset(); });
+    colours.reset();
+    QQuickItem *page = push(QStringLiteral("AppearancePage"));
+    QVERIFY(page);
+    QQuickItem *open = findItem(page, QLatin1StringView("openColourSheet"));
+    QTRY_VERIFY(shown(open));
+    QVERIFY(QMetaObject::invokeMethod(open, "clicked"));
+    QObject *sheet = page->findChild<QObject *>(QStringLiteral("themeColorSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    auto *state = sheet->property("state").value<ThemeColorSheetState *>();
+    QVERIFY(state);
+    QQuickItem *apply = nullptr;
+    QTRY_VERIFY((apply = findItem(m_window->contentItem(), QLatin1StringView("applyCustomColour"))) && shown(apply));
+    state->readHex(QStringLiteral("1E88E5"));
+    QSignalSpy applied(&colours, &shell::ThemeColorService::changed);
+    QVERIFY(QMetaObject::invokeMethod(apply, "clicked"));
+    QVERIFY(QMetaObject::invokeMethod(apply, "clicked"));
+    QTRY_COMPARE(QColor::fromRgba(colours.accent()), QColor(QStringLiteral("#1E88E5")));
+    QCOMPARE(applied.size(), 1);
+}
+
+// The Customise Home tile names the background in force and shows its colour (the light colour
+// on a light theme), and follows the background's changes.
+void SettingsPagesTest::customiseHomeTileShowsTheBackground()
+{
+    QTemporaryDir folder;
+    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
+    auto &holders = shell::SharedHolders::instance();
+    QQuickItem *tile = item("customiseHomeTile");
+    QVERIFY(tile);
+    QCOMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(QStringLiteral("bg_default")));
+    QCOMPARE(tile->property("swatchColor").value<QColor>(), QColor(QStringLiteral("#5E5CE6")));
+
+    holders.setHolder(shell::SharedHolders::Role::HomeBackground, &background);
+    const auto restore = qScopeGuard([&] { holders.setHolder(shell::SharedHolders::Role::HomeBackground, nullptr); });
+    const home::BgTheme &midnight = home::bgThemeById(QStringLiteral("sol_midnight"));
+    QCOMPARE(midnight.id, QStringLiteral("sol_midnight"));
+    background.applySolid(midnight, true, true);
+    QTRY_COMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(midnight.labelKey));
+    const bool dark = top()->property("dark").toBool();
+    QCOMPARE(tile->property("swatchColor").value<QColor>(), QColor::fromRgba(dark ? *midnight.solidColor : *midnight.solidColorLight));
+
+    // A change of the background shows at once.
+    background.resetToDefault();
+    QTRY_COMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(QStringLiteral("bg_default")));
+    QCOMPARE(tile->property("swatchColor").value<QColor>(), QColor(QStringLiteral("#5E5CE6")));
+}
+
 #include "settingspagestest.moc"

@@ -211,6 +211,12 @@ Item {
                 width: body.width
                 spacing: 6
 
+                // Who is signed in, first in the scrolling part.
+                AccountTile {
+                    dark: root.dark
+                    onCloseMenuRequested: root.menu.requestClose()
+                }
+
                 Repeater {
                     model: root.menu.sections
                     delegate: ColumnLayout {

@@ -268,6 +268,11 @@ Page {
         function onPrivateTabAdded() { root.showPrivateIntro() }
         function onLinkSheetRequested(tab, url, text) { linkSheet.show(tab, url, text) }
         function onImageSheetRequested(tab, url, title, host) { imageSheet.show(tab, url, title, host) }
+        function onSiteInfoSheetRequested(info) { siteInfo.show(info) }
+        function onClearSiteCookiesConfirmRequested(displayHost) {
+            clearCookies.host = displayHost
+            clearCookies.open()
+        }
         function onSitePermissionDialogRequested(id, host, capabilities) {
             const dialog = sitePermissionDialog.createObject(root, {host: host, capabilities: capabilities})
             dialog.answered.connect(function(allowed) {
@@ -294,6 +299,78 @@ Page {
     Component {
         id: sitePermissionDialog
         SitePermissionDialog {}
+    }
+
+    // The site information sheet and what its rows open.
+    SiteInfoSheet {
+        id: siteInfo
+        page: root.page
+        dark: root.dark
+        onConnectionDetailsRequested: function(title, body) {
+            connectionDetails.title = title
+            connectionText.text = body
+            connectionDetails.open()
+        }
+        onHistoryRequested: root.chromeState.showHistory()
+    }
+    Dialog {
+        id: connectionDetails
+        objectName: "siteConnectionDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        Label {
+            id: connectionText
+            width: Math.min(root.width - 96, 400)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "siteConnectionOk"
+                text: Catalog.text("browser_extra", "site_info_ok")
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+    }
+    Dialog {
+        id: clearCookies
+        objectName: "clearSiteCookiesDialog"
+        property string host
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: Catalog.text("browser_extra", "site_info_clear_cookies_title")
+        Label {
+            objectName: "clearSiteCookiesBody"
+            width: Math.min(root.width - 96, 400)
+            text: Catalog.text("browser_extra", "site_info_clear_cookies_body").replace("{host}", clearCookies.host)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "clearSiteCookiesCancel"
+                text: Catalog.text("browser_extra", "site_info_cancel")
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "clearSiteCookiesAction"
+                text: Catalog.text("browser_extra", "site_info_clear_cookies_action")
+                flat: true
+                contentItem: Label {
+                    text: parent.text
+                    textFormat: Text.PlainText
+                    color: ThemeColorService.accent
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: if (root.page) root.page.clearSiteCookies()
     }
 
     // The page's download notices ("Download started" and the others) go to the app's message bar.

@@ -216,6 +216,9 @@ Rectangle {
                 onSubmitted: function(text) { root.chromeState.onTitleSubmitted(text) }
                 onReloadRequested: root.page.reload()
                 onToggleBookmarkRequested: root.page.toggleCurrentBookmark()
+                // The shield opens the site information sheet of the current tab.
+                shieldTappable: root.page !== null
+                onShieldTapped: root.page.showSiteInfoSheet()
             }
             ToolbarButton {
                 objectName: "toolbarDownloads"

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
@@ -87,9 +88,25 @@ Page {
     }
 
     Flickable {
+        id: list
+        objectName: "extensionsList"
         anchors.fill: parent
-        contentHeight: column.implicitHeight + 32
+        // Always a little taller than the view, so a short page can be pulled down too.
+        contentHeight: Math.max(column.implicitHeight + 32, list.height + 1)
         boundsBehavior: Flickable.DragOverBounds
+        // Pulled down past the top: the extensions are refreshed.
+        onDragEnded: if (list.contentY < -64) extState.pullToRefresh()
+        BusyIndicator {
+            objectName: "extensionsRefreshIndicator"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: list.contentY + 8
+            width: 32
+            height: 32
+            z: 2
+            visible: extState.refreshing || list.contentY < -24
+            running: visible
+            Material.accent: ThemeColorService.accent
+        }
         ColumnLayout {
             id: column
             x: 16

@@ -11,6 +11,9 @@ ItemDelegate {
     required property string label
     required property color colour
     property string subtitle: ""
+    property color glyphColour: tile.colour
+    // How many lines the subtitle may take before it ends in an ellipsis (0: no limit).
+    property int subtitleLines: 0
     property color subtitleColour: Qt.rgba(tile.colour.r, tile.colour.g, tile.colour.b, 0.6)
     signal tapped()
 
@@ -27,7 +30,7 @@ ItemDelegate {
             id: glyphIcon
             glyph: tile.glyph
             size: 22
-            color: tile.colour
+            color: tile.glyphColour
             width: 22
             height: tile.subtitle === "" ? texts.height : 22
         }
@@ -52,6 +55,8 @@ ItemDelegate {
                 font.pixelSize: 13
                 color: tile.subtitleColour
                 wrapMode: Text.Wrap
+                maximumLineCount: tile.subtitleLines > 0 ? tile.subtitleLines : Number.MAX_SAFE_INTEGER
+                elide: tile.subtitleLines > 0 ? Text.ElideRight : Text.ElideNone
             }
         }
     }

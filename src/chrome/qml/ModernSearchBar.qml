@@ -20,6 +20,9 @@ Rectangle {
     signal submitted(string text)
     signal reloadRequested()
     signal toggleBookmarkRequested()
+    // Set when the bar's creator gives the shield an action: the shield is then a tap target.
+    property bool shieldTappable: false
+    signal shieldTapped()
 
     property bool editing: false
     property bool dismissing: false
@@ -98,18 +101,40 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 12
+        anchors.leftMargin: root.shieldTappable ? 6 : 12
         anchors.rightMargin: 6
         spacing: 6
 
-        ShieldLock {
-            objectName: "addressShield"
+        // With an action the shield sits in a 30 by 30 tap target with a round ink of radius 18.
+        Item {
             visible: !root.editing
-            size: 17
-            secure: root.secure
-            shieldColor: root.secure ? (root.dark ? "#69F0AE" : "#34C759")
-                                     : Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, 0.55)
-            glyphColor: root.dark ? "black" : "white"
+            Layout.preferredWidth: root.shieldTappable ? 30 : 17
+            Layout.preferredHeight: root.shieldTappable ? 30 : 17
+            Rectangle {
+                anchors.centerIn: parent
+                width: 36
+                height: 36
+                radius: 18
+                visible: root.shieldTappable && (shieldTap.pressed || shieldHover.hovered)
+                color: Qt.rgba(root.glyphTint.r, root.glyphTint.g, root.glyphTint.b, shieldTap.pressed ? 0.16 : 0.08)
+            }
+            ShieldLock {
+                objectName: "addressShield"
+                anchors.centerIn: parent
+                size: 17
+                secure: root.secure
+                shieldColor: root.secure ? (root.dark ? "#69F0AE" : "#34C759")
+                                         : Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, 0.55)
+                glyphColor: root.dark ? "black" : "white"
+            }
+            HoverHandler { id: shieldHover; enabled: root.shieldTappable; cursorShape: Qt.PointingHandCursor }
+            MouseArea {
+                id: shieldTap
+                objectName: "addressShieldTap"
+                anchors.fill: parent
+                enabled: root.shieldTappable && !root.editing
+                onClicked: root.shieldTapped()
+            }
         }
         // The engine's logo: its picture is not fetched, so the search glyph stands for it.
         GlyphIcon {

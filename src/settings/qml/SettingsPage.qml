@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.Home
 import Corvane.I18n
 import Corvane.Settings
 import Corvane.Shell
@@ -47,6 +48,15 @@ Page {
                 item.clearDataRequested.connect(function() { clearDialog.open() })
         }
         onBrowserPageRequested: function(address) { page.openBrowserPage(address) }
+        onHomeCustomiseSheetRequested: homeSheet.open()
+    }
+
+    // The home background's customise sheet over the hub; the hub is read again when it closes.
+    CustomiseSheet {
+        id: homeSheet
+        notifier: Holders.homeBackground as HomeBackgroundNotifier
+        appDark: page.dark
+        onClosed: hubState.loadPrefs()
     }
 
     // Shown again: a page above it closed, or it just opened.
@@ -130,9 +140,14 @@ Page {
                 onClicked: hubState.openDestination("appearance")
             }
             CustomiseHomeTile {
+                objectName: "customiseHomeTile"
                 Layout.topMargin: 12
                 dark: page.dark
                 cardColor: page.cardColor
+                readonly property var home: (hubState.homeRevision, hubState.homeTile(page.dark))
+                swatchColor: home.color
+                swatchPicture: home.picture
+                backgroundName: home.name
                 onClicked: hubState.openDestination("customise_home")
             }
 

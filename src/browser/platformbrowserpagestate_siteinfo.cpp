@@ -1,0 +1,200 @@
+// The site information sheet: what the current tab's site looks like to the user (connection,
+// last visit, description), and the clearing of cookies it offers.
+#include "browser/platformbrowserpagestate.h"
+
+#include "browser/browsertab.h"
+#include "browser/logging.h"
+#include "i18n/browserwindowstrings.h"
+#include "platform/clock.h"
+#include "settings/neighbours.h"
+#include "webview/cookiemirror.h"
+#include "webview/iwebviewcontroller.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace corvane::browser {
+
+using webview::IWebViewController;
+
+namespace {
+
+// One JSON value as text: a string as itself, anything else as its JSON.
+std::optional<QString> decodeJsonValue(const QString &json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + json.toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    const QJsonValue value = doc.array().first();
+    if (value.isString())
+        return value.toString();
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    return json.trimmed();
+}
+
+std::optional<QDateTime> visitTime(const QJsonValue &timestamp)
+{
+    if (timestamp.isString()) {
+        QDateTime at = QDateTime::fromString(timestamp.toString(), Qt::ISODateWithMs);
+        if (!at.isValid())
+            at = QDateTime::fromString(timestamp.toString(), Qt::ISODate);
+        if (at.isValid())
+            return at.toLocalTime();
+        return std::nullopt;
+    }
+    if (timestamp.isDouble()) {
+        const double ms = timestamp.toDouble();
+        if (ms == double(qint64(ms)))
+            return QDateTime::fromMSecsSinceEpoch(qint64(ms)).toLocalTime();
+    }
+    return std::nullopt;
+}
+
+QString text(const char *key)
+{
+    return i18n::BrowserExtraStrings::get(QString::fromLatin1(key));
+}
+
+} // namespace
+
+QString PlatformBrowserPageState::siteInfoProbeScript()
+{
+    return QStringLiteral(
+        "(function(){"
+        "function pick(s,a){var e=document.querySelector(s);return e?(e.getAttribute(a)||''):'';}"
+        "var d=pick('meta[property=\"og:description\"]','content')||pick('meta[name=\"twitter:description\"]','content')"
+        "||pick('meta[name=\"description\"]','content')||pick('meta[itemprop=\"description\"]','content')||'';"
+        "d=String(d).trim();"
+        "if(d.length>220){d=d.substring(0,217)+'\\u2026';}"
+        "return JSON.stringify(d);"
+        "})()");
+}
+
+QString PlatformBrowserPageState::aboutTextFromProbe(const webview::ScriptResult &result)
+{
+    if (!result.ok)
+        return {};
+    std::optional<QString> value = decodeJsonValue(result.json);
+    if (!value)
+        return {};
+    QString about = *value;
+    // The probe answers JSON text: one more real decode, or the bare quotes dropped.
+    if (about.size() >= 2 && about.startsWith(QLatin1Char('"')) && about.endsWith(QLatin1Char('"'))) {
+        const std::optional<QString> inner = decodeJsonValue(about);
+        about = inner ? *inner : about.mid(1, about.size() - 2);
+    }
+    about.replace(QLatin1StringView("\\n"), QLatin1StringView(" "));
+    return about.trimmed();
+}
+
+std::optional<QDateTime> PlatformBrowserPageState::lastVisitIn(const QJsonArray &history, const QString &host,
+                                                              const QString &url)
+{
+    for (const QJsonValue &entry : history) {
+        const QJsonObject visit = entry.toObject();
+        const QString address = visit.value(QStringLiteral("url")).toString();
+        if (address.isEmpty())
+            continue;
+        if (QUrl(address).host() != host && address != url)
+            continue;
+        if (const std::optional<QDateTime> at = visitTime(visit.value(QStringLiteral("timestamp"))))
+            return at;
+    }
+    return std::nullopt;
+}
+
+QString PlatformBrowserPageState::formatLastVisited(const QDateTime &visit, const QDateTime &now)
+{
+    if (!visit.isValid())
+        return text("site_info_not_in_history");
+    const qint64 minutes = visit.secsTo(now) / 60;
+    if (minutes < 1)
+        return text("site_info_just_now");
+    const qint64 hours = minutes / 60;
+    if (hours == 0)
+        return text("site_info_minutes_ago").replace(QLatin1StringView("{n}"), QString::number(minutes));
+    const qint64 days = hours / 24;
+    if (days == 0)
+        return text("site_info_hours_ago").replace(QLatin1StringView("{n}"), QString::number(hours));
+    if (days < 7)
+        return text("site_info_days_ago").replace(QLatin1StringView("{n}"), QString::number(days));
+    // The month is the English abbreviation in every language.
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate date = visit.toLocalTime().date();
+    return text("site_info_last_visited")
+        .replace(QLatin1StringView("{month}"), QString::fromLatin1(months[date.month() - 1]))
+        .replace(QLatin1StringView("{day}"), QString::number(date.day()))
+        .replace(QLatin1StringView("{year}"), QString::number(date.year()));
+}
+
+void PlatformBrowserPageState::showSiteInfoSheet()
+{
+    BrowserTab *tab = activeTab();
+    if (!m_mounted || !tab)
+        return;
+    const QString address = tab->url();
+    const QUrl url(address, QUrl::StrictMode);
+    if (address.isEmpty() || address == QLatin1StringView("about:blank") || !url.isValid())
+        return;
+    const QString host = url.host().isEmpty() ? address : url.host();
+    QString displayHost = host;
+    if (displayHost.startsWith(QLatin1StringView("www.")))
+        displayHost = displayHost.mid(4);
+    const std::optional<QDateTime> lastVisit = lastVisitIn(m_library->history(), host, address);
+
+    QVariantMap info{
+        {QStringLiteral("host"), host},
+        {QStringLiteral("displayHost"), displayHost},
+        {QStringLiteral("secure"), address.startsWith(QLatin1StringView("https://"))},
+        {QStringLiteral("isPrivate"), tab->isIncognito()},
+        // A private tab asks the favicon service nothing.
+        {QStringLiteral("faviconUrl"), tab->isIncognito() ? QString() : settings::faviconServiceUrl(host, 64)},
+        {QStringLiteral("hasLastVisit"), lastVisit.has_value()},
+        {QStringLiteral("lastVisitText"),
+         formatLastVisited(lastVisit.value_or(QDateTime()),
+                           platform::Clock::instance().now())},
+        {QStringLiteral("aboutText"), tab->title().trimmed()},
+    };
+    IWebViewController *view = tab->controller();
+    if (!view) {
+        emit siteInfoSheetRequested(info);
+        return;
+    }
+    const QPointer<BrowserTab> shown(tab);
+    view->runScript(siteInfoProbeScript(), webview::ScriptWorld::Application)
+        .then(this, [this, shown, info](const webview::ScriptResult &result) mutable {
+            // The page may have gone while the probe ran.
+            if (!m_mounted || !shown)
+                return;
+            const QString about = aboutTextFromProbe(result);
+            if (!about.isEmpty())
+                info.insert(QStringLiteral("aboutText"), about);
+            emit siteInfoSheetRequested(info);
+        });
+}
+
+void PlatformBrowserPageState::confirmClearSiteCookies(const QString &displayHost)
+{
+    if (m_mounted)
+        emit clearSiteCookiesConfirmRequested(displayHost);
+}
+
+void PlatformBrowserPageState::clearSiteCookies()
+{
+    BrowserTab *tab = activeTab();
+    IWebViewController *view = tab ? tab->controller() : nullptr;
+    if (webview::CookieMirror *cookies = view ? view->cookieMirror() : nullptr)
+        cookies->deleteAll();
+    else
+        qCWarning(lcBrowser).noquote() << "[SitePerm] no cookie store to clear";
+    if (!m_mounted)
+        return;
+    emit messageRequested(QStringLiteral("site_info_cookies_cleared"), QStringLiteral("Cookies cleared"), 2000);
+    if (view)
+        view->reload();
+}
+
+} // namespace corvane::browser
