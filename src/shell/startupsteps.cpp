@@ -692,7 +692,7 @@ public:
     }
 };
 
-// The extensions page, the keyboard shortcuts page and the help centre open; CustomizeToolbarPage, OnlineVideoPlaylistsPage,
+// The extensions page, the keyboard shortcuts page, the help centre and the toolbar customiser open; OnlineVideoPlaylistsPage,
 // SavedLinksBookmarkPickerPage, PaymentMethodsPage, McpServersSettingsPage,
 // OsselDiagnosticsPage, showHomeCustomiseSheet: none opens yet.
 class NeighbourScreensStandIn : public settings::NeighbourScreens {
@@ -716,6 +716,10 @@ public:
         }
         if (screen == Screen::HelpCentre) {
             AppNavigator::instance().push(desktop::faqPageView());
+            co_return QVariant();
+        }
+        if (screen == Screen::CustomizeToolbar) {
+            AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
             co_return QVariant();
         }
         static const char *const names[] = {"ExtensionsPage",        "FAQPage",
@@ -762,7 +766,6 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     n.showSearchEnginePicker = page("PlatformBrowserPageState::showSearchEnginePicker");
     n.scanQr = page("BrowserMenu::ensureCameraAndScan");
     n.print = page("print to PDF");
-    n.openCustomizeToolbarRoot = page("openCustomizeToolbarRoot");
     n.voiceSearch = [](std::function<void(const QString &)>) { standIn("VoiceSearchService::listen"); };
     n.shareLink = [](const QString &url) {
         home::detach([](QString url) -> QCoro::Task<> {
