@@ -864,9 +864,9 @@ desktop::InstallServices desktopNeighbourStandIns()
     s.pageCommands.showAbout = page("the about dialog");
     s.pageCommands.showHelp = page("FAQPage");
     s.pageCommands.quickDownloader = [](const QString &) { standIn("QuickDownloadPage"); };
-    s.pageCommands.splitWithNextTab = page("PlatformBrowserPageState::splitWithNextTab");
-    s.pageCommands.closeSplitView = page("PlatformBrowserPageState::closeSplitView");
-    s.pageCommands.showTabContextMenu = page("PlatformBrowserPageState::showTabContextMenu");
+    s.pageCommands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->splitWithNextTab(); };
+    s.pageCommands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->closeSplitView(); };
+    s.pageCommands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
     s.routerScreens.hideQuickDownloaderWithDismissal = screen("QuickDownloaderService::hideDownloader");
     s.routerScreens.enableFloatingButton = screen("QuickDownloaderService::enableFloatingButton");
     s.routerScreens.mainNavigationAlone = screen("the navigator's pop to its first screen");

@@ -46,6 +46,7 @@ WebInputArea {
             root.controller.handleNewWindowRequested(request)
         }
         onWindowCloseRequested: root.controller.handleWindowCloseRequested()
+        onPdfPrintingFinished: function(filePath, success) { root.controller.handlePdfPrintingFinished(filePath, success) }
         onFeaturePermissionRequested: function(securityOrigin, feature) {
             root.controller.handleFeaturePermissionRequested(securityOrigin, root.featureOf(feature))
         }
@@ -81,6 +82,7 @@ WebInputArea {
         function onForwardRequested() { view.goForward() }
         function onReloadRequested() { view.reload() }
         function onStopRequested() { view.stop() }
+        function onPdfPrintRequested(filePath) { view.printToPdf(filePath) }
         function onUserScriptsChanged() { root.installScripts() }
         function onEngineFeatureAnswered(origin, feature, granted) {
             const engineFeature = root.engineFeature(feature)
