@@ -496,6 +496,9 @@ void PlatformBrowserPageState::closeTab(int index)
         emit currentIndexChanged();
         followActiveTab();
     }
+    if (m_splitPartner == tab)
+        m_splitPartner = nullptr;
+    emit splitChanged();
     emit ordinaryTabsChanged();
 }
 
@@ -510,6 +513,13 @@ void PlatformBrowserPageState::setCurrent(int index)
 {
     if (m_current == index && m_followed == m_tabs->at(index))
         return;
+    // The split partner's pane becomes the active one; the tab that was active stays beside it.
+    BrowserTab *previous = activeTab();
+    const bool partnerActivated = m_splitPartner && m_tabs->at(index) == m_splitPartner && previous;
+    if (partnerActivated) {
+        m_splitPartner = previous;
+        m_splitPartnerLeft = !m_splitPartnerLeft;
+    }
     m_current = index;
     // A tab restored from the store gets its view when it is first shown.
     if (BrowserTab *tab = activeTab(); tab && !tab->controller())
@@ -517,6 +527,7 @@ void PlatformBrowserPageState::setCurrent(int index)
     emit currentIndexChanged();
     emit currentBookmarkedChanged();
     followActiveTab();
+    emit splitChanged();
     emit ordinaryTabsChanged();
 }
 
@@ -530,6 +541,7 @@ void PlatformBrowserPageState::reorderDesktopTab(int from, int to)
         m_current = now;
         emit currentIndexChanged();
     }
+    emit splitChanged();
     emit ordinaryTabsChanged();
 }
 

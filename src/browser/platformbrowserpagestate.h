@@ -88,6 +88,9 @@ class PlatformBrowserPageState : public QObject {
     Q_PROPERTY(bool storeProgressShown READ storeProgressShown NOTIFY storeProgressChanged)
     Q_PROPERTY(double storeProgressFraction READ storeProgressFraction NOTIFY storeProgressChanged)
     Q_PROPERTY(QString storeProgressSizeLine READ storeProgressSizeLine NOTIFY storeProgressChanged)
+    // Split view: the tab shown beside the active one (-1: none), and on which side.
+    Q_PROPERTY(int splitPartnerIndex READ splitPartnerIndex NOTIFY splitChanged)
+    Q_PROPERTY(bool splitPartnerOnLeft READ splitPartnerOnLeft NOTIFY splitChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
     using EngineSource = std::function<webview::SearchEngineRef()>;
@@ -223,6 +226,19 @@ public:
 
     // Desktop commands that the page serves itself; false for the ids it leaves to others.
     Q_INVOKABLE bool handleDesktopCommand(const QString &commandId);
+    // The tab strip's context menu: "duplicate_tab", "split_left" and "split_right" (the tab beside
+    // the active one on that side; the active tab's own menu pairs it with its neighbour) and
+    // "close_split_view".
+    Q_INVOKABLE void handleDesktopTabContextCommand(int index, const QString &command);
+    Q_INVOKABLE corvane::browser::BrowserTab *duplicateTab(int index);
+    int splitPartnerIndex() const;
+    bool splitPartnerOnLeft() const { return m_splitPartnerLeft; }
+    // Shows the tab at partnerIndex beside the active one; nothing for the active tab itself.
+    Q_INVOKABLE void openSplitView(int partnerIndex, bool partnerOnLeft);
+    Q_INVOKABLE void closeSplitView();
+    // The desktop command: closes an open split view, else asks for the tab chooser.
+    Q_INVOKABLE void splitWithNextTab();
+
     // The settings hub, after the current frame (settingsRequested).
     Q_INVOKABLE void openSettings();
     // The tab overview over this page: the view refreshes the active tab's thumbnail, then shows it.
@@ -710,6 +726,11 @@ signals:
     // Asks the route to pop with a result (the captured Cookie header, or an invalid value).
     void routePopRequested(const QVariant &result);
     void lastTabClosed();
+    void splitChanged();
+    // The view shows the split view's tab chooser.
+    void splitChooserRequested();
+    // The view opens the tab strip's context menu at the tab.
+    void tabContextMenuRequested(int index);
     void focusAddressRequested();
     // The downloads popover, at the top right or (bottomCentre) above the bottom edge.
     void downloadsPopoverRequested(bool bottomCentre);
@@ -811,6 +832,8 @@ private:
     EngineSource m_engineSource;
     TabListModel *m_tabs;
     int m_current = -1;
+    QPointer<BrowserTab> m_splitPartner;
+    bool m_splitPartnerLeft = false;
     QPointer<BrowserTab> m_followed;
     QList<QMetaObject::Connection> m_followConnections;
     bool m_loading = false;

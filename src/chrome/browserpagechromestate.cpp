@@ -9,19 +9,25 @@
 #include "chrome/neighbours.h"
 #include "chrome/quickactions.h"
 #include "chrome/toolbarlayout.h"
+#include "downloads/centraldownloadmanager.h"
 #include "downloads/downloaditem.h"
 #include "media/pagedownloadrecords.h"
 #include "navigation/navigationprefs.h"
 #include "platform/clipboard.h"
+#include "platform/filepicker.h"
 #include "platform/prefsstore.h"
 #include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
+#include "storage/filenaming.h"
 #include "webview/install.h"
 #include "webview/iwebviewcontroller.h"
+#include "webview/quickwebviewcontroller.h"
 #include "webview/urlrules.h"
 
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QTimer>
 #include <QUrl>
 
@@ -56,6 +62,13 @@ BrowserPageChromeState::BrowserPageChromeState(QObject *parent)
             &BrowserPageChromeState::applyZoom);
     connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::bottomNavActionsChanged, this,
             &BrowserPageChromeState::bottomNavActionsChanged);
+    connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::topBarActionsChanged, this,
+            &BrowserPageChromeState::toolbarActionsChanged);
+    connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::forceDesktopChanged, this,
+            &BrowserPageChromeState::applyUserAgent);
+    connect(&downloads::CentralDownloadManager::instance(), &downloads::CentralDownloadManager::tasksChanged, this,
+            &BrowserPageChromeState::downloadsInProgressChanged);
+    m_desktopSite = settings::BrowserPrefs::instance().forceDesktop();
 }
 
 QStringList BrowserPageChromeState::bottomNavActions() const { return settings::BrowserPrefs::instance().bottomNavActions(); }
@@ -391,16 +404,8 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
         cb.onShowLiveZoom = neighbour(n.showLiveZoom);
     cb.onTranslate = later(n.translatePage);
     cb.onReadMode = later(n.enableReadMode);
-    cb.onVoiceSearch = [this, listen = n.voiceSearch] {
-        if (!listen)
-            return;
-        afterFrame([this, listen](Page *) {
-            QPointer<BrowserPageChromeState> self(this);
-            listen([self](const QString &transcript) {
-                if (self && self->m_page && self->m_page->isMounted() && !transcript.trimmed().isEmpty())
-                    self->onTitleSubmitted(transcript.trimmed());
-            });
-        });
+    cb.onVoiceSearch = [this] {
+        afterFrame([this](Page *) { voiceSearch(); });
     };
     cb.onNewIncognitoTab = [this] {
         afterFrame([](Page *page) { page->addNewTab({}, true); });
@@ -420,13 +425,170 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
     };
     cb.openCustomizeToolbar = later(n.openCustomizeToolbarRoot);
     cb.scanQr = neighbour(n.scanQr);
-    cb.print = neighbour(n.print);
+    cb.print = [this] { afterFrame([this](Page *) { printToPdf(); }); };
     cb.mediaButtonEnabled = n.mediaButtonEnabled;
     cb.toggleMediaButton = [get = n.mediaButtonEnabled, set = n.setMediaButtonEnabled] {
         if (get && set)
             set(!get());
     };
     return cb;
+}
+
+} // namespace corvane::chrome
+
+namespace corvane::chrome {
+
+namespace {
+
+// The name the save dialog starts with: the page's title made a safe file name.
+QString pdfNameFor(const QString &title)
+{
+    QString base = storage::FileNaming::cutToBytes(storage::FileNaming::replaceForbidden(title.simplified()), 200).trimmed();
+    if (base.isEmpty() || base.startsWith(u'.'))
+        base = QStringLiteral("page");
+    return base + QStringLiteral(".pdf");
+}
+
+QCoro::Task<> printActivePage(QPointer<BrowserPageChromeState> self, QPointer<webview::QuickWebViewController> view,
+                              QString title)
+{
+    const QString dialogTitle = BrowserPageChromeState::browserChromeLabel(QStringLiteral("qa_print"), QStringLiteral("Print"));
+    auto picking = platform::FilePicker::instance().saveFile(dialogTitle, pdfNameFor(title), {QStringLiteral("pdf")});
+    const std::optional<QString> path = co_await picking;
+    if (!path || !self || !view)
+        co_return;
+    QFuture<bool> printing = view->printToPdf(*path);
+    const bool written = co_await printing;
+    if (!self)
+        co_return;
+    if (written)
+        emit self->messageRequested(QStringLiteral("Saved as PDF: %1").arg(storage::FileNaming::fileNameOf(*path)), 3000, false);
+    else
+        emit self->messageRequested(QStringLiteral("The page could not be saved as PDF."), 3000, true);
+}
+
+} // namespace
+
+void BrowserPageChromeState::printToPdf()
+{
+    BrowserTab *tab = m_page && m_page->isMounted() ? m_page->activeTab() : nullptr;
+    // Only the engine's own view prints.
+    auto *view = tab ? qobject_cast<webview::QuickWebViewController *>(tab->controller()) : nullptr;
+    if (!view)
+        return;
+    printActivePage(this, view, tab->title());
+}
+
+void BrowserPageChromeState::applyUserAgent()
+{
+    const bool desktop = settings::BrowserPrefs::instance().forceDesktop();
+    if (desktop != m_desktopSite) {
+        m_desktopSite = desktop;
+        emit desktopSiteChanged();
+    }
+    // The tab's profile has the new agent already (the web view host follows the same setting);
+    // the page asks again with it.
+    BrowserTab *tab = m_page && m_page->isMounted() ? m_page->activeTab() : nullptr;
+    if (!tab || !tab->controller() || tab->url().isEmpty() || tab->url() == QLatin1StringView("about:blank"))
+        return;
+    tab->controller()->reload();
+}
+
+int BrowserPageChromeState::downloadsInProgress() const
+{
+    using downloads::DownloadStatus;
+    int count = 0;
+    for (const downloads::DownloadTask &task : downloads::CentralDownloadManager::instance().tasks()) {
+        if (task.status == DownloadStatus::Queued || task.status == DownloadStatus::Downloading
+            || task.status == DownloadStatus::Saving)
+            ++count;
+    }
+    return count;
+}
+
+QString BrowserPageChromeState::actionIcon(const QString &id)
+{
+    const QuickAction *action = quickActionById(id);
+    return action ? action->icon : QString();
+}
+
+QString BrowserPageChromeState::actionLabel(const QString &id)
+{
+    const QuickAction *action = quickActionById(id);
+    return action ? quickActionLabel(*action) : id;
+}
+
+QStringList BrowserPageChromeState::tabContextTexts()
+{
+    using i18n::DesktopTabContextStrings;
+    return {DesktopTabContextStrings::openSplitView(), DesktopTabContextStrings::splitLeft(),
+            DesktopTabContextStrings::splitRight(), DesktopTabContextStrings::closeSplitView(),
+            DesktopTabContextStrings::duplicateTab()};
+}
+
+void BrowserPageChromeState::voiceSearch()
+{
+    const auto &listen = ChromeNeighbours::current().voiceSearch;
+    if (!listen || !m_page || !m_page->isMounted())
+        return;
+    QPointer<BrowserPageChromeState> self(this);
+    listen([self](const QString &transcript) {
+        if (self && self->m_page && self->m_page->isMounted() && !transcript.trimmed().isEmpty())
+            self->onTitleSubmitted(transcript.trimmed());
+    });
+}
+
+void BrowserPageChromeState::openCustomizeToolbar()
+{
+    if (const ChromeNeighbours::PageCall &open = ChromeNeighbours::current().openCustomizeToolbarRoot)
+        afterFrame(open);
+}
+
+void BrowserPageChromeState::runToolbarAction(const QString &id)
+{
+    browser::PlatformBrowserPageState *page = m_page;
+    if (!page || !page->isMounted())
+        return;
+    const ChromeNeighbours &n = ChromeNeighbours::current();
+    auto call = [page](const ChromeNeighbours::PageCall &op) {
+        if (op)
+            op(page);
+    };
+    BrowserTab *tab = page->activeTab();
+    if (id == QLatin1StringView("back"))
+        page->goBackOrLeaveBrowser();
+    else if (id == QLatin1StringView("forward"))
+        page->goForward();
+    else if (id == QLatin1StringView("reload"))
+        page->reload();
+    else if (id == QLatin1StringView("app_home"))
+        emit leaveRequested();
+    else if (id == QLatin1StringView("tabs"))
+        showTabsOverview();
+    else if (id == QLatin1StringView("downloads"))
+        emit page->downloadsPopoverRequested(false);
+    else if (id == QLatin1StringView("extensions"))
+        showInstalledExtensionsSheet();
+    else if (id == QLatin1StringView("bookmarks"))
+        call(n.showBookmarks);
+    else if (id == QLatin1StringView("history"))
+        call(n.showHistory);
+    else if (id == QLatin1StringView("find"))
+        page->setFindBarVisible(true);
+    else if (id == QLatin1StringView("translate"))
+        call(n.translatePage);
+    else if (id == QLatin1StringView("read_mode"))
+        call(n.enableReadMode);
+    else if (id == QLatin1StringView("save_page"))
+        call(n.saveCurrentPage);
+    else if (id == QLatin1StringView("add_bookmark"))
+        page->addBookmark();
+    else if (id == QLatin1StringView("voice_search"))
+        voiceSearch();
+    else if (id == QLatin1StringView("share_page")) {
+        if (tab && !tab->url().isEmpty())
+            shareLink(tab->url());
+    }
 }
 
 } // namespace corvane::chrome

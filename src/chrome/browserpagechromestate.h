@@ -19,6 +19,12 @@ class BrowserPageChromeState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(corvane::browser::PlatformBrowserPageState *page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QStringList bottomNavActions READ bottomNavActions NOTIFY bottomNavActionsChanged)
+    // The toolbar's ids (topBarActions as the row reads it).
+    Q_PROPERTY(QStringList toolbarActions READ toolbarIds NOTIFY toolbarActionsChanged)
+    // Downloads of the queue still under way: the toolbar's downloads badge.
+    Q_PROPERTY(int downloadsInProgress READ downloadsInProgress NOTIFY downloadsInProgressChanged)
+    // The page's desktop-site flag, following BrowserPrefs.forceDesktop.
+    Q_PROPERTY(bool desktopSite READ desktopSite NOTIFY desktopSiteChanged)
 public:
     static constexpr int exitHintWindowMs = 1500;
     static constexpr int exitHintDurationMs = 1400;
@@ -42,6 +48,25 @@ public:
     // "app_home" first and "url_bar" right after it when the list lacks them.
     Q_INVOKABLE static QStringList toolbarIds(const QStringList &topBarActions);
     Q_INVOKABLE QStringList toolbarIds() const;
+
+    // A control of the toolbar row by its quick-action id; ids the row does not draw do nothing.
+    Q_INVOKABLE void runToolbarAction(const QString &id);
+    int downloadsInProgress() const;
+    // The icon (stock name) and label of a quick action, for the row's buttons.
+    Q_INVOKABLE static QString actionIcon(const QString &id);
+    Q_INVOKABLE static QString actionLabel(const QString &id);
+    // The tab context menu's texts: open split view, left, right, close split view, duplicate tab.
+    Q_INVOKABLE static QStringList tabContextTexts();
+    // Listens once and submits what was heard; errors and silence leave the page as it is.
+    Q_INVOKABLE void voiceSearch();
+    // The toolbar customiser, after the frame (a long press on the toolbar's controls).
+    Q_INVOKABLE void openCustomizeToolbar();
+    bool desktopSite() const { return m_desktopSite; }
+    // The listener on BrowserPrefs.forceDesktop: the flag copied, then (the profiles have taken the
+    // new user agent) the active tab loads its page again unless it is blank.
+    void applyUserAgent();
+    // The active page printed by the engine to a PDF file the user picks; the outcome in the message bar.
+    Q_INVOKABLE void printToPdf();
 
     // The browser menu over the page (browserMenuRequested: the page lays it out).
     Q_INVOKABLE void showBrowserMenu();
@@ -81,6 +106,9 @@ public:
 signals:
     void pageChanged();
     void bottomNavActionsChanged();
+    void toolbarActionsChanged();
+    void downloadsInProgressChanged();
+    void desktopSiteChanged();
     // For the message bar host: a text, how long it shows, and red for a failure.
     void messageRequested(const QString &text, int durationMs, bool isError);
     void leaveRequested();
@@ -104,6 +132,7 @@ private:
     QPointer<browser::PlatformBrowserPageState> m_page;
     QMetaObject::Connection m_loadConnection;
     qint64 m_lastBackPressMs = -1;
+    bool m_desktopSite = false;
 };
 
 } // namespace corvane::chrome

@@ -3,9 +3,11 @@
 #include "browser/browsertab.h"
 #include "browser/platformbrowserpagestate.h"
 #include "chrome/neighbours.h"
+#include "shell/appnavigator.h"
 #include "shell/startupsteps.h"
 
 #include <QFile>
+#include <QUrl>
 
 namespace corvane::chrome {
 
@@ -26,6 +28,11 @@ QFuture<bool> enableReadMode(browser::PlatformBrowserPageState *page)
     return page->safeRunJS(tab->controller(), readerModeScript(), QStringLiteral("ReaderMode"));
 }
 
+void openCustomizeToolbarPage()
+{
+    shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
+}
+
 void install()
 {
     ChromeNeighbours neighbours = shell::chromeNeighbourStandIns();
@@ -35,6 +42,11 @@ void install()
             page->setZoomBarVisible(true);
     };
     neighbours.enableReadMode = [](browser::PlatformBrowserPageState *page) { enableReadMode(page); };
+    // Callers run it after the frame; a page that has gone by then opens nothing.
+    neighbours.openCustomizeToolbarRoot = [](browser::PlatformBrowserPageState *page) {
+        if (page && page->isMounted())
+            openCustomizeToolbarPage();
+    };
     ChromeNeighbours::install(neighbours);
 }
 

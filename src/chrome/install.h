@@ -17,4 +17,7 @@ void install();
 QFuture<bool> enableReadMode(browser::PlatformBrowserPageState *page);
 QString readerModeScript();
 
+// Pushes the toolbar customiser as a full page on the app's navigator, over any sheet.
+void openCustomizeToolbarPage();
+
 } // namespace corvane::chrome

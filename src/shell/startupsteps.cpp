@@ -689,10 +689,10 @@ public:
     }
 };
 
-// The extensions page, the keyboard shortcuts page and the help centre open (the personal-data and
-// assistant screens are opened by their own subsystems' screens installed over these, and the hub
-// shows the home customise sheet itself); CustomizeToolbarPage, OnlineVideoPlaylistsPage and
-// SavedLinksBookmarkPickerPage: none opens yet.
+// The extensions page, the keyboard shortcuts page, the help centre and the toolbar customiser
+// open (the personal-data and assistant screens are opened by their own subsystems' screens
+// installed over these, and the hub shows the home customise sheet itself);
+// OnlineVideoPlaylistsPage and SavedLinksBookmarkPickerPage: none opens yet.
 class NeighbourScreensStandIn : public settings::NeighbourScreens {
 public:
     QCoro::Task<QVariant> open(Screen screen) override
@@ -714,6 +714,10 @@ public:
         }
         if (screen == Screen::HelpCentre) {
             AppNavigator::instance().push(desktop::faqPageView());
+            co_return QVariant();
+        }
+        if (screen == Screen::CustomizeToolbar) {
+            AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
             co_return QVariant();
         }
         static const char *const names[] = {"ExtensionsPage",        "FAQPage",
@@ -760,7 +764,6 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     n.showSearchEnginePicker = page("PlatformBrowserPageState::showSearchEnginePicker");
     n.scanQr = page("BrowserMenu::ensureCameraAndScan");
     n.print = page("print to PDF");
-    n.openCustomizeToolbarRoot = page("openCustomizeToolbarRoot");
     n.voiceSearch = [](std::function<void(const QString &)>) { standIn("VoiceSearchService::listen"); };
     n.shareLink = [](const QString &url) {
         home::detach([](QString url) -> QCoro::Task<> {
@@ -859,9 +862,9 @@ desktop::InstallServices desktopNeighbourStandIns()
     s.pageCommands.showAbout = page("the about dialog");
     s.pageCommands.showHelp = page("FAQPage");
     s.pageCommands.quickDownloader = [](const QString &) { standIn("QuickDownloadPage"); };
-    s.pageCommands.splitWithNextTab = page("PlatformBrowserPageState::splitWithNextTab");
-    s.pageCommands.closeSplitView = page("PlatformBrowserPageState::closeSplitView");
-    s.pageCommands.showTabContextMenu = page("PlatformBrowserPageState::showTabContextMenu");
+    s.pageCommands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->splitWithNextTab(); };
+    s.pageCommands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->closeSplitView(); };
+    s.pageCommands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
     s.routerScreens.hideQuickDownloaderWithDismissal = screen("QuickDownloaderService::hideDownloader");
     s.routerScreens.enableFloatingButton = screen("QuickDownloaderService::enableFloatingButton");
     s.routerScreens.mainNavigationAlone = screen("the navigator's pop to its first screen");

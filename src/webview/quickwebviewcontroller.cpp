@@ -147,6 +147,12 @@ void QuickWebViewController::failPendingScripts()
         promise->addResult(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
         promise->finish();
     }
+    auto pdfs = std::move(m_pendingPdfs);
+    m_pendingPdfs.clear();
+    for (auto &promise : pdfs) {
+        promise->addResult(false);
+        promise->finish();
+    }
 }
 
 void QuickWebViewController::load(const QUrl &url, const Headers &headers)
@@ -193,6 +199,28 @@ QFuture<ScriptResult> QuickWebViewController::runScript(const QString &script, S
     m_pendingScripts.insert(id, promise);
     emit scriptRunRequested(id, script, int(world));
     return future;
+}
+
+QFuture<bool> QuickWebViewController::printToPdf(const QString &filePath)
+{
+    // One print per file at a time: the engine reports the end by the path alone.
+    if (!m_attached || filePath.isEmpty() || m_pendingPdfs.contains(filePath))
+        return QtFuture::makeReadyFuture(false);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    m_pendingPdfs.insert(filePath, promise);
+    emit pdfPrintRequested(filePath);
+    return future;
+}
+
+void QuickWebViewController::handlePdfPrintingFinished(const QString &filePath, bool success)
+{
+    const auto promise = m_pendingPdfs.take(filePath);
+    if (!promise)
+        return;
+    promise->addResult(success);
+    promise->finish();
 }
 
 void QuickWebViewController::handleScriptResult(int requestId, const QVariant &result)

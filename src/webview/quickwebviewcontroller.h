@@ -60,6 +60,8 @@ public:
     void reload() override;
     void stop() override;
     QFuture<ScriptResult> runScript(const QString &script, ScriptWorld world = ScriptWorld::Main) override;
+    // The engine prints the page to a PDF file at filePath; true once it was written.
+    QFuture<bool> printToPdf(const QString &filePath);
     QString addDocumentCreationScript(const QString &source, ScriptWorld world = ScriptWorld::Main,
                                       bool subFrames = false) override;
     bool removeDocumentCreationScript(const QString &id) override;
@@ -84,6 +86,7 @@ public:
     Q_INVOKABLE void handleTitleChanged(const QString &title);
     Q_INVOKABLE void handleHistoryChanged(bool canGoBack, bool canGoForward);
     Q_INVOKABLE void handleScriptResult(int requestId, const QVariant &result);
+    Q_INVOKABLE void handlePdfPrintingFinished(const QString &filePath, bool success);
     Q_INVOKABLE void handleConsoleMessage(int level, const QString &message);
     // The engine's new-window request (valid only during this call).
     Q_INVOKABLE void handleNewWindowRequested(QObject *request);
@@ -106,6 +109,7 @@ signals:
     void reloadRequested();
     void stopRequested();
     void scriptRunRequested(int requestId, const QString &script, int worldId);
+    void pdfPrintRequested(const QString &filePath);
     void userScriptsChanged();
     void backgroundColorChanged();
     void javaScriptEnabledChanged();
@@ -134,6 +138,7 @@ private:
     QQmlWebChannel *m_channel;
     QList<ScriptEntry> m_scripts; // the channel bootstrap first, then the added ones
     QHash<int, std::shared_ptr<QPromise<ScriptResult>>> m_pendingScripts;
+    QHash<QString, std::shared_ptr<QPromise<bool>>> m_pendingPdfs; // by file path
     std::vector<std::function<void()>> m_waiting;
     bool m_attached = false;
     bool m_jsEnabled = true;

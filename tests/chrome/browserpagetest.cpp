@@ -402,8 +402,10 @@ void BrowserPageTest::downloadsButtonOpensThePopover()
 {
     QVERIFY(openPage(m_server.url("/one").toString()));
     QVERIFY(waitForLoad(m_server.url("/one").toString()));
-    auto *button = m_page->findChild<QQuickItem *>(QStringLiteral("toolbarDownloads"));
-    QVERIFY(button);
+    // The toolbar's controls are delegates of the row: found in the item tree.
+    QList<QQuickItem *> buttons;
+    QTRY_VERIFY(!(buttons = visibleItems(QStringLiteral("toolbarDownloads"))).isEmpty());
+    QQuickItem *button = buttons.first();
     QTRY_VERIFY(button->isVisible() && button->width() > 0);
     auto *host = m_page->findChild<QObject *>(QStringLiteral("downloadsPopoverHost"));
     QVERIFY(host);

@@ -25,9 +25,15 @@ Item {
                 id: slot
                 required property BrowserTab tab
                 required property int index
-                width: webArea.width
+                readonly property bool split: root.state.splitPartnerIndex >= 0
+                readonly property bool isPartner: slot.split && slot.index === root.state.splitPartnerIndex
+                // In split view the partner takes its side and the active tab the other.
+                readonly property bool onLeft: slot.isPartner ? root.state.splitPartnerOnLeft : !root.state.splitPartnerOnLeft
+                objectName: slot.isPartner ? "splitPartnerPane" : "tabPane"
+                x: slot.split && !slot.onLeft ? webArea.width / 2 + 1 : 0
+                width: slot.split ? webArea.width / 2 - 1 : webArea.width
                 height: webArea.height
-                visible: slot.index === root.state.currentIndex
+                visible: slot.index === root.state.currentIndex || slot.isPartner
 
                 // A tab restored from the store has no view until it is first shown.
                 Repeater {
@@ -36,6 +42,18 @@ Item {
                         width: slot.width
                         height: slot.height
                         controller: slot.tab.controller
+                    }
+                }
+                // A press in the partner's pane makes it the active one first; the press itself
+                // goes on to the page.
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: slot.isPartner
+                    visible: slot.isPartner
+                    acceptedButtons: Qt.AllButtons
+                    onPressed: function(mouse) {
+                        mouse.accepted = false
+                        root.state.switchTab(slot.index)
                     }
                 }
             }

@@ -26,6 +26,86 @@ Rectangle {
     readonly property color borderColor: root.dark ? "#2C2C2E" : "#D8D8DE"
 
     implicitHeight: column.implicitHeight
+
+    // The tab strip's context menu: duplicate, the split row, close split view.
+    readonly property var tabTexts: root.chromeState.tabContextTexts()
+    readonly property alias tabMenu: tabMenu
+    function openTabMenu(index, chip) {
+        tabMenu.tabIndex = index
+        tabMenu.popup(chip, 0, chip.height)
+    }
+    Menu {
+        id: tabMenu
+        objectName: "tabContextMenu"
+        property int tabIndex: -1
+        function run(command) { root.page.handleDesktopTabContextCommand(tabMenu.tabIndex, command) }
+        MenuItem {
+            objectName: "tabMenu-duplicate_tab"
+            text: root.tabTexts[4]
+            onTriggered: tabMenu.run("duplicate_tab")
+        }
+        Menu {
+            id: splitMenu
+            title: root.tabTexts[0]
+            enabled: root.page !== null && root.page.tabs.count > 1
+            MenuItem {
+                objectName: "tabMenu-split_left"
+                text: root.tabTexts[1]
+                onTriggered: tabMenu.run("split_left")
+            }
+            MenuItem {
+                objectName: "tabMenu-split_right"
+                text: root.tabTexts[2]
+                onTriggered: tabMenu.run("split_right")
+            }
+        }
+        MenuItem {
+            objectName: "tabMenu-close_split_view"
+            text: root.tabTexts[3]
+            enabled: root.page !== null && root.page.splitPartnerIndex >= 0
+            onTriggered: tabMenu.run("close_split_view")
+        }
+    }
+
+    // The split view's tab chooser: the other tabs; the chosen one goes to the right.
+    Popup {
+        id: splitChooser
+        objectName: "splitChooser"
+        parent: Overlay.overlay
+        modal: true
+        x: ((parent ? parent.width : 0) - width) / 2
+        y: 80
+        width: 360
+        padding: 8
+        contentItem: ListView {
+            implicitHeight: Math.min(contentHeight, 420)
+            clip: true
+            model: root.page ? root.page.tabs : null
+            delegate: ItemDelegate {
+                id: choice
+                required property int index
+                required property string title
+                objectName: "splitChoice-" + choice.index
+                visible: root.page !== null && choice.index !== root.page.currentIndex
+                height: visible ? implicitHeight : 0
+                width: ListView.view ? ListView.view.width : 0
+                contentItem: Label { text: choice.title; textFormat: Text.PlainText; elide: Text.ElideRight }
+                onClicked: {
+                    splitChooser.close()
+                    root.page.openSplitView(choice.index, false)
+                }
+            }
+        }
+    }
+    Connections {
+        target: root.page
+        function onSplitChooserRequested() { splitChooser.open() }
+        function onTabContextMenuRequested(index) {
+            const chip = strip.itemAtIndex(index)
+            if (chip)
+                root.openTabMenu(index, chip)
+        }
+    }
     color: root.dark ? "#1C1C1E" : "#F1F3F4"
 
     ColumnLayout {
@@ -91,6 +171,10 @@ Rectangle {
                     HoverHandler { id: hover }
                     TapHandler {
                         onTapped: root.page.switchTab(tabItem.index)
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: root.openTabMenu(tabItem.index, tabItem)
                     }
 
                     RowLayout {
@@ -171,38 +255,77 @@ Rectangle {
             Layout.rightMargin: 8
             spacing: 4
 
-            readonly property var ids: root.chromeState.toolbarIds()
+            readonly property var ids: root.chromeState.toolbarActions
             readonly property int barPosition: toolbar.ids.indexOf("url_bar")
             readonly property var active: root.page ? root.page.activeTab : null
 
-            component ToolbarButton: ToolButton {
-                id: button
-                required property string actionId
-                property var glyph
-                visible: toolbar.ids.indexOf(button.actionId) >= 0
-                Layout.preferredWidth: 36
+            // One control per id of the user's top bar, in its order, around the address bar.
+            component ToolbarSlot: Item {
+                id: slot
+                required property string modelData
+                readonly property string actionId: slot.modelData
+                readonly property bool isTabs: slot.actionId === "tabs"
+                Layout.preferredWidth: slot.isTabs ? 40 : 36
                 Layout.preferredHeight: 36
-                contentItem: GlyphIcon { glyph: button.glyph; size: 20; color: button.enabled ? root.iconColor : Qt.rgba(0.5, 0.5, 0.5, 0.4) }
+                TabCountButton {
+                    objectName: "tabCountButton"
+                    visible: slot.isTabs
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    count: root.page ? root.page.tabs.count : 0
+                    textColor: root.iconColor
+                    borderColor: root.borderColor
+                    onClicked: root.chromeState.runToolbarAction("tabs")
+                    onPressAndHold: root.chromeState.openCustomizeToolbar()
+                }
+                ToolButton {
+                    id: control
+                    readonly property var names: ({back: "toolbarBack", forward: "toolbarForward", app_home: "toolbarHome",
+                                                   downloads: "toolbarDownloads", extensions: "toolbarExtensions"})
+                    readonly property int badge: slot.actionId === "downloads" ? root.chromeState.downloadsInProgress : 0
+                    objectName: control.names[slot.actionId] !== undefined ? control.names[slot.actionId] : "toolbar-" + slot.actionId
+                    visible: !slot.isTabs
+                    anchors.fill: parent
+                    enabled: slot.actionId !== "forward"
+                             || (toolbar.active !== null && toolbar.active.controller !== null && toolbar.active.controller.canGoForward)
+                    ToolTip.text: root.chromeState.actionLabel(slot.actionId)
+                    ToolTip.visible: hovered
+                    contentItem: GlyphIcon {
+                        glyph: slot.actionId === "back" ? PlatformGlyphs.back
+                             : slot.actionId === "forward" ? PlatformGlyphs.forward
+                             : slot.actionId === "app_home" ? PlatformGlyphs.home
+                             : PlatformGlyphs.stock(root.chromeState.actionIcon(slot.actionId))
+                        size: 20
+                        color: control.enabled ? root.iconColor : Qt.rgba(0.5, 0.5, 0.5, 0.4)
+                    }
+                    // Downloads under way.
+                    Rectangle {
+                        objectName: "downloadsBadge"
+                        visible: control.badge > 0
+                        x: parent.width - width - 2
+                        y: 2
+                        width: Math.max(16, badgeText.implicitWidth + 6)
+                        height: 16
+                        radius: 8
+                        color: ThemeColorService.accent
+                        Label {
+                            id: badgeText
+                            anchors.centerIn: parent
+                            text: control.badge > 99 ? "99+" : String(control.badge)
+                            color: "white"
+                            font.pixelSize: 10
+                            font.bold: true
+                        }
+                    }
+                    onClicked: root.chromeState.runToolbarAction(slot.actionId)
+                    onPressAndHold: root.chromeState.openCustomizeToolbar()
+                }
             }
 
-            ToolbarButton {
-                objectName: "toolbarBack"
-                actionId: "back"
-                glyph: PlatformGlyphs.back
-                onClicked: root.page.goBackOrLeaveBrowser()
-            }
-            ToolbarButton {
-                objectName: "toolbarForward"
-                actionId: "forward"
-                glyph: PlatformGlyphs.forward
-                enabled: toolbar.active !== null && toolbar.active.controller !== null && toolbar.active.controller.canGoForward
-                onClicked: root.page.goForward()
-            }
-            ToolbarButton {
-                objectName: "toolbarHome"
-                actionId: "app_home"
-                glyph: PlatformGlyphs.home
-                onClicked: root.homeRequested()
+            Repeater {
+                objectName: "toolbarBefore"
+                model: toolbar.ids.slice(0, Math.max(0, toolbar.barPosition))
+                delegate: ToolbarSlot {}
             }
             ModernSearchBar {
                 id: searchBar
@@ -220,31 +343,11 @@ Rectangle {
                 shieldTappable: root.page !== null
                 onShieldTapped: root.page.showSiteInfoSheet()
             }
-            ToolbarButton {
-                objectName: "toolbarDownloads"
-                actionId: "downloads"
-                glyph: PlatformGlyphs.download
-                ToolTip.text: Catalog.text("browser_ui", "downloads_title")
-                ToolTip.visible: hovered
-                onClicked: root.downloadsRequested()
+            Repeater {
+                objectName: "toolbarAfter"
+                model: toolbar.ids.slice(toolbar.barPosition + 1)
+                delegate: ToolbarSlot {}
             }
-            ToolbarButton {
-                objectName: "toolbarExtensions"
-                actionId: "extensions"
-                glyph: PlatformGlyphs.stock("extension")
-                ToolTip.text: Catalog.text("browser_extra", "ext_section_title")
-                ToolTip.visible: hovered
-                onClicked: root.chromeState.showInstalledExtensionsSheet()
-            }
-            TabCountButton {
-                objectName: "tabCountButton"
-                visible: toolbar.ids.indexOf("tabs") >= 0
-                count: root.page ? root.page.tabs.count : 0
-                textColor: root.iconColor
-                borderColor: root.borderColor
-                onClicked: root.chromeState.showTabsOverview()
-            }
-            Item { Layout.preferredWidth: 4 }
         }
     }
 }

@@ -54,6 +54,7 @@ WebInputArea {
                 request.dialogAccept(files)
             }
         }
+        onPdfPrintingFinished: function(filePath, success) { root.controller.handlePdfPrintingFinished(filePath, success) }
         onFeaturePermissionRequested: function(securityOrigin, feature) {
             root.controller.handleFeaturePermissionRequested(securityOrigin, root.featureOf(feature))
         }
@@ -89,6 +90,7 @@ WebInputArea {
         function onForwardRequested() { view.goForward() }
         function onReloadRequested() { view.reload() }
         function onStopRequested() { view.stop() }
+        function onPdfPrintRequested(filePath) { view.printToPdf(filePath) }
         function onUserScriptsChanged() { root.installScripts() }
         function onEngineFeatureAnswered(origin, feature, granted) {
             const engineFeature = root.engineFeature(feature)

@@ -1,0 +1,336 @@
+#include "installedbrowser.h"
+#include "webview/webenginetestmain.h"
+
+#include "browser/tablistmodel.h"
+#include "chrome/browserpagechromestate.h"
+#include "chrome/install.h"
+#include "chrome/neighbours.h"
+#include "chrome/toolbarlayout.h"
+#include "platform/filepicker.h"
+#include "settings/browserprefs.h"
+#include "settings/neighbours.h"
+#include "shell/appnavigator.h"
+#include "shell/startupsteps.h"
+
+#include <QFile>
+#include <QQmlExtensionPlugin>
+#include <QSignalSpy>
+
+Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
+
+using namespace corvane;
+using namespace corvane::testsupport;
+using namespace Qt::StringLiterals;
+using browser::BrowserTab;
+using settings::BrowserPrefs;
+
+// The browser page's bars as the program installs them: the toolbar row with a control for every
+// top-bar id, the tab strip's context menu with the split view, the desktop-site switch, printing
+// to a PDF file and the ways into the toolbar customiser.
+class BrowserBarsTest : public InstalledBrowser {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void toolbarRowDrawsAndRunsEveryTopBarId();
+    void tabMenuDuplicatesAndSplits();
+    void desktopSiteReloadsWithTheDesktopAgent();
+    void printWritesThePickedPdf();
+    void customiserOpensFromTheMenuTheToolbarAndSettings();
+
+private:
+    chrome::BrowserPageChromeState *chromeState() const
+    {
+        return m_page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+    }
+    QStringList m_calls;
+    platform::FakeFilePicker m_picker;
+};
+
+void BrowserBarsTest::initTestCase()
+{
+    setUp();
+    m_server.serve("/two", ScriptedResponse::ok(html("Two", "<p>second</p>"), "text/html"));
+    platform::FilePicker::setInstance(&m_picker);
+}
+
+void BrowserBarsTest::init()
+{
+    reset();
+    // As the composition root installs the chrome, with recorders where another screen would open.
+    chrome::install();
+    chrome::ChromeNeighbours &n = chrome::ChromeNeighbours::current();
+    auto record = [this](const QString &name) {
+        return [this, name](browser::PlatformBrowserPageState *) { m_calls.append(name); };
+    };
+    n.showTabsOverview = record(u"tabs"_s);
+    n.showBookmarks = record(u"bookmarks"_s);
+    n.showHistory = record(u"history"_s);
+    n.translatePage = record(u"translate"_s);
+    n.enableReadMode = record(u"read_mode"_s);
+    n.saveCurrentPage = record(u"save_page"_s);
+    n.voiceSearch = [this](std::function<void(const QString &)>) { m_calls.append(u"voice_search"_s); };
+    n.shareLink = [this](const QString &url) { m_calls.append(u"share_page:"_s + url); };
+    m_calls.clear();
+    BrowserPrefs::instance().resetToolbarLayout();
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::ForceDesktop, false);
+}
+
+void BrowserBarsTest::cleanup()
+{
+    closePage();
+}
+
+void BrowserBarsTest::toolbarRowDrawsAndRunsEveryTopBarId()
+{
+    // Every id the customiser can put in the top bar, in a shuffled order.
+    const QStringList all = chrome::ToolbarLayout::allowedFor(u"top_bar"_s);
+    QStringList order = all;
+    std::reverse(order.begin(), order.end());
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::TopBarActions, order);
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+
+    const QHash<QString, QString> names = {{u"back"_s, u"toolbarBack"_s},       {u"forward"_s, u"toolbarForward"_s},
+                                           {u"app_home"_s, u"toolbarHome"_s},   {u"downloads"_s, u"toolbarDownloads"_s},
+                                           {u"extensions"_s, u"toolbarExtensions"_s}, {u"tabs"_s, u"tabCountButton"_s}};
+    auto control = [&](const QString &id) -> QQuickItem * {
+        if (id == "url_bar"_L1)
+            return m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+        return itemNamed(names.value(id, u"toolbar-"_s + id));
+    };
+    // Drawn in the stored order, left to right.
+    double lastX = -1;
+    for (const QString &id : order) {
+        QQuickItem *item = nullptr;
+        QTRY_VERIFY2((item = control(id)), qPrintable(id));
+        const double x = item->mapToScene(QPointF(0, 0)).x();
+        QVERIFY2(x > lastX, qPrintable(id));
+        lastX = x;
+    }
+
+    // The downloads button counts the queue's downloads under way.
+    QVERIFY(!itemNamed(u"downloadsBadge"_s));
+    const QString running = m_queue->trackExternalDownload(u"a.bin"_s, u"file"_s);
+    m_queue->updateTrackedTask(running, 10, downloads::DownloadStatus::Downloading);
+    QQuickItem *badge = nullptr;
+    QTRY_VERIFY((badge = itemNamed(u"downloadsBadge"_s)));
+    QCOMPARE(badge->childItems().first()->property("text").toString(), u"1"_s);
+    m_queue->updateTrackedTask(running, 100, downloads::DownloadStatus::Complete);
+    QTRY_VERIFY(!itemNamed(u"downloadsBadge"_s));
+
+    // A tap on each runs what the control stands for.
+    QSignalSpy left(m_page, SIGNAL(leaveRequested()));
+    struct Case {
+        QString id;
+        std::function<bool()> done;
+    };
+    const int reloadsBefore = m_server.requestCount("/plain");
+    const QString here = url("/plain");
+    const QList<Case> cases = {
+        {u"find"_s, [&] { return page()->findBarVisible(); }},
+        {u"add_bookmark"_s, [&] { return page()->currentBookmarked(); }},
+        {u"reload"_s, [&] { return m_server.requestCount("/plain") > reloadsBefore; }},
+        {u"downloads"_s, [&] { return m_page->findChild<QObject *>(u"downloadsPopoverHost"_s)->property("opened").toBool(); }},
+        {u"tabs"_s, [&] { return m_calls.contains(u"tabs"_s); }},
+        {u"bookmarks"_s, [&] { return m_calls.contains(u"bookmarks"_s); }},
+        {u"history"_s, [&] { return m_calls.contains(u"history"_s); }},
+        {u"translate"_s, [&] { return m_calls.contains(u"translate"_s); }},
+        {u"read_mode"_s, [&] { return m_calls.contains(u"read_mode"_s); }},
+        {u"save_page"_s, [&] { return m_calls.contains(u"save_page"_s); }},
+        {u"voice_search"_s, [&] { return m_calls.contains(u"voice_search"_s); }},
+        {u"share_page"_s, [&] { return m_calls.contains(u"share_page:"_s + here); }},
+        {u"app_home"_s, [&] { return left.count() == 1; }},
+    };
+    for (const Case &c : cases) {
+        QVERIFY2(clickItem(control(c.id)), qPrintable(c.id));
+        QTRY_VERIFY2(c.done(), qPrintable(c.id));
+        // Pop-ups opened by a control close again before the next tap.
+        QObject *popover = m_page->findChild<QObject *>(u"downloadsPopoverHost"_s);
+        QMetaObject::invokeMethod(popover, "close");
+        QTRY_VERIFY(!popover->property("visible").toBool());
+    }
+    // Forward stays off without a page to go forward to.
+    QVERIFY(!control(u"forward"_s)->isEnabled());
+    // Ids the tab strip shows are not drawn twice in the row.
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::TopBarActions, QStringList{u"menu"_s, u"new_tab"_s, u"reload"_s});
+    QTRY_COMPARE(chromeState()->toolbarIds(), (QStringList{u"app_home"_s, u"url_bar"_s, u"reload"_s}));
+    QTRY_VERIFY(!itemNamed(u"toolbar-menu"_s) && !itemNamed(u"toolbar-new_tab"_s) && !itemNamed(u"toolbarBack"_s));
+    QVERIFY(itemNamed(u"toolbar-reload"_s));
+}
+
+void BrowserBarsTest::tabMenuDuplicatesAndSplits()
+{
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    BrowserTab *first = page()->activeTab();
+
+    // A right click on a tab opens its menu; duplicate opens the same page beside it.
+    auto chips = [this] {
+        QList<QQuickItem *> out;
+        QList<QQuickItem *> queue{m_window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == "tabChip"_L1 && item->isVisible())
+                out.append(item);
+            queue.append(item->childItems());
+        }
+        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+        return out;
+    };
+    QQuickItem *chip = nullptr;
+    QTRY_VERIFY(!chips().isEmpty());
+    chip = chips().first();
+    QTest::mouseClick(m_window.get(), Qt::RightButton, {}, chip->mapToScene(QPointF(40, chip->height() / 2)).toPoint());
+    QQuickItem *duplicate = nullptr;
+    QTRY_VERIFY((duplicate = itemNamed(u"tabMenu-duplicate_tab"_s)));
+    QVERIFY(clickItem(duplicate));
+    QTRY_COMPARE(page()->tabs()->count(), 2);
+    QCOMPARE(page()->currentIndex(), 1);
+    QCOMPARE(page()->activeTab()->url(), first->url());
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    page()->navigateCurrentTab(url("/two"));
+    BrowserTab *second = page()->activeTab();
+    QVERIFY(waitForPage(second, u"Two"_s));
+
+    // The first tab's menu: Open split view, Left: it goes to the left beside the active tab.
+    QTRY_COMPARE(chips().size(), 2);
+    chip = chips().first();
+    QTest::mouseClick(m_window.get(), Qt::RightButton, {}, chip->mapToScene(QPointF(40, chip->height() / 2)).toPoint());
+    QQuickItem *left = nullptr;
+    QTRY_VERIFY(itemNamed(u"tabContextMenu"_s) || itemNamed(u"tabMenu-duplicate_tab"_s));
+    // The split row is a submenu: its entries are run through the menu the way a choice would.
+    QObject *menu = m_page->findChild<QObject *>(u"tabContextMenu"_s);
+    QVERIFY(menu);
+    left = m_page->findChild<QQuickItem *>(u"tabMenu-split_left"_s);
+    QVERIFY(left);
+    QMetaObject::invokeMethod(left, "triggered");
+    QTRY_COMPARE(page()->splitPartnerIndex(), 0);
+    QVERIFY(page()->splitPartnerOnLeft());
+    QQuickItem *partner = nullptr;
+    QTRY_VERIFY((partner = itemNamed(u"splitPartnerPane"_s)));
+    QQuickItem *active = itemNamed(u"tabPane"_s);
+    QVERIFY(active);
+    QCOMPARE(partner->x(), 0.0);
+    QVERIFY(active->x() > partner->width() - 1);
+    QVERIFY(qAbs(partner->width() - active->width()) < 1);
+
+    // A press in the partner's pane makes it the active tab; the other stays beside it.
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, partner->mapToScene(QPointF(100, 100)).toPoint());
+    QTRY_COMPARE(page()->activeTab(), first);
+    QCOMPARE(page()->splitPartnerIndex(), 1);
+    QVERIFY(!page()->splitPartnerOnLeft());
+
+    // The window menu's split command closes an open split view, and otherwise opens the chooser.
+    const desktop::InstallServices services = shell::desktopNeighbourStandIns();
+    services.pageCommands.splitWithNextTab(page());
+    QTRY_COMPARE(page()->splitPartnerIndex(), -1);
+    QTRY_VERIFY(!itemNamed(u"splitPartnerPane"_s));
+    services.pageCommands.splitWithNextTab(page());
+    QQuickItem *choice = nullptr;
+    QTRY_VERIFY((choice = itemNamed(u"splitChoice-1"_s)));
+    QVERIFY(!itemNamed(u"splitChoice-0"_s));
+    QVERIFY(clickItem(choice));
+    QTRY_COMPARE(page()->splitPartnerIndex(), 1);
+    // Close split view from the menu; closing the partner's tab ends the split as well.
+    page()->handleDesktopTabContextCommand(0, u"close_split_view"_s);
+    QCOMPARE(page()->splitPartnerIndex(), -1);
+    // The active tab's own menu: it takes the chosen side, its neighbour the other.
+    page()->handleDesktopTabContextCommand(0, u"split_right"_s);
+    QCOMPARE(page()->splitPartnerIndex(), 1);
+    QVERIFY(page()->splitPartnerOnLeft());
+    page()->closeTab(1);
+    QCOMPARE(page()->splitPartnerIndex(), -1);
+}
+
+void BrowserBarsTest::desktopSiteReloadsWithTheDesktopAgent()
+{
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    const int before = m_server.requestCount("/plain");
+    QVERIFY(!chromeState()->desktopSite());
+    QVERIFY(!m_server.requests("/plain").last().header("User-Agent").contains("Windows NT"));
+
+    // The menu's desktop-site action: the flag follows, the page is asked for again with the desktop agent.
+    chromeState()->menuCallbacks(false).onToggleDesktopMode(true);
+    QVERIFY(chromeState()->desktopSite());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount("/plain"), before + 1, 15000);
+    QVERIFY(m_server.requests("/plain").last().header("User-Agent").contains("Windows NT 10.0"));
+    chromeState()->menuCallbacks(false).onToggleDesktopMode(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount("/plain"), before + 2, 15000);
+    QVERIFY(!m_server.requests("/plain").last().header("User-Agent").contains("Windows NT"));
+
+    // A blank tab is not reloaded.
+    page()->addNewTab(u"about:blank"_s);
+    QTRY_COMPARE(page()->currentIndex(), 1);
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::ForceDesktop, true);
+    QVERIFY(chromeState()->desktopSite());
+    QCOMPARE(page()->activeTab()->url(), u"about:blank"_s);
+    QCOMPARE(m_server.requestCount("/plain"), before + 2);
+}
+
+void BrowserBarsTest::printWritesThePickedPdf()
+{
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    QSignalSpy messages(chromeState(), &chrome::BrowserPageChromeState::messageRequested);
+
+    // Cancelled: nothing is written, nothing is said.
+    m_picker.requests.clear();
+    m_picker.answer.reset();
+    chromeState()->menuCallbacks(false).print();
+    QTRY_COMPARE(m_picker.requests.size(), 1);
+    QCOMPARE(m_picker.requests.first().kind, platform::FilePickRequest::Kind::Save);
+    QCOMPARE(m_picker.requests.first().suggestedName, u"Plain.pdf"_s);
+    QCOMPARE(m_picker.requests.first().extensions, QStringList{u"pdf"_s});
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.count(), 0);
+
+    const QString path = m_root.filePath(u"printed.pdf"_s);
+    m_picker.answer = path;
+    chromeState()->menuCallbacks(false).print();
+    QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 20000);
+    QCOMPARE(messages.last().at(2).toBool(), false);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+}
+
+void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
+{
+    const QUrl customiser(u"qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml"_s);
+    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    auto pushed = [&] {
+        return !pushes.isEmpty() && pushes.last().at(0).toUrl() == customiser;
+    };
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+
+    // The menu's customise action, after the frame.
+    chromeState()->menuCallbacks(false).openCustomizeToolbar();
+    QTRY_VERIFY(pushed());
+    // A long press on a toolbar control.
+    pushes.clear();
+    QQuickItem *reload = nullptr;
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::TopBarActions, QStringList{u"reload"_s});
+    QTRY_VERIFY((reload = itemNamed(u"toolbar-reload"_s)));
+    // Laid out after the address bar (at least 200 wide) once the row has settled.
+    QTRY_VERIFY(reload->mapToScene(QPointF(0, 0)).x() > 200);
+    const QPoint at = reload->mapToScene(QPointF(reload->width() / 2, reload->height() / 2)).toPoint();
+    QSignalSpy held(reload, SIGNAL(pressAndHold()));
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY(reload->property("pressed").toBool());
+    QTRY_COMPARE(held.count(), 1);
+    QTRY_VERIFY(pushed());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, at);
+    // The settings hub's toolbar entry.
+    pushes.clear();
+    settings::NeighbourScreens *screens = shell::settingsNeighbourStandIns().screens;
+    QVERIFY(screens);
+    screens->open(settings::NeighbourScreens::Screen::CustomizeToolbar);
+    QTRY_VERIFY(pushed());
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(BrowserBarsTest)
+#include "browserbarstest.moc"
