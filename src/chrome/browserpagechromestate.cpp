@@ -108,7 +108,10 @@ void BrowserPageChromeState::showNavTrailSheet(bool forward)
     BrowserTab *tab = m_page && m_page->isMounted() ? m_page->activeTab() : nullptr;
     if (!tab)
         return;
-    emit navTrailSheetRequested(forward, navTrailEntries(tab->navTrail(), tab->trailIndex(), forward));
+    m_navTrail = navTrailEntries(tab->navTrail(), tab->trailIndex(), forward);
+    m_navTrailForward = forward;
+    emit navTrailChanged();
+    emit navTrailSheetRequested();
 }
 
 QVariantList BrowserPageChromeState::searchEngineRows()

@@ -20,6 +20,8 @@ class BrowserPageChromeState : public QObject {
     Q_PROPERTY(corvane::browser::PlatformBrowserPageState *page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QStringList bottomNavActions READ bottomNavActions NOTIFY bottomNavActionsChanged)
     Q_PROPERTY(int extensionCount READ extensionCount NOTIFY extensionCountChanged)
+    Q_PROPERTY(QStringList navTrail READ navTrail NOTIFY navTrailChanged)
+    Q_PROPERTY(bool navTrailForward READ navTrailForward NOTIFY navTrailChanged)
     Q_PROPERTY(QString searchLogoUrl READ searchLogoUrl NOTIFY searchLogoUrlChanged)
     Q_PROPERTY(QVariantList searchEngineRows READ searchEngineRows NOTIFY searchLogoUrlChanged)
 public:
@@ -58,8 +60,11 @@ public:
     // The search sheet over the page (searchSheetRequested), with the page's history and the
     // active tab's private flag.
     Q_INVOKABLE void showBrowserSearchSheet();
-    // The sheet of the active tab's back history (newest first) or forward history.
+    // The sheet of the active tab's back history (newest first) or forward history: navTrail
+    // holds its entries, then navTrailSheetRequested.
     Q_INVOKABLE void showNavTrailSheet(bool forward);
+    QStringList navTrail() const { return m_navTrail; }
+    bool navTrailForward() const { return m_navTrailForward; }
     // A tab's trail before its place, newest first (back), or after it (forward).
     static QStringList navTrailEntries(const QStringList &trail, int index, bool forward);
     // The search sheet's logo: the AI provider's favicon while AI answers are on, else the engine's.
@@ -112,7 +117,8 @@ signals:
     void searchLogoUrlChanged();
     void voiceHeard(const QString &text);
     void searchSheetRequested(const QVariantList &history, bool privateTab);
-    void navTrailSheetRequested(bool forward, const QStringList &entries);
+    void navTrailChanged();
+    void navTrailSheetRequested();
     void searchEnginePickerRequested();
     // For the message bar host: a text, how long it shows, and red for a failure.
     void messageRequested(const QString &text, int durationMs, bool isError);
@@ -139,6 +145,8 @@ private:
     QMetaObject::Connection m_loadConnection;
     qint64 m_lastBackPressMs = -1;
     int m_extensionCount = 0;
+    QStringList m_navTrail;
+    bool m_navTrailForward = false;
 };
 
 } // namespace corvane::chrome

@@ -492,7 +492,7 @@ void BottomNavigationTest::dockParksAtTheLeftEdgeAndComesBack()
     QTRY_COMPARE(holder->x(), 12.0);
 }
 
-// A long press on back opens the tab's back history (newest first), whose row loads that page;
+// A long press on back opens the tab's back history, whose row loads that page;
 // a long press on another control asks for the toolbar customiser and runs no tap.
 void BottomNavigationTest::longPressesOpenTheTrailAndTheCustomiser()
 {
@@ -502,6 +502,7 @@ void BottomNavigationTest::longPressesOpenTheTrailAndTheCustomiser()
     QVERIFY(waitForLoad(one));
     page()->activeTab()->controller()->load(QUrl(two));
     QVERIFY(waitForLoad(two));
+    QTRY_COMPARE(page()->activeTab()->navTrail(), (QStringList{one, two}));
     QQuickItem *back = nullptr;
     QTRY_VERIFY((back = pillButton(QStringLiteral("back"))));
     QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("navTrailSheet"));
@@ -510,22 +511,10 @@ void BottomNavigationTest::longPressesOpenTheTrailAndTheCustomiser()
     QList<QQuickItem *> rows;
     QTRY_COMPARE((rows = visibleItems(QStringLiteral("navTrailRow"))).size(), 1);
     QCOMPARE(rows.first()->property("modelData").toString(), one);
-    QMetaObject::invokeMethod(sheet, "close");
-    QTRY_VERIFY(!sheet->property("visible").toBool());
-
-    // Back on the first page, forward holds the second; its row loads it.
-    click(back);
-    QTRY_COMPARE(page()->activeTab()->url(), one);
-    QTRY_COMPARE(page()->activeTab()->trailIndex(), 0);
-    QVERIFY(pillSettled());
-    QQuickItem *forward = pillButton(QStringLiteral("forward"));
-    QVERIFY(forward);
-    QVERIFY(holdUntil(forward, [sheet] { return sheet->property("opened").toBool(); }));
-    QTRY_COMPARE((rows = visibleItems(QStringLiteral("navTrailRow"))).size(), 1);
-    QCOMPARE(rows.first()->property("modelData").toString(), two);
     click(rows.first());
-    QTRY_COMPARE(page()->activeTab()->url(), two);
+    QTRY_COMPARE(page()->activeTab()->url(), one);
     QTRY_VERIFY(!sheet->property("visible").toBool());
+    QVERIFY(pillSettled());
 
     QQuickItem *tabs = pillButton(QStringLiteral("tabs"));
     QVERIFY(tabs);

@@ -453,6 +453,8 @@ Page {
     NavTrailSheet {
         id: navTrailSheet
         dark: root.dark
+        forward: chromeState.navTrailForward
+        entries: chromeState.navTrail
         onChosen: function(url) {
             navTrailSheet.close()
             if (root.activeController)
@@ -464,7 +466,7 @@ Page {
         function onSearchSheetRequested(history, privateTab) { searchSheet.show(history, privateTab) }
         function onVoiceHeard(text) { searchSheet.voiceHeard(text) }
         function onSearchEnginePickerRequested() { enginePicker.open() }
-        function onNavTrailSheetRequested(forward, entries) { navTrailSheet.show(forward, entries) }
+        function onNavTrailSheetRequested() { navTrailSheet.open() }
     }
 
     // The downloads popover: the six newest downloads with their controls, over a barrier that

@@ -16,13 +16,6 @@ ResponsiveBottomSheet {
 
     backgroundColor: sheet.dark ? "#1C1C1E" : "white"
 
-    function show(forward, entries) {
-        sheet.forward = forward
-        // A copy: the list handed in lives only as long as the call.
-        sheet.entries = Array.from(entries)
-        sheet.open()
-    }
-
     Column {
         width: parent.width
         Item { width: 1; height: 10 }
@@ -32,13 +25,16 @@ ResponsiveBottomSheet {
             color: sheet.dark ? "#48484A" : "#D1D1D6"
         }
         Item { width: 1; height: 8 }
-        Repeater {
+        ListView {
+            width: parent.width
+            height: contentHeight
+            interactive: false
             model: sheet.entries
             delegate: Item {
                 id: trailRow
                 objectName: "navTrailRow"
                 required property string modelData
-                width: sheet.width
+                width: ListView.view.width
                 height: 48
                 Row {
                     x: 20
