@@ -11,6 +11,7 @@
 #include "chrome/toolbarlayout.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloaditem.h"
+#include "filtering/userscriptservice.h"
 #include "media/pagedownloadrecords.h"
 #include "navigation/navigationprefs.h"
 #include "platform/clipboard.h"
@@ -29,6 +30,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QTimer>
+#include <algorithm>
 #include <QUrl>
 
 namespace corvane::chrome {
@@ -69,7 +71,123 @@ BrowserPageChromeState::BrowserPageChromeState(QObject *parent)
     connect(&downloads::CentralDownloadManager::instance(), &downloads::CentralDownloadManager::tasksChanged, this,
             &BrowserPageChromeState::downloadsInProgressChanged);
     m_desktopSite = settings::BrowserPrefs::instance().forceDesktop();
+    connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
+            &BrowserPageChromeState::countExtensions);
+    countExtensions();
+    for (auto change : {&settings::BrowserPrefs::aiEnabledChanged, &settings::BrowserPrefs::searchEngineIdChanged,
+                        &settings::BrowserPrefs::aiProviderIdChanged})
+        connect(&settings::BrowserPrefs::instance(), change, this, &BrowserPageChromeState::searchLogoUrlChanged);
 }
+
+QString BrowserPageChromeState::searchLogoUrl()
+{
+    const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    return prefs.aiEnabled() ? prefs.aiProvider().faviconUrl : prefs.searchEngine().faviconUrl;
+}
+
+void BrowserPageChromeState::countExtensions()
+{
+    int count = 0;
+    for (const filtering::UserScript &entry : filtering::UserScriptService::instance().visibleScripts())
+        if (entry.sourceType != QLatin1StringView("builtin"))
+            ++count;
+    if (count == m_extensionCount)
+        return;
+    m_extensionCount = count;
+    emit extensionCountChanged();
+}
+
+void BrowserPageChromeState::showBrowserSearchSheet()
+{
+    if (!m_page || !m_page->isMounted())
+        return;
+    BrowserTab *tab = m_page->activeTab();
+    emit searchSheetRequested(m_page->library() ? m_page->library()->historyList() : QVariantList(), tab && tab->isIncognito());
+}
+
+QStringList BrowserPageChromeState::navTrailEntries(const QStringList &trail, int index, bool forward)
+{
+    if (index < 0 || index >= trail.size())
+        return {};
+    if (forward)
+        return trail.mid(index + 1);
+    QStringList back = trail.mid(0, index);
+    std::reverse(back.begin(), back.end());
+    return back;
+}
+
+void BrowserPageChromeState::showNavTrailSheet(bool forward)
+{
+    BrowserTab *tab = m_page && m_page->isMounted() ? m_page->activeTab() : nullptr;
+    if (!tab)
+        return;
+    m_navTrail = navTrailEntries(tab->navTrail(), tab->trailIndex(), forward);
+    m_navTrailForward = forward;
+    emit navTrailChanged();
+    emit navTrailSheetRequested();
+}
+
+QVariantList BrowserPageChromeState::searchEngineRows()
+{
+    const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    QVariantList rows;
+    for (const settings::SearchEngine &e : settings::SearchEngine::builtIn())
+        rows.append(QVariantMap{{QStringLiteral("id"), e.id},
+                                {QStringLiteral("name"), e.name},
+                                {QStringLiteral("favicon"), e.faviconUrl},
+                                {QStringLiteral("selected"), !prefs.aiEnabled() && prefs.searchEngineId() == e.id}});
+    return rows;
+}
+
+void BrowserPageChromeState::chooseSearchEngine(const QString &id)
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::AiEnabled, false);
+    prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, id);
+}
+
+void BrowserPageChromeState::listenForSearch()
+{
+    const auto &listen = ChromeNeighbours::current().voiceSearch;
+    if (!listen) {
+        emit voiceHeard(QString());
+        return;
+    }
+    QPointer<BrowserPageChromeState> self(this);
+    listen([self](const QString &transcript) {
+        if (self)
+            emit self->voiceHeard(transcript.trimmed());
+    });
+}
+
+void BrowserPageChromeState::pillAction(const QString &id)
+{
+    if (!m_page || !m_page->isMounted())
+        return;
+    const ChromeNeighbours &n = ChromeNeighbours::current();
+    const auto call = [this](const ChromeNeighbours::PageCall &op) {
+        if (op)
+            op(m_page);
+    };
+    if (id == QLatin1StringView("tabs"))
+        showTabsOverview();
+    else if (id == QLatin1StringView("reload"))
+        m_page->reload();
+    else if (id == QLatin1StringView("new_tab"))
+        emit leaveRequested();
+    else if (id == QLatin1StringView("bookmarks"))
+        call(n.showBookmarks);
+    else if (id == QLatin1StringView("history"))
+        call(n.showHistory);
+    else if (id == QLatin1StringView("extensions"))
+        showInstalledExtensionsSheet();
+    else if (id == QLatin1StringView("customize_toolbar"))
+        openCustomizeToolbarRoot();
+    else if (id == QLatin1StringView("settings") || id == QLatin1StringView("menu"))
+        showBrowserMenu();
+}
+
+void BrowserPageChromeState::openCustomizeToolbarRoot() { openCustomizeToolbar(); }
 
 QStringList BrowserPageChromeState::bottomNavActions() const { return settings::BrowserPrefs::instance().bottomNavActions(); }
 
@@ -388,7 +506,10 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
                                {{QStringLiteral("host"), host}}, 720, 760);
     };
     cb.onShowTabs = later(n.showTabsOverview);
-    cb.onPickSearchEngine = later(n.showSearchEnginePicker);
+    // Once the menu has closed, and only while the page is still shown.
+    cb.onPickSearchEngine = [this] {
+        afterFrame([this](Page *) { emit searchEnginePickerRequested(); });
+    };
     cb.onOpenSettings = onPage(&Page::openSettings);
     cb.onOpenSafetyCenter = [this] {
         afterFrame([this](Page *) {

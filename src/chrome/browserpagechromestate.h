@@ -25,6 +25,11 @@ class BrowserPageChromeState : public QObject {
     Q_PROPERTY(int downloadsInProgress READ downloadsInProgress NOTIFY downloadsInProgressChanged)
     // The page's desktop-site flag, following BrowserPrefs.forceDesktop.
     Q_PROPERTY(bool desktopSite READ desktopSite NOTIFY desktopSiteChanged)
+    Q_PROPERTY(int extensionCount READ extensionCount NOTIFY extensionCountChanged)
+    Q_PROPERTY(QStringList navTrail READ navTrail NOTIFY navTrailChanged)
+    Q_PROPERTY(bool navTrailForward READ navTrailForward NOTIFY navTrailChanged)
+    Q_PROPERTY(QString searchLogoUrl READ searchLogoUrl NOTIFY searchLogoUrlChanged)
+    Q_PROPERTY(QVariantList searchEngineRows READ searchEngineRows NOTIFY searchLogoUrlChanged)
 public:
     static constexpr int exitHintWindowMs = 1500;
     static constexpr int exitHintDurationMs = 1400;
@@ -75,6 +80,35 @@ public:
     Q_INVOKABLE static QStringList bottomNavIds(const QStringList &stored, double windowWidth);
     Q_INVOKABLE static bool bottomNavSearchField(const QStringList &shown, double windowWidth);
 
+    // The user's installed extensions and scripts (one per extension, the built-in ones left out).
+    int extensionCount() const { return m_extensionCount; }
+    // The search sheet over the page (searchSheetRequested), with the page's history and the
+    // active tab's private flag.
+    Q_INVOKABLE void showBrowserSearchSheet();
+    // The sheet of the active tab's back history (newest first) or forward history: navTrail
+    // holds its entries, then navTrailSheetRequested.
+    Q_INVOKABLE void showNavTrailSheet(bool forward);
+    QStringList navTrail() const { return m_navTrail; }
+    bool navTrailForward() const { return m_navTrailForward; }
+    // A tab's trail before its place, newest first (back), or after it (forward).
+    static QStringList navTrailEntries(const QStringList &trail, int index, bool forward);
+    // The search sheet's logo: the AI provider's favicon while AI answers are on, else the engine's.
+    static QString searchLogoUrl();
+    // The built-in engines in their order: {id, name, favicon, selected}; selected only while AI
+    // answers are off.
+    static QVariantList searchEngineRows();
+    // AI answers off, then the engine; each write stored before the next.
+    Q_INVOKABLE static void chooseSearchEngine(const QString &id);
+    // One capture of the voice service for the search sheet: voiceHeard with the trimmed text
+    // (empty: nothing usable heard).
+    Q_INVOKABLE void listenForSearch();
+    // A tap on a pill control that is neither back, forward, home, search nor downloads (those the
+    // bar runs itself): tabs, reload, new tab (back to the start screen), bookmarks,
+    // history, extensions, the customiser, settings and menu (the browser menu).
+    Q_INVOKABLE void pillAction(const QString &id);
+    // The toolbar customiser (the pill's long presses and its customise control).
+    Q_INVOKABLE void openCustomizeToolbarRoot();
+
     // The stored text zoom on the active page (also after every load of it).
     Q_INVOKABLE void applyZoom();
     // The tab overview of the main navigation.
@@ -109,6 +143,13 @@ signals:
     void toolbarActionsChanged();
     void downloadsInProgressChanged();
     void desktopSiteChanged();
+    void extensionCountChanged();
+    void searchLogoUrlChanged();
+    void voiceHeard(const QString &text);
+    void searchSheetRequested(const QVariantList &history, bool privateTab);
+    void navTrailChanged();
+    void navTrailSheetRequested();
+    void searchEnginePickerRequested();
     // For the message bar host: a text, how long it shows, and red for a failure.
     void messageRequested(const QString &text, int durationMs, bool isError);
     void leaveRequested();
@@ -128,11 +169,15 @@ private:
     // Runs after the current frame while the page is still shown.
     void afterFrame(std::function<void(browser::PlatformBrowserPageState *)> action);
     void runInActiveTab(const QString &script);
+    void countExtensions();
 
     QPointer<browser::PlatformBrowserPageState> m_page;
     QMetaObject::Connection m_loadConnection;
     qint64 m_lastBackPressMs = -1;
     bool m_desktopSite = false;
+    int m_extensionCount = 0;
+    QStringList m_navTrail;
+    bool m_navTrailForward = false;
 };
 
 } // namespace corvane::chrome

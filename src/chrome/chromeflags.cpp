@@ -32,6 +32,14 @@ void ChromeFlags::setUrlBarEditing(bool editing)
     emit isUrlBarEditingChanged();
 }
 
+void ChromeFlags::setDockCollapsed(bool collapsed)
+{
+    if (m_dockCollapsed == collapsed)
+        return;
+    m_dockCollapsed = collapsed;
+    emit isDockCollapsedChanged();
+}
+
 void ChromeFlags::requestDesktopFocus()
 {
     ++m_focusToken;

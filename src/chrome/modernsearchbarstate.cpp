@@ -58,6 +58,23 @@ bool ModernSearchBarState::isSecure(const QString &address)
     return address.startsWith(QLatin1StringView("https://"));
 }
 
+QString ModernSearchBarState::pillLabel(const QString &address)
+{
+    if (address.isEmpty() || address.startsWith(QLatin1StringView("about:")))
+        return {};
+    if (address.startsWith(QLatin1StringView("chrome-extension://")))
+        return QStringLiteral("Extension");
+    if (address.startsWith(QLatin1StringView("file://")))
+        return looksLikeExtensionPath(address) ? QStringLiteral("Extension") : QStringLiteral("Local file");
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid())
+        return {};
+    QString host = url.host();
+    if (host.startsWith(QLatin1StringView("www."), Qt::CaseInsensitive))
+        host.remove(0, 4);
+    return host;
+}
+
 QString ModernSearchBarState::formatUrl(const QString &address, bool showFullAddress)
 {
     if (address.isEmpty() || address == QLatin1StringView("about:blank"))

@@ -26,6 +26,9 @@ public:
     // The installed extension whose page the address is: the first entry of the user-script store
     // with the id of a chrome-extension:// host or of a folder under corvane_extensions/.
     static std::optional<filtering::UserScript> extensionForUrl(const QString &address);
+    // The pill field's label at rest: "" for no page (empty or about:), "Extension" for an
+    // extension page, "Local file" for another file, else the host without a leading "www.".
+    Q_INVOKABLE static QString pillLabel(const QString &address);
     // Some path segment is an extension id (32 letters a to p).
     Q_INVOKABLE static bool looksLikeExtensionPath(const QString &address);
     // The shield is closed for https only.

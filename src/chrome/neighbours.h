@@ -15,7 +15,7 @@ namespace corvane::chrome {
 // The composition root installs them once; tests install their own recorders.
 struct ChromeNeighbours {
     using PageCall = std::function<void(browser::PlatformBrowserPageState *page)>;
-    PageCall showTabsOverview, showHistory, showBookmarks, translatePage, enableReadMode, saveCurrentPage, showLiveZoom, showSearchEnginePicker,
+    PageCall showTabsOverview, showHistory, showBookmarks, translatePage, enableReadMode, saveCurrentPage, showLiveZoom,
         scanQr, print, openCustomizeToolbarRoot;
     // Listens once and answers the trimmed transcript (empty: nothing heard).
     std::function<void(std::function<void(const QString &transcript)> done)> voiceSearch;

@@ -761,10 +761,12 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     };
     n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
     n.saveCurrentPage = page("PlatformBrowserPageState::saveCurrentPage");
-    n.showSearchEnginePicker = page("PlatformBrowserPageState::showSearchEnginePicker");
     n.scanQr = page("BrowserMenu::ensureCameraAndScan");
     n.print = page("print to PDF");
-    n.voiceSearch = [](std::function<void(const QString &)>) { standIn("VoiceSearchService::listen"); };
+    n.voiceSearch = [](std::function<void(const QString &)> done) {
+        standIn("VoiceSearchService::listen");
+        done(QString());
+    };
     n.shareLink = [](const QString &url) {
         home::detach([](QString url) -> QCoro::Task<> {
             co_await desktop::ShareHelper::instance().shareLink(url, QString(), QRectF());

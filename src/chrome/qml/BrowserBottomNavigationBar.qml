@@ -7,8 +7,10 @@ import Corvane.Chrome
 import Corvane.Navigation
 import Corvane.Shell
 
-// The bottom navigation: the page's loading line while it loads, above the pill with one control
-// for each id the user's bottom-bar list shows at this width. Each control calls the page.
+// The bottom navigation: the page's loading line while it loads, above the dock that carries the
+// pill with one control for each id the user's bottom-bar list shows at this width. Each control
+// calls the page; a long press opens the back or forward history (back, forward) or the toolbar
+// customiser (the others).
 Item {
     id: root
     required property PlatformBrowserPageState page
@@ -19,14 +21,21 @@ Item {
 
     readonly property bool largeScreen: Math.min(Screen.width, Screen.height) >= 600
     readonly property var ids: root.chromeState.bottomNavIds(root.chromeState.bottomNavActions, root.width)
+    readonly property bool searchField: root.chromeState.bottomNavSearchField(root.ids, root.width)
     readonly property color glyphColor: root.dark ? "#8E8E93" : "#636366"
     readonly property color disabledColor: root.dark ? "#3A3A3C" : "#D1D1D6"
     readonly property var controller: root.page && root.page.activeTab ? root.page.activeTab.controller : null
+    readonly property alias dock: dock
+    readonly property bool tablet: root.largeScreen
+    function iconSize(base) { return root.tablet ? base + 4 : base }
 
     implicitHeight: column.implicitHeight
 
+    // No background while the dock is parked: only its handle stays.
     Rectangle {
+        objectName: "bottomNavBackground"
         anchors.fill: parent
+        visible: !ChromeFlags.isDockCollapsed
         gradient: Gradient {
             GradientStop { position: 0; color: root.dark ? Qt.rgba(0x1B / 255, 0x1B / 255, 0x20 / 255, 0.52) : Qt.rgba(1, 1, 1, 0.44) }
             GradientStop { position: 1; color: root.dark ? Qt.rgba(0x10 / 255, 0x10 / 255, 0x14 / 255, 0.66) : Qt.rgba(1, 1, 1, 0.62) }
@@ -52,80 +61,64 @@ Item {
             dark: root.dark
         }
 
-        Rectangle {
-            objectName: "navPill"
+        DraggableBottomNavDock {
+            id: dock
             Layout.fillWidth: true
             Layout.leftMargin: root.largeScreen ? 0 : 16
             Layout.rightMargin: root.largeScreen ? 0 : 16
             Layout.topMargin: 8
             Layout.bottomMargin: 10
             Layout.preferredHeight: 54
-            radius: 27
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: root.dark ? Qt.rgba(0x30 / 255, 0x30 / 255, 0x38 / 255, 0.76) : Qt.rgba(1, 1, 1, 0.78) }
-                GradientStop { position: 1; color: root.dark ? Qt.rgba(0x11 / 255, 0x11 / 255, 0x16 / 255, 0.62) : Qt.rgba(1, 1, 1, 0.56) }
-            }
+            dark: root.dark
+            handleLabel: root.chromeState.browserChromeLabel("show_bottom_nav", "Show bottom navigation")
 
-            RowLayout {
+            Rectangle {
+                objectName: "navPill"
                 anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
-                spacing: 0
-                Repeater {
-                    model: root.ids
-                    delegate: Item {
-                        id: slot
-                        required property string modelData
-                        readonly property string actionId: slot.modelData
-                        readonly property bool isBack: slot.actionId === "back"
-                        readonly property bool isForward: slot.actionId === "forward"
-                        readonly property bool enabledTap: slot.isBack ? (root.controller !== null && root.controller.canGoBack)
-                                                         : slot.isForward ? (root.controller !== null && root.controller.canGoForward)
-                                                         : true
-                        readonly property var glyph: ({
-                            back: PlatformGlyphs.back, forward: PlatformGlyphs.forward, search: PlatformGlyphs.search,
-                            home: PlatformGlyphs.apps, app_home: PlatformGlyphs.apps, extensions: PlatformGlyphs.stock("extension"),
-                            reload: PlatformGlyphs.refresh, downloads: PlatformGlyphs.download, new_tab: PlatformGlyphs.add,
-                            bookmarks: PlatformGlyphs.stock("bookmarks"), history: PlatformGlyphs.history,
-                            customize_toolbar: PlatformGlyphs.tune, settings: PlatformGlyphs.settings, menu: PlatformGlyphs.more
-                        })[slot.actionId]
-                        objectName: "pill-" + slot.actionId
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        ToolButton {
-                            anchors.centerIn: parent
-                            width: 42
-                            height: 42
-                            visible: slot.actionId === "tabs" || slot.glyph !== undefined
-                            contentItem: Item {
-                                GlyphIcon {
-                                    anchors.centerIn: parent
-                                    visible: slot.actionId !== "tabs"
-                                    glyph: slot.glyph
-                                    size: 21
-                                    color: slot.enabledTap ? root.glyphColor : root.disabledColor
-                                }
-                                Rectangle {
-                                    visible: slot.actionId === "tabs"
-                                    anchors.centerIn: parent
-                                    width: count.implicitWidth + 14
-                                    height: count.implicitHeight + 6
-                                    radius: 6
-                                    color: "transparent"
-                                    border.width: 1.5
-                                    border.color: Qt.rgba(count.color.r, count.color.g, count.color.b, 0.6)
-                                    Label {
-                                        id: count
-                                        anchors.centerIn: parent
-                                        text: root.page ? (root.page.tabs.count > 99 ? "99+" : String(root.page.tabs.count)) : "0"
-                                        font.pixelSize: 13
-                                        font.weight: Font.Bold
-                                        color: root.dark ? "white" : "#0A0A0A"
-                                    }
-                                }
-                            }
-                            onClicked: {
+                radius: 27
+                clip: true
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: root.dark ? Qt.rgba(0x30 / 255, 0x30 / 255, 0x38 / 255, 0.76) : Qt.rgba(1, 1, 1, 0.78) }
+                    GradientStop { position: 1; color: root.dark ? Qt.rgba(0x11 / 255, 0x11 / 255, 0x16 / 255, 0.62) : Qt.rgba(1, 1, 1, 0.56) }
+                }
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    spacing: 0
+                    Repeater {
+                        model: root.ids
+                        delegate: Item {
+                            id: slot
+                            required property string modelData
+                            readonly property string actionId: slot.modelData
+                            readonly property bool isBack: slot.actionId === "back"
+                            readonly property bool isForward: slot.actionId === "forward"
+                            readonly property bool isField: slot.actionId === "search" && root.searchField
+                            readonly property bool roundSearch: slot.actionId === "search" && !root.searchField
+                            readonly property bool enabledTap: slot.isBack ? (root.controller !== null && root.controller.canGoBack)
+                                                             : slot.isForward ? (root.controller !== null && root.controller.canGoForward)
+                                                             : true
+                            readonly property var glyph: ({
+                                back: PlatformGlyphs.back, forward: PlatformGlyphs.forward, search: PlatformGlyphs.search,
+                                home: PlatformGlyphs.apps, app_home: PlatformGlyphs.apps, extensions: PlatformGlyphs.stock("extension"),
+                                reload: PlatformGlyphs.refresh, downloads: PlatformGlyphs.download, new_tab: PlatformGlyphs.add,
+                                bookmarks: PlatformGlyphs.stock("bookmarks"), history: PlatformGlyphs.history,
+                                customize_toolbar: PlatformGlyphs.tune, settings: PlatformGlyphs.settings, menu: PlatformGlyphs.more
+                            })[slot.actionId]
+                            readonly property real glyphSize: ({back: 19, forward: 19, app_home: 22, home: 22, menu: 22, new_tab: 23})[slot.actionId] || 21
+                            // "extensions" keeps its place but draws nothing without an extension.
+                            readonly property bool drawn: slot.actionId === "tabs" || (slot.glyph !== undefined
+                                                          && (slot.actionId !== "extensions" || root.chromeState.extensionCount > 0))
+                            objectName: "pill-" + slot.actionId
+                            // Spread evenly; with the search field, the field takes all the free width.
+                            Layout.fillWidth: !root.searchField || slot.isField
+                            Layout.fillHeight: true
+                            Layout.preferredWidth: slot.isField ? 100 : 42
+
+                            function tap() {
                                 if (!slot.enabledTap || !root.page)
                                     return
                                 switch (slot.actionId) {
@@ -133,14 +126,77 @@ Item {
                                 case "forward": root.page.goForward(); break
                                 case "home":
                                 case "app_home": root.homeRequested(); break
-                                case "tabs": root.chromeState.showTabsOverview(); break
-                                case "reload": root.page.reload(); break
-                                case "downloads": root.page.handleDesktopCommand("downloads"); break
-                                case "new_tab": root.homeRequested(); break
-                                case "menu":
-                                case "settings": root.chromeState.showBrowserMenu(); break
-                                default: break
+                                case "search": root.chromeState.showBrowserSearchSheet(); break
+                                case "downloads": root.downloadsRequested(); break
+                                default: root.chromeState.pillAction(slot.actionId); break
                                 }
+                            }
+                            function longPress() {
+                                if (slot.isBack)
+                                    root.chromeState.showNavTrailSheet(false)
+                                else if (slot.isForward)
+                                    root.chromeState.showNavTrailSheet(true)
+                                else
+                                    root.chromeState.openCustomizeToolbarRoot()
+                            }
+
+                            // Only the search slot gets the field, and only while there is room for it.
+                            Repeater {
+                                model: slot.isField ? 1 : 0
+                                delegate: PillSearchField {
+                                    width: slot.width
+                                    height: slot.height
+                                    dark: root.dark
+                                    tint: root.glyphColor
+                                    currentUrl: root.page && root.page.activeTab ? root.page.activeTab.url : ""
+                                    history: root.page && root.page.library ? root.page.library.history : []
+                                    onSubmitted: function(text) { root.chromeState.onTitleSubmitted(text) }
+                                    onLongPressed: root.chromeState.openCustomizeToolbarRoot()
+                                }
+                            }
+
+                            AbstractButton {
+                                objectName: "pillButton"
+                                anchors.centerIn: parent
+                                width: 38
+                                height: 38
+                                visible: !slot.isField && slot.drawn
+                                hoverEnabled: true
+                                background: Rectangle {
+                                    radius: 19
+                                    visible: slot.roundSearch
+                                    color: ThemeColorService.accent
+                                }
+                                contentItem: Item {
+                                    GlyphIcon {
+                                        anchors.centerIn: parent
+                                        visible: slot.actionId !== "tabs"
+                                        glyph: slot.glyph
+                                        size: root.iconSize(slot.glyphSize)
+                                        color: slot.roundSearch ? "white" : (slot.enabledTap ? root.glyphColor : root.disabledColor)
+                                    }
+                                    Rectangle {
+                                        visible: slot.actionId === "tabs"
+                                        anchors.centerIn: parent
+                                        width: count.implicitWidth + 14
+                                        height: count.implicitHeight + 6
+                                        radius: 6
+                                        color: "transparent"
+                                        border.width: 1.5
+                                        border.color: Qt.rgba(count.color.r, count.color.g, count.color.b, 0.6)
+                                        Label {
+                                            id: count
+                                            objectName: "pillTabCount"
+                                            anchors.centerIn: parent
+                                            text: root.page ? (root.page.tabs.count > 99 ? "99+" : String(root.page.tabs.count)) : "0"
+                                            font.pixelSize: root.tablet ? 15 : 13
+                                            font.weight: Font.Bold
+                                            color: root.dark ? "white" : "#0A0A0A"
+                                        }
+                                    }
+                                }
+                                onClicked: slot.tap()
+                                onPressAndHold: slot.longPress()
                             }
                         }
                     }

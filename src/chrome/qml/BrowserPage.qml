@@ -34,7 +34,10 @@ Page {
     property PlatformBrowserPageState page: null
     // The bottom navigation takes the toolbar row's place while it is on.
     readonly property bool bottomNavEnabled: NavigationPrefs.bottomNavEnabled
-    readonly property real webBottomPadding: root.bottomNavEnabled ? 72 : 0
+    // The web area leaves room for the dock unless it is parked at an edge.
+    readonly property real webBottomPadding: root.bottomNavEnabled && !ChromeFlags.isDockCollapsed ? 72 : 0
+    // Floating overlays keep 16 above this while the bottom navigation is on.
+    readonly property real navBottomInset: root.bottomNavEnabled ? 56 : 0
     readonly property alias chromeState: chromeState
     readonly property alias chrome: chrome
     readonly property bool dark: palette.window.hslLightness < 0.5
@@ -451,7 +454,7 @@ Page {
                 objectName: "webContent"
                 anchors.fill: parent
                 anchors.bottomMargin: root.webBottomPadding
-                Behavior on anchors.bottomMargin { NumberAnimation { duration: 180 } }
+                Behavior on anchors.bottomMargin { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
                 active: root.page !== null
                 sourceComponent: PlatformBrowserPage {
                     state: root.page
@@ -502,6 +505,45 @@ Page {
         chromeState: root.chromeState
         dark: root.dark
         onHomeRequested: root.leaveRequested()
+        onDownloadsRequested: downloadsPopover.openAt(true)
+    }
+
+    // The bottom navigation's sheets: the search sheet, the engine picker of the menu and the
+    // back and forward history of the active tab.
+    InlineSearchSheet {
+        id: searchSheet
+        dark: root.dark
+        logoUrl: chromeState.searchLogoUrl
+        onSubmitRequested: function(text) { chromeState.onTitleSubmitted(text) }
+        onVoiceRequested: chromeState.listenForSearch()
+    }
+    SearchEnginePickerSheet {
+        id: enginePicker
+        dark: root.dark
+        rows: chromeState.searchEngineRows
+        title: chromeState.browserChromeLabel("qa_search_engine", "Search engine")
+        onChosen: function(id) {
+            chromeState.chooseSearchEngine(id)
+            enginePicker.close()
+        }
+    }
+    NavTrailSheet {
+        id: navTrailSheet
+        dark: root.dark
+        forward: chromeState.navTrailForward
+        entries: chromeState.navTrail
+        onChosen: function(url) {
+            navTrailSheet.close()
+            if (root.activeController)
+                root.activeController.load(url)
+        }
+    }
+    Connections {
+        target: chromeState
+        function onSearchSheetRequested(history, privateTab) { searchSheet.show(history, privateTab) }
+        function onVoiceHeard(text) { searchSheet.voiceHeard(text) }
+        function onSearchEnginePickerRequested() { enginePicker.open() }
+        function onNavTrailSheetRequested() { navTrailSheet.open() }
     }
 
     // The downloads popover: the six newest downloads with their controls, over a barrier that
@@ -567,7 +609,7 @@ Page {
         visible: false
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16 + root.webBottomPadding
+        anchors.bottomMargin: 16 + root.navBottomInset
         width: Math.min(parent.width - 32, messageText.implicitWidth + 32)
         height: messageText.implicitHeight + 20
         radius: 10
@@ -595,7 +637,7 @@ Page {
         anchors.fill: parent
         page: root.page
         dark: root.dark
-        bottomInset: root.webBottomPadding
+        bottomInset: root.navBottomInset
         onMessageRequested: function(text, durationMs, colour) { messageBar.showColoured(text, durationMs, colour) }
         onMessagesCleared: messageBar.visible = false
         onExtensionsPageRequested: extensionsPage.open()
@@ -611,7 +653,7 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        anchors.bottomMargin: 16 + root.webBottomPadding
+        anchors.bottomMargin: 16 + root.navBottomInset
         height: 48
         radius: 24
         gradient: Gradient {

@@ -1,0 +1,101 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.Navigation
+import Corvane.Shell
+
+// The browser page's engine picker: the nine built-in engines in their fixed order; the stored one
+// is marked while AI answers are off. A tap turns AI answers off, picks the engine and closes.
+ResponsiveBottomSheet {
+    id: sheet
+    objectName: "searchEnginePickerSheet"
+
+    property bool dark: false
+    property var rows: []
+    property string title: ""
+    signal chosen(string id)
+
+    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+
+    Column {
+        width: parent.width
+        Item { width: 1; height: 10 }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 36; height: 4; radius: 2
+            color: sheet.dark ? "#48484A" : "#D1D1D6"
+        }
+        Row {
+            x: 20
+            height: 48
+            spacing: 10
+            GlyphIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: PlatformGlyphs.stock("public")
+                size: 22
+                color: "#1B73E8"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: sheet.title
+                font.pixelSize: 17
+                font.bold: true
+                color: sheet.dark ? "white" : "#111111"
+            }
+        }
+        Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+        Repeater {
+            model: sheet.rows
+            delegate: Item {
+                id: engineRow
+                objectName: "engine-" + engineRow.modelData.id
+                required property var modelData
+                required property int index
+                readonly property bool selected: engineRow.modelData.selected
+                width: sheet.width
+                height: 56
+                NavEngineIcon {
+                    x: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28; height: 28
+                    glyphSize: 28
+                    // Pictures are fetched only while the sheet shows.
+                    logoUrl: sheet.visible ? engineRow.modelData.favicon : ""
+                    onTapped: sheet.chosen(engineRow.modelData.id)
+                }
+                Text {
+                    objectName: "engineName"
+                    x: 64
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 64 - 48
+                    text: engineRow.modelData.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 15
+                    font.weight: engineRow.selected ? Font.Bold : Font.Medium
+                    color: engineRow.selected ? ThemeColorService.accent : (sheet.dark ? "white" : "#111111")
+                }
+                GlyphIcon {
+                    objectName: "engineCheck"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: engineRow.selected
+                    glyph: PlatformGlyphs.check
+                    size: 20
+                    color: ThemeColorService.accent
+                }
+                Rectangle {
+                    visible: engineRow.index < sheet.rows.length - 1
+                    x: 68
+                    anchors.bottom: parent.bottom
+                    width: parent.width - 68
+                    height: 1
+                    color: sheet.dark ? "#2C2C2E" : "#E5E5EA"
+                }
+                TapHandler { onTapped: sheet.chosen(engineRow.modelData.id) }
+            }
+        }
+        Item { width: 1; height: 8 }
+    }
+}

@@ -1,0 +1,559 @@
+#include "pageserver.h"
+#include "webenginetestmain.h"
+
+#include "support/awaittask.h"
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "chrome/browserpagechromestate.h"
+#include "chrome/chromeflags.h"
+#include "chrome/draggablebottomnavdockstate.h"
+#include "chrome/install.h"
+#include "chrome/neighbours.h"
+#include "filtering/userscriptservice.h"
+#include "navigation/browsersession.h"
+#include "navigation/navigationprefs.h"
+#include "navigation/platformglyphs.h"
+#include "navigation/searchsuggestions.h"
+#include "navigation/tabmanagementservice.h"
+#include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
+#include "webview/iwebviewcontroller.h"
+#include "webview/webprofiles.h"
+#include "webview/webviewhost.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QQmlComponent>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QWebEngineUrlRequestInfo>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
+
+using namespace corvane;
+using browser::PlatformBrowserPageState;
+using settings::BrowserPrefs;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The views' pictures (engine logos) never leave the machine: other hosts go to a closed port.
+class LoopbackOnlyAccess : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkRequest kept(request);
+        if (request.url().host() != QLatin1StringView("127.0.0.1"))
+            kept.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        return QNetworkAccessManager::createRequest(op, kept, data);
+    }
+};
+
+class LoopbackOnlyFactory : public QQmlNetworkAccessManagerFactory {
+public:
+    QNetworkAccessManager *create(QObject *parent) override { return new LoopbackOnlyAccess(parent); }
+};
+
+} // namespace
+
+// The browser page with the bottom navigation on, under the real engine with pages from a
+// loopback server: the pill's address field with its suggestions, the search sheet of a narrow
+// pill, the engine picker, the dock that parks at an edge, and the pill's long presses.
+class BottomNavigationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pillFieldEditsTheAddressAndSubmits();
+    void pillFieldPanelRowsAndDismissal();
+    void narrowPillOpensTheSearchSheet();
+    void enginePickerMarksAndChoosesAnEngine();
+    void dockParksAtTheLeftEdgeAndComesBack();
+    void longPressesOpenTheTrailAndTheCustomiser();
+    void extensionsControlNeedsAnExtension();
+
+private:
+    QQuickItem *openPage(const QString &url, int width);
+    PlatformBrowserPageState *page() const;
+    chrome::BrowserPageChromeState *chromeState() const;
+    bool waitForLoad(const QString &url);
+    bool pillSettled();
+    QList<QQuickItem *> visibleItems(const QString &name) const;
+    QQuickItem *visibleItem(const QString &name) const;
+    void click(QQuickItem *item);
+    QQuickItem *pillButton(const QString &id) const;
+    // Presses the item until its long press has run (done answers true), then lets go.
+    bool holdUntil(QQuickItem *item, const std::function<bool()> &done);
+    void typeText(const QString &text);
+
+    platform::PrefsStore m_store;
+    std::unique_ptr<QTemporaryDir> m_storage;
+    std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<webview::WebViewHost> m_host;
+    std::unique_ptr<browser::BrowsingLibrary> m_library;
+    LoopbackOnlyFactory m_networkFactory;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_page = nullptr;
+    PageServer m_server;
+    int m_customiserOpened = 0;
+};
+
+void BottomNavigationTest::initTestCase()
+{
+    platform::PrefsStore::setInstance(&m_store);
+    BrowserPrefs::instance().initialize();
+    navigation::PlatformGlyphs::loadFonts();
+    chrome::install();
+    chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
+    neighbours.openCustomizeToolbarRoot = [this](PlatformBrowserPageState *) { ++m_customiserOpened; };
+    chrome::ChromeNeighbours::install(neighbours);
+    m_storage = std::make_unique<QTemporaryDir>();
+    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
+    // Nothing leaves the machine: every request to another host is refused.
+    for (webview::WebProfile *profile : {m_profiles->ordinary(), m_profiles->offTheRecord()}) {
+        profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
+            if (info.requestUrl().scheme().startsWith(QLatin1StringView("http"))
+                && info.requestUrl().host() != QLatin1StringView("127.0.0.1"))
+                info.block(true);
+        });
+    }
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
+    navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
+        return new PlatformBrowserPageState(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), parent);
+    });
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->setNetworkAccessManagerFactory(&m_networkFactory);
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(1000, 720);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_server.start());
+    // Web suggestions go to the page server, which knows no such path.
+    navigation::SearchSuggestions::registerServiceHosts();
+    platform::ServiceHosts::instance().setBaseUrl(QString(navigation::SearchSuggestions::googleSuggest), m_server.url("/"));
+    m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
+    m_server.setPage("/two", "<html><head><title>Two</title></head><body>second page</body></html>");
+}
+
+void BottomNavigationTest::init()
+{
+    navigation::TabManagementService::instance().closeAllTabs();
+    m_store.remove(chrome::DraggableBottomNavDockState::edgeKey);
+    m_store.remove(chrome::DraggableBottomNavDockState::fractionKey);
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::BottomNavActions, BrowserPrefs::defaultBottomNavActions());
+    navigation::NavigationPrefs::instance().setBottomNav(true);
+    m_customiserOpened = 0;
+}
+
+void BottomNavigationTest::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+}
+
+QQuickItem *BottomNavigationTest::openPage(const QString &url, int width)
+{
+    m_window->resize(width, 720);
+    if (!QTest::qWaitFor([&] { return m_window->width() == width; }))
+        return nullptr;
+    QQmlComponent component(m_engine.get());
+    component.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(QStringLiteral("qrc:/test/BottomNavHost.qml")));
+    if (component.isError()) {
+        qWarning() << component.errors();
+        return nullptr;
+    }
+    QObject *object = component.createWithInitialProperties({{QStringLiteral("initialUrl"), url}});
+    if (!object)
+        qWarning() << component.errors();
+    m_page = qobject_cast<QQuickItem *>(object);
+    if (m_page) {
+        m_page->setParentItem(m_window->contentItem());
+        m_page->setSize(m_window->size());
+    }
+    return m_page;
+}
+
+PlatformBrowserPageState *BottomNavigationTest::page() const
+{
+    return m_page ? m_page->property("page").value<PlatformBrowserPageState *>() : nullptr;
+}
+
+chrome::BrowserPageChromeState *BottomNavigationTest::chromeState() const
+{
+    return m_page ? m_page->property("chromeState").value<chrome::BrowserPageChromeState *>() : nullptr;
+}
+
+bool BottomNavigationTest::waitForLoad(const QString &url)
+{
+    return QTest::qWaitFor([&] {
+        browser::BrowserTab *tab = page() ? page()->activeTab() : nullptr;
+        webview::IWebViewController *view = tab ? tab->controller() : nullptr;
+        return view && view->url() == QUrl(url) && !view->isLoading() && view->progress() == 1.0
+            && !view->title().isEmpty() && !url.endsWith(view->title());
+    }, 20000) && pillSettled();
+}
+
+bool BottomNavigationTest::pillSettled()
+{
+    // Taps land where they aim once the pill has slid to its place.
+    return QTest::qWaitFor([this] {
+        QQuickItem *dock = visibleItem(QStringLiteral("bottomNavDock"));
+        auto *state = dock ? dock->property("dockState").value<chrome::DraggableBottomNavDockState *>() : nullptr;
+        QQuickItem *holder = visibleItem(QStringLiteral("bottomNavPillHolder"));
+        return !dock || !holder || (state && qFuzzyCompare(1 + holder->x(), 1 + state->pillLeft()));
+    }, 5000);
+}
+
+QList<QQuickItem *> BottomNavigationTest::visibleItems(const QString &name) const
+{
+    QList<QQuickItem *> shown;
+    QList<QQuickItem *> pending{m_window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == name)
+            shown.append(item);
+        pending += item->childItems();
+    }
+    return shown;
+}
+
+QQuickItem *BottomNavigationTest::visibleItem(const QString &name) const
+{
+    const QList<QQuickItem *> items = visibleItems(name);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+void BottomNavigationTest::click(QQuickItem *item)
+{
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+QQuickItem *BottomNavigationTest::pillButton(const QString &id) const
+{
+    QQuickItem *slot = visibleItem(QStringLiteral("pill-") + id);
+    if (!slot)
+        return nullptr;
+    for (QQuickItem *child : slot->childItems())
+        if (child->objectName() == QLatin1StringView("pillButton") && child->isVisible())
+            return child;
+    return nullptr;
+}
+
+bool BottomNavigationTest::holdUntil(QQuickItem *item, const std::function<bool()> &done)
+{
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, at);
+    const bool held = QTest::qWaitFor(done, 5000);
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, at);
+    return held;
+}
+
+void BottomNavigationTest::typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_window.get(), c.toLatin1());
+}
+
+// At rest the field shows the host behind an amber shield (http); a tap puts the whole address in,
+// selected; typed text replaces it and Enter loads it; the field is empty again afterwards.
+void BottomNavigationTest::pillFieldEditsTheAddressAndSubmits()
+{
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    QTRY_VERIFY(visibleItem(QStringLiteral("pillSearchField")));
+    QQuickItem *field = visibleItem(QStringLiteral("bottom_url_field"));
+    QVERIFY(field);
+    QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("127.0.0.1"));
+    QQuickItem *shield = visibleItem(QStringLiteral("pillShield"));
+    QVERIFY(shield);
+    QCOMPARE(shield->property("shieldColor").value<QColor>(), QColor(QStringLiteral("#F59E0B")));
+    QVERIFY(!visibleItem(QStringLiteral("toolbarBack")));
+
+    click(visibleItem(QStringLiteral("pillSearchArea")));
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTRY_COMPARE(field->property("selectedText").toString(), one);
+    QCOMPARE(field->property("text").toString(), one);
+    QVERIFY(chrome::ChromeFlags::instance().isUrlBarEditing());
+    QVERIFY(!visibleItem(QStringLiteral("pillShield")));
+    // The panel opened over a field that already holds text shows nothing until it changes.
+    QVERIFY(!visibleItem(QStringLiteral("urlSuggestionsPanel")));
+
+    const QString two = m_server.url("/two").toString();
+    typeText(two);
+    QCOMPARE(field->property("text").toString(), two);
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QVERIFY(waitForLoad(two));
+    QCOMPARE(field->property("text").toString(), QString());
+    QVERIFY(!field->hasActiveFocus());
+    QVERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
+    QVERIFY(!visibleItem(QStringLiteral("pillSuggestionsLayer")));
+}
+
+// An empty field lists recent pages; typed text lists itself and the history titles that hold it,
+// and a row's tap submits its text (the title, not the address). A tap outside the panel ends
+// editing without submitting.
+void BottomNavigationTest::pillFieldPanelRowsAndDismissal()
+{
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    QTRY_VERIFY(!m_library->historyList().isEmpty());
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY((field = visibleItem(QStringLiteral("bottom_url_field"))));
+
+    click(visibleItem(QStringLiteral("pillSearchArea")));
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTest::keyClick(m_window.get(), Qt::Key_Backspace);
+    QQuickItem *panel = nullptr;
+    QTRY_VERIFY((panel = visibleItem(QStringLiteral("urlSuggestionsPanel"))));
+    QTRY_COMPARE(visibleItems(QStringLiteral("recentRow")).size(), 1);
+    // Above the field, 8 apart, 12 from the window's sides.
+    QQuickItem *pillField = visibleItem(QStringLiteral("pillSearchField"));
+    QCOMPARE(qRound(panel->mapToScene(QPointF(0, panel->height())).y()), qRound(pillField->mapToScene(QPointF()).y()) - 8);
+    QCOMPARE(qRound(panel->mapToScene(QPointF()).x()), 12);
+
+    typeText(QStringLiteral("ONE"));
+    QList<QQuickItem *> rows;
+    QTRY_COMPARE((rows = visibleItems(QStringLiteral("suggestionRow"))).size(), 2);
+    std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); });
+    QCOMPARE(rows.at(0)->property("text").toString(), QStringLiteral("ONE"));
+    QCOMPARE(rows.at(1)->property("text").toString(), QStringLiteral("One"));
+
+    // A tap outside the panel: no submission, the field empty and at rest.
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(500, 200));
+    QTRY_VERIFY(!field->hasActiveFocus());
+    QCOMPARE(field->property("text").toString(), QString());
+    QVERIFY(!visibleItem(QStringLiteral("urlSuggestionsPanel")));
+    QVERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
+    QCOMPARE(page()->activeTab()->url(), one);
+
+    click(visibleItem(QStringLiteral("pillSearchArea")));
+    QTRY_VERIFY(field->hasActiveFocus());
+    typeText(QStringLiteral("one"));
+    QTRY_COMPARE((rows = visibleItems(QStringLiteral("suggestionRow"))).size(), 2);
+    std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); });
+    click(rows.at(1));
+    // "One" is no address: it becomes a search of the chosen engine.
+    QTRY_VERIFY(page()->activeTab()->url().contains(QLatin1StringView("q=One")));
+    QVERIFY(!field->hasActiveFocus());
+}
+
+// Too narrow for the field (six other ids at 350): a round search button opens the search sheet,
+// which lists the recent pages and submits a tapped one after closing.
+void BottomNavigationTest::narrowPillOpensTheSearchSheet()
+{
+    const QString one = m_server.url("/one").toString();
+    const QString two = m_server.url("/two").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    page()->activeTab()->controller()->load(QUrl(two));
+    QVERIFY(waitForLoad(two));
+    delete m_page;
+    m_page = nullptr;
+    QVERIFY(openPage(two, 350));
+    QVERIFY(waitForLoad(two));
+    QQuickItem *button = nullptr;
+    QTRY_VERIFY((button = pillButton(QStringLiteral("search"))));
+    QVERIFY(!visibleItem(QStringLiteral("pillSearchField")));
+    click(button);
+    QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("inlineSearchSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QList<QQuickItem *> recents;
+    QTRY_VERIFY((recents = visibleItems(QStringLiteral("recentRow"))).size() >= 2);
+    std::sort(recents.begin(), recents.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); });
+    QCOMPARE(recents.first()->property("url").toString(), two);
+    QCOMPARE(recents.at(1)->property("url").toString(), one);
+
+    typeText(QStringLiteral("tw"));
+    QTRY_VERIFY(!visibleItems(QStringLiteral("suggestionRow")).isEmpty());
+    QVERIFY(visibleItems(QStringLiteral("recentRow")).isEmpty());
+    QTest::keyClick(m_window.get(), Qt::Key_Backspace);
+    QTest::keyClick(m_window.get(), Qt::Key_Backspace);
+    QTRY_VERIFY((recents = visibleItems(QStringLiteral("recentRow"))).size() >= 2);
+    std::sort(recents.begin(), recents.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); });
+    click(recents.at(1));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QVERIFY(waitForLoad(one));
+}
+
+// The picker lists the nine engines in order, marks the stored one only while AI answers are off,
+// and a tap turns AI answers off, stores the engine and closes.
+void BottomNavigationTest::enginePickerMarksAndChoosesAnEngine()
+{
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    prefs.set(BrowserPrefs::Setting::SearchEngineId, QStringLiteral("bing"));
+    prefs.set(BrowserPrefs::Setting::AiEnabled, false);
+    auto restore = qScopeGuard([&prefs] { prefs.set(BrowserPrefs::Setting::SearchEngineId, QStringLiteral("google")); });
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    chromeState()->menuCallbacks(true).onPickSearchEngine();
+    QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("searchEnginePickerSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    const auto shownNames = [this] {
+        QList<QQuickItem *> names = visibleItems(QStringLiteral("engineName"));
+        std::sort(names.begin(), names.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); });
+        QStringList shown;
+        for (QQuickItem *name : names)
+            shown.append(name->property("text").toString());
+        return shown;
+    };
+    QTRY_COMPARE(shownNames(), (QStringList{u"Google"_s, u"Bing"_s, u"DuckDuckGo"_s, u"Brave"_s, u"Ecosia"_s, u"Yahoo"_s, u"Startpage"_s, u"Yandex"_s, u"Kagi"_s}));
+    QList<QQuickItem *> checks = visibleItems(QStringLiteral("engineCheck"));
+    QCOMPARE(checks.size(), 1);
+    QCOMPARE(checks.first()->parentItem()->objectName(), QStringLiteral("engine-bing"));
+    prefs.set(BrowserPrefs::Setting::AiEnabled, true);
+    QTRY_VERIFY(visibleItems(QStringLiteral("engineCheck")).isEmpty());
+    // The rows are made again: wait for their places before tapping one.
+    QTRY_COMPARE(shownNames().size(), 9);
+    QTRY_COMPARE(shownNames().first(), u"Google"_s);
+    QTRY_COMPARE(shownNames().last(), u"Kagi"_s);
+
+    click(visibleItem(QStringLiteral("engine-duckduckgo")));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QCOMPARE(prefs.searchEngineId(), QStringLiteral("duckduckgo"));
+    QVERIFY(!prefs.aiEnabled());
+}
+
+// In a 1000 px window the pill (560 wide) dropped 10 from the left edge parks there as a handle:
+// the strip loses its background and the web area reaches the bottom. A tap on the handle brings
+// the pill back 12 from the edge and the web area stops 72 above the bottom again.
+void BottomNavigationTest::dockParksAtTheLeftEdgeAndComesBack()
+{
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    QQuickItem *holder = nullptr;
+    QTRY_VERIFY((holder = visibleItem(QStringLiteral("bottomNavPillHolder"))));
+    QTRY_COMPARE(holder->x(), 220.0);
+    auto *web = m_page->findChild<QQuickItem *>(QStringLiteral("webContent"));
+    QTRY_COMPARE(qRound(web->mapToScene(QPointF(0, web->height())).y()), 720 - 72);
+
+    // Grab the pill by its grip and drag it 210 to the left in steps.
+    QPoint at = holder->mapToScene(QPointF(holder->width() / 2, 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, at);
+    for (int i = 0; i < 21; ++i) {
+        at.rx() -= 10;
+        QTest::mouseMove(m_window.get(), at);
+    }
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, at);
+    QQuickItem *handle = nullptr;
+    QTRY_VERIFY((handle = visibleItem(QStringLiteral("bottomNavDockHandle"))));
+    QVERIFY(chrome::ChromeFlags::instance().isDockCollapsed());
+    QCOMPARE(qRound(handle->mapToScene(QPointF()).x()), 0);
+    QVERIFY(!visibleItem(QStringLiteral("bottomNavBackground")));
+    QVERIFY(!visibleItem(QStringLiteral("navPill")));
+    QCOMPARE(m_store.getString(chrome::DraggableBottomNavDockState::edgeKey).value_or(QString()), QStringLiteral("left"));
+    QTRY_COMPARE(qRound(web->mapToScene(QPointF(0, web->height())).y()), 720);
+
+    click(handle);
+    QTRY_VERIFY(visibleItem(QStringLiteral("navPill")));
+    QVERIFY(!chrome::ChromeFlags::instance().isDockCollapsed());
+    QTRY_COMPARE(holder->x(), 12.0);
+    QVERIFY(visibleItem(QStringLiteral("bottomNavBackground")));
+    QVERIFY(!m_store.contains(chrome::DraggableBottomNavDockState::edgeKey));
+    QTRY_COMPARE(qRound(web->mapToScene(QPointF(0, web->height())).y()), 720 - 72);
+
+    // The place is read back by the next page's dock.
+    delete m_page;
+    m_page = nullptr;
+    QVERIFY(openPage(one, 1000));
+    QTRY_VERIFY((holder = visibleItem(QStringLiteral("bottomNavPillHolder"))));
+    QTRY_COMPARE(holder->x(), 12.0);
+}
+
+// A long press on back opens the tab's back history, whose row loads that page;
+// a long press on another control asks for the toolbar customiser and runs no tap.
+void BottomNavigationTest::longPressesOpenTheTrailAndTheCustomiser()
+{
+    const QString one = m_server.url("/one").toString();
+    const QString two = m_server.url("/two").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    page()->activeTab()->controller()->load(QUrl(two));
+    QVERIFY(waitForLoad(two));
+    QTRY_COMPARE(page()->activeTab()->navTrail(), (QStringList{one, two}));
+    QQuickItem *back = nullptr;
+    QTRY_VERIFY((back = pillButton(QStringLiteral("back"))));
+    QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("navTrailSheet"));
+    QVERIFY(sheet);
+    QVERIFY(holdUntil(back, [sheet] { return sheet->property("opened").toBool(); }));
+    QList<QQuickItem *> rows;
+    QTRY_COMPARE((rows = visibleItems(QStringLiteral("navTrailRow"))).size(), 1);
+    QCOMPARE(rows.first()->property("modelData").toString(), one);
+    click(rows.first());
+    QTRY_COMPARE(page()->activeTab()->url(), one);
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QVERIFY(pillSettled());
+
+    QQuickItem *tabs = pillButton(QStringLiteral("tabs"));
+    QVERIFY(tabs);
+    QVERIFY(holdUntil(tabs, [this] { return m_customiserOpened == 1; }));
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("tabsOverviewDialog"))->property("visible").toBool());
+    QQuickItem *area = visibleItem(QStringLiteral("pillSearchArea"));
+    QVERIFY(area);
+    QVERIFY(holdUntil(area, [this] { return m_customiserOpened == 2; }));
+    QVERIFY(!visibleItem(QStringLiteral("bottom_url_field"))->hasActiveFocus());
+}
+
+// The extensions control keeps its place but draws nothing until the user has an extension or
+// script of their own; then its tap opens the installed-extensions sheet.
+void BottomNavigationTest::extensionsControlNeedsAnExtension()
+{
+    filtering::UserScriptService scripts;
+    filtering::UserScriptService::setInstance(&scripts);
+    scripts.load();
+    auto restore = qScopeGuard([] { filtering::UserScriptService::setInstance(nullptr); });
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::BottomNavActions,
+                                 QStringList{QStringLiteral("back"), QStringLiteral("extensions"), QStringLiteral("tabs")});
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    QTRY_VERIFY(visibleItem(QStringLiteral("pill-extensions")));
+    QCOMPARE(chromeState()->extensionCount(), 0);
+    QVERIFY(!pillButton(QStringLiteral("extensions")));
+
+    const filtering::InstallResult installed = testsupport::awaitTask(scripts.installFromText(QStringLiteral(
+        "// ==UserScript==\n// @name Counter\n// @match *://*/*\n// ==/UserScript==\nvoid 0;\n")));
+    QVERIFY(installed.ok());
+    QTRY_COMPARE(chromeState()->extensionCount(), 1);
+    QQuickItem *button = nullptr;
+    QTRY_VERIFY((button = pillButton(QStringLiteral("extensions"))));
+    click(button);
+    QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("installedExtensionsSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(BottomNavigationTest)
+#include "bottomnavigationtest.moc"
