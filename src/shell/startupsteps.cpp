@@ -692,9 +692,9 @@ public:
     }
 };
 
-// The extensions page, the keyboard shortcuts page and the help centre open; CustomizeToolbarPage, OnlineVideoPlaylistsPage,
-// SavedLinksBookmarkPickerPage, PaymentMethodsPage, McpServersSettingsPage,
-// OsselDiagnosticsPage, showHomeCustomiseSheet: none opens yet.
+// The extensions page, the keyboard shortcuts page and the help centre open (the saved links' module
+// serves the video playlists and the bookmark picker in front of these); CustomizeToolbarPage,
+// PaymentMethodsPage, McpServersSettingsPage, OsselDiagnosticsPage, showHomeCustomiseSheet: none opens yet.
 class NeighbourScreensStandIn : public settings::NeighbourScreens {
 public:
     QCoro::Task<QVariant> open(Screen screen) override
