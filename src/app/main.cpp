@@ -32,6 +32,8 @@
 #include "extensions/install.h"
 #include "filtering/install.h"
 #include "library/install.h"
+#include "library/mediasyncservice.h"
+#include "downloadsui/onlinevideoplaylistservice.h"
 #include "media/install.h"
 #include "home/install.h"
 #include "shell/startupsteps.h"
@@ -139,6 +141,18 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
+    // The online-video playlists: the browser pill adds to them, and cloud sync copies them both ways.
+    downloadsui::installVideoPlaylists(
+        [] { QCoro::connect(library::MediaSyncService::pushVideoPlaylists(), qApp, [](bool) {}); });
+    library::MediaSyncService::services().videoPlaylists = {
+        .exportForSync =
+            [] {
+                auto &store = downloadsui::OnlineVideoPlaylistService::instance();
+                store.initialize();
+                return store.exportForSync();
+            },
+        .applyRemoteSync = &downloadsui::OnlineVideoPlaylistService::applyRemoteSyncTask,
+    };
     home::HomeScreens homeScreens = shell::homeScreenStandIns();
     homeScreens.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
     // A video-site link opened from the home page downloads on the device into the queue; other
@@ -189,6 +203,7 @@ int main(int argc, char *argv[])
         neighbours.quickDownloader = &quickdl::settingsSwitches();
         settings::SettingsNeighbours::install(neighbours);
     }
+    downloadsui::serveSettingsScreens();
     if (accountParts->rating)
         accountParts->rating->setProductPage(settings::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*accountParts);

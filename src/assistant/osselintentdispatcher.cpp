@@ -66,7 +66,7 @@ const QList<ScreenRow> &screenRows()
          {{u"url"_s, QString()}, {u"startInAudioMode"_s, false}, {u"autoStartAfterSearch"_s, false}}},
         {OsselIntent::openAccount, u"qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml"_s, u"ossel_done_open_account"_s, {}},
         {OsselIntent::openSiteSettings, u"qrc:/Corvane/Settings/qml/SiteSettingsPage.qml"_s, u"ossel_done_open_site_settings"_s, {}},
-        {OsselIntent::openOnlinePlaylists, {}, u"ossel_done_open_playlists"_s, {}},
+        {OsselIntent::openOnlinePlaylists, u"qrc:/Corvane/Downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"ossel_done_open_playlists"_s, {}},
         {OsselIntent::openExtensions, {}, u"ossel_done_open_extensions"_s, u"Opened browser extensions."_s, Hosting::extensions},
         {OsselIntent::openNotifications, u"qrc:/Corvane/Desktop/qml/NotificationsScreen.qml"_s, u"ossel_done_open_notifications"_s,
          u"Opened notifications."_s},

@@ -268,6 +268,28 @@ public:
     static void setLifecycleHooks(LifecycleHook started, LifecycleHook disposed);
     media::PageDownloadCoordinator *mediaDownloads() const { return m_media; }
 
+    // The online-video playlists the pill's add-to-playlist fills, set by the composition root
+    // (unset: the pill offers no add-to-playlist).
+    struct VideoPlaylists {
+        // (id, name) of each playlist, in the store's order.
+        std::function<QList<std::pair<QString, QString>>()> playlists;
+        // The new playlist's id, none for a blank name.
+        std::function<std::optional<QString>(const QString &name)> create;
+        // False when the playlist holds the link already (or is not there).
+        std::function<bool(const QString &playlistId, const QString &url, const QString &title)> add;
+    };
+    static void setVideoPlaylists(VideoPlaylists playlists);
+    // The pill's add-to-playlist: the active tab's address and title wait for the chooser
+    // (playlistChooserRequested); with no web address the pill's error message shows.
+    Q_INVOKABLE void pillAddToPlaylist();
+    // The chooser's rows: {id, name} per playlist; its last row ("New playlist") is the view's.
+    Q_INVOKABLE QVariantList playlistChoices() const;
+    // The chooser's texts (the browser catalog's "vid_lp_" keys).
+    Q_INVOKABLE static QString playlistText(const QString &key);
+    // The chooser's answers: a playlist, or the name of a new one (a blank name makes nothing).
+    Q_INVOKABLE void addPillVideoTo(const QString &playlistId);
+    Q_INVOKABLE void addPillVideoToNewPlaylist(const QString &name);
+
     // Start of destruction: nothing the page started may touch it from here on.
     void dispose();
 
@@ -747,6 +769,8 @@ signals:
     void successNoticeRequested(const QString &text, int durationMs);
     // The view pushes the settings hub.
     void settingsRequested();
+    // The pill's add-to-playlist waits for the user's choice of playlist.
+    void playlistChooserRequested();
     void tabsOverviewRequested();
     // addNewTab added a private tab: the view may show the private-tab introduction.
     void privateTabAdded();
@@ -826,6 +850,10 @@ private:
 
     QPointer<media::PageDownloadCoordinator> m_media;
     QMetaObject::Connection m_mediaTabConnection;
+    QMetaObject::Connection m_pillPlaylistConnection;
+    // The page the pill's add-to-playlist was tapped on, until the chooser answers.
+    QString m_playlistUrl;
+    QString m_playlistTitle;
     PageArgs m_args;
     BrowsingLibrary *m_library;
     ControllerFactory m_factory;

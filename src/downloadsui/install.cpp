@@ -1,13 +1,55 @@
 #include "downloadsui/install.h"
 
 #include "downloads/backgrounddownloadservice.h"
+#include "browser/platformbrowserpagestate.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloads/youtubedownloadservice.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/linkstorageservice.h"
+#include "downloadsui/onlinevideoplaylistservice.h"
+#include "downloadsui/savedlinksbookmarkpickerpagestate.h"
+#include "platform/clockwait.h"
+#include "settings/neighbours.h"
 #include "shell/appnavigator.h"
 #include "shell/startupsteps.h"
 
 namespace corvane::downloadsui {
+
+namespace {
+
+const QUrl kPlaylistsPage(QStringLiteral("qrc:/Corvane/Downloadsui/qml/OnlineVideoPlaylistsPage.qml"));
+
+// Opens a page on the app's navigator; completes with what it closed with once it has gone.
+QCoro::Task<QVariant> showUntilClosed(QUrl page)
+{
+    platform::Completion<QVariant> closed;
+    const bool shown = shell::AppNavigator::instance().pushForResult(
+        page, {}, [closed](const QVariant &result) mutable { closed.complete(result); });
+    if (!shown)
+        co_return QVariant();
+    auto wait = closed.wait();
+    co_return co_await wait;
+}
+
+class SettingsScreens : public settings::NeighbourScreens {
+public:
+    explicit SettingsScreens(settings::NeighbourScreens *others) : m_others(others) {}
+    QCoro::Task<QVariant> open(Screen screen) override
+    {
+        if (screen == Screen::OnlineVideoPlaylists)
+            co_return co_await showUntilClosed(kPlaylistsPage);
+        if (screen == Screen::BookmarkPicker)
+            co_return co_await showUntilClosed(SavedLinksBookmarkPickerPageState::page());
+        if (m_others)
+            co_return co_await m_others->open(screen);
+        co_return QVariant();
+    }
+
+private:
+    settings::NeighbourScreens *m_others;
+};
+
+} // namespace
 
 void install(const InstallServices &services)
 {
@@ -25,6 +67,33 @@ void install(const InstallServices &services)
             QObject::connect(services.notices, &downloads::BackgroundDownloadService::notificationTapped, &router,
                              &DownloadsRouter::handleNotificationPayload);
     }
+}
+
+void installVideoPlaylists(std::function<void()> push)
+{
+    OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();
+    store.setPushHook(std::move(push));
+    browser::PlatformBrowserPageState::setVideoPlaylists({
+        .playlists =
+            [&store] {
+                store.initialize();
+                QList<std::pair<QString, QString>> rows;
+                for (const OnlineVideoPlaylist &playlist : store.playlists())
+                    rows.append({playlist.id, playlist.name});
+                return rows;
+            },
+        .create = [&store](const QString &name) { return store.createPlaylist(name); },
+        .add =
+            [&store](const QString &id, const QString &url, const QString &title) {
+                return store.addEntry(id, url, title, std::nullopt, downloads::YoutubeDownloadService::isYouTubeUrl(url));
+            },
+    });
+}
+
+void serveSettingsScreens()
+{
+    static SettingsScreens screens(settings::SettingsNeighbours::current().screens);
+    settings::SettingsNeighbours::current().screens = &screens;
 }
 
 } // namespace corvane::downloadsui

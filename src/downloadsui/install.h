@@ -36,4 +36,12 @@ struct InstallServices {
 // the saved links goes to their store.
 void install(const InstallServices &services);
 
+// The online-video playlists: the browser pages' pill adds the active tab's page to them, and each
+// save of the store starts push (the cloud copy; not awaited).
+void installVideoPlaylists(std::function<void()> push);
+
+// The settings' screens this module owns (the video playlists, the bookmark picker) in front of
+// the settings' other neighbour screens; after the settings are installed.
+void serveSettingsScreens();
+
 } // namespace corvane::downloadsui

@@ -4,6 +4,7 @@
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/logging.h"
 #include "downloadsui/ogfetcher.h"
+#include "downloadsui/savedlinksbookmarkpickerpagestate.h"
 #include "downloadsui/savedlinksbookmarkservice.h"
 #include "i18n/navigationstrings.h"
 #include "navigation/platformglyphs.h"
@@ -11,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
+#include "shell/appnavigator.h"
 
 #include <QPointer>
 #include <QSet>
@@ -68,6 +70,15 @@ void LinkStoragePageState::setDark(bool dark)
         return;
     m_dark = dark;
     emit linksChanged();
+}
+
+void LinkStoragePageState::chooseBookmarks()
+{
+    QPointer<LinkStoragePageState> self(this);
+    shell::AppNavigator::instance().pushForResult(SavedLinksBookmarkPickerPageState::page(), {}, [self](const QVariant &) {
+        if (self)
+            self->load();
+    });
 }
 
 void LinkStoragePageState::load()

@@ -46,6 +46,9 @@ public:
     void setDark(bool dark);
 
     Q_INVOKABLE void load();
+    // The bookmarks button: the bookmark picker over this screen; the list reloads once the picker
+    // has closed, whatever it closed with, while this screen is still there.
+    Q_INVOKABLE void chooseBookmarks();
     // The search field's text, lower-cased, not trimmed.
     Q_INVOKABLE void setSearchText(const QString &text);
     // Copies the URL and shows "Link copied".

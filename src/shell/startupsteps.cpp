@@ -690,9 +690,9 @@ public:
 };
 
 // The extensions page, the keyboard shortcuts page, the help centre and the toolbar customiser
-// open (the personal-data and assistant screens are opened by their own subsystems' screens
-// installed over these, and the hub shows the home customise sheet itself);
-// OnlineVideoPlaylistsPage and SavedLinksBookmarkPickerPage: none opens yet.
+// open (the saved links' module serves the video playlists and the bookmark picker in front of
+// these, the personal-data and assistant screens are opened by their own subsystems' screens, and
+// the hub shows the home customise sheet itself).
 class NeighbourScreensStandIn : public settings::NeighbourScreens {
 public:
     QCoro::Task<QVariant> open(Screen screen) override

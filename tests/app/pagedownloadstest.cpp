@@ -3,6 +3,8 @@
 #include "webview/webenginetestmain.h"
 
 #include "browser/tablistmodel.h"
+#include "downloadsui/install.h"
+#include "downloadsui/onlinevideoplaylistservice.h"
 #include "i18n/browserwindowstrings.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
@@ -27,6 +29,20 @@ using browser::BrowserTab;
 using browser::PlatformBrowserPageState;
 
 namespace {
+
+// A one-second H.264 clip made with ffmpeg, its bytes in clip (false when it could not be made).
+bool makeClip(const QTemporaryDir &dir, QByteArray &clip)
+{
+    if (!runFfmpeg(dir.path(), {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10:duration=1"_s, u"-c:v"_s,
+                                u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-movflags"_s,
+                                u"+faststart"_s, u"clip.mp4"_s}))
+        return false;
+    QFile file(dir.filePath(u"clip.mp4"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    clip = file.readAll();
+    return true;
+}
 
 QStringList filesUnder(const QString &dir)
 {
@@ -54,6 +70,7 @@ private slots:
     void crossSitePillDownloadCarriesNoLaxOrStrictCookie();
     void backgroundTabDownloadNamesItsOwnHost();
     void privateTabDownloadLeavesNoRecord();
+    void pillAddsThePageToTheChosenPlaylist();
 };
 
 // strip credits no tab; a press in the page credits that page's tab.
@@ -211,11 +228,8 @@ void PageDownloadsTest::crossSitePillDownloadCarriesNoLaxOrStrictCookie()
     if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
         QSKIP("ffmpeg is not installed");
     QTemporaryDir fixtures;
-    QVERIFY(runFfmpeg(fixtures.path(), {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10:duration=1"_s,
-                                        u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s,
-                                        u"-movflags"_s, u"+faststart"_s, u"clip.mp4"_s}));
-    QFile clip(fixtures.filePath(u"clip.mp4"_s));
-    QVERIFY(clip.open(QIODevice::ReadOnly));
+    QByteArray clip;
+    QVERIFY(makeClip(fixtures, clip));
     ScriptedHttpServer media;
     QVERIFY(media.listen());
     auto login = ScriptedResponse::ok(html("Signed in", "<p>in</p>"), "text/html");
@@ -223,7 +237,7 @@ void PageDownloadsTest::crossSitePillDownloadCarriesNoLaxOrStrictCookie()
     login.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "lax_sid=l; Path=/; SameSite=Lax"));
     login.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "plain_sid=p; Path=/"));
     media.serve("/login", login);
-    media.serve("/media/clip.mp4", ScriptedResponse::ok(clip.readAll(), "video/mp4"));
+    media.serve("/media/clip.mp4", ScriptedResponse::ok(clip, "video/mp4"));
     m_server.serve("/video", ScriptedResponse::ok(html("Video", "<video muted src='" + media.url("/media/clip.mp4").toEncoded()
                                                                      + "'></video>"),
                                                   "text/html"));
@@ -253,6 +267,70 @@ void PageDownloadsTest::crossSitePillDownloadCarriesNoLaxOrStrictCookie()
     for (const RecordedRequest &r : fetched)
         QVERIFY2(r.header("Cookie").isEmpty(), r.header("Cookie").constData());
     QCOMPARE(fetched.first().header("Referer"), url("/video", u"localhost"_s).toUtf8());
+}
+
+// The pill's add-to-playlist on a page playing an mp4: the chooser offers the playlists and a new
+// one; the tab's address and title go into the one chosen, once however often it is added.
+void PageDownloadsTest::pillAddsThePageToTheChosenPlaylist()
+{
+    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
+        QSKIP("ffmpeg is not installed");
+    QTemporaryDir fixtures;
+    QByteArray clip;
+    QVERIFY(makeClip(fixtures, clip));
+    m_server.serve("/media/clip.mp4", ScriptedResponse::ok(clip, "video/mp4"));
+    m_server.serve("/watch", ScriptedResponse::ok(html("Cats on video", "<video muted src='/media/clip.mp4'></video>"), "text/html"));
+    auto &store = downloadsui::OnlineVideoPlaylistService::instance();
+    downloadsui::installVideoPlaylists({});
+    const std::optional<QString> older = store.createPlaylist(u"Older"_s);
+    QVERIFY(older);
+
+    QVERIFY(openPage(url("/watch")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Cats on video"_s));
+    media::MediaPillController *pill = downloads()->pill();
+    QTRY_VERIFY_WITH_TIMEOUT(pill->isVisible(), 15000);
+    QVERIFY(pill->hasAddToPlaylist());
+    const auto addFromPill = [&] {
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = itemNamed(u"addToPlaylistButton"_s)) != nullptr);
+        QTRY_VERIFY(itemNamed(u"mediaPill"_s)->property("pill").value<QQuickItem *>()->opacity() > 0.99);
+        QVERIFY(clickItem(button));
+        QTRY_VERIFY(itemNamed(u"newPlaylistRow"_s));
+    };
+
+    // A new playlist, named in the second dialog.
+    addFromPill();
+    QVERIFY(itemNamed(u"playlistRow_0"_s));
+    QVERIFY(clickItem(itemNamed(u"newPlaylistRow"_s)));
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY((field = itemNamed(u"playlistNameField"_s)) != nullptr);
+    field->setProperty("text", u"  Cats  "_s);
+    QSignalSpy notices(page(), &PlatformBrowserPageState::noticeRequested);
+    QVERIFY(clickItem(itemNamed(u"saveName"_s)));
+    QTRY_COMPARE(store.playlists().size(), 2);
+    const downloadsui::OnlineVideoPlaylist cats = store.playlists().first();
+    QCOMPARE(cats.name, u"Cats"_s);
+    QCOMPARE(cats.entries.size(), 1);
+    QCOMPARE(cats.entries.first().url, url("/watch"));
+    QCOMPARE(cats.entries.first().title, u"Cats on video"_s);
+    QVERIFY(!cats.entries.first().yt);
+    QCOMPARE(notices.last().first().toString(), i18n::BrowserExtraStrings::get(u"vid_lp_added_to_playlist_toast"_s));
+
+    // The same page into that playlist again: still one entry.
+    addFromPill();
+    QVERIFY(clickItem(itemNamed(u"playlistRow_0"_s)));
+    QTRY_COMPARE(notices.size(), 2);
+    QCOMPARE(store.playlists().first().entries.size(), 1);
+    QVERIFY(store.playlists().last().entries.isEmpty());
+
+    // On a page with no web address the pill's error shows and no chooser opens.
+    page()->navigateCurrentTab(u"about:blank"_s);
+    QTRY_COMPARE(page()->activeTab()->url(), u"about:blank"_s);
+    page()->pillAddToPlaylist();
+    QCOMPARE(notices.last().first().toString(), i18n::BrowserUIStrings::get(u"could_not_detect_media"_s));
+    QVERIFY(!itemNamed(u"newPlaylistRow"_s));
+    for (const downloadsui::OnlineVideoPlaylist &playlist : store.playlists())
+        store.deletePlaylist(playlist.id);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageDownloadsTest)

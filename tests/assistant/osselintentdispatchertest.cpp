@@ -73,6 +73,8 @@ private slots:
     void translateUsesTheSheetOverTheActivePage();
     void screensOfTheirOwn_data();
     void screensOfTheirOwn();
+    void savedLinksScreensOpen_data();
+    void savedLinksScreensOpen();
 
 private:
     DispatcherServices services();
@@ -406,6 +408,35 @@ void OsselIntentDispatcherTest::screensOfTheirOwn()
         QCOMPARE(arguments.value(u"startInAudioMode"_s).toBool(), false);
         QCOMPARE(arguments.value(u"autoStartAfterSearch"_s).toBool(), false);
     }
+}
+
+// The saved links, the storage manager and the video playlists open as the screens themselves,
+// with no link offered, not the stand-in page.
+void OsselIntentDispatcherTest::savedLinksScreensOpen_data()
+{
+    QTest::addColumn<int>("intent");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("reply");
+    QTest::addRow("saved links") << int(OsselIntent::openSavedLinks) << u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s
+                                 << u"ossel_done_open_saved_links"_s;
+    QTest::addRow("storage manager") << int(OsselIntent::openStorageManager)
+                                     << u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s << u"ossel_done_open_storage"_s;
+    QTest::addRow("video playlists") << int(OsselIntent::openOnlinePlaylists)
+                                     << u"qrc:/Corvane/Downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s
+                                     << u"ossel_done_open_playlists"_s;
+}
+
+void OsselIntentDispatcherTest::savedLinksScreensOpen()
+{
+    QFETCH(int, intent);
+    QFETCH(QString, page);
+    QFETCH(QString, reply);
+    OsselIntentDispatcherImpl dispatcher(services());
+    auto opened = start(dispatcher, OsselIntent(intent));
+    QVERIFY(opened->result && opened->result->success);
+    QCOMPARE(opened->result->message, catalog(reply));
+    QCOMPARE(m_pages, QList<QUrl>{QUrl(page)});
+    QVERIFY(m_properties.first().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(OsselIntentDispatcherTest)

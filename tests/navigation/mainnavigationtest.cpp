@@ -70,6 +70,7 @@ private slots:
     void homePillOverTheNavigation();
     void searchRowAndLibrarySheets();
     void moreSheetLeadsToTheScreens();
+    void moreSheetOpensTheSavedLinks();
     void copiedLinkPillAndSheet();
     void appsSheetShowsTheSiteStore();
     void extensionStoreOpensTheLibrary();
@@ -506,6 +507,30 @@ void MainNavigationTest::moreSheetLeadsToTheScreens()
     QCOMPARE(exits, 1);
     navigation::MainNavNeighbours::install({});
     navigation::NavigationPrefs::instance().setBottomNav(false);
+}
+
+// The More sheet's "Saved" button closes the sheet and opens the saved links above the start
+// screen, with no link offered; their back button returns to the start screen.
+void MainNavigationTest::moreSheetOpensTheSavedLinks()
+{
+    Surfaces s;
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"));
+    QVERIFY(sheet);
+    QMetaObject::invokeMethod(state, "showMoreSheet");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    QQuickItem *saved = Surfaces::findIn(content, QStringLiteral("moreSaved"));
+    QVERIFY(saved);
+    QMetaObject::invokeMethod(saved, "clicked");
+    QTRY_COMPARE(s.depth(), 2);
+    QObject *page = s.stack->property("currentItem").value<QObject *>();
+    QCOMPARE(page->objectName(), QStringLiteral("linkStoragePage"));
+    QCOMPARE(page->property("initialUrl").toString(), QString());
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(page, "closeRequested"));
+    QTRY_COMPARE(s.depth(), 1);
 }
 
 // A copied video link shows the pill on the start page shortly after the start; its open button

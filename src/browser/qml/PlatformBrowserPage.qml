@@ -153,6 +153,71 @@ Item {
         }
     }
 
+    // The pill's add-to-playlist: the playlists, then "New playlist", which asks for a name.
+    Connections {
+        target: root.state
+        function onPlaylistChooserRequested() { playlistChooser.show() }
+    }
+    Dialog {
+        id: playlistChooser
+        objectName: "playlistChooser"
+        property var choices: []
+        function show() {
+            choices = root.state.playlistChoices()
+            open()
+        }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: root.state.playlistText("vid_lp_pick_playlist_title")
+        contentItem: ListView {
+            implicitWidth: 300
+            implicitHeight: Math.min(contentHeight, 360)
+            clip: true
+            model: playlistChooser.choices.length + 1
+            delegate: ItemDelegate {
+                id: choice
+                required property int index
+                readonly property bool isNew: choice.index === playlistChooser.choices.length
+                objectName: choice.isNew ? "newPlaylistRow" : "playlistRow_" + choice.index
+                width: ListView.view.width
+                text: choice.isNew ? "+  " + root.state.playlistText("vid_lp_new_playlist")
+                                   : playlistChooser.choices[choice.index].name
+                onClicked: {
+                    playlistChooser.close()
+                    if (choice.isNew)
+                        playlistNamer.open()
+                    else
+                        root.state.addPillVideoTo(playlistChooser.choices[choice.index].id)
+                }
+            }
+        }
+    }
+    Dialog {
+        id: playlistNamer
+        objectName: "playlistNamer"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: root.state.playlistText("vid_lp_name_playlist_title")
+        onOpened: {
+            nameField.text = ""
+            nameField.forceActiveFocus()
+        }
+        contentItem: TextField {
+            id: nameField
+            objectName: "playlistNameField"
+            implicitWidth: 280
+            placeholderText: root.state.playlistText("vid_lp_name_playlist_hint")
+            onAccepted: playlistNamer.accept()
+        }
+        footer: DialogButtonBox {
+            Button { objectName: "cancelName"; text: root.state.playlistText("vid_lp_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { objectName: "saveName"; text: root.state.playlistText("vid_lp_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: root.state.addPillVideoToNewPlaylist(nameField.text)
+    }
+
     // The extension popup: a card over the dimmed window, placed and sized from the window and the
     // content's measured size; a tap outside closes it.
     Repeater {

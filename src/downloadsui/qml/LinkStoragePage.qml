@@ -8,8 +8,8 @@ import Corvane.Downloadsui
 
 // The saved links: stored links (and the chosen bookmarks) as cards in a list or a two-column
 // grid, with search, sort, the add and edit sheet and per-link actions. Its opener answers
-// closeRequested, quickDownloadRequested(url), browserPageRequested(url) and
-// bookmarkPickerRequested (then calls reload()). initialUrl opens the add sheet with it.
+// closeRequested, quickDownloadRequested(url) and browserPageRequested(url); the bookmark picker
+// opens over it on the app's navigator. initialUrl opens the add sheet with it.
 Page {
     id: page
     objectName: "linkStoragePage"
@@ -24,7 +24,6 @@ Page {
     signal closeRequested()
     signal quickDownloadRequested(string url)
     signal browserPageRequested(string url)
-    signal bookmarkPickerRequested()
 
     function t(key) { return Catalog.text("link_storage", key) }
     function reload() { pageState.load() }
@@ -79,7 +78,7 @@ Page {
                     text: "\u2606"
                     ToolTip.text: Catalog.text("links_urls", "choose_bookmarks")
                     ToolTip.visible: hovered
-                    onClicked: page.bookmarkPickerRequested()
+                    onClicked: pageState.chooseBookmarks()
                 }
                 ToolButton { objectName: "sortButton"; text: "\u21C5"; onClicked: sortSheet.open() }
             }

@@ -94,6 +94,7 @@ Item {
             x: 6
             height: parent.height
             ToolButton {
+                objectName: "addToPlaylistButton"
                 visible: root.controller.hasAddToPlaylist
                 width: 40
                 height: 48

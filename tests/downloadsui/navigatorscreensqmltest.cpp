@@ -1,0 +1,314 @@
+#include "downloadsui/install.h"
+#include "downloadsui/linkstorageservice.h"
+#include "downloadsui/onlinevideoplaylistservice.h"
+#include "downloadsui/onlinevideoplaylistspagestate.h"
+#include "navigation/browsersession.h"
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "settings/neighbours.h"
+#include "shell/appnavigator.h"
+#include "support/awaittask.h"
+#include "support/quickitems.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+using downloadsui::OnlineVideoPlaylistService;
+using Screen = settings::NeighbourScreens::Screen;
+
+namespace {
+
+// The app navigator's stack, as the root element carries out its requests.
+const QByteArray kNavigator = R"(
+import QtQuick
+import QtQuick.Controls
+import Corvane.Shell
+StackView {
+    id: nav
+    initialItem: Item {}
+    Connections {
+        target: AppNavigator
+        function onPushRequested(page, properties) { AppNavigator.reportPushed(nav.push(page, properties)) }
+        function onPopRequested() { if (nav.depth > 1) nav.pop() }
+        function onPopToRootRequested() { nav.pop(null) }
+    }
+}
+)";
+
+QJsonObject bookmark(const QString &url, const QString &title, const QString &added)
+{
+    return {{u"url"_s, url}, {u"title"_s, title}, {u"added"_s, added}};
+}
+
+} // namespace
+
+// The screens that open on the app's navigator: the video playlists and the bookmark picker, with
+// the openers the running program has for them (the settings' screens, the saved-links screen).
+class NavigatorScreensQmlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void playlistsScreen();
+    void playlistsScreenEmptyAndFromTheSettings();
+    void pickerFromTheSavedLinks();
+    void pickerFromTheSettingsStoresAnEmptyChoice();
+
+private:
+    QQuickItem *top() const { return m_stack->property("currentItem").value<QQuickItem *>(); }
+    int depth() const { return m_stack->property("depth").toInt(); }
+    QQuickItem *find(const QString &name) const { return testsupport::findItem(m_window->contentItem(), name, [](QQuickItem *i) { return i->isVisible(); }); }
+    // The stack takes no input while a page slides in or out.
+    bool settled() const
+    {
+        return QTest::qWaitFor([this] { return !m_stack->property("busy").toBool(); });
+    }
+    bool click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        if (!settled())
+            return false;
+        if (!item)
+            return false;
+        testsupport::click(m_window.get(), item);
+        return true;
+    }
+    // A named item inside another named one.
+    bool clickIn(const QString &outer, const QString &name)
+    {
+        QQuickItem *item = testsupport::findItem(find(outer), name);
+        if (!item || !settled())
+            return false;
+        testsupport::click(m_window.get(), item);
+        return true;
+    }
+    QString text(const QString &name) const { return find(name) ? find(name)->property("text").toString() : QString(); }
+
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QQuickItem> m_stack;
+};
+
+void NavigatorScreensQmlTest::initTestCase()
+{
+    // The settings open their neighbour screens through what this module serves.
+    downloadsui::serveSettingsScreens();
+}
+
+void NavigatorScreensQmlTest::init()
+{
+    QTest::failOnWarning(QRegularExpression(u"qml|QML"_s));
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    settings::BrowserPrefs::instance().initialize();
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(u"qrc:/"_s);
+    QQmlComponent component(m_engine.get());
+    component.setData(kNavigator, QUrl(u"qrc:/navigator.qml"_s));
+    m_stack.reset(qobject_cast<QQuickItem *>(component.create()));
+    QVERIFY2(m_stack, qPrintable(component.errorString()));
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(420, 760);
+    m_stack->setParentItem(m_window->contentItem());
+    m_stack->setSize(m_window->size());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void NavigatorScreensQmlTest::cleanup()
+{
+    m_stack.reset();
+    m_window.reset();
+    m_engine.reset();
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::IncludeBookmarksInSavedLinks, false);
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::SavedLinksBookmarkUrls, QStringList{});
+    platform::PrefsStore::setInstance(nullptr);
+    m_prefs.reset();
+}
+
+// Cards with their counts, an entry removed at once, a delete only after "Delete", and links:
+// an https one leaves for the browser, an FTP one opens nothing.
+void NavigatorScreensQmlTest::playlistsScreen()
+{
+    OnlineVideoPlaylistService store(m_prefs.get());
+    const QString empty = *store.createPlaylist(u"Nothing yet"_s);
+    const QString films = *store.createPlaylist(u"Films"_s);
+    store.addEntry(films, u"ftp://files.test/film.mp4"_s, u""_s, std::nullopt, false);
+    store.addEntry(films, u"https://video.test/watch?v=1"_s, u"First film"_s, std::nullopt, true);
+    shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s)));
+    QTRY_COMPARE(depth(), 2);
+    auto *state = top()->property("pageState").value<downloadsui::OnlineVideoPlaylistsPageState *>();
+    QVERIFY(state);
+    state->setService(&store);
+    QTRY_VERIFY(!state->isLoading());
+    QTRY_VERIFY(find(u"playlistCard_1"_s));
+    QCOMPARE(testsupport::findItem(find(u"playlistCard_0"_s), u"countText"_s)->property("text").toString(), u"2 videos"_s);
+    QCOMPARE(testsupport::findItem(find(u"playlistCard_1"_s), u"countText"_s)->property("text").toString(), u"0 videos"_s);
+
+    // Expanded: the entries newest first, the title or else the address.
+    QVERIFY(clickIn(u"playlistCard_1"_s, u"playlistTile"_s));
+    QTRY_VERIFY(find(u"emptyPlaylist"_s));
+    QVERIFY(clickIn(u"playlistCard_0"_s, u"playlistTile"_s));
+    QTRY_VERIFY(find(u"entryRow_1"_s));
+    QVERIFY(testsupport::findText(find(u"entryRow_0"_s), u"First film"_s));
+    QVERIFY(testsupport::findText(find(u"entryRow_1"_s), u"ftp://files.test/film.mp4"_s));
+
+    // The FTP link opens nothing and the screen stays.
+    QList<navigation::BrowserSession::PageRequest> asked = navigation::BrowserSession::instance().attachNavigator();
+    navigation::BrowserSession::instance().detachNavigator();
+    QVERIFY(click(u"entryRow_1"_s));
+    QTest::qWait(0);
+    QCOMPARE(depth(), 2);
+    QVERIFY(navigation::BrowserSession::instance().attachNavigator().isEmpty());
+    navigation::BrowserSession::instance().detachNavigator();
+
+    // The remove button: at once, without a question.
+    QVERIFY(click(u"removeEntryButton"_s));
+    QTRY_COMPARE(store.playlists().first().entries.size(), 1);
+    QCOMPARE(store.playlists().first().entries.first().url, u"ftp://files.test/film.mp4"_s);
+    store.addEntry(films, u"https://video.test/watch?v=1"_s, u"First film"_s, std::nullopt, true);
+    QTRY_VERIFY(find(u"entryRow_1"_s));
+
+    // Delete: "Cancel" keeps the playlist, "Delete" removes it.
+    QObject *dialog = top()->property("deleteDialog").value<QObject *>();
+    QVERIFY(clickIn(u"playlistCard_1"_s, u"deletePlaylistButton"_s));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(text(u"deleteMessage"_s), u"\u201CNothing yet\u201D and its saved videos will be removed."_s);
+    QVERIFY(click(u"cancelDelete"_s));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(store.playlists().size(), 2);
+    QVERIFY(clickIn(u"playlistCard_1"_s, u"deletePlaylistButton"_s));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(click(u"confirmDelete"_s));
+    QTRY_COMPARE(store.playlists().size(), 1);
+    QCOMPARE(store.playlists().first().id, films);
+    QTRY_VERIFY(!find(u"playlistCard_1"_s));
+    Q_UNUSED(empty);
+
+    // The https link: every screen above the start closes and the browser is asked for it.
+    QVERIFY(click(u"entryRow_0"_s));
+    QTRY_COMPARE(depth(), 1);
+    asked = navigation::BrowserSession::instance().attachNavigator();
+    navigation::BrowserSession::instance().detachNavigator();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().url, u"https://video.test/watch?v=1"_s);
+    QVERIFY(!asked.first().isPrivate);
+}
+
+// The settings' video-options row opens the screen on the navigator; with no playlists it shows
+// its empty state, and its back button closes it and ends the settings' wait.
+void NavigatorScreensQmlTest::playlistsScreenEmptyAndFromTheSettings()
+{
+    settings::NeighbourScreens *screens = settings::SettingsNeighbours::current().screens;
+    QVERIFY(screens);
+    auto opened = screens->open(Screen::OnlineVideoPlaylists);
+    QTRY_COMPARE(depth(), 2);
+    QCOMPARE(top()->objectName(), u"onlineVideoPlaylistsPage"_s);
+    auto *state = top()->property("pageState").value<downloadsui::OnlineVideoPlaylistsPageState *>();
+    OnlineVideoPlaylistService store(m_prefs.get());
+    state->setService(&store);
+    QTRY_VERIFY(find(u"emptyState"_s));
+    QVERIFY(testsupport::findText(find(u"emptyState"_s), u"No playlists yet"_s));
+    QVERIFY(click(u"backButton"_s));
+    QTRY_COMPARE(depth(), 1);
+    testsupport::awaitTask(std::move(opened));
+}
+
+// The saved-links screen's bookmarks button opens the picker over it: the count includes a chosen
+// URL whose bookmark has gone, only present ones are ticked, a tap changes the choice, Save stores
+// it (the vanished URL kept) and the saved-links list reloads with the new choice.
+void NavigatorScreensQmlTest::pickerFromTheSavedLinks()
+{
+    m_prefs->setString(u"bookmarks"_s, QString::fromUtf8(QJsonDocument(QJsonArray{
+        bookmark(u" https://www.news.test/a "_s, u""_s, u"2024-01-01T10:00:00"_s),
+        bookmark(u"https://b.test/"_s, u"Bee"_s, u"2024-02-01T10:00:00"_s),
+        bookmark(u"ftp://files.test/"_s, u"Files"_s, u"2024-03-01T10:00:00"_s),
+    }).toJson()));
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::SavedLinksBookmarkUrls,
+              QStringList{u"https://www.news.test/a"_s, u"https://gone.test/"_s});
+    prefs.set(settings::BrowserPrefs::Setting::IncludeBookmarksInSavedLinks, true);
+    shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s)));
+    QTRY_COMPARE(depth(), 2);
+    QObject *links = top()->property("pageState").value<QObject *>();
+    QTRY_COMPARE(links->property("itemCount").toInt(), 1);
+
+    QVERIFY(click(u"bookmarksButton"_s));
+    QTRY_COMPARE(depth(), 3);
+    QCOMPARE(top()->objectName(), u"savedLinksBookmarkPickerPage"_s);
+    QTRY_VERIFY(find(u"bookmarkRow_1"_s));
+    QVERIFY(!find(u"bookmarkRow_2"_s)); // the FTP bookmark is not offered
+    QCOMPARE(text(u"selectedCount"_s), u"2 selected"_s);
+    // Newest first; the untitled one is named by its host without "www.".
+    QVERIFY(testsupport::findText(find(u"bookmarkRow_0"_s), u"Bee"_s));
+    QVERIFY(testsupport::findText(find(u"bookmarkRow_1"_s), u"news.test"_s));
+    QVERIFY(!testsupport::findItem(find(u"bookmarkRow_0"_s), u"tick"_s)->property("checked").toBool());
+    QVERIFY(testsupport::findItem(find(u"bookmarkRow_1"_s), u"tick"_s)->property("checked").toBool());
+
+    QVERIFY(click(u"bookmarkRow_0"_s));
+    QTRY_COMPARE(text(u"selectedCount"_s), u"3 selected"_s);
+    QVERIFY(clickIn(u"bookmarkRow_1"_s, u"tick"_s));
+    QTRY_COMPARE(text(u"selectedCount"_s), u"2 selected"_s);
+    QVERIFY(click(u"saveButton"_s));
+    QTRY_COMPARE(depth(), 2);
+    QCOMPARE(prefs.savedLinksBookmarkUrls(), (QStringList{u"https://gone.test/"_s, u"https://b.test/"_s}));
+    QTRY_COMPARE(links->property("itemCount").toInt(), 1);
+    QTRY_VERIFY(testsupport::findText(top(), u"Bee"_s));
+
+    // Leaving by the back button drops what was ticked.
+    QVERIFY(click(u"bookmarksButton"_s));
+    QTRY_COMPARE(depth(), 3);
+    QTRY_VERIFY(find(u"bookmarkRow_1"_s));
+    QVERIFY(click(u"bookmarkRow_1"_s));
+    QTRY_COMPARE(text(u"selectedCount"_s), u"3 selected"_s);
+    QVERIFY(click(u"backButton"_s));
+    QTRY_COMPARE(depth(), 2);
+    QCOMPARE(prefs.savedLinksBookmarkUrls(), (QStringList{u"https://gone.test/"_s, u"https://b.test/"_s}));
+}
+
+// From the settings' Links and URLs page: unticking the one chosen bookmark and saving stores an
+// empty list and answers true; with no bookmarks the empty state shows, and going back answers nothing.
+void NavigatorScreensQmlTest::pickerFromTheSettingsStoresAnEmptyChoice()
+{
+    m_prefs->setString(u"bookmarks"_s, QString::fromUtf8(QJsonDocument(QJsonArray{
+        bookmark(u"https://b.test/"_s, u"Bee"_s, u"2024-02-01T10:00:00"_s)}).toJson()));
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::SavedLinksBookmarkUrls, QStringList{u"https://b.test/"_s});
+    auto opened = settings::SettingsNeighbours::current().screens->open(Screen::BookmarkPicker);
+    QTRY_COMPARE(depth(), 2);
+    QTRY_VERIFY(find(u"bookmarkRow_0"_s));
+    QCOMPARE(text(u"selectedCount"_s), u"1 selected"_s);
+    QVERIFY(click(u"bookmarkRow_0"_s));
+    QTRY_COMPARE(text(u"selectedCount"_s), u"0 selected"_s);
+    QVERIFY(click(u"saveButton"_s));
+    QTRY_COMPARE(depth(), 1);
+    QCOMPARE(testsupport::awaitTask(std::move(opened)), QVariant(true));
+    QCOMPARE(prefs.savedLinksBookmarkUrls(), QStringList{});
+
+    m_prefs->remove(u"bookmarks"_s);
+    auto again = settings::SettingsNeighbours::current().screens->open(Screen::BookmarkPicker);
+    QTRY_COMPARE(depth(), 2);
+    QTRY_VERIFY(find(u"emptyState"_s));
+    QVERIFY(testsupport::findText(find(u"emptyState"_s), u"No bookmarks yet"_s));
+    QVERIFY(click(u"backButton"_s));
+    QTRY_COMPARE(depth(), 1);
+    QCOMPARE(testsupport::awaitTask(std::move(again)), QVariant());
+}
+
+QTEST_MAIN(NavigatorScreensQmlTest)
+#include "navigatorscreensqmltest.moc"
