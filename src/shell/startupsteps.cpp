@@ -296,7 +296,7 @@ public:
                 navigation::BrowserSession::instance().openInNewTab(url);
             return true;
         };
-        services.popToFirstScreen = [] { standIn("the navigator's pop to its first screen"); };
+        services.popToFirstScreen = [] { AppNavigator::instance().popToRoot(); };
         services.openMediaScreen = [](const QString &path, bool isAudio) {
             if (isAudio)
                 AppNavigator::instance().pushRoute(Routes::audioPlayer, {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
