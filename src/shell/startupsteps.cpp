@@ -18,6 +18,7 @@
 #include "desktop/macosappmenubridge.h"
 #include "desktop/notificationservice.h"
 #include "desktop/recommendationsservice.h"
+#include "desktop/pagesaver.h"
 #include "desktop/translatesheetstate.h"
 #include "desktop/shareintentcoordinator.h"
 #include "desktop/sharehelper.h"
@@ -758,7 +759,7 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
             nav->showBookmarksSheet();
     };
     n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
-    n.saveCurrentPage = page("PlatformBrowserPageState::saveCurrentPage");
+    n.saveCurrentPage = [](browser::PlatformBrowserPageState *p) { desktop::PageSaver::saveCurrentPage(p); };
     n.showSearchEnginePicker = page("PlatformBrowserPageState::showSearchEnginePicker");
     n.scanQr = page("BrowserMenu::ensureCameraAndScan");
     n.print = page("print to PDF");

@@ -81,6 +81,7 @@ WebInputArea {
         function onForwardRequested() { view.goForward() }
         function onReloadRequested() { view.reload() }
         function onStopRequested() { view.stop() }
+        function onSavePageRequested() { view.triggerWebAction(WebEngineView.SavePage) }
         function onUserScriptsChanged() { root.installScripts() }
         function onEngineFeatureAnswered(origin, feature, granted) {
             const engineFeature = root.engineFeature(feature)
