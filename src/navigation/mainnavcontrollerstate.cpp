@@ -251,9 +251,16 @@ void MainNavControllerState::waitForHomeJumpFrame()
     // the view is given or enters a window.
     if (!window)
         return;
-    // The frame is reported from the render thread: queued, the step runs on this one.
-    m_homeJumpFrame = connect(window, &QQuickWindow::frameSwapped, this, &MainNavControllerState::handleHomeJumpFrame,
-                              Qt::QueuedConnection);
+    // The frame is reported from the render thread: queued, the step runs on this one. Frames
+    // queued before the connection went are stale: only this wait's first one counts.
+    const int wait = ++m_homeJumpWait;
+    m_homeJumpFrame = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, wait] {
+            if (wait == m_homeJumpWait && m_homeJumpWaiting)
+                handleHomeJumpFrame();
+        },
+        Qt::QueuedConnection);
     window->update();
 }
 
@@ -261,6 +268,7 @@ void MainNavControllerState::handleHomeJumpFrame()
 {
     disconnect(m_homeJumpFrame);
     m_homeJumpFrame = {};
+    ++m_homeJumpWait;
     if (!m_mounted) {
         m_homeJumpWaiting = false;
         return;

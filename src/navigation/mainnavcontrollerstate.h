@@ -371,6 +371,7 @@ private:
     int m_homeRequestsSeen = 0;
     QPointer<QObject> m_pageView;
     bool m_homeJumpWaiting = false;
+    int m_homeJumpWait = 0;
     QMetaObject::Connection m_homeJumpFrame;
 };
 
