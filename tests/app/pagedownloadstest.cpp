@@ -49,13 +49,14 @@ private slots:
     void initTestCase() { setUp(); }
     void init() { reset(); }
     void cleanup() { closePage(); }
-    void savedPageReachesTheSavedFiles();
     void typedAddressIsNoGestureForThePage();
     void pageMadeFilesWaitInTurnAndGoWhenRefused();
     void allowedPageMadeFileReachesTheProductFolder();
     void crossSitePillDownloadCarriesNoLaxOrStrictCookie();
     void backgroundTabDownloadNamesItsOwnHost();
     void privateTabDownloadLeavesNoRecord();
+    // Last: the pages it saves stay in the product folder, which the cases above expect empty.
+    void savedPageReachesTheSavedFiles();
 };
 
 // The page save: the engine writes the page in the chosen format, the saved files keep it under the
