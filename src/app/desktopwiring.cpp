@@ -4,6 +4,7 @@
 #include "desktop/desktoppagecommands.h"
 #include "desktop/install.h"
 #include "desktop/notificationservice.h"
+#include "desktop/pagesaver.h"
 #include "downloadsui/downloadsrouter.h"
 #include "host/hostwindow.h"
 #include "navigation/browsersession.h"
@@ -11,7 +12,10 @@
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
 #include "settings/browserprefs.h"
+#include "storage/storageservice.h"
+#include "platform/paths.h"
 #include "shell/appnavigator.h"
+#include "shell/messagebarhost.h"
 #include "shell/shellslots.h"
 #include "shell/startupsteps.h"
 
@@ -133,6 +137,28 @@ void installDesktop(host::HostWindow &window)
         return false;
     };
     desktop::NotificationService::instance().setScreens(std::move(screens));
+    // The page save: the saved files take the engine's file; its notices are message bars.
+    desktop::PageSaver::instance().setServices({
+        .saveFile = [](QString path, QString name) { return storage::StorageService::instance().saveFile(path, name); },
+        .notify =
+            [](const QString &text, const QString &actionLabel, bool isError, std::function<void()> onAction) {
+                shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+                const int id = bars.show(text, 4000, actionLabel, isError ? shell::MessageBarHost::Tone::Error : shell::MessageBarHost::Tone::Plain);
+                if (!onAction)
+                    return;
+                auto connection = std::make_shared<QMetaObject::Connection>();
+                *connection = QObject::connect(&bars, &shell::MessageBarHost::closed, &bars,
+                                               [id, connection, onAction](int closedId, shell::MessageBarHost::CloseReason reason) {
+                                                   if (closedId != id)
+                                                       return;
+                                                   QObject::disconnect(*connection);
+                                                   if (reason == shell::MessageBarHost::CloseReason::Action)
+                                                       onAction();
+                                               });
+            },
+        .openDownloads = [] { emit downloadsui::DownloadsRouter::instance().downloadsScreenRequested(); },
+        .tempRoot = [] { return platform::Paths::instance().tempRoot(); },
+    });
     desktop::install(std::move(d));
     shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());
 }

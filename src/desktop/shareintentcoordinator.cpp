@@ -3,6 +3,8 @@
 #include "channels/methodchannel.h"
 #include "desktop/logging.h"
 #include "desktop/tasks.h"
+#include "platform/clock.h"
+#include "platform/lifecycle.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -177,7 +179,19 @@ QCoro::Task<> ShareIntentCoordinator::start()
     if (m_started)
         co_return;
     m_started = true;
+    // Each return to the front asks the share channel again, briefly.
+    connect(&platform::Lifecycle::instance(), &platform::Lifecycle::resumed, this,
+            [this] { pollNativeSharedTextBriefly(kPollTriesOnResume); });
+    QPointer<ShareIntentCoordinator> self(this);
     co_await handleInitial();
+    if (self)
+        pollNativeSharedTextBriefly(kPollTriesAtStart);
+}
+
+void ShareIntentCoordinator::dispose()
+{
+    // A poll under way runs out its tries.
+    disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
 }
 
 QCoro::Task<> ShareIntentCoordinator::handleInitial()
@@ -196,22 +210,56 @@ QCoro::Task<> ShareIntentCoordinator::handleInitial()
             clearSharedContent();
             co_return;
         }
-        const std::optional<QVariant> payload = co_await shareCall(QStringLiteral("getSharePayload"));
-        if (payload && payload->typeId() == QMetaType::QVariantMap && !payload->toMap().isEmpty()) {
-            co_await handleSharePayload(payload->toMap(), false);
-            clearSharedContent();
-            co_return;
-        }
-        const std::optional<QVariant> text = co_await shareCall(QStringLiteral("getSharedText"));
-        if (text && !text->toString().trimmed().isEmpty()) {
-            if (isBlockedInternalDeepLink(text->toString()))
-                hideWithDismissal();
-            else
-                co_await handleRawText(text->toString(), false);
-            clearSharedContent();
-        }
+        co_await takeNativeShare();
     } catch (const std::exception &e) {
         qCWarning(lcDesktop) << "the initial share could not be read:" << e.what();
+    }
+}
+
+QCoro::Task<bool> ShareIntentCoordinator::takeNativeShare()
+{
+    const std::optional<QVariant> payload = co_await shareCall(QStringLiteral("getSharePayload"));
+    if (payload && payload->typeId() == QMetaType::QVariantMap && !payload->toMap().isEmpty()) {
+        co_await handleSharePayload(payload->toMap(), false);
+        clearSharedContent();
+        co_return true;
+    }
+    const std::optional<QVariant> text = co_await shareCall(QStringLiteral("getSharedText"));
+    if (!text || text->toString().trimmed().isEmpty())
+        co_return false;
+    if (isBlockedInternalDeepLink(text->toString()))
+        hideWithDismissal();
+    else
+        co_await handleRawText(text->toString(), false);
+    clearSharedContent();
+    co_return true;
+}
+
+void ShareIntentCoordinator::pollNativeSharedTextBriefly(int maxTries)
+{
+    auto poll = std::make_shared<Poll>();
+    poll->tries = maxTries;
+    schedulePollTick(poll);
+}
+
+void ShareIntentCoordinator::schedulePollTick(std::shared_ptr<Poll> poll)
+{
+    platform::Clock::instance().singleShot(kPollIntervalMs, this, [this, poll] {
+        if (poll->stopped || ++poll->ticks > poll->tries)
+            return;
+        // Ticks are independent: the next one is due whether or not this one has its answer.
+        schedulePollTick(poll);
+        detach(pollTick(poll), "the share poll");
+    });
+}
+
+QCoro::Task<> ShareIntentCoordinator::pollTick(std::shared_ptr<Poll> poll)
+{
+    try {
+        if (co_await takeNativeShare())
+            poll->stopped = true;
+    } catch (const std::exception &e) {
+        qCDebug(lcDesktop) << "a share poll tick failed:" << e.what();
     }
 }
 

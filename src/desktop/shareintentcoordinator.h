@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane::desktop {
@@ -79,6 +80,13 @@ public:
     explicit ShareIntentCoordinator(Services services, QObject *parent = nullptr);
 
     QCoro::Task<> start();
+    // Stops following the app's returns to the front.
+    void dispose();
+    // The share channel asked every 400 ms, on at most maxTries ticks, until it hands something over.
+    void pollNativeSharedTextBriefly(int maxTries = kPollTriesAtStart);
+    static constexpr int kPollIntervalMs = 400;
+    static constexpr int kPollTriesAtStart = 10;
+    static constexpr int kPollTriesOnResume = 5;
     QCoro::Task<> handleLaunchArguments(QStringList arguments);
     // A link another start of the program handed over, or one of the app-links service.
     void handleIncomingLink(const QString &link) { processIncomingUri(link, true); }
@@ -100,6 +108,15 @@ public:
 
 private:
     QCoro::Task<> handleInitial();
+    // A payload or a text waiting on the share channel, handled and cleared; false when none was.
+    QCoro::Task<bool> takeNativeShare();
+    struct Poll {
+        int tries = 0;
+        int ticks = 0;
+        bool stopped = false;
+    };
+    void schedulePollTick(std::shared_ptr<Poll> poll);
+    QCoro::Task<> pollTick(std::shared_ptr<Poll> poll);
     QCoro::Task<> handOver();
     QCoro::Task<> emitLink(QString link, bool live);
     bool openSharedUrlDirectly(const QString &link, bool isPrivate);

@@ -124,6 +124,14 @@ public:
         // tab that asked, never the one on top.
         QObject *view = requestHasPage(request) ? request->property("view").value<QObject *>() : nullptr;
         const PageDownloadCoordinator::Owner owner = m_owner && view ? m_owner(view) : PageDownloadCoordinator::Owner{};
+        // A page save goes back to the tab that asked for it, never to the download queue.
+        if (request->isSavePageDownload()) {
+            if (!owner.view || !owner.view->takeSavePageDownload(request)) {
+                qCInfo(lcMedia) << "a page save no tab asked for was refused";
+                request->cancel();
+            }
+            return;
+        }
         if (!owner.coordinator || !owner.view) {
             qCInfo(lcMedia) << "a download no tab asked for was refused";
             request->cancel();

@@ -16,6 +16,9 @@
 #include "settings/browserprefs.h"
 
 #include <QJsonArray>
+#include <QMetaProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QUrl>
@@ -170,6 +173,10 @@ void MainNavControllerState::dispose()
     if (g_active == this)
         g_active = nullptr;
     m_pillTimer.cancel();
+    disconnect(m_homeJumpFrame);
+    if (m_quickDownloader)
+        disconnect(m_quickDownloader, nullptr, this, nullptr);
+    m_quickDownloader = nullptr;
     disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
     disconnect(&NavigationPrefs::instance(), nullptr, this, nullptr);
     if (m_attached) {
@@ -178,6 +185,101 @@ void MainNavControllerState::dispose()
             detach(this);
     }
     emit mountedChanged();
+}
+
+void MainNavControllerState::attachQuickDownloaderService(QObject *service)
+{
+    if (!m_mounted || service == m_quickDownloader)
+        return;
+    if (m_quickDownloader)
+        disconnect(m_quickDownloader, nullptr, this, nullptr);
+    m_quickDownloader = service;
+    if (!service)
+        return;
+    const QMetaObject *meta = service->metaObject();
+    const int index = meta->indexOfProperty("openHomeRequestCount");
+    const QMetaMethod notify = index < 0 ? QMetaMethod() : meta->property(index).notifySignal();
+    const QMetaMethod listener = metaObject()->method(metaObject()->indexOfSlot("onQuickDownloaderServiceChanged()"));
+    if (notify.isValid())
+        connect(service, notify, this, listener);
+    onQuickDownloaderServiceChanged();
+}
+
+void MainNavControllerState::onQuickDownloaderServiceChanged()
+{
+    if (!m_mounted || !m_quickDownloader)
+        return;
+    const int count = m_quickDownloader->property("openHomeRequestCount").toInt();
+    if (count <= m_homeRequestsSeen)
+        return;
+    m_homeRequestsSeen = count;
+    jumpToMainHomeSoon();
+}
+
+void MainNavControllerState::setPageView(QObject *view)
+{
+    if (view == m_pageView)
+        return;
+    if (auto *old = qobject_cast<QQuickItem *>(m_pageView.data()))
+        disconnect(old, &QQuickItem::windowChanged, this, nullptr);
+    m_pageView = view;
+    if (auto *item = qobject_cast<QQuickItem *>(view)) {
+        connect(item, &QQuickItem::windowChanged, this, [this] {
+            if (m_homeJumpWaiting && !m_homeJumpFrame)
+                waitForHomeJumpFrame();
+        });
+    }
+    emit pageViewChanged();
+    if (m_homeJumpWaiting && !m_homeJumpFrame)
+        waitForHomeJumpFrame();
+}
+
+void MainNavControllerState::jumpToMainHomeSoon()
+{
+    // One waiting step serves every request made meanwhile: they all jump to the same page.
+    if (!m_mounted || m_homeJumpWaiting)
+        return;
+    m_homeJumpWaiting = true;
+    waitForHomeJumpFrame();
+}
+
+void MainNavControllerState::waitForHomeJumpFrame()
+{
+    auto *view = qobject_cast<QQuickItem *>(m_pageView.data());
+    QQuickWindow *window = view ? view->window() : nullptr;
+    // Without a page view in a window there is no frame to wait for: the step runs again once
+    // the view is given or enters a window.
+    if (!window)
+        return;
+    // The frame is reported from the render thread: queued, the step runs on this one. Frames
+    // queued before the connection went are stale: only this wait's first one counts.
+    const int wait = ++m_homeJumpWait;
+    m_homeJumpFrame = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, wait] {
+            if (wait == m_homeJumpWait && m_homeJumpWaiting)
+                handleHomeJumpFrame();
+        },
+        Qt::QueuedConnection);
+    window->update();
+}
+
+void MainNavControllerState::handleHomeJumpFrame()
+{
+    disconnect(m_homeJumpFrame);
+    m_homeJumpFrame = {};
+    ++m_homeJumpWait;
+    if (!m_mounted) {
+        m_homeJumpWaiting = false;
+        return;
+    }
+    auto *view = qobject_cast<QQuickItem *>(m_pageView.data());
+    if (!view || !view->window()) {
+        waitForHomeJumpFrame();
+        return;
+    }
+    m_homeJumpWaiting = false;
+    emit mainHomeJumpRequested();
 }
 
 void MainNavControllerState::updateTabCount()

@@ -111,6 +111,8 @@ class MainNavControllerState : public QObject {
     Q_PROPERTY(double pillLuminance READ pillLuminance NOTIFY clipboardPillChanged)
     // The default-browser answer: -1 not known yet, 0 no, 1 yes.
     Q_PROPERTY(int isDefaultBrowser READ isDefaultBrowser NOTIFY isDefaultBrowserChanged)
+    // The view's page view (the three pages); the home-page jump waits until it is in a window.
+    Q_PROPERTY(QObject *pageView READ pageView WRITE setPageView NOTIFY pageViewChanged)
 public:
     static constexpr int historyShown = 30;
 
@@ -147,6 +149,8 @@ public:
     QVariantList historyGroups() const;
     QVariantList bookmarkRows() const;
     int isDefaultBrowser() const { return m_isDefaultBrowser; }
+    QObject *pageView() const { return m_pageView; }
+    void setPageView(QObject *view);
     QString clipboardPillUrl() const { return m_pillUrl; }
     bool clipboardPillVisible() const { return m_pillVisible; }
     QString pillPlatformName() const;
@@ -228,6 +232,13 @@ public:
     // bookmarks open its sheets); null when none is.
     static MainNavControllerState *active();
 
+    // The quick downloader the app offers (null: none): its open-home requests, counted by its
+    // `openHomeRequestCount` property, bring the home page forward after the next frame. A count
+    // raised before the start screen attached is acted on when it attaches.
+    Q_INVOKABLE void attachQuickDownloaderService(QObject *service);
+    void jumpToMainHomeSoon();
+    int homeRequestsSeen() const { return m_homeRequestsSeen; }
+
     // The start-up: the navigation switches, the tab store, then the stored values.
     Q_INVOKABLE void initState();
     Q_INVOKABLE void dispose();
@@ -302,6 +313,12 @@ signals:
     void linkActionSheetRequested(const QString &url);
     // For the view: take the keyboard focus away from the search field.
     void searchFocusReleaseRequested();
+    void pageViewChanged();
+    // For the view: the page view to page 1 at once, without animation.
+    void mainHomeJumpRequested();
+
+private slots:
+    void onQuickDownloaderServiceChanged();
 
 private:
     platform::PrefsStore &store() const;
@@ -347,6 +364,15 @@ private:
     std::optional<std::pair<QString, QString>> m_promptPending;
     void continueClipboardCheck(const QString &text, const QString &link);
     void setPill(const QString &url, bool visible);
+    // The home-page jump: one step waits for the page view's next frame at a time.
+    void waitForHomeJumpFrame();
+    void handleHomeJumpFrame();
+    QPointer<QObject> m_quickDownloader;
+    int m_homeRequestsSeen = 0;
+    QPointer<QObject> m_pageView;
+    bool m_homeJumpWaiting = false;
+    int m_homeJumpWait = 0;
+    QMetaObject::Connection m_homeJumpFrame;
 };
 
 } // namespace corvane::navigation

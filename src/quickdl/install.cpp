@@ -159,10 +159,6 @@ void installService()
             []() -> QObject * {
                 auto *service = new QuickDownloaderService;
                 switches().follow(service);
-                followOpenHomeRequests(service, [] {
-                    if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
-                        nav->goHome();
-                });
                 return service;
             },
         .initialize =
@@ -242,17 +238,6 @@ void followFloatingButton(QObject *context, std::function<void(bool)> apply)
     apply(service->floatingButtonEnabled());
     QObject::connect(service, &QuickDownloaderService::changed, context,
                      [service, apply] { apply(service->floatingButtonEnabled()); });
-}
-
-void followOpenHomeRequests(QuickDownloaderService *service, std::function<void()> goHome)
-{
-    auto seen = std::make_shared<int>(service->openHomeRequestCount());
-    QObject::connect(service, &QuickDownloaderService::changed, service, [service, seen, goHome = std::move(goHome)] {
-        if (service->openHomeRequestCount() <= *seen)
-            return;
-        *seen = service->openHomeRequestCount();
-        goHome();
-    });
 }
 
 IBrowserOpener &navigatorBrowserOpener()

@@ -62,9 +62,4 @@ bool isQuickDownloaderPage(const QUrl &url);
 void openQuickDownloadForPage(const QUrl &url);
 void followFloatingButton(QObject *context, std::function<void(bool)> apply);
 
-class QuickDownloaderService;
-// The start screen's side of the share intake: each time the service's open-home count grows past
-// the value seen last, goHome runs once.
-void followOpenHomeRequests(QuickDownloaderService *service, std::function<void()> goHome);
-
 } // namespace corvane::quickdl

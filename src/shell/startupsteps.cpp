@@ -18,6 +18,7 @@
 #include "desktop/macosappmenubridge.h"
 #include "desktop/notificationservice.h"
 #include "desktop/recommendationsservice.h"
+#include "desktop/pagesaver.h"
 #include "desktop/translatesheetstate.h"
 #include "desktop/shareintentcoordinator.h"
 #include "desktop/sharehelper.h"
@@ -296,7 +297,7 @@ public:
                 navigation::BrowserSession::instance().openInNewTab(url);
             return true;
         };
-        services.popToFirstScreen = [] { standIn("the navigator's pop to its first screen"); };
+        services.popToFirstScreen = [] { AppNavigator::instance().popToRoot(); };
         services.openMediaScreen = [](const QString &path, bool isAudio) {
             if (isAudio)
                 AppNavigator::instance().pushRoute(Routes::audioPlayer, {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
@@ -760,7 +761,7 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
             nav->showBookmarksSheet();
     };
     n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
-    n.saveCurrentPage = page("PlatformBrowserPageState::saveCurrentPage");
+    n.saveCurrentPage = [](browser::PlatformBrowserPageState *p) { desktop::PageSaver::saveCurrentPage(p); };
     n.scanQr = page("BrowserMenu::ensureCameraAndScan");
     n.print = page("print to PDF");
     n.voiceSearch = [](std::function<void(const QString &)> done) {

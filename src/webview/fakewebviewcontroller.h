@@ -69,6 +69,15 @@ public:
     // What the test plays. A script answer: the JSON text, or std::nullopt for a failure.
     std::function<std::optional<QString>(const QString &script)> scriptAnswer;
     void setViewAlive(bool alive) { m_alive = alive; }
+    void setTitle(const QString &title) { noteTitle(title); }
+    // A page save: writes what it likes to the path and answers the error text (empty: saved).
+    // Without it the view cannot save.
+    std::function<QString(const QString &filePath, SavePageFormat format)> savePageAnswer;
+    QFuture<QString> savePage(const QString &filePath, SavePageFormat format) override
+    {
+        return savePageAnswer ? QtFuture::makeReadyFuture(savePageAnswer(filePath, format))
+                              : IWebViewController::savePage(filePath, format);
+    }
     void finishLoad(const QUrl &url);
     void failLoad(const QUrl &url, int netError, const QString &description);
     void progressTo(double fraction) { noteProgress(fraction); }

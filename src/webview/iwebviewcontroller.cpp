@@ -240,6 +240,13 @@ QFuture<IWebViewController::EngineExtensionResult> unsupported()
 
 } // namespace
 
+QFuture<QString> IWebViewController::savePage(const QString &filePath, SavePageFormat format)
+{
+    Q_UNUSED(filePath)
+    Q_UNUSED(format)
+    return QtFuture::makeReadyFuture(QStringLiteral("This page cannot be saved."));
+}
+
 QFuture<IWebViewController::EngineExtensionResult> IWebViewController::listEngineExtensions() { return unsupported(); }
 
 QFuture<IWebViewController::EngineExtensionResult> IWebViewController::addEngineExtension(const QString &folder)

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QWebEngineDownloadRequest;
+
 namespace corvane::webview {
 
 class CookieMirror;
@@ -104,6 +106,19 @@ public:
     virtual QFuture<EngineExtensionResult> addEngineExtension(const QString &folder);
     virtual QFuture<EngineExtensionResult> setEngineExtensionEnabled(const QString &id, bool enabled);
     virtual QFuture<EngineExtensionResult> removeEngineExtension(const QString &id);
+
+    // Saving the page through the engine's own save-page facility: one file, either the page's
+    // HTML alone or the page with its resources inlined (MIME HTML). The future holds an empty
+    // text once the file is written, else the reason it was not. One save per view at a time.
+    enum class SavePageFormat { HtmlOnly, Complete };
+    virtual QFuture<QString> savePage(const QString &filePath, SavePageFormat format);
+    // The engine's download for a save this view asked for; false when none is waiting (the
+    // caller refuses the download then).
+    virtual bool takeSavePageDownload(QWebEngineDownloadRequest *request)
+    {
+        Q_UNUSED(request)
+        return false;
+    }
 
     // Channels. Every named channel of PageChannels exists from the start; a handler replaces the
     // quiet default. A name outside that list is added on first registration.

@@ -5,6 +5,8 @@
 #include "webview/webprofiles.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QWebEngineDownloadRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJSValue>
@@ -186,6 +188,56 @@ void QuickWebViewController::stop()
 {
     if (m_attached)
         emit stopRequested();
+}
+
+QFuture<QString> QuickWebViewController::savePage(const QString &filePath, SavePageFormat format)
+{
+    if (!m_attached || !m_viewItem)
+        return QtFuture::makeReadyFuture(QStringLiteral("The page is not shown."));
+    // A save whose download never came (the engine declined the page) gives way to the new one.
+    if (m_pendingSave) {
+        m_pendingSave->done->addResult(QStringLiteral("Another save of this page started."));
+        m_pendingSave->done->finish();
+    }
+    auto done = std::make_shared<QPromise<QString>>();
+    done->start();
+    m_pendingSave = PendingSave{filePath, format, done};
+    emit savePageRequested();
+    return done->future();
+}
+
+bool QuickWebViewController::takeSavePageDownload(QWebEngineDownloadRequest *request)
+{
+    if (!request || !m_pendingSave)
+        return false;
+    const PendingSave save = *std::exchange(m_pendingSave, std::nullopt);
+    const QFileInfo target(save.filePath);
+    request->setDownloadDirectory(target.absolutePath());
+    request->setDownloadFileName(target.fileName());
+    request->setSavePageFormat(save.format == SavePageFormat::Complete ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
+                                                                       : QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+    const std::shared_ptr<QPromise<QString>> done = save.done;
+    const auto report = [request, done] {
+        if (!request->isFinished() || done->future().isFinished())
+            return;
+        const bool ok = request->state() == QWebEngineDownloadRequest::DownloadCompleted;
+        QString reason = request->interruptReasonString();
+        if (reason.isEmpty())
+            reason = QStringLiteral("The page could not be saved.");
+        done->addResult(ok ? QString() : reason);
+        done->finish();
+    };
+    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, report);
+    // A request that goes away unfinished leaves no waiting caller behind.
+    connect(request, &QObject::destroyed, this, [done] {
+        if (done->future().isFinished())
+            return;
+        done->addResult(QStringLiteral("The page could not be saved."));
+        done->finish();
+    });
+    request->accept();
+    report();
+    return true;
 }
 
 QFuture<ScriptResult> QuickWebViewController::runScript(const QString &script, ScriptWorld world)

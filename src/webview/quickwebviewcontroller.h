@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPointer>
 #include <QPromise>
+
+#include <optional>
 #include <QWebEngineScript>
 
 #include <memory>
@@ -100,6 +102,9 @@ public:
         emit engineFeatureAnswered(origin, feature, granted);
     }
 
+    QFuture<QString> savePage(const QString &filePath, SavePageFormat format) override;
+    bool takeSavePageDownload(QWebEngineDownloadRequest *request) override;
+
 signals:
     // For TabWebView.qml: what the view is asked to do.
     void loadRequested(const QUrl &url);
@@ -114,6 +119,8 @@ signals:
     void backgroundColorChanged();
     void javaScriptEnabledChanged();
     void engineFeatureAnswered(const QUrl &origin, corvane::webview::EngineFeature feature, bool granted);
+    // The engine's save-page action on this view; its download comes back to takeSavePageDownload.
+    void savePageRequested();
 
 protected:
     void channelAdded(const QString &name) override;
@@ -132,6 +139,13 @@ private:
     WebProfile *m_profile;
     UserGestureTracker *m_gestures = nullptr;
     QPointer<QQuickItem> m_viewItem;
+    // The save waiting for the engine's download.
+    struct PendingSave {
+        QString filePath;
+        SavePageFormat format = SavePageFormat::Complete;
+        std::shared_ptr<QPromise<QString>> done;
+    };
+    std::optional<PendingSave> m_pendingSave;
     QPointer<QObject> m_windowRequest; // while newWindowRequested is handled
     QPointer<QObject> m_newWindow;     // handed to this view, not yet taken
     bool m_tookNewWindow = false;

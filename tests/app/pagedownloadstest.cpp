@@ -5,6 +5,7 @@
 #include "browser/tablistmodel.h"
 #include "downloadsui/install.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
+#include "desktop/pagesaver.h"
 #include "i18n/browserwindowstrings.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
@@ -71,7 +72,58 @@ private slots:
     void backgroundTabDownloadNamesItsOwnHost();
     void privateTabDownloadLeavesNoRecord();
     void pillAddsThePageToTheChosenPlaylist();
+    // Last: the pages it saves stay in the product folder, which the cases above expect empty.
+    void savedPageReachesTheSavedFiles();
 };
+
+// The page save: the engine writes the page in the chosen format, the saved files keep it under the
+// page's title in the documents folder, and nothing is left in the temporary folder. A page save
+// never reaches the download queue.
+void PageDownloadsTest::savedPageReachesTheSavedFiles()
+{
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    desktop::PageSaver &saver = desktop::PageSaver::instance();
+    QStringList notices;
+    saver.setServices({
+        .saveFile = [this](QString path, QString name) { return m_storage->saveFile(path, name); },
+        .notify = [&notices](const QString &text, const QString &, bool, std::function<void()>) { notices << text; },
+        .openDownloads = {},
+        .tempRoot = [this] { return m_paths->tempRoot(); },
+    });
+    struct Case {
+        QString format;
+        QString name;
+        QByteArray marker;
+        QByteArray absent;
+    };
+    const QList<Case> cases{
+        {u"complete"_s, u"Plain.mhtml"_s, "multipart/related", ""},
+        {u"html_only"_s, u"Plain.html"_s, "<title>Plain</title>", "multipart/related"},
+        {u"text"_s, u"Plain.txt"_s, "plain page", "<p>"},
+    };
+    const qsizetype queued = m_queue->tasks().size();
+    for (const Case &c : cases) {
+        notices.clear();
+        QVERIFY(desktop::PageSaver::saveCurrentPage(page()));
+        saver.choose(c.format);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 20000);
+        QCOMPARE(notices.first(), u"Saving page\u2026"_s);
+        QCOMPARE(notices.last(), c.name);
+        const QString saved = QDir(m_paths->documentsDir()).filePath(c.name);
+        QVERIFY2(m_storage->downloadedFiles().contains(saved), qPrintable(m_storage->downloadedFiles().join(u' ')));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray body = file.readAll();
+        QVERIFY2(body.contains(c.marker), c.format.toUtf8());
+        if (!c.absent.isEmpty())
+            QVERIFY2(!body.contains(c.absent), c.format.toUtf8());
+    }
+    QCOMPARE(m_queue->tasks().size(), queued);
+    QTRY_VERIFY(filesUnder(m_paths->tempRoot().valueOr({})).filter(u"page-"_s).isEmpty());
+    saver.setServices({});
+}
 
 // strip credits no tab; a press in the page credits that page's tab.
 void PageDownloadsTest::typedAddressIsNoGestureForThePage()

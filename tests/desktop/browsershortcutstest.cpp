@@ -1,5 +1,8 @@
 #include "desktop/desktopshortcutservice.h"
 #include "desktop/macosappmenubridge.h"
+#include "desktop/pagesaver.h"
+#include "i18n/applocale.h"
+#include "webview/fakewebviewcontroller.h"
 #include "platform/prefsstore.h"
 
 #include "support/quickitems.h"
@@ -8,7 +11,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -16,6 +21,7 @@
 
 Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using namespace corvane::desktop;
@@ -61,7 +67,11 @@ struct Screen {
 class BrowserShortcutsTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+    }
     void init()
     {
         platform::PrefsStore::instance().clear();
@@ -75,6 +85,7 @@ private slots:
     }
     void bindingFiresBesideTheFieldsOwnKeys();
     void recorderTakesKeysAwayFromTheLayer();
+    void savePageDialogSavesTheChosenFormat();
 
 private:
     QStringList m_fired;
@@ -139,6 +150,103 @@ void BrowserShortcutsTest::recorderTakesKeysAwayFromTheLayer()
     QQuickItem *row = findItem(screen.window.contentItem(), QStringLiteral("shortcutRow_bookmarks"));
     QVERIFY(row);
     QTRY_VERIFY(testsupport::findText(row, QStringLiteral("Ctrl+Alt+B")));
+}
+
+// The layer shows the page save's dialog; a choice saves the page in that format and names the
+// saved file, whose notice leads to the downloads screen; "Cancel" saves nothing; a failed save
+// names its error.
+void BrowserShortcutsTest::savePageDialogSavesTheChosenFormat()
+{
+    Screen screen(false);
+    QTemporaryDir temp;
+    struct Saved {
+        QString name;
+        QByteArray body;
+    };
+    QList<Saved> saved;
+    struct Notice {
+        QString text;
+        QString action;
+        bool error;
+    };
+    QList<Notice> notices;
+    std::function<void()> lastAction;
+    int downloadsOpened = 0;
+    PageSaver &saver = PageSaver::instance();
+    saver.setServices({
+        .saveFile = [&saved](QString path, QString name) -> QCoro::Task<platform::Result<QString>> {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            saved.append({name, file.readAll()});
+            co_return QStringLiteral("/saved/") + name;
+        },
+        .notify =
+            [&](const QString &text, const QString &action, bool error, std::function<void()> onAction) {
+                notices.append({text, action, error});
+                lastAction = std::move(onAction);
+            },
+        .openDownloads = [&downloadsOpened] { ++downloadsOpened; },
+        .tempRoot = [&temp] { return platform::Result<QString>(temp.path()); },
+    });
+    webview::FakeWebViewController view(QStringLiteral("tab-1"));
+    view.setTitle(QStringLiteral("Notes"));
+    view.scriptAnswer = [](const QString &) { return std::optional<QString>(QStringLiteral("\"hello text\"")); };
+
+    QVERIFY(saver.showFor(&view));
+    QQuickItem *choice = nullptr;
+    QTRY_VERIFY((choice = screen.item("savePageChoice_text")) && choice->isVisible());
+    QVERIFY(testsupport::findText(screen.window.contentItem(), QStringLiteral("Plain text content of the page")));
+    testsupport::click(&screen.window, choice);
+    QTRY_COMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().name, QStringLiteral("Notes.txt"));
+    QCOMPARE(saved.first().body, QByteArray("hello text"));
+    QTRY_COMPARE(notices.size(), 2);
+    QCOMPARE(notices.at(0).text, QStringLiteral("Saving page\u2026"));
+    QCOMPARE(notices.at(1).text, QStringLiteral("Notes.txt"));
+    QCOMPARE(notices.at(1).action, QStringLiteral("View"));
+    QVERIFY(lastAction);
+    lastAction();
+    QCOMPARE(downloadsOpened, 1);
+    QTRY_VERIFY(!screen.item("savePageChoice_text") || !screen.item("savePageChoice_text")->isVisible());
+    // The engine's folder is gone once the saved files have their copy.
+    QCOMPARE(QDir(temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+
+    // Cancel: nothing is saved, and a late choice finds no page.
+    QVERIFY(saver.showFor(&view));
+    QQuickItem *cancel = nullptr;
+    QTRY_VERIFY((cancel = screen.item("savePageCancel")) && cancel->isVisible());
+    testsupport::click(&screen.window, cancel);
+    QTRY_VERIFY(!cancel->isVisible());
+    saver.choose(QStringLiteral("text"));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(notices.size(), 2);
+
+    // The complete page through the view's save; a view that cannot save names why.
+    QList<webview::IWebViewController::SavePageFormat> asked;
+    view.savePageAnswer = [&asked](const QString &path, webview::IWebViewController::SavePageFormat format) {
+        asked.append(format);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("MIME-Version: 1.0");
+        return QString();
+    };
+    QVERIFY(saver.showFor(&view));
+    QTRY_VERIFY((choice = screen.item("savePageChoice_complete")) && choice->isVisible());
+    testsupport::click(&screen.window, choice);
+    QTRY_COMPARE(saved.size(), 2);
+    QCOMPARE(saved.last().name, QStringLiteral("Notes.mhtml"));
+    QCOMPARE(saved.last().body, QByteArray("MIME-Version: 1.0"));
+    QCOMPARE(asked, QList<webview::IWebViewController::SavePageFormat>{webview::IWebViewController::SavePageFormat::Complete});
+    view.savePageAnswer = nullptr;
+    QTRY_COMPARE(notices.size(), 4);
+    QVERIFY(saver.showFor(&view));
+    QTRY_VERIFY((choice = screen.item("savePageChoice_html_only")) && choice->isVisible());
+    testsupport::click(&screen.window, choice);
+    QTRY_COMPARE(notices.size(), 6);
+    QCOMPARE(notices.last().text, QStringLiteral("Failed to save page: This page cannot be saved."));
+    QVERIFY(notices.last().error);
+    QCOMPARE(saved.size(), 2);
+    saver.setServices({});
 }
 
 QTEST_MAIN(BrowserShortcutsTest)

@@ -1,8 +1,12 @@
 #include "desktop/shareintentcoordinator.h"
 
+#include "channels/methodchannel.h"
+#include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "support/awaittask.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +115,7 @@ private slots:
     void shareLinksAndPayloads_data();
     void shareLinksAndPayloads();
     void installsNeedApproval();
+    void sharePollAtStartAndOnResume();
 };
 
 void ShareIntentCoordinatorTest::extractFirstUrl_data()
@@ -328,6 +333,74 @@ void ShareIntentCoordinatorTest::installsNeedApproval()
         share(f, "missing.xpi");
         QTRY_COMPARE(f.seen, QStringList{QStringLiteral("red:Extension file not found at ") + dir.path() + QStringLiteral("/missing.xpi")});
     }
+}
+
+// The share channel is asked on 10 ticks of 400 ms after the start and on 5 after each return to
+// the front; a text it hands over is taken once and ends that poll.
+void ShareIntentCoordinatorTest::sharePollAtStartAndOnResume()
+{
+    platform::FakeClock clock;
+    platform::FakeLifecycle lifecycle;
+    platform::Lifecycle::setInstance(&lifecycle);
+    int asked = 0;
+    QString waiting;
+    channels::ChannelRegistry::instance().setHandler(
+        QStringLiteral("com.corvane/share"), [&](const channels::MethodCall &call, const channels::Responder &responder) {
+            if (call.method == QLatin1StringView("getSharedText")) {
+                ++asked;
+                responder.success(waiting);
+            } else if (call.method == QLatin1StringView("clearSharedContent")) {
+                waiting.clear();
+                responder.success();
+            } else {
+                responder.notImplemented();
+            }
+        });
+    auto cleanup = qScopeGuard([] {
+        channels::ChannelRegistry::instance().setHandler(QStringLiteral("com.corvane/share"), {});
+        platform::Lifecycle::setInstance(nullptr);
+    });
+    const auto runFor = [&clock](int ms) {
+        for (int t = 0; t < ms; t += 100) {
+            clock.advance(100);
+            QCoreApplication::processEvents();
+        }
+    };
+    Fixture f;
+    testsupport::awaitTask(f.c->start());
+    QCOMPARE(asked, 1); // the initial read
+    runFor(300);
+    QCOMPARE(asked, 1);
+    runFor(4100); // ten ticks, the last at 4 s; the eleventh ends the poll
+    QCOMPARE(asked, 11);
+    runFor(4000);
+    QCOMPARE(asked, 11);
+
+    // Back in front with a shared text waiting: the first tick takes it and the poll ends.
+    waiting = QStringLiteral("look at https://a.test/clip");
+    lifecycle.setState(false, true);
+    lifecycle.setState(true, false);
+    runFor(400);
+    QCOMPARE(asked, 12);
+    f.drawFrames();
+    QTRY_VERIFY(f.seen.contains(QStringLiteral("overlay:https://a.test/clip")));
+    QVERIFY(waiting.isEmpty());
+    runFor(4000);
+    QCOMPARE(asked, 12);
+
+    // Nothing waiting: five ticks, then quiet.
+    lifecycle.setState(false, true);
+    lifecycle.setState(true, false);
+    runFor(4000);
+    QCOMPARE(asked, 17);
+    QCOMPARE(f.seen.filter(QStringLiteral("overlay:")).size(), 1);
+
+    // Disposed: a return to the front asks nothing.
+    f.c->dispose();
+    lifecycle.setState(false, true);
+    lifecycle.setState(true, false);
+    runFor(4000);
+    QCOMPARE(asked, 17);
 }
 
 QTEST_GUILESS_MAIN(ShareIntentCoordinatorTest)

@@ -36,6 +36,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QDir>
@@ -75,6 +76,7 @@ private slots:
     void appsSheetShowsTheSiteStore();
     void extensionStoreOpensTheLibrary();
     void tabsButtonOpensTheTabsSheet();
+    void openHomeRequestsBringTheHomePage();
 };
 
 namespace {
@@ -163,6 +165,26 @@ struct Surfaces {
     {
         return findIn(qobject_cast<QQuickItem *>(nav.get()), QString::fromLatin1(name));
     }
+};
+
+// The quick downloader as the start screen sees it: a count of open-home requests and its change.
+class FakeQuickDownloader : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int openHomeRequestCount READ openHomeRequestCount NOTIFY changed)
+public:
+    int openHomeRequestCount() const { return m_count; }
+    void request()
+    {
+        ++m_count;
+        emit changed();
+    }
+    // Any other change the service reports.
+    void touch() { emit changed(); }
+signals:
+    void changed();
+
+private:
+    int m_count = 0;
 };
 
 } // namespace
@@ -666,6 +688,58 @@ void MainNavigationTest::tabsButtonOpensTheTabsSheet()
     QCOMPARE(opened.first().first().toString(), QStringLiteral("https://site4.test/"));
     QCOMPARE(tabs.currentIndex(), 3);
     tabs.closeAllTabs();
+}
+
+// The quick downloader's open-home requests move the page view to the start page after the next
+// frame, at once; a request made before the start screen existed is acted on when it attaches.
+void MainNavigationTest::openHomeRequestsBringTheHomePage()
+{
+    auto &holders = shell::SharedHolders::instance();
+    FakeQuickDownloader early;
+    early.request();
+    holders.setHolder(shell::SharedHolders::Role::QuickDownloader, &early);
+    auto release = qScopeGuard([&holders] { holders.setHolder(shell::SharedHolders::Role::QuickDownloader, nullptr); });
+    Surfaces s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    QVERIFY(s.mount());
+    auto *state = s.nav->property("state").value<navigation::MainNavControllerState *>();
+    QVERIFY(state);
+    QCOMPARE(state->homeRequestsSeen(), 1);
+
+    auto *pages = qobject_cast<QQuickItem *>(s.find("mainNavPages"));
+    QVERIFY(pages);
+    auto *list = pages->property("contentItem").value<QQuickItem *>();
+    QVERIFY(list);
+    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
+    QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
+
+    // Another service, followed once the holders change; the count seen so far still holds.
+    FakeQuickDownloader later;
+    holders.setHolder(shell::SharedHolders::Role::QuickDownloader, &later);
+    QSignalSpy jumps(state, &navigation::MainNavControllerState::mainHomeJumpRequested);
+    later.touch();
+    later.request();
+    later.request();
+    // Not before the next frame.
+    QCOMPARE(pages->property("currentIndex").toInt(), 0);
+    QVERIFY(jumps.wait());
+    QCOMPARE(jumps.count(), 1);
+    QCOMPARE(pages->property("currentIndex").toInt(), 1);
+    // Without the slide: already there when the request is answered.
+    QCOMPARE(list->property("contentX").toDouble(), list->width());
+    QCOMPARE(state->homeRequestsSeen(), 2);
+
+    // A change without a new request, or from the service no longer followed, moves nothing.
+    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
+    QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
+    later.touch();
+    early.request();
+    QSignalSpy frames(&s.window, &QQuickWindow::frameSwapped);
+    s.window.update();
+    QVERIFY(frames.wait());
+    QCoreApplication::processEvents();
+    QCOMPARE(jumps.count(), 1);
+    QCOMPARE(pages->property("currentIndex").toInt(), 0);
 }
 
 QTEST_MAIN(MainNavigationTest)

@@ -245,17 +245,20 @@ void QuickDownloaderServiceTest::openHomeRequestsReachTheStartScreenOnce()
 {
     PrefsStore prefs;
     QuickDownloaderService service(&prefs);
-    int homes = 0;
-    corvane::quickdl::followOpenHomeRequests(&service, [&homes] { ++homes; });
+    // The start screen reads the count through the property and acts when it grows.
+    QSignalSpy notified(&service, &QuickDownloaderService::changed);
+    const auto homes = [&service] { return service.property("openHomeRequestCount").toInt(); };
     service.showDownloader(u"https://vimeo.com/1"_s, false, true);
     service.hideDownloader(true);
-    QCOMPARE(homes, 0);
+    QCOMPARE(homes(), 0);
+    const int before = int(notified.count());
     service.requestOpenHomeForShare();
-    QCOMPARE(homes, 1);
+    QCOMPARE(homes(), 1);
+    QCOMPARE(notified.count(), before + 1);
     service.hideDownloader(false);
-    QCOMPARE(homes, 1);
+    QCOMPARE(homes(), 1);
     service.requestOpenHomeForShare();
-    QCOMPARE(homes, 2);
+    QCOMPARE(homes(), 2);
 }
 
 QTEST_GUILESS_MAIN(QuickDownloaderServiceTest)

@@ -38,6 +38,23 @@ Item {
         }
     }
 
+    // The page save's format dialog, made on first use.
+    property var savePageDialog: null
+    Connections {
+        target: PageSaver
+        function onDialogRequested() {
+            if (!root.savePageDialog) {
+                const component = Qt.createComponent("qrc:/Corvane/Desktop/qml/SavePageDialog.qml")
+                root.savePageDialog = component.createObject(root)
+                if (!root.savePageDialog) {
+                    console.warn(component.errorString())
+                    return
+                }
+            }
+            root.savePageDialog.open()
+        }
+    }
+
     Instantiator {
         model: layer.activators
         delegate: Shortcut {

@@ -131,6 +131,8 @@ Item {
 
     MainNavControllerState {
         id: nav
+        pageView: pages
+        onMainHomeJumpRequested: root.jumpToHomePage()
         onBrowserRequested: function(url, isPrivate, asNewTab) { root.pushBrowser(url, isPrivate, asNewTab) }
         onExtensionStoreRequested: root.openExtensionStore()
         onStartPageRequested: pages.setCurrentIndex(1)
@@ -165,6 +167,25 @@ Item {
         if (stack.depth > 1)
             stack.pop(null)
         pages.setCurrentIndex(1)
+    }
+
+    // The quick downloader's open-home requests: the home page at once, without the slide.
+    function jumpToHomePage() {
+        const list = pages.contentItem as ListView
+        if (!list) {
+            pages.setCurrentIndex(1)
+            return
+        }
+        const duration = list.highlightMoveDuration
+        list.highlightMoveDuration = 0
+        pages.setCurrentIndex(1)
+        list.positionViewAtIndex(1, ListView.Beginning)
+        Qt.callLater(function() { list.highlightMoveDuration = duration })
+    }
+    // The quick downloader the app offers; a new one is followed when the holders change.
+    Connections {
+        target: Holders
+        function onHoldersChanged() { nav.attachQuickDownloaderService(Holders.quickDownloader) }
     }
 
     Rectangle {
@@ -330,6 +351,7 @@ Item {
 
     Component.onCompleted: {
         nav.initState()
+        nav.attachQuickDownloaderService(Holders.quickDownloader)
         DownloadsRouter.navigatorReady = true
     }
     Component.onDestruction: {

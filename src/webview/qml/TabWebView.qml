@@ -91,6 +91,7 @@ WebInputArea {
         function onReloadRequested() { view.reload() }
         function onStopRequested() { view.stop() }
         function onPdfPrintRequested(filePath) { view.printToPdf(filePath) }
+        function onSavePageRequested() { view.triggerWebAction(WebEngineView.SavePage) }
         function onUserScriptsChanged() { root.installScripts() }
         function onEngineFeatureAnswered(origin, feature, granted) {
             const engineFeature = root.engineFeature(feature)

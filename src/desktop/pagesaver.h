@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::browser {
+class PlatformBrowserPageState;
+}
+namespace corvane::webview {
+class IWebViewController;
+}
+
+namespace corvane::desktop {
+
+// Saves the browser page's active tab for offline reading: the dialog's three formats (the page
+// with its resources inlined, its HTML alone, or its text), written by the web engine into a
+// private temporary folder and then handed to the saved files (their folders, their list). The
+// shortcut layer shows the dialog; the notices go through the services the composition root sets.
+class PageSaver : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+public:
+    struct Services {
+        // Copies the file into the saved files and answers its path.
+        std::function<QCoro::Task<platform::Result<QString>>(QString sourcePath, QString wantedName)> saveFile;
+        // A notice; with an action label, onAction runs when its action is tapped.
+        std::function<void(const QString &text, const QString &actionLabel, bool isError, std::function<void()> onAction)> notify;
+        // The downloads screen, where the saved page is listed.
+        std::function<void()> openDownloads;
+        // The folder the temporary files go to.
+        std::function<platform::Result<QString>()> tempRoot;
+    };
+
+    static PageSaver &instance();
+    static PageSaver *create(QQmlEngine *, QJSEngine *);
+    void setServices(Services services) { m_services = std::move(services); }
+
+    // The browser page's save: the format dialog over its active tab. False when there is no tab.
+    static bool saveCurrentPage(browser::PlatformBrowserPageState *page);
+    bool showFor(webview::IWebViewController *controller);
+
+    bool saving() const { return m_saving; }
+    // The dialog's answer: "complete", "html_only" or "text"; the save runs with its notices.
+    Q_INVOKABLE void choose(const QString &format);
+    Q_INVOKABLE void cancel();
+
+    // One save: the saved file's path, or the text of the error that stopped it.
+    QCoro::Task<platform::Result<QString>> save(QPointer<webview::IWebViewController> view, QString format);
+
+signals:
+    void dialogRequested();
+    void savingChanged();
+
+private:
+    explicit PageSaver(QObject *parent = nullptr) : QObject(parent) {}
+    QCoro::Task<> run(QPointer<webview::IWebViewController> view, QString format);
+    void notify(const QString &text, const QString &actionLabel = {}, bool isError = false, std::function<void()> onAction = {});
+
+    Services m_services;
+    QPointer<webview::IWebViewController> m_target;
+    bool m_saving = false;
+};
+
+} // namespace corvane::desktop
