@@ -32,10 +32,12 @@
 #include "extensions/install.h"
 #include "filtering/install.h"
 #include "library/install.h"
+#include "library/trackartworkstate.h"
 #include "media/install.h"
 #include "home/install.h"
 #include "shell/startupsteps.h"
 #include "navigation/browsersession.h"
+#include "navigation/faviconservice.h"
 #include "navigation/install.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/install.h"
@@ -139,6 +141,9 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
+    // Online tracks without catalogue art show their site's icon.
+    library::TrackArtworkState::setSiteIconLookup(
+        [](QString url) { return navigation::FaviconService::instance().fetchFavicon(std::move(url)); });
     home::HomeScreens homeScreens = shell::homeScreenStandIns();
     homeScreens.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
     // A video-site link opened from the home page downloads on the device into the queue; other
