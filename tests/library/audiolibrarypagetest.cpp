@@ -514,8 +514,10 @@ void AudioLibraryPageTest::emptySourceShowsRecentQueries()
     QVERIFY(findItem(page, QStringLiteral("tracksEmpty"))->isVisible());
     QMetaObject::invokeMethod(state(page), "removeRecentQueryFromHome", Q_ARG(QString, QStringLiteral("QUEEN")));
     QTRY_COMPARE(texts(page, QStringLiteral("recentQueryChip")), QStringList{QStringLiteral("abba")});
-    testsupport::click(window(), findItem(page, QStringLiteral("clearQueries")));
-    QTRY_VERIFY(!findItem(page, QStringLiteral("recentQueriesRow"))->isVisible());
+    // A click right after the pill's is now and then taken as part of a double click: click until
+    // the row goes (once gone, a click lands on the empty panel and changes nothing).
+    QQuickItem *clear = findItem(page, QStringLiteral("clearQueries"));
+    QTRY_VERIFY((testsupport::click(window(), clear), !findItem(page, QStringLiteral("recentQueriesRow"))->isVisible()));
     QCOMPARE(library::OnlineSearchHistory::read(*m_prefs), QStringList());
 }
 
@@ -707,9 +709,12 @@ void AudioLibraryPageTest::busyLinkBarsPlayNow()
     QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
     QCOMPARE(navigator->property("depth").toInt(), depth);
     QCOMPARE(m_manager->currentFile().value_or(QString()), m_b);
+    const auto current = [this] { return m_manager->currentTrack().value_or(LibraryTrack()).id(); };
     bars.triggerAction();
     QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), tracks.at(1).id(), 15000);
+    // The first track the engine takes up is the one asked for (a later one would come by itself).
+    QTRY_VERIFY_WITH_TIMEOUT(current().startsWith(QLatin1String("yt:busy")), 15000);
+    QCOMPARE(current(), tracks.at(1).id());
     QCOMPARE(m_manager->currentIndex(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing(), 15000);
 
@@ -721,7 +726,8 @@ void AudioLibraryPageTest::busyLinkBarsPlayNow()
     QTRY_COMPARE(bars.text(), QStringLiteral("2 tracks added to From Links — downloading in background"));
     QCOMPARE(m_manager->currentTrack().value_or(LibraryTrack()).id(), tracks.at(1).id());
     bars.triggerAction();
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), tracks.at(2).id(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(current() != tracks.at(1).id(), 15000);
+    QCOMPARE(current(), tracks.at(2).id());
     QCOMPARE(m_manager->currentIndex(), 2);
     testsupport::awaitTask(m_manager->stop());
 }
@@ -929,25 +935,32 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
         service.toggleFavouritePath(tune);
         service.toggleFavourite(untitled);
     });
+    // The engine's item of a local library track.
     audio::MediaItem played;
-    played.id = tune;
+    played.id = QStringLiteral("local:") + tune;
     played.title = QStringLiteral("Tune");
     played.artist = QStringLiteral("Band");
-    played.extras = {{QStringLiteral("path"), tune}, {QStringLiteral("filePath"), tune}};
+    played.extras = {{QStringLiteral("path"), tune}};
     m_library->history.handleMediaItem(played);
 
     QQuickItem *page = openLibrary(false);
     QVERIFY(page);
     QQuickItem *shelf = findItem(page, QStringLiteral("recentShelf"));
     QTRY_VERIFY(shelf->isVisible());
-    QTRY_VERIFY(findItem(shelf, QStringLiteral("recentArtwork"), [](QQuickItem *item) { return item->property("status").toInt() == 1; }));
+    const auto pictureShown = [](QQuickItem *item) { return item->property("status").toInt() == 1; };
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = itemWithText(shelf, QStringLiteral("recentTitle"), QStringLiteral("Tune"))));
+    QTRY_VERIFY(findItem(card->parentItem(), QStringLiteral("recentArtwork"), pictureShown));
 
     state(page)->setProperty("tabIndex", 1);
     QQuickItem *favourites = findItem(page, QStringLiteral("favouritesList"));
     QTRY_VERIFY(favourites->isVisible());
     // The file's title and artist come from its name once read.
-    QTRY_VERIFY(itemWithText(favourites, QStringLiteral("tileTitle"), QStringLiteral("Tune")));
-    QTRY_VERIFY(findItem(favourites, QStringLiteral("tileArtwork"), [](QQuickItem *item) { return item->property("status").toInt() == 1; }));
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY((title = itemWithText(favourites, QStringLiteral("tileTitle"), QStringLiteral("Tune"))));
+    QQuickItem *tile = title->parentItem()->parentItem();
+    QTRY_VERIFY(findItem(tile, QStringLiteral("tileArtwork"), pictureShown));
+    QCOMPARE(texts(tile, QStringLiteral("tileSubtitle")), QStringList{QStringLiteral("Band")});
     QTRY_VERIFY(findItem(favourites, QStringLiteral("tileSiteIcon"), [](QQuickItem *item) { return item->isVisible(); }));
     // The untitled video-site track asks for the site's home; a direct link would ask for its own.
     QVERIFY(iconsAsked.contains(QString::fromLatin1(library::TrackArtworkState::kVideoSiteHome)));

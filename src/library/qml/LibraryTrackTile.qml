@@ -123,6 +123,7 @@ ItemDelegate {
                     color: tile.online ? Qt.rgba(tile.foreground.r, tile.foreground.g, tile.foreground.b, 0.5) : "#43A047"
                 }
                 Label {
+                    objectName: "tileSubtitle"
                     Layout.fillWidth: true
                     visible: tile.subtitle.length > 0
                     text: tile.subtitle
