@@ -23,10 +23,8 @@
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <array>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,17 +74,6 @@ ApplicationWindow {
     }
 }
 )";
-
-QByteArray pngBytes(QColor colour)
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QByteArray json(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
@@ -663,7 +650,7 @@ void AudioLibraryPageTest::playlistEntriesPlayFromTheFirstAdded()
 
 void AudioLibraryPageTest::fillFeed()
 {
-    m_web->serve("/cover1.png", testsupport::ScriptedResponse::ok(pngBytes(Qt::red), "image/png"));
+    m_web->serve("/cover1.png", testsupport::ScriptedResponse::ok(testsupport::solidPng(QColor(Qt::red).rgb(), 8), "image/png"));
     const QList<std::array<QString, 3>> songs{{QStringLiteral("Tune One"), QStringLiteral("Band"), m_web->url("/cover1.png").toString()},
                                              {QStringLiteral("Solo"), QString(), QString()}};
     m_web->serve("/rss/api/v1/us/itunes-music/top-songs/20/explicit.json", chartOf(songs));
@@ -872,7 +859,7 @@ void AudioLibraryPageTest::onlineHitRows()
     window()->resize(900, 1000);
     testsupport::awaitTask(m_manager->stop());
     library::OnlineSearchHistory::clear(*m_prefs);
-    m_web->serve("/thumb.png", testsupport::ScriptedResponse::ok(pngBytes(Qt::yellow), "image/png"));
+    m_web->serve("/thumb.png", testsupport::ScriptedResponse::ok(testsupport::solidPng(QColor(Qt::yellow).rgb(), 8), "image/png"));
     audio::YouTubeMusicSearchResult longOne = musicHit(QStringLiteral("long1"), QStringLiteral("Long One"));
     longOne.durationMs = 3723000;
     longOne.thumbnailUrl = m_web->url("/thumb.png").toString();
@@ -913,7 +900,7 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     QDir().mkpath(dir);
     const QString tune = dir + QStringLiteral("/Band - Tune.mp3");
     QVERIFY(testsupport::makeTone(tune, 2));
-    m_web->serve("/tunecover.png", testsupport::ScriptedResponse::ok(pngBytes(Qt::blue), "image/png"));
+    m_web->serve("/tunecover.png", testsupport::ScriptedResponse::ok(testsupport::solidPng(QColor(Qt::blue).rgb(), 8), "image/png"));
     m_web->serve("/itunes/search",
                  testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"),
                                                           QJsonArray{QJsonObject{{QStringLiteral("trackName"), QStringLiteral("Tune")},
@@ -924,7 +911,7 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     QStringList iconsAsked;
     library::TrackArtworkState::setSiteIconLookup([&iconsAsked](QString url) -> QCoro::Task<std::optional<QByteArray>> {
         iconsAsked.append(url);
-        co_return pngBytes(Qt::green);
+        co_return testsupport::solidPng(QColor(Qt::green).rgb(), 8);
     });
     const auto noIcons = qScopeGuard([] { library::TrackArtworkState::setSiteIconLookup({}); });
     library::LibraryService &service = m_library->library;

@@ -47,6 +47,7 @@ private slots:
     void radioFollowsTheSeed();
     void downloadRingTurnsIntoShare();
     void hitBecomesAVideoSiteTrack();
+    void historyEntryWhoseFileIsGone();
     void resultRowSubtitle_data();
     void resultRowSubtitle();
 
@@ -392,6 +393,28 @@ void LibrarySearchSheetTest::resultRowSubtitle()
     const QVariantMap row = sheet.resultRows().first().toMap();
     QCOMPARE(row.value(QStringLiteral("subtitle")).toString(), subtitle);
     QCOMPARE(row.value(QStringLiteral("trackId")).toString(), QStringLiteral("yt:d1"));
+}
+
+// A recent play whose file was deleted is searched online by its title and artist (and played
+// from the first hit); one with neither searches nothing.
+void LibrarySearchSheetTest::historyEntryWhoseFileIsGone()
+{
+    library::AudioLibraryPageState page;
+    LibraryTrack gone = LibraryTrack::local(QStringLiteral("/nowhere/gone.mp3"));
+    gone.title = QStringLiteral(" Tune ");
+    gone.artist = QStringLiteral("Band");
+    auto played = testsupport::watch(page.playHistoryTrack(gone));
+    run(0);
+    QCOMPARE(m_queries, QStringList{QStringLiteral("Tune Band")});
+    LibraryTrack bare = LibraryTrack::local(QStringLiteral("/nowhere/bare.mp3"));
+    bare.title = QStringLiteral("  ");
+    auto nothing = testsupport::watch(page.playHistoryTrack(bare));
+    run(0);
+    QVERIFY(nothing->done);
+    QCOMPARE(m_queries, QStringList{QStringLiteral("Tune Band")});
+    answer(QStringLiteral("Tune Band"));
+    run(0);
+    QVERIFY(played->done);
 }
 
 QTEST_GUILESS_MAIN(LibrarySearchSheetTest)

@@ -433,6 +433,12 @@ Page {
                             }
                             onDragEnded: if (contentY < -80) lib.refresh(false)
                         }
+                        BusyIndicator {
+                            anchors.top: parent.top
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: lib.refreshing && lib.visibleTracks.length > 0
+                            running: visible
+                        }
                     }
                 }
 
