@@ -34,10 +34,12 @@
 #include "library/install.h"
 #include "library/mediasyncservice.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
+#include "library/trackartworkstate.h"
 #include "media/install.h"
 #include "home/install.h"
 #include "shell/startupsteps.h"
 #include "navigation/browsersession.h"
+#include "navigation/faviconservice.h"
 #include "navigation/install.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/install.h"
@@ -153,6 +155,9 @@ int main(int argc, char *argv[])
             },
         .applyRemoteSync = &downloadsui::OnlineVideoPlaylistService::applyRemoteSyncTask,
     };
+    // Online tracks without catalogue art show their site's icon.
+    library::TrackArtworkState::setSiteIconLookup(
+        [](QString url) { return navigation::FaviconService::instance().fetchFavicon(std::move(url)); });
     home::HomeScreens homeScreens = shell::homeScreenStandIns();
     homeScreens.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
     // A video-site link opened from the home page downloads on the device into the queue; other

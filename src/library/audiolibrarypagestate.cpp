@@ -2,6 +2,7 @@
 
 #include "audio/audiomanager.h"
 #include "audio/widgetaudiosyncservice.h"
+#include "desktop/recommendationsservice.h"
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
 #include "library/librarysearchsheetstate.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr qint64 kRescanIntervalMs = 60000;
 
-void standIn(const char *operation) { qCDebug(lcLibrary) << "stand-in:" << operation; }
-
 QVariantMap trackRow(const LibraryTrack &track)
 {
     const QString title = track.title.value_or(QString()).trimmed();
@@ -49,7 +48,8 @@ QVariantMap trackRow(const LibraryTrack &track)
             {QStringLiteral("local"), track.isLocalFile()},
             {QStringLiteral("youtube"), track.kind == LibraryTrackKind::Youtube},
             {QStringLiteral("title"), shownTitle},
-            {QStringLiteral("subtitle"), subtitle}};
+            {QStringLiteral("subtitle"), subtitle},
+            {QStringLiteral("track"), track.toJson().toVariantMap()}};
 }
 
 } // namespace
@@ -78,9 +78,9 @@ void AudioLibraryPageState::componentComplete()
         connect(&engine, &audio::AudioManager::currentItemChanged, this, bump);
         connect(&engine, &audio::AudioManager::playbackActiveChanged, this, bump);
     }
-    standIn("RecommendationsService listener (refreshHomeContentSources)");
-    m_recentQueries = OnlineSearchHistory::read(platform::PrefsStore::instance());
-    emit recentQueriesChanged();
+    connect(&desktop::RecommendationsService::instance(), &desktop::RecommendationsService::feedChanged, this,
+            &AudioLibraryPageState::recommendationsChanged);
+    refreshHomeContentSources();
     detach([](QPointer<AudioLibraryPageState> self) -> QCoro::Task<> {
         co_await storage::StorageService::instance().initialize();
         LibraryService::instance().initialize();
@@ -209,7 +209,8 @@ QVariantList AudioLibraryPageState::recentPlays() const
             title = track.isLocalFile() ? LibraryTiles::displayName(track.ref) : QStringLiteral("Audio");
         rows.append(QVariantMap{{QStringLiteral("id"), track.id()},
                                 {QStringLiteral("title"), title},
-                                {QStringLiteral("artist"), track.artist.value_or(QString()).trimmed()}});
+                                {QStringLiteral("artist"), track.artist.value_or(QString()).trimmed()},
+                                {QStringLiteral("track"), track.toJson().toVariantMap()}});
     }
     return rows;
 }
@@ -428,7 +429,85 @@ void AudioLibraryPageState::clearRecentQueriesFromHome()
     emit recentQueriesChanged();
 }
 
-void AudioLibraryPageState::showLibrarySearch() { emit librarySearchRequested(); }
+void AudioLibraryPageState::showLibrarySearch() { emit librarySearchRequested(QString()); }
+
+void AudioLibraryPageState::showLibrarySearchFor(const QString &query)
+{
+    if (m_mounted)
+        emit librarySearchRequested(query);
+}
+
+QVariantList AudioLibraryPageState::recommendationRows()
+{
+    QVariantList rows;
+    for (const desktop::RecommendationItem &item : desktop::RecommendationsService::instance().feed()) {
+        // The chart names the picture; only a web address is loaded.
+        rows.append(QVariantMap{{QStringLiteral("title"), item.title},
+                                {QStringLiteral("artist"), item.artist},
+                                {QStringLiteral("artworkUrl"), LibrarySearchSheetState::webAddress(item.artworkUrl.value_or(QString()))},
+                                {QStringLiteral("searchSeed"), item.searchSeed()}});
+    }
+    return rows;
+}
+
+void AudioLibraryPageState::ensureFeedData()
+{
+    desktop::RecommendationsService &recs = desktop::RecommendationsService::instance();
+    if (m_feedLoading)
+        return;
+    if (recs.feed().isEmpty()) {
+        m_feedLoading = true;
+        emit feedLoadingChanged();
+    }
+    detach([](QPointer<AudioLibraryPageState> self, QStringList queries) -> QCoro::Task<> {
+        auto rebuilding = desktop::RecommendationsService::instance().refreshFromHistory(queries, false);
+        co_await rebuilding;
+        if (self && self->m_feedLoading) {
+            self->m_feedLoading = false;
+            emit self->feedLoadingChanged();
+        }
+    }(this, OnlineSearchHistory::read(platform::PrefsStore::instance())), "the for-you feed's first rebuild");
+}
+
+void AudioLibraryPageState::refreshHomeContentSources()
+{
+    if (!m_mounted)
+        return;
+    m_recentQueries = OnlineSearchHistory::read(platform::PrefsStore::instance());
+    emit recentQueriesChanged();
+    desktop::RecommendationsService &recs = desktop::RecommendationsService::instance();
+    if (m_recentQueries.isEmpty())
+        recs.requestRefresh();
+    else
+        recs.requestRefreshFromHistory(m_recentQueries, false);
+}
+
+void AudioLibraryPageState::refresh(bool rebuildRecommendations)
+{
+    if (m_refreshing)
+        return;
+    detach(refreshAll(rebuildRecommendations), "refreshing the library page");
+}
+
+QCoro::Task<> AudioLibraryPageState::refreshAll(bool rebuildRecommendations)
+{
+    QPointer<AudioLibraryPageState> self(this);
+    m_refreshing = true;
+    emit refreshingChanged();
+    // The home feed's forced rebuild runs beside the page's reload; the indicator waits for both.
+    std::optional<QCoro::Task<QList<desktop::RecommendationItem>>> rebuild;
+    if (rebuildRecommendations)
+        rebuild.emplace(desktop::RecommendationsService::instance().refreshFromHistory(m_recentQueries, true));
+    co_await load(true);
+    if (self)
+        self->refreshHomeContentSources();
+    if (rebuild)
+        co_await std::move(*rebuild);
+    if (self) {
+        self->m_refreshing = false;
+        emit self->refreshingChanged();
+    }
+}
 
 void AudioLibraryPageState::playOnlineSearchTracks(const QList<LibraryTrack> &tracks, int index)
 {
@@ -524,22 +603,23 @@ QCoro::Task<void> AudioLibraryPageState::runRecommendationSeed(QString seed)
         const LibrarySearchSheetState::OnlineMusic music = LibrarySearchSheetState::onlineMusic();
         auto searching = music.search(text);
         const QList<audio::YouTubeMusicSearchResult> hits = co_await searching;
-        if (!self)
-            co_return;
         if (hits.isEmpty()) {
-            if (m_mounted)
-                showLibrarySearch();
+            if (self && self->m_mounted)
+                self->showLibrarySearch();
             co_return;
         }
         QList<LibraryTrack> tracks;
         for (const audio::YouTubeMusicSearchResult &hit : hits)
             tracks.append(trackFromYouTubeSearchResult(hit));
-        playOnlineSearchTracks(tracks, 0);
+        // Online play needs the page; a page closed meanwhile plays nothing but keeps the query.
+        if (self)
+            self->playOnlineSearchTracks(tracks, 0);
         platform::PrefsStore &prefs = platform::PrefsStore::instance();
         OnlineSearchHistory::push(prefs, text);
-        if (m_mounted) {
-            m_recentQueries = OnlineSearchHistory::read(prefs);
-            emit recentQueriesChanged();
+        if (self && self->m_mounted) {
+            self->m_recentQueries = OnlineSearchHistory::read(prefs);
+            emit self->recentQueriesChanged();
+            desktop::RecommendationsService::instance().requestRefreshFromHistory(self->m_recentQueries, true);
         }
     } catch (const std::exception &e) {
         qCWarning(lcLibrary).noquote() << "AudioLibraryPage: recommendation play failed:" << e.what();

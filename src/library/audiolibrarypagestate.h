@@ -36,6 +36,12 @@ class AudioLibraryPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList favourites READ favourites NOTIFY libraryChanged)
     Q_PROPERTY(QVariantList playlists READ playlists NOTIFY libraryChanged)
     Q_PROPERTY(QStringList recentQueries READ recentQueries NOTIFY recentQueriesChanged)
+    // The for-you feed: rows {title, artist, artworkUrl (http or https, else empty), searchSeed}.
+    Q_PROPERTY(QVariantList recommendations READ recommendations NOTIFY recommendationsChanged)
+    // The home feed's first rebuild of an empty for-you feed runs.
+    Q_PROPERTY(bool feedLoading READ feedLoading NOTIFY feedLoadingChanged)
+    // A pull-to-refresh runs.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(int playingRevision READ playingRevision NOTIFY playingChanged)
     Q_PROPERTY(bool playbackActive READ playbackActive NOTIFY playingChanged)
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
@@ -70,6 +76,20 @@ public:
     Q_INVOKABLE void removeRecentQueryFromHome(const QString &query);
     Q_INVOKABLE void clearRecentQueriesFromHome();
     Q_INVOKABLE void playRecommendationSeed(const QString &seed);
+    QVariantList recommendations() const { return recommendationRows(); }
+    // The recommendations service's feed as the views' rows.
+    static QVariantList recommendationRows();
+    bool feedLoading() const { return m_feedLoading; }
+    bool refreshing() const { return m_refreshing; }
+    // The home feed is shown: an empty for-you feed is rebuilt from the recent queries.
+    Q_INVOKABLE void ensureFeedData();
+    // Pull-to-refresh: the lists reloaded with a rescan, then the recent queries and the
+    // recommendations; the home feed also has the recommendations rebuilt from the queries at once.
+    Q_INVOKABLE void refresh(bool rebuildRecommendations);
+    QCoro::Task<> refreshAll(bool rebuildRecommendations);
+    // The recent queries read again; the recommendations refreshed from the charts when there are
+    // none, else rebuilt from them.
+    void refreshHomeContentSources();
     int playingRevision() const { return m_playingRevision; }
     bool playbackActive() const;
     double windowWidth() const { return m_width; }
@@ -112,6 +132,8 @@ public:
     QCoro::Task<void> playHistoryTrack(LibraryTrack track);
     // Asks the view for the search sheet.
     Q_INVOKABLE void showLibrarySearch();
+    // The search sheet, opened with query searched online.
+    void showLibrarySearchFor(const QString &query);
     // The search sheet's requests: the chosen hit plays alone in the now-playing player, then a
     // radio for it is appended; a hit saved for offline play; a hit into a playlist.
     void playOnlineSearchTracks(const QList<LibraryTrack> &tracks, int index);
@@ -136,7 +158,11 @@ signals:
     void playingChanged();
     void recentQueriesChanged();
     void layoutChanged();
-    void librarySearchRequested();
+    // query: searched at once when not empty.
+    void librarySearchRequested(const QString &query);
+    void recommendationsChanged();
+    void feedLoadingChanged();
+    void refreshingChanged();
     // The playlist picker for a search hit, the track in its stored form.
     void searchTrackPlaylistPickerRequested(const QVariantMap &track);
     void addUrlSheetRequested();
@@ -162,6 +188,8 @@ private:
     int m_generation = 0;
     std::optional<qint64> m_lastRescanMs;
     QStringList m_recentQueries;
+    bool m_feedLoading = false;
+    bool m_refreshing = false;
     int m_playingRevision = 0;
     int m_libraryRevision = 0;
     double m_width = 0;

@@ -1,7 +1,9 @@
 #include "library/librarysearchsheetstate.h"
 
 #include "i18n/mediastrings.h"
+#include "desktop/recommendationsservice.h"
 #include "library/audiolibrarypagestate.h"
+#include "library/librarytiles.h"
 #include "library/logging.h"
 #include "library/onlinesearchhistory.h"
 #include "platform/prefsstore.h"
@@ -26,6 +28,20 @@ const QStringList kSuggestionSuffixes{QStringLiteral("official audio"), QStringL
 LibraryTrack trackFromYouTubeSearchResult(const audio::YouTubeMusicSearchResult &result)
 {
     return LibraryTrack::youtube(result.videoId, result.title, result.author, result.thumbnailUrl, result.durationMs);
+}
+
+QString LibrarySearchSheetState::formatDuration(std::optional<qint64> durationMs)
+{
+    return durationMs ? LibraryTiles::clockText(*durationMs) : QString();
+}
+
+QString LibrarySearchSheetState::webAddress(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return url.toString(QUrl::FullyEncoded);
 }
 
 void LibrarySearchSheetState::setOnlineMusic(OnlineMusic music) { installedMusic() = std::move(music); }
@@ -101,17 +117,22 @@ QCoro::Task<void> LibrarySearchSheetState::loadRecentQueries()
 {
     m_recentQueries = OnlineSearchHistory::read(prefs());
     emit changed();
+    desktop::RecommendationsService::instance().requestRefreshFromHistory(m_recentQueries, false);
     co_return;
 }
 
 QVariantList LibrarySearchSheetState::resultRows() const
 {
     QVariantList rows;
-    for (const audio::YouTubeMusicSearchResult &hit : m_results)
+    for (const audio::YouTubeMusicSearchResult &hit : m_results) {
+        const QString length = formatDuration(hit.durationMs);
         rows.append(QVariantMap{{QStringLiteral("title"), hit.title},
                                 {QStringLiteral("artist"), hit.author},
-                                {QStringLiteral("thumbnail"), hit.thumbnailUrl.value_or(QString())},
+                                {QStringLiteral("subtitle"), length.isEmpty() ? hit.author : hit.author + QStringLiteral(" · ") + length},
+                                {QStringLiteral("thumbnail"), webAddress(hit.thumbnailUrl.value_or(QString()))},
+                                {QStringLiteral("trackId"), trackFromYouTubeSearchResult(hit).id()},
                                 {QStringLiteral("durationMs"), hit.durationMs.value_or(0)}});
+    }
     return rows;
 }
 
@@ -201,6 +222,7 @@ QCoro::Task<void> LibrarySearchSheetState::runOnlineSearch()
     }
     m_recentQueries = recent;
     emit changed();
+    desktop::RecommendationsService::instance().requestRefreshFromHistory(recent, true);
 }
 
 void LibrarySearchSheetState::setMode(int mode)
@@ -291,6 +313,8 @@ QStringList LibrarySearchSheetState::offlineMatches() const
     return out;
 }
 
+QVariantList LibrarySearchSheetState::recommendations() const { return AudioLibraryPageState::recommendationRows(); }
+
 QList<LibraryTrack> LibrarySearchSheetState::onlineVisibleTracks() const
 {
     QList<LibraryTrack> tracks;
@@ -324,6 +348,38 @@ void LibrarySearchSheetState::playOffline(int index)
     const QStringList matches = offlineMatches();
     if (m_page && index >= 0 && index < matches.size())
         m_page->openPlayerOn(matches, index);
+}
+
+void LibrarySearchSheetState::runRecommendationPlay(const QString &seed) { playRecommendation(seed); }
+
+QCoro::Task<void> LibrarySearchSheetState::playRecommendation(QString seed)
+{
+    const QString text = seed.trimmed();
+    if (text.isEmpty())
+        co_return;
+    // The sheet has closed: the page plays the hits and, when there are none, opens the search on
+    // the seed again.
+    const QPointer<AudioLibraryPageState> page = m_page;
+    try {
+        const OnlineMusic music = onlineMusic();
+        auto searching = music.search(text);
+        const QList<audio::YouTubeMusicSearchResult> hits = co_await searching;
+        if (hits.isEmpty()) {
+            if (page)
+                page->showLibrarySearchFor(text);
+            co_return;
+        }
+        QList<LibraryTrack> tracks;
+        for (const audio::YouTubeMusicSearchResult &hit : hits)
+            tracks.append(trackFromYouTubeSearchResult(hit));
+        if (page)
+            page->playOnlineSearchTracks(tracks, 0);
+        OnlineSearchHistory::push(platform::PrefsStore::instance(), text);
+    } catch (const std::exception &e) {
+        qCWarning(lcLibrary).noquote() << "[Recommendation] play failed:" << e.what() << "— falling back to search";
+        if (page)
+            page->showLibrarySearchFor(text);
+    }
 }
 
 } // namespace corvane::library

@@ -46,6 +46,9 @@ class LibrarySearchSheetState : public QObject {
     Q_PROPERTY(QStringList recentQueries READ recentQueries NOTIFY changed)
     Q_PROPERTY(QStringList suggestions READ typeAheadSuggestions NOTIFY changed)
     Q_PROPERTY(QStringList offlineMatches READ offlineMatches NOTIFY changed)
+    // The for-you feed as the sheet last drew it: read again at each change of the sheet, which
+    // does not follow the recommendations on its own.
+    Q_PROPERTY(QVariantList recommendations READ recommendations NOTIFY changed)
 public:
     enum Mode { Offline, Online };
     Q_ENUM(Mode)
@@ -78,6 +81,7 @@ public:
     QVariantList resultRows() const;
     int resultCount() const { return int(m_results.size()); }
     QStringList recentQueries() const { return m_recentQueries; }
+    QVariantList recommendations() const;
     int searchSeq() const { return m_searchSeq; }
 
     // Back to a new sheet's values (online, empty, no hits), the recent queries read again.
@@ -95,10 +99,18 @@ public:
     Q_INVOKABLE void addHitOffline(int index);
     // An offline match: the matches to the player, from this one.
     Q_INVOKABLE void playOffline(int index);
+    // A for-you item's seed, once the sheet has closed: the first hit of its search plays, with the
+    // hits handed to the page; no hits or a failure search it in the sheet again.
+    Q_INVOKABLE void runRecommendationPlay(const QString &seed);
+    QCoro::Task<void> playRecommendation(QString seed);
 
     QStringList typeAheadSuggestions() const;
     QStringList offlineMatches() const;
     static QString offlineSearchText(const QString &path);
+    // A hit's length as the result row shows it: m:ss, h:mm:ss from an hour, empty without one.
+    static QString formatDuration(std::optional<qint64> durationMs);
+    // An outside picture link when it is http or https with a host, else empty.
+    static QString webAddress(const QString &link);
     QList<LibraryTrack> onlineVisibleTracks() const;
 
     QCoro::Task<void> runOnlineSearch();

@@ -108,7 +108,8 @@ QVariantList PlaylistDetailPageState::onlineTracks() const
                                 {QStringLiteral("youtube"), youtube},
                                 {QStringLiteral("title"), track.title.value_or(youtube ? QStringLiteral("YouTube audio")
                                                                                       : QStringLiteral("Online audio"))},
-                                {QStringLiteral("subtitle"), subtitle}});
+                                {QStringLiteral("subtitle"), subtitle},
+                                {QStringLiteral("track"), track.toJson().toVariantMap()}});
     }
     return rows;
 }

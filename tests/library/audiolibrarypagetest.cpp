@@ -1,7 +1,12 @@
+#include "audio/audioartworkservice.h"
 #include "audio/audiomanager.h"
+#include "audio/audiourlservice.h"
+#include "desktop/recommendationsservice.h"
 #include "i18n/applocale.h"
 #include "library/audiolibrarypagestate.h"
 #include "library/install.h"
+#include "library/librarysearchsheetstate.h"
+#include "library/trackartworkstate.h"
 #include "library/onlinesearchhistory.h"
 #include "library/nowplayingsidepanelstate.h"
 #include "platform/mpvmediaplayer.h"
@@ -20,12 +25,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <array>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrlQuery>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
@@ -64,6 +75,44 @@ ApplicationWindow {
 }
 )";
 
+QByteArray json(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+audio::YouTubeMusicSearchResult musicHit(const QString &id, const QString &title)
+{
+    return {id, title, QStringLiteral("Band"), QStringLiteral("https://www.youtube.com/watch?v=") + id, std::nullopt, 200000};
+}
+
+
+// The songs of a chart answer of the fake: title, artist, picture link.
+testsupport::ScriptedResponse chartOf(const QList<std::array<QString, 3>> &songs)
+{
+    QJsonArray results;
+    for (const auto &song : songs)
+        results.append(QJsonObject{{QStringLiteral("name"), song[0]}, {QStringLiteral("artistName"), song[1]},
+                                   {QStringLiteral("artworkUrl100"), song[2]}});
+    return testsupport::ScriptedResponse::ok(json({{QStringLiteral("feed"), QJsonObject{{QStringLiteral("results"), results}}}}),
+                                             "application/json");
+}
+
+// The "term" of every request the fake got on path.
+QStringList termsAsked(const testsupport::ScriptedHttpServer &server, const QByteArray &path)
+{
+    QStringList terms;
+    for (const testsupport::RecordedRequest &request : server.requests(path)) {
+        const QUrl url(QStringLiteral("http://x") + QString::fromLatin1(request.path).replace(QLatin1Char('+'), QStringLiteral("%20")));
+        terms.append(QUrlQuery(url).queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
+    }
+    return terms;
+}
+
+// The first visible item under root named objectName whose text is text.
+QQuickItem *itemWithText(QQuickItem *root, const QString &objectName, const QString &text)
+{
+    return testsupport::findItem(root, objectName, [&text](QQuickItem *item) {
+        return item->isVisible() && item->property("text").toString() == text;
+    });
+}
+
 QStringList texts(QQuickItem *root, const QString &objectName)
 {
     QStringList found;
@@ -99,10 +148,20 @@ private slots:
     void searchHitPlaylistPickerAddsAndCloses();
     void linkFromThePlaylistsTabIsAddedAndPlays();
     void playlistEntriesPlayFromTheFirstAdded();
+    void busyLinkBarsPlayNow();
+    void forYouShelfPlaysItsSeed();
+    void searchSheetForYouRowAndIdleView();
+    void pullToRefreshRebuildsTheFeed();
+    void onlineHitRows();
+    void tilesAndCardsShowTheirArtwork();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     QQuickItem *openLibrary(bool fromPlayer);
+    // The for-you feed of two songs from the loopback chart ("Tune One" by Band with a picture,
+    // "Solo" without artist or picture), rebuilt now.
+    void fillFeed();
+    QQuickItem *openSearchSheet(QQuickItem *page);
     QObject *state(QQuickItem *page) const { return page->property("libraryState").value<QObject *>(); }
     QString m_root;
     QString m_b;
@@ -114,6 +173,11 @@ private:
     std::unique_ptr<audio::AudioManager> m_manager;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_window;
+    // The chart, the song searches, the artwork catalogue, pictures and a tone, on loopback.
+    std::unique_ptr<testsupport::ScriptedHttpServer> m_web;
+    // The music search's answers by query, and the queries asked.
+    QHash<QString, QList<audio::YouTubeMusicSearchResult>> m_hits;
+    QStringList m_searched;
 };
 
 void AudioLibraryPageTest::initTestCase()
@@ -131,7 +195,43 @@ void AudioLibraryPageTest::initTestCase()
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
     storage::StorageService::setInstance(m_storage.get());
     m_library = library::install(*m_prefs);
+    m_web = std::make_unique<testsupport::ScriptedHttpServer>();
+    QVERIFY(m_web->listen());
+    platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
+    hosts.setBaseUrl(QString::fromLatin1(desktop::RecommendationsService::chartService), m_web->url("/rss"));
+    hosts.setBaseUrl(QString::fromLatin1(desktop::RecommendationsService::searchService), m_web->url("/recs"));
+    hosts.setBaseUrl(QString::fromLatin1(desktop::RecommendationsService::deezerService), QUrl(QStringLiteral("http://127.0.0.1:9")));
+    hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kItunesService), m_web->url("/itunes"));
+    hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kDeezerService), QUrl(QStringLiteral("http://127.0.0.1:9")));
+    desktop::RecommendationsService::instance().setLocaleName(QStringLiteral("en_US"));
+    // Until a test serves a chart the feed stays empty.
+    m_web->serve("/rss/api/v1/us/itunes-music/top-songs/20/explicit.json",
+                 testsupport::ScriptedResponse::ok(json({{QStringLiteral("feed"), QJsonObject{{QStringLiteral("results"), QJsonArray()}}}}),
+                                                  "application/json"));
+    m_web->serve("/rss/api/v1/us/itunes-music/top-songs/12/explicit.json",
+                 testsupport::ScriptedResponse::ok(json({{QStringLiteral("feed"), QJsonObject{{QStringLiteral("results"), QJsonArray()}}}}),
+                                                  "application/json"));
+    m_web->serve("/recs/search", testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"), QJsonArray()}}), "application/json"));
+    m_web->serve("/itunes/search", testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"), QJsonArray()}}), "application/json"));
+    library::LibrarySearchSheetState::setOnlineMusic({
+        .search = [this](QString query) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> {
+            m_searched.append(query);
+            co_return m_hits.value(query);
+        },
+        .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> {
+            co_return {};
+        },
+        .warm = [](QStringList) {},
+    });
     audio::AudioManager::Services services;
+    // A video-site track plays the tone the loopback server serves; other links resolve as usual.
+    services.resolve = [this](const QString &link) -> QCoro::Task<audio::ResolvedAudio> {
+        if (link.contains(QLatin1String("youtube.com/watch")))
+            co_return audio::ResolvedAudio{m_web->url("/tone.mp3").toString(), link, QStringLiteral("Song"), QStringLiteral("Band"),
+                                           std::nullopt, true, 6000};
+        const audio::ResolvedAudio resolved = co_await audio::AudioUrlService::instance().resolve(link);
+        co_return resolved;
+    };
     services.createPlayer = [](const platform::PlayerBuffering &buffering) -> std::unique_ptr<platform::MediaPlayer> {
         return std::make_unique<platform::MpvMediaPlayer>(platform::MpvMediaPlayer::Options{buffering, QStringLiteral("null")});
     };
@@ -150,6 +250,11 @@ void AudioLibraryPageTest::initTestCase()
     m_c = m_paths->audioDir() + QStringLiteral("/C.mp3");
     QVERIFY(testsupport::makeTone(m_b, 6));
     QVERIFY(testsupport::makeTone(m_c, 1));
+    {
+        QFile tone(m_b);
+        QVERIFY(tone.open(QIODevice::ReadOnly));
+        m_web->serve("/tone.mp3", testsupport::ScriptedResponse::ok(tone.readAll(), "audio/mpeg"));
+    }
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -164,6 +269,8 @@ void AudioLibraryPageTest::initTestCase()
 
 void AudioLibraryPageTest::cleanupTestCase()
 {
+    library::LibrarySearchSheetState::setOnlineMusic({});
+    library::TrackArtworkState::setSiteIconLookup({});
     m_window.reset();
     m_engine.reset();
     m_manager.reset();
@@ -394,8 +501,10 @@ void AudioLibraryPageTest::emptySourceShowsRecentQueries()
     QVERIFY(findItem(page, QStringLiteral("tracksEmpty"))->isVisible());
     QMetaObject::invokeMethod(state(page), "removeRecentQueryFromHome", Q_ARG(QString, QStringLiteral("QUEEN")));
     QTRY_COMPARE(texts(page, QStringLiteral("recentQueryChip")), QStringList{QStringLiteral("abba")});
-    testsupport::click(window(), findItem(page, QStringLiteral("clearQueries")));
-    QTRY_VERIFY(!findItem(page, QStringLiteral("recentQueriesRow"))->isVisible());
+    // A click right after the pill's is now and then taken as part of a double click: click until
+    // the row goes (once gone, a click lands on the empty panel and changes nothing).
+    QQuickItem *clear = findItem(page, QStringLiteral("clearQueries"));
+    QTRY_VERIFY((testsupport::click(window(), clear), !findItem(page, QStringLiteral("recentQueriesRow"))->isVisible()));
     QCOMPARE(library::OnlineSearchHistory::read(*m_prefs), QStringList());
 }
 
@@ -537,6 +646,312 @@ void AudioLibraryPageTest::playlistEntriesPlayFromTheFirstAdded()
     QTRY_COMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("3 tracks added — downloading in background"));
     QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
     testsupport::awaitTask(m_manager->stop());
+}
+
+void AudioLibraryPageTest::fillFeed()
+{
+    m_web->serve("/cover1.png", testsupport::ScriptedResponse::ok(testsupport::solidPng(QColor(Qt::red).rgb(), 8), "image/png"));
+    const QList<std::array<QString, 3>> songs{{QStringLiteral("Tune One"), QStringLiteral("Band"), m_web->url("/cover1.png").toString()},
+                                             {QStringLiteral("Solo"), QString(), QString()}};
+    m_web->serve("/rss/api/v1/us/itunes-music/top-songs/20/explicit.json", chartOf(songs));
+    m_web->serve("/rss/api/v1/us/itunes-music/top-songs/12/explicit.json", chartOf(songs));
+    testsupport::awaitTask(desktop::RecommendationsService::instance().refreshFromHistory({}, true));
+    QCOMPARE(desktop::RecommendationsService::instance().feed().size(), 2);
+}
+
+QQuickItem *AudioLibraryPageTest::openSearchSheet(QQuickItem *page)
+{
+    testsupport::click(window(), findItem(page, QStringLiteral("navItem3")));
+    auto *sheet = page->findChild<QObject *>(QStringLiteral("librarySearchSheet"));
+    if (!QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, 5000))
+        return nullptr;
+    QQuickItem *idle = findItem(window()->contentItem(), QStringLiteral("onlineIdleView"));
+    return idle;
+}
+
+// While something plays, a link or a playlist's entries are added and queued without playing; the
+// bar's "Play now" starts "From Links" from the added track, or from the first of the entries.
+void AudioLibraryPageTest::busyLinkBarsPlayNow()
+{
+    testsupport::awaitTask(m_manager->playPlaylist({m_b}, 0));
+    QTRY_VERIFY(m_manager->playing());
+    library::LibraryService &service = m_library->library;
+    const QString links = service.getOrCreateFromLinksPlaylist().id;
+    const auto removeLinks = qScopeGuard([&] { service.deletePlaylist(links); });
+    QList<LibraryTrack> tracks;
+    for (int i = 1; i <= 4; ++i)
+        tracks.append(LibraryTrack::youtube(QStringLiteral("busy%1").arg(i), QStringLiteral("Busy %1").arg(i), QStringLiteral("Band")));
+    service.addToPlaylist(links, tracks.at(0));
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    const int depth = navigator->property("depth").toInt();
+    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+
+    // The sheet has put the link into "From Links" and hands it over.
+    service.addToPlaylist(links, tracks.at(1));
+    QVERIFY(QMetaObject::invokeMethod(state(page), "onTrackAdded", Q_ARG(QVariantMap, tracks.at(1).toJson().toVariantMap())));
+    QTRY_COMPARE(bars.text(), QStringLiteral("\"Busy 2\" added to From Links"));
+    QCOMPARE(bars.actionLabel(), QStringLiteral("Play now"));
+    QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
+    QCOMPARE(navigator->property("depth").toInt(), depth);
+    QCOMPARE(m_manager->currentFile().value_or(QString()), m_b);
+    const auto current = [this] { return m_manager->currentTrack().value_or(LibraryTrack()).id(); };
+    bars.triggerAction();
+    QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
+    // The first track the engine takes up is the one asked for (a later one would come by itself).
+    QTRY_VERIFY_WITH_TIMEOUT(current().startsWith(QLatin1String("yt:busy")), 15000);
+    QCOMPARE(current(), tracks.at(1).id());
+    QCOMPARE(m_manager->currentIndex(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing(), 15000);
+
+    // Two entries of a playlist link appended behind them.
+    service.addToPlaylist(links, tracks.at(2));
+    service.addToPlaylist(links, tracks.at(3));
+    QVariantList added{tracks.at(2).toJson().toVariantMap(), tracks.at(3).toJson().toVariantMap()};
+    QVERIFY(QMetaObject::invokeMethod(state(page), "onTracksAdded", Q_ARG(QVariantList, added)));
+    QTRY_COMPARE(bars.text(), QStringLiteral("2 tracks added to From Links — downloading in background"));
+    QCOMPARE(m_manager->currentTrack().value_or(LibraryTrack()).id(), tracks.at(1).id());
+    bars.triggerAction();
+    QTRY_VERIFY_WITH_TIMEOUT(current() != tracks.at(1).id(), 15000);
+    QCOMPARE(current(), tracks.at(2).id());
+    QCOMPARE(m_manager->currentIndex(), 2);
+    testsupport::awaitTask(m_manager->stop());
+}
+
+// The home feed's "Made for you" shelf from the loopback chart: a card per song with its picture
+// or the placeholder; a tap searches the seed, plays the first hit in the now-playing player,
+// keeps the seed as a recent query and rebuilds the feed from it.
+void AudioLibraryPageTest::forYouShelfPlaysItsSeed()
+{
+    // Tall enough for the shelves above the fold.
+    window()->resize(900, 1000);
+    testsupport::awaitTask(m_manager->stop());
+    library::OnlineSearchHistory::clear(*m_prefs);
+    fillFeed();
+    m_hits.insert(QStringLiteral("Band Tune One"), {musicHit(QStringLiteral("seed1"), QStringLiteral("Tune One")),
+                                                    musicHit(QStringLiteral("seed2"), QStringLiteral("Other"))});
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QQuickItem *shelf = findItem(page, QStringLiteral("homeForYouFeed"));
+    QTRY_VERIFY(shelf->isVisible());
+    QTRY_COMPARE(texts(shelf, QStringLiteral("forYouTitle")).size(), 2);
+    QStringList titles = texts(shelf, QStringLiteral("forYouTitle"));
+    titles.sort();
+    QCOMPARE(titles, (QStringList{QStringLiteral("Solo"), QStringLiteral("Tune One")}));
+    QVERIFY(!findItem(page, QStringLiteral("forYouLoading"))->isVisible());
+    QCOMPARE(findItem(shelf, QStringLiteral("forYouShelf"))->height(), 188.0);
+    // The picture of the first song from the fake; the second has none.
+    QStringList loaded;
+    QTRY_VERIFY((loaded.clear(), findItem(shelf, QStringLiteral("forYouArtwork"), [&loaded](QQuickItem *item) {
+                     if (item->property("status").toInt() == 1)
+                         loaded.append(item->property("source").toString());
+                     return false;
+                 }), loaded.size() == 1));
+    QCOMPARE(loaded, QStringList{m_web->url("/cover1.png").toString()});
+
+    m_web->clearRequests();
+    m_searched.clear();
+    QQuickItem *card = itemWithText(shelf, QStringLiteral("forYouTitle"), QStringLiteral("Tune One"));
+    QVERIFY(card);
+    testsupport::click(window(), card);
+    QTRY_COMPARE(m_searched, QStringList{QStringLiteral("Band Tune One")});
+    QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
+    QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), QStringLiteral("yt:seed1"), 15000);
+    QCOMPARE(library::OnlineSearchHistory::read(*m_prefs), QStringList{QStringLiteral("Band Tune One")});
+    QCOMPARE(state(page)->property("recentQueries").toStringList(), QStringList{QStringLiteral("Band Tune One")});
+    QTRY_VERIFY(termsAsked(*m_web, "/recs/search").contains(QStringLiteral("Band Tune One")));
+    testsupport::awaitTask(m_manager->stop());
+    library::OnlineSearchHistory::clear(*m_prefs);
+}
+
+// The search sheet's idle view: the for-you row, the recent searches as pills and the hint. A
+// pill's cross removes its query; a song the search finds nothing for opens the sheet again on it,
+// one with hits plays.
+void AudioLibraryPageTest::searchSheetForYouRowAndIdleView()
+{
+    // Tall enough for the shelves above the fold.
+    window()->resize(900, 1000);
+    testsupport::awaitTask(m_manager->stop());
+    library::OnlineSearchHistory::clear(*m_prefs);
+    library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("abba"));
+    library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("queen"));
+    fillFeed();
+    m_hits.insert(QStringLiteral("Band Tune One"), {musicHit(QStringLiteral("seed1"), QStringLiteral("Tune One"))});
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QQuickItem *idle = openSearchSheet(page);
+    QVERIFY(idle);
+    QTRY_VERIFY(idle->isVisible());
+    QQuickItem *row = findItem(idle, QStringLiteral("searchForYouFeed"));
+    QVERIFY(row->isVisible());
+    QTRY_COMPARE(texts(row, QStringLiteral("forYouTitle")).size(), 2);
+    QCOMPARE(texts(idle, QStringLiteral("recentSearchChipText")), (QStringList{QStringLiteral("queen"), QStringLiteral("abba")}));
+    QCOMPARE(findItem(idle, QStringLiteral("onlineSearchEmptyMessage"))->property("text").toString(),
+             QStringLiteral("Search YouTube for a song, artist, or album."));
+    QCOMPARE(findItem(idle, QStringLiteral("onlineSearchEmptyHint"))->property("text").toString(),
+             QStringLiteral("Results are biased to music and official audio."));
+    QQuickItem *queen = itemWithText(idle, QStringLiteral("recentSearchChipText"), QStringLiteral("queen"));
+    testsupport::click(window(), findItem(queen->parentItem(), QStringLiteral("recentSearchChipRemove")));
+    QTRY_COMPARE(texts(idle, QStringLiteral("recentSearchChipText")), QStringList{QStringLiteral("abba")});
+    QCOMPARE(library::OnlineSearchHistory::read(*m_prefs), QStringList{QStringLiteral("abba")});
+
+    // "Solo" finds nothing: the sheet closes, then opens again searching it.
+    auto *sheet = page->findChild<QObject *>(QStringLiteral("librarySearchSheet"));
+    auto *search = sheet->property("searchState").value<QObject *>();
+    m_searched.clear();
+    testsupport::click(window(), itemWithText(row, QStringLiteral("forYouTitle"), QStringLiteral("Solo")));
+    QTRY_COMPARE(m_searched, (QStringList{QStringLiteral("Solo"), QStringLiteral("Solo")}));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QCOMPARE(search->property("text").toString(), QStringLiteral("Solo"));
+    QCOMPARE(findItem(window()->contentItem(), QStringLiteral("librarySearchField"))->property("text").toString(), QStringLiteral("Solo"));
+    QVERIFY(QMetaObject::invokeMethod(sheet, "close"));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+
+    // A song with hits: the sheet is gone and the first hit plays.
+    idle = openSearchSheet(page);
+    QVERIFY(idle);
+    row = findItem(idle, QStringLiteral("searchForYouFeed"));
+    QTRY_VERIFY(row->isVisible());
+    testsupport::click(window(), itemWithText(row, QStringLiteral("forYouTitle"), QStringLiteral("Tune One")));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), QStringLiteral("yt:seed1"), 15000);
+    QCOMPARE(library::OnlineSearchHistory::read(*m_prefs).value(0), QStringLiteral("Band Tune One"));
+    testsupport::awaitTask(m_manager->stop());
+    library::OnlineSearchHistory::clear(*m_prefs);
+}
+
+// Pulling the home feed down reloads and has the for-you feed rebuilt from the recent queries at
+// once, though its last rebuild is recent; the indicator goes when both are done.
+void AudioLibraryPageTest::pullToRefreshRebuildsTheFeed()
+{
+    library::OnlineSearchHistory::clear(*m_prefs);
+    library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("abba"));
+    fillFeed();
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QQuickItem *feed = findItem(page, QStringLiteral("homeFeed"));
+    QTRY_COMPARE(texts(feed, QStringLiteral("tileTitle")).size(), 2);
+    QTRY_VERIFY(!state(page)->property("refreshing").toBool());
+    // Opening asked for nothing new: the feed was rebuilt moments ago.
+    QTest::qWait(0);
+    m_web->clearRequests();
+    QSignalSpy refreshing(state(page), SIGNAL(refreshingChanged()));
+    const QPoint start = feed->mapToScene(QPointF(feed->width() / 2, 40)).toPoint();
+    QTest::mousePress(window(), Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 20; ++step)
+        QTest::mouseMove(window(), start + QPoint(0, step * 12), 16);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, start + QPoint(0, 240), 16);
+    QTRY_COMPARE(refreshing.size(), 2);
+    QVERIFY(!state(page)->property("refreshing").toBool());
+    QCOMPARE(termsAsked(*m_web, "/recs/search"), QStringList{QStringLiteral("abba")});
+    QCOMPARE(m_web->requestCount("/rss/api/v1/us/itunes-music/top-songs/12/explicit.json"), 1);
+    library::OnlineSearchHistory::clear(*m_prefs);
+}
+
+// A search's hits as rows: the title, the author with the length (h:mm:ss from an hour), the
+// thumbnail or the placeholder. Hits rebuild the for-you feed from the queries at once; a row's
+// play button closes the sheet and plays that hit.
+void AudioLibraryPageTest::onlineHitRows()
+{
+    // Tall enough for the shelves above the fold.
+    window()->resize(900, 1000);
+    testsupport::awaitTask(m_manager->stop());
+    library::OnlineSearchHistory::clear(*m_prefs);
+    m_web->serve("/thumb.png", testsupport::ScriptedResponse::ok(testsupport::solidPng(QColor(Qt::yellow).rgb(), 8), "image/png"));
+    audio::YouTubeMusicSearchResult longOne = musicHit(QStringLiteral("long1"), QStringLiteral("Long One"));
+    longOne.durationMs = 3723000;
+    longOne.thumbnailUrl = m_web->url("/thumb.png").toString();
+    audio::YouTubeMusicSearchResult plain = musicHit(QStringLiteral("plain1"), QStringLiteral("Plain"));
+    plain.durationMs.reset();
+    m_hits.insert(QStringLiteral("abba"), {longOne, plain});
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QVERIFY(openSearchSheet(page));
+    auto *sheet = page->findChild<QObject *>(QStringLiteral("librarySearchSheet"));
+    auto *search = sheet->property("searchState").value<QObject *>();
+    m_web->clearRequests();
+    QVERIFY(QMetaObject::invokeMethod(search, "edit", Q_ARG(QString, QStringLiteral("abba"))));
+    QQuickItem *results = findItem(window()->contentItem(), QStringLiteral("onlineResults"));
+    QTRY_VERIFY(results->isVisible());
+    QTRY_COMPARE(texts(results, QStringLiteral("hitSubtitle")), (QStringList{QStringLiteral("Band · 1:02:03"), QStringLiteral("Band")}));
+    QCOMPARE(texts(results, QStringLiteral("hitTitle")), (QStringList{QStringLiteral("Long One"), QStringLiteral("Plain")}));
+    QTRY_VERIFY(findItem(results, QStringLiteral("hitThumbnail"), [](QQuickItem *item) { return item->property("status").toInt() == 1; }));
+    QCOMPARE(texts(results, QStringLiteral("hitThumbnailPlaceholder")).size(), 1);
+    QTRY_VERIFY(termsAsked(*m_web, "/recs/search").contains(QStringLiteral("abba")));
+    QQuickItem *second = findItem(results, QStringLiteral("onlineHit1"));
+    QVERIFY(second);
+    testsupport::click(window(), findItem(second, QStringLiteral("hitPlay")));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), QStringLiteral("yt:plain1"), 15000);
+    testsupport::awaitTask(m_manager->stop());
+    library::OnlineSearchHistory::clear(*m_prefs);
+}
+
+// Pictures: a recent play of a local file and a favourite file get the catalogue's art for their
+// artist and title (the files carry none); a video-site favourite without title shows its site's
+// icon.
+void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
+{
+    // Tall enough for the shelves above the fold.
+    window()->resize(900, 1000);
+    const QString dir = m_root + QStringLiteral("/elsewhere");
+    QDir().mkpath(dir);
+    const QString tune = dir + QStringLiteral("/Band - Tune.mp3");
+    QVERIFY(testsupport::makeTone(tune, 2));
+    m_web->serve("/tunecover.png", testsupport::ScriptedResponse::ok(testsupport::solidPng(QColor(Qt::blue).rgb(), 8), "image/png"));
+    m_web->serve("/itunes/search",
+                 testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"),
+                                                          QJsonArray{QJsonObject{{QStringLiteral("trackName"), QStringLiteral("Tune")},
+                                                                                 {QStringLiteral("artistName"), QStringLiteral("Band")},
+                                                                                 {QStringLiteral("collectionName"), QStringLiteral("Tune")},
+                                                                                 {QStringLiteral("artworkUrl100"), m_web->url("/tunecover.png").toString()}}}}}),
+                                                   "application/json"));
+    QStringList iconsAsked;
+    library::TrackArtworkState::setSiteIconLookup([&iconsAsked](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+        iconsAsked.append(url);
+        co_return testsupport::solidPng(QColor(Qt::green).rgb(), 8);
+    });
+    const auto noIcons = qScopeGuard([] { library::TrackArtworkState::setSiteIconLookup({}); });
+    library::LibraryService &service = m_library->library;
+    const LibraryTrack untitled = LibraryTrack::youtube(QStringLiteral("noart"));
+    service.toggleFavouritePath(tune);
+    service.toggleFavourite(untitled);
+    const auto unfavour = qScopeGuard([&] {
+        service.toggleFavouritePath(tune);
+        service.toggleFavourite(untitled);
+    });
+    // The engine's item of a local library track.
+    audio::MediaItem played;
+    played.id = QStringLiteral("local:") + tune;
+    played.title = QStringLiteral("Tune");
+    played.artist = QStringLiteral("Band");
+    played.extras = {{QStringLiteral("path"), tune}};
+    m_library->history.handleMediaItem(played);
+
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QQuickItem *shelf = findItem(page, QStringLiteral("recentShelf"));
+    QTRY_VERIFY(shelf->isVisible());
+    const auto pictureShown = [](QQuickItem *item) { return item->property("status").toInt() == 1; };
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = itemWithText(shelf, QStringLiteral("recentTitle"), QStringLiteral("Tune"))));
+    QTRY_VERIFY(findItem(card->parentItem(), QStringLiteral("recentArtwork"), pictureShown));
+
+    state(page)->setProperty("tabIndex", 1);
+    QQuickItem *favourites = findItem(page, QStringLiteral("favouritesList"));
+    QTRY_VERIFY(favourites->isVisible());
+    // The file's title and artist come from its name once read.
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY((title = itemWithText(favourites, QStringLiteral("tileTitle"), QStringLiteral("Tune"))));
+    QQuickItem *tile = title->parentItem()->parentItem();
+    QTRY_VERIFY(findItem(tile, QStringLiteral("tileArtwork"), pictureShown));
+    QCOMPARE(texts(tile, QStringLiteral("tileSubtitle")), QStringList{QStringLiteral("Band")});
+    QTRY_VERIFY(findItem(favourites, QStringLiteral("tileSiteIcon"), [](QQuickItem *item) { return item->isVisible(); }));
+    // The untitled video-site track asks for the site's home; a direct link would ask for its own.
+    QVERIFY(iconsAsked.contains(QString::fromLatin1(library::TrackArtworkState::kVideoSiteHome)));
+    QVERIFY(m_web->requestCount("/tunecover.png") >= 1);
 }
 
 QTEST_MAIN(AudioLibraryPageTest)

@@ -5,6 +5,7 @@
 #include "library/audioplayerscreenstate.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/clockwait.h"
+#include "support/recommendationhosts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +24,8 @@ YouTubeMusicSearchResult hit(const QString &id)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 // The library's search sheet over a scripted music search in virtual time, and the page's online
 // play: the seed alone, then its radio.
@@ -43,6 +46,10 @@ private slots:
     void radioFollowsTheSeed_data();
     void radioFollowsTheSeed();
     void downloadRingTurnsIntoShare();
+    void hitBecomesAVideoSiteTrack();
+    void historyEntryWhoseFileIsGone();
+    void resultRowSubtitle_data();
+    void resultRowSubtitle();
 
 private:
     void customize(audio::AudioManager::Services &services) override;
@@ -72,6 +79,8 @@ void LibrarySearchSheetTest::customize(audio::AudioManager::Services &services)
 
 void LibrarySearchSheetTest::init()
 {
+    // Every sheet asks for the for-you feed to be rebuilt from its recent queries.
+    testsupport::closeRecommendationHosts();
     startEngine(QStringLiteral("librarysearch"));
     platform::PrefsStore::setInstance(m_prefs.get());
     m_pending.clear();
@@ -332,6 +341,80 @@ void LibrarySearchSheetTest::downloadRingTurnsIntoShare()
     emit downloader.finished({other.id(), false, QString()});
     QCOMPARE(player.currentShareableLocalPath(other), std::nullopt);
     library::UrlAudioDownloader::setInstance(nullptr);
+}
+
+// A hit turns into a video-site track of its id, title, author, thumbnail and length; the row
+// links only a web picture.
+void LibrarySearchSheetTest::hitBecomesAVideoSiteTrack()
+{
+    YouTubeMusicSearchResult full{QStringLiteral("v1"), QStringLiteral("Song"), QStringLiteral("Band"),
+                                  QStringLiteral("https://www.youtube.com/watch?v=v1"), QStringLiteral("https://i.test/v1.jpg"), 187999};
+    const LibraryTrack track = library::trackFromYouTubeSearchResult(full);
+    QCOMPARE(track.kind, library::LibraryTrackKind::Youtube);
+    QCOMPARE(track.id(), QStringLiteral("yt:v1"));
+    QCOMPARE(track.ref, QStringLiteral("v1"));
+    QCOMPARE(track.title, std::optional<QString>(QStringLiteral("Song")));
+    QCOMPARE(track.artist, std::optional<QString>(QStringLiteral("Band")));
+    QCOMPARE(track.artworkUrl, std::optional<QString>(QStringLiteral("https://i.test/v1.jpg")));
+    QCOMPARE(track.durationMs, std::optional<qint64>(187999));
+    YouTubeMusicSearchResult bare = full;
+    bare.thumbnailUrl.reset();
+    bare.durationMs.reset();
+    QCOMPARE(library::trackFromYouTubeSearchResult(bare).durationMs, std::optional<qint64>());
+    QCOMPARE(library::trackFromYouTubeSearchResult(bare).artworkUrl, std::optional<QString>());
+    for (const QString &link : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:x"), QStringLiteral("https:///nohost"),
+                                QString()})
+        QCOMPARE(LibrarySearchSheetState::webAddress(link), QString());
+    QCOMPARE(LibrarySearchSheetState::webAddress(QStringLiteral("HTTPS://i.test/a.jpg")), QStringLiteral("https://i.test/a.jpg"));
+}
+
+void LibrarySearchSheetTest::resultRowSubtitle_data()
+{
+    QTest::addColumn<std::optional<qint64>>("duration");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addRow("no length: the author alone") << std::optional<qint64>() << QStringLiteral("Artist");
+    QTest::addRow("under a minute") << std::optional<qint64>(59999) << QStringLiteral("Artist · 0:59");
+    QTest::addRow("minutes without a leading zero") << std::optional<qint64>(187000) << QStringLiteral("Artist · 3:07");
+    QTest::addRow("62 minutes 3 seconds") << std::optional<qint64>(3723000) << QStringLiteral("Artist · 1:02:03");
+}
+
+void LibrarySearchSheetTest::resultRowSubtitle()
+{
+    QFETCH(std::optional<qint64>, duration);
+    QFETCH(QString, subtitle);
+    YouTubeMusicSearchResult one = hit(QStringLiteral("d1"));
+    one.durationMs = duration;
+    m_hits.insert(QStringLiteral("len"), {one});
+    LibrarySearchSheetState sheet;
+    sheet.edit(QStringLiteral("len"));
+    sheet.submit();
+    answer(QStringLiteral("len"));
+    QCOMPARE(sheet.resultRows().size(), 1);
+    const QVariantMap row = sheet.resultRows().first().toMap();
+    QCOMPARE(row.value(QStringLiteral("subtitle")).toString(), subtitle);
+    QCOMPARE(row.value(QStringLiteral("trackId")).toString(), QStringLiteral("yt:d1"));
+}
+
+// A recent play whose file was deleted is searched online by its title and artist (and played
+// from the first hit); one with neither searches nothing.
+void LibrarySearchSheetTest::historyEntryWhoseFileIsGone()
+{
+    library::AudioLibraryPageState page;
+    LibraryTrack gone = LibraryTrack::local(QStringLiteral("/nowhere/gone.mp3"));
+    gone.title = QStringLiteral(" Tune ");
+    gone.artist = QStringLiteral("Band");
+    auto played = testsupport::watch(page.playHistoryTrack(gone));
+    run(0);
+    QCOMPARE(m_queries, QStringList{QStringLiteral("Tune Band")});
+    LibraryTrack bare = LibraryTrack::local(QStringLiteral("/nowhere/bare.mp3"));
+    bare.title = QStringLiteral("  ");
+    auto nothing = testsupport::watch(page.playHistoryTrack(bare));
+    run(0);
+    QVERIFY(nothing->done);
+    QCOMPARE(m_queries, QStringList{QStringLiteral("Tune Band")});
+    answer(QStringLiteral("Tune Band"));
+    run(0);
+    QVERIFY(played->done);
 }
 
 QTEST_GUILESS_MAIN(LibrarySearchSheetTest)

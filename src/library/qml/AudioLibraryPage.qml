@@ -135,8 +135,22 @@ Page {
                         objectName: "homeFeed"
                         clip: true
                         contentHeight: feedColumn.height
+                        flickableDirection: Flickable.VerticalFlick
                         boundsBehavior: Flickable.DragOverBounds
-                        onDragEnded: if (feed.contentY < -80) lib.loadTracks(true)
+                        // Pulled down far enough: the lists, the queries and a forced rebuild of
+                        // the for-you feed, the indicator shown until all are done.
+                        onDragEnded: if (feed.contentY < -80) lib.refresh(true)
+                        onVisibleChanged: if (feed.visible) lib.ensureFeedData()
+                        Component.onCompleted: if (feed.visible) lib.ensureFeedData()
+                        BusyIndicator {
+                            objectName: "homeFeedRefreshing"
+                            y: -height - 4
+                            x: (feed.width - width) / 2
+                            z: 1
+                            visible: lib.refreshing
+                            running: visible
+                            palette.dark: page.accent
+                        }
                         Column {
                             id: feedColumn
                             width: feed.width
@@ -164,14 +178,35 @@ Page {
                                     required property int index
                                     width: 128
                                     height: ListView.view.height
+                                    TrackArtworkState {
+                                        id: cardArt
+                                        recentCard: true
+                                        track: card.modelData.track
+                                    }
                                     Column {
                                         spacing: 8
                                         Rectangle {
                                             width: 128
                                             height: 128
                                             radius: 12
+                                            clip: true
                                             color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.13)
-                                            PlayerIcon { anchors.centerIn: parent; codePoint: 0xe405; size: 40; color: page.accent }
+                                            PlayerIcon {
+                                                anchors.centerIn: parent
+                                                visible: cardImage.status !== Image.Ready
+                                                codePoint: 0xe405
+                                                size: 40
+                                                color: page.accent
+                                            }
+                                            Image {
+                                                id: cardImage
+                                                objectName: "recentArtwork"
+                                                anchors.fill: parent
+                                                visible: status === Image.Ready
+                                                source: cardArt.artSource
+                                                fillMode: Image.PreserveAspectCrop
+                                                sourceSize.width: 256
+                                            }
                                         }
                                         Label {
                                             objectName: "recentTitle"
@@ -194,6 +229,22 @@ Page {
                                     }
                                     TapHandler { onTapped: lib.playHistoryEntry(card.index) }
                                 }
+                            }
+                            ForYouFeed {
+                                objectName: "homeForYouFeed"
+                                visible: lib.recommendations.length > 0
+                                width: parent.width
+                                items: lib.recommendations
+                                dark: page.dark
+                                shelfHeight: lib.recommendationShelfHeight(page.textScale)
+                                onItemTapped: index => lib.playRecommendationSeed(lib.recommendations[index].searchSeed)
+                            }
+                            Item {
+                                objectName: "forYouLoading"
+                                visible: lib.recommendations.length === 0 && lib.feedLoading
+                                width: parent.width
+                                height: 176
+                                BusyIndicator { anchors.centerIn: parent; running: parent.visible }
                             }
                             Label {
                                 objectName: "yourMusicHeader"
@@ -240,60 +291,125 @@ Page {
                             visible: lib.loading && lib.visibleTracks.length === 0
                             running: visible
                         }
-                        Flow {
-                            objectName: "recentQueriesRow"
-                            visible: !lib.loading && lib.visibleTracks.length === 0 && lib.recentQueries.length > 0
-                            x: 16
-                            y: 12
-                            width: parent.width - 32
-                            spacing: 8
-                            Repeater {
-                                model: lib.recentQueries
-                                Rectangle {
-                                    id: queryChip
-                                    required property string modelData
-                                    objectName: "recentQueryChip"
-                                    property string text: queryChip.modelData
-                                    width: chipLabel.implicitWidth + 44
-                                    height: 32
-                                    radius: 16
-                                    color: Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.06)
-                                    Label {
-                                        id: chipLabel
-                                        x: 12
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        text: queryChip.modelData
-                                        textFormat: Text.PlainText
-                                        color: page.foreground
-                                        TapHandler { onTapped: lib.playRecommendationSeed(queryChip.modelData) }
+                        // No tracks: the for-you shelf, the recent queries, the empty panel and,
+                        // when neither shelf nor queries show, a way into the search.
+                        Flickable {
+                            id: emptyView
+                            objectName: "tracksEmptyView"
+                            anchors.fill: parent
+                            visible: !lib.loading && lib.visibleTracks.length === 0
+                            readonly property bool hasShelf: lib.recommendations.length > 0
+                            readonly property bool hasQueries: lib.recentQueries.length > 0
+                            clip: true
+                            contentHeight: emptyColumn.height
+                            flickableDirection: Flickable.VerticalFlick
+                            boundsBehavior: Flickable.DragOverBounds
+                            onDragEnded: if (emptyView.contentY < -80) lib.refresh(false)
+                            Column {
+                                id: emptyColumn
+                                width: emptyView.width
+                                topPadding: 12
+                                spacing: 12
+                                ForYouFeed {
+                                    objectName: "tracksForYouFeed"
+                                    visible: emptyView.hasShelf
+                                    width: parent.width
+                                    items: lib.recommendations
+                                    dark: page.dark
+                                    shelfHeight: lib.recommendationShelfHeight(page.textScale)
+                                    onItemTapped: index => lib.playRecommendationSeed(lib.recommendations[index].searchSeed)
+                                }
+                                Column {
+                                    objectName: "recentQueriesRow"
+                                    visible: emptyView.hasQueries
+                                    x: 16
+                                    width: parent.width - 32
+                                    spacing: 6
+                                    Item {
+                                        width: parent.width
+                                        height: 36
+                                        Label {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: page.text("recent_searches")
+                                            font.bold: true
+                                            color: page.foreground
+                                        }
+                                        ToolButton {
+                                            objectName: "clearQueries"
+                                            anchors.right: parent.right
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: page.text("clear")
+                                            onClicked: lib.clearRecentQueriesFromHome()
+                                        }
                                     }
-                                    CtrlBtn {
-                                        objectName: "removeQuery"
-                                        anchors.right: parent.right
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        codePoint: 0xe5cd
-                                        size: 14
-                                        color: page.foreground
-                                        onTapped: lib.removeRecentQueryFromHome(queryChip.modelData)
+                                    Flow {
+                                        width: parent.width
+                                        spacing: 8
+                                        Repeater {
+                                            model: lib.recentQueries
+                                            Rectangle {
+                                                id: queryChip
+                                                required property string modelData
+                                                objectName: "recentQueryChip"
+                                                property string text: queryChip.modelData
+                                                width: chipLabel.implicitWidth + 44
+                                                height: 32
+                                                radius: 16
+                                                color: Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.06)
+                                                Label {
+                                                    id: chipLabel
+                                                    x: 12
+                                                    anchors.verticalCenter: parent.verticalCenter
+                                                    text: queryChip.modelData
+                                                    textFormat: Text.PlainText
+                                                    color: page.foreground
+                                                    TapHandler { onTapped: lib.playRecommendationSeed(queryChip.modelData) }
+                                                }
+                                                CtrlBtn {
+                                                    objectName: "removeQuery"
+                                                    anchors.right: parent.right
+                                                    anchors.verticalCenter: parent.verticalCenter
+                                                    codePoint: 0xe5cd
+                                                    size: 14
+                                                    color: page.foreground
+                                                    onTapped: lib.removeRecentQueryFromHome(queryChip.modelData)
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                                Item {
+                                    width: 1
+                                    height: emptyView.hasShelf || emptyView.hasQueries ? 12 : 64
+                                }
+                                EmptyState {
+                                    objectName: "tracksEmpty"
+                                    x: 24
+                                    width: parent.width - 48
+                                    codePoint: 0xe405
+                                    title: page.text("nothing_playing")
+                                    message: page.text("nothing_playing_hint")
+                                    accent: page.accent
+                                    foreground: page.foreground
+                                }
+                                ToolButton {
+                                    objectName: "tracksEmptySearch"
+                                    visible: !emptyView.hasShelf && !emptyView.hasQueries
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    onClicked: lib.showLibrarySearch()
+                                    contentItem: Row {
+                                        spacing: 6
+                                        PlayerIcon { codePoint: 0xe8b6; size: 18; color: page.accent }
+                                        Label { text: page.text("made_for_you_subtitle"); color: page.accent }
                                     }
                                 }
                             }
-                            ToolButton {
-                                objectName: "clearQueries"
-                                text: page.text("clear")
-                                onClicked: lib.clearRecentQueriesFromHome()
+                            BusyIndicator {
+                                y: -height - 4
+                                x: (emptyView.width - width) / 2
+                                visible: lib.refreshing
+                                running: visible
                             }
-                        }
-                        EmptyState {
-                            objectName: "tracksEmpty"
-                            visible: !lib.loading && lib.visibleTracks.length === 0
-                            anchors.centerIn: parent
-                            width: parent.width - 48
-                            codePoint: 0xe405
-                            title: page.text("nothing_playing")
-                            message: page.text("nothing_playing_hint")
-                            accent: page.accent
-                            foreground: page.foreground
                         }
                         ProgressBar {
                             objectName: "tracksLoadingBar"
@@ -303,6 +419,8 @@ Page {
                         }
                         ListView {
                             objectName: "tracksList"
+                            // Over the empty view it would take its presses.
+                            visible: lib.visibleTracks.length > 0
                             anchors.fill: parent
                             anchors.topMargin: lib.loading ? 6 : 0
                             clip: true
@@ -313,7 +431,13 @@ Page {
                                 foreground: page.foreground
                                 onDeleteAsked: (path) => page.askDelete(path)
                             }
-                            onDragEnded: if (contentY < -80) lib.loadTracks(true)
+                            onDragEnded: if (contentY < -80) lib.refresh(false)
+                        }
+                        BusyIndicator {
+                            anchors.top: parent.top
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: lib.refreshing && lib.visibleTracks.length > 0
+                            running: visible
                         }
                     }
                 }
@@ -339,8 +463,10 @@ Page {
                         delegate: LibraryTrackTile {
                             required property var modelData
                             required property int index
-                            title: modelData.title
-                            subtitle: modelData.subtitle
+                            artFile: modelData.local ? modelData.ref : ""
+                            artTrack: modelData.local ? ({}) : modelData.track
+                            title: modelData.local && artwork.metadataRead ? artwork.title : modelData.title
+                            subtitle: modelData.local ? artwork.artist : modelData.subtitle
                             online: !modelData.local
                             youtube: modelData.youtube
                             trackId: modelData.id
@@ -581,7 +707,11 @@ Page {
     Connections {
         target: lib
         function onAddUrlSheetRequested() { addUrlSheet.open() }
-        function onLibrarySearchRequested() { searchSheet.open() }
+        function onLibrarySearchRequested(query) {
+            searchSheet.open()
+            if (query !== "")
+                searchSheet.searchState.runRecentQuery(query)
+        }
         function onSearchTrackPlaylistPickerRequested(track) { searchPlaylistSheet.openFor(track) }
     }
 

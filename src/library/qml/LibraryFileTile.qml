@@ -10,7 +10,10 @@ LibraryTrackTile {
     required property AudioLibraryPageState library
     signal deleteAsked(string path)
 
-    title: fileTile.library.fallbackTitle(fileTile.modelData)
+    artFile: fileTile.modelData
+    // The tags' title once read, the file name's before.
+    title: fileTile.artwork.metadataRead ? fileTile.artwork.title : fileTile.library.fallbackTitle(fileTile.modelData)
+    subtitle: fileTile.artwork.artist
     current: fileTile.library.isCurrentFile(fileTile.modelData, fileTile.library.playingRevision)
     playbackActive: fileTile.library.playbackActive
     favourite: fileTile.library.isFavouritePath(fileTile.modelData, fileTile.library.favourites.length)

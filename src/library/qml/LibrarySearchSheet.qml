@@ -189,7 +189,7 @@ ResponsiveBottomSheet {
                 objectName: "searchEmptyState"
                 anchors.centerIn: parent
                 width: parent.width - 48
-                visible: ["offlineEmpty", "none", "error", "idle"].indexOf(body.view) >= 0
+                visible: ["offlineEmpty", "none", "error"].indexOf(body.view) >= 0
                 spacing: 10
                 PlayerIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -206,39 +206,38 @@ ResponsiveBottomSheet {
                     color: sheet.muted
                     text: body.view === "error" ? column.search.error
                         : body.view === "offlineEmpty" ? sheet.chrome("offline_search_empty")
-                        : body.view === "idle" ? sheet.chrome("online_search_empty")
                         : sheet.chrome("search_no_results")
                 }
-                // The recent queries, in the idle view.
-                Flow {
-                    width: parent.width
-                    spacing: 8
-                    visible: body.view === "idle" && column.search && column.search.recentQueries.length > 0
-                    Repeater {
-                        model: column.search ? column.search.recentQueries : []
-                        Rectangle {
-                            id: recent
-                            required property string modelData
-                            objectName: "recentQueryChip"
-                            height: 30
-                            width: recentRow.implicitWidth + 16
-                            radius: 15
-                            color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.14)
-                            Row {
-                                id: recentRow
-                                anchors.centerIn: parent
-                                spacing: 4
-                                Label { text: recent.modelData; textFormat: Text.PlainText; color: sheet.foreground }
-                                PlayerIcon {
-                                    codePoint: 0xe5cd
-                                    size: 14
-                                    color: sheet.muted
-                                    TapHandler { onTapped: column.search.removeRecentQuery(recent.modelData) }
-                                }
-                            }
-                            TapHandler { onTapped: column.search.runRecentQuery(recent.modelData) }
-                        }
+            }
+            // The idle view: the for-you feed as the sheet last drew it, then the recent searches.
+            ColumnLayout {
+                objectName: "onlineIdleView"
+                anchors.fill: parent
+                visible: body.view === "idle"
+                spacing: 8
+                ForYouFeed {
+                    objectName: "searchForYouFeed"
+                    Layout.fillWidth: true
+                    visible: column.search !== null && column.search.recommendations.length > 0
+                    items: column.search ? column.search.recommendations : []
+                    dark: sheet.dark
+                    shelfHeight: sheet.page.recommendationShelfHeight(Holders.accessibility ? Holders.accessibility.textScaleFactor : 1.0)
+                    onItemTapped: index => {
+                        const search = column.search
+                        const seed = search.recommendations[index].searchSeed
+                        sheet.finish(undefined)
+                        search.runRecommendationPlay(seed)
                     }
+                }
+                OnlineSearchEmpty {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    dark: sheet.dark
+                    accent: sheet.accent
+                    recentQueries: column.search ? column.search.recentQueries : []
+                    onRun: query => column.search.runRecentQuery(query)
+                    onRemove: query => column.search.removeRecentQuery(query)
+                    onClear: column.search.clearRecentQueries()
                 }
             }
             EqualizerLoader {
@@ -262,63 +261,35 @@ ResponsiveBottomSheet {
                 visible: body.view === "hits"
                 clip: true
                 model: column.search ? column.search.results : []
-                delegate: ItemDelegate {
+                delegate: Column {
                     id: hit
                     required property var modelData
                     required property int index
-                    objectName: "onlineHit" + hit.index
                     width: ListView.view.width
-                    height: 62
-                    onClicked: {
-                        const search = column.search
-                        sheet.finish(undefined)
-                        search.playHit(hit.index)
+                    Rectangle {
+                        visible: hit.index > 0
+                        width: parent.width
+                        height: 1
+                        color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.06)
                     }
-                    contentItem: RowLayout {
-                        spacing: 12
-                        Rectangle {
-                            implicitWidth: 44
-                            implicitHeight: 44
-                            radius: 8
-                            clip: true
-                            color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.18)
-                            Image {
-                                anchors.fill: parent
-                                source: hit.modelData.thumbnail
-                                fillMode: Image.PreserveAspectCrop
-                                asynchronous: true
-                            }
+                    OnlineSearchResultTile {
+                        objectName: "onlineHit" + hit.index
+                        width: parent.width
+                        result: hit.modelData
+                        accent: sheet.accent
+                        dark: sheet.dark
+                        onPlay: {
+                            const search = column.search
+                            sheet.finish(undefined)
+                            search.playHit(hit.index)
                         }
-                        Column {
-                            Layout.fillWidth: true
-                            Label { width: parent.width; text: hit.modelData.title; textFormat: Text.PlainText; elide: Text.ElideRight; font.weight: Font.DemiBold; color: sheet.foreground }
-                            Label { width: parent.width; text: hit.modelData.artist; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: sheet.muted }
+                        onAddToPlaylistChosen: {
+                            pickerDelay.hit = hit.index
+                            pickerDelay.target = column.search
+                            sheet.finish(undefined)
+                            pickerDelay.start()
                         }
-                        CtrlBtn {
-                            objectName: "hitMenu"
-                            codePoint: 0xe5d4 // more_vert
-                            color: sheet.muted
-                            toolTip: sheet.chrome("search_result_options")
-                            onTapped: hitMenu.open()
-                            Menu {
-                                id: hitMenu
-                                MenuItem {
-                                    objectName: "hitAddToPlaylist"
-                                    text: Catalog.text("audio_player", "add_to_playlist")
-                                    onTriggered: {
-                                        pickerDelay.hit = hit.index
-                                        pickerDelay.target = column.search
-                                        sheet.finish(undefined)
-                                        pickerDelay.start()
-                                    }
-                                }
-                                MenuItem {
-                                    objectName: "hitAddOffline"
-                                    text: sheet.chrome("add_offline")
-                                    onTriggered: column.search.addHitOffline(hit.index)
-                                }
-                            }
-                        }
+                        onAddOfflineChosen: column.search.addHitOffline(hit.index)
                     }
                 }
             }
@@ -334,7 +305,9 @@ ResponsiveBottomSheet {
                     required property string modelData
                     required property int index
                     width: ListView.view.width
-                    title: sheet.page.fallbackTitle(match.modelData)
+                    artFile: match.modelData
+                    title: match.artwork.metadataRead ? match.artwork.title : sheet.page.fallbackTitle(match.modelData)
+                    subtitle: match.artwork.artist
                     showFavourite: true
                     favourite: sheet.page.isFavouritePath(match.modelData, 0)
                     hasMenu: false

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
+import Corvane.Library
 
 // One row of a library list: a local file or an online library track, with its playing marker,
 // optional favourite heart and its menu. The list that places it supplies the texts and actions.
@@ -21,6 +22,11 @@ ItemDelegate {
     property bool hasMenu: true
     // An online track's id: its offline download shows on the artwork.
     property string trackId: ""
+    // What the artwork shows: a local file's cover (or the catalogue's), or for an online track
+    // (its stored form) the catalogue's art, else its site's icon.
+    property string artFile: ""
+    property var artTrack: ({})
+    readonly property alias artwork: art
     property color accent: "#E53935"
     property color foreground: "black"
     signal playNext()
@@ -29,6 +35,11 @@ ItemDelegate {
     signal favouriteToggled()
 
     width: ListView.view ? ListView.view.width : implicitWidth
+    TrackArtworkState {
+        id: art
+        file: tile.artFile
+        track: tile.artTrack
+    }
     background: Rectangle {
         color: tile.current && !tile.online ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.08) : "transparent"
         Rectangle {
@@ -45,10 +56,31 @@ ItemDelegate {
             Layout.preferredHeight: 48
             radius: 10
             color: Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, tile.online ? 0.08 : 0.15)
+            clip: true
             PlayerIcon {
                 anchors.centerIn: parent
+                visible: artImage.status !== Image.Ready && siteIcon.status !== Image.Ready
                 codePoint: !tile.online ? 0xe405 : tile.youtube ? 0xe039 : 0xe157 // music_note, play_circle_outline, link
                 color: tile.accent
+            }
+            Image {
+                id: siteIcon
+                objectName: "tileSiteIcon"
+                anchors.centerIn: parent
+                width: 22
+                height: 22
+                visible: artImage.status !== Image.Ready && status === Image.Ready
+                source: art.siteIconSource
+                fillMode: Image.PreserveAspectFit
+            }
+            Image {
+                id: artImage
+                objectName: "tileArtwork"
+                anchors.fill: parent
+                visible: status === Image.Ready
+                source: art.artSource
+                fillMode: Image.PreserveAspectCrop
+                sourceSize.width: 96
             }
             TrackDownloadProgress {
                 objectName: "tileDownloadRing"
@@ -91,6 +123,7 @@ ItemDelegate {
                     color: tile.online ? Qt.rgba(tile.foreground.r, tile.foreground.g, tile.foreground.b, 0.5) : "#43A047"
                 }
                 Label {
+                    objectName: "tileSubtitle"
                     Layout.fillWidth: true
                     visible: tile.subtitle.length > 0
                     text: tile.subtitle

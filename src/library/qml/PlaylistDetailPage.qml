@@ -80,7 +80,9 @@ Page {
                     required property string modelData
                     required property int index
                     width: column.width
-                    title: detail.fallbackTitle(localTile.modelData)
+                    artFile: localTile.modelData
+                    title: localTile.artwork.metadataRead ? localTile.artwork.title : detail.fallbackTitle(localTile.modelData)
+                    subtitle: localTile.artwork.artist
                     showFavourite: true
                     favourite: detail.isFavouritePath(localTile.modelData, detail.revision)
                     canDelete: false
@@ -102,6 +104,7 @@ Page {
                     width: column.width
                     title: onlineTile.modelData.title
                     subtitle: onlineTile.modelData.subtitle
+                    artTrack: onlineTile.modelData.track
                     online: true
                     youtube: onlineTile.modelData.youtube
                     trackId: onlineTile.modelData.id

@@ -1,0 +1,114 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.I18n
+import Corvane.Library
+
+// The online search's idle view: the recent searches as pills with a Clear button, then what an
+// online search finds.
+Flickable {
+    id: idle
+    objectName: "onlineSearchEmpty"
+    property bool dark: true
+    property var recentQueries: []
+    property color accent: "#E53935"
+    readonly property color foreground: idle.dark ? "white" : "#121212"
+    readonly property color muted: Qt.rgba(idle.foreground.r, idle.foreground.g, idle.foreground.b, 0.6)
+    signal run(string query)
+    signal remove(string query)
+    signal clear()
+
+    function chrome(key) { return Catalog.text("audio_player_chrome", key) }
+
+    clip: true
+    contentHeight: idleColumn.height
+    flickableDirection: Flickable.VerticalFlick
+    // Dragging the list hands the focus back from the field.
+    onMovementStarted: idle.forceActiveFocus()
+
+    Column {
+        id: idleColumn
+        width: idle.width
+        spacing: 12
+        Item {
+            visible: idle.recentQueries.length > 0
+            width: parent.width
+            height: 36
+            PlayerIcon {
+                id: historyGlyph
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                codePoint: 0xe889 // history
+                size: 18
+                color: idle.muted
+            }
+            Label {
+                anchors.left: historyGlyph.right
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: idle.chrome("recent_searches")
+                font.bold: true
+                color: idle.foreground
+            }
+            ToolButton {
+                objectName: "clearRecentSearches"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: idle.chrome("clear_selection")
+                onClicked: idle.clear()
+            }
+        }
+        Flow {
+            visible: idle.recentQueries.length > 0
+            x: 16
+            width: parent.width - 32
+            spacing: 8
+            Repeater {
+                model: idle.recentQueries
+                RecentSearchChip {
+                    required property string modelData
+                    query: modelData
+                    dark: idle.dark
+                    fill: Qt.rgba(idle.accent.r, idle.accent.g, idle.accent.b, 0.10)
+                    borderColor: Qt.rgba(idle.accent.r, idle.accent.g, idle.accent.b, 0.30)
+                    onRun: idle.run(modelData)
+                    onRemove: idle.remove(modelData)
+                }
+            }
+        }
+        Rectangle {
+            visible: idle.recentQueries.length > 0
+            x: 16
+            width: parent.width - 32
+            height: 1
+            color: Qt.rgba(idle.foreground.r, idle.foreground.g, idle.foreground.b, 0.08)
+        }
+        Item { width: 1; height: 12 }
+        PlayerIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            codePoint: 0xe038 // play_circle
+            size: 48
+            color: Qt.rgba(idle.foreground.r, idle.foreground.g, idle.foreground.b, 0.25)
+        }
+        Label {
+            objectName: "onlineSearchEmptyMessage"
+            x: 24
+            width: parent.width - 48
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: idle.chrome("online_search_empty")
+            color: idle.foreground
+        }
+        Label {
+            objectName: "onlineSearchEmptyHint"
+            x: 24
+            width: parent.width - 48
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: idle.chrome("search_music_only_hint")
+            font.pixelSize: 12
+            color: idle.muted
+        }
+    }
+}

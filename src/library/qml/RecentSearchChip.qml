@@ -1,0 +1,61 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Corvane.Library
+
+// One recent search as a pill: the query runs on a tap, the small cross removes it.
+Rectangle {
+    id: chip
+    objectName: "recentSearchChip"
+    property string query: ""
+    property bool dark: true
+    property color fill: "transparent"
+    property color borderColor: "transparent"
+    readonly property color foreground: chip.dark ? "white" : "#121212"
+    signal run()
+    signal remove()
+
+    implicitWidth: chipRow.implicitWidth + 20
+    implicitHeight: 32
+    radius: 16
+    color: chip.fill
+    border.width: 1
+    border.color: chip.borderColor
+    TapHandler { onTapped: chip.run() }
+    Row {
+        id: chipRow
+        x: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        PlayerIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            codePoint: 0xe889 // history
+            size: 16
+            color: Qt.rgba(chip.foreground.r, chip.foreground.g, chip.foreground.b, 0.6)
+        }
+        Label {
+            objectName: "recentSearchChipText"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, 180)
+            text: chip.query
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: chip.foreground
+        }
+        Rectangle {
+            objectName: "recentSearchChipRemove"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 22
+            height: 22
+            radius: 11
+            color: removeTap.pressed ? Qt.rgba(chip.foreground.r, chip.foreground.g, chip.foreground.b, 0.12) : "transparent"
+            PlayerIcon {
+                anchors.centerIn: parent
+                codePoint: 0xe5cd // close
+                size: 14
+                color: Qt.rgba(chip.foreground.r, chip.foreground.g, chip.foreground.b, 0.6)
+            }
+            TapHandler { id: removeTap; onTapped: chip.remove() }
+        }
+    }
+}

@@ -1,0 +1,186 @@
+#include "library/trackartworkstate.h"
+
+#include "audio/audioartworkservice.h"
+#include "audio/audiometadataservice.h"
+#include "library/librarytiles.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+namespace corvane::library {
+
+namespace {
+
+TrackArtworkState::SiteIconLookup &siteIcons()
+{
+    static TrackArtworkState::SiteIconLookup lookup;
+    return lookup;
+}
+
+bool hasBytes(const std::optional<QByteArray> &bytes) { return bytes && !bytes->isEmpty(); }
+
+} // namespace
+
+void TrackArtworkState::setSiteIconLookup(SiteIconLookup lookup) { siteIcons() = std::move(lookup); }
+
+TrackArtworkState::TrackArtworkState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TrackArtworkState::~TrackArtworkState() = default;
+
+void TrackArtworkState::componentComplete()
+{
+    m_complete = true;
+    restart();
+}
+
+QString TrackArtworkState::imageSource(const std::optional<QByteArray> &bytes)
+{
+    if (!hasBytes(bytes))
+        return {};
+    return QStringLiteral("data:image/*;base64,") + QString::fromLatin1(bytes->toBase64());
+}
+
+QString TrackArtworkState::artSource() const
+{
+    return imageSource(hasBytes(m_picture) ? m_picture : m_catalogArtwork);
+}
+
+QString TrackArtworkState::siteIconSource() const { return imageSource(m_siteIcon); }
+
+void TrackArtworkState::setFile(const QString &file)
+{
+    if (m_file == file)
+        return;
+    m_file = file;
+    emit fileChanged();
+    restart();
+}
+
+void TrackArtworkState::setTrack(const QVariantMap &value)
+{
+    const std::optional<LibraryTrack> track = LibraryTrack::fromJson(QJsonObject::fromVariantMap(value));
+    m_trackValue = value;
+    emit trackChanged();
+    // Only another track (id, reference or kind) loads again; new texts of the same one do not.
+    const bool same = track && m_track && track->id() == m_track->id() && track->ref == m_track->ref && track->kind == m_track->kind;
+    m_track = track;
+    if (!same)
+        restart();
+}
+
+void TrackArtworkState::setRecentCard(bool recentCard)
+{
+    if (m_recentCard == recentCard)
+        return;
+    m_recentCard = recentCard;
+    emit recentCardChanged();
+    restart();
+}
+
+void TrackArtworkState::restart()
+{
+    if (!m_complete)
+        return;
+    const int generation = ++m_generation;
+    if (!m_file.isEmpty()) {
+        // A file tile drops what the previous file showed at once.
+        m_metadataRead = false;
+        m_title.clear();
+        m_artist.clear();
+        m_picture.reset();
+        m_catalogArtwork.reset();
+        m_siteIcon.reset();
+        emit loaded();
+        loadFile(m_file, generation);
+        return;
+    }
+    if (!m_track)
+        return;
+    if (m_recentCard) {
+        // The card's art belongs to its current track only.
+        m_picture.reset();
+        m_catalogArtwork.reset();
+        emit loaded();
+        loadRecent(*m_track, generation);
+        return;
+    }
+    if (!m_track->isLocalFile())
+        loadOnline(*m_track, generation);
+}
+
+QCoro::Task<void> TrackArtworkState::loadFile(QString path, int generation)
+{
+    QPointer<TrackArtworkState> self(this);
+    const audio::AudioMetadata metadata = co_await audio::AudioMetadataService::instance().read(path);
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->m_metadataRead = true;
+    self->m_title = metadata.title;
+    self->m_artist = metadata.artist;
+    self->m_picture = metadata.picture;
+    emit self->loaded();
+    if (hasBytes(metadata.picture))
+        co_return;
+    const QString title = metadata.title.isEmpty() ? LibraryTiles::fallbackTitle(path) : metadata.title;
+    const std::optional<QByteArray> art = co_await audio::AudioArtworkService::instance().fetchArtwork(metadata.artist, title);
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->m_catalogArtwork = art;
+    emit self->loaded();
+}
+
+QCoro::Task<void> TrackArtworkState::loadOnline(LibraryTrack track, int generation)
+{
+    QPointer<TrackArtworkState> self(this);
+    const QString title = track.title.value_or(QString()).trimmed();
+    const QString artist = track.artist.value_or(QString()).trimmed();
+    std::optional<QByteArray> art;
+    if (!title.isEmpty())
+        art = co_await audio::AudioArtworkService::instance().fetchArtwork(artist, title);
+    if (!self || self->m_generation != generation)
+        co_return;
+    std::optional<QByteArray> icon;
+    if (!hasBytes(art) && siteIcons()) {
+        const QString site = track.kind == LibraryTrackKind::Youtube ? QString::fromLatin1(kVideoSiteHome) : track.ref;
+        try {
+            auto asking = siteIcons()(site);
+            icon = co_await asking;
+        } catch (const std::exception &) {
+            icon.reset();
+        }
+        if (!self || self->m_generation != generation)
+            co_return;
+    }
+    self->m_catalogArtwork = art;
+    self->m_siteIcon = icon;
+    emit self->loaded();
+}
+
+QCoro::Task<void> TrackArtworkState::loadRecent(LibraryTrack track, int generation)
+{
+    QPointer<TrackArtworkState> self(this);
+    if (track.isLocalFile()) {
+        const audio::AudioMetadata metadata = co_await audio::AudioMetadataService::instance().read(track.ref);
+        if (!self || self->m_generation != generation)
+            co_return;
+        if (hasBytes(metadata.picture)) {
+            self->m_picture = metadata.picture;
+            emit self->loaded();
+            co_return;
+        }
+    }
+    const QString title = track.title.value_or(QString()).trimmed();
+    if (title.isEmpty())
+        co_return;
+    const std::optional<QByteArray> art =
+        co_await audio::AudioArtworkService::instance().fetchArtwork(track.artist.value_or(QString()).trimmed(), title);
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->m_catalogArtwork = art;
+    emit self->loaded();
+}
+
+} // namespace corvane::library
