@@ -227,7 +227,8 @@ public:
     // the setting's host name, else the default (also for a setting that is no host name).
     static QString identityRedirectDomain();
     // The extension page API shim: chrome.* for an extension's own pages over the extension
-    // channel, with storage seeded by the page's wrapper; safe to run many times in one page.
+    // channel, with storage seeded by the page's wrapper and sign-in flows under the same redirect
+    // host as the bridge; safe to run many times in one page.
     static QString kExtensionChromeShim();
 
     // ---- Extension page wrappers and the served-page head

@@ -147,15 +147,21 @@ QString replicatorText()
     return text;
 }
 
+// Both page-side runtimes name the sign-in redirect host of the setting.
+QString withIdentityRedirectDomain(const QString &text)
+{
+    QString out = text;
+    // A host name holds only letters, digits, dots and hyphens: safe inside the script's quotes.
+    out.replace(QLatin1StringView("__CV_IDENTITY_REDIRECT_DOMAIN__"), UserScriptService::identityRedirectDomain());
+    return out;
+}
+
 } // namespace
 
 QString UserScriptService::buildGMBridge()
 {
     static const QString text = scriptResource(QStringLiteral("gmbridge.js"));
-    QString out = text;
-    // A host name holds only letters, digits, dots and hyphens: safe inside the script's quotes.
-    out.replace(QLatin1StringView("__CV_IDENTITY_REDIRECT_DOMAIN__"), identityRedirectDomain());
-    return out;
+    return withIdentityRedirectDomain(text);
 }
 
 QString UserScriptService::identityRedirectDomain()
@@ -180,7 +186,7 @@ QString UserScriptService::identityRedirectDomain()
 QString UserScriptService::kExtensionChromeShim()
 {
     static const QString text = scriptResource(QStringLiteral("extensionshim.js"));
-    return text;
+    return withIdentityRedirectDomain(text);
 }
 
 QList<UserScript> UserScriptService::matchingScripts(const QString &url, const QString &runAt, bool isIncognito) const

@@ -585,6 +585,7 @@ void ExtActionsTest::signInSettings()
         f.prefs.setString(key, value);
         QCOMPARE(PlatformBrowserPageState::identityRedirectPrefix(kExt), u"https://%1.%2/"_s.arg(kExt, host));
         QVERIFY2(UserScriptService::buildGMBridge().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
+        QVERIFY2(UserScriptService::kExtensionChromeShim().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
     }
     f.prefs.setString(key, u"id.corvane.test"_s);
     post({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, 9}, {u"url"_s, u"https://idp.test/auth"_s}});

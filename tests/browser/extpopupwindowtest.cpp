@@ -1,7 +1,8 @@
 // Extension popups and sign-in flows in the real engine and the browser page's window: the panel
 // shows the served popup, sizes itself to the measured content, answers the popup's own storage
 // request in its view and closes on a tap outside; a loopback sign-in page that redirects to the
-// extension's identity address completes the flow with the whole address and its tab goes.
+// extension's identity address completes the flow with the whole address and its tab goes, also
+// when the extension page starts the flow through its own chrome.identity under a configured host.
 #include "webview/pageserver.h"
 #include "webview/webenginetestmain.h"
 
@@ -27,6 +28,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -83,6 +85,7 @@ private slots:
     void initTestCase();
     void popupPanel();
     void signInFlowOnLoopback();
+    void signInFlowToThePagesRedirectAddress();
 
 private:
     QString eval(webview::IWebViewController *c, const QString &js, ScriptWorld world = ScriptWorld::Main);
@@ -200,6 +203,40 @@ void ExtPopupWindowTest::signInFlowOnLoopback()
     QTRY_COMPARE_WITH_TIMEOUT(m_state->tabs()->count(), tabs + 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(eval(requester->controller(), u"JSON.stringify(__got)"_s),
                               u"\"[[3,{\\\"redirectUrl\\\":\\\"%1cb?code=42&state=s\\\"}]]\""_s.arg(identity), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->tabs()->count(), tabs, 5000);
+}
+
+// With the redirect host set, the served extension page's own chrome.identity.getRedirectURL names
+// it, and a sign-in page that sends the tab there (the address given under a name no hint is read
+// from) completes the page's launchWebAuthFlow with the whole address. A failure shows what the page
+// got and its console.
+void ExtPopupWindowTest::signInFlowToThePagesRedirectAddress()
+{
+    const QString key = QString::fromLatin1(UserScriptService::kIdentityRedirectDomainKey);
+    m_store.setString(key, u"id.corvane.test"_s);
+    const auto reset = qScopeGuard([this, key] { m_store.remove(key); });
+    m_server.setPage("/signin-to", "<html><body><script>setTimeout(function(){"
+                                   "location.href=new URLSearchParams(location.search).get('to')+'?code=7';}, 50);</script>"
+                                   "sign in</body></html>");
+    BrowserTab *requester = m_state->addNewTab(m_extServer->urlFor(kExt, u"popup.html"_s));
+    QStringList console;
+    const QMetaObject::Connection listening = connect(requester->controller(), &webview::IWebViewController::consoleMessage, this,
+                                                      [&console](int, const QString &message) { console.append(message); });
+    const auto stopListening = qScopeGuard([listening] { disconnect(listening); });
+    QSignalSpy finished(requester->controller(), &webview::IWebViewController::pageFinished);
+    QVERIFY(finished.wait(20000));
+    const QString redirect = u"https://%1.id.corvane.test/cb"_s.arg(kExt);
+    QTRY_VERIFY2_WITH_TIMEOUT(eval(requester->controller(), u"chrome.identity.getRedirectURL('cb')"_s) == u"\"%1\""_s.arg(redirect),
+                              qPrintable(eval(requester->controller(), u"var u = chrome.identity.getRedirectURL('cb'); typeof u + ' ' + String(u)"_s) + u" | "_s
+                                         + console.join(u" | "_s)),
+                              10000);
+    const int tabs = m_state->tabs()->count();
+    eval(requester->controller(),
+         u"window.__flow = ''; chrome.identity.launchWebAuthFlow({url: '%1?to=' + encodeURIComponent("
+         "chrome.identity.getRedirectURL('cb')), interactive: true}).then(function(u){ window.__flow = String(u); }); true"_s
+             .arg(m_server.url("/signin-to").toString()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->tabs()->count(), tabs + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(requester->controller(), u"window.__flow"_s), u"\"%1?code=7\""_s.arg(redirect), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(m_state->tabs()->count(), tabs, 5000);
 }
 

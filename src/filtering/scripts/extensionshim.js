@@ -450,6 +450,27 @@
   ['onUpdated', 'onMoved', 'onActivated', 'onHighlighted', 'onDetached', 'onAttached', 'onRemoved', 'onCreated',
    'onReplaced', 'onZoomChange'].forEach(function (n) { chrome.tabs[n] = makeEvent(); });
 
+  // Sign-in flows of the extension's own pages. The redirect host is the one the app's flows wait
+  // for, filled in by the app from its setting (the same the content scripts' bridge names).
+  var identityRedirectDomain = '__CV_IDENTITY_REDIRECT_DOMAIN__';
+  if (!chrome.identity || typeof chrome.identity !== 'object' || typeof chrome.identity.launchWebAuthFlow !== 'function') {
+    chrome.identity = {
+      getRedirectURL: function (path) { return 'https://' + extId + '.' + identityRedirectDomain + '/' + (path || ''); },
+      launchWebAuthFlow: function (details, cb) {
+        var url = details && details.url ? String(details.url) : '', hint = null;
+        try {
+          var q = new URL(url).searchParams;
+          hint = q.get('redirect_uri') || q.get('redirectUri') || q.get('returnUrl');
+        } catch (e) {}
+        return ask('launchWebAuthFlow', { url: url, redirectHint: hint, interactive: !(details && details.interactive === false) })
+          .then(function (r) { return finish(cb, (r && r.redirectUrl) || null); });
+      },
+      getAuthToken: function (d, cb) { return finish(typeof d === 'function' ? d : cb, null); },
+      getProfileUserInfo: function (d, cb) { return finish(typeof d === 'function' ? d : cb, { email: '', id: '' }); },
+      removeCachedAuthToken: function (d, cb) { return finish(cb); }
+    };
+  }
+
   if (!W.browser || W.browser === chrome) W.browser = chrome;
   // The bridge's fallback proxy goes back around chrome (and browser where it was the same object).
   try {
