@@ -1171,6 +1171,8 @@ void BrowserPageTest::accountTileShowsTheProgressWhileAnAccountOperationRuns()
 {
     m_window->resize(1280, 720);
     auto restore = qScopeGuard([this] {
+        // A failed check leaves the creation running: it ends before the account data goes.
+        [[maybe_unused]] const bool ended = QTest::qWaitFor([this] { return !m_accounts->service->busy(); }, 10000);
         QCoro::waitFor(m_accounts->service->deleteAllData());
         m_window->resize(1100, 760);
     });
