@@ -1,7 +1,9 @@
+#include "accountsfixture.h"
 #include "pageserver.h"
 #include "webenginetestmain.h"
 
 #include "browser/browsertab.h"
+#include "chrome/accounttilestate.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
@@ -46,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QWebEngineUrlRequestInfo>
 
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
@@ -109,6 +112,9 @@ private slots:
     void developerPanelOpensDevToolsForTheActiveTab();
     void shieldOpensTheSiteInformationSheet();
     void accountTileOpensTheAccountPageAfterTheMenuCloses();
+    void accountTileShowsTheProgressWhileAnAccountOperationRuns();
+    void accountTileShowsWhoIsSignedIn_data();
+    void accountTileShowsWhoIsSignedIn();
 
 private:
     QQuickItem *openPage(const QString &url);
@@ -124,6 +130,9 @@ private:
     QString evaluate(const QString &script);
 
     platform::PrefsStore m_store;
+    // The account service over the loopback cloud, installed before the QML engine takes it as
+    // its singleton; its own preferences, apart from the browser's.
+    std::unique_ptr<accountstest::AccountsFixture> m_accounts;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
     std::unique_ptr<webview::WebViewHost> m_host;
@@ -136,6 +145,9 @@ private:
 
 void BrowserPageTest::initTestCase()
 {
+    m_accounts = std::make_unique<accountstest::AccountsFixture>();
+    m_accounts->initialize();
+    accounts::BrowserAccountService::setInstance(m_accounts->service.get());
     platform::PrefsStore::setInstance(&m_store);
     settings::BrowserPrefs::instance().initialize();
     navigation::PlatformGlyphs::loadFonts();
@@ -1136,4 +1148,165 @@ void BrowserPageTest::accountTileOpensTheAccountPageAfterTheMenuCloses()
     QTRY_COMPARE(pushed.size(), 1);
     QCOMPARE(pushed.first().at(0).toUrl(), QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml")));
     m_window->resize(1100, 760);
+}
+
+namespace {
+// The first item of that name in the item tree under from, shown or not.
+QQuickItem *descendant(QQuickItem *from, const QString &name)
+{
+    QList<QQuickItem *> pending{from};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == name)
+            return item;
+        pending += item->childItems();
+    }
+    return nullptr;
+}
+} // namespace
+
+// While an account operation runs the open menu's tile shows only its progress ring; when the
+// operation ends, the tile shows who is signed in.
+void BrowserPageTest::accountTileShowsTheProgressWhileAnAccountOperationRuns()
+{
+    m_window->resize(1280, 720);
+    auto restore = qScopeGuard([this] {
+        // A failed check leaves the creation running: it ends before the account data goes.
+        [[maybe_unused]] const bool ended = QTest::qWaitFor([this] { return !m_accounts->service->busy(); }, 10000);
+        QCoro::waitFor(m_accounts->service->deleteAllData());
+        m_window->resize(1100, 760);
+    });
+    const QString url = m_server.url("/one").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    QVERIFY(openMenu());
+    QTRY_COMPARE(visibleItems(QStringLiteral("accountTileSignInRow")).size(), 1);
+    QVERIFY(visibleItems(QStringLiteral("accountTileBusy")).isEmpty());
+
+    // The cloud answers the anonymous sign-up late, so the new account is under way meanwhile.
+    m_accounts->cloud.delayNext(QStringLiteral("signUp"), 1500);
+    QCoro::Task<> creating = m_accounts->service->createAnonymousAccount(0xFFFF375F, QStringLiteral("Nova"),
+                                                                          QStringLiteral("\U0001F98A"));
+    QVERIFY(m_accounts->service->busy());
+    const QList<QQuickItem *> rings = visibleItems(QStringLiteral("accountTileBusy"));
+    QCOMPARE(rings.size(), 1);
+    QVERIFY(rings.first()->property("running").toBool());
+    QVERIFY(visibleItems(QStringLiteral("accountTileSignInRow")).isEmpty());
+    QVERIFY(visibleItems(QStringLiteral("accountTileSignedIn")).isEmpty());
+
+    QCoro::waitFor(std::move(creating));
+    QVERIFY(!m_accounts->service->busy());
+    QTRY_VERIFY(visibleItems(QStringLiteral("accountTileBusy")).isEmpty());
+    QCOMPARE(visibleItems(QStringLiteral("accountTileSignedIn")).size(), 1);
+    QCOMPARE(visibleItems(QStringLiteral("accountTileName")).value(0)->property("text").toString(), QStringLiteral("Nova"));
+    QVERIFY(visibleItems(QStringLiteral("accountTileSignInRow")).isEmpty());
+}
+
+void BrowserPageTest::accountTileShowsWhoIsSignedIn_data()
+{
+    QTest::addColumn<QString>("subject");  // a Google account's; none: a new anonymous account
+    QTest::addColumn<QString>("givenName");
+    QTest::addColumn<QString>("givenEmail");
+    QTest::addColumn<bool>("signOutFromTheTile");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("avatarText"); // none: the avatar draws a glyph
+    QTest::addColumn<bool>("restoreCode");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QColor>("colour");
+    const QColor synced = QColor::fromRgba(0xFF4CAF50);
+    QTest::addRow("Google account") << "g-ann" << "Ann Lee" << "ann@x.test" << false
+                                    << "Ann Lee" << "ann@x.test" << "AL" << false << "Synced" << synced;
+    QTest::addRow("Google account without a name") << "g-bo" << "" << "bo@x.test" << false
+                                                   << "bo" << "bo@x.test" << "B" << false << "Synced" << synced;
+    QTest::addRow("anonymous account") << "" << "Nova" << "" << false << "Nova" << "" << "\U0001F98A" << true
+                                       << "Anonymous" << QColor::fromRgba(0xFFFF375F);
+    // The confirmed sign-out leaves a fresh anonymous session: no nickname, emoji or colour of its own.
+    QTest::addRow("Google account signed out from the tile") << "g-cy" << "Cy Park" << "cy@x.test" << true
+                                                             << "Anon" << "" << "" << false << "Anonymous"
+                                                             << QColor::fromRgba(0xFF30D158);
+}
+
+// The menu's account tile for a signed-in account: its name, its e-mail or restore code, the
+// avatar's initials or emoji, and the status in the colour of the kind of account; a tap on the
+// avatar opens the account switcher.
+void BrowserPageTest::accountTileShowsWhoIsSignedIn()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, givenName);
+    QFETCH(QString, givenEmail);
+    QFETCH(bool, signOutFromTheTile);
+    QFETCH(QString, name);
+    QFETCH(QString, email);
+    QFETCH(QString, avatarText);
+    QFETCH(bool, restoreCode);
+    QFETCH(QString, status);
+    QFETCH(QColor, colour);
+    m_window->resize(1280, 720);
+    auto restore = qScopeGuard([this] {
+        QCoro::waitFor(m_accounts->service->deleteAllData());
+        m_window->resize(1100, 760);
+    });
+    accounts::BrowserAccountService &service = *m_accounts->service;
+    if (subject.isEmpty()) {
+        QCoro::waitFor(service.createAnonymousAccount(colour.rgba(), givenName, avatarText));
+    } else {
+        m_accounts->cloud.setIdentity(subject, {givenEmail, givenName, QString()});
+        m_accounts->signInWithGoogle(subject);
+    }
+    const QString url = m_server.url("/one").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    QVERIFY(openMenu());
+    QTRY_COMPARE(visibleItems(QStringLiteral("accountTileSignedIn")).size(), 1);
+    QVERIFY(visibleItems(QStringLiteral("accountTileSignInRow")).isEmpty());
+    QVERIFY(visibleItems(QStringLiteral("accountTileBusy")).isEmpty());
+
+    if (signOutFromTheTile) {
+        click(visibleItems(QStringLiteral("accountTileAction")).value(0));
+        QQuickItem *confirm = nullptr;
+        QTRY_VERIFY((confirm = visibleItems(QStringLiteral("accountSignOutConfirm")).value(0)) != nullptr);
+        QVERIFY(service.isFederated()); // asked only
+        const QList<QObject *> dialogs = m_page->findChildren<QObject *>(QStringLiteral("accountSignOutDialog"));
+        QTRY_VERIFY(std::any_of(dialogs.cbegin(), dialogs.cend(),
+                                [](QObject *dialog) { return dialog->property("opened").toBool(); }));
+        click(confirm);
+        QTRY_VERIFY(!service.isFederated() && service.isSignedIn());
+        QTRY_VERIFY(visibleItems(QStringLiteral("accountSignOutConfirm")).isEmpty());
+    }
+
+    QQuickItem *tile = visibleItems(QStringLiteral("accountTileSignedIn")).value(0);
+    QVERIFY(tile);
+    QTRY_COMPARE(descendant(tile, QStringLiteral("accountTileName"))->property("text").toString(), name);
+    QQuickItem *mail = descendant(tile, QStringLiteral("accountTileEmail"));
+    QCOMPARE(mail->isVisible(), !email.isEmpty());
+    QCOMPARE(mail->property("text").toString(), email);
+    QQuickItem *code = descendant(tile, QStringLiteral("accountTileCode"));
+    QCOMPARE(code->isVisible(), restoreCode);
+    QCOMPARE(code->property("text").toString(), restoreCode ? service.anonCode().value_or(QString()) : QString());
+    QQuickItem *avatar = descendant(tile, QStringLiteral("accountTileAvatar"));
+    QQuickItem *initials = descendant(avatar, QStringLiteral("avatarText"));
+    QCOMPARE(initials->isVisible(), !avatarText.isEmpty());
+    if (!avatarText.isEmpty())
+        QCOMPARE(initials->property("text").toString(), avatarText);
+    QQuickItem *statusLabel = descendant(tile, QStringLiteral("accountTileStatus"));
+    QCOMPARE(statusLabel->property("text").toString(), status);
+    const bool anonymous = status == QLatin1StringView("Anonymous");
+    const std::optional<quint32> anonColour = anonymous ? service.anonColor() : std::nullopt;
+    QCOMPARE(statusLabel->property("color").value<QColor>(), colour);
+    QCOMPARE(chrome::AccountTileState::statusColorFor(anonymous, anonColour), colour);
+
+    // The avatar opens the switcher (a popover in a window this large); the menu stays open.
+    QList<QObject *> switchers = m_page->findChildren<QObject *>(QStringLiteral("switcherPopover"));
+    QVERIFY(!switchers.isEmpty());
+    for (QObject *switcher : switchers)
+        QVERIFY(!switcher->property("opened").toBool());
+    click(avatar);
+    QTRY_VERIFY(std::any_of(switchers.cbegin(), switchers.cend(),
+                            [](QObject *switcher) { return switcher->property("opened").toBool(); }));
+    QVERIFY(m_page->property("menuSidePanel").value<QObject *>()->property("visible").toBool());
+    for (QObject *switcher : switchers)
+        QMetaObject::invokeMethod(switcher, "close");
+    QTRY_VERIFY(std::none_of(switchers.cbegin(), switchers.cend(),
+                             [](QObject *switcher) { return switcher->property("visible").toBool(); }));
 }

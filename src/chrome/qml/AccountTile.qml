@@ -111,7 +111,7 @@ Rectangle {
         MouseArea {
             objectName: "accountTileSignInRow"
             anchors.fill: signedOut
-            enabled: signedOut.visible
+            visible: signedOut.visible
             cursorShape: Qt.PointingHandCursor
             onClicked: tileState.openAccountPage()
         }
