@@ -20,6 +20,8 @@
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 
+#include "support/browserpagehost.h"
+
 
 #include <QDir>
 #include <QFile>
@@ -219,18 +221,9 @@ QQuickItem *InstalledBrowser::openPage(const QString &address)
 
 QQuickItem *InstalledBrowser::openPage(const QString &address, const QVariantMap &properties)
 {
-    QQmlComponent component(m_engine.get());
-    component.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(u"qrc:/test/SafetyPageHost.qml"_s));
     QVariantMap initial = properties;
     initial.insert(u"initialUrl"_s, address);
-    QObject *object = component.createWithInitialProperties(initial);
-    if (!object)
-        qWarning() << component.errors();
-    m_page = qobject_cast<QQuickItem *>(object);
-    if (m_page) {
-        m_page->setParentItem(m_window->contentItem());
-        m_page->setSize(m_window->size());
-    }
+    m_page = testsupport::openBrowserPage(*m_engine, *m_window, initial);
     return m_page;
 }
 

@@ -1,4 +1,4 @@
-#include "pageserver.h"
+#include "browserpagefixture.h"
 #include "webenginetestmain.h"
 
 #include "browser/browsertab.h"
@@ -62,21 +62,11 @@ Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
 using namespace corvane;
 using browser::BrowserTab;
 
-namespace {
-
-// Types text into the focused item of the window, one key at a time.
-void typeText(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-} // namespace
 using browser::PlatformBrowserPageState;
 
 // The browser page under the real engine, with pages from a loopback server: typing an address,
 // the error overlay, progress, the tab operations with the tab store, and find in page.
-class BrowserPageTest : public QObject {
+class BrowserPageTest : public BrowserPageFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -111,59 +101,16 @@ private slots:
     void accountTileOpensTheAccountPageAfterTheMenuCloses();
 
 private:
-    QQuickItem *openPage(const QString &url);
     QQuickItem *openMenu();
-    QList<QQuickItem *> visibleItems(const QString &name) const;
-    void click(QQuickItem *item);
-    PlatformBrowserPageState *page() const;
-    webview::IWebViewController *activeView() const;
-    bool waitForLoad(const QString &url);
     // Loads the page at url and opens the developer panel from the menu; null when it did not show.
     QObject *openDeveloperPanel(const QString &url);
     QJsonArray storedTabs() const;
     QString evaluate(const QString &script);
-
-    platform::PrefsStore m_store;
-    std::unique_ptr<QTemporaryDir> m_storage;
-    std::unique_ptr<webview::WebProfiles> m_profiles;
-    std::unique_ptr<webview::WebViewHost> m_host;
-    std::unique_ptr<browser::BrowsingLibrary> m_library;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    QQuickItem *m_page = nullptr;
-    PageServer m_server;
 };
 
 void BrowserPageTest::initTestCase()
 {
-    platform::PrefsStore::setInstance(&m_store);
-    settings::BrowserPrefs::instance().initialize();
-    navigation::PlatformGlyphs::loadFonts();
-    m_storage = std::make_unique<QTemporaryDir>();
-    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    // Nothing leaves the machine: every request to another host is refused.
-    for (webview::WebProfile *profile : {m_profiles->ordinary(), m_profiles->offTheRecord()}) {
-        profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
-            const QString host = info.requestUrl().host();
-            if (!info.requestUrl().scheme().startsWith(QLatin1StringView("http")))
-                return;
-            if (host != QLatin1StringView("127.0.0.1"))
-                info.block(true);
-        });
-    }
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
-    m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
-    navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
-        return new PlatformBrowserPageState(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), parent);
-    });
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(1100, 760);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-
-    QVERIFY(m_server.start());
+    setUpPage(QSize(1100, 760));
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
     m_server.setPage("/two", "<html><head><title>Two</title></head><body>second page</body></html>");
     m_server.setPage("/secret", "<html><head><title>Secret</title></head><body>private</body></html>");
@@ -189,38 +136,7 @@ void BrowserPageTest::init()
 
 void BrowserPageTest::cleanup()
 {
-    delete m_page;
-    m_page = nullptr;
-}
-
-QQuickItem *BrowserPageTest::openPage(const QString &url)
-{
-    QQmlComponent component(m_engine.get());
-    component.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(QStringLiteral("qrc:/test/BrowserPageHost.qml")));
-    if (component.isError()) {
-        qWarning() << component.errors();
-        return nullptr;
-    }
-    QObject *object = component.createWithInitialProperties({{QStringLiteral("initialUrl"), url}});
-    if (!object)
-        qWarning() << component.errors();
-    m_page = qobject_cast<QQuickItem *>(object);
-    if (m_page) {
-        m_page->setParentItem(m_window->contentItem());
-        m_page->setSize(m_window->size());
-    }
-    return m_page;
-}
-
-PlatformBrowserPageState *BrowserPageTest::page() const
-{
-    return m_page ? m_page->property("page").value<PlatformBrowserPageState *>() : nullptr;
-}
-
-webview::IWebViewController *BrowserPageTest::activeView() const
-{
-    BrowserTab *tab = page() ? page()->activeTab() : nullptr;
-    return tab ? tab->controller() : nullptr;
+    closePage();
 }
 
 QObject *BrowserPageTest::openDeveloperPanel(const QString &url)
@@ -233,17 +149,6 @@ QObject *BrowserPageTest::openDeveloperPanel(const QString &url)
     if (!panel || !QTest::qWaitFor([panel] { return panel->property("visible").toBool(); }))
         return nullptr;
     return panel;
-}
-
-bool BrowserPageTest::waitForLoad(const QString &url)
-{
-    // Until the view has really shown the page: a view that is not up yet reports the requested
-    // address and no loading.
-    return QTest::qWaitFor([&] {
-        webview::IWebViewController *view = activeView();
-        return view && view->url() == QUrl(url) && !view->isLoading() && view->progress() == 1.0 && !view->title().isEmpty()
-            && !url.endsWith(view->title());
-    }, 20000);
 }
 
 QJsonArray BrowserPageTest::storedTabs() const
@@ -269,7 +174,7 @@ void BrowserPageTest::typingAnAddressLoadsIt()
     auto *field = bar->findChild<QQuickItem *>(QStringLiteral("addressField"));
     QTRY_VERIFY(field->hasActiveFocus());
     QTest::keySequence(m_window.get(), QKeySequence::SelectAll);
-    typeText(m_window.get(), m_server.url("/two").toString());
+    typeText(m_server.url("/two").toString());
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QVERIFY(waitForLoad(m_server.url("/two").toString()));
     QTRY_COMPARE(page()->activeTab()->title(), QStringLiteral("Two"));
@@ -367,7 +272,7 @@ void BrowserPageTest::findInPageCountsAndWraps()
 
     auto *field = bar->findChild<QQuickItem *>(QStringLiteral("findField"));
     QTRY_VERIFY(field->hasActiveFocus());
-    typeText(m_window.get(), QStringLiteral("foo"));
+    typeText(QStringLiteral("foo"));
     QTRY_COMPARE_WITH_TIMEOUT(state->total(), 3, 10000);
     QCOMPARE(state->current(), 1);
     state->next();
@@ -431,28 +336,6 @@ void BrowserPageTest::downloadsButtonOpensThePopover()
     QTRY_VERIFY(host->property("opened").toBool());
     QMetaObject::invokeMethod(host, "close");
     QTRY_VERIFY(!host->property("opened").toBool());
-}
-
-void BrowserPageTest::click(QQuickItem *item)
-{
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
-
-// The items of that name under the page and the window's overlay (where popups live).
-QList<QQuickItem *> BrowserPageTest::visibleItems(const QString &name) const
-{
-    // Views make their delegates without a QObject parent: walk the item tree.
-    QList<QQuickItem *> shown;
-    QList<QQuickItem *> pending{m_window->contentItem()};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible())
-            continue;
-        if (item->objectName() == name)
-            shown.append(item);
-        pending += item->childItems();
-    }
-    return shown;
 }
 
 // Opens the browser menu from its button; the popup that opened.
