@@ -9,11 +9,13 @@
 #include "media/pagedownloadcoordinator.h"
 #include "navigation/install.h"
 #include "navigation/platformglyphs.h"
+#include "navigation/searchsuggestions.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/securestore.h"
+#include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
 #include "storage/storageservice.h"
@@ -124,6 +126,9 @@ void InstalledBrowser::setUp()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
     QVERIFY(m_server.listen());
+    // The address bar's web suggestions go to the server, which knows no such path.
+    navigation::SearchSuggestions::registerServiceHosts();
+    platform::ServiceHosts::instance().setBaseUrl(QString(navigation::SearchSuggestions::googleSuggest), QUrl(url("/")));
     const QByteArray pdf = "%PDF-1.4\n" + ScriptedHttpServer::makeBody(20000, 3);
     m_server.serve("/plain", ScriptedResponse::ok(html("Plain", "<p>plain page</p>"), "text/html"));
     for (const QByteArray name : {"report", "bg", "private-report", "ordinary-report"})

@@ -8,6 +8,7 @@
 #include "chrome/desktopapplicationmenu.h"
 #include "chrome/findinpagebarstate.h"
 #include "chrome/browserpagechromestate.h"
+#include "chrome/chromeflags.h"
 #include "chrome/developerpanelstate.h"
 #include "chrome/extensionspagestate.h"
 #include "chrome/install.h"
@@ -99,6 +100,7 @@ private slots:
     void developerPanelOpensDevToolsForTheActiveTab();
     void shieldOpensTheSiteInformationSheet();
     void accountTileOpensTheAccountPageAfterTheMenuCloses();
+    void addressBarPanelListsDismissesAndSubmits();
 
 private:
     QQuickItem *openMenu();
@@ -113,6 +115,7 @@ void BrowserPageTest::initTestCase()
     setUpPage(QSize(1100, 760));
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
     m_server.setPage("/two", "<html><head><title>Two</title></head><body>second page</body></html>");
+    m_server.setPage("/harbour", "<html><head><title>Harbour Lights</title></head><body>harbour</body></html>");
     m_server.setPage("/secret", "<html><head><title>Secret</title></head><body>private</body></html>");
     m_server.setPage("/find", "<html><head><title>Find</title></head><body><p>foo Foo</p><p>FOO</p>"
                               "<p>a.b axb</p><script>var foo = 1;</script></body></html>");
@@ -1019,4 +1022,58 @@ void BrowserPageTest::accountTileOpensTheAccountPageAfterTheMenuCloses()
     QTRY_COMPARE(pushed.size(), 1);
     QCOMPARE(pushed.first().at(0).toUrl(), QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml")));
     m_window->resize(1100, 760);
+}
+
+// While the address bar is edited the suggestions panel sits 8 under it: typed text lists itself
+// and the history titles that hold it; a tap outside ends editing without submitting; a row's tap
+// submits its text (the title, not the address).
+void BrowserPageTest::addressBarPanelListsDismissesAndSubmits()
+{
+    const QString harbour = m_server.url("/harbour").toString();
+    QVERIFY(openPage(harbour));
+    QVERIFY(waitForLoad(harbour));
+    QTRY_VERIFY(!m_library->historyList().isEmpty());
+    auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+    QVERIFY(bar);
+    auto *field = bar->findChild<QQuickItem *>(QStringLiteral("addressField"));
+    auto byTop = [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); };
+
+    click(bar);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QCOMPARE(field->property("selectedText").toString(), harbour);
+    // Opened over the page's own address the panel shows nothing until the text changes.
+    QVERIFY(!visibleItem(QStringLiteral("urlSuggestionsPanel")));
+    typeText(QStringLiteral("HARB"));
+    QList<QQuickItem *> rows;
+    QTRY_COMPARE((rows = visibleItems(QStringLiteral("suggestionRow"))).size(), 2);
+    std::sort(rows.begin(), rows.end(), byTop);
+    QCOMPARE(rows.at(0)->property("text").toString(), QStringLiteral("HARB"));
+    QCOMPARE(rows.at(1)->property("text").toString(), QStringLiteral("Harbour Lights"));
+    QQuickItem *panel = visibleItem(QStringLiteral("urlSuggestionsPanel"));
+    QVERIFY(panel);
+    const qreal barBottom = bar->parentItem()->mapToScene(QPointF(0, bar->y() + bar->height())).y();
+    QCOMPARE(qRound(panel->mapToScene(QPointF()).y()), qRound(barBottom) + 8);
+    QCOMPARE(qRound(panel->mapToScene(QPointF()).x()), 12);
+    QCOMPARE(qRound(panel->width()), m_window->width() - 24);
+
+    // A tap on the web area: no submission, the page's address back and the bar at rest.
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(550, 600));
+    QTRY_VERIFY(!field->hasActiveFocus());
+    QVERIFY(!bar->property("editing").toBool());
+    QVERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
+    QVERIFY(!visibleItem(QStringLiteral("urlSuggestionsPanel")));
+    QCOMPARE(field->property("text").toString(), harbour);
+    QCOMPARE(page()->activeTab()->url(), harbour);
+
+    click(bar);
+    QTRY_VERIFY(field->hasActiveFocus());
+    typeText(QStringLiteral("harb"));
+    QTRY_COMPARE((rows = visibleItems(QStringLiteral("suggestionRow"))).size(), 2);
+    std::sort(rows.begin(), rows.end(), byTop);
+    click(rows.at(1));
+    // The title is no address: it becomes a search of the chosen engine.
+    QTRY_VERIFY(page()->activeTab()->url().contains(QLatin1StringView("q=Harbour")));
+    QVERIFY(!field->hasActiveFocus());
+    QVERIFY(!bar->property("editing").toBool());
+    QVERIFY(!visibleItem(QStringLiteral("urlSuggestionsPanel")));
 }
