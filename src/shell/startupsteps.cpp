@@ -763,7 +763,6 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
     n.saveCurrentPage = [](browser::PlatformBrowserPageState *p) { desktop::PageSaver::saveCurrentPage(p); };
     n.scanQr = page("BrowserMenu::ensureCameraAndScan");
-    n.print = page("print to PDF");
     n.voiceSearch = [](std::function<void(const QString &)> done) {
         standIn("VoiceSearchService::listen");
         done(QString());

@@ -143,11 +143,10 @@ void setDownloadNoticeLanguage(const QString &code);
 // Made once; they live for the process.
 settings::SettingsNeighbours settingsNeighbourStandIns();
 
-// What the browser chrome calls of subsystems not built yet: the tab overview, the
-// installed-extensions sheet, page translation, saving the page, the engine
-// picker, the QR scanner, printing, the toolbar customiser, VoiceSearchService::listen and the quick
-// downloader's floating button; each only names itself. Links are shared through ShareHelper; the
-// history and bookmarks open the start screen's sheets.
+// What the browser chrome calls in other subsystems. Not built yet, each only naming itself: the QR
+// scanner, VoiceSearchService::listen and the quick downloader's floating button. The tab overview,
+// page translation and saving the page go to their owners; links are shared through ShareHelper;
+// the history and bookmarks open the start screen's sheets.
 chrome::ChromeNeighbours chromeNeighbourStandIns();
 
 // What the start screen calls in other subsystems: the default-browser service and the full exit;

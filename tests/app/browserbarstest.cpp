@@ -3,6 +3,7 @@
 
 #include "browser/tablistmodel.h"
 #include "chrome/browserpagechromestate.h"
+#include "chrome/chromeflags.h"
 #include "chrome/install.h"
 #include "chrome/neighbours.h"
 #include "chrome/toolbarlayout.h"
@@ -324,6 +325,18 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
     QTRY_COMPARE(held.count(), 1);
     QTRY_VERIFY(pushed());
     QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, at);
+    // A press and hold on the address bar at rest: the customiser, and no editing.
+    pushes.clear();
+    auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+    QQuickItem *address = itemNamed(u"addressText"_s);
+    QVERIFY(bar && address);
+    const QPoint onAddress = address->mapToScene(QPointF(address->width() / 2, address->height() / 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, onAddress);
+    QTRY_VERIFY(pushed());
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, onAddress);
+    QVERIFY(!bar->property("editing").toBool());
+    QVERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
+    QVERIFY(itemNamed(u"addressText"_s));
     // The settings hub's toolbar entry.
     pushes.clear();
     settings::NeighbourScreens *screens = shell::settingsNeighbourStandIns().screens;

@@ -9,16 +9,20 @@
 #include "media/pagedownloadcoordinator.h"
 #include "navigation/install.h"
 #include "navigation/platformglyphs.h"
+#include "navigation/searchsuggestions.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/securestore.h"
+#include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
 #include "storage/storageservice.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
+
+#include "support/browserpagehost.h"
 
 
 #include <QDir>
@@ -122,6 +126,9 @@ void InstalledBrowser::setUp()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
     QVERIFY(m_server.listen());
+    // The address bar's web suggestions go to the server, which knows no such path.
+    navigation::SearchSuggestions::registerServiceHosts();
+    platform::ServiceHosts::instance().setBaseUrl(QString(navigation::SearchSuggestions::googleSuggest), QUrl(url("/")));
     const QByteArray pdf = "%PDF-1.4\n" + ScriptedHttpServer::makeBody(20000, 3);
     m_server.serve("/plain", ScriptedResponse::ok(html("Plain", "<p>plain page</p>"), "text/html"));
     for (const QByteArray name : {"report", "bg", "private-report", "ordinary-report"})
@@ -219,18 +226,9 @@ QQuickItem *InstalledBrowser::openPage(const QString &address)
 
 QQuickItem *InstalledBrowser::openPage(const QString &address, const QVariantMap &properties)
 {
-    QQmlComponent component(m_engine.get());
-    component.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(u"qrc:/test/SafetyPageHost.qml"_s));
     QVariantMap initial = properties;
     initial.insert(u"initialUrl"_s, address);
-    QObject *object = component.createWithInitialProperties(initial);
-    if (!object)
-        qWarning() << component.errors();
-    m_page = qobject_cast<QQuickItem *>(object);
-    if (m_page) {
-        m_page->setParentItem(m_window->contentItem());
-        m_page->setSize(m_window->size());
-    }
+    m_page = testsupport::openBrowserPage(*m_engine, *m_window, initial);
     return m_page;
 }
 

@@ -1,4 +1,4 @@
-#include "pageserver.h"
+#include "browserpagefixture.h"
 #include "webenginetestmain.h"
 
 #include "support/awaittask.h"
@@ -23,10 +23,7 @@
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QQmlComponent>
-#include <QQmlNetworkAccessManagerFactory>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -52,34 +49,10 @@ using browser::PlatformBrowserPageState;
 using settings::BrowserPrefs;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The views' pictures (engine logos) never leave the machine: other hosts go to a closed port.
-class LoopbackOnlyAccess : public QNetworkAccessManager {
-public:
-    using QNetworkAccessManager::QNetworkAccessManager;
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
-    {
-        QNetworkRequest kept(request);
-        if (request.url().host() != QLatin1StringView("127.0.0.1"))
-            kept.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
-        return QNetworkAccessManager::createRequest(op, kept, data);
-    }
-};
-
-class LoopbackOnlyFactory : public QQmlNetworkAccessManagerFactory {
-public:
-    QNetworkAccessManager *create(QObject *parent) override { return new LoopbackOnlyAccess(parent); }
-};
-
-} // namespace
-
 // The browser page with the bottom navigation on, under the real engine with pages from a
 // loopback server: the pill's address field with its suggestions, the search sheet of a narrow
 // pill, the engine picker, the dock that parks at an edge, and the pill's long presses.
-class BottomNavigationTest : public QObject {
+class BottomNavigationTest : public BrowserPageFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -94,67 +67,25 @@ private slots:
     void extensionsControlNeedsAnExtension();
 
 private:
+    // The page in a window resized to width first.
     QQuickItem *openPage(const QString &url, int width);
-    PlatformBrowserPageState *page() const;
-    chrome::BrowserPageChromeState *chromeState() const;
+    // The load, and the pill slid to its place.
     bool waitForLoad(const QString &url);
     bool pillSettled();
-    QList<QQuickItem *> visibleItems(const QString &name) const;
-    QQuickItem *visibleItem(const QString &name) const;
-    void click(QQuickItem *item);
     QQuickItem *pillButton(const QString &id) const;
     // Presses the item until its long press has run (done answers true), then lets go.
     bool holdUntil(QQuickItem *item, const std::function<bool()> &done);
-    void typeText(const QString &text);
 
-    platform::PrefsStore m_store;
-    std::unique_ptr<QTemporaryDir> m_storage;
-    std::unique_ptr<webview::WebProfiles> m_profiles;
-    std::unique_ptr<webview::WebViewHost> m_host;
-    std::unique_ptr<browser::BrowsingLibrary> m_library;
-    LoopbackOnlyFactory m_networkFactory;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    QQuickItem *m_page = nullptr;
-    PageServer m_server;
     int m_customiserOpened = 0;
 };
 
 void BottomNavigationTest::initTestCase()
 {
-    platform::PrefsStore::setInstance(&m_store);
-    BrowserPrefs::instance().initialize();
-    navigation::PlatformGlyphs::loadFonts();
+    setUpPage(QSize(1000, 720));
     chrome::install();
     chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
     neighbours.openCustomizeToolbarRoot = [this](PlatformBrowserPageState *) { ++m_customiserOpened; };
     chrome::ChromeNeighbours::install(neighbours);
-    m_storage = std::make_unique<QTemporaryDir>();
-    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    // Nothing leaves the machine: every request to another host is refused.
-    for (webview::WebProfile *profile : {m_profiles->ordinary(), m_profiles->offTheRecord()}) {
-        profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
-            if (info.requestUrl().scheme().startsWith(QLatin1StringView("http"))
-                && info.requestUrl().host() != QLatin1StringView("127.0.0.1"))
-                info.block(true);
-        });
-    }
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
-    m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
-    navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
-        return new PlatformBrowserPageState(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), parent);
-    });
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_engine->setNetworkAccessManagerFactory(&m_networkFactory);
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(1000, 720);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QVERIFY(m_server.start());
-    // Web suggestions go to the page server, which knows no such path.
-    navigation::SearchSuggestions::registerServiceHosts();
-    platform::ServiceHosts::instance().setBaseUrl(QString(navigation::SearchSuggestions::googleSuggest), m_server.url("/"));
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
     m_server.setPage("/two", "<html><head><title>Two</title></head><body>second page</body></html>");
 }
@@ -171,8 +102,7 @@ void BottomNavigationTest::init()
 
 void BottomNavigationTest::cleanup()
 {
-    delete m_page;
-    m_page = nullptr;
+    closePage();
     navigation::NavigationPrefs::instance().setBottomNav(false);
 }
 
@@ -181,41 +111,12 @@ QQuickItem *BottomNavigationTest::openPage(const QString &url, int width)
     m_window->resize(width, 720);
     if (!QTest::qWaitFor([&] { return m_window->width() == width; }))
         return nullptr;
-    QQmlComponent component(m_engine.get());
-    component.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(QStringLiteral("qrc:/test/BottomNavHost.qml")));
-    if (component.isError()) {
-        qWarning() << component.errors();
-        return nullptr;
-    }
-    QObject *object = component.createWithInitialProperties({{QStringLiteral("initialUrl"), url}});
-    if (!object)
-        qWarning() << component.errors();
-    m_page = qobject_cast<QQuickItem *>(object);
-    if (m_page) {
-        m_page->setParentItem(m_window->contentItem());
-        m_page->setSize(m_window->size());
-    }
-    return m_page;
-}
-
-PlatformBrowserPageState *BottomNavigationTest::page() const
-{
-    return m_page ? m_page->property("page").value<PlatformBrowserPageState *>() : nullptr;
-}
-
-chrome::BrowserPageChromeState *BottomNavigationTest::chromeState() const
-{
-    return m_page ? m_page->property("chromeState").value<chrome::BrowserPageChromeState *>() : nullptr;
+    return BrowserPageFixture::openPage(url);
 }
 
 bool BottomNavigationTest::waitForLoad(const QString &url)
 {
-    return QTest::qWaitFor([&] {
-        browser::BrowserTab *tab = page() ? page()->activeTab() : nullptr;
-        webview::IWebViewController *view = tab ? tab->controller() : nullptr;
-        return view && view->url() == QUrl(url) && !view->isLoading() && view->progress() == 1.0
-            && !view->title().isEmpty() && !url.endsWith(view->title());
-    }, 20000) && pillSettled();
+    return BrowserPageFixture::waitForLoad(url) && pillSettled();
 }
 
 bool BottomNavigationTest::pillSettled()
@@ -227,32 +128,6 @@ bool BottomNavigationTest::pillSettled()
         QQuickItem *holder = visibleItem(QStringLiteral("bottomNavPillHolder"));
         return !dock || !holder || (state && qFuzzyCompare(1 + holder->x(), 1 + state->pillLeft()));
     }, 5000);
-}
-
-QList<QQuickItem *> BottomNavigationTest::visibleItems(const QString &name) const
-{
-    QList<QQuickItem *> shown;
-    QList<QQuickItem *> pending{m_window->contentItem()};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible())
-            continue;
-        if (item->objectName() == name)
-            shown.append(item);
-        pending += item->childItems();
-    }
-    return shown;
-}
-
-QQuickItem *BottomNavigationTest::visibleItem(const QString &name) const
-{
-    const QList<QQuickItem *> items = visibleItems(name);
-    return items.isEmpty() ? nullptr : items.first();
-}
-
-void BottomNavigationTest::click(QQuickItem *item)
-{
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
 QQuickItem *BottomNavigationTest::pillButton(const QString &id) const
@@ -273,12 +148,6 @@ bool BottomNavigationTest::holdUntil(QQuickItem *item, const std::function<bool(
     const bool held = QTest::qWaitFor(done, 5000);
     QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, at);
     return held;
-}
-
-void BottomNavigationTest::typeText(const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(m_window.get(), c.toLatin1());
 }
 
 // At rest the field shows the host behind an amber shield (http); a tap puts the whole address in,

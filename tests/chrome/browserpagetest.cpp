@@ -1,5 +1,5 @@
 #include "accountsfixture.h"
-#include "pageserver.h"
+#include "browserpagefixture.h"
 #include "webenginetestmain.h"
 
 #include "browser/browsertab.h"
@@ -10,6 +10,7 @@
 #include "chrome/desktopapplicationmenu.h"
 #include "chrome/findinpagebarstate.h"
 #include "chrome/browserpagechromestate.h"
+#include "chrome/chromeflags.h"
 #include "chrome/developerpanelstate.h"
 #include "chrome/extensionspagestate.h"
 #include "chrome/install.h"
@@ -65,21 +66,11 @@ Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
 using namespace corvane;
 using browser::BrowserTab;
 
-namespace {
-
-// Types text into the focused item of the window, one key at a time.
-void typeText(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-} // namespace
 using browser::PlatformBrowserPageState;
 
 // The browser page under the real engine, with pages from a loopback server: typing an address,
 // the error overlay, progress, the tab operations with the tab store, and find in page.
-class BrowserPageTest : public QObject {
+class BrowserPageTest : public BrowserPageFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -115,32 +106,18 @@ private slots:
     void accountTileShowsTheProgressWhileAnAccountOperationRuns();
     void accountTileShowsWhoIsSignedIn_data();
     void accountTileShowsWhoIsSignedIn();
+    void addressBarPanelListsDismissesAndSubmits();
 
 private:
-    QQuickItem *openPage(const QString &url);
     QQuickItem *openMenu();
-    QList<QQuickItem *> visibleItems(const QString &name) const;
-    void click(QQuickItem *item);
-    PlatformBrowserPageState *page() const;
-    webview::IWebViewController *activeView() const;
-    bool waitForLoad(const QString &url);
     // Loads the page at url and opens the developer panel from the menu; null when it did not show.
     QObject *openDeveloperPanel(const QString &url);
     QJsonArray storedTabs() const;
     QString evaluate(const QString &script);
 
-    platform::PrefsStore m_store;
     // The account service over the loopback cloud, installed before the QML engine takes it as
     // its singleton; its own preferences, apart from the browser's.
     std::unique_ptr<accountstest::AccountsFixture> m_accounts;
-    std::unique_ptr<QTemporaryDir> m_storage;
-    std::unique_ptr<webview::WebProfiles> m_profiles;
-    std::unique_ptr<webview::WebViewHost> m_host;
-    std::unique_ptr<browser::BrowsingLibrary> m_library;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    QQuickItem *m_page = nullptr;
-    PageServer m_server;
 };
 
 void BrowserPageTest::initTestCase()
@@ -148,36 +125,10 @@ void BrowserPageTest::initTestCase()
     m_accounts = std::make_unique<accountstest::AccountsFixture>();
     m_accounts->initialize();
     accounts::BrowserAccountService::setInstance(m_accounts->service.get());
-    platform::PrefsStore::setInstance(&m_store);
-    settings::BrowserPrefs::instance().initialize();
-    navigation::PlatformGlyphs::loadFonts();
-    m_storage = std::make_unique<QTemporaryDir>();
-    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    // Nothing leaves the machine: every request to another host is refused.
-    for (webview::WebProfile *profile : {m_profiles->ordinary(), m_profiles->offTheRecord()}) {
-        profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
-            const QString host = info.requestUrl().host();
-            if (!info.requestUrl().scheme().startsWith(QLatin1StringView("http")))
-                return;
-            if (host != QLatin1StringView("127.0.0.1"))
-                info.block(true);
-        });
-    }
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
-    m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
-    navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
-        return new PlatformBrowserPageState(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), parent);
-    });
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(1100, 760);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-
-    QVERIFY(m_server.start());
+    setUpPage(QSize(1100, 760));
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
     m_server.setPage("/two", "<html><head><title>Two</title></head><body>second page</body></html>");
+    m_server.setPage("/harbour", "<html><head><title>Harbour Lights</title></head><body>harbour</body></html>");
     m_server.setPage("/secret", "<html><head><title>Secret</title></head><body>private</body></html>");
     m_server.setPage("/find", "<html><head><title>Find</title></head><body><p>foo Foo</p><p>FOO</p>"
                               "<p>a.b axb</p><script>var foo = 1;</script></body></html>");
@@ -201,38 +152,7 @@ void BrowserPageTest::init()
 
 void BrowserPageTest::cleanup()
 {
-    delete m_page;
-    m_page = nullptr;
-}
-
-QQuickItem *BrowserPageTest::openPage(const QString &url)
-{
-    QQmlComponent component(m_engine.get());
-    component.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(QStringLiteral("qrc:/test/BrowserPageHost.qml")));
-    if (component.isError()) {
-        qWarning() << component.errors();
-        return nullptr;
-    }
-    QObject *object = component.createWithInitialProperties({{QStringLiteral("initialUrl"), url}});
-    if (!object)
-        qWarning() << component.errors();
-    m_page = qobject_cast<QQuickItem *>(object);
-    if (m_page) {
-        m_page->setParentItem(m_window->contentItem());
-        m_page->setSize(m_window->size());
-    }
-    return m_page;
-}
-
-PlatformBrowserPageState *BrowserPageTest::page() const
-{
-    return m_page ? m_page->property("page").value<PlatformBrowserPageState *>() : nullptr;
-}
-
-webview::IWebViewController *BrowserPageTest::activeView() const
-{
-    BrowserTab *tab = page() ? page()->activeTab() : nullptr;
-    return tab ? tab->controller() : nullptr;
+    closePage();
 }
 
 QObject *BrowserPageTest::openDeveloperPanel(const QString &url)
@@ -245,17 +165,6 @@ QObject *BrowserPageTest::openDeveloperPanel(const QString &url)
     if (!panel || !QTest::qWaitFor([panel] { return panel->property("visible").toBool(); }))
         return nullptr;
     return panel;
-}
-
-bool BrowserPageTest::waitForLoad(const QString &url)
-{
-    // Until the view has really shown the page: a view that is not up yet reports the requested
-    // address and no loading.
-    return QTest::qWaitFor([&] {
-        webview::IWebViewController *view = activeView();
-        return view && view->url() == QUrl(url) && !view->isLoading() && view->progress() == 1.0 && !view->title().isEmpty()
-            && !url.endsWith(view->title());
-    }, 20000);
 }
 
 QJsonArray BrowserPageTest::storedTabs() const
@@ -281,7 +190,7 @@ void BrowserPageTest::typingAnAddressLoadsIt()
     auto *field = bar->findChild<QQuickItem *>(QStringLiteral("addressField"));
     QTRY_VERIFY(field->hasActiveFocus());
     QTest::keySequence(m_window.get(), QKeySequence::SelectAll);
-    typeText(m_window.get(), m_server.url("/two").toString());
+    typeText(m_server.url("/two").toString());
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QVERIFY(waitForLoad(m_server.url("/two").toString()));
     QTRY_COMPARE(page()->activeTab()->title(), QStringLiteral("Two"));
@@ -379,7 +288,7 @@ void BrowserPageTest::findInPageCountsAndWraps()
 
     auto *field = bar->findChild<QQuickItem *>(QStringLiteral("findField"));
     QTRY_VERIFY(field->hasActiveFocus());
-    typeText(m_window.get(), QStringLiteral("foo"));
+    typeText(QStringLiteral("foo"));
     QTRY_COMPARE_WITH_TIMEOUT(state->total(), 3, 10000);
     QCOMPARE(state->current(), 1);
     state->next();
@@ -443,28 +352,6 @@ void BrowserPageTest::downloadsButtonOpensThePopover()
     QTRY_VERIFY(host->property("opened").toBool());
     QMetaObject::invokeMethod(host, "close");
     QTRY_VERIFY(!host->property("opened").toBool());
-}
-
-void BrowserPageTest::click(QQuickItem *item)
-{
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
-
-// The items of that name under the page and the window's overlay (where popups live).
-QList<QQuickItem *> BrowserPageTest::visibleItems(const QString &name) const
-{
-    // Views make their delegates without a QObject parent: walk the item tree.
-    QList<QQuickItem *> shown;
-    QList<QQuickItem *> pending{m_window->contentItem()};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible())
-            continue;
-        if (item->objectName() == name)
-            shown.append(item);
-        pending += item->childItems();
-    }
-    return shown;
 }
 
 // Opens the browser menu from its button; the popup that opened.
@@ -1309,4 +1196,58 @@ void BrowserPageTest::accountTileShowsWhoIsSignedIn()
         QMetaObject::invokeMethod(switcher, "close");
     QTRY_VERIFY(std::none_of(switchers.cbegin(), switchers.cend(),
                              [](QObject *switcher) { return switcher->property("visible").toBool(); }));
+}
+
+// While the address bar is edited the suggestions panel sits 8 under it: typed text lists itself
+// and the history titles that hold it; a tap outside ends editing without submitting; a row's tap
+// submits its text (the title, not the address).
+void BrowserPageTest::addressBarPanelListsDismissesAndSubmits()
+{
+    const QString harbour = m_server.url("/harbour").toString();
+    QVERIFY(openPage(harbour));
+    QVERIFY(waitForLoad(harbour));
+    QTRY_VERIFY(!m_library->historyList().isEmpty());
+    auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+    QVERIFY(bar);
+    auto *field = bar->findChild<QQuickItem *>(QStringLiteral("addressField"));
+    auto byTop = [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); };
+
+    click(bar);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QCOMPARE(field->property("selectedText").toString(), harbour);
+    // Opened over the page's own address the panel shows nothing until the text changes.
+    QVERIFY(!visibleItem(QStringLiteral("urlSuggestionsPanel")));
+    typeText(QStringLiteral("HARB"));
+    QList<QQuickItem *> rows;
+    QTRY_COMPARE((rows = visibleItems(QStringLiteral("suggestionRow"))).size(), 2);
+    std::sort(rows.begin(), rows.end(), byTop);
+    QCOMPARE(rows.at(0)->property("text").toString(), QStringLiteral("HARB"));
+    QCOMPARE(rows.at(1)->property("text").toString(), QStringLiteral("Harbour Lights"));
+    QQuickItem *panel = visibleItem(QStringLiteral("urlSuggestionsPanel"));
+    QVERIFY(panel);
+    const qreal barBottom = bar->parentItem()->mapToScene(QPointF(0, bar->y() + bar->height())).y();
+    QCOMPARE(qRound(panel->mapToScene(QPointF()).y()), qRound(barBottom) + 8);
+    QCOMPARE(qRound(panel->mapToScene(QPointF()).x()), 12);
+    QCOMPARE(qRound(panel->width()), m_window->width() - 24);
+
+    // A tap on the web area: no submission, the page's address back and the bar at rest.
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(550, 600));
+    QTRY_VERIFY(!field->hasActiveFocus());
+    QVERIFY(!bar->property("editing").toBool());
+    QVERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
+    QVERIFY(!visibleItem(QStringLiteral("urlSuggestionsPanel")));
+    QCOMPARE(field->property("text").toString(), harbour);
+    QCOMPARE(page()->activeTab()->url(), harbour);
+
+    click(bar);
+    QTRY_VERIFY(field->hasActiveFocus());
+    typeText(QStringLiteral("harb"));
+    QTRY_COMPARE((rows = visibleItems(QStringLiteral("suggestionRow"))).size(), 2);
+    std::sort(rows.begin(), rows.end(), byTop);
+    click(rows.at(1));
+    // The title is no address: it becomes a search of the chosen engine.
+    QTRY_VERIFY(page()->activeTab()->url().contains(QLatin1StringView("q=Harbour")));
+    QVERIFY(!field->hasActiveFocus());
+    QVERIFY(!bar->property("editing").toBool());
+    QVERIFY(!visibleItem(QStringLiteral("urlSuggestionsPanel")));
 }

@@ -336,7 +336,9 @@ Rectangle {
                 dark: root.dark
                 address: toolbar.active ? toolbar.active.url : ""
                 bookmarked: root.page !== null && root.page.currentBookmarked
+                history: root.page && root.page.library ? root.page.library.history : []
                 onSubmitted: function(text) { root.chromeState.onTitleSubmitted(text) }
+                onLongPressed: root.chromeState.openCustomizeToolbarRoot()
                 onReloadRequested: root.page.reload()
                 onToggleBookmarkRequested: root.page.toggleCurrentBookmark()
                 // The shield opens the site information sheet of the current tab.

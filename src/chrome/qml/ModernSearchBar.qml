@@ -8,7 +8,9 @@ import Corvane.Navigation
 import Corvane.Shell
 
 // The address and search bar of the toolbar. At rest it shows where the page is behind a security
-// shield; a click turns it into a text field whose submission goes to the page's address submission.
+// shield; a click turns it into a text field whose submission goes to the page's address submission,
+// with the suggestions panel under the bar while the field has the focus. A long press asks for the
+// toolbar customiser.
 Rectangle {
     id: root
     objectName: "modernSearchBar"
@@ -17,7 +19,10 @@ Rectangle {
     property bool secure: address.startsWith("https://")
     property bool bookmarked: false
     property bool dark: false
+    // The page's history, newest first, for the suggestions panel.
+    property var history: []
     signal submitted(string text)
+    signal longPressed()
     signal reloadRequested()
     signal toggleBookmarkRequested()
     // Set when the bar's creator gives the shield an action: the shield is then a tap target.
@@ -27,6 +32,14 @@ Rectangle {
     property bool editing: false
     property bool dismissing: false
     readonly property alias field: field
+    readonly property alias panel: panel
+    // The bar's bottom edge in window coordinates, read when the panel shows and when the window
+    // changes size.
+    property real barBottom: 0
+    function placePanel() {
+        // The bar's own box, not its editing scale.
+        root.barBottom = root.parent ? root.parent.mapToItem(null, 0, root.y + root.height).y : root.height
+    }
 
     implicitHeight: 38
     radius: height / 2
@@ -44,8 +57,8 @@ Rectangle {
     function beginEditing() {
         if (root.editing)
             return
-        root.editing = true
         field.text = root.address
+        root.editing = true
         field.selectAll()
         focusLater.restart()
     }
@@ -59,6 +72,13 @@ Rectangle {
             return
         field.focus = false
         root.submitted(t)
+        root.finishEditing()
+    }
+    // A tapped row of the panel: submitted as it stands, as if typed.
+    function selectSuggestion(text) {
+        field.text = text
+        field.focus = false
+        root.submitted(text)
         root.finishEditing()
     }
     function dismissSearch() {
@@ -84,8 +104,8 @@ Rectangle {
         function onFocusRequestTokenChanged() {
             if (!root.visible || root.width <= 0)
                 return
-            root.editing = true
             field.text = root.address
+            root.editing = true
             field.forceActiveFocus()
             field.selectAll()
         }
@@ -97,6 +117,46 @@ Rectangle {
         enabled: !root.editing
         cursorShape: Qt.IBeamCursor
         onClicked: root.beginEditing()
+        onPressAndHold: root.longPressed()
+    }
+
+    Connections {
+        target: root.Window.window
+        function onHeightChanged() { if (layer.visible) root.placePanel() }
+        function onWidthChanged() { if (layer.visible) root.placePanel() }
+    }
+
+    // While the field has the focus: a layer over the window whose tap outside the bar and the
+    // panel dismisses the editing (a press on the bar itself goes through to it), and the panel 8
+    // under the bar, 12 from the window's sides.
+    Item {
+        id: layer
+        objectName: "addressSuggestionsLayer"
+        parent: root.Overlay.overlay
+        anchors.fill: parent
+        visible: panel.active
+        onVisibleChanged: if (layer.visible) root.placePanel()
+        MouseArea {
+            anchors.fill: parent
+            onPressed: function(mouse) {
+                const p = mapToItem(root, mouse.x, mouse.y)
+                mouse.accepted = !root.contains(p)
+            }
+            onClicked: root.dismissSearch()
+        }
+        UrlSuggestionsPanel {
+            id: panel
+            field: field
+            active: root.editing && field.activeFocus
+            history: root.history
+            dark: root.dark
+            x: 12
+            width: layer.width - 24
+            y: root.barBottom + 8
+            maxHeight: Math.max(120, layer.height - root.barBottom - 8 - 12)
+            height: implicitHeight
+            onSelected: function(text) { root.selectSuggestion(text) }
+        }
     }
 
     RowLayout {

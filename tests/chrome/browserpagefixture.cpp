@@ -1,0 +1,143 @@
+#include "browserpagefixture.h"
+
+#include "browser/browsertab.h"
+#include "navigation/browsersession.h"
+#include "navigation/platformglyphs.h"
+#include "navigation/searchsuggestions.h"
+#include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
+#include "support/browserpagehost.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTest>
+#include <QWebEngineUrlRequestInfo>
+
+using namespace corvane;
+using browser::PlatformBrowserPageState;
+
+namespace {
+
+// The views' pictures (engine logos) never leave the machine: other hosts go to a closed port.
+class LoopbackOnlyAccess : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkRequest kept(request);
+        if (request.url().host() != QLatin1StringView("127.0.0.1"))
+            kept.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        return QNetworkAccessManager::createRequest(op, kept, data);
+    }
+};
+
+class LoopbackOnlyFactory : public QQmlNetworkAccessManagerFactory {
+public:
+    QNetworkAccessManager *create(QObject *parent) override { return new LoopbackOnlyAccess(parent); }
+};
+
+} // namespace
+
+void BrowserPageFixture::setUpPage(const QSize &windowSize)
+{
+    platform::PrefsStore::setInstance(&m_store);
+    settings::BrowserPrefs::instance().initialize();
+    navigation::PlatformGlyphs::loadFonts();
+    m_storage = std::make_unique<QTemporaryDir>();
+    m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
+    for (webview::WebProfile *profile : {m_profiles->ordinary(), m_profiles->offTheRecord()}) {
+        profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
+            if (info.requestUrl().scheme().startsWith(QLatin1StringView("http"))
+                && info.requestUrl().host() != QLatin1StringView("127.0.0.1"))
+                info.block(true);
+        });
+    }
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
+    navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
+        return new PlatformBrowserPageState(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), parent);
+    });
+    m_networkFactory = std::make_unique<LoopbackOnlyFactory>();
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->setNetworkAccessManagerFactory(m_networkFactory.get());
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(windowSize);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_server.start());
+    // Web suggestions go to the page server, which knows no such path.
+    navigation::SearchSuggestions::registerServiceHosts();
+    platform::ServiceHosts::instance().setBaseUrl(QString(navigation::SearchSuggestions::googleSuggest), m_server.url("/"));
+}
+
+QQuickItem *BrowserPageFixture::openPage(const QString &url)
+{
+    m_page = testsupport::openBrowserPage(*m_engine, *m_window, {{QStringLiteral("initialUrl"), url}});
+    return m_page;
+}
+
+void BrowserPageFixture::closePage()
+{
+    delete m_page;
+    m_page = nullptr;
+}
+
+PlatformBrowserPageState *BrowserPageFixture::page() const
+{
+    return m_page ? m_page->property("page").value<PlatformBrowserPageState *>() : nullptr;
+}
+
+chrome::BrowserPageChromeState *BrowserPageFixture::chromeState() const
+{
+    return m_page ? m_page->property("chromeState").value<chrome::BrowserPageChromeState *>() : nullptr;
+}
+
+webview::IWebViewController *BrowserPageFixture::activeView() const
+{
+    browser::BrowserTab *tab = page() ? page()->activeTab() : nullptr;
+    return tab ? tab->controller() : nullptr;
+}
+
+bool BrowserPageFixture::waitForLoad(const QString &url)
+{
+    return QTest::qWaitFor([&] {
+        webview::IWebViewController *view = activeView();
+        return view && view->url() == QUrl(url) && !view->isLoading() && view->progress() == 1.0 && !view->title().isEmpty()
+            && !url.endsWith(view->title());
+    }, 20000);
+}
+
+QList<QQuickItem *> BrowserPageFixture::visibleItems(const QString &name) const
+{
+    QList<QQuickItem *> shown;
+    QList<QQuickItem *> pending{m_window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == name)
+            shown.append(item);
+        pending += item->childItems();
+    }
+    return shown;
+}
+
+QQuickItem *BrowserPageFixture::visibleItem(const QString &name) const
+{
+    const QList<QQuickItem *> items = visibleItems(name);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+void BrowserPageFixture::click(QQuickItem *item)
+{
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+void BrowserPageFixture::typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_window.get(), c.toLatin1());
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "pageserver.h"
+
+#include "browser/browsinglibrary.h"
+#include "browser/platformbrowserpagestate.h"
+#include "chrome/browserpagechromestate.h"
+#include "platform/prefsstore.h"
+#include "webview/iwebviewcontroller.h"
+#include "webview/webprofiles.h"
+#include "webview/webviewhost.h"
+
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The browser page under the real engine in a window, over pages of a loopback server. Nothing
+// leaves the machine: the web profiles refuse every other host, the views' own pictures go to a
+// closed loopback port and the web suggestions to the page server. The page window suites derive
+// from it.
+class BrowserPageFixture : public QObject {
+protected:
+    // Once per suite: the preferences, the engine's profiles and host, the library, the window of
+    // that size and the server (its pages are the suite's).
+    void setUpPage(const QSize &windowSize);
+    // A browser page filling the window, opened at url; null when it could not be made.
+    QQuickItem *openPage(const QString &url);
+    void closePage();
+
+    corvane::browser::PlatformBrowserPageState *page() const;
+    corvane::chrome::BrowserPageChromeState *chromeState() const;
+    corvane::webview::IWebViewController *activeView() const;
+    // Until the active tab's view has really shown the page at url: a view that is not up yet
+    // reports the requested address and no loading.
+    bool waitForLoad(const QString &url);
+
+    // The visible items of that name under the window's content and overlay: views make their
+    // delegates without a QObject parent, so the item tree is walked.
+    QList<QQuickItem *> visibleItems(const QString &name) const;
+    QQuickItem *visibleItem(const QString &name) const;
+    void click(QQuickItem *item);
+    // Types text into the focused item of the window, one key at a time.
+    void typeText(const QString &text);
+
+    corvane::platform::PrefsStore m_store;
+    std::unique_ptr<QTemporaryDir> m_storage;
+    std::unique_ptr<corvane::webview::WebProfiles> m_profiles;
+    std::unique_ptr<corvane::webview::WebViewHost> m_host;
+    std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
+    std::unique_ptr<QQmlNetworkAccessManagerFactory> m_networkFactory;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_page = nullptr;
+    PageServer m_server;
+};
