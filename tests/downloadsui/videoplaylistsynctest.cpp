@@ -2,13 +2,8 @@
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "library/install.h"
 #include "library/mediasyncservice.h"
-#include "platform/cloudauth.h"
-#include "platform/clouddocs.h"
-#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
-#include "platform/securestore.h"
-#include "platform/servicehosts.h"
-#include "support/fakecloudserver.h"
+#include "support/loopbackcloud.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -57,33 +52,21 @@ private slots:
     void nobodySignedInWritesNothing();
 
 private:
-    QString signIn() { return QCoro::waitFor(m_auth->signInAnonymously())->uid; }
-    int commits() const { return m_cloud->requestCount(u"commit"_s); }
+    QString signIn() { return m_cloud->signInAnonymously(); }
+    int commits() const { return m_cloud->server.requestCount(u"commit"_s); }
     OnlineVideoPlaylistService &store() const { return OnlineVideoPlaylistService::instance(); }
 
-    std::unique_ptr<testsupport::FakeCloudServer> m_cloud;
-    std::unique_ptr<platform::HttpClient> m_http;
+    std::unique_ptr<testsupport::LoopbackCloud> m_cloud;
     std::unique_ptr<platform::PrefsStore> m_prefs;
-    std::unique_ptr<platform::FakeSecureStore> m_secrets;
-    std::unique_ptr<platform::RestCloudAuth> m_auth;
-    std::unique_ptr<platform::RestCloudDocs> m_docs;
     std::unique_ptr<library::Installed> m_library;
 };
 
 void VideoPlaylistSyncTest::init()
 {
-    m_cloud = std::make_unique<testsupport::FakeCloudServer>();
-    QVERIFY(m_cloud->listen());
-    m_cloud->install();
-    m_http = std::make_unique<platform::HttpClient>();
+    m_cloud = std::make_unique<testsupport::LoopbackCloud>();
+    QVERIFY(m_cloud->start());
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
-    m_secrets = std::make_unique<platform::FakeSecureStore>();
-    m_auth = std::make_unique<platform::RestCloudAuth>(*m_http, *m_secrets, m_cloud->config());
-    platform::CloudAuth::setInstance(m_auth.get());
-    m_docs = std::make_unique<platform::RestCloudDocs>(*m_http, *m_auth, m_cloud->config());
-    platform::CloudDocs::setInstance(m_docs.get());
-    QCoro::waitFor(m_auth->initialize());
     // As the composition root: the library's sync services, then the playlists' push hook and the
     // playlists' part of the media sync.
     m_library = library::install(*m_prefs);
@@ -107,11 +90,6 @@ void VideoPlaylistSyncTest::cleanup()
     for (const auto &playlist : store().playlists())
         store().deletePlaylist(playlist.id);
     m_library.reset();
-    platform::CloudDocs::setInstance(nullptr);
-    platform::CloudAuth::setInstance(nullptr);
-    m_docs.reset();
-    m_auth.reset();
-    platform::ServiceHosts::instance().clear();
     m_cloud.reset();
     platform::PrefsStore::setInstance(nullptr);
     m_prefs.reset();
@@ -127,10 +105,10 @@ void VideoPlaylistSyncTest::savesPushTheStoreToTheUsersDocument()
     QVERIFY(store().addEntry(*id, u"https://video.test/watch?v=1"_s, u"First cat"_s, u"https://img.test/1.jpg"_s, true));
     QTRY_COMPARE(commits(), before + 2);
     // The document holds what the store holds, under the user's own id.
-    QTRY_VERIFY(m_cloud->document(u"userVideoPlaylists/"_s + uid)
-                && m_cloud->document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray().first()
+    QTRY_VERIFY(m_cloud->server.document(u"userVideoPlaylists/"_s + uid)
+                && m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray().first()
                            .toObject().value(u"entries"_s).toArray().size() == 1);
-    const QJsonArray stored = m_cloud->document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray();
+    const QJsonArray stored = m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray();
     QCOMPARE(stored.size(), 1);
     const QJsonObject playlist = stored.first().toObject();
     QCOMPARE(playlist.value(u"id"_s).toString(), *id);
@@ -155,7 +133,7 @@ void VideoPlaylistSyncTest::pullMergesTheCloudCopyWithoutPushing()
     store().addEntry(cats, u"https://video.test/a"_s, u"A"_s, std::nullopt, false);
     QTRY_COMPARE(commits(), first + 2);
     // Another machine renamed the playlist, added an entry to it and made a playlist of its own.
-    m_cloud->putDocument(u"userVideoPlaylists/"_s + uid,
+    m_cloud->server.putDocument(u"userVideoPlaylists/"_s + uid,
                          QJsonObject{{u"playlists"_s, QJsonArray{
                              QJsonObject{{u"id"_s, cats}, {u"name"_s, u"Renamed"_s},
                                          {u"entries"_s, QJsonArray{
@@ -179,7 +157,7 @@ void VideoPlaylistSyncTest::pullMergesTheCloudCopyWithoutPushing()
     // The next save pushes the union.
     store().addEntry(u"pl_remote"_s, u"https://video.test/c"_s, u"C"_s, std::nullopt, false);
     QTRY_COMPARE(commits(), before + 1);
-    QTRY_COMPARE(m_cloud->document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray(), store().exportForSync());
+    QTRY_COMPARE(m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray(), store().exportForSync());
 }
 
 void VideoPlaylistSyncTest::badDocumentsLeaveTheStore_data()
@@ -200,7 +178,7 @@ void VideoPlaylistSyncTest::badDocumentsLeaveTheStore()
     const QString cats = *store().createPlaylist(u"Cats"_s);
     store().addEntry(cats, u"https://video.test/a"_s, u"A"_s, std::nullopt, false);
     const QJsonArray local = store().exportForSync();
-    m_cloud->putDocument(u"userVideoPlaylists/"_s + uid, document);
+    m_cloud->server.putDocument(u"userVideoPlaylists/"_s + uid, document);
     QCOMPARE(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()), ok);
     QCOMPARE(store().exportForSync(), local);
 }
@@ -213,7 +191,7 @@ void VideoPlaylistSyncTest::nobodySignedInWritesNothing()
     QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
     QTest::qWait(50);
     QCOMPARE(commits(), before);
-    QCOMPARE(m_cloud->requestCount(u"get"_s), 0);
+    QCOMPARE(m_cloud->server.requestCount(u"get"_s), 0);
     QCOMPARE(names(store().playlists()), QStringList{u"Offline"_s});
 }
 
