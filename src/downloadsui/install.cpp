@@ -73,6 +73,8 @@ void installVideoPlaylists(std::function<void()> push)
 {
     OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();
     store.setPushHook(std::move(push));
+    // The gallery's playlists button opens the screen by this route.
+    shell::AppNavigator::instance().registerRoute(QStringLiteral("/online-video-playlists"), kPlaylistsPage);
     browser::PlatformBrowserPageState::setVideoPlaylists({
         .playlists =
             [&store] {

@@ -37,7 +37,8 @@ struct InstallServices {
 void install(const InstallServices &services);
 
 // The online-video playlists: the browser pages' pill adds the active tab's page to them, and each
-// save of the store starts push (the cloud copy; not awaited).
+// save of the store starts push (the cloud copy; not awaited). Their screen is the route
+// "/online-video-playlists" (the gallery opens it).
 void installVideoPlaylists(std::function<void()> push);
 
 // The settings' screens this module owns (the video playlists, the bookmark picker) in front of

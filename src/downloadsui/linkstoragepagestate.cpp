@@ -1,5 +1,6 @@
 #include "downloadsui/linkstoragepagestate.h"
 
+#include "downloadsui/downloadsrouter.h"
 #include "downloadsui/linksites.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/logging.h"
@@ -7,6 +8,7 @@
 #include "downloadsui/savedlinksbookmarkpickerpagestate.h"
 #include "downloadsui/savedlinksbookmarkservice.h"
 #include "i18n/navigationstrings.h"
+#include "navigation/browsersession.h"
 #include "navigation/platformglyphs.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -228,13 +230,18 @@ void LinkStoragePageState::deleteLink(const QString &id)
 
 void LinkStoragePageState::openInQuickDownloader(const QString &url)
 {
-    if (LinkSites::isQuickDownloadable(url))
-        emit quickDownloadRequested(url);
+    if (!LinkSites::isQuickDownloadable(url))
+        return;
+    emit quickDownloadRequested(url);
+    DownloadsRouter::instance().openQuickDownload(url);
 }
 
 void LinkStoragePageState::openInBrowser(const QString &url)
 {
+    // The screen closes first (its opener takes it off its stack), so the browser page the link
+    // opens in is the one on top.
     emit browserPageRequested(url);
+    navigation::BrowserSession::instance().openInNewTab(url);
 }
 
 QString LinkStoragePageState::withScheme(const QString &url)

@@ -13,7 +13,8 @@ namespace corvane::downloadsui {
 // The saved-links screen's state: the stored links and, while the browser preference asks for
 // it, the chosen bookmarks after them; the search, the three sort orders and the list or grid
 // form. It reloads when either bookmark preference changes; a load that is no longer the latest
-// drops its result. The screen's QML lays it out; the opener answers the screens it asks for.
+// drops its result. The screen's QML lays it out; the link actions go to the browser session and
+// the quick downloader from here, so every opener of the screen has them.
 class LinkStoragePageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -56,7 +57,10 @@ public:
     Q_INVOKABLE void shareLink(const QString &url);
     // After the delete confirmation's yes.
     Q_INVOKABLE void deleteLink(const QString &id);
-    // The open sheet's options.
+    // The open sheet's options, carried out here whoever opened the screen: the quick downloader
+    // the composition root installed on the downloads router (for links it serves), and a new tab
+    // of the browser session after quickDownloadRequested / browserPageRequested have told the
+    // screen (which closes itself for the browser).
     Q_INVOKABLE void openInQuickDownloader(const QString &url);
     Q_INVOKABLE void openInBrowser(const QString &url);
     // One entry by id, in the form visibleLinks gives (an empty map when there is none).

@@ -1,13 +1,9 @@
 #include "downloadsui/linkstorageservice.h"
 #include "platform/clock.h"
 #include "platform/cloudauth.h"
-#include "platform/clouddocs.h"
-#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
-#include "platform/securestore.h"
-#include "platform/servicehosts.h"
 #include "support/awaittask.h"
-#include "support/fakecloudserver.h"
+#include "support/loopbackcloud.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,33 +57,22 @@ private slots:
 private:
     QString pushedLinkIds() const;
 
-    std::unique_ptr<testsupport::FakeCloudServer> m_cloud;
-    std::unique_ptr<platform::HttpClient> m_http;
+    std::unique_ptr<testsupport::LoopbackCloud> m_loopback;
+    testsupport::FakeCloudServer *m_cloud = nullptr;
     std::unique_ptr<platform::PrefsStore> m_prefs;
-    std::unique_ptr<platform::FakeSecureStore> m_secrets;
-    std::unique_ptr<platform::RestCloudAuth> m_auth;
-    std::unique_ptr<platform::RestCloudDocs> m_docs;
     std::unique_ptr<platform::FakeClock> m_clock;
     QString m_uid;
 };
 
 void LinkStorageServiceTest::init()
 {
-    m_cloud = std::make_unique<testsupport::FakeCloudServer>();
-    QVERIFY(m_cloud->listen());
-    m_cloud->install();
-    m_http = std::make_unique<platform::HttpClient>();
+    m_loopback = std::make_unique<testsupport::LoopbackCloud>();
+    QVERIFY(m_loopback->start());
+    m_cloud = &m_loopback->server;
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
-    m_secrets = std::make_unique<platform::FakeSecureStore>();
-    m_auth = std::make_unique<platform::RestCloudAuth>(*m_http, *m_secrets, m_cloud->config());
-    platform::CloudAuth::setInstance(m_auth.get());
-    m_docs = std::make_unique<platform::RestCloudDocs>(*m_http, *m_auth, m_cloud->config());
-    platform::CloudDocs::setInstance(m_docs.get());
-    testsupport::awaitTask(m_auth->initialize());
-    const platform::CloudUserResult user = testsupport::awaitTask(m_auth->signInAnonymously());
-    QVERIFY(user.ok());
-    m_uid = user.value().uid;
+    m_uid = m_loopback->signInAnonymously();
+    QVERIFY(!m_uid.isEmpty());
     m_clock = std::make_unique<platform::FakeClock>();
     m_clock->setWallTime(QDateTime(QDate(2024, 6, 10), QTime(14, 3, 22, 123)));
 }
@@ -95,13 +80,9 @@ void LinkStorageServiceTest::init()
 void LinkStorageServiceTest::cleanup()
 {
     m_clock.reset();
-    platform::CloudDocs::setInstance(nullptr);
-    platform::CloudAuth::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
-    m_docs.reset();
-    m_auth.reset();
-    platform::ServiceHosts::instance().clear();
-    m_cloud.reset();
+    m_cloud = nullptr;
+    m_loopback.reset();
 }
 
 QString LinkStorageServiceTest::pushedLinkIds() const
@@ -205,7 +186,7 @@ void LinkStorageServiceTest::pullWithoutDocumentUploads()
     platform::CloudAuth::setInstance(nullptr);
     const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
     QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), 0);
-    platform::CloudAuth::setInstance(m_auth.get());
+    platform::CloudAuth::setInstance(m_loopback->auth.get());
     testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
     const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
     QVERIFY(doc.has_value());

@@ -2,19 +2,26 @@
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "downloadsui/onlinevideoplaylistspagestate.h"
+#include "i18n/applocale.h"
 #include "navigation/browsersession.h"
+#include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "platform/securestore.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "shell/appnavigator.h"
+#include "storage/privatevaultstore.h"
+#include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
+#include "support/testsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -23,6 +30,7 @@
 Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -67,6 +75,7 @@ private slots:
     void playlistsScreenEmptyAndFromTheSettings();
     void pickerFromTheSavedLinks();
     void pickerFromTheSettingsStoresAnEmptyChoice();
+    void playlistsFromTheGallery();
 
 private:
     QQuickItem *top() const { return m_stack->property("currentItem").value<QQuickItem *>(); }
@@ -106,6 +115,7 @@ private:
 
 void NavigatorScreensQmlTest::initTestCase()
 {
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s));
     // The settings open their neighbour screens through what this module serves.
     downloadsui::serveSettingsScreens();
 }
@@ -308,6 +318,41 @@ void NavigatorScreensQmlTest::pickerFromTheSettingsStoresAnEmptyChoice()
     QVERIFY(click(u"backButton"_s));
     QTRY_COMPARE(depth(), 1);
     QCOMPARE(testsupport::awaitTask(std::move(again)), QVariant());
+}
+
+// The gallery's playlists button, with the route the program installs: the playlists screen opens
+// over the gallery, and its back button returns to the gallery.
+void NavigatorScreensQmlTest::playlistsFromTheGallery()
+{
+    platform::Paths paths(testsupport::makeScratchDir(u"navgallery"_s));
+    platform::Paths::setInstance(&paths);
+    platform::FakeSecureStore secrets;
+    storage::StorageService files(paths, *m_prefs);
+    storage::StorageService::setInstance(&files);
+    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, files);
+    storage::PrivateVaultStore::setInstance(&vault);
+    downloadsui::installVideoPlaylists([] {});
+
+    shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
+    QTRY_COMPARE(depth(), 2);
+    QQuickItem *gallery = top();
+    QQuickItem *button = find(u"onlinePlaylistsButton"_s);
+    QVERIFY(button);
+    QQmlExpression tooltip(qmlContext(button), button, u"ToolTip.text"_s);
+    QCOMPARE(tooltip.evaluate().toString(), u"Online playlists"_s);
+    QVERIFY(click(u"onlinePlaylistsButton"_s));
+    QTRY_COMPARE(depth(), 3);
+    QCOMPARE(top()->objectName(), u"onlineVideoPlaylistsPage"_s);
+    QVERIFY(settled());
+    QVERIFY(click(u"backButton"_s));
+    QTRY_COMPARE(depth(), 2);
+    QCOMPARE(top(), gallery);
+
+    shell::AppNavigator::instance().popToRoot();
+    QTRY_COMPARE(depth(), 1);
+    storage::PrivateVaultStore::setInstance(nullptr);
+    storage::StorageService::setInstance(nullptr);
+    platform::Paths::setInstance(nullptr);
 }
 
 QTEST_MAIN(NavigatorScreensQmlTest)

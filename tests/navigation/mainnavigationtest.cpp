@@ -4,6 +4,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
+#include "downloadsui/linkstoragepagestate.h"
 #include "home/bgtheme.h"
 #include "home/homebackgroundnotifier.h"
 #include "library/miniplayerstate.h"
@@ -72,6 +73,7 @@ private slots:
     void searchRowAndLibrarySheets();
     void moreSheetLeadsToTheScreens();
     void moreSheetOpensTheSavedLinks();
+    void savedLinksLeaveForTheBrowserAndTheQuickDownloader();
     void copiedLinkPillAndSheet();
     void appsSheetShowsTheSiteStore();
     void extensionStoreOpensTheLibrary();
@@ -552,6 +554,37 @@ void MainNavigationTest::moreSheetOpensTheSavedLinks()
     QCOMPARE(page->property("initialUrl").toString(), QString());
     QTRY_VERIFY(!sheet->property("visible").toBool());
     QVERIFY(QMetaObject::invokeMethod(page, "closeRequested"));
+    QTRY_COMPARE(s.depth(), 1);
+}
+
+// The saved links opened for the home page: a link the quick downloader serves goes to the one the
+// composition root installed (another goes nowhere), and a link opened in the browser closes the
+// screen and asks this navigation for a new tab of it.
+void MainNavigationTest::savedLinksLeaveForTheBrowserAndTheQuickDownloader()
+{
+    Surfaces s;
+    QStringList quick;
+    downloadsui::DownloadsRouter::instance().setQuickDownloader([&quick](const QString &url) { quick << url; });
+    auto unset = qScopeGuard([] { downloadsui::DownloadsRouter::instance().setQuickDownloader({}); });
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    downloadsui::DownloadsRouter::instance().openLinkStorage();
+    QTRY_COMPARE(s.depth(), 2);
+    QObject *page = s.stack->property("currentItem").value<QObject *>();
+    QCOMPARE(page->objectName(), QStringLiteral("linkStoragePage"));
+    auto *links = page->property("pageState").value<downloadsui::LinkStoragePageState *>();
+    QVERIFY(links);
+    links->openInQuickDownloader(QStringLiteral("https://example.org/page"));
+    links->openInQuickDownloader(QStringLiteral("https://www.youtube.com/watch?v=abc"));
+    QCOMPARE(quick, QStringList{QStringLiteral("https://www.youtube.com/watch?v=abc")});
+    QCOMPARE(s.depth(), 2);
+
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    links->openInBrowser(QStringLiteral("https://example.org/a"));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().at(0).toString(), QStringLiteral("https://example.org/a"));
+    QCOMPARE(opened.first().at(1).toBool(), false);
+    QCOMPARE(opened.first().at(2).toBool(), true);
     QTRY_COMPARE(s.depth(), 1);
 }
 

@@ -8,8 +8,10 @@ import Corvane.Downloadsui
 
 // The saved links: stored links (and the chosen bookmarks) as cards in a list or a two-column
 // grid, with search, sort, the add and edit sheet and per-link actions. Its opener answers
-// closeRequested, quickDownloadRequested(url) and browserPageRequested(url); the bookmark picker
-// opens over it on the app's navigator. initialUrl opens the add sheet with it.
+// closeRequested. A link opened in the browser closes the screen (and the app navigator's screens
+// above the start screen) before its tab opens; quickDownloadRequested(url) and
+// browserPageRequested(url) only tell what the state has done. The bookmark picker opens over it
+// on the app's navigator. initialUrl opens the add sheet with it.
 Page {
     id: page
     objectName: "linkStoragePage"
@@ -38,7 +40,11 @@ Page {
         dark: page.dark
         onMessageRequested: text => page.showSnack(text)
         onQuickDownloadRequested: url => page.quickDownloadRequested(url)
-        onBrowserPageRequested: url => page.browserPageRequested(url)
+        onBrowserPageRequested: url => {
+            page.closeRequested()
+            AppNavigator.popToRoot()
+            page.browserPageRequested(url)
+        }
         // The catalogs hold no text of their own for a failed save: the general one.
         onSaveFailed: page.showSnack(Catalog.text("settings", "ossel_intent_failed"))
     }

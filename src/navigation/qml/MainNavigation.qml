@@ -73,17 +73,13 @@ Item {
         })
         return page
     }
-    // The saved links open above the start screen; a link opened in the browser takes their place.
+    // The saved links open above the start screen; a link opened in the browser takes their place
+    // (the screen closes itself and opens it through the browser session).
     function openLinkStorage(initialUrl) {
         const page = stack.push("qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml", {initialUrl: initialUrl || ""})
         if (!page)
             return null
         page.closeRequested.connect(function() { root.popPage(page) })
-        page.quickDownloadRequested.connect(function(url) { DownloadsRouter.openQuickDownload(url) })
-        page.browserPageRequested.connect(function(url) {
-            root.popPage(page)
-            root.pushBrowser(url, false, true)
-        })
         return page
     }
     // A tapped download notice: the downloads screen, one at a time.

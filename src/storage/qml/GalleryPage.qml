@@ -67,6 +67,14 @@ Page {
                 onClicked: page.lockedFolderRequested()
             }
             ToolButton {
+                objectName: "onlinePlaylistsButton"
+                text: "\u25B6\u2261"
+                Accessible.name: ToolTip.text
+                ToolTip.text: Catalog.text("browser_extra", "online_playlists_gallery_tooltip")
+                ToolTip.visible: hovered
+                onClicked: AppNavigator.pushRoute("/online-video-playlists", {})
+            }
+            ToolButton {
                 text: page.t("refresh")
                 onClicked: gallery.refresh()
             }

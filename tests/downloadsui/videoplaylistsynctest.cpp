@@ -1,0 +1,199 @@
+#include "downloadsui/install.h"
+#include "downloadsui/onlinevideoplaylistservice.h"
+#include "library/install.h"
+#include "library/mediasyncservice.h"
+#include "platform/prefsstore.h"
+#include "support/loopbackcloud.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+using downloadsui::OnlineVideoPlaylistService;
+using library::MediaSyncService;
+
+namespace {
+
+QJsonObject object(const char *json) { return QJsonDocument::fromJson(json).object(); }
+
+QStringList names(const QList<downloadsui::OnlineVideoPlaylist> &playlists)
+{
+    QStringList out;
+    for (const auto &p : playlists)
+        out << p.name;
+    return out;
+}
+
+QStringList urls(const downloadsui::OnlineVideoPlaylist &playlist)
+{
+    QStringList out;
+    for (const auto &e : playlist.entries)
+        out << e.url;
+    return out;
+}
+
+} // namespace
+
+// The cloud copy of the online-video playlists against the loopback cloud, wired as the program
+// wires it: the store's saves push its export into userVideoPlaylists/{uid}, and a pull merges the
+// document back into the store without pushing.
+class VideoPlaylistSyncTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void savesPushTheStoreToTheUsersDocument();
+    void pullMergesTheCloudCopyWithoutPushing();
+    void badDocumentsLeaveTheStore_data();
+    void badDocumentsLeaveTheStore();
+    void nobodySignedInWritesNothing();
+
+private:
+    QString signIn() { return m_cloud->signInAnonymously(); }
+    int commits() const { return m_cloud->server.requestCount(u"commit"_s); }
+    OnlineVideoPlaylistService &store() const { return OnlineVideoPlaylistService::instance(); }
+
+    std::unique_ptr<testsupport::LoopbackCloud> m_cloud;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<library::Installed> m_library;
+};
+
+void VideoPlaylistSyncTest::init()
+{
+    m_cloud = std::make_unique<testsupport::LoopbackCloud>();
+    QVERIFY(m_cloud->start());
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    // As the composition root: the library's sync services, then the playlists' push hook and the
+    // playlists' part of the media sync.
+    m_library = library::install(*m_prefs);
+    downloadsui::installVideoPlaylists(
+        [] { QCoro::connect(MediaSyncService::pushVideoPlaylists(), qApp, [](bool) {}); });
+    MediaSyncService::services().videoPlaylists = {
+        .exportForSync =
+            [] {
+                auto &store = OnlineVideoPlaylistService::instance();
+                store.initialize();
+                return store.exportForSync();
+            },
+        .applyRemoteSync = &OnlineVideoPlaylistService::applyRemoteSyncTask,
+    };
+}
+
+void VideoPlaylistSyncTest::cleanup()
+{
+    // The one store of the process starts the next case empty, pushing nothing.
+    store().setPushHook({});
+    for (const auto &playlist : store().playlists())
+        store().deletePlaylist(playlist.id);
+    m_library.reset();
+    m_cloud.reset();
+    platform::PrefsStore::setInstance(nullptr);
+    m_prefs.reset();
+}
+
+void VideoPlaylistSyncTest::savesPushTheStoreToTheUsersDocument()
+{
+    const QString uid = signIn();
+    const int before = commits();
+    const std::optional<QString> id = store().createPlaylist(u"Cats"_s);
+    QVERIFY(id);
+    QTRY_COMPARE(commits(), before + 1);
+    QVERIFY(store().addEntry(*id, u"https://video.test/watch?v=1"_s, u"First cat"_s, u"https://img.test/1.jpg"_s, true));
+    QTRY_COMPARE(commits(), before + 2);
+    // The document holds what the store holds, under the user's own id.
+    QTRY_VERIFY(m_cloud->server.document(u"userVideoPlaylists/"_s + uid)
+                && m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray().first()
+                           .toObject().value(u"entries"_s).toArray().size() == 1);
+    const QJsonArray stored = m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray();
+    QCOMPARE(stored.size(), 1);
+    const QJsonObject playlist = stored.first().toObject();
+    QCOMPARE(playlist.value(u"id"_s).toString(), *id);
+    QCOMPARE(playlist.value(u"name"_s).toString(), u"Cats"_s);
+    const QJsonObject entry = playlist.value(u"entries"_s).toArray().first().toObject();
+    QCOMPARE(entry.value(u"url"_s).toString(), u"https://video.test/watch?v=1"_s);
+    QCOMPARE(entry.value(u"title"_s).toString(), u"First cat"_s);
+    QCOMPARE(entry.value(u"thumb"_s).toString(), u"https://img.test/1.jpg"_s);
+    QCOMPARE(entry.value(u"yt"_s).toBool(), true);
+    QCOMPARE(stored, store().exportForSync());
+    // A second add of the same link changes nothing and writes nothing.
+    QVERIFY(!store().addEntry(*id, u"https://video.test/watch?v=1"_s, u"Again"_s, std::nullopt, true));
+    QTest::qWait(50);
+    QCOMPARE(commits(), before + 2);
+}
+
+void VideoPlaylistSyncTest::pullMergesTheCloudCopyWithoutPushing()
+{
+    const QString uid = signIn();
+    const int first = commits();
+    const QString cats = *store().createPlaylist(u"Cats"_s);
+    store().addEntry(cats, u"https://video.test/a"_s, u"A"_s, std::nullopt, false);
+    QTRY_COMPARE(commits(), first + 2);
+    // Another machine renamed the playlist, added an entry to it and made a playlist of its own.
+    m_cloud->server.putDocument(u"userVideoPlaylists/"_s + uid,
+                         QJsonObject{{u"playlists"_s, QJsonArray{
+                             QJsonObject{{u"id"_s, cats}, {u"name"_s, u"Renamed"_s},
+                                         {u"entries"_s, QJsonArray{
+                                             QJsonObject{{u"url"_s, u"https://video.test/a"_s}, {u"title"_s, u"A elsewhere"_s}},
+                                             QJsonObject{{u"url"_s, u"https://video.test/b"_s}, {u"title"_s, u"B"_s}, {u"ts"_s, u"1700000000000"_s}}}}},
+                             QJsonObject{{u"id"_s, u"pl_remote"_s}, {u"name"_s, u"Dogs"_s}, {u"entries"_s, QJsonArray{}}},
+                         }}});
+    const int before = commits();
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
+    const auto merged = store().playlists();
+    QCOMPARE(names(merged), (QStringList{u"Cats"_s, u"Dogs"_s}));
+    QCOMPARE(urls(merged.first()), (QStringList{u"https://video.test/a"_s, u"https://video.test/b"_s}));
+    QCOMPARE(merged.first().entries.first().title, u"A"_s);
+    QCOMPARE(merged.first().entries.last().ts, 1700000000000);
+    // Saved here, and not pushed back by the merge.
+    OnlineVideoPlaylistService reread(m_prefs.get());
+    reread.initialize();
+    QCOMPARE(names(reread.playlists()), (QStringList{u"Cats"_s, u"Dogs"_s}));
+    QTest::qWait(50);
+    QCOMPARE(commits(), before);
+    // The next save pushes the union.
+    store().addEntry(u"pl_remote"_s, u"https://video.test/c"_s, u"C"_s, std::nullopt, false);
+    QTRY_COMPARE(commits(), before + 1);
+    QTRY_COMPARE(m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray(), store().exportForSync());
+}
+
+void VideoPlaylistSyncTest::badDocumentsLeaveTheStore_data()
+{
+    QTest::addColumn<QJsonObject>("document");
+    QTest::addColumn<bool>("ok");
+    QTest::addRow("playlists not a list") << object(R"({"playlists":{"id":"x"}})") << false;
+    QTest::addRow("playlists missing") << object(R"({"other":[]})") << true;
+    QTest::addRow("an empty document") << QJsonObject() << true;
+    QTest::addRow("no usable playlist") << object(R"({"playlists":[7,"text",null,{"name":"no id"}]})") << true;
+}
+
+void VideoPlaylistSyncTest::badDocumentsLeaveTheStore()
+{
+    QFETCH(QJsonObject, document);
+    QFETCH(bool, ok);
+    const QString uid = signIn();
+    const QString cats = *store().createPlaylist(u"Cats"_s);
+    store().addEntry(cats, u"https://video.test/a"_s, u"A"_s, std::nullopt, false);
+    const QJsonArray local = store().exportForSync();
+    m_cloud->server.putDocument(u"userVideoPlaylists/"_s + uid, document);
+    QCOMPARE(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()), ok);
+    QCOMPARE(store().exportForSync(), local);
+}
+
+void VideoPlaylistSyncTest::nobodySignedInWritesNothing()
+{
+    const int before = commits();
+    QVERIFY(store().createPlaylist(u"Offline"_s));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
+    QTest::qWait(50);
+    QCOMPARE(commits(), before);
+    QCOMPARE(m_cloud->server.requestCount(u"get"_s), 0);
+    QCOMPARE(names(store().playlists()), QStringList{u"Offline"_s});
+}
+
+QTEST_GUILESS_MAIN(VideoPlaylistSyncTest)
+#include "videoplaylistsynctest.moc"

@@ -1,0 +1,38 @@
+#include "support/loopbackcloud.h"
+
+#include "platform/servicehosts.h"
+#include "support/awaittask.h"
+
+namespace corvane::testsupport {
+
+bool LoopbackCloud::start()
+{
+    if (!server.listen())
+        return false;
+    server.install();
+    auth = std::make_unique<platform::RestCloudAuth>(http, secrets, server.config());
+    platform::CloudAuth::setInstance(auth.get());
+    docs = std::make_unique<platform::RestCloudDocs>(http, *auth, server.config());
+    platform::CloudDocs::setInstance(docs.get());
+    awaitTask(auth->initialize());
+    return true;
+}
+
+QString LoopbackCloud::signInAnonymously()
+{
+    const platform::CloudUserResult user = awaitTask(auth->signInAnonymously());
+    return user.ok() ? user.value().uid : QString();
+}
+
+LoopbackCloud::~LoopbackCloud()
+{
+    if (platform::CloudDocs::instance() == docs.get())
+        platform::CloudDocs::setInstance(nullptr);
+    if (platform::CloudAuth::instance() == auth.get())
+        platform::CloudAuth::setInstance(nullptr);
+    docs.reset();
+    auth.reset();
+    platform::ServiceHosts::instance().clear();
+}
+
+} // namespace corvane::testsupport

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/cloudauth.h"
+#include "platform/clouddocs.h"
+#include "platform/httpclient.h"
+#include "platform/securestore.h"
+#include "support/fakecloudserver.h"
+
+#include <memory>
+
+namespace corvane::testsupport {
+
+// The loopback cloud with the clients the program makes over it, installed as the process's
+// CloudAuth and CloudDocs (ServiceHosts pointed at the server) from start() until it goes:
+//
+//     LoopbackCloud cloud;
+//     QVERIFY(cloud.start());
+//     const QString uid = cloud.signInAnonymously();
+//     cloud.server.document("userLinks/" + uid);
+class LoopbackCloud {
+public:
+    LoopbackCloud() = default;
+    ~LoopbackCloud();
+    LoopbackCloud(const LoopbackCloud &) = delete;
+    LoopbackCloud &operator=(const LoopbackCloud &) = delete;
+
+    // Listens, installs the clients and reads the stored session; false when the server cannot listen.
+    bool start();
+    // A new anonymous account, signed in; its uid (empty on failure).
+    QString signInAnonymously();
+
+    FakeCloudServer server;
+    platform::HttpClient http;
+    platform::FakeSecureStore secrets;
+    std::unique_ptr<platform::RestCloudAuth> auth;
+    std::unique_ptr<platform::RestCloudDocs> docs;
+};
+
+} // namespace corvane::testsupport
