@@ -426,6 +426,30 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_paths->audioDir()) || QDir(m_paths->audioDir()).isEmpty());
     }
 
+    // An answer cut off before its length is a failed attempt: the next one fetches it whole.
+    void cutOffAudioIsFetchedAgain()
+    {
+        const QByteArray body = ScriptedHttpServer::makeBody(300000);
+        auto cut = ScriptedResponse::ok(body, "audio/mp4");
+        cut.rangesSupported = false;
+        cut.resetAfterBytes = 100000;
+        auto whole = ScriptedResponse::ok(body, "audio/mp4");
+        whole.rangesSupported = false;
+        m_server->setHandler([cut, whole, gets = 0](const RecordedRequest &request) mutable -> std::optional<ScriptedResponse> {
+            if (request.method == "HEAD")
+                return whole;
+            return ++gets == 1 ? cut : whole;
+        });
+        const QVariantList formats{QVariantMap{{u"extension"_s, u"m4a"_s}, {u"url"_s, media(u"/a"_s)}}};
+        Running<QVariantMap> running(m_service->downloadVideo(QVariantMap{{u"audioFormats"_s, formats}, {u"title"_s, u"t"_s}}, true, {}));
+        QVERIFY(passPause(2000));
+        QTRY_VERIFY(running.done());
+        QVERIFY2(running.state->value->value(u"success"_s).toBool(), qPrintable(running.state->value->value(u"message"_s).toString()));
+        QFile file(running.state->value->value(u"filePath"_s).toString());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == body);
+    }
+
     // An image is saved under the title and its number, or a time-stamped name, with the link's
     // own image extension; the name is always one plain file name in the images folder.
     void imageSavedUnderASafeName_data()
