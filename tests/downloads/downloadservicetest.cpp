@@ -430,9 +430,11 @@ private slots:
     void cutOffAudioIsFetchedAgain()
     {
         const QByteArray body = ScriptedHttpServer::makeBody(300000);
-        auto cut = ScriptedResponse::ok(body, "audio/mp4");
+        // The head promises the whole body; a third of it comes and the connection closes.
+        auto cut = ScriptedResponse::ok(body.left(100000), "audio/mp4");
         cut.rangesSupported = false;
-        cut.resetAfterBytes = 100000;
+        cut.sendContentLength = false;
+        cut.headers.append({"Content-Length", QByteArray::number(body.size())});
         auto whole = ScriptedResponse::ok(body, "audio/mp4");
         whole.rangesSupported = false;
         m_server->setHandler([cut, whole, gets = 0](const RecordedRequest &request) mutable -> std::optional<ScriptedResponse> {
