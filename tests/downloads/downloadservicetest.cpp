@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -601,6 +602,29 @@ private slots:
         m_server->serve("/pic.jpg", ScriptedResponse::ok(body, "image/jpeg"));
         const QVariantMap after = finish(m_service->downloadImage(media(u"/pic.jpg"_s), 0, {}, u"pic"_s));
         QVERIFY2(after.value(u"success"_s).toBool(), qPrintable(after.value(u"message"_s).toString()));
+    }
+
+    // What the service logs carries links without their queries and never a cookie value.
+    void logLinesHoldNoSecrets()
+    {
+        static QStringList lines;
+        lines.clear();
+        QLoggingCategory::setFilterRules(u"corvane.*=true"_s);
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            lines << message;
+        });
+        m_server->serve("/api/download", ScriptedResponse::ok("{\"success\":true,\"data\":{\"url\":\"https://cdn.test/v.mp4\"}}", "application/json"));
+        finish(m_service->fetchVideoUrl(u"https://site.test/p/1?igsh=PAGESECRET"_s, {{u"instagram"_s, u"sessionid=COOKIESECRET"_s}}));
+        m_server->serve("/proxy-download", ScriptedResponse::ok(ScriptedHttpServer::makeBody(5000), "video/mp4"));
+        const QVariantMap result = finish(m_service->downloadVideo(
+            QVariantMap{{u"url"_s, media(u"/proxy-download?url=x&sig=SIGSECRET&platform=tiktok"_s)}, {u"filename"_s, u"v.mp4"_s}}, false, {}));
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        QVERIFY(lines.filter(u"site.test/p/1"_s).size() >= 1);
+        QVERIFY(lines.filter(u"/proxy-download"_s).size() >= 1);
+        for (const QString &secret : {u"PAGESECRET"_s, u"COOKIESECRET"_s, u"SIGSECRET"_s})
+            QVERIFY2(lines.filter(secret).isEmpty(), qPrintable(lines.filter(secret).join(u'\n')));
     }
 
     void audioFormatsEmptyFailsWithoutNetwork()
