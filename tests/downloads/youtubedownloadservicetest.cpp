@@ -337,9 +337,11 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == body);
         QStringList seen;
-        for (const RecordedRequest &request : m_fake->requests(kCdn, "/big"))
+        for (const RecordedRequest &request : m_fake->requests(kCdn, "/big")) {
             if (request.method == "GET")
                 seen << QString::fromLatin1(request.header("Range"));
+            QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity")); // byte counts must be the server's
+        }
         std::sort(seen.begin(), seen.end() - (ranges ? 0 : 1));
         std::sort(requestedRanges.begin(), requestedRanges.end() - (ranges ? 0 : 1));
         QCOMPARE(seen, requestedRanges);
