@@ -567,14 +567,6 @@ private slots:
         page += "]};</script></body></html>";
         m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(page, "text/html"));
         const QString link = u"https://www.vsite.test/playlist?list=PLxyz"_s;
-        const auto drive = [&](auto &running) {
-            return QTest::qWaitFor([&] {
-                if (!running.done() && m_fake->server().openConnections() == 0 && m_clock->msToNextTimer() > 0
-                    && m_clock->msToNextTimer() <= 1000)
-                    m_clock->advance(m_clock->msToNextTimer());
-                return running.done();
-            }, 20000);
-        };
         Running<QVariantList> items(m_service->resolveYouTubePlaylist(link));
         QVERIFY(drive(items));
         QVERIFY2(items.state->value, qPrintable(items.state->failure));
