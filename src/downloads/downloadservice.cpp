@@ -93,6 +93,51 @@ platform::HttpHeaders headersOf(const QVariantMap &description)
     return headers;
 }
 
+// Progress of the image and fast audio transfers: a report when the transfer completes, 150 ms
+// after the last one, or when the fraction has grown by a hundredth.
+std::function<void(qint64, qint64)> throttled(const DownloadService::Progress &progress)
+{
+    auto last = std::make_shared<std::pair<qint64, double>>(-1, -1.0);
+    return [progress, last](qint64 received, qint64 total) {
+        if (total <= 0)
+            return;
+        const double fraction = double(received) / double(total);
+        const qint64 now = platform::Clock::instance().nowMs();
+        if (received >= total || last->first < 0 || now - last->first >= 150 || fraction - last->second >= 0.01) {
+            *last = {now, fraction};
+            progress(fraction);
+        }
+    };
+}
+
+// An answer that says it is text or JSON and does not begin like an image is an error or sign-in
+// page, not the picture asked for.
+bool isNotAnImage(const QString &contentType, const QString &path)
+{
+    const QString type = contentType.toLower();
+    if (!type.startsWith(u"text/"_s) && !type.startsWith(u"application/json"_s))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    return DownloadService::sniffMediaType(file.read(12)) != u"image"_s;
+}
+
+// A body that ended before its Content-Length: the connection closed mid-way, and Qt does not
+// always say so. A compressed body's length says nothing about the file.
+std::optional<platform::HttpError> shortBodyError(const platform::HttpResponse &response, const QString &path)
+{
+    const QByteArray encoding = response.header("content-encoding").trimmed().toLower();
+    if (response.status != 200 || response.contentLength < 0 || !(encoding.isEmpty() || encoding == "identity"))
+        return std::nullopt;
+    const qint64 size = QFileInfo(path).size();
+    if (size >= response.contentLength)
+        return std::nullopt;
+    qCWarning(lcDownloads) << "[QD] short body:" << size << "of" << response.contentLength << "bytes";
+    return platform::HttpError{platform::HttpError::Code::Network, u"Connection closed before the download completed"_s,
+                               response.status, size};
+}
+
 bool isHostLookupFailure(const platform::HttpError &error)
 {
     if (error.code == platform::HttpError::Code::HostNotFound)
@@ -560,6 +605,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
                                             result->status, 0};
             else if (!QFileInfo::exists(temp))
                 error = platform::HttpError{platform::HttpError::Code::File, u"File missing after download"_s, 0, 0};
+            else
+                error = shortBodyError(*result, temp);
             if (!error) {
                 const qint64 size = QFileInfo(temp).size();
                 if (size < 1024) {
@@ -662,18 +709,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
                 request.saveToFile = temp;
                 request.cancel = token;
                 std::unique_ptr<platform::HttpTransfer> transfer(m_http->start(request));
-                auto last = std::make_shared<std::pair<qint64, double>>(-1, -1.0);
-                QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(),
-                                 [progress, last](qint64 received, qint64 total) {
-                                     if (total <= 0)
-                                         return;
-                                     const double fraction = double(received) / double(total);
-                                     const qint64 now = platform::Clock::instance().nowMs();
-                                     if (received >= total || last->first < 0 || now - last->first >= 150 || fraction - last->second >= 0.01) {
-                                         *last = {now, fraction};
-                                         progress(fraction);
-                                     }
-                                 });
+                QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), throttled(progress));
                 const platform::HttpResult result = co_await transfer->waitForFinished();
                 std::optional<platform::HttpError> error;
                 if (!result)
@@ -681,6 +717,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
                 else if (result->status >= 400)
                     error = platform::HttpError{platform::HttpError::Code::Network, u"HTTP "_s + QString::number(result->status),
                                                 result->status, 0};
+                else
+                    error = shortBodyError(*result, temp);
                 if (!error)
                     break;
                 if (error->code == platform::HttpError::Code::Cancelled || token.isCancelled()) {
@@ -730,16 +768,23 @@ QCoro::Task<QVariantMap> DownloadService::downloadImage(QString link, int index,
     request.saveToFile = temp;
     request.cancel = token;
     std::unique_ptr<platform::HttpTransfer> transfer(m_http->start(request));
-    QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), [progress](qint64 received, qint64 total) {
-        if (total > 0)
-            progress(double(received) / double(total));
-    });
+    QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), throttled(progress));
     const platform::HttpResult result = co_await transfer->waitForFinished();
     if (!result || result->status >= 400) {
         tryDelete(temp);
         if (!result && result.error().code == platform::HttpError::Code::Cancelled)
             co_return cancelledResult();
         co_return failure(result ? u"HTTP "_s + QString::number(result->status) : result.error().message);
+    }
+    if (const auto cut = shortBodyError(*result, temp)) {
+        tryDelete(temp);
+        co_return failure(cut->message);
+    }
+    const QString type = QString::fromLatin1(result->header("content-type"));
+    if (isNotAnImage(type, temp)) {
+        qCWarning(lcDownloads) << "[QD] image link answered with" << type;
+        tryDelete(temp);
+        co_return failure(u"Not an image: the server sent "_s + type);
     }
     auto saving = save(temp, name, false, u"direct_image"_s, progress);
     const QVariantMap saved = co_await saving;

@@ -17,11 +17,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace corvane;
@@ -29,6 +33,8 @@ using namespace corvane::downloads;
 using corvane::testsupport::RecordedRequest;
 using corvane::testsupport::ScriptedHttpServer;
 using corvane::testsupport::ScriptedResponse;
+
+Q_DECLARE_METATYPE(corvane::testsupport::ScriptedResponse)
 
 namespace {
 const QString kApiHost = u"api.extract.test"_s;
@@ -318,6 +324,307 @@ private slots:
         QVERIFY(DownloadService::extractOriginalFilename(u"https://x.test/a/"_s, false, std::nullopt).startsWith(u"video_"_s));
         const QVariantList formats{QVariantMap{{u"extension"_s, u"opus"_s}, {u"url"_s, u"o"_s}}, QVariantMap{{u"extension"_s, u"aac"_s}, {u"url"_s, u"a"_s}}};
         QCOMPARE(DownloadService::selectOptimalAudioFormat(formats)->value(u"url"_s).toString(), u"a"_s);
+    }
+
+    // The fast audio path: the preferred format, six parts where the server allows, else one
+    // connection; the name is the title and the backend's extension as one plain file name.
+    void fastAudioPath_data()
+    {
+        QTest::addColumn<QVariantList>("formats");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("ranges");
+        QTest::addColumn<QString>("name"); // a pattern
+        QTest::addRow("m4a before opus, six parts")
+            << QVariantList{QVariantMap{{u"extension"_s, u"opus"_s}, {u"url"_s, media(u"/o"_s)}},
+                            QVariantMap{{u"extension"_s, u"M4A"_s}, {u"url"_s, media(u"/a"_s)}}}
+            << u"My tune"_s << true << u"My_tune\\.M4A"_s;
+        QTest::addRow("first of none preferred, one connection")
+            << QVariantList{QVariantMap{{u"extension"_s, u"flac"_s}, {u"url"_s, media(u"/a"_s)}},
+                            QVariantMap{{u"extension"_s, u"wav"_s}, {u"url"_s, media(u"/o"_s)}}}
+            << QString() << false << u"audio_[0-9a-f]{8}\\.flac"_s;
+        QTest::addRow("hostile title and extension")
+            << QVariantList{QVariantMap{{u"extension"_s, u"../../m4a"_s}, {u"url"_s, media(u"/a"_s)}}}
+            << u"../../up"_s << false << u"up\\.\\.\\.\\.\\.m4a"_s;
+    }
+
+    void fastAudioPath()
+    {
+        QFETCH(QVariantList, formats);
+        QFETCH(QString, title);
+        QFETCH(bool, ranges);
+        QFETCH(QString, name);
+        const QByteArray body = ScriptedHttpServer::makeBody(3 * 1024 * 1024);
+        auto answer = ScriptedResponse::ok(body, "audio/mp4");
+        answer.rangesSupported = ranges;
+        m_server->serve("/a", answer);
+        m_server->serve("/o", ScriptedResponse::withStatus(500));
+        QVariantMap description{{u"url"_s, media(u"/o"_s)}, {u"audioFormats"_s, formats}};
+        if (!title.isEmpty())
+            description.insert(u"title"_s, title);
+        auto fractions = std::make_shared<QList<double>>();
+        const QVariantMap result = finish(m_service->downloadVideo(description, true, [fractions](double f) { *fractions << f; }));
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        QCOMPARE(result.value(u"method"_s).toString(), u"direct_audio"_s);
+        const QString given = result.value(u"fileName"_s).toString();
+        QVERIFY2(QRegularExpression(u"\\A"_s + name + u"\\z"_s).match(given).hasMatch(), qPrintable(given));
+        const QString saved = result.value(u"filePath"_s).toString();
+        QCOMPARE(QFileInfo(saved).absolutePath(), QFileInfo(m_paths->audioDir()).absoluteFilePath());
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == body);
+        QCOMPARE(m_server->requestCount("/o"), 0);
+        int ranged = 0, whole = 0;
+        for (const RecordedRequest &request : m_server->requests("/a")) {
+            ranged += request.method == "GET" && request.hasHeader("Range");
+            whole += request.method == "GET" && !request.hasHeader("Range");
+        }
+        QCOMPARE(ranged, ranges ? 6 : 0);
+        QCOMPARE(whole, ranges ? 0 : 1);
+        QCOMPARE(fractions->last(), 1.0);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+        // Nothing landed beside the product's folders.
+        QCOMPARE(QDir(m_root->path()).entryList(QDir::Files), QStringList());
+    }
+
+    // Four single attempts 2, 4 and 6 s apart, then the server's status; a cancel during a pause
+    // ends the download without another request.
+    void fastAudioPathFailures_data()
+    {
+        QTest::addColumn<int>("cancelInPause"); // 0: never
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("attempts");
+        QTest::addRow("four attempts") << 0 << u"HTTP 503"_s << 4;
+        QTest::addRow("cancel in the second pause") << 2 << u"Download cancelled"_s << 2;
+    }
+
+    void fastAudioPathFailures()
+    {
+        QFETCH(int, cancelInPause);
+        QFETCH(QString, message);
+        QFETCH(int, attempts);
+        m_server->serve("/a", ScriptedResponse::withStatus(503, "busy"));
+        const QVariantList formats{QVariantMap{{u"extension"_s, u"m4a"_s}, {u"url"_s, media(u"/a"_s)}}};
+        Running<QVariantMap> running(m_service->downloadVideo(QVariantMap{{u"audioFormats"_s, formats}, {u"title"_s, u"t"_s}}, true, {}));
+        int pause = 0;
+        for (qint64 ms : {2000, 4000, 6000}) {
+            ++pause;
+            if (pause == cancelInPause) {
+                QTRY_VERIFY(m_clock->msToNextTimer() == ms);
+                m_service->cancelDownload();
+                break;
+            }
+            QVERIFY(passPause(ms));
+        }
+        QTRY_VERIFY(running.done());
+        QVERIFY(running.state->value);
+        QCOMPARE(running.state->value->value(u"message"_s).toString(), message);
+        QCOMPARE(running.state->value->value(u"cancelled"_s).toBool(), cancelInPause != 0);
+        int gets = 0;
+        for (const RecordedRequest &request : m_server->requests("/a"))
+            gets += request.method == "GET";
+        QCOMPARE(gets, attempts);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(m_paths->audioDir()) || QDir(m_paths->audioDir()).isEmpty());
+    }
+
+    // An answer cut off before its length is a failed attempt: the next one fetches it whole.
+    void cutOffAudioIsFetchedAgain()
+    {
+        const QByteArray body = ScriptedHttpServer::makeBody(300000);
+        // The head promises the whole body; a third of it comes and the connection closes.
+        auto cut = ScriptedResponse::ok(body.left(100000), "audio/mp4");
+        cut.rangesSupported = false;
+        cut.sendContentLength = false;
+        cut.headers.append({"Content-Length", QByteArray::number(body.size())});
+        auto whole = ScriptedResponse::ok(body, "audio/mp4");
+        whole.rangesSupported = false;
+        m_server->setHandler([cut, whole, gets = 0](const RecordedRequest &request) mutable -> std::optional<ScriptedResponse> {
+            if (request.method == "HEAD")
+                return whole;
+            return ++gets == 1 ? cut : whole;
+        });
+        const QVariantList formats{QVariantMap{{u"extension"_s, u"m4a"_s}, {u"url"_s, media(u"/a"_s)}}};
+        Running<QVariantMap> running(m_service->downloadVideo(QVariantMap{{u"audioFormats"_s, formats}, {u"title"_s, u"t"_s}}, true, {}));
+        QVERIFY(passPause(2000));
+        QTRY_VERIFY(running.done());
+        QVERIFY2(running.state->value->value(u"success"_s).toBool(), qPrintable(running.state->value->value(u"message"_s).toString()));
+        QFile file(running.state->value->value(u"filePath"_s).toString());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == body);
+    }
+
+    // An image is saved under the title and its number, or a time-stamped name, with the link's
+    // own image extension; the name is always one plain file name in the images folder.
+    void imageSavedUnderASafeName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name"); // a pattern
+        QTest::addRow("title and number") << u"/a/photo.PNG?x=1"_s << u"My pic"_s << 0 << u"My_pic_1\\.png"_s;
+        QTest::addRow("no title") << u"/a/noext"_s << QString() << 4 << u"image_\\d{13}\\.jpg"_s;
+        QTest::addRow("not an image extension") << u"/a/run.exe"_s << u"x"_s << 1 << u"x_2\\.jpg"_s;
+        QTest::addRow("hostile title") << u"/a/b.webp"_s << u"../../x/..\\evil: name?"_s << 2 << u"x\\.\\.evil_name_3\\.webp"_s;
+    }
+
+    void imageSavedUnderASafeName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        const QByteArray body = QByteArray("\x89PNG\r\n\x1a\n", 8) + ScriptedHttpServer::makeBody(200000);
+        m_server->serve(QUrl(path).path().toLatin1(), ScriptedResponse::ok(body, "image/png"));
+        auto fractions = std::make_shared<QList<double>>();
+        const QVariantMap result = finish(m_service->downloadImage(media(path), index, [fractions](double f) { *fractions << f; }, title));
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        QCOMPARE(result.value(u"method"_s).toString(), u"direct_image"_s);
+        const QString saved = result.value(u"filePath"_s).toString();
+        QVERIFY2(QRegularExpression(u"\\A"_s + name + u"\\z"_s).match(QFileInfo(saved).fileName()).hasMatch(), qPrintable(saved));
+        QCOMPARE(QFileInfo(saved).absolutePath(), QFileInfo(m_paths->imagesDir()).absoluteFilePath());
+        QCOMPARE(result.value(u"fileSize"_s).toLongLong(), qint64(body.size()));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == body);
+        QCOMPARE(fractions->last(), 1.0);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(m_root->path()).entryList(QDir::Files), QStringList());
+    }
+
+    // A hostile or broken image server: nothing is saved and no temporary file stays behind.
+    void imageServerFaults_data()
+    {
+        QTest::addColumn<ScriptedResponse>("answer");
+        QTest::addColumn<QString>("message"); // a pattern
+        QTest::addRow("not found") << ScriptedResponse::withStatus(404, "<html>gone</html>") << u"HTTP 404"_s;
+        QTest::addRow("a sign-in page") << ScriptedResponse::ok("<html><body>Please sign in</body></html>", "text/html; charset=utf-8")
+                                        << u"Not an image: the server sent text/html; charset=utf-8"_s;
+        QTest::addRow("an error in JSON") << ScriptedResponse::ok("{\"error\":\"expired\"}", "application/json")
+                                          << u"Not an image: the server sent application/json"_s;
+        auto cut = ScriptedResponse::ok(ScriptedHttpServer::makeBody(300000), "image/jpeg");
+        cut.resetAfterBytes = 100000;
+        QTest::addRow("cut off mid-way") << cut << u"Connection closed.*"_s;
+    }
+
+    void imageServerFaults()
+    {
+        QFETCH(ScriptedResponse, answer);
+        QFETCH(QString, message);
+        m_server->serve("/pic.jpg", answer);
+        const QVariantMap result = finish(m_service->downloadImage(media(u"/pic.jpg"_s), 0, {}, u"pic"_s));
+        QVERIFY(!result.value(u"success"_s).toBool());
+        QVERIFY2(QRegularExpression(u"\\A"_s + message + u"\\z"_s).match(result.value(u"message"_s).toString()).hasMatch(),
+                 qPrintable(result.value(u"message"_s).toString()));
+        QCOMPARE(result.value(u"cancelled"_s).toBool(), false);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(m_paths->imagesDir()) || QDir(m_paths->imagesDir()).isEmpty());
+    }
+
+    // A text answer that is an image all the same (a misconfigured server) is kept.
+    void imageWithAWrongTypeButImageBytes()
+    {
+        const QByteArray body = QByteArray("\xff\xd8\xff\xe0", 4) + ScriptedHttpServer::makeBody(5000);
+        m_server->serve("/pic.jpg", ScriptedResponse::ok(body, "text/plain"));
+        const QVariantMap result = finish(m_service->downloadImage(media(u"/pic.jpg"_s), 0, {}, u"pic"_s));
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        QCOMPARE(result.value(u"fileSize"_s).toLongLong(), qint64(body.size()));
+    }
+
+    // A huge image goes to disk as it comes, whole; its progress only rises and ends at 1.0.
+    void hugeImageStreamsToDisk()
+    {
+        const qint64 size = 32 * 1024 * 1024;
+        const QByteArray piece = ScriptedHttpServer::makeBody(64 * 1024);
+        auto answer = ScriptedResponse::ok(piece, "image/jpeg");
+        answer.repeatBodyTo = size;
+        m_server->serve("/big.jpg", answer);
+        auto fractions = std::make_shared<QList<double>>();
+        const QVariantMap result = finish(m_service->downloadImage(media(u"/big.jpg"_s), 0, [fractions](double f) { *fractions << f; }, u"big"_s));
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        QCOMPARE(result.value(u"fileSize"_s).toLongLong(), size);
+        QFile file(result.value(u"filePath"_s).toString());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(piece.size()) == piece);
+        QVERIFY(std::is_sorted(fractions->cbegin(), fractions->cend()));
+        QCOMPARE(fractions->last(), 1.0);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
+    // Two transfers of the same name at once keep their own temporary files: each saved file is
+    // its own body.
+    void twoTransfersOfOneNameAtOnce()
+    {
+        const QByteArray first = QByteArray("\xff\xd8\xff\xe0", 4) + ScriptedHttpServer::makeBody(400000, 1);
+        const QByteArray second = QByteArray("\xff\xd8\xff\xe0", 4) + ScriptedHttpServer::makeBody(300000, 2);
+        for (const auto &[path, body] : {std::pair{"/one/p.jpg", first}, std::pair{"/two/p.jpg", second}}) {
+            auto slow = ScriptedResponse::ok(body, "image/jpeg");
+            slow.chunkBytes = 32 * 1024;
+            slow.chunkDelayMs = 5;
+            m_server->serve(path, slow);
+        }
+        Running<QVariantMap> one(m_service->downloadImage(media(u"/one/p.jpg"_s), 0, {}, u"same"_s));
+        Running<QVariantMap> two(m_service->downloadImage(media(u"/two/p.jpg"_s), 0, {}, u"same"_s));
+        QTRY_VERIFY(one.done() && two.done());
+        QStringList names;
+        for (const auto &[running, body] : {std::pair{&one, first}, std::pair{&two, second}}) {
+            const QVariantMap result = *running->state->value;
+            QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+            QFile file(result.value(u"filePath"_s).toString());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == body);
+            names << result.value(u"filePath"_s).toString();
+        }
+        QVERIFY(names.first() != names.last());
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
+    // A cancel during an endless image answer stops it; a download started after it runs.
+    void cancelAnImageTransfer()
+    {
+        auto endless = ScriptedResponse::ok(ScriptedHttpServer::makeBody(64 * 1024), "image/jpeg");
+        endless.sendContentLength = false;
+        endless.repeatBodyTo = qint64(1) << 40;
+        endless.chunkBytes = 16 * 1024;
+        endless.chunkDelayMs = 20;
+        m_server->serve("/endless.jpg", endless);
+        Running<QVariantMap> running(m_service->downloadImage(media(u"/endless.jpg"_s), 0, {}, u"endless"_s));
+        QTRY_VERIFY(!QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files).isEmpty()
+                    && QFileInfo(m_root->filePath(u"tmp/"_s) + QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files).first()).size() > 0);
+        m_service->cancelDownload();
+        QTRY_VERIFY(running.done());
+        QVERIFY(running.state->value);
+        QCOMPARE(running.state->value->value(u"message"_s).toString(), u"Download cancelled"_s);
+        QCOMPARE(running.state->value->value(u"cancelled"_s).toBool(), true);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(m_paths->imagesDir()) || QDir(m_paths->imagesDir()).isEmpty());
+
+        const QByteArray body = QByteArray("\xff\xd8\xff\xe0", 4) + ScriptedHttpServer::makeBody(5000);
+        m_server->serve("/pic.jpg", ScriptedResponse::ok(body, "image/jpeg"));
+        const QVariantMap after = finish(m_service->downloadImage(media(u"/pic.jpg"_s), 0, {}, u"pic"_s));
+        QVERIFY2(after.value(u"success"_s).toBool(), qPrintable(after.value(u"message"_s).toString()));
+    }
+
+    // What the service logs carries links without their queries and never a cookie value.
+    void logLinesHoldNoSecrets()
+    {
+        static QStringList lines;
+        lines.clear();
+        QLoggingCategory::setFilterRules(u"corvane.*=true"_s);
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            lines << message;
+        });
+        m_server->serve("/api/download", ScriptedResponse::ok("{\"success\":true,\"data\":{\"url\":\"https://cdn.test/v.mp4\"}}", "application/json"));
+        finish(m_service->fetchVideoUrl(u"https://site.test/p/1?igsh=PAGESECRET"_s, {{u"instagram"_s, u"sessionid=COOKIESECRET"_s}}));
+        m_server->serve("/proxy-download", ScriptedResponse::ok(ScriptedHttpServer::makeBody(5000), "video/mp4"));
+        const QVariantMap result = finish(m_service->downloadVideo(
+            QVariantMap{{u"url"_s, media(u"/proxy-download?url=x&sig=SIGSECRET&platform=tiktok"_s)}, {u"filename"_s, u"v.mp4"_s}}, false, {}));
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        QVERIFY(lines.filter(u"site.test/p/1"_s).size() >= 1);
+        QVERIFY(lines.filter(u"/proxy-download"_s).size() >= 1);
+        for (const QString &secret : {u"PAGESECRET"_s, u"COOKIESECRET"_s, u"SIGSECRET"_s})
+            QVERIFY2(lines.filter(secret).isEmpty(), qPrintable(lines.filter(secret).join(u'\n')));
     }
 
     void audioFormatsEmptyFailsWithoutNetwork()

@@ -48,6 +48,40 @@ QByteArray audioStream(int itag, const QByteArray &mime, const QByteArray &path,
                                  "\"contentLength\":\"500\",\"bitrate\":" + QByteArray::number(bitrate));
 }
 
+const QByteArray kBrowsePath = "/youtubei/v1/browse";
+
+// A playlist entry as the site lists it (owner, length 1:01).
+QByteArray playlistItem(const QByteArray &id, const QByteArray &title = {})
+{
+    return R"({"playlistVideoRenderer":{"videoId":")" + id + R"(","title":{"runs":[{"text":")" + (title.isEmpty() ? "T " + id : title)
+        + R"("}]},"shortBylineText":{"runs":[{"text":"Owner","navigationEndpoint":{"browseEndpoint":{"browseId":"UCabcdefghijklmnopqrstuv"}}}]},)"
+          R"("lengthText":{"simpleText":"1:01"}}})";
+}
+
+QByteArray continuationItem(const QByteArray &token)
+{
+    return R"({"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":")" + token + "\"}}}}";
+}
+
+// The public playlist page: the site marks it for the browse API; items and extra keys for the scrape.
+QByteArray browsePage(const QByteArray &listId, const QByteArray &items = {}, const QByteArray &extra = {})
+{
+    return VideoSiteFake::scriptPage(R"({"alerts":[{"alertRenderer":{"type":"ERROR"}}],)" + extra
+        + R"("responseContext":{"serviceTrackingParams":[{"service":"GFEEDBACK","params":[{"key":"browse_id","value":"VL)" + listId
+        + R"("}]}],"webResponseContextExtensionData":{"ytConfigData":{"visitorData":"VD1"}}},"x":[)" + items + "]}");
+}
+
+QByteArray playlistBrowse(const QByteArray &items, const QByteArray &extra = {})
+{
+    return "{" + extra + R"("contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{"content":{"sectionListRenderer":{"contents":[{"itemSectionRenderer":{"contents":[)"
+        R"({"playlistVideoListRenderer":{"contents":[)" + items + "]}}]}}]}}}}]}}}";
+}
+
+QByteArray continuationAnswer(const QByteArray &items)
+{
+    return R"({"onResponseReceivedActions":[{"appendContinuationItemsAction":{"continuationItems":[)" + items + "]}}]}";
+}
+
 // A task run to its end while the test moves virtual time; its value or failure text.
 template <typename T>
 struct Running {
@@ -91,6 +125,27 @@ private:
             return false;
         m_clock->advance(ms);
         return true;
+    }
+
+    // Runs a task to its end, moving virtual time over the client's short retry pauses.
+    template <typename R>
+    bool drive(R &running)
+    {
+        return QTest::qWaitFor([&] {
+            if (!running.done() && m_fake->server().openConnections() == 0 && m_clock->msToNextTimer() > 0
+                && m_clock->msToNextTimer() <= 1000)
+                m_clock->advance(m_clock->msToNextTimer());
+            return running.done();
+        }, 20000);
+    }
+
+    // Requests of the service's own page scrape (the client asks for the page with persist_hl).
+    int pageScrapes() const
+    {
+        int count = 0;
+        for (const RecordedRequest &request : m_fake->requests(kWeb, "/playlist"))
+            count += !request.path.contains("persist_hl");
+        return count;
     }
 
     void serveUnavailable() { m_fake->serve(kWeb, "/watch", ScriptedResponse::ok(VideoSiteFake::watchPage("{}", "{}", false), "text/html")); }
@@ -282,9 +337,11 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == body);
         QStringList seen;
-        for (const RecordedRequest &request : m_fake->requests(kCdn, "/big"))
+        for (const RecordedRequest &request : m_fake->requests(kCdn, "/big")) {
             if (request.method == "GET")
                 seen << QString::fromLatin1(request.header("Range"));
+            QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity")); // byte counts must be the server's
+        }
         std::sort(seen.begin(), seen.end() - (ranges ? 0 : 1));
         std::sort(requestedRanges.begin(), requestedRanges.end() - (ranges ? 0 : 1));
         QCOMPARE(seen, requestedRanges);
@@ -510,14 +567,6 @@ private slots:
         page += "]};</script></body></html>";
         m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(page, "text/html"));
         const QString link = u"https://www.vsite.test/playlist?list=PLxyz"_s;
-        const auto drive = [&](auto &running) {
-            return QTest::qWaitFor([&] {
-                if (!running.done() && m_fake->server().openConnections() == 0 && m_clock->msToNextTimer() > 0
-                    && m_clock->msToNextTimer() <= 1000)
-                    m_clock->advance(m_clock->msToNextTimer());
-                return running.done();
-            }, 20000);
-        };
         Running<QVariantList> items(m_service->resolveYouTubePlaylist(link));
         QVERIFY(drive(items));
         QVERIFY2(items.state->value, qPrintable(items.state->failure));
@@ -538,6 +587,182 @@ private slots:
         const QVariantMap meta = **summary.state->value;
         QCOMPARE(meta.value(u"id"_s).toString(), u"PLxyz"_s);
         QCOMPARE(meta.value(u"title"_s).toString(), u"Playlist"_s);
+    }
+
+    // Playlists read through the site client: its pages, the first 100 videos, a failure part way
+    // that falls to the public page, and a mix that only its seed video answers.
+    void playlistFromTheClient_data()
+    {
+        QTest::addColumn<QString>("listId");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QList<QByteArray>>("browse"); // answers in order; the last one is kept
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("browseRequests");
+        QTest::addColumn<int>("scrapes");
+        QTest::addColumn<bool>("mixFallback");
+
+        const QByteArray scrapable = browsePage("PLxyz", playlistItem("sssssssssss", "Scraped"));
+        QTest::addRow("two pages") << u"PLxyz"_s << browsePage("PLxyz") << QList<QByteArray>{
+            playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + playlistItem("bbbbbbbbbbb") + "," + continuationItem("T1")),
+            continuationAnswer(playlistItem("ccccccccccc"))}
+            << QStringList{u"aaaaaaaaaaa"_s, u"bbbbbbbbbbb"_s, u"ccccccccccc"_s} << 2 << 0 << false;
+        QByteArray first, second;
+        QStringList hundred;
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray a = QByteArray::number(10000000000LL + i), b = QByteArray::number(20000000000LL + i);
+            first += playlistItem(a) + ",";
+            second += playlistItem(b) + ",";
+            hundred << QString::fromLatin1(a);
+        }
+        for (int i = 0; i < 40; ++i)
+            hundred << QString::number(20000000000LL + i);
+        QTest::addRow("first 100 of many") << u"PLxyz"_s << browsePage("PLxyz") << QList<QByteArray>{
+            playlistBrowse(first + continuationItem("T1")), continuationAnswer(second + continuationItem("T2")),
+            continuationAnswer(playlistItem("99999999999") + "," + continuationItem("T3"))}
+            << hundred << 2 << 0 << false;
+        QTest::addRow("fails part way") << u"PLxyz"_s << scrapable << QList<QByteArray>{
+            playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + continuationItem("T1")), QByteArray()}
+            << QStringList{u"sssssssssss"_s} << -1 << 1 << false;
+        QTest::addRow("mix seed") << u"RD"_s + kId << QByteArray() << QList<QByteArray>{}
+            << QStringList{kId} << 0 << -1 << true;
+        QTest::addRow("nothing anywhere") << u"PLnone"_s << QByteArray() << QList<QByteArray>{}
+            << QStringList{} << 0 << -1 << false;
+    }
+
+    void playlistFromTheClient()
+    {
+        QFETCH(QString, listId);
+        QFETCH(QByteArray, page);
+        QFETCH(QList<QByteArray>, browse);
+        QFETCH(QStringList, ids);
+        QFETCH(int, browseRequests);
+        QFETCH(int, scrapes);
+        QFETCH(bool, mixFallback);
+        if (!page.isEmpty())
+            m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(page, "text/html"));
+        for (qsizetype i = 0; i < browse.size(); ++i) {
+            const ScriptedResponse answer = browse[i].isEmpty() ? ScriptedResponse::withStatus(500)
+                                                                : ScriptedResponse::ok(browse[i], "application/json");
+            if (i + 1 < browse.size())
+                m_fake->enqueue(kWeb, kBrowsePath, answer);
+            else
+                m_fake->serve(kWeb, kBrowsePath, answer);
+        }
+        if (mixFallback)
+            m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, {}, {}));
+
+        Running<QVariantList> running(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list="_s + listId));
+        QVERIFY(drive(running));
+        QVERIFY2(running.state->value, qPrintable(running.state->failure));
+        QStringList got;
+        for (const QVariant &item : *running.state->value)
+            got << item.toMap().value(u"videoId"_s).toString();
+        QCOMPARE(got, ids);
+        if (browseRequests >= 0)
+            QCOMPARE(m_fake->requestCount(kWeb, kBrowsePath), browseRequests);
+        if (scrapes >= 0)
+            QCOMPARE(pageScrapes(), scrapes);
+        if (ids.isEmpty())
+            return;
+        const QVariantMap item = running.state->value->first().toMap();
+        QCOMPARE(item.value(u"isMixFallback"_s).toBool(), mixFallback);
+        QCOMPARE(item.value(u"type"_s).toString(), u"video"_s);
+        QCOMPARE(item.value(u"url"_s).toString(), YoutubeDownloadService::canonicalUrl(ids.first()));
+        QCOMPARE(item.value(u"thumbnail"_s).toString(), u"https://img.vsite.test/vi/"_s + ids.first() + u"/hqdefault.jpg"_s);
+        if (scrapes == 0) { // an item as the client gave it
+            QCOMPARE(item.value(u"title"_s).toString(), u"T "_s + ids.first());
+            QCOMPARE(item.value(u"author"_s).toString(), u"Owner"_s);
+            QCOMPARE(item.value(u"duration"_s).toInt(), 61);
+        } else if (mixFallback) {
+            QCOMPARE(item.value(u"title"_s).toString(), u"A video"_s);
+            QCOMPARE(item.value(u"duration"_s).toInt(), 213);
+        }
+    }
+
+    // A cancel that comes while the listing waits for its second page ends it with what it has,
+    // without the page scrape; the next listing runs in full.
+    void cancelStopsThePlaylistListing()
+    {
+        m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(browsePage("PLxyz", playlistItem("sssssssssss")), "text/html"));
+        const QByteArray firstPage = playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + playlistItem("bbbbbbbbbbb") + "," + continuationItem("T1"));
+        const QByteArray secondPage = continuationAnswer(playlistItem("ccccccccccc"));
+        m_fake->enqueue(kWeb, kBrowsePath, ScriptedResponse::ok(firstPage, "application/json"));
+        m_fake->enqueue(kWeb, kBrowsePath, ScriptedResponse::ok(secondPage, "application/json"));
+        bool cancelOnContinuation = true;
+        connect(&m_fake->server(), &ScriptedHttpServer::requestReceived, this, [&](const RecordedRequest &request) {
+            if (cancelOnContinuation && request.body.contains("\"continuation\"")) {
+                cancelOnContinuation = false;
+                m_service->cancelDownload();
+            }
+        });
+        const QString link = u"https://www.vsite.test/playlist?list=PLxyz"_s;
+        Running<QVariantList> cancelled(m_service->resolveYouTubePlaylist(link));
+        QVERIFY(drive(cancelled));
+        QVERIFY2(cancelled.state->value, qPrintable(cancelled.state->failure));
+        QCOMPARE(cancelled.state->value->size(), 2);
+        QCOMPARE(pageScrapes(), 0);
+        QCOMPARE(m_service->runningOperations(), 0);
+
+        m_fake->enqueue(kWeb, kBrowsePath, ScriptedResponse::ok(firstPage, "application/json"));
+        m_fake->enqueue(kWeb, kBrowsePath, ScriptedResponse::ok(secondPage, "application/json"));
+        Running<QVariantList> next(m_service->resolveYouTubePlaylist(link));
+        QVERIFY(drive(next));
+        QVERIFY2(next.state->value, qPrintable(next.state->failure));
+        QCOMPARE(next.state->value->size(), 3);
+    }
+
+    // The summary: from the client, else from the public page, else from the mix's seed video.
+    void playlistSummary_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("browse"); // empty: the browse API fails
+        QTest::addColumn<QVariantMap>("summary"); // empty: none
+        const QString list = u"https://www.vsite.test/playlist?list="_s;
+        const QByteArray sidebar = R"("sidebar":{"playlistSidebarRenderer":{"items":[{"playlistSidebarPrimaryInfoRenderer":{"stats":[{"runs":[{"text":"3 videos"}]}]}},
+            {"playlistSidebarSecondaryInfoRenderer":{"videoOwner":{"videoOwnerRenderer":{"title":{"runs":[{"text":"Lister"}]}}}}}]}})";
+        QTest::addRow("client") << list + u"PLxyz"_s << browsePage("PLxyz")
+            << playlistBrowse(playlistItem("aaaaaaaaaaa"), R"("metadata":{"playlistMetadataRenderer":{"title":"My list"}},)" + sidebar + ",")
+            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, u"Lister"_s}, {u"videoCount"_s, 3},
+                           {u"thumbnail"_s, u"https://img.vsite.test/vi/aaaaaaaaaaa/hqdefault.jpg"_s}};
+        QTest::addRow("client, untitled") << list + u"PLxyz"_s << browsePage("PLxyz") << playlistBrowse(playlistItem("aaaaaaaaaaa"))
+            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"Playlist"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 0},
+                           {u"thumbnail"_s, u"https://img.vsite.test/vi/aaaaaaaaaaa/hqdefault.jpg"_s}};
+        QTest::addRow("page metadata") << list + u"PLxyz"_s
+            << browsePage("PLxyz", playlistItem("sssssssssss") + "," + playlistItem("ttttttttttt"),
+                          "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"Best \\\"of\\\" \\u00e9\"}},")
+            << QByteArray()
+            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"Best \"of\" \u00e9"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 2},
+                           {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
+        QTest::addRow("page title") << list + u"PLxyz"_s
+            << QByteArray("<html><head><title>A &amp; B&#39;s - YouTube</title></head>") + browsePage("PLxyz").mid(QByteArray("<!DOCTYPE html><html><head></head>").size())
+            << QByteArray()
+            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"A & B's"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 0},
+                           {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
+        QTest::addRow("mix seed") << list + u"RD"_s + kId << QByteArray() << QByteArray()
+            << QVariantMap{{u"id"_s, u"RD"_s + kId}, {u"title"_s, u"YouTube Mix • A video"_s}, {u"author"_s, u"An author"_s},
+                           {u"videoCount"_s, 0}, {u"thumbnail"_s, u"https://img.vsite.test/vi/"_s + kId + u"/hqdefault.jpg"_s},
+                           {u"isMixFallback"_s, true}};
+        QTest::addRow("nothing") << list + u"PLnone"_s << QByteArray() << QByteArray() << QVariantMap();
+        QTest::addRow("no list") << u"https://www.vsite.test/watch?v="_s + kId << QByteArray() << QByteArray() << QVariantMap();
+    }
+
+    void playlistSummary()
+    {
+        QFETCH(QString, link);
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, browse);
+        QFETCH(QVariantMap, summary);
+        if (!page.isEmpty())
+            m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(page, "text/html"));
+        m_fake->serve(kWeb, kBrowsePath, browse.isEmpty() ? ScriptedResponse::withStatus(500) : ScriptedResponse::ok(browse, "application/json"));
+        m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, {}, {}));
+        Running<std::optional<QVariantMap>> running(m_service->previewYouTubePlaylist(link));
+        QVERIFY(drive(running));
+        QVERIFY2(running.state->value, qPrintable(running.state->failure));
+        QCOMPARE(running.state->value->value_or(QVariantMap()), summary);
+        if (!link.contains(u"list="_s))
+            QCOMPARE(m_fake->server().requests().size(), 0);
     }
 
     // A link handed to the queue's video-site downloads ends as a saved file behind a complete task.
