@@ -1,3 +1,5 @@
+#include "localonlynetwork.h"
+
 #include "accounts/install.h"
 #include "assistant/install.h"
 #include "browser/browsinglibrary.h"
@@ -16,7 +18,7 @@
 #include "settings/install.h"
 #include "settings/settingskit.h"
 #include "shell/appnavigator.h"
-#include "support/testsupport.h"
+#include "support/quickitems.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -65,29 +67,6 @@ ApplicationWindow {
 
 const QString kPin = QStringLiteral("2580");
 
-// Image loads (engine icons) go to a closed local port instead of the network.
-class LocalOnlyNetwork : public QQmlNetworkAccessManagerFactory {
-public:
-    QNetworkAccessManager *create(QObject *parent) override
-    {
-        auto *manager = new QNetworkAccessManager(parent);
-        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
-        return manager;
-    }
-};
-
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The button showing this text (a tile's title, a link's label), under from.
 QQuickItem *buttonWithText(QQuickItem *from, const QString &text)
@@ -128,7 +107,7 @@ private slots:
     void backupRowsUseTheDataService();
 
 private:
-    QQuickItem *stack() const { return findItem(m_window->contentItem(), QStringLiteral("stack")); }
+    QQuickItem *stack() const { return testsupport::findItem(m_window->contentItem(), QStringLiteral("stack")); }
     QQuickItem *top() const { return qvariant_cast<QQuickItem *>(stack()->property("currentItem")); }
     // Taps the row of this text on the page shown; the page it pushes on the settings' stack
     // becomes the one shown.
@@ -143,7 +122,7 @@ private:
     std::unique_ptr<platform::FakeFilePicker> m_picker;
     std::unique_ptr<browser::BrowsingLibrary> m_library;
     std::unique_ptr<accounts::Installed> m_accounts;
-    LocalOnlyNetwork m_network;
+    settingstest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_root;
     QQuickWindow *m_window = nullptr;

@@ -1,3 +1,4 @@
+#include "localonlynetwork.h"
 #include "settingsfakes.h"
 
 #include "i18n/applocale.h"
@@ -111,16 +112,6 @@ ApplicationWindow {
 }
 )";
 
-// Image loads (engine icons) go to a closed local port instead of the network.
-class LocalOnlyNetwork : public QQmlNetworkAccessManagerFactory {
-public:
-    QNetworkAccessManager *create(QObject *parent) override
-    {
-        auto *manager = new QNetworkAccessManager(parent);
-        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
-        return manager;
-    }
-};
 
 } // namespace
 
@@ -175,7 +166,7 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeClock> m_clock;
     std::unique_ptr<settingstest::Neighbours> m_neighbours;
-    LocalOnlyNetwork m_network;
+    settingstest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_root;
     QQuickWindow *m_window = nullptr;
