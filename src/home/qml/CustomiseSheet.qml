@@ -137,6 +137,7 @@ Popup {
         // Category chips: only those with entries in the mode's brightness.
         ListView {
             objectName: "categoryChips"
+            clip: true
             Layout.fillWidth: true
             Layout.preferredHeight: 32
             orientation: ListView.Horizontal
