@@ -17,8 +17,10 @@
 #include "settings/datatransferflows.h"
 #include "settings/install.h"
 #include "settings/settingskit.h"
+#include "settings/subpagestates.h"
 #include "shell/appnavigator.h"
 #include "support/quickitems.h"
+#include "video/videoplaybacksettings.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -105,6 +107,7 @@ private slots:
     void rowOpensItsScreen_data();
     void rowOpensItsScreen();
     void backupRowsUseTheDataService();
+    void videoQualityIsThePlayers();
 
 private:
     QQuickItem *stack() const { return testsupport::findItem(m_window->contentItem(), QStringLiteral("stack")); }
@@ -307,6 +310,29 @@ void HubScreensTest::backupRowsUseTheDataService()
     QTRY_VERIFY(messages.size() >= 2);
     QVERIFY2(messages.at(1).at(0).toString().contains(d("dt_settings_header")), qPrintable(messages.at(1).at(0).toString()));
     QVERIFY(prefs.httpsOnly());
+}
+
+// The video options page's quality is the player's: a choice made on the quality page is the
+// player's preferred quality, and one the player stores shows on the open options page.
+void HubScreensTest::videoQualityIsThePlayers()
+{
+    video::VideoPlaybackSettings &player = video::VideoPlaybackSettings::instance();
+    QCoro::waitFor(player.setPreferredQuality(QStringLiteral("auto")));
+    QQuickItem *hub = top();
+    tap(SettingsKit::text("browser_extra", "video_options_section_label"));
+    QTRY_VERIFY(top() != hub);
+    QQuickItem *options = top();
+    QQuickItem *quality = testsupport::findItem(options, QStringLiteral("qualityTile"));
+    QVERIFY(quality);
+    QVERIFY(QMetaObject::invokeMethod(quality, "clicked"));
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("youTubeQualityPage"));
+    QQuickItem *choice = nullptr;
+    QTRY_VERIFY((choice = testsupport::findItem(top(), QStringLiteral("quality_1080"))));
+    QVERIFY(QMetaObject::invokeMethod(choice, "clicked"));
+    QTRY_COMPARE(player.preferredQuality(), QStringLiteral("1080"));
+
+    QCoro::waitFor(player.setPreferredQuality(QStringLiteral("2160")));
+    QTRY_COMPARE(quality->property("subtitle").toString(), settings::ytPreferredQualityLabel(QStringLiteral("2160")));
 }
 
 QTEST_MAIN(HubScreensTest)
