@@ -1,3 +1,4 @@
+#include "localonlynetwork.h"
 #include "settingsfakes.h"
 
 #include "i18n/applocale.h"
@@ -111,16 +112,6 @@ ApplicationWindow {
 }
 )";
 
-// Image loads (engine icons) go to a closed local port instead of the network.
-class LocalOnlyNetwork : public QQmlNetworkAccessManagerFactory {
-public:
-    QNetworkAccessManager *create(QObject *parent) override
-    {
-        auto *manager = new QNetworkAccessManager(parent);
-        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
-        return manager;
-    }
-};
 
 } // namespace
 
@@ -162,6 +153,7 @@ private slots:
     void aboutDialogShowsTheBuildAndOpensChannels();
     void colourSheetQuickPressesApplyOnce();
     void customiseHomeTileShowsTheBackground();
+    void customiseHomeTileOpensTheSheet();
 
 private:
     QQuickItem *item(const char *name) const { return findItem(m_window->contentItem(), QLatin1StringView(name)); }
@@ -174,7 +166,7 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeClock> m_clock;
     std::unique_ptr<settingstest::Neighbours> m_neighbours;
-    LocalOnlyNetwork m_network;
+    settingstest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_root;
     QQuickWindow *m_window = nullptr;
@@ -873,6 +865,36 @@ void SettingsPagesTest::customiseHomeTileShowsTheBackground()
     background.resetToDefault();
     QTRY_COMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(QStringLiteral("bg_default")));
     QCOMPARE(tile->property("swatchColor").value<QColor>(), QColor(QStringLiteral("#5E5CE6")));
+}
+
+// The Customise Home tile opens the home background's sheet over the hub, its body built over the
+// program's background; after it closes the tile names the background set meanwhile.
+void SettingsPagesTest::customiseHomeTileOpensTheSheet()
+{
+    QTemporaryDir folder;
+    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
+    auto &holders = shell::SharedHolders::instance();
+    holders.setHolder(shell::SharedHolders::Role::HomeBackground, &background);
+    const auto restore = qScopeGuard([&] { holders.setHolder(shell::SharedHolders::Role::HomeBackground, nullptr); });
+    QQuickItem *tile = item("customiseHomeTile");
+    QVERIFY(tile);
+    QVERIFY(QMetaObject::invokeMethod(tile, "clicked"));
+    QObject *sheet = top()->findChild<QObject *>(QStringLiteral("customiseSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QObject *state = nullptr;
+    QTRY_VERIFY((state = sheet->property("sheetState").value<QObject *>()));
+    QCOMPARE(state->property("background").value<QObject *>(), &background);
+    // The sheet sits in the window's overlay, under the scene's root item.
+    QQuickItem *grid = findItem(m_window->contentItem(), QLatin1StringView("themeGrid"));
+    QVERIFY(grid);
+    QTRY_VERIFY(grid->property("count").toInt() > 0);
+
+    background.applySolid(home::bgThemeById(QStringLiteral("sol_midnight")), true, true);
+    QVERIFY(QMetaObject::invokeMethod(sheet, "close"));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QTRY_COMPARE(tile->property("backgroundName").toString(),
+                 i18n::ThemesStrings::get(home::bgThemeById(QStringLiteral("sol_midnight")).labelKey));
 }
 
 #include "settingspagestest.moc"

@@ -1,14 +1,19 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Home
+import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Shell
 
 // The home background's customise sheet: header with reset, the mode control, the preview, the
 // category chips, search, the theme grid, dim and blur, the automatic change, and the set and
 // add-photo buttons. A tapped tile is only staged until the set button commits it.
+//
+// No `pragma ComponentBehavior: Bound` in this file: the body is an inline component made by the
+// Loader below, which Qt 6.4 refuses to create from a bound file ("Cannot instantiate bound
+// component outside its creation context") and the sheet came up empty. Delegates name what they
+// use through their required properties and the ids of the sheet.
 Popup {
     id: sheet
     objectName: "customiseSheet"
@@ -22,7 +27,9 @@ Popup {
     readonly property color textColor: sheet.dark ? "white" : "#1C1C1E"
     readonly property color secondary: sheet.dark ? "#8E8E93" : "#6C6C70"
 
-    function t(key) { return CustomiseSheetState.themesText(key) }
+    // A type name reaches only enums under Qt 6.4, not invokables: texts come from the catalog,
+    // the grid's columns from the state.
+    function t(key) { return Catalog.text("themes", key) }
 
     parent: Overlay.overlay
     modal: true
@@ -130,6 +137,7 @@ Popup {
         // Category chips: only those with entries in the mode's brightness.
         ListView {
             objectName: "categoryChips"
+            clip: true
             Layout.fillWidth: true
             Layout.preferredHeight: 32
             orientation: ListView.Horizontal
@@ -159,7 +167,7 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            readonly property int columns: CustomiseSheetState.themeGridColumns(width)
+            readonly property int columns: sheetState.themeGridColumns(width)
             cellWidth: width / columns
             cellHeight: cellWidth * 1.3
             model: sheetState.themes
@@ -256,7 +264,9 @@ Popup {
                 objectName: "setBackground"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
-                visible: sheetState.hasUnappliedSelection || (sheetState.background !== null && sheetState.background.isDownloading)
+                // The background first: reading it first settles the state's own binding to it before
+                // this one follows the selection.
+                visible: (sheetState.background !== null && sheetState.background.isDownloading) || sheetState.hasUnappliedSelection
                 enabled: !(sheetState.background !== null && sheetState.background.isDownloading) && !sheetState.pickingPhoto
                 text: sheetState.background !== null && sheetState.background.isDownloading ? sheet.t("bg_downloading")
                       : sheet.t(sheetState.mode === 1 ? "bg_set_for_light" : sheetState.mode === 2 ? "bg_set_for_dark" : "bg_set_background")
