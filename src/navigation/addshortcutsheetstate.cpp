@@ -215,7 +215,17 @@ QCoro::Task<> AddShortcutSheetState::fetch(QString text)
                                                          QStringLiteral("/ac/"), query);
     request.connectTimeoutMs = suggestLimitMs;
     request.idleTimeoutMs = suggestLimitMs;
-    const platform::HttpResult result = co_await http().fetch(request);
+    // The whole exchange within the limit, and no more of a body than a list of phrases needs.
+    platform::HttpTransfer *transfer = http().start(request);
+    connect(transfer, &platform::HttpTransfer::progress, transfer, [transfer](qint64 received, qint64) {
+        if (received > maxSuggestBytes)
+            transfer->cancel(QStringLiteral("Answer too large"));
+    });
+    platform::TimerHandle limit = platform::Clock::instance().singleShot(
+        suggestLimitMs, transfer, [transfer] { transfer->cancel(QStringLiteral("Time limit reached")); });
+    const platform::HttpResult result = co_await transfer->waitForFinished();
+    limit.cancel();
+    transfer->deleteLater();
     if (!self)
         co_return;
     if (result && result.value().status == 200) {
@@ -269,10 +279,19 @@ QCoro::Task<bool> AddShortcutSheetState::reachable(QString address)
         request.method = method;
         request.connectTimeoutMs = probeLimitMs;
         request.idleTimeoutMs = probeLimitMs;
-        const platform::HttpResult result = co_await http().fetch(request);
+        // The status is all the check needs: the body is never read.
+        platform::HttpTransfer *transfer = http().start(request);
+        connect(transfer, &platform::HttpTransfer::headersReceived, transfer,
+                [transfer] { transfer->cancel(QStringLiteral("Answered")); });
+        platform::TimerHandle limit = platform::Clock::instance().singleShot(
+            probeLimitMs, transfer, [transfer] { transfer->cancel(QStringLiteral("Time limit reached")); });
+        const platform::HttpResult result = co_await transfer->waitForFinished();
+        limit.cancel();
+        const bool answered = transfer->hasHeaders() && transfer->response().status > 0;
+        transfer->deleteLater();
         if (!self)
             co_return false;
-        if (result && result.value().status > 0)
+        if (answered)
             co_return true;
     }
     co_return false;

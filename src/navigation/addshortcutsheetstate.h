@@ -41,6 +41,7 @@ public:
     static constexpr int suggestLimitMs = 6000;
     static constexpr int probeLimitMs = 5000;
     static constexpr int suggestionLimit = 8;
+    static constexpr qint64 maxSuggestBytes = 256 * 1024;
 
     explicit AddShortcutSheetState(QObject *parent = nullptr);
     ~AddShortcutSheetState() override;

@@ -29,6 +29,7 @@ private slots:
     void commitAndDuplicates();
     void suggestionsAfterThreeHundredMs();
     void lateSuggestionIsDropped();
+    void oversizedSuggestionAnswerIsDropped();
     void reachability_data();
     void reachability();
     void twoWordsNeverProbe();
@@ -207,6 +208,22 @@ void AddShortcutSheetStateTest::lateSuggestionIsDropped()
     // The text moved on before the answer came.
     state.onChanged(QStringLiteral("olx"));
     QTRY_VERIFY_WITH_TIMEOUT(!state.loading(), 5000);
+    QVERIFY(state.suggestions().isEmpty());
+}
+
+void AddShortcutSheetStateTest::oversizedSuggestionAnswerIsDropped()
+{
+    platform::FakeClock clock;
+    AddShortcutSheetState state;
+    // A hostile service: a valid start, then an answer that never ends.
+    ScriptedResponse endless = ScriptedResponse::ok(QByteArray(R"([{"phrase":"big"})") + QByteArray(64 * 1024, ' '),
+                                                    "application/json");
+    endless.repeatBodyTo = qint64(1) << 34;
+    m_server.enqueue("/ac/", endless);
+    state.onChanged(QStringLiteral("big"));
+    clock.advance(300);
+    QTRY_VERIFY(state.loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!state.loading(), 10000);
     QVERIFY(state.suggestions().isEmpty());
 }
 
