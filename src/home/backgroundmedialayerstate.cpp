@@ -3,6 +3,7 @@
 #include "home/logging.h"
 #include "platform/lifecycle.h"
 #include "platform/mediaplayer.h"
+#include "platform/videoplayer.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -241,15 +242,15 @@ QCoro::Task<> BackgroundMediaLayerState::runJobs()
         m_running = false;
 }
 
-std::unique_ptr<platform::MediaPlayer> BackgroundMediaLayerState::takeController()
+std::unique_ptr<platform::VideoPlayer> BackgroundMediaLayerState::takeController()
 {
-    std::unique_ptr<platform::MediaPlayer> old = std::move(m_controller);
+    std::unique_ptr<platform::VideoPlayer> old = std::move(m_controller);
     if (old)
         emit videoChanged();
     return old;
 }
 
-void BackgroundMediaLayerState::disposeController(std::unique_ptr<platform::MediaPlayer> player)
+void BackgroundMediaLayerState::disposeController(std::unique_ptr<platform::VideoPlayer> player)
 {
     if (!player)
         return;
@@ -266,7 +267,7 @@ void BackgroundMediaLayerState::setVideoReady(bool ready)
     emit videoChanged();
 }
 
-void BackgroundMediaLayerState::safelyPlay(platform::MediaPlayer *player)
+void BackgroundMediaLayerState::safelyPlay(platform::VideoPlayer *player)
 {
     if (!player)
         return;
@@ -275,7 +276,7 @@ void BackgroundMediaLayerState::safelyPlay(platform::MediaPlayer *player)
         player->play();
 }
 
-void BackgroundMediaLayerState::safelyPause(platform::MediaPlayer *player)
+void BackgroundMediaLayerState::safelyPause(platform::VideoPlayer *player)
 {
     if (player && player->playing())
         player->pause();
@@ -285,7 +286,7 @@ QCoro::Task<> BackgroundMediaLayerState::releaseVideo(int number)
 {
     if (!m_mounted || number != m_generation)
         co_return;
-    std::unique_ptr<platform::MediaPlayer> old = takeController();
+    std::unique_ptr<platform::VideoPlayer> old = takeController();
     m_loadedSource.clear();
     setVideoReady(false);
     disposeController(std::move(old));
@@ -303,7 +304,7 @@ QCoro::Task<> BackgroundMediaLayerState::syncVideo(QString source, int number)
             safelyPause(m_controller.get());
         co_return;
     }
-    std::unique_ptr<platform::MediaPlayer> old = takeController();
+    std::unique_ptr<platform::VideoPlayer> old = takeController();
     m_loadedSource = source;
     setVideoReady(false);
     disposeController(std::move(old));
@@ -313,28 +314,31 @@ QCoro::Task<> BackgroundMediaLayerState::syncVideo(QString source, int number)
     if (source.isEmpty() || !current() || !factory())
         co_return;
 
-    platform::MediaPlayer *created = nullptr;
+    platform::VideoPlayer *created = nullptr;
     bool ok = false;
     try {
-        std::unique_ptr<platform::MediaPlayer> player = factory()();
+        const platform::MediaSource media = (!m_localFile.isEmpty() && source == m_localFile)
+                                                ? platform::MediaSource::file(source)
+                                                : platform::MediaSource::network(QUrl(source));
+        std::unique_ptr<platform::VideoPlayer> player = factory()(media);
         if (!player)
             throw std::runtime_error("no video player");
         created = player.get();
         m_controller = std::move(player);
         emit videoChanged();
         // Looping: the end starts it again from the beginning.
-        connect(created, &platform::MediaPlayer::processingStateChanged, created,
+        connect(&created->engine(), &platform::MediaPlayer::processingStateChanged, created,
                 [created](platform::ProcessingState state) {
                     if (state != platform::ProcessingState::Completed)
                         return;
-                    created->seek(0);
+                    created->seekTo(0);
                     created->play();
                 });
+        // A failure while playing: back to the poster, and the retries of a failed start.
+        connect(created, &platform::VideoPlayer::errorOccurred, this,
+                [this, created](const QString &message) { handlePlaybackFailure(created, message); });
         created->setVolume(0);
-        const platform::MediaSource media = (!m_localFile.isEmpty() && source == m_localFile)
-                                                ? platform::MediaSource::file(source)
-                                                : platform::MediaSource::network(QUrl(source));
-        const platform::Status loaded = co_await created->load(media);
+        const platform::Status loaded = co_await created->initialize();
         if (!self)
             co_return;
         if (!loaded)
@@ -362,6 +366,19 @@ QCoro::Task<> BackgroundMediaLayerState::syncVideo(QString source, int number)
         disposeController(takeController());
     }
     if (m_mounted && isVideoOwner() && number == m_generation && source == resolvedVideoSource())
+        scheduleRetry(source);
+}
+
+void BackgroundMediaLayerState::handlePlaybackFailure(platform::VideoPlayer *player, const QString &message)
+{
+    if (!player || m_controller.get() != player)
+        return;
+    qCDebug(lcHome) << "background video stopped:" << message;
+    const QString source = m_loadedSource;
+    setVideoReady(false);
+    disposeController(takeController());
+    m_loadedSource.clear();
+    if (m_mounted && isVideoOwner() && source == resolvedVideoSource())
         scheduleRetry(source);
 }
 

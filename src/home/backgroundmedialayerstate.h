@@ -2,6 +2,7 @@
 
 #include "home/bgtheme.h"
 #include "platform/clock.h"
+#include "platform/videoplayer.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -13,10 +14,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-
-namespace corvane::platform {
-class MediaPlayer;
-}
 
 namespace corvane::home {
 
@@ -39,7 +36,8 @@ class BackgroundMediaLayerState : public QObject {
     // The player for the view's video item, null while there is none.
     Q_PROPERTY(QObject *controller READ controllerObject NOTIFY videoChanged)
 public:
-    using PlayerFactory = std::function<std::unique_ptr<platform::MediaPlayer>()>;
+    // Makes a (muted, not yet opened) player for a file or a network address; null when it cannot.
+    using PlayerFactory = platform::VideoPlayerFactory;
     // The video back-end; without one a video entry shows its poster.
     static void setPlayerFactory(PlayerFactory factory);
     static bool hasPlayerFactory();
@@ -61,7 +59,7 @@ public:
     bool appResumed() const { return m_appResumed; }
     bool isVideoOwner() const { return videoOwner() == this; }
     bool videoReady() const { return m_videoReady; }
-    platform::MediaPlayer *controller() const { return m_controller.get(); }
+    platform::VideoPlayer *controller() const { return m_controller.get(); }
     QObject *controllerObject() const;
     bool mounted() const { return m_mounted; }
     int retryCount() const { return m_retryCount; }
@@ -95,14 +93,15 @@ private:
     QCoro::Task<> releaseVideo(int number);
     void scheduleRetry(const QString &source);
     void setVideoReady(bool ready);
-    std::unique_ptr<platform::MediaPlayer> takeController();
-    static void disposeController(std::unique_ptr<platform::MediaPlayer> player);
-    static void safelyPlay(platform::MediaPlayer *player);
-    static void safelyPause(platform::MediaPlayer *player);
+    void handlePlaybackFailure(platform::VideoPlayer *player, const QString &message);
+    std::unique_ptr<platform::VideoPlayer> takeController();
+    static void disposeController(std::unique_ptr<platform::VideoPlayer> player);
+    static void safelyPlay(platform::VideoPlayer *player);
+    static void safelyPause(platform::VideoPlayer *player);
 
     BgTheme m_theme;
     QString m_localFile;
-    std::unique_ptr<platform::MediaPlayer> m_controller;
+    std::unique_ptr<platform::VideoPlayer> m_controller;
     QString m_loadedSource;
     QString m_requestedSource;
     std::deque<std::function<QCoro::Task<>()>> m_jobs;

@@ -3,6 +3,7 @@
 #include "home/backgroundmedialayerstate.h"
 #include "home/bgtheme.h"
 #include "platform/mediaplayer.h"
+#include "platform/videoplayer.h"
 
 namespace corvane::home {
 
@@ -10,8 +11,15 @@ void install(InstallServices services)
 {
     BgHosts::registerDefaults();
     HomePageState::setScreens(std::move(services.screens));
-    // The background video needs a video back-end; until the build has one, a video background
-    // shows its poster.
+    installBackgroundVideo();
+}
+
+void installBackgroundVideo()
+{
+    BackgroundMediaLayerState::setPlayerFactory([](const platform::MediaSource &source) {
+        // Null while no back-end is registered or it cannot start: the layer keeps its poster.
+        return platform::VideoBackends::create(source);
+    });
 }
 
 } // namespace corvane::home

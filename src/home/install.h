@@ -21,4 +21,8 @@ struct InstallServices {
 // imported with Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin).
 void install(InstallServices services);
 
+// The background video plays on the platform's video back-end (registered by the start-up sequence):
+// the layers' player factory asks it for a player at the moment one is needed.
+void installBackgroundVideo();
+
 } // namespace corvane::home

@@ -356,18 +356,36 @@ bool MainNavControllerState::removeShortcut(int index)
 
 bool MainNavControllerState::addShortcut(const QString &label, const QString &url)
 {
+    const QString normalized = Shortcuts::normalizeShortcutUrl(url);
+    if (normalized.isEmpty())
+        return false;
+    const QUrl parsed(normalized);
+    Shortcut added{label.trimmed().isEmpty() ? parsed.host() : label.trimmed(), normalized, QString(), QString()};
+    if (!parsed.host().isEmpty())
+        added.faviconUrl = Shortcuts::faviconServiceUrl(parsed.host());
+    return addShortcutValue(added);
+}
+
+bool MainNavControllerState::addShortcutEntry(const QVariantMap &entry)
+{
+    Shortcut added{entry.value(QStringLiteral("label")).toString().trimmed(),
+                   Shortcuts::normalizeShortcutUrl(entry.value(QStringLiteral("url")).toString()),
+                   entry.value(QStringLiteral("iconKey")).toString(),
+                   entry.value(QStringLiteral("faviconUrl")).toString()};
+    if (added.url.isEmpty())
+        return false;
+    if (added.label.isEmpty())
+        added.label = QUrl(added.url).host();
+    return addShortcutValue(added);
+}
+
+bool MainNavControllerState::addShortcutValue(const Shortcut &added)
+{
     try {
         QList<Shortcut> list = Shortcuts::readStored(store()).value_or(m_shortcuts);
-        const QString normalized = Shortcuts::normalizeShortcutUrl(url);
-        if (normalized.isEmpty())
-            return false;
         for (const Shortcut &s : std::as_const(list))
-            if (Shortcuts::sameShortcutUrl(s.url, normalized))
+            if (Shortcuts::sameShortcutUrl(s.url, added.url))
                 return false;
-        const QUrl parsed(normalized);
-        Shortcut added{label.trimmed().isEmpty() ? parsed.host() : label.trimmed(), normalized, QString(), QString()};
-        if (!parsed.host().isEmpty())
-            added.faviconUrl = Shortcuts::faviconServiceUrl(parsed.host());
         list.append(added);
         Shortcuts::write(store(), list);
         setShortcuts(std::move(list));

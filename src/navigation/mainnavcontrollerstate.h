@@ -257,6 +257,8 @@ public:
     // the list, a URL already there).
     Q_INVOKABLE bool removeShortcut(int index);
     Q_INVOKABLE bool addShortcut(const QString &label, const QString &url);
+    // The add-shortcut sheet's shortcut as it made it: {label, url, iconKey, faviconUrl}.
+    Q_INVOKABLE bool addShortcutEntry(const QVariantMap &entry);
     // The catalog text of a main-navigation key, trimmed; the fallback when it is missing, blank or
     // only the key itself.
     Q_INVOKABLE static QString safeMainNavText(const QString &key, const QString &fallback);
@@ -321,6 +323,7 @@ private slots:
     void onQuickDownloaderServiceChanged();
 
 private:
+    bool addShortcutValue(const Shortcut &added);
     platform::PrefsStore &store() const;
     TabManagementService &tabStore() const;
     BrowserSession &session() const;

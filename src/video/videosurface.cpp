@@ -45,8 +45,10 @@ public:
             m_attached = m_source->attach(&resolveGl, nullptr, [item = m_item] {
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [item] {
-                        if (item)
+                        if (item) {
+                            item->notePicture();
                             item->update();
+                        }
                     },
                     Qt::QueuedConnection);
             });
@@ -83,8 +85,20 @@ void VideoSurface::setPlayer(platform::VideoPlayer *player)
     releaseOutput();
     m_player = player;
     m_frames = player ? player->frameSource() : nullptr;
+    if (m_pictureShown) {
+        m_pictureShown = false;
+        emit pictureShownChanged();
+    }
     emit playerChanged();
     update();
+}
+
+void VideoSurface::notePicture()
+{
+    if (m_pictureShown || !m_frames)
+        return;
+    m_pictureShown = true;
+    emit pictureShownChanged();
 }
 
 void VideoSurface::releaseOutput()

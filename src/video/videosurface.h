@@ -25,12 +25,18 @@ class VideoSurface : public QQuickFramebufferObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(corvane::platform::VideoPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
+    // The player's output has asked for a picture since this surface began drawing it (what is drawn
+    // before that is blank), for a view that keeps a still over the surface until then.
+    Q_PROPERTY(bool pictureShown READ pictureShown NOTIFY pictureShownChanged)
 public:
     explicit VideoSurface(QQuickItem *parent = nullptr);
     ~VideoSurface() override;
 
     platform::VideoPlayer *player() const { return m_player; }
     void setPlayer(platform::VideoPlayer *player);
+    bool pictureShown() const { return m_pictureShown; }
+    // UI thread: the attached output has a picture to draw.
+    void notePicture();
     // What the renderer draws (read while the UI thread waits for the render thread's sync).
     std::shared_ptr<platform::VideoFrameSource> frames() const { return m_frames; }
 
@@ -38,6 +44,7 @@ public:
 
 signals:
     void playerChanged();
+    void pictureShownChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
@@ -47,6 +54,7 @@ private:
 
     QPointer<platform::VideoPlayer> m_player;
     std::shared_ptr<platform::VideoFrameSource> m_frames;
+    bool m_pictureShown = false;
 };
 
 } // namespace corvane::video

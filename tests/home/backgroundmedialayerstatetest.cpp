@@ -2,6 +2,7 @@
 #include "home/bgtheme.h"
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
+#include "platform/videoplayer.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -20,6 +21,7 @@ private slots:
     void initTestCase();
     void newestLayerOwnsTheVideo();
     void failingSourceIsRetriedTwice();
+    void playbackFailureFallsBackToThePoster();
 
 private:
     static home::BgTheme videoTheme(const QString &address);
@@ -43,7 +45,9 @@ void BackgroundMediaLayerStateTest::install(std::shared_ptr<FakeMediaPlayer::Scr
 {
     m_made.clear();
     const platform::MediaPlayerFactory make = FakeMediaPlayer::factory(std::move(script), &m_made);
-    BackgroundMediaLayerState::setPlayerFactory([make] { return make(platform::PlayerBuffering{}); });
+    BackgroundMediaLayerState::setPlayerFactory([make](const platform::MediaSource &source) {
+        return std::make_unique<platform::VideoPlayer>(make(platform::PlayerBuffering{}), source);
+    });
 }
 
 void BackgroundMediaLayerStateTest::newestLayerOwnsTheVideo()
@@ -111,6 +115,33 @@ void BackgroundMediaLayerStateTest::failingSourceIsRetriedTwice()
     QCoreApplication::processEvents();
     QCOMPARE(loads(), afterSecond);
     QVERIFY(!layer.videoReady());
+    layer.dispose();
+}
+
+void BackgroundMediaLayerStateTest::playbackFailureFallsBackToThePoster()
+{
+    platform::FakeClock clock;
+    install(std::make_shared<FakeMediaPlayer::Script>());
+    BackgroundMediaLayerState layer;
+    layer.setTheme(videoTheme(QStringLiteral("http://127.0.0.1:1/cut.mp4")));
+    layer.mount();
+    QTRY_VERIFY(layer.videoReady());
+    QTRY_VERIFY(layer.controller()->playing());
+    QCOMPARE(m_made.size(), 1);
+
+    // The stream breaks while playing: the player goes (the poster shows) and a new one is tried
+    // 2 s later.
+    m_made.first()->failPlayback(QStringLiteral("stream cut"));
+    QTRY_VERIFY(!layer.controller());
+    QVERIFY(!layer.videoReady());
+    QCOMPARE(layer.retryCount(), 1);
+    clock.advance(1999);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_made.size(), 1);
+    clock.advance(1);
+    QTRY_VERIFY(layer.videoReady());
+    QCOMPARE(m_made.size(), 2);
+    QVERIFY(layer.controller()->playing());
     layer.dispose();
 }
 

@@ -331,6 +331,12 @@ void MainNavigationTest::pagesAndTheStartPageLayout()
     QTRY_VERIFY(sheet->property("opened").toBool());
     auto *content = sheet->property("contentItem").value<QQuickItem *>();
     Surfaces::findIn(content, QStringLiteral("shortcutUrlField"))->setProperty("text", QStringLiteral("example.test"));
+    // The typed text is offered as a site, and a web search for it.
+    QQuickItem *resultRow = Surfaces::findIn(content, QStringLiteral("addShortcutResultRow"));
+    QVERIFY(resultRow);
+    QTRY_VERIFY(resultRow->isVisible());
+    QCOMPARE(resultRow->property("title").toString(), QStringLiteral("example.test"));
+    QVERIFY(Surfaces::findIn(content, QStringLiteral("addShortcutSearchRow"))->isVisible());
     QMetaObject::invokeMethod(sheet, "submit");
     QTRY_VERIFY(!sheet->property("visible").toBool());
     const QVariantList shortcuts = state->property("shortcuts").toList();

@@ -4,6 +4,9 @@ import Corvane.Home
 
 // One background entry painted to fill its parent: a solid colour, a gradient, the local copy of a
 // photo (else its address), or a video's poster while another layer owns the video or none plays.
+// The owner's video covers the box over the poster once its first picture is drawn; the picture
+// comes from the video module's view, loaded by address so that this module does not depend on it
+// (without it, or without a video back-end, the poster stays).
 Item {
     id: layer
     objectName: "backgroundMediaLayer"
@@ -58,6 +61,20 @@ Item {
         cache: false
         fillMode: Image.PreserveAspectCrop
         source: !visible ? "" : (layer.posterFile.toString() !== "" ? layer.posterFile : layer.theme.resolvedThumb)
+    }
+
+    Loader {
+        id: video
+        objectName: "videoPaint"
+        anchors.fill: parent
+        active: layer.theme.hasVideo && media.videoReady && media.controller !== null
+        source: "qrc:/Corvane/Video/qml/VideoPicture.qml"
+        // The poster shows through until the video has a picture.
+        opacity: video.status === Loader.Ready && video.item && video.item.pictureShown ? 1 : 0
+        onLoaded: {
+            video.item.mode = "fill";
+            video.item.player = Qt.binding(() => media.controller);
+        }
     }
 
     Component.onCompleted: media.mount()

@@ -6,8 +6,9 @@ import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Shell
 
-// The add-shortcut sheet: an address and an optional name; the start page stores the shortcut
-// unless the same address is there already.
+// The add-shortcut sheet: one field for a search or an address. The typed text is offered as an
+// address (with a check whether a site answers there), each web suggestion as one too, and a last
+// row searches the web for the text; a tap adds the row's site unless it is there already.
 Popup {
     id: sheet
     objectName: "addShortcutSheet"
@@ -16,55 +17,208 @@ Popup {
     property bool dark: true
     signal messageRequested(string text)
 
-    function t(key) { return Catalog.text("main_nav", key) }
-    function submit() {
-        if (!sheet.nav || urlField.text.trim() === "")
+    readonly property color textColor: sheet.dark ? "white" : "#1C1C1E"
+    readonly property color subColor: sheet.dark ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.55)
+    readonly property string query: urlField.text.trim()
+
+    function t(key, fallback) { return sheet.nav ? sheet.nav.safeMainNavText(key, fallback) : fallback }
+    function existingUrls() {
+        const urls = []
+        const list = sheet.nav ? sheet.nav.shortcuts : []
+        for (let i = 0; i < list.length; ++i)
+            urls.push(list[i].url)
+        return urls
+    }
+    function commit(text) {
+        if (!sheet.nav)
             return
-        if (sheet.nav.addShortcut(labelField.text, urlField.text))
+        const entry = addState.commit(text)
+        if (entry.url === undefined)
+            return
+        if (sheet.nav.addShortcutEntry(entry))
             sheet.close()
         else
-            sheet.messageRequested(sheet.t("shortcuts_already_added"))
+            sheet.messageRequested(sheet.t("shortcut_exists", "Already added"))
     }
+    // Submitting the field.
+    function submit() {
+        if (sheet.query !== "" && !addState.typedDuplicate)
+            sheet.commit(urlField.text)
+    }
+    function searchWeb() {
+        const q = sheet.query
+        sheet.close()
+        if (sheet.nav && q !== "")
+            sheet.nav.onSearchSubmit(q)
+    }
+
+    AddShortcutSheetState { id: addState }
 
     parent: Overlay.overlay
     modal: true
     width: Math.min(parent ? parent.width : 600, 560)
+    height: Math.min(implicitHeight, (parent ? parent.height : 800) * 0.75)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     padding: 20
-    onOpened: { urlField.text = ""; labelField.text = ""; urlField.forceActiveFocus() }
+    onOpened: {
+        addState.existingUrls = sheet.existingUrls()
+        urlField.text = ""
+        addState.onChanged("")
+        urlField.forceActiveFocus()
+    }
 
     background: Rectangle { color: sheet.dark ? "#1C1C1E" : "white"; radius: 20 }
+
+    component SiteRow: ItemDelegate {
+        id: row
+        property string rowUrl
+        property string title
+        property string subtitle
+        property Item mark
+        Layout.fillWidth: true
+        implicitHeight: 52
+        contentItem: RowLayout {
+            spacing: 12
+            FaviconImage {
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                url: row.rowUrl
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label { Layout.fillWidth: true; text: row.title; color: sheet.textColor; elide: Text.ElideRight }
+                Label { Layout.fillWidth: true; text: row.subtitle; color: sheet.subColor; font.pixelSize: 12; elide: Text.ElideRight }
+            }
+            Item {
+                Layout.preferredWidth: 24
+                Layout.preferredHeight: 24
+                children: row.mark ? [row.mark] : []
+            }
+        }
+    }
 
     contentItem: ColumnLayout {
         spacing: 12
         Label {
-            text: sheet.t("shortcuts_add")
+            text: sheet.t("site_store_add_a_site", "Add a site")
             font.pixelSize: 18
             font.bold: true
-            color: sheet.dark ? "white" : "#1C1C1E"
+            color: sheet.textColor
         }
         TextField {
             id: urlField
             objectName: "shortcutUrlField"
             Layout.fillWidth: true
-            placeholderText: sheet.t("shortcut_url_hint")
-            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+            placeholderText: sheet.t("site_store_search_hint", "Search the web or enter a URL")
+            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            rightPadding: 36
+            onTextChanged: if (urlField.text !== addState.text) addState.onChanged(urlField.text)
             onAccepted: sheet.submit()
+            BusyIndicator {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 22
+                height: 22
+                visible: addState.loading
+                running: visible
+            }
+            ToolButton {
+                objectName: "shortcutClearButton"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !addState.loading && urlField.text !== ""
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 18; color: sheet.subColor }
+                onClicked: { urlField.text = ""; addState.onChanged("") }
+            }
         }
-        TextField {
-            id: labelField
-            objectName: "shortcutLabelField"
+        ScrollView {
             Layout.fillWidth: true
-            placeholderText: sheet.t("shortcut_label_hint")
-            onAccepted: sheet.submit()
-        }
-        Button {
-            objectName: "addShortcutButton"
-            Layout.fillWidth: true
-            enabled: urlField.text.trim() !== ""
-            text: sheet.t("shortcuts_add")
-            onClicked: sheet.submit()
+            Layout.fillHeight: true
+            Layout.preferredHeight: rows.implicitHeight
+            clip: true
+            ColumnLayout {
+                id: rows
+                width: parent ? parent.width : 0
+                spacing: 0
+                SiteRow {
+                    objectName: "addShortcutResultRow"
+                    visible: sheet.query !== ""
+                    rowUrl: addState.typedUrl
+                    title: addState.typedHost
+                    subtitle: addState.typedDuplicate ? sheet.t("shortcut_exists", "Already added")
+                                                      : sheet.t("site_store_add_this_site", "Add this site")
+                    property int reach: addState.reach
+                    mark: GlyphIcon {
+                        objectName: "addShortcutReachMark"
+                        anchors.centerIn: parent
+                        size: 20
+                        glyph: addState.typedDuplicate ? PlatformGlyphs.check
+                             : addState.reach === AddShortcutSheetState.Reachable ? PlatformGlyphs.success
+                             : addState.reach === AddShortcutSheetState.Unreachable ? PlatformGlyphs.error
+                             : PlatformGlyphs.addCircle
+                        visible: addState.typedDuplicate || addState.reach !== AddShortcutSheetState.Checking
+                        color: addState.typedDuplicate ? "grey"
+                             : addState.reach === AddShortcutSheetState.Reachable ? Qt.rgba(46 / 255, 204 / 255, 113 / 255, 1)
+                             : addState.reach === AddShortcutSheetState.Unreachable ? Qt.rgba(224 / 255, 164 / 255, 0, 1)
+                             : sheet.palette.highlight
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 20
+                            height: 20
+                            visible: !addState.typedDuplicate && addState.reach === AddShortcutSheetState.Checking
+                            running: visible
+                        }
+                    }
+                    onClicked: if (!addState.typedDuplicate) sheet.commit(urlField.text)
+                }
+                Repeater {
+                    model: addState.suggestionRows
+                    SiteRow {
+                        id: suggestion
+                        required property var modelData
+                        objectName: "addShortcutSuggestion"
+                        rowUrl: suggestion.modelData.url
+                        title: suggestion.modelData.host
+                        subtitle: suggestion.modelData.phrase
+                        mark: GlyphIcon {
+                            anchors.centerIn: parent
+                            size: 20
+                            glyph: suggestion.modelData.duplicate ? PlatformGlyphs.check : PlatformGlyphs.add
+                            color: suggestion.modelData.duplicate ? "grey" : sheet.subColor
+                        }
+                        onClicked: if (!suggestion.modelData.duplicate) sheet.commit(suggestion.modelData.phrase)
+                    }
+                }
+                ItemDelegate {
+                    objectName: "addShortcutSearchRow"
+                    Layout.fillWidth: true
+                    visible: sheet.query !== ""
+                    implicitHeight: 52
+                    contentItem: RowLayout {
+                        spacing: 12
+                        GlyphIcon { glyph: PlatformGlyphs.globe; size: 24; color: sheet.subColor }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                Layout.fillWidth: true
+                                text: sheet.t("site_store_search_web_for", "Search web for \"{query}\"").replace("{query}", sheet.query)
+                                color: sheet.textColor
+                                elide: Text.ElideRight
+                            }
+                            Label {
+                                text: sheet.t("site_store_opens_in_browser", "Opens in browser")
+                                color: sheet.subColor
+                                font.pixelSize: 12
+                            }
+                        }
+                        GlyphIcon { glyph: PlatformGlyphs.openInNew; size: 18; color: sheet.subColor }
+                    }
+                    onClicked: sheet.searchWeb()
+                }
+            }
         }
     }
 }

@@ -15,9 +15,12 @@ Item {
     readonly property real pageRatio: picture.height > 0 ? picture.width / picture.height : 1
     readonly property real boxWidth: (picture.cover ? picture.boxRatio > picture.pageRatio : picture.boxRatio < picture.pageRatio)
                                      ? picture.height * picture.boxRatio : picture.width
+    // A picture of the player has been drawn (the surface is blank before).
+    readonly property bool pictureShown: surface.pictureShown
     clip: true
 
     VideoSurface {
+        id: surface
         objectName: "videoSurface"
         player: picture.player
         anchors.centerIn: parent
