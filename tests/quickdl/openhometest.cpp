@@ -21,6 +21,7 @@
 #include "shell/shellslots.h"
 #include "shell/startupsteps.h"
 #include "storage/storageservice.h"
+#include "support/quickitems.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -76,8 +77,7 @@ private slots:
     void sharedLinkBringsTheStartScreenForward();
 
 private:
-    static QQuickItem *findIn(QQuickItem *item, const QString &name);
-    QQuickItem *find(const QString &name) const { return findIn(m_view->contentItem(), name); }
+    QQuickItem *find(const QString &name) const { return testsupport::findItem(m_view->contentItem(), name); }
     QString writePage(const QString &name, const QByteArray &objectName);
 
     QString m_root = testsupport::makeScratchDir(u"openhome"_s);
@@ -96,18 +96,6 @@ private:
     QString m_otherScreen;
     int m_shares = 0;
 };
-
-QQuickItem *OpenHomeTest::findIn(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    return nullptr;
-}
 
 // A page of this test in a file: the browser page's view (the start screen pushes it with the
 // page's properties and listens to its leave request) and another screen.
