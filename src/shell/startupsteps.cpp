@@ -152,57 +152,6 @@ QuickDownloaderStartup &quickDownloaderStartup()
     return startup;
 }
 
-// QuickDownloaderService as the share intake uses it. The pending-link slot and the repeat record
-// are kept as the quick downloader keeps them; until its overlay is built a shared link opens in a
-// new tab, and its text and image searches only name themselves.
-desktop::ShareIntentCoordinator::QuickDownloader quickDownloaderStandIn()
-{
-    using platform::PrefsStore;
-    desktop::ShareIntentCoordinator::QuickDownloader q;
-    q.stashPendingUrl = [](const QString &text) {
-        const QString url = text.trimmed();
-        if (!url.startsWith(QLatin1StringView("http://")) && !url.startsWith(QLatin1StringView("https://")))
-            return;
-        PrefsStore::instance().setString(QStringLiteral("pending_shared_url"), url);
-        PrefsStore::instance().setInt(QStringLiteral("pending_shared_url_ts"), QDateTime::currentMSecsSinceEpoch());
-    };
-    q.takePendingUrl = []() -> std::optional<QString> {
-        auto &prefs = PrefsStore::instance();
-        const QString url = prefs.getString(QStringLiteral("pending_shared_url")).value_or(QString()).trimmed();
-        if (url.isEmpty())
-            return std::nullopt;
-        const qint64 at = prefs.getInt(QStringLiteral("pending_shared_url_ts")).value_or(0);
-        prefs.remove(QStringLiteral("pending_shared_url"));
-        prefs.remove(QStringLiteral("pending_shared_url_ts"));
-        if (QDateTime::currentMSecsSinceEpoch() - at > 600000)
-            return std::nullopt;
-        return url;
-    };
-    q.shouldProcessShareUrl = [](const QString &url) {
-        if (url.trimmed().isEmpty())
-            return false;
-        auto &prefs = PrefsStore::instance();
-        if (prefs.getString(QStringLiteral("qds_last_share_url")).value_or(QString()) != url.trimmed())
-            return true;
-        return QDateTime::currentMSecsSinceEpoch() - prefs.getInt(QStringLiteral("qds_last_share_url_ts")).value_or(0) > 119999;
-    };
-    q.recordShareHandled = [](const QString &url) {
-        if (url.trimmed().isEmpty())
-            return;
-        PrefsStore::instance().setString(QStringLiteral("qds_last_share_url"), url.trimmed());
-        PrefsStore::instance().setInt(QStringLiteral("qds_last_share_url_ts"), QDateTime::currentMSecsSinceEpoch());
-    };
-    q.showDownloader = [](const QString &url) {
-        standIn("QuickDownloaderService::showDownloader (opens the link in a tab)");
-        navigation::BrowserSession::instance().openInNewTab(url);
-    };
-    q.showTextSearch = [](const QString &) { standIn("QuickDownloaderService::showTextSearch"); };
-    q.showImageSearch = [](const QString &, bool) { standIn("QuickDownloaderService::showImageSearch"); };
-    q.hideDownloader = [](bool) { standIn("QuickDownloaderService::hideDownloader"); };
-    q.requestOpenHomeForShare = [] { standIn("QuickDownloaderService::requestOpenHomeForShare"); };
-    return q;
-}
-
 // Installs from a shared file through the user-script store; packages after the permission review
 // of the browser page on screen. The user script's confirmation is the extension runtime's, and
 // until it lands no shared user script is approved.
@@ -283,9 +232,11 @@ public:
     QObject *createShareCoordinator(QObject *quickDownloader, std::function<void()> openHome) override
     {
         desktop::ShareIntentCoordinator::Services services;
-        services.quick = quickDownloaderStartup().shareIntake && quickDownloader
-            ? quickDownloaderStartup().shareIntake(quickDownloader)
-            : quickDownloaderStandIn();
+        // The quick downloader takes the shared links in; without one they are not taken.
+        if (quickDownloaderStartup().shareIntake && quickDownloader)
+            services.quick = quickDownloaderStartup().shareIntake(quickDownloader);
+        else
+            qCInfo(lcShell) << "no quick downloader: shared links are not taken in";
         services.installer = extensionInstaller();
         services.openHome = std::move(openHome);
         // The coordinator starts after the first frame, when the root's navigator is there.
@@ -624,34 +575,6 @@ private:
     static desktop::NotificationService &service() { return desktop::NotificationService::instance(); }
 };
 
-// QuickDownloaderService: copied-link detection and the floating download button.
-class QuickDownloaderStandIn : public settings::QuickDownloaderSwitches {
-public:
-    bool clipboardAutoDetect() const override
-    {
-        return PrefsStore::instance().getBool(QStringLiteral("clipboard_auto_detect_enabled")).value_or(true);
-    }
-    bool floatingButton() const override
-    {
-        return PrefsStore::instance().getBool(QStringLiteral("floating_button_enabled")).value_or(false);
-    }
-    void setClipboardAutoDetectEnabled(bool enabled) override
-    {
-        standIn("QuickDownloaderService::setClipboardAutoDetectEnabled");
-        PrefsStore::instance().setBool(QStringLiteral("clipboard_auto_detect_enabled"), enabled);
-        PrefsStore::instance().setBool(QStringLiteral("clipboard_auto_detect_prompted"), true);
-        emit changed();
-    }
-    void setFloatingButtonEnabled(bool enabled) override
-    {
-        standIn("QuickDownloaderService::setFloatingButtonEnabled");
-        PrefsStore::instance().setBool(QStringLiteral("floating_button_enabled"), enabled);
-        if (enabled)
-            PrefsStore::instance().setBool(QStringLiteral("quick_download_tile_unlocked"), true);
-        emit changed();
-    }
-};
-
 // The video options page's view of VideoPlaybackSettings' preferred quality.
 class VideoQualityAdapter : public settings::VideoQualitySetting {
 public:
@@ -737,12 +660,12 @@ public:
 settings::SettingsNeighbours settingsNeighbourStandIns()
 {
     static NotificationSwitchAdapter notifications;
-    static QuickDownloaderStandIn quickDownloader;
     static VideoQualityAdapter videoQuality;
     static AssistantStandIn assistant;
     static ShareHelperActions share;
     static NeighbourScreensStandIn screens;
-    return {&navigation::CustomEngineStore::instance(), &notifications, &quickDownloader, &videoQuality, &assistant,
+    // The quick downloader's switches are its own service's (the composition root sets them).
+    return {&navigation::CustomEngineStore::instance(), &notifications, nullptr, &videoQuality, &assistant,
             &share,         nullptr,        nullptr,         &screens};
 }
 
@@ -772,8 +695,7 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
             co_await desktop::ShareHelper::instance().shareLink(url, QString(), QRectF());
         }(url), "sharing a link");
     };
-    n.mediaButtonEnabled = [] { return false; };
-    n.setMediaButtonEnabled = [](bool) { standIn("QuickDownloaderService::setFloatingButtonEnabled"); };
+    // The media button's switch is the quick downloader's floating button (set by the composition root).
     return n;
 }
 
@@ -807,38 +729,14 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
 navigation::MainNavNeighbours mainNavNeighbourStandIns()
 {
     navigation::MainNavNeighbours n;
-    n.offerLink = [](const QString &) { standIn("QuickDownloaderService::showDownloader"); };
-    n.openMediaSaver = [](const QString &) { standIn("QuickDownloadPage"); };
+    // The offered links, the media saver and the memory of copied links are the quick
+    // downloader's (the composition root sets them).
     n.listen = [](std::function<void(const QString &)> done) {
         standIn("VoiceSearchService::listen");
         done(QString());
     };
     n.isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); };
     n.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); };
-    // QuickDownloaderService's memory of copied links, over its preference keys.
-    n.clipboard.autoDetectEnabled = [] {
-        return platform::PrefsStore::instance().getBool(QStringLiteral("clipboard_auto_detect_enabled")).value_or(true);
-    };
-    n.clipboard.shouldProcess = [](const QString &text) {
-        standIn("QuickDownloaderService::shouldProcessClipboardContent");
-        return platform::PrefsStore::instance().getString(QStringLiteral("qds_last_clipboard_content")).value_or(QString()) != text;
-    };
-    n.clipboard.claimPrompt = [] {
-        standIn("QuickDownloaderService::claimClipboardAutoDetectPrompt");
-        platform::PrefsStore &prefs = platform::PrefsStore::instance();
-        if (prefs.getBool(QStringLiteral("clipboard_auto_detect_prompted")).value_or(false))
-            return false;
-        prefs.setBool(QStringLiteral("clipboard_auto_detect_prompted"), true);
-        return true;
-    };
-    n.clipboard.setAutoDetectEnabled = [](bool enabled) {
-        standIn("QuickDownloaderService::setClipboardAutoDetectEnabled");
-        platform::PrefsStore::instance().setBool(QStringLiteral("clipboard_auto_detect_enabled"), enabled);
-    };
-    n.clipboard.recordHandled = [](const QString &text) {
-        standIn("QuickDownloaderService::recordClipboardHandled");
-        platform::PrefsStore::instance().setString(QStringLiteral("qds_last_clipboard_content"), text);
-    };
     n.shareText = [](const QString &text, const QString &subject) {
         home::detach([](QString text, QString subject) -> QCoro::Task<> {
             co_await desktop::ShareHelper::instance().shareText(text, subject, QRectF());

@@ -1,0 +1,258 @@
+#include "desktop/applinks.h"
+#include "desktop/shareintentcoordinator.h"
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloadsui/install.h"
+#include "i18n/applocale.h"
+#include "navigation/browsersession.h"
+#include "navigation/mainnavcontrollerstate.h"
+#include "platform/httpclient.h"
+#include "platform/launcher.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/sharesheet.h"
+#include "quickdl/install.h"
+#include "quickdl/quickdownloaderservice.h"
+#include "shell/appnavigator.h"
+#include "shell/bootstrapstate.h"
+#include "shell/install.h"
+#include "shell/sharedholders.h"
+#include "shell/shellslots.h"
+#include "shell/startupsteps.h"
+#include "storage/storageservice.h"
+#include "support/quickitems.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_QuickdlPlugin)
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The stand-in lines the start-up steps log, kept; every message goes on as before.
+QStringList g_standIns;
+QtMessageHandler g_previous = nullptr;
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(u"stand-in"_s))
+        g_standIns.append(message);
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+} // namespace
+
+// A link shared to the running program while the browser or another screen is in front: the
+// share intake asks the quick downloader to open the home screen, the start screen moves to its
+// home page, the screens of the app navigator close, and the shared link opens in a browser page
+// of the start screen, in front. The quick downloader, the start-up sequence, the share intake and the root element are the
+// program's own; the browser page is a page of this test.
+class OpenHomeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sharedLinkBringsTheStartScreenForward_data();
+    void sharedLinkBringsTheStartScreenForward();
+
+private:
+    QQuickItem *find(const QString &name) const { return testsupport::findItem(m_view->contentItem(), name); }
+    QString writePage(const QString &name, const QByteArray &objectName);
+
+    QString m_root = testsupport::makeScratchDir(u"openhome"_s);
+    std::unique_ptr<platform::Paths> m_paths;
+    platform::PrefsStore m_prefs;
+    std::unique_ptr<storage::StorageService> m_storage;
+    platform::FakeNotifier m_notifier;
+    std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
+    platform::HttpClient m_http;
+    platform::FakeLauncher m_launcher;
+    platform::UnavailableShareSheet m_shareSheet;
+    std::unique_ptr<downloads::CentralDownloadManager> m_queue;
+    std::unique_ptr<shell::BootstrapServices> m_services;
+    std::unique_ptr<shell::BootstrapState> m_state;
+    std::unique_ptr<QQuickView> m_view;
+    QString m_otherScreen;
+    int m_shares = 0;
+};
+
+// A page of this test in a file: the browser page's view (the start screen pushes it with the
+// page's properties and listens to its leave request) and another screen.
+QString OpenHomeTest::writePage(const QString &name, const QByteArray &objectName)
+{
+    const QString path = m_root + u'/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("import QtQuick\nRectangle {\n    objectName: \"" + objectName
+               + "\"\n    color: \"#3060a0\"\n    property string initialUrl\n    property bool isPrivate\n"
+                 "    property bool asNewTab\n    signal leaveRequested()\n}\n");
+    return path;
+}
+
+void OpenHomeTest::initTestCase()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s));
+    QLoggingCategory::setFilterRules(u"corvane.shell.debug=true"_s);
+    g_previous = qInstallMessageHandler(capture);
+    static const QLoggingCategory shellCategory("corvane.shell");
+    qCDebug(shellCategory) << "stand-in: capture check";
+    QCOMPARE(g_standIns.size(), 1);
+    g_standIns.clear();
+    shell::useControlsStyle();
+    m_paths = std::make_unique<platform::Paths>(m_root);
+    platform::Paths::setInstance(m_paths.get());
+    platform::PrefsStore::setInstance(&m_prefs);
+    // Past the first-launch screens: the root element starts on the main navigation.
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    m_storage = std::make_unique<storage::StorageService>(*m_paths, m_prefs);
+    storage::StorageService::setInstance(m_storage.get());
+    m_notices = std::make_unique<downloads::BackgroundDownloadService>(&m_notifier);
+    downloads::CentralDownloadManager::Services queue;
+    queue.http = &m_http;
+    queue.notices = m_notices.get();
+    queue.storage = m_storage.get();
+    m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
+    downloads::CentralDownloadManager::setInstance(m_queue.get());
+    downloadsui::install({.queue = m_queue.get(), .notices = m_notices.get(), .storage = m_storage.get(),
+                          .launcher = &m_launcher, .shareSheet = &m_shareSheet});
+    const QString browserPage = writePage(u"BrowserStandIn.qml"_s, "browserPageOfTest");
+    m_otherScreen = writePage(u"OtherScreen.qml"_s, "otherScreenOfTest");
+    QVERIFY(!browserPage.isEmpty() && !m_otherScreen.isEmpty());
+    navigation::BrowserSession::instance().setPageView(QUrl::fromLocalFile(browserPage));
+    shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
+
+    // As the composition root installs it: the start-up sequence makes the service.
+    quickdl::installService();
+    m_services = shell::makeDefaultBootstrapServices(nullptr);
+    m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
+    m_state->start();
+    m_view = std::make_unique<QQuickView>();
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->resize(1100, 720);
+    m_view->engine()->addImportPath(u"qrc:/"_s);
+    m_view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    // The holder carries the service; the share intake has been made over it.
+    auto *service = qobject_cast<quickdl::QuickDownloaderService *>(shell::SharedHolders::instance().quickDownloader());
+    QVERIFY(service);
+    QCOMPARE(quickdl::QuickDownloaderService::current(), service);
+    QTRY_VERIFY(m_state->findChild<desktop::ShareIntentCoordinator *>());
+    QTRY_VERIFY(navigation::MainNavControllerState::active());
+    QTRY_VERIFY(find(u"mainNavPages"_s));
+}
+
+void OpenHomeTest::cleanupTestCase()
+{
+    // Nothing of the quick downloader was a stand-in, neither at the start nor in the shares.
+    QVERIFY2(g_standIns.filter(u"QuickDownload"_s).isEmpty(), qPrintable(g_standIns.join(u'\n')));
+    qInstallMessageHandler(g_previous);
+    m_view.reset();
+    m_state.reset();
+    downloads::CentralDownloadManager::setInstance(nullptr);
+    storage::StorageService::setInstance(nullptr);
+    platform::Paths::setInstance(nullptr);
+    platform::PrefsStore::setInstance(nullptr);
+}
+
+void OpenHomeTest::sharedLinkBringsTheStartScreenForward_data()
+{
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<bool>("screen");
+    QTest::addColumn<int>("page");
+    QTest::newRow("browser page") << true << false << 0;
+    QTest::newRow("another screen") << false << true << 2;
+    QTest::newRow("another screen over the browser page") << true << true << 0;
+    QTest::newRow("nothing above, another page") << false << false << 2;
+}
+
+void OpenHomeTest::sharedLinkBringsTheStartScreenForward()
+{
+    QFETCH(bool, browser);
+    QFETCH(bool, screen);
+    QFETCH(int, page);
+    auto *service = quickdl::QuickDownloaderService::current();
+    QVERIFY(service);
+    service->hideDownloader(true);
+    QQuickItem *navigator = find(u"navigator"_s);
+    QQuickItem *pages = find(u"mainNavPages"_s);
+    auto *mainNav = qobject_cast<QQuickItem *>(find(u"mainNavigation"_s));
+    QVERIFY(navigator && pages && mainNav);
+    QObject *stack = mainNav->property("stack").value<QObject *>();
+    QVERIFY(stack);
+    const auto depth = [](QObject *view) { return view->property("depth").toInt(); };
+    // Each row starts on the start screen alone, whatever the row before left.
+    shell::AppNavigator::instance().popToRoot();
+    QTRY_COMPARE(depth(navigator), 1);
+    while (depth(stack) > 1) {
+        const int was = depth(stack);
+        QMetaObject::invokeMethod(stack->property("currentItem").value<QObject *>(), "leaveRequested");
+        QTRY_COMPARE(depth(stack), was - 1);
+    }
+
+    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, page));
+    QTRY_COMPARE(pages->property("currentIndex").toInt(), page);
+    if (browser) {
+        navigation::BrowserSession::instance().openInNewTab(u"https://example.test/reading"_s);
+        QTRY_COMPARE(depth(stack), 2);
+        QTRY_VERIFY(find(u"browserPageOfTest"_s) && find(u"browserPageOfTest"_s)->isVisible());
+    }
+    if (screen) {
+        shell::AppNavigator::instance().push(QUrl::fromLocalFile(m_otherScreen));
+        QTRY_COMPARE(depth(navigator), 2);
+        QTRY_VERIFY(find(u"otherScreenOfTest"_s) && find(u"otherScreenOfTest"_s)->isVisible());
+    }
+
+    // A later start of the program hands a share link over, as the system's share does.
+    const int before = service->openHomeRequestCount();
+    const QString shared = u"https://vimeo.com/7697987"_s + QString::number(++m_shares);
+    desktop::AppLinks::instance().deliver(
+        {u"corvane://share?url="_s + QString::fromLatin1(QUrl::toPercentEncoding(shared))});
+    QTRY_COMPARE(service->openHomeRequestCount(), before + 1);
+    QTRY_COMPARE(depth(navigator), 1);
+    QTRY_VERIFY(!find(u"otherScreenOfTest"_s));
+    QTRY_COMPARE(pages->property("currentIndex").toInt(), 1);
+    QCOMPARE(navigation::MainNavControllerState::active()->homeRequestsSeen(), before + 1);
+    // The shared link in a browser page of the start screen, in front.
+    QTRY_COMPARE(depth(stack), browser ? 3 : 2);
+    auto *top = stack->property("currentItem").value<QQuickItem *>();
+    QVERIFY(top);
+    QCOMPARE(top->objectName(), u"browserPageOfTest"_s);
+    QCOMPARE(top->property("initialUrl").toString(), shared);
+    QVERIFY(top->property("asNewTab").toBool());
+    QVERIFY(!service->isVisible());
+
+    // Leaving the browser pages shows the start screen on its home page.
+    while (depth(stack) > 1) {
+        const int was = depth(stack);
+        QMetaObject::invokeMethod(stack->property("currentItem").value<QObject *>(), "leaveRequested");
+        QTRY_COMPARE(depth(stack), was - 1);
+    }
+    QTRY_VERIFY(!find(u"browserPageOfTest"_s));
+    QCOMPARE(pages->property("currentIndex").toInt(), 1);
+}
+
+QTEST_MAIN(OpenHomeTest)
+#include "openhometest.moc"
