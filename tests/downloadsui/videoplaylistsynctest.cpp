@@ -71,7 +71,7 @@ void VideoPlaylistSyncTest::init()
     // playlists' part of the media sync.
     m_library = library::install(*m_prefs);
     downloadsui::installVideoPlaylists(
-        [] { QCoro::connect(MediaSyncService::pushVideoPlaylists(), qApp, [](bool) {}); });
+        [] { QCoro::connect(MediaSyncService::pushVideoPlaylists(), QCoreApplication::instance(), [](bool) {}); });
     MediaSyncService::services().videoPlaylists = {
         .exportForSync =
             [] {
