@@ -257,6 +257,17 @@ void BrowserMenu::moveTile(int from, int to)
     storeShownTiles(ToolbarLayout::movedToGap(shown, from, to));
 }
 
+QString BrowserMenu::chromeLabel(const QString &key, const QString &fallback)
+{
+    return BrowserPageChromeState::browserChromeLabel(key, fallback);
+}
+
+QString BrowserMenu::actionLabel(const QString &id)
+{
+    const QuickAction *action = quickActionById(id);
+    return action ? quickActionLabel(*action) : id;
+}
+
 int BrowserMenu::zoomPercent() const { return BrowserPrefs::instance().textZoomPercent(); }
 
 std::optional<int> BrowserMenu::zoomStep(int current, int delta)

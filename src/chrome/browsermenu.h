@@ -130,6 +130,11 @@ public:
     static QString zoomScript(int percent);
     void applyZoomDelta(int delta);
 
+    // A chrome text with its English fallback, for the sheets' captions and tooltips.
+    Q_INVOKABLE static QString chromeLabel(const QString &key, const QString &fallback);
+    // An action's label as the strip names it ("Back" for back).
+    Q_INVOKABLE static QString actionLabel(const QString &id);
+
     // Closes the menu for an entry that leaves it (the account tile's way to the account page).
     Q_INVOKABLE void requestClose() { emit closeRequested(); }
 

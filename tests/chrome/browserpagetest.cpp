@@ -28,6 +28,7 @@
 #include "settings/sitesettingsservice.h"
 #include "settings/browserprefs.h"
 #include "shell/appnavigator.h"
+#include "support/quickitems.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -91,6 +92,8 @@ private slots:
     void theOverviewShowsThePagesTabs();
     void bottomNavigationTakesTheToolbarRowsPlace();
     void customiseCardOpensTheMenuSheet();
+    void menuSheetDragsRowsByTheHandle();
+    void livePreviewFollowsTheListsAndTakesNoInput();
     void rightClicksOpenThePressSheets();
     void clipboardReadIsAnsweredByTheApp();
     void permissionRequestsAskOnceAndRemember();
@@ -110,6 +113,12 @@ private slots:
 
 private:
     QQuickItem *openMenu();
+    // Opens the menu and its customisation sheet from the customise card; the sheet's shown list.
+    QQuickItem *openMenuSheet();
+    // Scrolls the flickables around item until it lies inside the window.
+    void reveal(QQuickItem *item);
+    // A real mouse drag of the item's middle by (dx, dy), in small moves.
+    void drag(QQuickItem *item, QPoint by);
     // Loads the page at url and opens the developer panel from the menu; null when it did not show.
     QObject *openDeveloperPanel(const QString &url);
     QJsonArray storedTabs() const;
@@ -623,11 +632,210 @@ void BrowserPageTest::customiseCardOpensTheMenuSheet()
     QList<QQuickItem *> add;
     QTRY_VERIFY(!(add = visibleItems(QStringLiteral("addTile-history"))).isEmpty());
     QTRY_VERIFY(add.first()->width() > 0);
+    reveal(add.first());
     click(add.first());
     QTRY_COMPARE(prefs.menuTileIds(), (QStringList{QStringLiteral("settings"), QStringLiteral("history")}));
     QTRY_VERIFY(!visibleItems(QStringLiteral("tile-history")).isEmpty());
     prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
     m_window->resize(1100, 760);
+}
+
+void BrowserPageTest::reveal(QQuickItem *item)
+{
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+        const double contentHeight = up->property("contentHeight").toDouble();
+        if (!up->property("contentY").isValid() || contentHeight <= up->height())
+            continue;
+        QQuickItem *content = up->property("contentItem").value<QQuickItem *>();
+        const double y = item->mapToItem(content, QPointF(0, 0)).y();
+        up->setProperty("contentY", std::clamp(y - up->height() / 3, 0.0, contentHeight - up->height()));
+    }
+    QCoreApplication::processEvents();
+}
+
+void BrowserPageTest::drag(QQuickItem *item, QPoint by)
+{
+    const QPoint start = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, start);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(m_window.get(), start + by * i / steps);
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, start + by);
+}
+
+QQuickItem *BrowserPageTest::openMenuSheet()
+{
+    if (!openMenu())
+        return nullptr;
+    QList<QQuickItem *> cards;
+    if (!QTest::qWaitFor([&] { return !(cards = visibleItems(QStringLiteral("tile-customize_menu"))).isEmpty(); }, 5000))
+        return nullptr;
+    click(cards.first());
+    QQuickItem *shown = nullptr;
+    QTest::qWaitFor([&] { return (shown = visibleItem(QStringLiteral("customizeMenuShown"))) && shown->height() > 0; }, 5000);
+    // Drags land where they aim only once the sheet has settled.
+    QTest::qWaitFor([&] {
+        const QPointF at = shown ? shown->mapToScene(QPointF()) : QPointF();
+        QCoreApplication::processEvents();
+        return shown && shown->mapToScene(QPointF()) == at;
+    }, 5000);
+    return shown;
+}
+
+namespace {
+QStringList idsOf(std::initializer_list<const char *> names)
+{
+    QStringList out;
+    for (const char *name : names)
+        out.append(QString::fromLatin1(name));
+    return out;
+}
+// The rows under from whose names start with prefix, top to bottom, as their ids.
+QStringList rowsFromTop(QQuickItem *from, const QString &prefix)
+{
+    QList<QQuickItem *> found;
+    QList<QQuickItem *> pending{from};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->isVisible() && item->objectName().startsWith(prefix))
+            found.append(item);
+        pending += item->childItems();
+    }
+    std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+    QStringList ids;
+    for (QQuickItem *item : found)
+        ids.append(item->objectName().mid(prefix.size()));
+    return ids;
+}
+} // namespace
+
+// The menu sheet's shown rows move by their handles: a drag of two places up stores the new order
+// merged into the stored list (desktop site keeps its slot, an unknown id goes), one place down
+// swaps the first two, and a drag of less than half a row stores nothing.
+void BrowserPageTest::menuSheetDragsRowsByTheHandle()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    auto restore = qScopeGuard([&] {
+        prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
+        m_window->resize(1100, 760);
+    });
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds,
+              idsOf({"find_in_page", "desktop_site", "history", "share_page", "settings", "warp"}));
+    m_window->resize(1280, 720);
+    QTRY_COMPARE(m_window->size(), QSize(1280, 720));
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QQuickItem *shown = openMenuSheet();
+    QVERIFY(shown);
+    QCOMPARE(rowsFromTop(shown, QStringLiteral("shownTile-")), idsOf({"find_in_page", "history", "share_page", "settings"}));
+    const auto handle = [&](const char *id) {
+        QQuickItem *item = visibleItem(QStringLiteral("tileHandle-") + QString::fromLatin1(id));
+        if (item)
+            reveal(item);
+        return item;
+    };
+
+    QSignalSpy stores(&prefs, &settings::BrowserPrefs::menuTileIdsChanged);
+    QVERIFY(handle("share_page"));
+    drag(handle("share_page"), QPoint(0, -2 * 48));
+    QTRY_COMPARE(prefs.menuTileIds(), idsOf({"share_page", "desktop_site", "find_in_page", "history", "settings"}));
+    QTRY_COMPARE(rowsFromTop(shown, QStringLiteral("shownTile-")), idsOf({"share_page", "find_in_page", "history", "settings"}));
+
+    QTRY_VERIFY(handle("share_page"));
+    drag(handle("share_page"), QPoint(0, 48));
+    QTRY_COMPARE(prefs.menuTileIds(), idsOf({"find_in_page", "desktop_site", "share_page", "history", "settings"}));
+    QCOMPARE(stores.count(), 2);
+
+    // Less than half a row: the row goes back, nothing is stored.
+    QTRY_VERIFY(handle("history"));
+    drag(handle("history"), QPoint(0, 20));
+    QCoreApplication::processEvents();
+    QCOMPARE(stores.count(), 2);
+    QCOMPARE(rowsFromTop(shown, QStringLiteral("shownTile-")), idsOf({"find_in_page", "share_page", "history", "settings"}));
+}
+
+// The sheet's live preview is the top of the menu as it is now: the site chip, the strip in the
+// stored order, the account tile and the rows, following every edit. A click on it reaches
+// nothing: the tile under the pointer does not run and the menu stays open.
+void BrowserPageTest::livePreviewFollowsTheListsAndTakesNoInput()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    auto restore = qScopeGuard([&] {
+        prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
+        prefs.set(settings::BrowserPrefs::Setting::QuickActionIds, settings::BrowserPrefs::defaultQuickActionIds());
+        m_window->resize(1100, 760);
+    });
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, idsOf({"bottom_nav", "history", "settings"}));
+    prefs.set(settings::BrowserPrefs::Setting::QuickActionIds, idsOf({"reload", "find", "history"}));
+    m_window->resize(1280, 720);
+    QTRY_COMPARE(m_window->size(), QSize(1280, 720));
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QVERIFY(openMenuSheet());
+    QQuickItem *preview = visibleItem(QStringLiteral("menuLivePreview"));
+    QVERIFY(preview);
+    QCOMPARE(preview->height(), 300.0);
+    QVERIFY(preview->clip());
+    const auto inPreview = [&](const QString &name) {
+        return testsupport::findItem(preview, name, [](QQuickItem *i) { return i->isVisible(); });
+    };
+    QVERIFY(inPreview(QStringLiteral("previewUrlChip")));
+    QTRY_VERIFY(inPreview(QStringLiteral("accountTileSignInRow")));
+    QQuickItem *account = inPreview(QStringLiteral("accountTile"));
+    QVERIFY(account);
+    QVERIFY(account->mapToScene(QPointF()).y() < preview->mapToScene(QPointF(0, preview->height())).y());
+    // The tile rows, the zoom row left out wherever it stands.
+    const auto previewRows = [&] {
+        QStringList rows = rowsFromTop(preview, QStringLiteral("previewTile-"));
+        rows.removeAll(QStringLiteral("zoom"));
+        return rows;
+    };
+    QCOMPARE(previewRows(), idsOf({"bottom_nav", "history", "settings"}));
+    QTRY_COMPARE(rowsFromTop(preview, QStringLiteral("previewQa-")).size(), 3);
+    const auto stripOrder = [&] {
+        QList<QQuickItem *> found;
+        for (const QString &id : idsOf({"reload", "find", "history"})) {
+            if (QQuickItem *item = inPreview(QStringLiteral("previewQa-") + id))
+                found.append(item);
+        }
+        std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).x() < b->mapToScene(QPointF()).x();
+        });
+        QStringList ids;
+        for (QQuickItem *item : found)
+            ids.append(item->objectName().mid(10));
+        return ids;
+    };
+    QCOMPARE(stripOrder(), idsOf({"reload", "find", "history"}));
+
+    // Edits in the sheet show in the preview at once.
+    QQuickItem *handle = visibleItem(QStringLiteral("tileHandle-settings"));
+    QVERIFY(handle);
+    reveal(handle);
+    drag(handle, QPoint(0, -2 * 48));
+    QTRY_COMPARE(prefs.menuTileIds(), idsOf({"settings", "bottom_nav", "history"}));
+    QTRY_COMPARE(previewRows(), idsOf({"settings", "bottom_nav", "history"}));
+    QQuickItem *remove = visibleItem(QStringLiteral("removeTile-history"));
+    QVERIFY(remove);
+    reveal(remove);
+    click(remove);
+    QTRY_COMPARE(previewRows(), idsOf({"settings", "bottom_nav"}));
+    prefs.set(settings::BrowserPrefs::Setting::QuickActionIds, idsOf({"history", "reload"}));
+    QTRY_COMPARE(stripOrder(), idsOf({"history", "reload"}));
+
+    // A click on the preview's switch row: no switch, no closing menu.
+    reveal(preview);
+    QQuickItem *row = inPreview(QStringLiteral("previewTile-bottom_nav"));
+    QVERIFY(row);
+    click(row);
+    QCoreApplication::processEvents();
+    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
+    QVERIFY(panel->property("opened").toBool());
+    QVERIFY(visibleItem(QStringLiteral("customizeMenuSheet")) || visibleItem(QStringLiteral("customizeMenuShown")));
+    QVERIFY(!m_store.getBool(QStringLiteral("bottom_navigation_enabled")).value_or(false));
+    QVERIFY(!navigation::NavigationPrefs::instance().bottomNavEnabled());
 }
 
 namespace {

@@ -1,12 +1,16 @@
 #include "chrome/browsermenu.h"
 #include "chrome/menutiles.h"
 #include "chrome/quickactions.h"
+#include "chrome/reorderableliststate.h"
 #include "chrome/toolbarlayout.h"
 #include "navigation/platformglyphs.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <limits>
 
 using namespace corvane;
 using namespace corvane::chrome;
@@ -41,6 +45,8 @@ private slots:
     void movedToGap();
     void mergeAvailableOrder_data();
     void mergeAvailableOrder();
+    void reorderDrag_data();
+    void reorderDrag();
     void zoomStep_data();
     void zoomStep();
 };
@@ -263,6 +269,58 @@ void ToolbarRulesTest::mergeAvailableOrder()
     QFETCH(QStringList, edited);
     QFETCH(QStringList, merged);
     QCOMPARE(chrome::mergeAvailableOrder(stored, edited), merged);
+}
+
+void ToolbarRulesTest::reorderDrag_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<int>("gap");        // -1: the drop moves nothing
+    QTest::addColumn<QList<double>>("shown"); // where each entry is drawn just before the drop
+    QTest::addRow("less than half a place") << 3 << 0 << 25.0 << -1 << QList<double>{25, 0, 0};
+    QTest::addRow("one place on") << 3 << 0 << 56.0 << 2 << QList<double>{56, -52, 0};
+    QTest::addRow("last to the first gap") << 4 << 3 << -156.0 << 0 << QList<double>{52, 52, 52, -156};
+    QTest::addRow("beyond the end stops at the last place") << 3 << 0 << 1000.0 << 3 << QList<double>{104, -52, -52};
+    QTest::addRow("beyond the start") << 3 << 1 << -999.0 << 0 << QList<double>{52, -52, 0};
+    QTest::addRow("not a number") << 3 << 1 << std::numeric_limits<double>::quiet_NaN() << -1 << QList<double>{0, 0, 0};
+}
+
+// One drag of a reorderable list, step 52: the gap it lands in, how the entries step aside while it
+// runs, and the move it asks for.
+void ToolbarRulesTest::reorderDrag()
+{
+    QFETCH(int, count);
+    QFETCH(int, from);
+    QFETCH(double, offset);
+    QFETCH(int, gap);
+    QFETCH(QList<double>, shown);
+    ReorderableListState drag;
+    drag.setCount(count);
+    drag.setStep(52);
+    QSignalSpy moves(&drag, &ReorderableListState::moveRequested);
+    drag.begin(from);
+    QVERIFY(drag.dragging());
+    drag.dragTo(offset);
+    QList<double> drawn;
+    for (int i = 0; i < count; ++i)
+        drawn.append(drag.displacement(i));
+    QCOMPARE(drawn, shown);
+    QCOMPARE(drag.finish(), gap >= 0);
+    QVERIFY(!drag.dragging());
+    QCOMPARE(drag.displacement(from), 0.0);
+    if (gap < 0) {
+        QCOMPARE(moves.count(), 0);
+    } else {
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(moves.first().at(0).toInt(), from);
+        QCOMPARE(moves.first().at(1).toInt(), gap);
+    }
+    // A list that shrinks under a drag drops it.
+    drag.begin(count - 1);
+    drag.setCount(count - 1);
+    QVERIFY(!drag.dragging());
+    QVERIFY(!drag.finish());
 }
 
 void ToolbarRulesTest::zoomStep_data()

@@ -207,15 +207,17 @@ Page {
             color: page.cardColor
             border.color: page.borderColor
             visible: section.rows.length > 0
-            Column {
+            ReorderableList {
                 id: rowColumn
                 width: parent.width
-                Repeater {
-                    model: section.rows
-                    delegate: ActionRow {
-                        surface: section.surface
-                        count: section.rows.length
-                    }
+                fitContent: true
+                itemExtent: 52
+                interactive: false
+                model: section.rows
+                onMoveRequested: function(from, to) { layout.moveAction(section.surface, from, to) }
+                delegate: ActionRow {
+                    surface: section.surface
+                    list: rowColumn
                 }
             }
         }
@@ -243,19 +245,19 @@ Page {
         required property var modelData
         required property int index
         required property string surface
-        required property int count
+        required property ReorderableList list
         readonly property string actionId: row.modelData.id
         readonly property real rowHeight: 52
         objectName: "row-" + row.surface + "-" + row.actionId
         width: parent ? parent.width : 0
         height: row.rowHeight
-        z: handle.drag.active ? 2 : 0
+        z: handle.held ? 2 : 0
+        transform: Translate { y: row.list.shiftOf(row.index) }
 
         Rectangle {
             anchors.fill: parent
-            color: handle.pressed ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.08) : "transparent"
+            color: handle.held ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.08) : "transparent"
             radius: 14
-            transform: Translate { y: handle.offset }
         }
         Rectangle {
             visible: row.index > 0
@@ -271,7 +273,6 @@ Page {
             anchors.leftMargin: 14
             anchors.rightMargin: 6
             spacing: 12
-            transform: Translate { y: handle.offset }
             Item {
                 implicitWidth: 30
                 implicitHeight: 30
@@ -340,33 +341,13 @@ Page {
                 implicitWidth: 36
                 implicitHeight: 36
                 GlyphIcon { anchors.centerIn: parent; glyph: page.glyph("drag_handle"); size: 22; color: page.mutedColor }
-                MouseArea {
+                ReorderGrip {
                     id: handle
                     objectName: "handle-" + row.surface + "-" + row.actionId
-                    property real pressY: 0
-                    property real offset: 0
                     anchors.fill: parent
-                    cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
-                    preventStealing: true
-                    onPressed: function(mouse) {
-                        handle.pressY = handle.mapToItem(null, mouse.x, mouse.y).y
-                        page.dragging = true
-                    }
-                    onPositionChanged: function(mouse) {
-                        handle.offset = handle.mapToItem(null, mouse.x, mouse.y).y - handle.pressY
-                    }
-                    onReleased: {
-                        const shift = Math.round(handle.offset / row.rowHeight)
-                        const gap = Math.max(0, Math.min(row.count, row.index + shift + (shift > 0 ? 1 : 0)))
-                        handle.offset = 0
-                        page.dragging = false
-                        if (shift !== 0)
-                            layout.moveAction(row.surface, row.index, gap)
-                    }
-                    onCanceled: {
-                        handle.offset = 0
-                        page.dragging = false
-                    }
+                    list: row.list
+                    index: row.index
+                    onHeldChanged: page.dragging = handle.held
                 }
             }
         }

@@ -15,6 +15,8 @@ Item {
     required property var row
     property bool dark: false
     property bool showDivider: false
+    // The menu sheet's preview names its rows apart from the menu's own.
+    property string namePrefix: "tile-"
     signal tapped()
 
     readonly property color textColor: root.dark ? "white" : "#1A1A1A"
@@ -22,7 +24,7 @@ Item {
     readonly property bool isSwitch: root.row.kind === "switch"
     readonly property bool isZoom: root.row.kind === "zoom"
 
-    objectName: "tile-" + root.row.id
+    objectName: root.namePrefix + root.row.id
     implicitHeight: root.isZoom ? 48 : (root.row.subtitle ? 56 : 48)
 
     Rectangle {
