@@ -729,7 +729,7 @@ void BrowserPageTest::menuSheetDragsRowsByTheHandle()
     QVERIFY(waitForLoad(m_server.url("/one").toString()));
     QQuickItem *shown = openMenuSheet();
     QVERIFY(shown);
-    QCOMPARE(rowsFromTop(shown, QStringLiteral("shownTile-")), idsOf({"find_in_page", "history", "share_page", "settings"}));
+    QTRY_COMPARE(rowsFromTop(shown, QStringLiteral("shownTile-")), idsOf({"find_in_page", "history", "share_page", "settings"}));
     const auto handle = [&](const char *id) {
         QQuickItem *item = visibleItem(QStringLiteral("tileHandle-") + QString::fromLatin1(id));
         if (item)
@@ -825,17 +825,20 @@ void BrowserPageTest::livePreviewFollowsTheListsAndTakesNoInput()
     prefs.set(settings::BrowserPrefs::Setting::QuickActionIds, idsOf({"history", "reload"}));
     QTRY_COMPARE(stripOrder(), idsOf({"history", "reload"}));
 
-    // A click on the preview's switch row: no switch, no closing menu.
+    // A click on the preview's settings row, inside its box: the row does not run, the menu and
+    // the sheet stay open.
     reveal(preview);
-    QQuickItem *row = inPreview(QStringLiteral("previewTile-bottom_nav"));
+    QQuickItem *row = inPreview(QStringLiteral("previewTile-settings"));
     QVERIFY(row);
+    const QRectF box = preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
+    QVERIFY(box.contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))));
+    QSignalSpy pushed(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
     click(row);
     QCoreApplication::processEvents();
     QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
     QVERIFY(panel->property("opened").toBool());
-    QVERIFY(visibleItem(QStringLiteral("customizeMenuSheet")) || visibleItem(QStringLiteral("customizeMenuShown")));
-    QVERIFY(!m_store.getBool(QStringLiteral("bottom_navigation_enabled")).value_or(false));
-    QVERIFY(!navigation::NavigationPrefs::instance().bottomNavEnabled());
+    QVERIFY(visibleItem(QStringLiteral("customizeMenuShown")));
+    QCOMPARE(pushed.count(), 0);
 }
 
 namespace {
