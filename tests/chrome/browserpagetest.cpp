@@ -87,6 +87,7 @@ private slots:
     void menuOpensAsSidePanelOrSheet();
     void menuTilesReachThePage();
     void stripDragStoresTheShownList();
+    void stripHoldOpensTheQuickActionSheet();
     void applicationMenuHandsEachCommandToThePage();
     void tabCountButtonShowsTheCountAndOpensTheOverview();
     void theOverviewShowsThePagesTabs();
@@ -489,6 +490,40 @@ void BrowserPageTest::stripDragStoresTheShownList()
     QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, start + QPoint(56, 0));
     QTRY_COMPARE(prefs.quickActionIds(), (QStringList{QStringLiteral("history"), QStringLiteral("reload"), QStringLiteral("find")}));
     prefs.set(settings::BrowserPrefs::Setting::QuickActionIds, settings::BrowserPrefs::defaultQuickActionIds());
+}
+
+// A hold on a strip button released where it was stores no order and opens the quick-action
+// sheet; unticking an action there takes its first occurrence out of the stored list, and the
+// strip behind follows.
+void BrowserPageTest::stripHoldOpensTheQuickActionSheet()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    auto restore = qScopeGuard([&] {
+        prefs.set(settings::BrowserPrefs::Setting::QuickActionIds, settings::BrowserPrefs::defaultQuickActionIds());
+    });
+    prefs.set(settings::BrowserPrefs::Setting::QuickActionIds,
+              QStringList{QStringLiteral("find"), QStringLiteral("reload"), QStringLiteral("find")});
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QQuickItem *strip = openMenu();
+    QVERIFY(strip);
+    QTRY_VERIFY(!visibleItems(QStringLiteral("qa-reload")).isEmpty());
+    QQuickItem *reload = visibleItems(QStringLiteral("qa-reload")).first();
+    QSignalSpy stores(&prefs, &settings::BrowserPrefs::quickActionIdsChanged);
+    const QPoint at = reload->mapToScene(QPointF(reload->width() / 2, reload->height() / 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(strip->property("dragIndex").toInt(), 1);
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, at);
+    QQuickItem *box = nullptr;
+    QTRY_VERIFY((box = visibleItem(QStringLiteral("qaChoice-find"))) && box->width() > 0);
+    QCOMPARE(stores.count(), 0);
+    QVERIFY(box->property("checked").toBool());
+    reveal(box);
+    click(box);
+    QTRY_COMPARE(prefs.quickActionIds(), (QStringList{QStringLiteral("reload"), QStringLiteral("find")}));
+    // Still there once: still ticked.
+    QTRY_VERIFY((box = visibleItem(QStringLiteral("qaChoice-find"))) && box->property("checked").toBool());
+    QTRY_COMPARE(strip->property("count").toInt(), 2);
 }
 
 // Every item of the application menu hands exactly its command id on, and the chrome gives it to

@@ -103,7 +103,12 @@ Item {
                 CheckBox {
                     objectName: "qaChoice-" + choice.modelData.id
                     checked: choice.modelData.ticked
-                    onToggled: root.menu.setQuickActionTicked(choice.modelData.id, checked)
+                    // The box shows what is stored, not the click: an id that stands twice stays
+                    // ticked after its first occurrence goes.
+                    onToggled: {
+                        root.menu.setQuickActionTicked(choice.modelData.id, checked)
+                        checked = Qt.binding(function() { return choice.modelData.ticked })
+                    }
                 }
             }
         }
