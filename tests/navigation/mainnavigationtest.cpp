@@ -394,9 +394,12 @@ void MainNavigationTest::backgroundShowsWithoutRestart()
     QTRY_VERIFY(frost->isVisible());
     QCOMPARE(behind->property("sourceItem").value<QQuickItem *>(), s.find("navBgLayer"));
     const auto frostAt = [&] { return frost->mapToItem(s.find("navBgLayer"), QPointF(0, 0)); };
+    // This window draws no frames of its own: grabs lay the pages out.
+    s.window.grabWindow();
+    QVERIFY(frostAt().x() < 0); // the home page lies left of the start page
     QTRY_COMPARE(behind->property("sourceRect").toRectF(), QRectF(frostAt(), frost->size()));
     s.find("mainNavPages")->setProperty("currentIndex", 0);
-    QTRY_COMPARE(frostAt().x(), frost->mapToItem(s.find("homePage"), QPointF(0, 0)).x());
+    QTRY_VERIFY((s.window.grabWindow(), frostAt().x() > 0));
     QTRY_COMPARE(behind->property("sourceRect").toRectF(), QRectF(frostAt(), frost->size()));
 
     background.resetToDefault();

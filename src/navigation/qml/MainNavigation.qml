@@ -233,7 +233,7 @@ Item {
             HomePage {
                 homeBackground: root.homeBackground
                 backdrop: navBg
-                backdropShift: root.pagePosition
+                backdropShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
                 dark: root.dark
                 bottomNav: nav.bottomLayout
                 onBrowserRequested: function(url) { nav.openBrowser(url) }
