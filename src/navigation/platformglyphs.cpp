@@ -154,6 +154,7 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("blur_on"), 0xe3a5},           {QStringLiteral("schedule"), 0xe8b5},
         {QStringLiteral("shuffle"), 0xe043},           {QStringLiteral("add_photo_alternate"), 0xe43e},
         {QStringLiteral("volume_off"), 0xe04f},        {QStringLiteral("repeat"), 0xe040},
+        {QStringLiteral("broken_image"), 0xe3ad},      {QStringLiteral("format_color_reset"), 0xe23c},
     };
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())

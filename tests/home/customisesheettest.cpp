@@ -163,6 +163,11 @@ void CustomiseSheetTest::tappedTileIsSetAsTheBackground()
     testsupport::click(window, tile);
     QTRY_COMPARE(state->pendingId(), chosen);
     QVERIFY(tile->property("selected").toBool());
+    // Marked as the pending one: its check and border a little faint.
+    QQuickItem *check = testsupport::findItem(tile, QStringLiteral("tileCheck"));
+    QTRY_VERIFY(shown(check));
+    QCOMPARE(check->opacity(), 0.85);
+    QVERIFY(shown(testsupport::findItem(tile, QStringLiteral("tileBorder"))));
     QCOMPARE(background.themeId(), applied);
     QQuickItem *set = testsupport::findItem(scene, QStringLiteral("setBackground"));
     QTRY_VERIFY(shown(set));
@@ -173,6 +178,8 @@ void CustomiseSheetTest::tappedTileIsSetAsTheBackground()
     QVERIFY(background.sameForBoth());
     QTRY_VERIFY(!shown(set));
     QCOMPARE(state->property("appliedId").toString(), chosen);
+    QTRY_COMPARE(check->opacity(), 1.0);
+    QVERIFY(shown(check));
 }
 
 bool CustomiseSheetTest::show(Shown &ui, HomeBackgroundNotifier *background)
@@ -230,6 +237,15 @@ void CustomiseSheetTest::warmUpFetchesAheadOfTheGrid()
     QVERIFY(!last);
     for (const QString &url : warm)
         QTRY_VERIFY2(requested(url), qPrintable(url));
+
+    // A video's tile: its thumbnail from the network under the play badge.
+    ui.state->setSelectedCategory(int(BgCategory::videos));
+    QQuickItem *video = nullptr;
+    QTRY_VERIFY(QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, video), Q_ARG(int, 0)) && video
+                && video->property("themeId").toString() == ui.state->grid().themes().first().id);
+    QVERIFY(shown(testsupport::findItem(video, QStringLiteral("tilePlayBadge"))));
+    QTRY_VERIFY(shown(testsupport::findItem(video, QStringLiteral("tileThumb"))));
+    QVERIFY(!shown(testsupport::findItem(video, QStringLiteral("tileBroken"))));
 }
 
 void CustomiseSheetTest::toolsPanelWritesAtOnce()
@@ -267,8 +283,15 @@ void CustomiseSheetTest::toolsPanelWritesAtOnce()
     const QPoint end = dim->mapToScene(QPointF(dim->width() - 2, dim->height() / 2)).toPoint();
     QTest::mouseClick(ui.window, Qt::LeftButton, {}, end);
     QCOMPARE(background.overlayOpacity(), 0.35);
+    // Nor does the preview show them over the default; over the staged entry it does.
+    QVERIFY(!shown(ui.item(QStringLiteral("previewBlur"))));
+    QVERIFY(!shown(ui.item(QStringLiteral("previewDim"))));
     ui.state->onTileSelected(QStringLiteral("sol_midnight"));
     QTRY_VERIFY(dim->isEnabled());
+    QVERIFY(shown(ui.item(QStringLiteral("previewBlur"))));
+    QCOMPARE(ui.item(QStringLiteral("previewDim"))->opacity(), 0.35);
+    QCOMPARE(ui.item(QStringLiteral("previewLabel"))->property("text").toString(),
+             home::themeLabel(home::bgThemeById(QStringLiteral("sol_midnight"))));
     QTest::mouseClick(ui.window, Qt::LeftButton, {}, end);
     QTRY_VERIFY(background.overlayOpacity() > 0.65);
     QTRY_COMPARE(ui.item(QStringLiteral("toolsSummary"))->property("text").toString(),

@@ -580,61 +580,188 @@ Popup {
             Layout.fillHeight: true
             clip: true
             readonly property int columns: sheetState.themeGridColumns(width)
+            // Cells 0.82 as wide as high, 10 apart.
             cellWidth: width / columns
-            cellHeight: cellWidth * 1.3
+            cellHeight: (cellWidth - 10) / 0.82 + 10
             model: sheetState.themes
+            // Dragging the grid puts a keyboard away.
+            onDraggingChanged: if (themeGrid.dragging) { themeGrid.forceActiveFocus(); Qt.inputMethod.hide() }
             delegate: Item {
                 id: tile
                 required property var theme
                 required property string themeId
                 required property string label
+                required property bool pending
+                required property bool applied
                 required property bool selected
                 required property real progress
+                readonly property bool downloading: tile.progress >= 0
+                readonly property bool tileDark: sheetState.modeDark
+                readonly property var stops: tile.theme.gradientFor(tile.tileDark)
                 width: themeGrid.cellWidth
                 height: themeGrid.cellHeight
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.margins: 4
-                    radius: 12
-                    clip: true
-                    border.width: tile.selected ? 2 : 0
-                    border.color: sheet.accent
-                    color: sheet.dark ? "#2C2C2E" : "#EEEEF0"
+
+                Item {
+                    id: thumb
+                    x: 5; y: 5
+                    width: parent.width - 10
+                    height: parent.height - 10 - tileLabel.height - 4
+                    layer.enabled: true
+                    layer.effect: OpacityMask { maskSource: thumbMask }
+
+                    Rectangle { anchors.fill: parent; color: sheet.neutral }
+                    // The user's own photo and the default.
+                    Column {
+                        visible: tile.theme.isCustom
+                        anchors.centerIn: parent
+                        spacing: 4
+                        GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.stock("add_photo_alternate"); size: 32; color: sheet.accent }
+                        Label { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("bg_add_photo"); font.pixelSize: 10; color: sheet.textColor }
+                    }
+                    GlyphIcon {
+                        visible: tile.theme.isDefault
+                        anchors.centerIn: parent
+                        glyph: PlatformGlyphs.stock("format_color_reset")
+                        size: 32
+                        color: sheet.secondary
+                    }
                     Rectangle {
                         anchors.fill: parent
-                        anchors.margins: tile.selected ? 2 : 0
-                        radius: 10
-                        visible: tile.theme.kind === "solid" || tile.theme.kind === "gradient"
-                        color: tile.theme.kind === "solid" ? tile.theme.solidFor(sheetState.modeDark) : "transparent"
-                        gradient: tile.theme.kind === "gradient" ? tileGradient : null
-                        Gradient {
-                            id: tileGradient
-                            GradientStop { position: 0; color: tile.theme.gradientFor(sheetState.modeDark)[0] || "transparent" }
-                            GradientStop { position: 1; color: tile.theme.gradientFor(sheetState.modeDark).slice(-1)[0] || "transparent" }
+                        visible: tile.theme.kind === "solid"
+                        color: visible ? tile.theme.solidFor(tile.tileDark) : "transparent"
+                    }
+                    LinearGradient {
+                        anchors.fill: parent
+                        visible: tile.theme.kind === "gradient"
+                        start: Qt.point(0, 0)
+                        end: Qt.point(width, height)
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: tile.stops.length >= 2 ? tile.stops[0] : "#111827" }
+                            GradientStop { position: 1; color: tile.stops.length >= 2 ? tile.stops[tile.stops.length - 1] : "#3B82F6" }
                         }
                     }
+                    // A photograph or a video: the local copy when it is the one applied, else the
+                    // thumbnail from the network.
                     Image {
+                        id: localPicture
                         anchors.fill: parent
-                        visible: tile.theme.resolvedThumb !== ""
-                        source: tile.theme.resolvedThumb
+                        readonly property url file: !tile.applied || sheet.notifier === null || sheet.notifier.revision < 0 ? ""
+                            : (tile.theme.kind === "video" ? sheet.notifier.localPosterUrlFor(tile.tileDark)
+                               : tile.theme.kind === "image" ? sheet.notifier.localFileUrlFor(tile.tileDark) : "")
+                        visible: file.toString() !== "" && status === Image.Ready
+                        source: file
                         asynchronous: true
                         fillMode: Image.PreserveAspectCrop
                         sourceSize.width: sheet.thumbDecodeWidth
                     }
-                    Label {
-                        anchors.bottom: parent.bottom
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.margins: 6
-                        text: tile.label
+                    Image {
+                        id: networkThumb
+                        objectName: "tileThumb"
+                        anchors.fill: parent
+                        readonly property bool wanted: (tile.theme.kind === "image" || tile.theme.kind === "video") && !localPicture.visible
+                        visible: wanted && status === Image.Ready
+                        source: wanted ? tile.theme.resolvedThumb : ""
+                        asynchronous: true
+                        fillMode: Image.PreserveAspectCrop
+                        sourceSize.width: sheet.thumbDecodeWidth
+                    }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        width: 20; height: 20
+                        visible: networkThumb.wanted && networkThumb.status === Image.Loading
+                        running: visible
+                    }
+                    GlyphIcon {
+                        objectName: "tileBroken"
+                        anchors.centerIn: parent
+                        visible: networkThumb.wanted && (networkThumb.status === Image.Error || networkThumb.source.toString() === "")
+                        glyph: PlatformGlyphs.stock("broken_image")
+                        size: 24
+                        color: "grey"
+                    }
+
+                    // The marks over the picture.
+                    Rectangle {
+                        objectName: "tileVariantBadge"
+                        visible: tile.theme.variant !== 0
+                        x: 6; y: 6
+                        width: 22; height: 22; radius: 11
+                        color: Qt.rgba(0, 0, 0, 0.45)
+                        GlyphIcon { anchors.centerIn: parent; glyph: tile.theme.isDarkOnly ? PlatformGlyphs.stock("dark_mode") : PlatformGlyphs.lightMode; size: 13; color: "white" }
+                    }
+                    Rectangle {
+                        objectName: "tilePlayBadge"
+                        visible: tile.theme.hasVideo && !tile.downloading
+                        x: 6; y: 6
+                        width: 27; height: 27; radius: 13.5
+                        color: Qt.rgba(0, 0, 0, 0.55)
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("play_circle"); size: 18; color: "white" }
+                    }
+                    Text {
+                        objectName: "tileCredit"
+                        visible: tile.theme.photoCredit !== "" && !tile.downloading
+                        anchors.left: parent.left; anchors.bottom: parent.bottom
+                        anchors.leftMargin: 6; anchors.bottomMargin: 4
+                        width: parent.width - 6 - 34
+                        text: tile.theme.photoCredit
                         textFormat: Text.PlainText
-                        font.pixelSize: 10
                         elide: Text.ElideRight
-                        color: "white"
+                        font.pixelSize: 8
+                        color: Qt.rgba(1, 1, 1, 0.9)
                         style: Text.Raised
                         styleColor: "#80000000"
                     }
-                    ProgressBar { visible: tile.progress >= 0; anchors.centerIn: parent; width: parent.width * 0.6; value: tile.progress }
+                    Rectangle {
+                        objectName: "tileProgress"
+                        anchors.fill: parent
+                        visible: tile.downloading
+                        color: Qt.rgba(0, 0, 0, 0.5)
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 4
+                            ProgressBar { anchors.horizontalCenter: parent.horizontalCenter; width: 36; value: Math.max(0, tile.progress) }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: Math.floor(Math.max(0, tile.progress) * 100) + "%"
+                                color: "white"
+                                font.pixelSize: 11
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                    }
+                    Rectangle {
+                        objectName: "tileCheck"
+                        visible: tile.selected && !tile.downloading
+                        anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 6
+                        width: 26; height: 26; radius: 13
+                        color: sheet.accent
+                        opacity: tile.pending ? 0.85 : 1
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("check"); size: 16; color: "white" }
+                    }
+                }
+                Rectangle { id: thumbMask; anchors.fill: thumb; radius: 16; visible: false }
+                Rectangle {
+                    objectName: "tileBorder"
+                    anchors.fill: thumb
+                    visible: tile.selected
+                    radius: 16
+                    color: "transparent"
+                    border.width: 2.5
+                    border.color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, tile.pending ? 0.7 : 1)
+                }
+                Label {
+                    id: tileLabel
+                    anchors.top: thumb.bottom
+                    anchors.topMargin: 4
+                    x: 5
+                    width: parent.width - 10
+                    horizontalAlignment: Text.AlignHCenter
+                    text: tile.label
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    font.bold: tile.selected
+                    elide: Text.ElideRight
+                    color: tile.selected ? sheet.accent : sheet.textColor
                 }
                 TapHandler { onTapped: sheetState.onTileSelected(tile.themeId) }
             }
