@@ -110,6 +110,7 @@ void CustomiseSheetState::setSelectedCategory(int category)
         return;
     m_selectedCategory = BgCategory(category);
     refilter();
+    warmThumbs();
 }
 
 void CustomiseSheetState::setQuery(const QString &query)
@@ -260,6 +261,15 @@ QString CustomiseSheetState::autoIntervalLabel(int minutes)
     case 1440: return QStringLiteral("bg_auto_daily");
     default: return QStringLiteral("bg_auto_30_min");
     }
+}
+
+QVariantList CustomiseSheetState::intervalChoices()
+{
+    QVariantList out;
+    for (int minutes : {0, 30, 120, 1440})
+        out.append(QVariantMap{{QStringLiteral("minutes"), minutes},
+                               {QStringLiteral("labelKey"), autoIntervalLabel(minutes)}});
+    return out;
 }
 
 void CustomiseSheetState::refilter()
@@ -522,6 +532,15 @@ void CustomiseSheetState::toggleAutoCard()
         return;
     m_autoCardOpen = !m_autoCardOpen;
     emit toolsChanged();
+}
+
+void CustomiseSheetState::chooseInterval(int minutes)
+{
+    if (!m_background)
+        return;
+    m_background->setAutoRotateMinutes(minutes);
+    if (!m_background->autoRotateEnabled())
+        m_background->setAutoRotateEnabled(true);
 }
 
 void CustomiseSheetState::warmThumbs()

@@ -67,6 +67,7 @@ class CustomiseSheetState : public QObject {
     Q_PROPERTY(bool hasUnappliedSelection READ hasUnappliedSelection NOTIFY selectionChanged)
     Q_PROPERTY(QString appliedId READ appliedIdForTab NOTIFY selectionChanged)
     Q_PROPERTY(corvane::home::BgTheme previewTheme READ previewTheme NOTIFY selectionChanged)
+    Q_PROPERTY(QString previewLabel READ previewLabel NOTIFY selectionChanged)
     Q_PROPERTY(bool pickingPhoto READ pickingPhoto NOTIFY pickingPhotoChanged)
     Q_PROPERTY(int selectedCategory READ selectedCategory WRITE setSelectedCategory NOTIFY filterChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY filterChanged)
@@ -78,6 +79,11 @@ class CustomiseSheetState : public QObject {
     Q_PROPERTY(QVariantMap progressById READ progressById NOTIFY selectionChanged)
     Q_PROPERTY(QStringList warmUrls READ warmUrls NOTIFY warmUrlsChanged)
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY isOpenChanged)
+    // Dim and blur can be changed unless the default is previewed.
+    Q_PROPERTY(bool adjustEnabled READ adjustEnabled NOTIFY selectionChanged)
+    Q_PROPERTY(QString toolsSummary READ toolsSummary NOTIFY selectionChanged)
+    // The automatic change's intervals in menu order: {minutes, labelKey}.
+    Q_PROPERTY(QVariantList intervalChoices READ intervalChoices CONSTANT)
 public:
     explicit CustomiseSheetState(QObject *parent = nullptr);
     ~CustomiseSheetState() override;
@@ -108,6 +114,7 @@ public:
     QString appliedIdForTab() const;
     bool hasUnappliedSelection() const;
     BgTheme previewTheme() const;
+    QString previewLabel() const { return themeLabel(previewTheme()); }
     // Which slots a commit writes in the current mode.
     bool commitForLight() const { return m_mode != 2; }
     bool commitForDark() const { return m_mode != 1; }
@@ -123,7 +130,9 @@ public:
     // Grid columns for the available width: 5 from 900, 4 from 650, 3 from 430, else 2.
     Q_INVOKABLE static int themeGridColumns(double width);
     // The tools header's summary: dim in percent and blur in pixels, both rounded.
-    Q_INVOKABLE QString toolsSummary() const;
+    QString toolsSummary() const;
+    bool adjustEnabled() const { return !previewTheme().isDefault(); }
+    static QVariantList intervalChoices();
     // A text of the themes catalog, for the sheet's labels and messages.
     Q_INVOKABLE static QString themesText(const QString &key);
     // The text key of an interval of the automatic change.
@@ -142,6 +151,8 @@ public:
     Q_INVOKABLE void undoReset();
     Q_INVOKABLE void toggleTools();
     Q_INVOKABLE void toggleAutoCard();
+    // An interval chosen in the automatic change's menu; it also turns the change on.
+    Q_INVOKABLE void chooseInterval(int minutes);
     Q_INVOKABLE void clearQuery() { setQuery({}); }
     // Runs the thumbnail warm-up (after a dependency, chip or mode change).
     Q_INVOKABLE void warmThumbs();

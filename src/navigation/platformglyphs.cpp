@@ -149,6 +149,12 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         // The launcher's quick screens.
         {QStringLiteral("add_link"), 0xe178},          {QStringLiteral("play_circle"), 0xe1c4},
         {QStringLiteral("open_in_new"), 0xe89e},
+        // The home customise sheet's tools.
+        {QStringLiteral("autorenew"), 0xe863},         {QStringLiteral("brightness_6"), 0xe3ab},
+        {QStringLiteral("blur_on"), 0xe3a5},           {QStringLiteral("schedule"), 0xe8b5},
+        {QStringLiteral("shuffle"), 0xe043},           {QStringLiteral("add_photo_alternate"), 0xe43e},
+        {QStringLiteral("volume_off"), 0xe04f},        {QStringLiteral("repeat"), 0xe040},
+        {QStringLiteral("broken_image"), 0xe3ad},      {QStringLiteral("format_color_reset"), 0xe23c},
     };
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())

@@ -3,6 +3,7 @@
 #include "home/homebackgroundnotifier.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
 #include "support/testsupport.h"
 
 #include <QSignalSpy>
@@ -19,13 +20,19 @@ using home::HomeBackgroundNotifier;
 class CustomiseSheetStateTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase();
     void stagingAndCommitPerMode();
     void defaultInModeZeroResetsEverything();
     void resetThenUndoRestores();
     void chipsHideEmptyCategories();
     void gridColumns_data();
     void gridColumns();
+    void toolsPanelAndSummary();
+    void chosenIntervalTurnsTheChangeOn_data();
+    void chosenIntervalTurnsTheChangeOn();
+    void intervalLabels_data();
+    void intervalLabels();
+    void chipChangeWarmsItsThumbnails();
 
 private:
     struct Fixture {
@@ -44,6 +51,16 @@ private:
         }
     };
 };
+
+void CustomiseSheetStateTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    // Turning the automatic change on rotates at once: its downloads go nowhere.
+    for (const QLatin1StringView service : {home::BgHosts::stockPhoto, home::BgHosts::stockPhotoWeb,
+                                            home::BgHosts::placeholderPhoto, home::BgHosts::gradientPhoto,
+                                            home::BgHosts::pinImages, home::BgHosts::pinVideos})
+        platform::ServiceHosts::instance().setBaseUrl(QString(service), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+}
 
 void CustomiseSheetStateTest::stagingAndCommitPerMode()
 {
@@ -146,6 +163,99 @@ void CustomiseSheetStateTest::gridColumns()
     QFETCH(double, width);
     QFETCH(int, columns);
     QCOMPARE(CustomiseSheetState::themeGridColumns(width), columns);
+}
+
+void CustomiseSheetStateTest::toolsPanelAndSummary()
+{
+    Fixture f(QStringLiteral("sheet-tools"));
+    f.bg->setOverlayOpacity(0.35);
+    f.bg->setBlur(6.6);
+    QCOMPARE(f.sheet.toolsSummary(), QStringLiteral("Dim 35%  ·  Blur 7px"));
+    QSignalSpy summary(&f.sheet, &CustomiseSheetState::selectionChanged);
+    f.bg->setBlur(2.2);
+    QVERIFY(!summary.isEmpty());
+    QCOMPARE(f.sheet.toolsSummary(), QStringLiteral("Dim 35%  ·  Blur 2px"));
+
+    // Dim and blur stay put while the default is previewed.
+    QVERIFY(!f.sheet.adjustEnabled());
+    f.sheet.onTileSelected(QStringLiteral("sol_midnight"));
+    QVERIFY(f.sheet.adjustEnabled());
+    f.sheet.onTileSelected(QStringLiteral("default"));
+    QVERIFY(!f.sheet.adjustEnabled());
+
+    // Closing the panel drops the search and the card; the grid is whole again.
+    const int all = f.sheet.grid().rowCount({});
+    f.sheet.toggleAutoCard();
+    QVERIFY(!f.sheet.autoCardOpen()); // not without the panel
+    f.sheet.toggleTools();
+    f.sheet.toggleAutoCard();
+    f.sheet.setQuery(QStringLiteral("  MIDNIGHT "));
+    QVERIFY(f.sheet.autoCardOpen());
+    QVERIFY(f.sheet.grid().rowCount({}) > 0);
+    QVERIFY(f.sheet.grid().rowCount({}) < all);
+    f.sheet.toggleTools();
+    QVERIFY(!f.sheet.toolsOpen());
+    QVERIFY(!f.sheet.autoCardOpen());
+    QVERIFY(f.sheet.query().isEmpty());
+    QCOMPARE(f.sheet.grid().rowCount({}), all);
+    f.sheet.toggleTools();
+    QVERIFY(!f.sheet.autoCardOpen());
+}
+
+void CustomiseSheetStateTest::chosenIntervalTurnsTheChangeOn_data()
+{
+    QTest::addColumn<bool>("enabledBefore");
+    QTest::addColumn<int>("minutes");
+    QTest::addRow("off, every opening") << false << 0;
+    QTest::addRow("off, daily") << false << 1440;
+    QTest::addRow("on, two hours") << true << 120;
+}
+
+void CustomiseSheetStateTest::chosenIntervalTurnsTheChangeOn()
+{
+    QFETCH(bool, enabledBefore);
+    QFETCH(int, minutes);
+    Fixture f(QStringLiteral("sheet-interval"));
+    f.bg->setAutoRotateEnabled(enabledBefore);
+    QCOMPARE(f.bg->autoRotateEnabled(), enabledBefore);
+    f.sheet.chooseInterval(minutes);
+    QCOMPARE(f.bg->autoRotateMinutes(), minutes);
+    QVERIFY(f.bg->autoRotateEnabled());
+}
+
+void CustomiseSheetStateTest::intervalLabels_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("key");
+    QTest::addRow("0") << 0 << QStringLiteral("bg_auto_every_open");
+    QTest::addRow("30") << 30 << QStringLiteral("bg_auto_30_min");
+    QTest::addRow("120") << 120 << QStringLiteral("bg_auto_2_hours");
+    QTest::addRow("1440") << 1440 << QStringLiteral("bg_auto_daily");
+    QTest::addRow("45 stored") << 45 << QStringLiteral("bg_auto_30_min");
+}
+
+void CustomiseSheetStateTest::intervalLabels()
+{
+    QFETCH(int, minutes);
+    QFETCH(QString, key);
+    QCOMPARE(CustomiseSheetState::autoIntervalLabel(minutes), key);
+}
+
+void CustomiseSheetStateTest::chipChangeWarmsItsThumbnails()
+{
+    Fixture f(QStringLiteral("sheet-warm"));
+    QSignalSpy warmed(&f.sheet, &CustomiseSheetState::warmUrlsChanged);
+    f.sheet.setSelectedCategory(int(BgCategory::videos));
+    QCOMPARE(warmed.size(), 1);
+    const QStringList urls = f.sheet.warmUrls();
+    QCOMPARE(urls.size(), 46);
+    QCOMPARE(urls.first(), f.sheet.grid().themes().first().resolvedThumb());
+    f.sheet.setSelectedCategory(int(BgCategory::all));
+    QCOMPARE(warmed.size(), 2);
+    QCOMPARE(f.sheet.warmUrls().size(), 48);
+    // The same offered entries again: nothing new to fetch.
+    f.sheet.warmThumbs();
+    QCOMPARE(warmed.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(CustomiseSheetStateTest)

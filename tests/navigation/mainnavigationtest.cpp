@@ -337,6 +337,26 @@ void MainNavigationTest::pagesAndTheStartPageLayout()
     QTRY_VERIFY(resultRow->isVisible());
     QCOMPARE(resultRow->property("title").toString(), QStringLiteral("example.test"));
     QVERIFY(Surfaces::findIn(content, QStringLiteral("addShortcutSearchRow"))->isVisible());
+    // This window draws no frames of its own: a grab lays the sheet out.
+    s.window.grabWindow();
+    // An on-screen keyboard's inset goes below the rows, on top of the sheet's own height.
+    const double height = sheet->property("height").toDouble();
+    sheet->setProperty("keyboardInset", 200.0);
+    QCOMPARE(sheet->property("height").toDouble(), height + 200);
+    QCOMPARE(sheet->property("bottomPadding").toDouble(), 220.0);
+    sheet->setProperty("keyboardInset", 0.0);
+    QCOMPARE(sheet->property("height").toDouble(), height);
+    // Dragging the rows takes the focus off the field, which puts a keyboard away.
+    QQuickItem *field = Surfaces::findIn(content, QStringLiteral("shortcutUrlField"));
+    QTRY_VERIFY(field->hasActiveFocus());
+    QQuickItem *rows = Surfaces::findIn(content, QStringLiteral("addShortcutRows"));
+    QVERIFY(rows);
+    const QPoint from = rows->mapToScene(QPointF(rows->width() / 2, 30)).toPoint();
+    QTest::mousePress(&s.window, Qt::LeftButton, {}, from);
+    for (int dy = 8; dy <= 80; dy += 8)
+        QTest::mouseMove(&s.window, from + QPoint(0, dy), 16);
+    QTest::mouseRelease(&s.window, Qt::LeftButton, {}, from + QPoint(0, 80));
+    QTRY_VERIFY(!field->hasActiveFocus());
     QMetaObject::invokeMethod(sheet, "submit");
     QTRY_VERIFY(!sheet->property("visible").toBool());
     const QVariantList shortcuts = state->property("shortcuts").toList();
@@ -367,6 +387,20 @@ void MainNavigationTest::backgroundShowsWithoutRestart()
     QTRY_COMPARE(canvas->property("color").value<QColor>().alpha(), 0);
     QTRY_VERIFY(s.find("navBgLayer")->isVisible());
     QTRY_VERIFY(s.find("backgroundMediaLayer"));
+    // The home page's search field frosts the part of that layer behind it, wherever the pages are.
+    QQuickItem *frost = s.find("homeSearchFrost");
+    QQuickItem *behind = s.find("homeSearchBehind");
+    QVERIFY(frost && behind);
+    QTRY_VERIFY(frost->isVisible());
+    QCOMPARE(behind->property("sourceItem").value<QQuickItem *>(), s.find("navBgLayer"));
+    const auto frostAt = [&] { return frost->mapToItem(s.find("navBgLayer"), QPointF(0, 0)); };
+    // This window draws no frames of its own: grabs lay the pages out.
+    s.window.grabWindow();
+    QVERIFY(frostAt().x() < 0); // the home page lies left of the start page
+    QTRY_COMPARE(behind->property("sourceRect").toRectF(), QRectF(frostAt(), frost->size()));
+    s.find("mainNavPages")->setProperty("currentIndex", 0);
+    QTRY_VERIFY((s.window.grabWindow(), frostAt().x() > 0));
+    QTRY_COMPARE(behind->property("sourceRect").toRectF(), QRectF(frostAt(), frost->size()));
 
     background.resetToDefault();
     QTRY_COMPARE(canvas->property("color").value<QColor>().alpha(), 255);
@@ -413,6 +447,32 @@ void MainNavigationTest::homePillOverTheNavigation()
     QTRY_VERIFY(moreSheet->property("opened").toBool());
     QMetaObject::invokeMethod(moreSheet, "close");
     QTRY_VERIFY(!moreSheet->property("visible").toBool());
+
+    // The pill's layer lies over the start page and moves with it.
+    QQuickItem *startPage = s.find("startPage");
+    QVERIFY(startPage);
+    QVERIFY(startPage->isAncestorOf(pill));
+
+    // The bottom layout: dots, suggestions, the slot, then the search bar panel; the pill follows
+    // the slot there. One letter gives a suggestion row and asks no service.
+    QObject *state = s.nav->property("state").value<QObject *>();
+    navigation::NavigationPrefs::instance().setBottomNav(true);
+    QTRY_VERIFY(state->property("bottomLayout").toBool());
+    state->setProperty("searchText", QStringLiteral("a"));
+    QQuickItem *panel = s.find("bottomSearchPanel");
+    QQuickItem *strip = s.find("bottomSuggestions");
+    QVERIFY(panel && strip);
+    QTRY_VERIFY(strip->height() > 0 && panel->isVisible());
+    const auto topOf = [&](QQuickItem *item) { return item->mapToItem(startPage, QPointF(0, 0)).y(); };
+    const auto bottomOf = [&](QQuickItem *item) { return item->mapToItem(startPage, QPointF(0, item->height())).y(); };
+    QTRY_COMPARE(bottomOf(slot), topOf(panel));
+    QCOMPARE(bottomOf(strip), topOf(slot));
+    QVERIFY(bottomOf(s.find("pageDots")) <= topOf(strip));
+    QCOMPARE(slot->height(), 96.0);
+    QTRY_COMPARE(pill->mapToItem(startPage, QPointF(0, pill->height())).y(), bottomOf(slot) - 8);
+    state->setProperty("searchText", QString());
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+    QTRY_VERIFY(!state->property("bottomLayout").toBool());
 
     shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
     QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);

@@ -17,6 +17,10 @@ Page {
     property HomeBackgroundNotifier homeBackground: null
     property bool dark: true
     property bool bottomNav: false
+    // The background the search field frosts (the main navigation's layer), and anything that
+    // moves the page over it.
+    property Item backdrop: null
+    property real backdropShift: 0
     readonly property bool withBackground: page.homeBackground !== null && page.homeBackground.revision >= 0
                                            && page.homeBackground.hasBackgroundFor(page.dark)
     readonly property color accent: ThemeColorService.accent
@@ -52,19 +56,54 @@ Page {
         placeholderTextColor: page.withBackground ? Qt.rgba(1, 1, 1, 0.6) : "#8E8E93"
         leftPadding: 44
         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
-        background: Rectangle {
+        background: Item {
             implicitHeight: 48
-            radius: 14
-            color: page.cardColor
-            border.width: 0.5
-            border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
-            GlyphIcon {
-                anchors.left: parent.left
-                anchors.leftMargin: 14
-                anchors.verticalCenter: parent.verticalCenter
-                glyph: PlatformGlyphs.search
-                size: 20
-                color: "#8E8E93"
+            // Frosted over a background: the part of the background behind the field, blurred.
+            Item {
+                id: frost
+                objectName: "homeSearchFrost"
+                anchors.fill: parent
+                visible: page.withBackground && page.backdrop !== null
+                ShaderEffectSource {
+                    id: behind
+                    objectName: "homeSearchBehind"
+                    anchors.fill: parent
+                    visible: false
+                    live: true
+                    sourceItem: frost.visible ? page.backdrop : null
+                    sourceRect: {
+                        // What moves the field over the background.
+                        void (page.backdropShift + page.width + page.height + field.x + field.y + field.width + field.height)
+                        if (!frost.visible)
+                            return Qt.rect(0, 0, 0, 0)
+                        const at = frost.mapToItem(page.backdrop, 0, 0)
+                        return Qt.rect(at.x, at.y, frost.width, frost.height)
+                    }
+                }
+                FastBlur {
+                    id: frosted
+                    anchors.fill: parent
+                    visible: false
+                    source: behind
+                    radius: 32
+                }
+                Rectangle { id: frostMask; anchors.fill: parent; radius: 14; visible: false }
+                OpacityMask { anchors.fill: parent; source: frosted; maskSource: frostMask }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: page.cardColor
+                border.width: 0.5
+                border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
+                GlyphIcon {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    glyph: PlatformGlyphs.search
+                    size: 20
+                    color: "#8E8E93"
+                }
             }
         }
         onAccepted: {

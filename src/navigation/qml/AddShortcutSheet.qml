@@ -57,10 +57,13 @@ Popup {
     parent: Overlay.overlay
     modal: true
     width: Math.min(parent ? parent.width : 600, 560)
-    height: Math.min(implicitHeight, (parent ? parent.height : 800) * 0.75)
+    // The on-screen keyboard's height, added below the sheet's content (none on most desktops).
+    property real keyboardInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
+    height: Math.min(implicitHeight - sheet.keyboardInset, (parent ? parent.height : 800) * 0.75) + sheet.keyboardInset
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     padding: 20
+    bottomPadding: 20 + sheet.keyboardInset
     onOpened: {
         addState.existingUrls = sheet.existingUrls()
         urlField.text = ""
@@ -76,7 +79,7 @@ Popup {
         property string title
         property string subtitle
         property Item mark
-        Layout.fillWidth: true
+        width: parent ? parent.width : 0
         implicitHeight: 52
         contentItem: RowLayout {
             spacing: 12
@@ -133,14 +136,29 @@ Popup {
                 onClicked: { urlField.text = ""; addState.onChanged("") }
             }
         }
-        ScrollView {
+        // The rows scroll once they outgrow the sheet; dragging them puts the keyboard away, also
+        // while they fit (they then only bounce).
+        Flickable {
+            id: rowsView
+            objectName: "addShortcutRows"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: rows.implicitHeight
+            Layout.preferredHeight: rows.height
+            contentWidth: width
+            contentHeight: rows.height
             clip: true
-            ColumnLayout {
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.DragOverBounds
+            ScrollBar.vertical: ScrollBar {}
+            onDraggingChanged: {
+                if (!rowsView.dragging)
+                    return
+                urlField.focus = false
+                Qt.inputMethod.hide()
+            }
+            Column {
                 id: rows
-                width: parent ? parent.width : 0
+                width: rowsView.width
                 spacing: 0
                 SiteRow {
                     objectName: "addShortcutResultRow"
@@ -193,7 +211,7 @@ Popup {
                 }
                 ItemDelegate {
                     objectName: "addShortcutSearchRow"
-                    Layout.fillWidth: true
+                    width: rows.width
                     visible: sheet.query !== ""
                     implicitHeight: 52
                     contentItem: RowLayout {

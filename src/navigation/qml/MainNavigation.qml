@@ -190,6 +190,7 @@ Item {
         color: root.withBackground ? "transparent" : root.canvas
     }
     NavBgLayer {
+        id: navBg
         anchors.fill: parent
         visible: root.withBackground
         background: root.homeBackground
@@ -231,6 +232,8 @@ Item {
 
             HomePage {
                 homeBackground: root.homeBackground
+                backdrop: navBg
+                backdropShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
                 dark: root.dark
                 bottomNav: nav.bottomLayout
                 onBrowserRequested: function(url) { nav.openBrowser(url) }
@@ -257,15 +260,6 @@ Item {
                     nav.pagePositionChanged(root.pagePosition, !list.dragging)
                 }
             }
-        }
-
-        // The home audio pill, over the whole shell; it follows the start page's anchor slot.
-        MiniPlayerDragLayer {
-            anchors.fill: parent
-            dark: root.dark
-            accent: ThemeColorService.accent
-            // The pages' scroll moves the start page's slot.
-            anchorShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
         }
     }
 

@@ -158,12 +158,14 @@ Page {
     }
 
     // The now-playing anchor slot (nothing while nothing has been loaded); the home pill of the
-    // navigation's drag layer sits on it. Above the dots, or under them in the bottom layout.
+    // drag layer sits on it. Above the dots, or right above the search bar panel in the bottom
+    // layout.
     MiniPlayer {
         id: miniPlayer
         width: parent.width
-        anchors.bottom: page.nav.bottomLayout ? bottomSearchPanel.top : dots.top
-        anchors.bottomMargin: page.nav.bottomLayout ? 0 : 8
+        // Placed by position, not anchors: the dots and the slot swap places between the layouts,
+        // and positions read from each other would meet in a loop while the layout changes.
+        y: page.nav.bottomLayout ? bottomSearchPanel.y - height : page.height - 8 - dots.height - 8 - height
         hasBarBelow: true
         inMainNavigation: true
         anchorOnly: true
@@ -172,8 +174,7 @@ Page {
 
     PageDots {
         id: dots
-        anchors.bottom: page.nav.bottomLayout ? miniPlayer.top : parent.bottom
-        anchors.bottomMargin: 8
+        y: (page.nav.bottomLayout ? bottomStripBox.y : page.height) - 8 - height
         anchors.horizontalCenter: parent.horizontalCenter
         position: page.pagePosition
         dark: page.dark
@@ -192,15 +193,15 @@ Page {
         anchors.bottomMargin: 86
     }
 
-    // The bottom layout's search bar panel: the suggestions right above the row, no overlay.
+    // The bottom layout's suggestions, between the dots and the mini player, on the panel's colour.
     Rectangle {
-        id: bottomSearchPanel
-        objectName: "bottomSearchPanel"
+        id: bottomStripBox
+        objectName: "bottomSuggestions"
         visible: page.nav.bottomLayout
-        anchors.bottom: parent.bottom
+        y: miniPlayer.y - height
         width: parent.width
-        height: visible ? bottomStrip.height + 46 + 20 : 0
-        color: page.withBackground ? (page.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.55)) : page.canvas
+        height: visible ? bottomStrip.height : 0
+        color: bottomSearchPanel.color
         SuggestionsStrip {
             id: bottomStrip
             width: parent.width
@@ -212,8 +213,19 @@ Page {
             onTapped: function(value, isSearch) { page.nav.tapSuggestionRow(value, isSearch) }
             onSeeAllRequested: page.seeAllRequested()
         }
+    }
+
+    // The bottom layout's search bar panel.
+    Rectangle {
+        id: bottomSearchPanel
+        objectName: "bottomSearchPanel"
+        visible: page.nav.bottomLayout
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: visible ? 46 + 20 : 0
+        color: page.withBackground ? (page.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.55)) : page.canvas
         SearchBarRow {
-            anchors.top: bottomStrip.bottom
+            anchors.top: parent.top
             anchors.topMargin: 8
             width: parent.width
             height: 46
@@ -224,5 +236,13 @@ Page {
             accent: page.accent
             appsShown: true
         }
+    }
+
+    // The home pill's layer over the whole page; outside the pill it lets input through.
+    MiniPlayerDragLayer {
+        z: 20
+        anchors.fill: parent
+        dark: page.dark
+        accent: page.accent
     }
 }
