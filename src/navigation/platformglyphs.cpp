@@ -149,6 +149,8 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         // The launcher's quick screens.
         {QStringLiteral("add_link"), 0xe178},          {QStringLiteral("play_circle"), 0xe1c4},
         {QStringLiteral("open_in_new"), 0xe89e},
+        // The quick-download screen's button while its download runs.
+        {QStringLiteral("hourglass_empty"), 0xe88b},
     };
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())
