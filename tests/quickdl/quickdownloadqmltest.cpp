@@ -151,6 +151,23 @@ QString percent(double fraction)
     return QString::number(fraction * 100, 'f', 1);
 }
 
+// The in-app video site's player page: its streams at 720 and 360 on a made-up host.
+QByteArray vimeoPlayerPage()
+{
+    return "<html><script>window.playerConfig = {\"request\":{\"files\":{\"progressive\":["
+           "{\"height\":720,\"url\":\"https://vod.example.test/720.mp4\"},"
+           "{\"height\":360,\"url\":\"https://vod.example.test/360.mp4\"}]}}};</script></html>";
+}
+
+// The screen in a window of its own.
+struct OpenScreen {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> page;
+    QQuickItem *root = nullptr;
+    QuickDownloadPageState *quick = nullptr;
+};
+
 bool isBlue(const QColor &c) { return c.blue() > 160 && c.red() < 80 && c.green() < 80; }
 bool isRed(const QColor &c) { return c.red() > 160 && c.green() < 80 && c.blue() < 80; }
 
@@ -178,6 +195,8 @@ private slots:
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
+    // Shows the screen in a 520 wide window; false when it did not load.
+    bool open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network = nullptr);
     void snap(QQuickWindow &window, const QString &name);
     void settle();
 
@@ -237,6 +256,20 @@ std::unique_ptr<QObject> QuickDownloadQmlTest::load(QQmlEngine &engine, QQuickWi
         item->setSize(window.size());
     }
     return page;
+}
+
+bool QuickDownloadQmlTest::open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network)
+{
+    if (network)
+        screen.engine.setNetworkAccessManagerFactory(network);
+    screen.window.resize(520, height);
+    screen.window.show();
+    if (!QTest::qWaitForWindowExposed(&screen.window))
+        return false;
+    screen.page = load(screen.engine, screen.window, u"QuickDownloadPage.qml"_s);
+    screen.root = qobject_cast<QQuickItem *>(screen.page.get());
+    screen.quick = screen.page ? screen.page->property("quick").value<QuickDownloadPageState *>() : nullptr;
+    return screen.root && screen.quick;
 }
 
 void QuickDownloadQmlTest::settle()
@@ -508,10 +541,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
         QVERIFY(sites->start());
         sites->addHost(u"vod.example.test"_s);
         sites->serve({u"player.vimeo.com"_s, "/video/76979871"},
-                     ScriptedResponse::ok("<html><script>window.playerConfig = {\"request\":{\"files\":{\"progressive\":["
-                                          "{\"height\":720,\"url\":\"https://vod.example.test/720.mp4\"},"
-                                          "{\"height\":360,\"url\":\"https://vod.example.test/360.mp4\"}]}}};</script></html>",
-                                          "text/html"));
+                     ScriptedResponse::ok(vimeoPlayerPage(), "text/html"));
         sites->serve({u"vod.example.test"_s, "/360.mp4"}, ScriptedResponse::ok(clip360, "video/mp4"));
         sites->serve({u"vod.example.test"_s, "/720.mp4"}, ScriptedResponse::ok(clip720, "video/mp4"));
     } else {
@@ -607,10 +637,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     QVERIFY(sites.start());
     sites.addHost(u"vod.example.test"_s);
     auto pageGate = std::make_shared<ResponseGate>();
-    ScriptedResponse page = ScriptedResponse::ok("<html><script>window.playerConfig = {\"request\":{\"files\":{\"progressive\":["
-                                                 "{\"height\":720,\"url\":\"https://vod.example.test/720.mp4\"},"
-                                                 "{\"height\":360,\"url\":\"https://vod.example.test/360.mp4\"}]}}};</script></html>",
-                                                 "text/html");
+    ScriptedResponse page = ScriptedResponse::ok(vimeoPlayerPage(), "text/html");
     page.gate = pageGate;
     sites.serve({u"player.vimeo.com"_s, "/video/76979871"}, page);
     // Each clip stops halfway until its gate opens (no ranges: one transfer).
@@ -627,16 +654,11 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     sites.serve({u"vod.example.test"_s, "/720.mp4"}, held(clipGate));
 
     LoopbackOnly loopback;
-    QQmlEngine engine;
-    engine.setNetworkAccessManagerFactory(&loopback);
-    QQuickWindow window;
-    window.resize(520, 1600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto screen = load(engine, window, u"QuickDownloadPage.qml"_s);
-    QVERIFY(screen);
-    auto *root = qobject_cast<QQuickItem *>(screen.get());
-    auto *quick = screen->property("quick").value<QuickDownloadPageState *>();
+    OpenScreen screen;
+    QVERIFY(open(screen, 1600, &loopback));
+    QQuickWindow &window = screen.window;
+    QQuickItem *root = screen.root;
+    QuickDownloadPageState *quick = screen.quick;
     QSignalSpy toasts(quick, &QuickDownloadPageState::toastRequested);
 
     // Analysing: the site's page is asked for and held; the analyse button is off and shows only
@@ -739,7 +761,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     QTRY_VERIFY(!quick->isDownloading());
     clipGate->open();
     audioGate->open();
-    screen.reset();
+    screen.page.reset();
     QuickDownloadPageState::setDefaultServices({});
 }
 
@@ -775,15 +797,11 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
                                     {u"mediaItems"_s, QVariantList{QVariantMap{{u"url"_s, server.url("/1.mp4").toString()}, {u"type"_s, u"video"_s}},
                                                                   QVariantMap{{u"url"_s, server.url("/2.mp4").toString()}, {u"type"_s, u"video"_s}}}}});
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(520, 1600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto screen = load(engine, window, u"QuickDownloadPage.qml"_s);
-    QVERIFY(screen);
-    auto *root = qobject_cast<QQuickItem *>(screen.get());
-    auto *quick = screen->property("quick").value<QuickDownloadPageState *>();
+    OpenScreen screen;
+    QVERIFY(open(screen, 1600));
+    QQuickWindow &window = screen.window;
+    QQuickItem *root = screen.root;
+    QuickDownloadPageState *quick = screen.quick;
     quick->editLink(u"https://vimeo.com/555"_s);
     m_clock->advance(600);
     settle();
@@ -830,7 +848,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     QVERIFY(start->isEnabled());
     QCOMPARE(glyphName(start), u"download"_s);
     QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
-    screen.reset();
+    screen.page.reset();
     QuickDownloadPageState::setDefaultServices({});
 }
 
@@ -858,15 +876,11 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     QuickDownloadPageState::setDefaultServices(services);
     m_extractor->results.push_back({{u"url"_s, server.url("/clip.mp4").toString()}, {u"title"_s, u"Clip"_s}});
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(520, 1000);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto screen = load(engine, window, u"QuickDownloadPage.qml"_s);
-    QVERIFY(screen);
-    auto *root = qobject_cast<QQuickItem *>(screen.get());
-    auto *quick = screen->property("quick").value<QuickDownloadPageState *>();
+    OpenScreen screen;
+    QVERIFY(open(screen, 1000));
+    QQuickWindow &window = screen.window;
+    QQuickItem *root = screen.root;
+    QuickDownloadPageState *quick = screen.quick;
     quick->editLink(u"https://vimeo.com/321"_s);
     m_clock->advance(600);
     // Real time from here: the player's opening is not moved on by the test's clock.
@@ -895,7 +909,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     QTRY_VERIFY_WITH_TIMEOUT((seen = sample(), isRed(seen)), 20000);
     testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
     QVERIFY(!player->playing());
-    screen.reset();
+    screen.page.reset();
     QuickDownloadPageState::setDefaultServices({});
 }
 
@@ -912,15 +926,11 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
     QuickDownloadPageState::setDefaultServices(services);
     m_prefs->setStringList(QuickDownloadPageState::historyKey, {u"https://vimeo.com/1"_s, u"https://vimeo.com/2"_s});
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(520, 1200);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto screen = load(engine, window, u"QuickDownloadPage.qml"_s);
-    QVERIFY(screen);
-    auto *root = qobject_cast<QQuickItem *>(screen.get());
-    auto *quick = screen->property("quick").value<QuickDownloadPageState *>();
+    OpenScreen screen;
+    QVERIFY(open(screen, 1200));
+    QQuickWindow &window = screen.window;
+    QQuickItem *root = screen.root;
+    QuickDownloadPageState *quick = screen.quick;
     QSignalSpy toasts(quick, &QuickDownloadPageState::toastRequested);
     testsupport::click(&window, findItem(root, u"quickDownloadHistoryAction"_s));
     QVERIFY(shown(findItem(root, u"quickDownloadHistory"_s)));
@@ -946,7 +956,7 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
         savedToasts += toast.at(0).toString() == u"Link saved to storage"_s;
     QCOMPARE(savedToasts, 2);
     snap(window, u"14-history-stored"_s);
-    screen.reset();
+    screen.page.reset();
     QuickDownloadPageState::setDefaultServices({});
 }
 
