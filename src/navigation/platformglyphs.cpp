@@ -155,6 +155,8 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("shuffle"), 0xe043},           {QStringLiteral("add_photo_alternate"), 0xe43e},
         {QStringLiteral("volume_off"), 0xe04f},        {QStringLiteral("repeat"), 0xe040},
         {QStringLiteral("broken_image"), 0xe3ad},      {QStringLiteral("format_color_reset"), 0xe23c},
+        // The quick-download screen's button while its download runs.
+        {QStringLiteral("hourglass_empty"), 0xe88b},
     };
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())

@@ -246,6 +246,12 @@ IBrowserOpener &navigatorBrowserOpener()
     return opener;
 }
 
+QCoro::Task<bool> storeInSavedLinks(QString url, QString title)
+{
+    const downloadsui::LinkResult stored = co_await downloadsui::LinkStorageService::add(url, title);
+    co_return stored.ok();
+}
+
 void install(const InstallServices &services)
 {
     static YoutubeSource videoSite;
@@ -266,10 +272,7 @@ void install(const InstallServices &services)
         .streams = services.streams,
         .downloadSucceeded = services.downloadSucceeded,
         .sessionStarted = services.sessionStarted,
-        .storeLink = [](QString url, QString title) -> QCoro::Task<bool> {
-            const downloadsui::LinkResult stored = co_await downloadsui::LinkStorageService::add(url, title);
-            co_return stored.ok();
-        },
+        .storeLink = &storeInSavedLinks,
         .makePlayer = {},
     });
     shell::AppNavigator::instance().registerRoute(QLatin1String(kQuickDownloadRoute),

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 namespace corvane::downloads {
@@ -36,6 +38,9 @@ struct InstallServices {
 void install(const InstallServices &services);
 
 inline constexpr auto kQuickDownloadRoute = "/quick-download";
+
+// The screen's "Store Link": the link kept among the user's saved links (true when stored).
+QCoro::Task<bool> storeInSavedLinks(QString url, QString title);
 
 class IBrowserOpener;
 

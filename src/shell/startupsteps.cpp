@@ -218,9 +218,9 @@ public:
     }
     QCoro::Task<> initQuickDownloader(QObject *service) override
     {
-        if (!quickDownloaderStartup().initialize)
-            return standInTask("QuickDownloaderService::initialize");
-        quickDownloaderStartup().initialize(service);
+        // Without a quick downloader (a build that leaves it out) there is nothing to start.
+        if (quickDownloaderStartup().initialize && service)
+            quickDownloaderStartup().initialize(service);
         return []() -> QCoro::Task<> { co_return; }();
     }
     QCoro::Task<> initBackgroundDownloads() override
@@ -353,8 +353,7 @@ void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap) { playHis
 
 home::HomeScreens homeScreenStandIns()
 {
-    return {.quickDownload = [](const QString &) { standIn("QuickDownloadPage"); },
-            .linkStorage = [] { standIn("LinkStoragePage"); },
+    return {.linkStorage = [] { standIn("LinkStoragePage"); },
             .audioLibrary = [] { standIn("AudioLibraryPage"); }};
 }
 
@@ -753,7 +752,6 @@ desktop::InstallServices desktopNeighbourStandIns()
     auto screen = [](const char *operation) { return [operation] { standIn(operation); }; };
     desktop::InstallServices s;
     s.routes.audioLibrary = screen("AudioLibraryPage");
-    s.routes.quickDownloader = screen("QuickDownloadPage");
     s.routes.assistant = screen("OsselChatSheet");
     s.routes.help = screen("FAQPage");
     s.pageCommands.savePage = chrome.saveCurrentPage;
@@ -761,18 +759,14 @@ desktop::InstallServices desktopNeighbourStandIns()
     s.pageCommands.showBookmarks = chrome.showBookmarks;
     s.pageCommands.showAbout = page("the about dialog");
     s.pageCommands.showHelp = page("FAQPage");
-    s.pageCommands.quickDownloader = [](const QString &) { standIn("QuickDownloadPage"); };
     s.pageCommands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->splitWithNextTab(); };
     s.pageCommands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->closeSplitView(); };
     s.pageCommands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
-    s.routerScreens.hideQuickDownloaderWithDismissal = screen("QuickDownloaderService::hideDownloader");
-    s.routerScreens.enableFloatingButton = screen("QuickDownloaderService::enableFloatingButton");
     s.routerScreens.mainNavigationAlone = screen("the navigator's pop to its first screen");
     s.routerScreens.audioLibrary = screen("AudioLibraryPage");
     s.routerScreens.extensionLibrary = [] {
         AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml")));
     };
-    s.routerScreens.quickDownload = [](const QString &) { standIn("QuickDownloadPage"); };
     return s;
 }
 

@@ -85,7 +85,7 @@ private:
 
 // The bootstrap services of this build; FrameHook as above.
 // The screens the home page opens that other subsystems have not built yet: each is a stand-in
-// named after the screen.
+// named after the screen. The quick-download screen is the composition root's (empty here).
 home::HomeScreens homeScreenStandIns();
 // The saved links' pull that cloud sync starts for each signed-in user (a stand-in until set).
 void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync);
@@ -150,18 +150,18 @@ settings::SettingsNeighbours settingsNeighbourStandIns();
 chrome::ChromeNeighbours chromeNeighbourStandIns();
 
 // What the start screen calls in other subsystems: the default-browser service and the full exit;
-// and of those not built yet QuickDownloaderService::showDownloader (a link offered to the floating
-// overlay), its memory of copied links (over its preference keys), QuickDownloadPage and
-// VoiceSearchService::listen (nothing heard), each naming itself. The composition root fills in the
-// library and the screens that are built.
+// and of those not built yet VoiceSearchService::listen (nothing heard), naming itself. The
+// composition root fills in the library, the quick downloader's offers, copied-link memory and
+// screen, and the other screens that are built.
 navigation::MainNavNeighbours mainNavNeighbourStandIns();
 // The full exit after the quit dialog: audio stopped, every download not complete, failed or
 // cancelled cancelled, then exit(0) 250 ms later.
 void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);
 
-// What desktop commands open of subsystems not built yet: AudioLibraryPage, QuickDownloadPage,
-// OsselChatSheet, FAQPage, the about dialog, saving the page and
-// split view; each only names itself. The composition root fills in the screens that are built.
+// What desktop commands open of subsystems not built yet: AudioLibraryPage, OsselChatSheet,
+// FAQPage, the about dialog, saving the page and split view; each only names itself. The
+// composition root fills in the screens that are built (the quick downloader's among them: left
+// empty here, they open nothing).
 desktop::InstallServices desktopNeighbourStandIns();
 
 } // namespace corvane::shell

@@ -3,6 +3,7 @@
 #include "platform/prefsstore.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
+#include "support/logcapture.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -29,6 +30,8 @@ private slots:
     void floatingButtonSwitchHoldsAcrossRestarts();
     void clipboardMemoryKeepsOnlyAHash();
     void openHomeRequestsReachTheStartScreenOnce();
+    void offerLogLinesCarryNoSecrets_data();
+    void offerLogLinesCarryNoSecrets();
 };
 
 void QuickDownloaderServiceTest::intake_data()
@@ -259,6 +262,40 @@ void QuickDownloaderServiceTest::openHomeRequestsReachTheStartScreenOnce()
     QCOMPARE(homes(), 1);
     service.requestOpenHomeForShare();
     QCOMPARE(homes(), 2);
+}
+
+
+void QuickDownloaderServiceTest::offerLogLinesCarryNoSecrets_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("logged");
+    QTest::addRow("token in the query") << u"https://vimeo.com/123?token=s3cr3t&sig=abc"_s << u"https://vimeo.com/123"_s;
+    QTest::addRow("password in the user info") << u"https://bob:s3cr3t@vimeo.com/5"_s << u"https://vimeo.com/5"_s;
+    QTest::addRow("token in the fragment") << u"https://vimeo.com/7#access_token=s3cr3t"_s << u"https://vimeo.com/7"_s;
+    QTest::addRow("bare domain with a query") << u"example.org/clip?key=s3cr3t"_s << u"example.org/clip"_s;
+}
+
+// The service's "[QuickDL]" lines name the offered link without its query, fragment or user info.
+void QuickDownloaderServiceTest::offerLogLinesCarryNoSecrets()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, logged);
+    FakeClock clock;
+    PrefsStore prefs;
+    QuickDownloaderService service(&prefs);
+    corvane::testsupport::LogCapture log("corvane.quickdl");
+    service.showDownloader(link, false, true, u"clipboard"_s);
+    QVERIFY(service.isVisible());
+    const QStringList lines = log.lines();
+    QStringList offers;
+    for (const QString &line : lines)
+        if (line.startsWith(u"[QuickDL] offer"_s))
+            offers << line;
+    QCOMPARE(offers.size(), 1);
+    QVERIFY2(offers.first().contains(u" "_s + logged + u" "_s), qPrintable(offers.first()));
+    QVERIFY(lines.filter(u"[QuickDL] accepted"_s).size() == 1);
+    for (const QString &line : lines)
+        QVERIFY2(!line.contains(u"s3cr3t"_s), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(QuickDownloaderServiceTest)

@@ -16,6 +16,7 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "webview/cookiejar.h"
+#include "support/logcapture.h"
 
 #include "runservices.h"
 
@@ -200,6 +201,7 @@ private slots:
     void frameGeometry();
     void previewRefreshesTwiceThenToastsOnce();
     void previewShowsItsFirstFramePaused();
+    void previewLogLineCarriesNoSecrets();
     void clipboardShakesWithoutPasting();
     void pasteAnalysesAfterTheDebounceAndClearingStopsIt();
     void historySectionAndItsActions();
@@ -850,6 +852,22 @@ void QuickDownloadPageStateTest::previewShowsItsFirstFramePaused()
     drain();
     QVERIFY(state->previewController() && state->previewController()->initialized());
     QVERIFY(!state->previewController()->playing());
+}
+
+// The preview's set-up line names the stream without its query (signed stream links carry their
+// token there).
+void QuickDownloadPageStateTest::previewLogLineCarriesNoSecrets()
+{
+    m_extractor->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1:9/v.mp4?token=s3cr3t&expires=1"_s}}));
+    auto state = makeState();
+    testsupport::LogCapture log("corvane.quickdl");
+    analyse(*state, u"https://vimeo.com/123?share=s3cr3t"_s);
+    QVERIFY(state->previewController());
+    const QStringList setUp = log.lines().filter(u"Setting up video preview with URL: "_s);
+    QCOMPARE(setUp.size(), 1);
+    QVERIFY2(setUp.first().endsWith(u"URL: https://127.0.0.1:9/v.mp4..."_s), qPrintable(setUp.first()));
+    for (const QString &line : log.lines())
+        QVERIFY2(!line.contains(u"s3cr3t"_s), qPrintable(line));
 }
 
 void QuickDownloadPageStateTest::clipboardShakesWithoutPasting()

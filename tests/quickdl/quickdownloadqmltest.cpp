@@ -1,6 +1,8 @@
 #include "runservices.h"
 
 #include "downloads/downloadtask.h"
+#include "downloadsui/linkstorageservice.h"
+#include "navigation/platformglyphs.h"
 #include "downloads/youtubedownloadservice.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -9,14 +11,19 @@
 #include "platform/servicehosts.h"
 #include "platform/videoplayer.h"
 #include "quickdl/floatingquickdownloaderstate.h"
+#include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "shell/sharedholders.h"
+#include "support/mediafixtures.h"
 #include "support/quickitems.h"
+#include "support/testsupport.h"
 #include "support/sitefake.h"
 #include "support/videositefake.h"
 
+#include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QQmlComponent>
@@ -24,6 +31,7 @@
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -94,6 +102,75 @@ QString text(QQuickItem *root, const QString &name)
     return item ? item->property("text").toString() : QStringLiteral("<none>");
 }
 
+// The icon name of a screen button's glyph.
+QString glyphName(QQuickItem *button)
+{
+    return button ? button->property("glyph").value<navigation::Glyph>().name : QStringLiteral("<none>");
+}
+
+// What the download area shows at one moment, read off the window's items.
+struct DownloadArea {
+    bool card = false;
+    bool indeterminate = false;
+    double bar = -1;
+    bool itemLine = false;
+    QString itemText;
+    QString progressLine;
+    QString status;
+    bool startEnabled = false;
+    QString startText;
+    QString startGlyph;
+    QString cancelText;
+    bool cancelEnabled = false;
+
+    static DownloadArea read(QQuickItem *root)
+    {
+        DownloadArea a;
+        a.card = shown(findItem(root, u"quickDownloadProgressCard"_s));
+        QQuickItem *bar = findItem(root, u"quickDownloadProgress"_s);
+        a.indeterminate = bar->property("indeterminate").toBool();
+        a.bar = bar->property("value").toDouble();
+        a.itemLine = shown(findItem(root, u"quickDownloadItemLine"_s));
+        a.itemText = text(root, u"quickDownloadItemLine"_s);
+        a.progressLine = text(root, u"quickDownloadProgressLine"_s);
+        a.status = shown(findItem(root, u"quickDownloadStatus"_s)) ? text(root, u"quickDownloadStatus"_s) : QString();
+        QQuickItem *start = findItem(root, u"quickDownloadStart"_s);
+        a.startEnabled = start->isEnabled();
+        a.startText = start->property("text").toString();
+        a.startGlyph = glyphName(start);
+        QQuickItem *cancel = findItem(root, u"quickDownloadCancel"_s);
+        a.cancelText = cancel->property("text").toString();
+        a.cancelEnabled = cancel->isEnabled();
+        return a;
+    }
+};
+
+// The percentage as the progress line writes it.
+QString percent(double fraction)
+{
+    return QString::number(fraction * 100, 'f', 1);
+}
+
+// The in-app video site's player page: its streams at 720 and 360 on a made-up host.
+QByteArray vimeoPlayerPage()
+{
+    return "<html><script>window.playerConfig = {\"request\":{\"files\":{\"progressive\":["
+           "{\"height\":720,\"url\":\"https://vod.example.test/720.mp4\"},"
+           "{\"height\":360,\"url\":\"https://vod.example.test/360.mp4\"}]}}};</script></html>";
+}
+
+// The screen in a window of its own.
+struct OpenScreen {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> page;
+    QQuickItem *root = nullptr;
+    QuickDownloadPageState *quick = nullptr;
+};
+
+bool isBlue(const QColor &c) { return c.blue() > 160 && c.red() < 80 && c.green() < 80; }
+bool isRed(const QColor &c) { return c.red() > 160 && c.green() < 80 && c.blue() < 80; }
+
 } // namespace
 
 // The quick-download screen and the floating overlay under the test display: the states of the
@@ -111,9 +188,15 @@ private slots:
     void overlayWidthAndTapsBeside();
     void completedDownloadThroughTheScreen_data();
     void completedDownloadThroughTheScreen();
+    void heldAnswersFreezeAnalysisAndDownload();
+    void heldItemOfSeveralShowsTheItemLine();
+    void previewShowsItsFirstFramePausedThroughLibmpv();
+    void storeLinkTwiceMakesTwoSavedLinks();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
+    // Shows the screen in a 520 wide window; false when it did not load.
+    bool open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network = nullptr);
     void snap(QQuickWindow &window, const QString &name);
     void settle();
 
@@ -173,6 +256,20 @@ std::unique_ptr<QObject> QuickDownloadQmlTest::load(QQmlEngine &engine, QQuickWi
         item->setSize(window.size());
     }
     return page;
+}
+
+bool QuickDownloadQmlTest::open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network)
+{
+    if (network)
+        screen.engine.setNetworkAccessManagerFactory(network);
+    screen.window.resize(520, height);
+    screen.window.show();
+    if (!QTest::qWaitForWindowExposed(&screen.window))
+        return false;
+    screen.page = load(screen.engine, screen.window, u"QuickDownloadPage.qml"_s);
+    screen.root = qobject_cast<QQuickItem *>(screen.page.get());
+    screen.quick = screen.page ? screen.page->property("quick").value<QuickDownloadPageState *>() : nullptr;
+    return screen.root && screen.quick;
 }
 
 void QuickDownloadQmlTest::settle()
@@ -357,6 +454,12 @@ void QuickDownloadQmlTest::overlayCards()
         QCOMPARE(button->isVisible(), buttons.contains(name));
     }
     snap(window, u"overlay-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    if (kind == u"text") {
+        // The card shows the text cut short; its copy button copies all of it.
+        testsupport::click(&window, findItem(root, u"floatingCopyText"_s));
+        QCOMPARE(m_clipboard->text(), offer);
+        QVERIFY(!service.isVisible());
+    }
     overlay.reset();
     shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, nullptr);
 }
@@ -438,10 +541,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
         QVERIFY(sites->start());
         sites->addHost(u"vod.example.test"_s);
         sites->serve({u"player.vimeo.com"_s, "/video/76979871"},
-                     ScriptedResponse::ok("<html><script>window.playerConfig = {\"request\":{\"files\":{\"progressive\":["
-                                          "{\"height\":720,\"url\":\"https://vod.example.test/720.mp4\"},"
-                                          "{\"height\":360,\"url\":\"https://vod.example.test/360.mp4\"}]}}};</script></html>",
-                                          "text/html"));
+                     ScriptedResponse::ok(vimeoPlayerPage(), "text/html"));
         sites->serve({u"vod.example.test"_s, "/360.mp4"}, ScriptedResponse::ok(clip360, "video/mp4"));
         sites->serve({u"vod.example.test"_s, "/720.mp4"}, ScriptedResponse::ok(clip720, "video/mp4"));
     } else {
@@ -514,6 +614,349 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     QVERIFY(popup->property("hasFile").toBool());
     snap(window, u"7-completed-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     page.reset();
+    QuickDownloadPageState::setDefaultServices({});
+}
+
+// The states that last while a server has not answered, frozen by holding the loopback answers:
+// the analysis while the site's page is held; the download's start; the transfer held halfway.
+void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
+{
+    using testsupport::ResponseGate;
+    using testsupport::ScriptedHttpServer;
+    using testsupport::ScriptedResponse;
+    RunServices run;
+    QuickDownloadPageState::Services services;
+    services.browser = m_browser.get();
+    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
+    quickdl::ServiceBackend backend(&run.transfers);
+    services.backend = &backend;
+    services.makeExtractor = [] { return std::make_shared<quickdl::OnDeviceExtractor>(); };
+    run.fill(services);
+    QuickDownloadPageState::setDefaultServices(services);
+    testsupport::SiteFake sites;
+    QVERIFY(sites.start());
+    sites.addHost(u"vod.example.test"_s);
+    auto pageGate = std::make_shared<ResponseGate>();
+    ScriptedResponse page = ScriptedResponse::ok(vimeoPlayerPage(), "text/html");
+    page.gate = pageGate;
+    sites.serve({u"player.vimeo.com"_s, "/video/76979871"}, page);
+    // Each clip stops halfway until its gate opens (no ranges: one transfer).
+    const QByteArray clip = ScriptedHttpServer::makeBody(64 * 1024);
+    const auto held = [&](const std::shared_ptr<ResponseGate> &gate) {
+        ScriptedResponse r = ScriptedResponse::ok(clip, "video/mp4");
+        r.rangesSupported = false;
+        r.stallAfterBytes = clip.size() / 2;
+        r.gate = gate;
+        return r;
+    };
+    auto clipGate = std::make_shared<ResponseGate>();
+    sites.serve({u"vod.example.test"_s, "/360.mp4"}, held(clipGate));
+    sites.serve({u"vod.example.test"_s, "/720.mp4"}, held(clipGate));
+
+    LoopbackOnly loopback;
+    OpenScreen screen;
+    QVERIFY(open(screen, 1600, &loopback));
+    QQuickWindow &window = screen.window;
+    QQuickItem *root = screen.root;
+    QuickDownloadPageState *quick = screen.quick;
+    QSignalSpy toasts(quick, &QuickDownloadPageState::toastRequested);
+
+    // Analysing: the site's page is asked for and held; the analyse button is off and shows only
+    // its progress circle; the link preview stays.
+    m_clipboard->setText(u"https://vimeo.com/76979871"_s);
+    testsupport::click(&window, findItem(root, u"quickDownloadPaste"_s));
+    m_clock->advance(600);
+    QTRY_VERIFY((m_clock->advance(50), sites.requestCount(u"player.vimeo.com"_s) > 0));
+    QCoreApplication::processEvents();
+    QVERIFY(quick->isFetching());
+    QQuickItem *search = findItem(root, u"quickDownloadSearch"_s);
+    QVERIFY(!search->isEnabled());
+    QVERIFY(shown(findItem(search, u"buttonProgress"_s)));
+    QVERIFY(findItem(search, u"buttonProgress"_s)->property("running").toBool());
+    QVERIFY(!shown(findItem(search, u"buttonLabel"_s)));
+    QVERIFY(shown(findItem(root, u"quickDownloadLinkPreview"_s)));
+    QVERIFY(!shown(findItem(root, u"quickDownloadStart"_s)));
+    snap(window, u"8-analysing"_s);
+    QVERIFY(quick->isFetching());
+    pageGate->open();
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), quick->hasResult() && !quick->isFetching()), 30000);
+    QVERIFY(search->isEnabled());
+    QVERIFY(!shown(findItem(search, u"buttonProgress"_s)));
+    QCOMPARE(text(root, u"quickDownloadSearch"_s), u"SEARCH VIDEO"_s);
+
+    // Preparing a download lasts only while the start runs (it waits for nothing): the screen is
+    // read when the start's "Quick Download" toast goes out, before the transfer is begun.
+    findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
+    std::optional<DownloadArea> preparing;
+    bool preparingFlag = false;
+    const auto seen = connect(quick, &QuickDownloadPageState::toastRequested, quick, [&](const QString &message, bool) {
+        if (message == u"Quick Download"_s && !preparing) {
+            preparingFlag = quick->isPreparingDownload() && quick->isDownloading();
+            preparing = DownloadArea::read(root);
+            window.grabWindow().save(m_shots + u"/9-preparing.png"_s);
+        }
+    });
+    QQuickItem *start = findItem(root, u"quickDownloadStart"_s);
+    QVERIFY(start->isEnabled());
+    QCOMPARE(glyphName(start), u"download"_s);
+    testsupport::click(&window, start);
+    disconnect(seen);
+    QVERIFY(preparing);
+    QVERIFY(preparingFlag);
+    QVERIFY(preparing->card);
+    QVERIFY(preparing->indeterminate);
+    QCOMPARE(preparing->progressLine, u"Quick Download"_s);
+    QVERIFY(!preparing->itemLine);
+    QVERIFY(!preparing->startEnabled);
+    QCOMPARE(preparing->startGlyph, u"hourglass_empty"_s);
+    QCOMPARE(preparing->startText, u"Downloading…"_s);
+    QCOMPARE(preparing->cancelText, u"CANCEL"_s);
+    QVERIFY(preparing->cancelEnabled);
+
+    // Downloading: the clip's first half has come and the rest is held.
+    QTRY_VERIFY_WITH_TIMEOUT(quick->downloadProgress() >= 0.5, 20000);
+    QCoreApplication::processEvents();
+    QVERIFY(quick->isDownloading());
+    QCOMPARE(quick->downloadProgress(), 0.5);
+    DownloadArea downloading = DownloadArea::read(root);
+    QVERIFY(downloading.card);
+    QVERIFY(!downloading.indeterminate);
+    QCOMPARE(downloading.bar, 0.5);
+    QVERIFY(!downloading.itemLine);
+    QCOMPARE(downloading.progressLine, u"Downloading... 50.0%"_s);
+    QVERIFY(!downloading.startEnabled);
+    QCOMPARE(downloading.startText, u"Downloading…"_s);
+    QCOMPARE(downloading.startGlyph, u"hourglass_empty"_s);
+    QCOMPARE(downloading.cancelText, u"CANCEL"_s);
+    snap(window, u"10-downloading"_s);
+
+    // CANCEL stops it: the progress card goes, the buttons are back.
+    testsupport::click(&window, findItem(root, u"quickDownloadCancel"_s));
+    QTRY_VERIFY(!quick->isDownloading());
+    QTRY_VERIFY(!shown(findItem(root, u"quickDownloadProgressCard"_s)));
+    QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
+    QVERIFY(start->isEnabled());
+    QCOMPARE(glyphName(start), u"download"_s);
+    QTRY_VERIFY(!toasts.isEmpty() && toasts.last().at(0).toString() == u"Download cancelled"_s);
+
+    // Audio mode: the same transfer held halfway reads as audio, its share of the run's progress.
+    auto audioGate = std::make_shared<ResponseGate>();
+    sites.serve({u"vod.example.test"_s, "/360.mp4"}, held(audioGate));
+    sites.serve({u"vod.example.test"_s, "/720.mp4"}, held(audioGate));
+    findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
+    testsupport::click(&window, findItem(root, u"modeAudio"_s));
+    QVERIFY(quick->isAudioMode());
+    QTRY_VERIFY(start->isVisible() && start->isEnabled());
+    testsupport::click(&window, start);
+    QTRY_VERIFY_WITH_TIMEOUT(quick->downloadProgress() > 0, 20000);
+    QCoreApplication::processEvents();
+    const double audioShare = quick->downloadProgress();
+    QVERIFY2(audioShare > 0 && audioShare < 1, qPrintable(QString::number(audioShare)));
+    const DownloadArea audio = DownloadArea::read(root);
+    QVERIFY(audio.card);
+    QCOMPARE(audio.progressLine, u"Downloading audio… "_s + percent(audioShare) + u'%');
+    QCOMPARE(audio.cancelText, u"CANCEL"_s);
+    snap(window, u"11-downloading-audio"_s);
+    testsupport::click(&window, findItem(root, u"quickDownloadCancel"_s));
+    QTRY_VERIFY(!quick->isDownloading());
+    clipGate->open();
+    audioGate->open();
+    screen.page.reset();
+    QuickDownloadPageState::setDefaultServices({});
+}
+
+// A run of several items held inside its first item: the item line, the progress line, the
+// status line and the button's count; once the answers go on, the run ends with the buttons back.
+void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
+{
+    using testsupport::ResponseGate;
+    using testsupport::ScriptedHttpServer;
+    using testsupport::ScriptedResponse;
+    RunServices run;
+    QuickDownloadPageState::Services services;
+    services.browser = m_browser.get();
+    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
+    services.makeExtractor = [this] { return m_extractor; };
+    run.fill(services);
+    QuickDownloadPageState::setDefaultServices(services);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray first = ScriptedHttpServer::makeBody(40 * 1024, 1);
+    const QByteArray second = ScriptedHttpServer::makeBody(30 * 1024, 2);
+    auto gate = std::make_shared<ResponseGate>();
+    ScriptedResponse heldFirst = ScriptedResponse::ok(first, "video/mp4");
+    heldFirst.rangesSupported = false;
+    heldFirst.stallAfterBytes = first.size() / 4;
+    heldFirst.gate = gate;
+    server.serve("/1.mp4", heldFirst);
+    ScriptedResponse plainSecond = ScriptedResponse::ok(second, "video/mp4");
+    plainSecond.rangesSupported = false;
+    server.serve("/2.mp4", plainSecond);
+    m_extractor->results.push_back({{u"url"_s, server.url("/1.mp4").toString()},
+                                    {u"title"_s, u"Post"_s},
+                                    {u"mediaItems"_s, QVariantList{QVariantMap{{u"url"_s, server.url("/1.mp4").toString()}, {u"type"_s, u"video"_s}},
+                                                                  QVariantMap{{u"url"_s, server.url("/2.mp4").toString()}, {u"type"_s, u"video"_s}}}}});
+
+    OpenScreen screen;
+    QVERIFY(open(screen, 1600));
+    QQuickWindow &window = screen.window;
+    QQuickItem *root = screen.root;
+    QuickDownloadPageState *quick = screen.quick;
+    quick->editLink(u"https://vimeo.com/555"_s);
+    m_clock->advance(600);
+    settle();
+    QVERIFY(quick->isMultiItem());
+    findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
+    QCOMPARE(text(root, u"carouselCount"_s), u"2 / 2 selected"_s);
+    QQuickItem *start = findItem(root, u"quickDownloadStart"_s);
+    QVERIFY(start->isEnabled());
+    testsupport::click(&window, start);
+
+    QTRY_VERIFY_WITH_TIMEOUT(quick->downloadProgress() >= 0.25, 20000);
+    QCoreApplication::processEvents();
+    QCOMPARE(quick->downloadProgress(), 0.25);
+    const DownloadArea area = DownloadArea::read(root);
+    QVERIFY(area.card);
+    QVERIFY(!area.indeterminate);
+    QCOMPARE(area.bar, 0.25);
+    QVERIFY(area.itemLine);
+    QCOMPARE(area.itemText, u"Item 1 of 2"_s);
+    QCOMPARE(area.progressLine, u"Downloading... 25.0%"_s);
+    QCOMPARE(area.status, u"Item 1 of 2…"_s);
+    QVERIFY(!area.startEnabled);
+    QCOMPARE(area.startText, u"Downloading (1/2)…"_s);
+    QCOMPARE(area.startGlyph, u"hourglass_empty"_s);
+    QCOMPARE(area.cancelText, u"CANCEL"_s);
+    snap(window, u"12-downloading-items"_s);
+    const auto fetched = [&server](const QByteArray &path) {
+        int n = 0;
+        for (const testsupport::RecordedRequest &r : server.requests(path))
+            n += r.method == "GET" && !r.hasHeader("Range");
+        return n;
+    };
+    QCOMPARE(fetched("/2.mp4"), 0);
+
+    // The answers go on: both items are saved, and the screen is back to its buttons.
+    gate->open();
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(100), !quick->isDownloading()), 30000);
+    QCOMPARE(fetched("/2.mp4"), 1);
+    int complete = 0;
+    for (const downloads::DownloadTask &task : run.queue.tasks())
+        complete += task.status == downloads::DownloadStatus::Complete;
+    QCOMPARE(complete, 2);
+    QTRY_VERIFY(!shown(findItem(root, u"quickDownloadProgressCard"_s)));
+    QVERIFY(start->isEnabled());
+    QCOMPARE(glyphName(start), u"download"_s);
+    QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
+    screen.page.reset();
+    QuickDownloadPageState::setDefaultServices({});
+}
+
+// The preview over the program's video back-end (libmpv) on a clip served on 127.0.0.1: the
+// window shows the clip's first picture (blue) and the player stays paused; a tap plays it on to
+// its later pictures (red).
+void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
+{
+    using testsupport::ScriptedHttpServer;
+    using testsupport::ScriptedResponse;
+    const QString clipPath = testsupport::makeScratchDir(u"quickdl-preview-clip"_s) + u"/clip.mp4"_s;
+    QVERIFY(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"color=c=blue:size=320x180:rate=25:duration=3"_s, u"-vf"_s,
+                                    u"drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='gte(t,0.4)'"_s, u"-c:v"_s,
+                                    u"mpeg4"_s, u"-q:v"_s, u"2"_s, clipPath}));
+    QFile clipFile(clipPath);
+    QVERIFY(clipFile.open(QIODevice::ReadOnly));
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/clip.mp4", ScriptedResponse::ok(clipFile.readAll(), "video/mp4"));
+
+    platform::VideoBackends::registerDefault();
+    QuickDownloadPageState::Services services;
+    services.makeExtractor = [this] { return m_extractor; };
+    services.browser = m_browser.get();
+    QuickDownloadPageState::setDefaultServices(services);
+    m_extractor->results.push_back({{u"url"_s, server.url("/clip.mp4").toString()}, {u"title"_s, u"Clip"_s}});
+
+    OpenScreen screen;
+    QVERIFY(open(screen, 1000));
+    QQuickWindow &window = screen.window;
+    QQuickItem *root = screen.root;
+    QuickDownloadPageState *quick = screen.quick;
+    quick->editLink(u"https://vimeo.com/321"_s);
+    m_clock->advance(600);
+    // Real time from here: the player's opening is not moved on by the test's clock.
+    QTRY_VERIFY(quick->hasResult() && !quick->isFetching());
+    QQuickItem *frame = findItem(root, u"previewFrame"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->property("ready").toBool(), 20000);
+    QCOMPARE(server.requests("/clip.mp4").isEmpty(), false);
+    QQuickItem *surface = findItem(root, u"previewSurface"_s);
+    QVERIFY(shown(surface));
+    // Beside the play button, inside the picture.
+    const auto sample = [&] {
+        const QPointF at = surface->mapToScene(QPointF(surface->width() * 0.2, surface->height() * 0.5));
+        return window.grabWindow().pixelColor(at.toPoint());
+    };
+    QColor seen;
+    QTRY_VERIFY_WITH_TIMEOUT((seen = sample(), isBlue(seen)), 20000);
+    platform::VideoPlayer *player = quick->previewController();
+    QVERIFY(player && player->initialized());
+    QVERIFY(!player->playing());
+    QVERIFY2(player->positionMs() < 400, qPrintable(QString::number(player->positionMs())));
+    QVERIFY(shown(findItem(root, u"previewPlayButton"_s)));
+    snap(window, u"13-preview-first-frame"_s);
+
+    testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
+    QVERIFY(player->playing());
+    QTRY_VERIFY_WITH_TIMEOUT((seen = sample(), isRed(seen)), 20000);
+    testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
+    QVERIFY(!player->playing());
+    screen.page.reset();
+    QuickDownloadPageState::setDefaultServices({});
+}
+
+// "Store Link" in the history section saves through the program's own link store (what the
+// screen's install gives it): two taps on the same entry are two saved links (no
+// de-duplication), newest first.
+void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
+{
+    QuickDownloadPageState::Services services;
+    services.storeLink = &quickdl::storeInSavedLinks;
+    services.makeExtractor = [this] { return m_extractor; };
+    services.browser = m_browser.get();
+    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
+    QuickDownloadPageState::setDefaultServices(services);
+    m_prefs->setStringList(QuickDownloadPageState::historyKey, {u"https://vimeo.com/1"_s, u"https://vimeo.com/2"_s});
+
+    OpenScreen screen;
+    QVERIFY(open(screen, 1200));
+    QQuickWindow &window = screen.window;
+    QQuickItem *root = screen.root;
+    QuickDownloadPageState *quick = screen.quick;
+    QSignalSpy toasts(quick, &QuickDownloadPageState::toastRequested);
+    testsupport::click(&window, findItem(root, u"quickDownloadHistoryAction"_s));
+    QVERIFY(shown(findItem(root, u"quickDownloadHistory"_s)));
+    QQuickItem *entry = findItem(root, u"historyEntry"_s, [](QQuickItem *i) {
+        return i->property("modelData").toString() == u"https://vimeo.com/2"_s;
+    });
+    QVERIFY(entry);
+    QQuickItem *store = findItem(entry, u"historyStore"_s);
+    QVERIFY(shown(store));
+    testsupport::click(&window, store);
+    settle();
+    testsupport::click(&window, store);
+    settle();
+    const downloadsui::LinksResult saved = downloadsui::LinkStorageService::getAll();
+    QVERIFY(saved);
+    QCOMPARE(saved.value().size(), 2);
+    QCOMPARE(saved.value().at(0).url, u"https://vimeo.com/2"_s);
+    QCOMPARE(saved.value().at(1).url, u"https://vimeo.com/2"_s);
+    QCOMPARE(saved.value().at(0).title, u"vimeo Content"_s);
+    QVERIFY(saved.value().at(0).id != saved.value().at(1).id);
+    int savedToasts = 0;
+    for (const QList<QVariant> &toast : std::as_const(toasts))
+        savedToasts += toast.at(0).toString() == u"Link saved to storage"_s;
+    QCOMPARE(savedToasts, 2);
+    snap(window, u"14-history-stored"_s);
+    screen.page.reset();
     QuickDownloadPageState::setDefaultServices({});
 }
 

@@ -7,12 +7,13 @@
 
 namespace corvane::testsupport {
 
-// The debug lines of the extraction service ("corvane.extractors"), kept while one test runs; every
-// other message goes on to the handler that was installed before.
+// The lines of one logging category (the extraction service's "corvane.extractors" unless told),
+// kept while one test runs; every other message goes on to the handler that was installed before.
 class LogCapture {
 public:
-    LogCapture()
+    explicit LogCapture(const char *category = "corvane.extractors")
     {
+        s_category = category;
         s_lines = &m_lines;
         s_previous = qInstallMessageHandler(&LogCapture::handle);
     }
@@ -26,11 +27,12 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (s_lines && context.category && qstrcmp(context.category, "corvane.extractors") == 0)
+        if (s_lines && context.category && qstrcmp(context.category, s_category) == 0)
             s_lines->append(message);
         else if (s_previous)
             s_previous(type, context, message);
     }
+    static inline const char *s_category = nullptr;
     static inline QStringList *s_lines = nullptr;
     static inline QtMessageHandler s_previous = nullptr;
     QStringList m_lines;

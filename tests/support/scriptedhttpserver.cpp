@@ -127,6 +127,7 @@ struct ScriptedHttpServer::Connection {
     qint64 resetAt = -1;
     qint64 chunkBytes = 0;
     int chunkDelayMs = 0;
+    std::shared_ptr<ResponseGate> gate;
     bool waiting = false;    // a timer will call pump() again
     bool closing = false;
     bool reset = false;
@@ -278,6 +279,7 @@ void ScriptedHttpServer::handleReadyRead(const std::shared_ptr<Connection> &conn
     connection->resetAt = response.resetAfterBytes;
     connection->chunkBytes = response.chunkBytes;
     connection->chunkDelayMs = response.chunkDelayMs;
+    connection->gate = response.gate;
 
     QPointer<QTcpSocket> socket = connection->socket;
     auto send = [this, socket, connection = connection, head] {
@@ -286,7 +288,13 @@ void ScriptedHttpServer::handleReadyRead(const std::shared_ptr<Connection> &conn
         socket->write(head);
         pump(connection);
     };
-    if (response.headerDelayMs > 0) {
+    if (response.gate && !response.gate->isOpen() && response.stallAfterBytes < 0) {
+        connection->waiting = true;
+        connect(response.gate.get(), &ResponseGate::opened, socket, [connection, send] {
+            connection->waiting = false;
+            send();
+        }, Qt::SingleShotConnection);
+    } else if (response.headerDelayMs > 0) {
         connection->waiting = true;
         QTimer::singleShot(response.headerDelayMs, socket, [connection, send] {
             connection->waiting = false;
@@ -314,6 +322,15 @@ void ScriptedHttpServer::pump(const std::shared_ptr<Connection> &connection)
             connection->closing = true;
             connection->reset = true;
             pump(connection);
+            return;
+        }
+        if (connection->sent == connection->stallAt && connection->gate && !connection->gate->isOpen()) {
+            connection->stallAt = -1;
+            connection->waiting = true;
+            connect(connection->gate.get(), &ResponseGate::opened, socket, [this, connection] {
+                connection->waiting = false;
+                pump(connection);
+            }, Qt::SingleShotConnection);
             return;
         }
         if (connection->sent == connection->stallAt && connection->stallMs > 0) {

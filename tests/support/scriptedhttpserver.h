@@ -19,6 +19,28 @@ namespace corvane::testsupport {
 
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
+// Holds the answers that carry it until the test opens it: a state that lasts while a server has
+// not answered yet, frozen for as long as the test needs, without any timer.
+class ResponseGate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen() const { return m_open; }
+    // Lets every answer held here go on; answers that come later pass at once.
+    void open()
+    {
+        if (m_open)
+            return;
+        m_open = true;
+        emit opened();
+    }
+
+signals:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
 // One request as the server read it off the wire.
 struct RecordedRequest {
     QByteArray method;        // "GET", "HEAD", "POST", ...
@@ -51,6 +73,9 @@ struct ScriptedResponse {
     // > 0: the body is sent over and over until this many bytes have gone (Content-Length says so
     // when sent): a huge or endless answer that the test never holds. Ranges are not served then.
     qint64 repeatBodyTo = -1;
+    // Set and still closed: the answer waits for it before its headers, or, with stallAfterBytes,
+    // after that many body bytes (instead of stallMs).
+    std::shared_ptr<ResponseGate> gate;
 
     // Conveniences for the common cases.
     static ScriptedResponse ok(const QByteArray &body, const QByteArray &contentType = "application/octet-stream");

@@ -45,6 +45,7 @@ Page {
             spacing: 8
             Item { Layout.fillWidth: true }
             BusyIndicator {
+                objectName: "buttonProgress"
                 visible: button.busy
                 running: button.busy
                 Layout.preferredWidth: 22
@@ -56,6 +57,7 @@ Page {
                 color: button.outlined ? button.tone : "white"
             }
             Label {
+                objectName: "buttonLabel"
                 visible: !button.busy
                 text: button.text
                 font.bold: true
@@ -822,7 +824,7 @@ Page {
                     Layout.fillWidth: true
                     visible: quick.resolvedUrl.length > 0
                     enabled: !quick.isDownloading && !(quick.isMultiItem && quick.selectedItems.length === 0)
-                    glyph: quick.isDownloading ? PlatformGlyphs.refresh : PlatformGlyphs.download
+                    glyph: quick.isDownloading ? PlatformGlyphs.stock("hourglass_empty") : PlatformGlyphs.download
                     text: !quick.isDownloading ? quick.downloadButtonLabel
                           : quick.totalItems <= 1 ? "Downloading…"
                           : "Downloading (" + quick.currentItem + "/" + quick.totalItems + ")…"
