@@ -144,7 +144,8 @@ void setDownloadNoticeLanguage(const QString &code);
 settings::SettingsNeighbours settingsNeighbourStandIns();
 
 // What the browser chrome calls in other subsystems. Not built yet, each only naming itself: the QR
-// scanner, VoiceSearchService::listen and the quick downloader's floating button. The tab overview,
+// scanner, VoiceSearchService::listen (the assistant's install puts its voice input in its place)
+// and the quick downloader's floating button. The tab overview,
 // page translation and saving the page go to their owners; links are shared through ShareHelper;
 // the history and bookmarks open the start screen's sheets.
 chrome::ChromeNeighbours chromeNeighbourStandIns();
@@ -152,7 +153,8 @@ chrome::ChromeNeighbours chromeNeighbourStandIns();
 // What the start screen calls in other subsystems: the default-browser service and the full exit;
 // and of those not built yet QuickDownloaderService::showDownloader (a link offered to the floating
 // overlay), its memory of copied links (over its preference keys), QuickDownloadPage and
-// VoiceSearchService::listen (nothing heard), each naming itself. The composition root fills in the
+// VoiceSearchService::listen (nothing heard; the assistant's install puts its voice input in its
+// place), each naming itself. The composition root fills in the
 // library and the screens that are built.
 navigation::MainNavNeighbours mainNavNeighbourStandIns();
 // The full exit after the quit dialog: audio stopped, every download not complete, failed or
