@@ -1,5 +1,6 @@
 #include "app/desktopwiring.h"
 
+#include "assistant/install.h"
 #include "audio/audiomanager.h"
 #include "desktop/desktoppagecommands.h"
 #include "desktop/install.h"
@@ -57,6 +58,7 @@ void installDesktop(host::HostWindow &window)
     d.pageCommands.showHelp = [](browser::PlatformBrowserPageState *) { shell::AppNavigator::instance().push(desktop::faqPageView()); };
     d.pageCommands.quitApp = [] { QCoreApplication::quit(); };
     d.routes.quickDownloader = [] { quickdl::openQuickDownload({}); };
+    d.routes.assistant = &assistant::openChatSheet;
     d.pageCommands.quickDownloader = [](const QString &url) { quickdl::openQuickDownload(url); };
     d.routerScreens.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
     d.routerScreens.hideQuickDownloaderWithDismissal = [] {

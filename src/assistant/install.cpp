@@ -9,6 +9,7 @@
 #include "assistant/osselpagecontext.h"
 #include "assistant/osselvoiceinput.h"
 #include "assistant/osselvoiceservice.h"
+#include "chrome/neighbours.h"
 #include "desktop/translatesheetstate.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/storagemanagerpagestate.h"
@@ -182,6 +183,17 @@ QCoro::Task<> closeAllTabsOn(NavPointer nav)
 
 NavPointer g_attachedNav;
 
+QCoro::Task<> listenAndHandOn(std::function<void(const QString &)> done)
+{
+    const QString heard = co_await OsselVoiceInput::listen();
+    if (done)
+        done(heard);
+}
+
+// The start page's and the browser's microphones: one spoken request through the assistant's voice
+// input, its text handed on (empty when nothing was understood).
+void listenForSearch(std::function<void(const QString &)> done) { listenAndHandOn(std::move(done)); }
+
 } // namespace
 
 void installHostBridge(navigation::MainNavNeighbours &neighbours)
@@ -215,6 +227,8 @@ void installHostBridge(navigation::MainNavNeighbours &neighbours)
     };
 }
 
+void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
+
 void install()
 {
     auto &service = OsselAssistantService::instance();
@@ -240,6 +254,8 @@ void install()
     settings::SettingsNeighbours::current().screens = &screens;
 
     OsselVoiceInput::setNotice([](const QString &text) { shell::MessageBarHost::instance().show(text); });
+    navigation::MainNavNeighbours::current().listen = listenForSearch;
+    chrome::ChromeNeighbours::current().voiceSearch = listenForSearch;
     shell::ShellSlots::instance().setFloatingAssistant(QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s));
     installHostBridge(navigation::MainNavNeighbours::current());
 }

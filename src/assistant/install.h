@@ -11,6 +11,10 @@ namespace corvane::assistant {
 // actions.
 void installHostBridge(navigation::MainNavNeighbours &neighbours);
 
+// The route of the assistant's key command (the desktop's command bridge): opens the chat sheet
+// over the current screen.
+void openChatSheet();
+
 // The assistant in the running program: its start-up steps (the on/off switch read from the
 // preferences, the one intent dispatcher on the app's navigator), the settings switch, the floating
 // launcher above the screens and the voice input's unavailable message. Called before the shell

@@ -70,6 +70,8 @@ public:
     void setEnabled(bool enabled);
     Q_INVOKABLE void clearConversation();
     Q_INVOKABLE void setListening(bool listening);
+    // Asks the floating launcher to open the chat sheet (the assistant's key command).
+    void requestChatSheet() { emit chatSheetRequested(); }
 
     // Whether a request starts with (or has after a space) one of the action prefixes.
     static bool isActionCommand(const QString &text);
@@ -79,6 +81,7 @@ public:
 
 signals:
     void changed();
+    void chatSheetRequested();
 
 private:
     QCoro::Task<> answer(QString text, OptionalContext context, bool viaVoice);

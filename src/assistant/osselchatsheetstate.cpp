@@ -67,6 +67,25 @@ void OsselChatSheetState::setSheetSize(double size)
     emit sizeChanged();
 }
 
+double OsselChatSheetState::dragSuggestions(double dy, double windowHeight, double contentY, double maxContentY)
+{
+    if (windowHeight <= 0)
+        return contentY;
+    const double maxScroll = std::max(0.0, maxContentY);
+    double scroll = std::clamp(contentY, 0.0, maxScroll);
+    if (dy < 0) {
+        // Upwards: the sheet takes what it can, the rest scrolls the list.
+        const double grow = std::min(-dy, (kOpenSize - m_sheetSize) * windowHeight);
+        setSheetSize(m_sheetSize + grow / windowHeight);
+        scroll = std::min(maxScroll, scroll + (-dy - std::max(0.0, grow)));
+    } else if (dy > 0) {
+        const double back = std::min(dy, scroll);
+        scroll -= back;
+        setSheetSize(m_sheetSize - (dy - back) / windowHeight);
+    }
+    return scroll;
+}
+
 QVariantList OsselChatSheetState::conversation() const { return m_service ? m_service->conversation() : QVariantList(); }
 bool OsselChatSheetState::hasMessages() const { return m_service && m_service->messageCount() > 0; }
 bool OsselChatSheetState::busy() const { return m_service && m_service->busy(); }

@@ -66,6 +66,11 @@ public:
     Q_INVOKABLE void clearConversation();
     // The microphone: stops listening while listening, else records one request and sends it.
     Q_INVOKABLE void toggleListening();
+    // A drag of dy pixels (down is positive) over the suggestions, which scroll by contentY in at
+    // most maxContentY: upwards the sheet grows to full height and then the list scrolls;
+    // downwards the list scrolls back to its top and then the sheet shrinks to its smallest.
+    // Returns the list's new contentY.
+    Q_INVOKABLE double dragSuggestions(double dy, double windowHeight, double contentY, double maxContentY);
     // Brings the sheet to the height that fits the keyboard.
     Q_INVOKABLE void ensureSheetMatchesKeyboard(double inset);
 

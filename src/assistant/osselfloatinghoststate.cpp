@@ -25,6 +25,8 @@ double bound(double v, double low, double high) { return std::clamp(v, low, std:
 OsselFloatingHostState::OsselFloatingHostState(QObject *parent) : QObject(parent)
 {
     connect(&OsselAssistantService::instance(), &OsselAssistantService::changed, this, &OsselFloatingHostState::stateChanged);
+    connect(&OsselAssistantService::instance(), &OsselAssistantService::chatSheetRequested, this,
+            &OsselFloatingHostState::chatSheetRequested);
     loadPosition();
 }
 

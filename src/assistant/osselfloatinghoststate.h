@@ -72,6 +72,8 @@ public:
 signals:
     void geometryChanged();
     void stateChanged();
+    // The chat sheet is to open (the assistant's key command).
+    void chatSheetRequested();
 
 private:
     void loadPosition();

@@ -309,6 +309,10 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         if (m_mounted)
             handleExternalLink(url);
     });
+    connect(controller, &IWebViewController::printRequested, this, [this, tab = QPointer<BrowserTab>(tab)] {
+        if (tab && m_mounted)
+            emit printRequested(tab);
+    });
     connect(controller, &IWebViewController::windowCloseRequested, this, [this, tab = QPointer<BrowserTab>(tab)] {
         if (!tab || !m_mounted)
             return;

@@ -748,6 +748,8 @@ signals:
     // Asks the route to pop with a result (the captured Cookie header, or an invalid value).
     void routePopRequested(const QVariant &result);
     void lastTabClosed();
+    // A page of this tab asked to be printed.
+    void printRequested(corvane::browser::BrowserTab *tab);
     void splitChanged();
     // The view shows the split view's tab chooser.
     void splitChooserRequested();

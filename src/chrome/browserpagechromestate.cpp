@@ -206,8 +206,12 @@ void BrowserPageChromeState::setPage(browser::PlatformBrowserPageState *page)
     if (m_page == page)
         return;
     disconnect(m_loadConnection);
+    disconnect(m_printConnection);
     m_page = page;
     if (m_page) {
+        // A page's own print request goes the way of the menu's print.
+        m_printConnection = connect(m_page, &browser::PlatformBrowserPageState::printRequested, this,
+                                    [this](BrowserTab *tab) { printTab(tab); });
         m_loadConnection = connect(m_page, &browser::PlatformBrowserPageState::loadingChanged, this, [this] {
             if (m_page && !m_page->isLoading() && settings::BrowserPrefs::instance().textZoomPercent() != 100)
                 applyZoom();
@@ -592,7 +596,11 @@ QCoro::Task<> printActivePage(QPointer<BrowserPageChromeState> self, QPointer<we
 
 void BrowserPageChromeState::printToPdf()
 {
-    BrowserTab *tab = m_page && m_page->isMounted() ? m_page->activeTab() : nullptr;
+    printTab(m_page && m_page->isMounted() ? m_page->activeTab() : nullptr);
+}
+
+void BrowserPageChromeState::printTab(BrowserTab *tab)
+{
     // Only the engine's own view prints.
     auto *view = tab ? qobject_cast<webview::QuickWebViewController *>(tab->controller()) : nullptr;
     if (!view)

@@ -72,6 +72,8 @@ public:
     void applyUserAgent();
     // The active page printed by the engine to a PDF file the user picks; the outcome in the message bar.
     Q_INVOKABLE void printToPdf();
+    // The same for a tab whose page asked to be printed (window.print()).
+    void printTab(browser::BrowserTab *tab);
 
     // The browser menu over the page (browserMenuRequested: the page lays it out).
     Q_INVOKABLE void showBrowserMenu();
@@ -173,6 +175,7 @@ private:
 
     QPointer<browser::PlatformBrowserPageState> m_page;
     QMetaObject::Connection m_loadConnection;
+    QMetaObject::Connection m_printConnection;
     qint64 m_lastBackPressMs = -1;
     bool m_desktopSite = false;
     int m_extensionCount = 0;

@@ -144,15 +144,16 @@ void setDownloadNoticeLanguage(const QString &code);
 settings::SettingsNeighbours settingsNeighbourStandIns();
 
 // What the browser chrome calls in other subsystems. Not built yet, each only naming itself: the QR
-// scanner, VoiceSearchService::listen and the quick downloader's floating button. The tab overview,
+// scanner, VoiceSearchService::listen (the assistant's install puts its voice input in its place)
+// and the quick downloader's floating button. The tab overview,
 // page translation and saving the page go to their owners; links are shared through ShareHelper;
 // the history and bookmarks open the start screen's sheets.
 chrome::ChromeNeighbours chromeNeighbourStandIns();
 
 // What the start screen calls in other subsystems: the default-browser service and the full exit;
-// and of those not built yet VoiceSearchService::listen (nothing heard), naming itself. The
-// composition root fills in the library, the quick downloader's offers, copied-link memory and
-// screen, and the other screens that are built.
+// and of those not built yet VoiceSearchService::listen (nothing heard; the assistant's install puts
+// its voice input in its place), naming itself. The composition root fills in the library, the quick
+// downloader's offers, copied-link memory and screen, and the other screens that are built.
 navigation::MainNavNeighbours mainNavNeighbourStandIns();
 // The full exit after the quit dialog: audio stopped, every download not complete, failed or
 // cancelled cancelled, then exit(0) 250 ms later.

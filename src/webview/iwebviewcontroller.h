@@ -181,6 +181,8 @@ signals:
     void newWindowRequested(const QUrl &url, bool userInitiated);
     // The page asked to close its window (window.close() of a window a script opened).
     void windowCloseRequested();
+    // The page asked to be printed (window.print()).
+    void printRequested();
     // A link for another program, after the user's own action; the browser asks before opening it.
     void externalLinkRequested(const QUrl &url);
     void viewGone();

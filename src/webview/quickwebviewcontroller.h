@@ -93,6 +93,7 @@ public:
     // The engine's new-window request (valid only during this call).
     Q_INVOKABLE void handleNewWindowRequested(QObject *request);
     Q_INVOKABLE void handleWindowCloseRequested() { emit windowCloseRequested(); }
+    Q_INVOKABLE void handlePrintRequested() { emit printRequested(); }
     Q_INVOKABLE void handleFeaturePermissionRequested(const QUrl &origin, corvane::webview::EngineFeature feature)
     {
         emit engineFeatureRequested(origin, feature);

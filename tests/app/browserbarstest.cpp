@@ -38,6 +38,7 @@ private slots:
     void tabMenuDuplicatesAndSplits();
     void desktopSiteReloadsWithTheDesktopAgent();
     void printWritesThePickedPdf();
+    void pagePrintGoesToThePdfSave();
     void customiserOpensFromTheMenuTheToolbarAndSettings();
 
 private:
@@ -291,6 +292,25 @@ void BrowserBarsTest::printWritesThePickedPdf()
     const QString path = m_root.filePath(u"printed.pdf"_s);
     m_picker.answer = path;
     chromeState()->menuCallbacks(false).print();
+    QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 20000);
+    QCOMPARE(messages.last().at(2).toBool(), false);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+}
+
+void BrowserBarsTest::pagePrintGoesToThePdfSave()
+{
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    QSignalSpy messages(chromeState(), &chrome::BrowserPageChromeState::messageRequested);
+    m_picker.requests.clear();
+    const QString path = m_root.filePath(u"asked.pdf"_s);
+    m_picker.answer = path;
+    // The page's own script asks to print: the same save of the page as PDF as the menu's.
+    page()->activeTab()->controller()->runScript(u"window.print();"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_picker.requests.size(), 1, 20000);
+    QCOMPARE(m_picker.requests.first().suggestedName, u"Plain.pdf"_s);
     QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 20000);
     QCOMPARE(messages.last().at(2).toBool(), false);
     QFile file(path);

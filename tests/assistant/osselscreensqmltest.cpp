@@ -1,4 +1,8 @@
+#include "assistant/install.h"
 #include "assistant/osselassistantservice.h"
+#include "assistant/osselchatsheetstate.h"
+#include "desktop/macosappmenubridge.h"
+#include "support/awaittask.h"
 #include "assistant/osselfloatinghoststate.h"
 #include "i18n/settingsstrings.h"
 #include "platform/clock.h"
@@ -62,6 +66,10 @@ private slots:
     void sheetFollowsTheKeyboard();
     void suggestionSendsItsText();
     void typingRowShowsWhileAnswering();
+    void draggingSuggestionsResizesTheSheet();
+    void keyCommandOpensTheSheet();
+    void suggestionDragSplit_data();
+    void suggestionDragSplit();
 
 private:
     platform::PrefsStore m_prefs;
@@ -203,6 +211,78 @@ void OsselScreensQmlTest::typingRowShowsWhileAnswering()
     QTRY_VERIFY(!service.busy());
     QCOMPARE(service.messages().size(), 2);
     QTRY_VERIFY(!row->isVisible());
+}
+
+void OsselScreensQmlTest::draggingSuggestionsResizesTheSheet()
+{
+    Launcher launcher(QSize(500, 800));
+    QObject *sheet = launcher.sheet();
+    QMetaObject::invokeMethod(sheet, "open");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QObject *state = sheet->property("sheetState").value<QObject *>();
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY((title = testsupport::findText(launcher.window.contentItem(), i18n::SettingsStrings::get(u"ossel_intro_title"_s))));
+    QTRY_COMPARE(sheet->property("height").toDouble(), 440.0);
+    // A real mouse drag on the suggestions (not on the grab handle), in steps.
+    const auto drag = [&](int dy) {
+        const QPoint from = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+        QTest::mousePress(&launcher.window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(&launcher.window, from + QPoint(0, dy * step / 10));
+        QTest::mouseRelease(&launcher.window, Qt::LeftButton, {}, from + QPoint(0, dy));
+        QTRY_COMPARE(sheet->property("height").toDouble(), 800 * state->property("sheetSize").toDouble());
+    };
+    drag(-200); // up by a quarter of the window
+    QCOMPARE(state->property("sheetSize").toDouble(), 0.8);
+    drag(400); // down past the smallest size
+    QCOMPARE(state->property("sheetSize").toDouble(), 0.3);
+    drag(-600); // up past full height
+    QCOMPARE(state->property("sheetSize").toDouble(), 1.0);
+    QVERIFY(OsselAssistantService::instance().messages().isEmpty()); // no chip was sent
+}
+
+void OsselScreensQmlTest::suggestionDragSplit_data()
+{
+    // A window 1000 high, a list that scrolls by up to 300.
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("contentY");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<double>("newSize");
+    QTest::addColumn<double>("newContentY");
+    QTest::addRow("up: the sheet grows") << 0.55 << 0.0 << -100.0 << 0.65 << 0.0;
+    QTest::addRow("up past full: the rest scrolls") << 0.9 << 0.0 << -250.0 << 1.0 << 150.0;
+    QTest::addRow("up at full: the list scrolls to its end") << 1.0 << 250.0 << -100.0 << 1.0 << 300.0;
+    QTest::addRow("down: the list scrolls back first") << 1.0 << 120.0 << 100.0 << 1.0 << 20.0;
+    QTest::addRow("down past the top: the sheet shrinks") << 1.0 << 50.0 << 150.0 << 0.9 << 0.0;
+    QTest::addRow("down at the smallest: nothing moves") << 0.3 << 0.0 << 100.0 << 0.3 << 0.0;
+}
+
+void OsselScreensQmlTest::suggestionDragSplit()
+{
+    QFETCH(double, size);
+    QFETCH(double, contentY);
+    QFETCH(double, dy);
+    QFETCH(double, newSize);
+    QFETCH(double, newContentY);
+    OsselChatSheetState state;
+    state.setSheetSize(size);
+    QCOMPARE(state.dragSuggestions(dy, 1000, contentY, 300), newContentY);
+    QCOMPARE(state.sheetSize(), newSize);
+}
+
+void OsselScreensQmlTest::keyCommandOpensTheSheet()
+{
+    Launcher launcher(QSize(500, 800));
+    QObject *sheet = launcher.sheet();
+    QVERIFY(!sheet->property("opened").toBool());
+    // The command bridge with the assistant's route, as the composition root gives it.
+    desktop::MacOsAppMenuBridge::Routes routes;
+    routes.navigatorReady = [] { return true; };
+    routes.assistant = &assistant::openChatSheet;
+    desktop::MacOsAppMenuBridge::instance().setRoutes(routes);
+    testsupport::awaitTask(desktop::MacOsAppMenuBridge::instance().dispatch(u"ossel_assistant"_s));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    desktop::MacOsAppMenuBridge::instance().setRoutes({});
 }
 
 QTEST_MAIN(OsselScreensQmlTest)

@@ -213,12 +213,35 @@ Popup {
         }
 
         Flickable {
+            id: suggestions
             objectName: "osselSuggestions"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: !sheetState.hasMessages
             clip: true
             contentHeight: intro.implicitHeight + 32
+            // Dragging the suggestions resizes the sheet before it scrolls them (the state decides
+            // how much of a drag goes to each), so the list itself does not flick.
+            interactive: false
+            function dragBy(dy) {
+                suggestions.contentY = sheetState.dragSuggestions(dy, sheet.windowHeight, suggestions.contentY,
+                                                                  suggestions.contentHeight - suggestions.height)
+            }
+            DragHandler {
+                id: suggestionsDrag
+                target: null
+                xAxis.enabled: false
+                property real lastY: 0
+                onActiveChanged: if (active) suggestionsDrag.lastY = suggestionsDrag.centroid.scenePressPosition.y
+                onCentroidChanged: if (active) {
+                    const y = suggestionsDrag.centroid.scenePosition.y
+                    suggestions.dragBy(y - suggestionsDrag.lastY)
+                    suggestionsDrag.lastY = y
+                }
+            }
+            WheelHandler {
+                onWheel: function(event) { suggestions.dragBy(event.angleDelta.y / 4) }
+            }
             Column {
                 id: intro
                 x: 20; y: 16

@@ -23,6 +23,7 @@ Item {
         id: hostState
         windowWidth: host.width
         windowHeight: host.height
+        onChatSheetRequested: chatSheet.open()
     }
 
     OsselChatSheet { id: chatSheet }

@@ -46,6 +46,7 @@ WebInputArea {
             root.controller.handleNewWindowRequested(request)
         }
         onWindowCloseRequested: root.controller.handleWindowCloseRequested()
+        onPrintRequested: root.controller.handlePrintRequested()
         // A chooser the app answered for this page takes its files; any other asks the user.
         onFileDialogRequested: function(request) {
             const files = root.controller.takeFileChooserAnswer(view.url)
