@@ -9,6 +9,7 @@
 #include "i18n/applocale.h"
 #include "quickdl/install.h"
 #include "shell/appnavigator.h"
+#include "support/logcapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,6 +100,7 @@ void SavedLinksTest::initTestCase()
 
 void SavedLinksTest::init()
 {
+    testsupport::failOnComponentWarnings();
     reset();
     QVERIFY(openPage(url("/plain")));
     QTRY_VERIFY(page() && page()->isMounted());
