@@ -84,6 +84,24 @@ OptionalContext appContext()
     return OsselContext{i18n::currentLocale()};
 }
 
+using NavPointer = QPointer<navigation::MainNavControllerState>;
+
+QCoro::Task<QString> addBookmarkOn(NavPointer nav, QString url, QString title)
+{
+    co_return nav && nav->mounted() ? nav->addBookmark(url, title) : u"unavailable"_s;
+}
+
+QCoro::Task<> closeAllTabsOn(NavPointer nav)
+{
+    if (nav)
+        nav->closeAllTabs();
+    co_return;
+}
+
+NavPointer g_attachedNav;
+
+} // namespace
+
 DispatcherServices dispatcherServices()
 {
     DispatcherServices s;
@@ -166,23 +184,10 @@ DispatcherServices dispatcherServices()
     return s;
 }
 
-using NavPointer = QPointer<navigation::MainNavControllerState>;
-
-QCoro::Task<QString> addBookmarkOn(NavPointer nav, QString url, QString title)
+void registerScreenHost()
 {
-    co_return nav && nav->mounted() ? nav->addBookmark(url, title) : u"unavailable"_s;
+    shell::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
 }
-
-QCoro::Task<> closeAllTabsOn(NavPointer nav)
-{
-    if (nav)
-        nav->closeAllTabs();
-    co_return;
-}
-
-NavPointer g_attachedNav;
-
-} // namespace
 
 void installHostBridge(navigation::MainNavNeighbours &neighbours)
 {
@@ -220,7 +225,7 @@ void install()
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
     service.setSpeaker([](QString text, OptionalContext context) { return OsselVoiceService::instance().speak(text, context); });
-    shell::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
+    registerScreenHost();
 
     shell::AssistantStartup startup;
     startup.applyPrefs = [](platform::PrefsStore &prefs) { OsselAssistantService::instance().applyPrefs(prefs); };
