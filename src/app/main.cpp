@@ -144,17 +144,7 @@ int main(int argc, char *argv[])
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
     // The online-video playlists: the browser pill adds to them, and cloud sync copies them both ways.
-    downloadsui::installVideoPlaylists(
-        [] { QCoro::connect(library::MediaSyncService::pushVideoPlaylists(), qApp, [](bool) {}); });
-    library::MediaSyncService::services().videoPlaylists = {
-        .exportForSync =
-            [] {
-                auto &store = downloadsui::OnlineVideoPlaylistService::instance();
-                store.initialize();
-                return store.exportForSync();
-            },
-        .applyRemoteSync = &downloadsui::OnlineVideoPlaylistService::applyRemoteSyncTask,
-    };
+    downloadsui::installVideoPlaylistSync();
     // Online tracks without catalogue art show their site's icon.
     library::TrackArtworkState::setSiteIconLookup(
         [](QString url) { return navigation::FaviconService::instance().fetchFavicon(std::move(url)); });

@@ -85,6 +85,35 @@ OptionalContext appContext()
     return OsselContext{i18n::currentLocale()};
 }
 
+using NavPointer = QPointer<navigation::MainNavControllerState>;
+
+QCoro::Task<QString> addBookmarkOn(NavPointer nav, QString url, QString title)
+{
+    co_return nav && nav->mounted() ? nav->addBookmark(url, title) : u"unavailable"_s;
+}
+
+QCoro::Task<> closeAllTabsOn(NavPointer nav)
+{
+    if (nav)
+        nav->closeAllTabs();
+    co_return;
+}
+
+NavPointer g_attachedNav;
+
+QCoro::Task<> listenAndHandOn(std::function<void(const QString &)> done)
+{
+    const QString heard = co_await OsselVoiceInput::listen();
+    if (done)
+        done(heard);
+}
+
+// The start page's and the browser's microphones: one spoken request through the assistant's voice
+// input, its text handed on (empty when nothing was understood).
+void listenForSearch(std::function<void(const QString &)> done) { listenAndHandOn(std::move(done)); }
+
+} // namespace
+
 DispatcherServices dispatcherServices()
 {
     DispatcherServices s;
@@ -167,34 +196,10 @@ DispatcherServices dispatcherServices()
     return s;
 }
 
-using NavPointer = QPointer<navigation::MainNavControllerState>;
-
-QCoro::Task<QString> addBookmarkOn(NavPointer nav, QString url, QString title)
+void registerScreenHost()
 {
-    co_return nav && nav->mounted() ? nav->addBookmark(url, title) : u"unavailable"_s;
+    shell::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
 }
-
-QCoro::Task<> closeAllTabsOn(NavPointer nav)
-{
-    if (nav)
-        nav->closeAllTabs();
-    co_return;
-}
-
-NavPointer g_attachedNav;
-
-QCoro::Task<> listenAndHandOn(std::function<void(const QString &)> done)
-{
-    const QString heard = co_await OsselVoiceInput::listen();
-    if (done)
-        done(heard);
-}
-
-// The start page's and the browser's microphones: one spoken request through the assistant's voice
-// input, its text handed on (empty when nothing was understood).
-void listenForSearch(std::function<void(const QString &)> done) { listenAndHandOn(std::move(done)); }
-
-} // namespace
 
 void installHostBridge(navigation::MainNavNeighbours &neighbours)
 {
@@ -234,7 +239,7 @@ void install()
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
     service.setSpeaker([](QString text, OptionalContext context) { return OsselVoiceService::instance().speak(text, context); });
-    shell::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
+    registerScreenHost();
 
     shell::AssistantStartup startup;
     startup.applyPrefs = [](platform::PrefsStore &prefs) { OsselAssistantService::instance().applyPrefs(prefs); };

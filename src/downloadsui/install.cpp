@@ -8,10 +8,13 @@
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "downloadsui/savedlinksbookmarkpickerpagestate.h"
+#include "library/mediasyncservice.h"
 #include "platform/clockwait.h"
 #include "settings/neighbours.h"
 #include "shell/appnavigator.h"
 #include "shell/startupsteps.h"
+
+#include <QCoreApplication>
 
 namespace corvane::downloadsui {
 
@@ -90,6 +93,21 @@ void installVideoPlaylists(std::function<void()> push)
                 return store.addEntry(id, url, title, std::nullopt, downloads::YoutubeDownloadService::isYouTubeUrl(url));
             },
     });
+}
+
+void installVideoPlaylistSync()
+{
+    installVideoPlaylists(
+        [] { QCoro::connect(library::MediaSyncService::pushVideoPlaylists(), QCoreApplication::instance(), [](bool) {}); });
+    library::MediaSyncService::services().videoPlaylists = {
+        .exportForSync =
+            [] {
+                OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();
+                store.initialize();
+                return store.exportForSync();
+            },
+        .applyRemoteSync = &OnlineVideoPlaylistService::applyRemoteSyncTask,
+    };
 }
 
 void serveSettingsScreens()

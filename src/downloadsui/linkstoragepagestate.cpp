@@ -1,5 +1,6 @@
 #include "downloadsui/linkstoragepagestate.h"
 
+#include "desktop/sharehelper.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/linksites.h"
 #include "downloadsui/linkstorageservice.h"
@@ -15,6 +16,7 @@
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
 #include "shell/appnavigator.h"
+#include "shell/zone.h"
 
 #include <QPointer>
 #include <QSet>
@@ -205,16 +207,30 @@ void LinkStoragePageState::copyLink(const QString &url)
     emit messageRequested(i18n::LinkStorageStrings::get(QStringLiteral("link_copied_short")));
 }
 
+namespace {
+
+// The link goes to the share sheet cleaned as every shared link is. A desktop without a share
+// sheet (or one that failed to show) gets the same cleaned link on the clipboard and the "copied"
+// bar instead, so the action always does something the user can see.
+QCoro::Task<> shareOrCopy(QPointer<LinkStoragePageState> self, QString url)
+{
+    desktop::ShareHelper &helper = desktop::ShareHelper::instance();
+    const QString link = co_await helper.cleanLink(url);
+    const std::optional<platform::ShareOutcome> outcome = co_await helper.shareText(link, QString(), QRectF());
+    if (outcome == platform::ShareOutcome::Shared || outcome == platform::ShareOutcome::Dismissed)
+        co_return;
+    qCInfo(lcDownloadsUi) << "no share sheet for a saved link: copied it instead";
+    if (self)
+        self->copyLink(link);
+}
+
+} // namespace
+
 void LinkStoragePageState::shareLink(const QString &url)
 {
-    if (url.isEmpty())
+    if (url.trimmed().isEmpty())
         return;
-    platform::ShareRequest request;
-    request.text = url;
-    platform::ShareSheet::instance().share(request).then([](platform::ShareOutcome outcome) {
-        if (outcome == platform::ShareOutcome::Unavailable)
-            qCDebug(lcDownloadsUi) << "no share sheet for a saved link";
-    });
+    shell::Zone::spawn(shareOrCopy(QPointer<LinkStoragePageState>(this), url));
 }
 
 void LinkStoragePageState::deleteLink(const QString &id)

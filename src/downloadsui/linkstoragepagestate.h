@@ -54,6 +54,8 @@ public:
     Q_INVOKABLE void setSearchText(const QString &text);
     // Copies the URL and shows "Link copied".
     Q_INVOKABLE void copyLink(const QString &url);
+    // The cleaned link to the share sheet; without one (this desktop has none) the cleaned link is
+    // copied as copyLink does.
     Q_INVOKABLE void shareLink(const QString &url);
     // After the delete confirmation's yes.
     Q_INVOKABLE void deleteLink(const QString &id);

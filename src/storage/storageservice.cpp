@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
@@ -252,9 +253,12 @@ QCoro::Task<void> StorageService::rebuildDownloadedFilesList()
 {
     co_await initialize();
     const QStringList roots = searchRoots();
+    // The listing runs on a worker: a service gone meanwhile (its owner shut down) stores nothing.
+    const QPointer<StorageService> self(this);
     QFuture<QList<FileOps::Entry>> listing = QtConcurrent::run(FileOps::listFiles, roots, m_downloadedFiles);
     const QList<FileOps::Entry> entries = co_await listing;
-    setDownloadedFiles(pathsOf(entries), Persist::Yes);
+    if (self)
+        setDownloadedFiles(pathsOf(entries), Persist::Yes);
 }
 
 QCoro::Task<QStringList> StorageService::getDownloadedFiles(std::optional<MediaType> mediaType)

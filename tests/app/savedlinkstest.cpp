@@ -1,6 +1,7 @@
 #include "installedbrowser.h"
 #include "webview/webenginetestmain.h"
 
+#include "assistant/install.h"
 #include "assistant/osselintentdispatcher.h"
 #include "browser/browsertab.h"
 #include "browser/tablistmodel.h"
@@ -9,6 +10,7 @@
 #include "i18n/applocale.h"
 #include "quickdl/install.h"
 #include "shell/appnavigator.h"
+#include "support/logcapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,8 +54,6 @@ StackView {
 }
 )";
 
-const QString kScreenRoute = u"/ossel-screen"_s;
-
 } // namespace
 
 // The saved-links screen as the assistant opens it (inside its screen host on the app navigator,
@@ -92,13 +92,14 @@ void SavedLinksTest::initTestCase()
     m_server.serve("/linked", ScriptedResponse::ok(html("Linked", "<p>a saved link</p>"), "text/html"));
     // As the composition root: the assistant's screen route, the quick-download screen's route and
     // the downloads router's quick downloader.
-    shell::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
+    assistant::registerScreenHost();
     quickdl::install({});
     downloadsui::DownloadsRouter::instance().setQuickDownloader([](const QString &url) { quickdl::openQuickDownload(url); });
 }
 
 void SavedLinksTest::init()
 {
+    testsupport::failOnComponentWarnings();
     reset();
     QVERIFY(openPage(url("/plain")));
     QTRY_VERIFY(page() && page()->isMounted());
@@ -130,11 +131,9 @@ void SavedLinksTest::storeLink(const QString &url, const QString &title)
 
 QObject *SavedLinksTest::openSavedLinksAsTheAssistant()
 {
-    assistant::DispatcherServices services;
+    assistant::DispatcherServices services = assistant::dispatcherServices();
+    // The program takes the language from the start-up state, which this test does not run.
     services.context = [] { return assistant::OptionalContext(assistant::OsselContext{i18n::AppLocale(u"en"_s)}); };
-    services.showPage = [](const QUrl &page, const QVariantMap &properties) {
-        return shell::AppNavigator::instance().pushRoute(kScreenRoute, {{u"page"_s, page}, {u"pageProperties"_s, properties}});
-    };
     assistant::OsselIntentDispatcherImpl dispatcher(services);
     std::optional<assistant::OsselIntentResult> result;
     [](assistant::OsselIntentDispatcher &d, std::optional<assistant::OsselIntentResult> &out) -> QCoro::Task<> {

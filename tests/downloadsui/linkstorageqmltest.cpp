@@ -1,8 +1,12 @@
 #include "downloadsui/linkstoragepagestate.h"
 #include "downloadsui/linkstorageservice.h"
+#include "platform/clipboard.h"
 #include "platform/prefsstore.h"
+#include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
+#include "shell/messagebarhost.h"
 #include "support/awaittask.h"
+#include "support/logcapture.h"
 #include "support/quickitems.h"
 
 #include <QJsonArray>
@@ -12,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -70,6 +75,8 @@ private slots:
     void openSheetOffersTheDownloaderOnlyWhereItApplies_data();
     void openSheetOffersTheDownloaderOnlyWhereItApplies();
     void addSheetSavesWithSchemeAndSiteName();
+    void shareWithoutASheetCopiesTheLink_data();
+    void shareWithoutASheetCopiesTheLink();
     void storageManagerPageShowsTheCategories();
 
 private:
@@ -82,6 +89,7 @@ private:
 void LinkStorageQmlTest::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("qml|QML")));
+    testsupport::failOnComponentWarnings();
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     settings::BrowserPrefs::instance().initialize();
@@ -249,6 +257,67 @@ void LinkStorageQmlTest::addSheetSavesWithSchemeAndSiteName()
     QTRY_COMPARE(failed.size(), 1);
 }
 
+void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink_data()
+{
+    QTest::addColumn<bool>("hasSheet");
+    QTest::addColumn<platform::ShareOutcome>("outcome");
+    QTest::addRow("no share sheet, as on this desktop") << false << platform::ShareOutcome::Unavailable;
+    QTest::addRow("a sheet that shares") << true << platform::ShareOutcome::Shared;
+    QTest::addRow("a sheet the user closes") << true << platform::ShareOutcome::Dismissed;
+    QTest::addRow("a sheet that refuses") << true << platform::ShareOutcome::Unavailable;
+}
+
+// The card's Share goes to the share sheet with the link cleaned of its tracking parameters; when
+// no sheet takes it, the same link lands on the clipboard and the "copied" bar tells the user.
+void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
+{
+    QFETCH(bool, hasSheet);
+    QFETCH(platform::ShareOutcome, outcome);
+    const QString cleaned = QStringLiteral("https://example.org/article");
+    testsupport::awaitTask(LinkStorageService::add(cleaned + QStringLiteral("?utm_source=mail&fbclid=x1"), QStringLiteral("Shared")));
+    platform::FakeClipboard clipboard;
+    platform::Clipboard::setInstance(&clipboard);
+    platform::FakeShareSheet fakeSheet;
+    fakeSheet.outcome = outcome;
+    platform::UnavailableShareSheet noSheet;
+    platform::ShareSheet::setInstance(hasSheet ? static_cast<platform::ShareSheet *>(&fakeSheet) : &noSheet);
+    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+    bars.dismiss();
+    const auto restore = qScopeGuard([&] {
+        platform::Clipboard::setInstance(nullptr);
+        platform::ShareSheet::setInstance(nullptr);
+        bars.dismiss();
+    });
+
+    QQmlEngine engine;
+    TestWindow shown;
+    QQuickWindow &window = shown.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto page = loadPage(engine, window);
+    QVERIFY(page);
+    auto *root = qobject_cast<QQuickItem *>(page.get());
+    QTRY_VERIFY(itemNamed(root, QStringLiteral("linkMenuButton")));
+    QMetaObject::invokeMethod(itemNamed(root, QStringLiteral("linkMenuButton")), "clicked");
+    QQuickItem *share = nullptr;
+    QTRY_VERIFY((share = itemNamed(window.contentItem(), QStringLiteral("menuShare"))) && share->isVisible());
+    QMetaObject::invokeMethod(share, "triggered");
+
+    const bool copied = !hasSheet || outcome == platform::ShareOutcome::Unavailable;
+    if (copied) {
+        QTRY_COMPARE(clipboard.text(), cleaned);
+        QVERIFY(bars.shown());
+        QCOMPARE(bars.text(), QStringLiteral("Link copied"));
+    } else {
+        QTRY_COMPARE(fakeSheet.requests.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(clipboard.text(), QString());
+        QVERIFY(!bars.shown());
+    }
+    QCOMPARE(fakeSheet.requests.size(), hasSheet ? 1 : 0);
+    if (hasSheet)
+        QCOMPARE(fakeSheet.requests.first().text, cleaned);
+}
+
 void LinkStorageQmlTest::storageManagerPageShowsTheCategories()
 {
     QQmlEngine engine;
@@ -264,6 +333,9 @@ void LinkStorageQmlTest::storageManagerPageShowsTheCategories()
     root->setParentItem(window.contentItem());
     root->setSize(window.size());
     QTRY_VERIFY(itemNamed(root, QStringLiteral("clear_storage_cat_history")));
+    // The total above the categories.
+    QQuickItem *total = itemNamed(root, QStringLiteral("totalText"));
+    QVERIFY(total && total->isVisible());
     QVERIFY(itemNamed(root, QStringLiteral("clear_storage_cat_downloads")));
     QCOMPARE(itemNamed(root, QStringLiteral("size_storage_cat_history"))->property("text").toString(), QStringLiteral("0 B"));
     QTRY_VERIFY(itemNamed(root, QStringLiteral("autoCleanSwitch")));

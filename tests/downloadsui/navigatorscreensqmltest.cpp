@@ -13,6 +13,7 @@
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
+#include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 
@@ -123,6 +124,7 @@ void NavigatorScreensQmlTest::initTestCase()
 void NavigatorScreensQmlTest::init()
 {
     QTest::failOnWarning(QRegularExpression(u"qml|QML"_s));
+    testsupport::failOnComponentWarnings();
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     settings::BrowserPrefs::instance().initialize();

@@ -70,17 +70,7 @@ void VideoPlaylistSyncTest::init()
     // As the composition root: the library's sync services, then the playlists' push hook and the
     // playlists' part of the media sync.
     m_library = library::install(*m_prefs);
-    downloadsui::installVideoPlaylists(
-        [] { QCoro::connect(MediaSyncService::pushVideoPlaylists(), QCoreApplication::instance(), [](bool) {}); });
-    MediaSyncService::services().videoPlaylists = {
-        .exportForSync =
-            [] {
-                auto &store = OnlineVideoPlaylistService::instance();
-                store.initialize();
-                return store.exportForSync();
-            },
-        .applyRemoteSync = &OnlineVideoPlaylistService::applyRemoteSyncTask,
-    };
+    downloadsui::installVideoPlaylistSync();
 }
 
 void VideoPlaylistSyncTest::cleanup()

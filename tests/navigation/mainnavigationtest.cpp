@@ -25,6 +25,7 @@
 #include "navigation/tabgroupstore.h"
 #include "navigation/tabmanagementservice.h"
 #include "storage/storageservice.h"
+#include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 #include "filtering/userscriptservice.h"
@@ -628,6 +629,7 @@ void MainNavigationTest::moreSheetOpensTheSavedLinks()
 // screen and asks this navigation for a new tab of it.
 void MainNavigationTest::savedLinksLeaveForTheBrowserAndTheQuickDownloader()
 {
+    testsupport::failOnComponentWarnings();
     Surfaces s;
     QStringList quick;
     downloadsui::DownloadsRouter::instance().setQuickDownloader([&quick](const QString &url) { quick << url; });

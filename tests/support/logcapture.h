@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QtGlobal>
 
 namespace corvane::testsupport {
@@ -37,5 +39,13 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
     QStringList m_lines;
 };
+
+// Fails the running test function on a warning of the QML engine about a component it could not
+// build or create ("QQmlComponent: Component is not ready" and the like), which a screen survives
+// with a part of it missing. Call it in init() or at the start of a test function.
+inline void failOnComponentWarnings()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^QQmlComponent: ")));
+}
 
 } // namespace corvane::testsupport

@@ -147,7 +147,9 @@ Page {
         visible: !pageState.loading && !pageState.gridView && pageState.visibleLinks.length > 0
         model: pageState.visibleLinks
         spacing: 10
-        footer: Item { height: 80 }
+        // Room for the add button under the last card (a footer component would never be made:
+        // this file's components are bound).
+        bottomMargin: 80
         delegate: LinkCard {
             id: cardL
             required property var modelData

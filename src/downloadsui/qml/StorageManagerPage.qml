@@ -33,8 +33,11 @@ Page {
 
     BusyIndicator { anchors.centerIn: parent; running: managerState.isLoading; visible: running }
 
-    ListView {
+    // A column in a flickable rather than a list view with a header: a list view's header and
+    // footer components are never created in a file whose components are bound.
+    Flickable {
         id: list
+        objectName: "storageList"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -42,48 +45,57 @@ Page {
         anchors.margins: 12
         clip: true
         visible: !managerState.isLoading
-        spacing: 8
-        model: managerState.categories
-        header: Rectangle {
-            width: ListView.view.width
-            height: 96
-            radius: 16
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: ThemeColorService.accent }
-                GradientStop { position: 1; color: ThemeColorService.accentDark }
-            }
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 16
-                Label { text: page.t("storage_total_title"); color: "white" }
-                Label { objectName: "totalText"; text: managerState.totalText; color: "white"; font.bold: true; font.pixelSize: 26 }
-            }
-        }
-        delegate: Rectangle {
-            id: tile
-            required property var modelData
-            required property int index
-            width: ListView.view.width
-            height: 84
-            radius: 12
-            color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.06)
-            RowLayout {
-                anchors.fill: parent
-                anchors.margins: 12
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    RowLayout {
-                        Label { Layout.fillWidth: true; text: page.t(tile.modelData.labelKey); font.bold: true }
-                        Label { objectName: "size_" + tile.modelData.labelKey; text: tile.modelData.size }
-                    }
-                    Label { Layout.fillWidth: true; text: page.t(tile.modelData.descKey); opacity: 0.7; wrapMode: Text.Wrap; font.pixelSize: 12 }
+        contentHeight: column.implicitHeight
+        ScrollBar.vertical: ScrollBar {}
+        ColumnLayout {
+            id: column
+            width: list.width
+            spacing: 8
+            Rectangle {
+                objectName: "totalCard"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 96
+                radius: 16
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: ThemeColorService.accent }
+                    GradientStop { position: 1; color: ThemeColorService.accentDark }
                 }
-                Button {
-                    objectName: "clear_" + tile.modelData.labelKey
-                    flat: true
-                    text: page.t("storage_clear_action")
-                    onClicked: managerState.clear(tile.index)
+                ColumnLayout {
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    Label { text: page.t("storage_total_title"); color: "white" }
+                    Label { objectName: "totalText"; text: managerState.totalText; color: "white"; font.bold: true; font.pixelSize: 26 }
+                }
+            }
+            Repeater {
+                model: managerState.categories
+                delegate: Rectangle {
+                    id: tile
+                    required property var modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 84
+                    radius: 12
+                    color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.06)
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            RowLayout {
+                                Label { Layout.fillWidth: true; text: page.t(tile.modelData.labelKey); font.bold: true }
+                                Label { objectName: "size_" + tile.modelData.labelKey; text: tile.modelData.size }
+                            }
+                            Label { Layout.fillWidth: true; text: page.t(tile.modelData.descKey); opacity: 0.7; wrapMode: Text.Wrap; font.pixelSize: 12 }
+                        }
+                        Button {
+                            objectName: "clear_" + tile.modelData.labelKey
+                            flat: true
+                            text: page.t("storage_clear_action")
+                            onClicked: managerState.clear(tile.index)
+                        }
+                    }
                 }
             }
         }
