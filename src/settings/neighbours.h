@@ -62,7 +62,8 @@ public:
     // The platform's permission interface.
     virtual Permission permissionStatus() = 0;
     virtual Permission requestPermission() = 0;
-    virtual void openAppSettings() = 0;
+    // The system's notification settings for the app; false when none could be opened.
+    virtual bool openAppSettings() = 0;
 
 signals:
     void enabledChanged();
@@ -183,7 +184,6 @@ public:
         PaymentMethods,
         McpServers,
         AssistantDiagnostics,
-        HomeCustomiseSheet,
     };
     virtual ~NeighbourScreens() = default;
     // Opens the screen and completes when it closes, with its result.

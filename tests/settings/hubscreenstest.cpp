@@ -16,6 +16,7 @@
 #include "settings/browserprefs.h"
 #include "settings/datatransferflows.h"
 #include "settings/install.h"
+#include "settings/neighbours.h"
 #include "settings/settingskit.h"
 #include "settings/subpagestates.h"
 #include "shell/appnavigator.h"
@@ -23,6 +24,7 @@
 #include "video/videoplaybacksettings.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QQmlNetworkAccessManagerFactory>
@@ -108,6 +110,7 @@ private slots:
     void rowOpensItsScreen();
     void backupRowsUseTheDataService();
     void videoQualityIsThePlayers();
+    void notificationSettingsGoToTheLauncher();
 
 private:
     QQuickItem *stack() const { return testsupport::findItem(m_window->contentItem(), QStringLiteral("stack")); }
@@ -180,7 +183,8 @@ void HubScreensTest::init()
     // A PIN passed counts for a minute: every case asks afresh.
     m_clock->advance(61'000);
     QTest::failOnWarning(QRegularExpression(QStringLiteral(
-        "TypeError|ReferenceError|not ready|unavailable|Invalid property|Cannot instantiate|Unable to assign|is not a function|no screen")));
+        "TypeError|ReferenceError|not ready|unavailable|Invalid property|Cannot instantiate|Unable to assign|is not a function|no screen|"
+        "no subsystem serves")));
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -333,6 +337,25 @@ void HubScreensTest::videoQualityIsThePlayers()
 
     QCoro::waitFor(player.setPreferredQuality(QStringLiteral("2160")));
     QTRY_COMPARE(quality->property("subtitle").toString(), settings::ytPreferredQualityLabel(QStringLiteral("2160")));
+}
+
+// The notifications page's way to the system's settings is the installed launcher's notification
+// settings, and it says when there are none.
+void HubScreensTest::notificationSettingsGoToTheLauncher()
+{
+    settings::NotificationSwitch *notifications = settings::SettingsNeighbours::current().notifications;
+    QVERIFY(notifications);
+    platform::Launcher::setInstance(m_launcher.get());
+    const auto uninstall = qScopeGuard([this] {
+        platform::Launcher::setInstance(nullptr);
+        m_launcher->accepts = true;
+    });
+    m_launcher->accepts = true;
+    QVERIFY(notifications->openAppSettings());
+    m_launcher->accepts = false;
+    QVERIFY(!notifications->openAppSettings());
+    QCOMPARE(m_launcher->notificationSettingsOpened, 2);
+    QVERIFY(m_launcher->launched.isEmpty());
 }
 
 QTEST_MAIN(HubScreensTest)
