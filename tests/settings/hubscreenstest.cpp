@@ -2,6 +2,7 @@
 
 #include "accounts/install.h"
 #include "assistant/install.h"
+#include "assistant/osselbrainservice.h"
 #include "browser/browsinglibrary.h"
 #include "downloadsui/install.h"
 #include "i18n/applocale.h"
@@ -13,6 +14,7 @@
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "settings/datatransferflows.h"
 #include "settings/install.h"
@@ -48,6 +50,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_AssistantPlugin)
 
 using namespace corvane;
 using settings::SettingsKit;
@@ -61,7 +64,9 @@ import QtQuick
 import QtQuick.Controls
 ApplicationWindow {
     width: 1000; height: 1600; visible: true
+    function pushPage(url) { stack.push(url) }
     StackView {
+        id: stack
         objectName: "stack"
         anchors.fill: parent
         initialItem: "qrc:/Corvane/Settings/qml/SettingsPage.qml"
@@ -111,6 +116,7 @@ private slots:
     void backupRowsUseTheDataService();
     void videoQualityIsThePlayers();
     void notificationSettingsGoToTheLauncher();
+    void diagnosticsPageGoesBack();
 
 private:
     QQuickItem *stack() const { return testsupport::findItem(m_window->contentItem(), QStringLiteral("stack")); }
@@ -356,6 +362,24 @@ void HubScreensTest::notificationSettingsGoToTheLauncher()
     QVERIFY(!notifications->openAppSettings());
     QCOMPARE(m_launcher->notificationSettingsOpened, 2);
     QVERIFY(m_launcher->launched.isEmpty());
+}
+
+// The assistant's diagnostics page, opened from the appearance page, leaves by its back button (its
+// checks go to a closed local port).
+void HubScreensTest::diagnosticsPageGoesBack()
+{
+    auto &hosts = platform::ServiceHosts::instance();
+    const QUrl closed(QStringLiteral("http://127.0.0.1:9/"));
+    for (const QString &service : {assistant::OsselBrainService::kInstantAnswerService,
+                                   assistant::OsselBrainService::encyclopediaService(QStringLiteral("en")),
+                                   assistant::OsselBrainService::kReaderService})
+        hosts.setBaseUrl(service, closed);
+    QQuickItem *hub = top();
+    QVERIFY(QMetaObject::invokeMethod(m_root.get(), "pushPage",
+                                      Q_ARG(QVariant, QUrl(QStringLiteral("qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml")))));
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("osselDiagnosticsPage"));
+    tap(QStringLiteral("\u2190"));
+    QTRY_COMPARE(top(), hub);
 }
 
 QTEST_MAIN(HubScreensTest)
