@@ -15,8 +15,8 @@
 namespace corvane::settings {
 
 // What the settings screens use of other subsystems' services and screens, one small interface
-// each. The composition root installs the program's (stand-ins until their subsystems land), tests
-// their own fakes; the screens' state objects reach them through SettingsNeighbours::current().
+// each. settings::install and the install functions after it set the program's, tests their own
+// fakes; the screens' state objects reach them through SettingsNeighbours::current().
 
 // A user's own search engine; "%s" in searchUrl marks where the query goes.
 struct CustomEngineEntry {
