@@ -28,6 +28,9 @@ public:
     bool openFolder(const QString &path);
     // A web, mail or other address. Local files take openFile or openFolder, which check them first.
     bool openUrl(const QUrl &url);
+    // The system's settings of notifications. A desktop keeps no page per application, so this is
+    // the running desktop's own notification settings; false when it has none the launcher knows.
+    virtual bool openNotificationSettings() = 0;
 
 protected:
     // The checked request; true when the system took it.
@@ -35,10 +38,14 @@ protected:
 };
 
 // The desktop's opener (xdg-open and the desktop environment's handlers) through QDesktopServices.
+// Notification settings: the settings program of the desktop named in XDG_CURRENT_DESKTOP, found on
+// PATH (any known one when no desktop is named).
 class DesktopLauncher : public Launcher {
     Q_OBJECT
 public:
     using Launcher::Launcher;
+
+    bool openNotificationSettings() override;
 
 protected:
     bool launch(const QUrl &url) override;
@@ -51,7 +58,10 @@ public:
     using Launcher::Launcher;
 
     QList<QUrl> launched;
+    int notificationSettingsOpened = 0;
     bool accepts = true;
+
+    bool openNotificationSettings() override;
 
 protected:
     bool launch(const QUrl &url) override;

@@ -8,7 +8,7 @@ namespace corvane::settings {
 
 void install(const InstallServices &services)
 {
-    SettingsNeighbours::install(shell::settingsNeighbourStandIns());
+    SettingsNeighbours::install(shell::settingsNeighbours());
     SettingsKit::setLibrary(services.library);
     SettingsKit::loadBrandFont();
 }

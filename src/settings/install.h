@@ -12,7 +12,8 @@ struct InstallServices {
 };
 
 // The settings screens in the running program: the services of other subsystems they use (the
-// stand-ins of those not built yet), the browsing library and the brand icon font.
+// subsystems installed after this one add their own switches and screens), the browsing library
+// and the brand icon font.
 void install(const InstallServices &services);
 
 } // namespace corvane::settings

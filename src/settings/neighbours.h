@@ -15,8 +15,8 @@
 namespace corvane::settings {
 
 // What the settings screens use of other subsystems' services and screens, one small interface
-// each. The composition root installs the program's (stand-ins until their subsystems land), tests
-// their own fakes; the screens' state objects reach them through SettingsNeighbours::current().
+// each. settings::install and the install functions after it set the program's, tests their own
+// fakes; the screens' state objects reach them through SettingsNeighbours::current().
 
 // A user's own search engine; "%s" in searchUrl marks where the query goes.
 struct CustomEngineEntry {
@@ -62,7 +62,8 @@ public:
     // The platform's permission interface.
     virtual Permission permissionStatus() = 0;
     virtual Permission requestPermission() = 0;
-    virtual void openAppSettings() = 0;
+    // The system's notification settings for the app; false when none could be opened.
+    virtual bool openAppSettings() = 0;
 
 signals:
     void enabledChanged();
@@ -183,7 +184,6 @@ public:
         PaymentMethods,
         McpServers,
         AssistantDiagnostics,
-        HomeCustomiseSheet,
     };
     virtual ~NeighbourScreens() = default;
     // Opens the screen and completes when it closes, with its result.

@@ -103,15 +103,17 @@ void NotificationsSettingsState::requestPermission()
         m_service->setEnabled(true);
     }
     bool granted = m_service->isOsPermissionGranted();
+    bool settingsShown = true;
     if (!granted) {
-        m_service->openAppSettings();
+        settingsShown = m_service->openAppSettings();
         granted = m_service->isOsPermissionGranted();
     }
     if (granted && !m_service->enabled())
         m_service->setEnabled(true);
     m_busy = false;
     show(m_service->enabled(), granted);
-    if (!granted && !accepted)
+    // Where the system's settings could not be opened, the hint tells the user where to allow them.
+    if (!granted && (!accepted || !settingsShown))
         SettingsKit::snack(SettingsKit::text("browser_extra", "notif_os_blocked_hint"), 3000);
 }
 

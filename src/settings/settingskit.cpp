@@ -228,7 +228,6 @@ QCoro::Task<QVariant> SettingsKit::openScreenTask(const QString &name)
         {QStringLiteral("PaymentMethods"), Screen::PaymentMethods},
         {QStringLiteral("McpServers"), Screen::McpServers},
         {QStringLiteral("AssistantDiagnostics"), Screen::AssistantDiagnostics},
-        {QStringLiteral("HomeCustomiseSheet"), Screen::HomeCustomiseSheet},
     };
     NeighbourScreens *neighbours = SettingsNeighbours::current().screens;
     const auto it = screens.constFind(name);

@@ -233,10 +233,8 @@ void SettingsPageState::openSettingsSearchResult(const QString &entryId)
 void SettingsPageState::openDestination(const QString &destination)
 {
     if (destination == QLatin1StringView("customise_home")) {
-        if (shell::SharedHolders::instance().homeBackground())
-            emit homeCustomiseSheetRequested();
-        else
-            openNeighbour(QStringLiteral("HomeCustomiseSheet"));
+        // Over the program's home background (the bootstrap state holds it before any screen shows).
+        emit homeCustomiseSheetRequested();
     } else if (destination == QLatin1StringView("language")) {
         emit pageRequested(QUrl(QStringLiteral("qrc:/Corvane/Shell/LanguageSelectionScreen.qml")), {});
     } else if (destination == QLatin1StringView("extensions")) {
@@ -290,16 +288,7 @@ QCoro::Task<> SettingsPageState::paymentFlow()
     co_await n.screens->open(NeighbourScreens::Screen::PaymentMethods);
 }
 
-void SettingsPageState::openNeighbour(const QString &screen)
-{
-    QPointer<SettingsPageState> self(this);
-    shell::Zone::spawn([](QString name, QPointer<SettingsPageState> self) -> QCoro::Task<> {
-        co_await SettingsKit::openScreenTask(name);
-        // The home tile shows what the sheet chose.
-        if (self)
-            emit self->appearanceChanged();
-    }(screen, self));
-}
+void SettingsPageState::openNeighbour(const QString &screen) { SettingsKit::openScreen(screen); }
 
 QUrl SettingsPageState::productPageUrl() { return siteUrl(QStringLiteral("/apps/corvane/index.html")); }
 

@@ -32,6 +32,7 @@
 #include "home/homebackgroundnotifier.h"
 #include "home/tasks.h"
 #include "platform/cloudauth.h"
+#include "platform/launcher.h"
 #include "platform/mediaplayer.h"
 #include "platform/paths.h"
 #include "platform/videoplayer.h"
@@ -553,8 +554,6 @@ void setDownloadNoticeLanguage(const QString &code) { downloads::BackgroundDownl
 
 namespace {
 
-using platform::PrefsStore;
-
 // The settings screens' view of NotificationService's master switch; the desktop grants.
 class NotificationSwitchAdapter : public settings::NotificationSwitch {
 public:
@@ -568,7 +567,8 @@ public:
     void setEnabled(bool enabled) override { service().setEnabled(enabled); }
     Permission permissionStatus() override { return Permission::Granted; }
     Permission requestPermission() override { return Permission::Granted; }
-    void openAppSettings() override { standIn("NotificationService: the app's page of the system settings"); }
+    // The desktop keeps no page per app: its own notification settings, where it has them.
+    bool openAppSettings() override { return platform::Launcher::instance().openNotificationSettings(); }
 
 private:
     static desktop::NotificationService &service() { return desktop::NotificationService::instance(); }
@@ -589,18 +589,6 @@ public:
     }
 };
 
-// OsselAssistantService: its switch under "ossel_enabled_v1".
-class AssistantStandIn : public settings::AssistantSwitch {
-public:
-    bool enabled() const override { return PrefsStore::instance().getBool(QStringLiteral("ossel_enabled_v1")).value_or(false); }
-    void setEnabled(bool enabled) override
-    {
-        standIn("OsselAssistantService::setEnabled");
-        PrefsStore::instance().setBool(QStringLiteral("ossel_enabled_v1"), enabled);
-        emit changed();
-    }
-};
-
 // The settings screens' share actions: link cleaning's switch and texts, through ShareHelper.
 class ShareHelperActions : public settings::ShareActions {
 public:
@@ -612,19 +600,19 @@ public:
     }
 };
 
-// The extensions page, the keyboard shortcuts page, the help centre and the toolbar customiser
-// open (the saved links' module serves the video playlists and the bookmark picker in front of
-// these, the personal-data and assistant screens are opened by their own subsystems' screens, and
-// the hub shows the home customise sheet itself).
-class NeighbourScreensStandIn : public settings::NeighbourScreens {
+// The settings' ways into the browser window's pages: the extensions page (answering an address to
+// open, or nothing), the keyboard shortcuts page, the help centre and the toolbar customiser. The
+// other subsystems' screens are served in front of these by their own install functions (saved
+// links, personal data, assistant); one that reaches here was left out of the composition root.
+class BrowserWindowScreens : public settings::NeighbourScreens {
 public:
     QCoro::Task<QVariant> open(Screen screen) override
     {
-        if (screen == Screen::KeyboardShortcuts) {
+        switch (screen) {
+        case Screen::KeyboardShortcuts:
             AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
             co_return QVariant();
-        }
-        if (screen == Screen::Extensions) {
+        case Screen::Extensions: {
             // The extensions page as a page of its own; what it closes with goes back to the hub.
             platform::Completion<QVariant> closed;
             const bool shown = AppNavigator::instance().pushForResult(
@@ -635,36 +623,30 @@ public:
             auto wait = closed.wait();
             co_return co_await wait;
         }
-        if (screen == Screen::HelpCentre) {
+        case Screen::HelpCentre:
             AppNavigator::instance().push(desktop::faqPageView());
             co_return QVariant();
-        }
-        if (screen == Screen::CustomizeToolbar) {
+        case Screen::CustomizeToolbar:
             AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
             co_return QVariant();
+        default:
+            qCWarning(lcShell) << "no subsystem serves the settings screen" << int(screen);
+            co_return QVariant();
         }
-        static const char *const names[] = {"ExtensionsPage",        "FAQPage",
-                                            "CustomizeToolbarPage",  "KeyboardShortcutsPage",
-                                            "OnlineVideoPlaylistsPage", "SavedLinksBookmarkPickerPage",
-                                            "SavedPasswordsPage",    "PaymentMethodsPage",
-                                            "McpServersSettingsPage", "OsselDiagnosticsPage",
-                                            "showHomeCustomiseSheet"};
-        standIn(names[int(screen)]);
-        co_return QVariant();
     }
 };
 
 } // namespace
 
-settings::SettingsNeighbours settingsNeighbourStandIns()
+settings::SettingsNeighbours settingsNeighbours()
 {
     static NotificationSwitchAdapter notifications;
     static VideoQualityAdapter videoQuality;
-    static AssistantStandIn assistant;
     static ShareHelperActions share;
-    static NeighbourScreensStandIn screens;
-    // The quick downloader's switches are its own service's (the composition root sets them).
-    return {&navigation::CustomEngineStore::instance(), &notifications, nullptr, &videoQuality, &assistant,
+    static BrowserWindowScreens screens;
+    // The quick downloader's and the assistant's switches are their own services' (the composition
+    // root and the assistant's install function set them), as are the data service and its PIN check.
+    return {&navigation::CustomEngineStore::instance(), &notifications, nullptr, &videoQuality, nullptr,
             &share,         nullptr,        nullptr,         &screens};
 }
 

@@ -135,13 +135,13 @@ QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code
 // The language of the background download service's notices (not stored).
 void setDownloadNoticeLanguage(const QString &code);
 
-// What the settings screens use of other subsystems: the start screen's CustomEngineStore, and of
-// those not built yet NotificationService's master switch, QuickDownloaderService's two
-// switches, VideoPlaybackSettings' preferred quality, OsselAssistantService's switch and the screens
-// of other subsystems (none opens yet); sharing goes through ShareHelper. The data
-// transfers and the sensitive-action gate are the accounts subsystem's own (none: nothing passes).
-// Made once; they live for the process.
-settings::SettingsNeighbours settingsNeighbourStandIns();
+// What the settings screens use of other subsystems, as settings::install first installs it: the
+// start screen's CustomEngineStore, NotificationService's master switch (the system's notification
+// settings through the Launcher), VideoPlaybackSettings' preferred quality, sharing through
+// ShareHelper, and the browser window's pages. The quick downloader's and the assistant's switches,
+// the data transfers, the sensitive-action gate and the other subsystems' screens are set by their
+// own install functions after it. Made once; they live for the process.
+settings::SettingsNeighbours settingsNeighbours();
 
 // What the browser chrome calls in other subsystems. Not built yet, each only naming itself: the QR
 // scanner, VoiceSearchService::listen (the assistant's install puts its voice input in its place)

@@ -359,7 +359,7 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
     QVERIFY(itemNamed(u"addressText"_s));
     // The settings hub's toolbar entry.
     pushes.clear();
-    settings::NeighbourScreens *screens = shell::settingsNeighbourStandIns().screens;
+    settings::NeighbourScreens *screens = shell::settingsNeighbours().screens;
     QVERIFY(screens);
     screens->open(settings::NeighbourScreens::Screen::CustomizeToolbar);
     QTRY_VERIFY(pushed());

@@ -126,6 +126,64 @@ private slots:
                                    QStringLiteral("https://127.0.0.1/page?x=1")}));
     }
 
+    // The desktop's notification settings: the running desktop's own program (its argument names the
+    // notifications page), never another desktop's; any known one when no desktop is named.
+    void notificationSettingsOfTheDesktop_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("started"); // empty: none, and the call says so
+        const QStringList all{QStringLiteral("gnome-control-center"), QStringLiteral("xfce4-notifyd-config"),
+                              QStringLiteral("systemsettings5")};
+        QTest::addRow("gnome") << QStringLiteral("GNOME") << all << QStringLiteral("gnome-control-center notifications");
+        QTest::addRow("gnome in a list") << QStringLiteral("ubuntu:GNOME") << all << QStringLiteral("gnome-control-center notifications");
+        QTest::addRow("xfce") << QStringLiteral("XFCE") << all << QStringLiteral("xfce4-notifyd-config");
+        QTest::addRow("kde, older program") << QStringLiteral("KDE") << all << QStringLiteral("systemsettings5 kcm_notifications");
+        QTest::addRow("only another desktop's") << QStringLiteral("XFCE") << QStringList{QStringLiteral("gnome-control-center")}
+                                                << QString();
+        QTest::addRow("unknown desktop") << QStringLiteral("Hyprland") << all << QString();
+        QTest::addRow("no desktop named") << QString() << QStringList{QStringLiteral("xfce4-notifyd-config")}
+                                          << QStringLiteral("xfce4-notifyd-config");
+        QTest::addRow("nothing installed") << QStringLiteral("GNOME") << QStringList{} << QString();
+    }
+
+    void notificationSettingsOfTheDesktop()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, started);
+        const QString bin = m_dir + QStringLiteral("/settings-") + QString::fromLatin1(QTest::currentDataTag());
+        const QString log = bin + QStringLiteral(".log");
+        QDir().mkpath(bin);
+        for (const QString &program : installed) {
+            writeFile(bin + u'/' + program, "#!/bin/sh\necho \"${0##*/} $*\" >> \"$CORVANE_SETTINGS_LOG\"\n");
+            QFile::setPermissions(bin + u'/' + program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("CORVANE_SETTINGS_LOG", QFile::encodeName(log));
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray desktops = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("PATH", QFile::encodeName(bin));
+        if (desktop.isEmpty())
+            qunsetenv("XDG_CURRENT_DESKTOP");
+        else
+            qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+        DesktopLauncher launcher;
+        const bool opened = launcher.openNotificationSettings();
+        qputenv("PATH", path);
+        if (desktops.isEmpty())
+            qunsetenv("XDG_CURRENT_DESKTOP");
+        else
+            qputenv("XDG_CURRENT_DESKTOP", desktops);
+        QCOMPARE(opened, !started.isEmpty());
+        if (started.isEmpty())
+            return;
+        const auto lines = [&log] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed().split(u'\n') : QStringList();
+        };
+        QTRY_COMPARE(lines(), QStringList{started});
+    }
+
 private:
     QString m_dir;
 };

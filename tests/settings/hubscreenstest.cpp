@@ -2,6 +2,7 @@
 
 #include "accounts/install.h"
 #include "assistant/install.h"
+#include "assistant/osselbrainservice.h"
 #include "browser/browsinglibrary.h"
 #include "downloadsui/install.h"
 #include "i18n/applocale.h"
@@ -13,9 +14,11 @@
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "settings/datatransferflows.h"
 #include "settings/install.h"
+#include "settings/neighbours.h"
 #include "settings/settingskit.h"
 #include "settings/subpagestates.h"
 #include "shell/appnavigator.h"
@@ -23,6 +26,7 @@
 #include "video/videoplaybacksettings.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QQmlNetworkAccessManagerFactory>
@@ -46,6 +50,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_AssistantPlugin)
 
 using namespace corvane;
 using settings::SettingsKit;
@@ -59,7 +64,9 @@ import QtQuick
 import QtQuick.Controls
 ApplicationWindow {
     width: 1000; height: 1600; visible: true
+    function pushPage(url) { stack.push(url) }
     StackView {
+        id: stack
         objectName: "stack"
         anchors.fill: parent
         initialItem: "qrc:/Corvane/Settings/qml/SettingsPage.qml"
@@ -108,6 +115,8 @@ private slots:
     void rowOpensItsScreen();
     void backupRowsUseTheDataService();
     void videoQualityIsThePlayers();
+    void notificationSettingsGoToTheLauncher();
+    void diagnosticsPageGoesBack();
 
 private:
     QQuickItem *stack() const { return testsupport::findItem(m_window->contentItem(), QStringLiteral("stack")); }
@@ -180,7 +189,8 @@ void HubScreensTest::init()
     // A PIN passed counts for a minute: every case asks afresh.
     m_clock->advance(61'000);
     QTest::failOnWarning(QRegularExpression(QStringLiteral(
-        "TypeError|ReferenceError|not ready|unavailable|Invalid property|Cannot instantiate|Unable to assign|is not a function|no screen")));
+        "TypeError|ReferenceError|not ready|unavailable|Invalid property|Cannot instantiate|Unable to assign|is not a function|no screen|"
+        "no subsystem serves")));
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -333,6 +343,43 @@ void HubScreensTest::videoQualityIsThePlayers()
 
     QCoro::waitFor(player.setPreferredQuality(QStringLiteral("2160")));
     QTRY_COMPARE(quality->property("subtitle").toString(), settings::ytPreferredQualityLabel(QStringLiteral("2160")));
+}
+
+// The notifications page's way to the system's settings is the installed launcher's notification
+// settings, and it says when there are none.
+void HubScreensTest::notificationSettingsGoToTheLauncher()
+{
+    settings::NotificationSwitch *notifications = settings::SettingsNeighbours::current().notifications;
+    QVERIFY(notifications);
+    platform::Launcher::setInstance(m_launcher.get());
+    const auto uninstall = qScopeGuard([this] {
+        platform::Launcher::setInstance(nullptr);
+        m_launcher->accepts = true;
+    });
+    m_launcher->accepts = true;
+    QVERIFY(notifications->openAppSettings());
+    m_launcher->accepts = false;
+    QVERIFY(!notifications->openAppSettings());
+    QCOMPARE(m_launcher->notificationSettingsOpened, 2);
+    QVERIFY(m_launcher->launched.isEmpty());
+}
+
+// The assistant's diagnostics page, opened from the appearance page, leaves by its back button (its
+// checks go to a closed local port).
+void HubScreensTest::diagnosticsPageGoesBack()
+{
+    auto &hosts = platform::ServiceHosts::instance();
+    const QUrl closed(QStringLiteral("http://127.0.0.1:9/"));
+    for (const QString &service : {assistant::OsselBrainService::kInstantAnswerService,
+                                   assistant::OsselBrainService::encyclopediaService(QStringLiteral("en")),
+                                   assistant::OsselBrainService::kReaderService})
+        hosts.setBaseUrl(service, closed);
+    QQuickItem *hub = top();
+    QVERIFY(QMetaObject::invokeMethod(m_root.get(), "pushPage",
+                                      Q_ARG(QVariant, QUrl(QStringLiteral("qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml")))));
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("osselDiagnosticsPage"));
+    tap(QStringLiteral("\u2190"));
+    QTRY_COMPARE(top(), hub);
 }
 
 QTEST_MAIN(HubScreensTest)

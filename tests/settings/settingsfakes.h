@@ -39,6 +39,7 @@ public:
     Permission answer = Permission::Granted;
     int requests = 0;
     int settingsOpened = 0;
+    bool settingsPage = true; // whether the system has settings to open
     bool enabled() const override { return flag; }
     void loadEnabledFromPrefs() override
     {
@@ -59,7 +60,11 @@ public:
         ++requests;
         return answer;
     }
-    void openAppSettings() override { ++settingsOpened; }
+    bool openAppSettings() override
+    {
+        ++settingsOpened;
+        return settingsPage;
+    }
 };
 
 class FakeQuickDownloader : public QuickDownloaderSwitches {

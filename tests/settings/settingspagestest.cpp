@@ -140,6 +140,8 @@ private slots:
     void customEngineChecks();
     void removingChosenEngineFallsBack();
     void notificationsStayOff();
+    void permissionRequestOpensSystemSettings_data();
+    void permissionRequestOpensSystemSettings();
     void privateIntroShowsOnce();
     void backupFlows_data();
     void backupFlows();
@@ -546,6 +548,53 @@ void SettingsPagesTest::notificationsStayOff()
     state.refresh();
     QVERIFY(!fake.flag);
     QCOMPARE(fake.requests, 0);
+}
+
+// While the system blocks notifications, the page's request opens the system's settings; where it
+// has none to open, or the request was refused, the hint says where to allow them.
+void SettingsPagesTest::permissionRequestOpensSystemSettings_data()
+{
+    QTest::addColumn<bool>("granted");
+    QTest::addColumn<bool>("accepts"); // the permission request's answer
+    QTest::addColumn<bool>("settingsPage");
+    QTest::addColumn<int>("opened");
+    QTest::addColumn<bool>("hint");
+    QTest::newRow("granted") << true << true << true << 0 << false;
+    QTest::newRow("accepted, settings shown") << false << true << true << 1 << false;
+    QTest::newRow("accepted, no settings") << false << true << false << 1 << true;
+    QTest::newRow("refused, settings shown") << false << false << true << 1 << true;
+    QTest::newRow("refused, no settings") << false << false << false << 1 << true;
+}
+
+void SettingsPagesTest::permissionRequestOpensSystemSettings()
+{
+    QFETCH(bool, granted);
+    QFETCH(bool, accepts);
+    QFETCH(bool, settingsPage);
+    QFETCH(int, opened);
+    QFETCH(bool, hint);
+    auto &fake = m_neighbours->notifications;
+    const auto restore = qScopeGuard([&fake] {
+        fake.granted = fake.settingsPage = fake.flag = fake.stored = true;
+        fake.status = fake.answer = NotificationSwitch::Permission::Granted;
+        fake.settingsOpened = fake.requests = 0;
+    });
+    fake.settingsOpened = 0;
+    fake.granted = granted;
+    fake.status = NotificationSwitch::Permission::Denied;
+    fake.answer = accepts ? NotificationSwitch::Permission::Granted : NotificationSwitch::Permission::Denied;
+    fake.settingsPage = settingsPage;
+    auto &bar = shell::MessageBarHost::instance();
+    bar.dismiss();
+    platform::FakeLifecycle lifecycle;
+    NotificationsSettingsState state(&fake, lifecycle);
+    state.setPage(true);
+    state.requestPermission();
+    QCOMPARE(fake.settingsOpened, opened);
+    QCOMPARE(state.osGranted(), granted);
+    QCOMPARE(state.busy(), false);
+    const QString text = SettingsKit::text("browser_extra", "notif_os_blocked_hint");
+    QCOMPARE(bar.shown() && bar.text() == text, hint);
 }
 
 // The private-tab sheet shows once; closing it by a drag counts as seen.

@@ -12,6 +12,7 @@ Page {
     id: page
     objectName: "osselDiagnosticsPage"
     signal closeRequested()
+    onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
 
     readonly property bool dark: Holders.theme ? Holders.theme.dark : true
     readonly property color accent: ThemeColorService.accent
