@@ -85,12 +85,18 @@ QString BrowserPageChromeState::searchLogoUrl()
     return prefs.aiEnabled() ? prefs.aiProvider().faviconUrl : prefs.searchEngine().faviconUrl;
 }
 
-void BrowserPageChromeState::countExtensions()
+int BrowserPageChromeState::visibleExtensionCount()
 {
     int count = 0;
     for (const filtering::UserScript &entry : filtering::UserScriptService::instance().visibleScripts())
         if (entry.sourceType != QLatin1StringView("builtin"))
             ++count;
+    return count;
+}
+
+void BrowserPageChromeState::countExtensions()
+{
+    const int count = visibleExtensionCount();
     if (count == m_extensionCount)
         return;
     m_extensionCount = count;

@@ -82,6 +82,8 @@ public:
 
     // The user's installed extensions and scripts (one per extension, the built-in ones left out).
     int extensionCount() const { return m_extensionCount; }
+    // The user script store's visible entries other than the built-in page scripts.
+    static int visibleExtensionCount();
     // The search sheet over the page (searchSheetRequested), with the page's history and the
     // active tab's private flag.
     Q_INVOKABLE void showBrowserSearchSheet();
@@ -99,7 +101,8 @@ public:
     static QVariantList searchEngineRows();
     // AI answers off, then the engine; each write stored before the next.
     Q_INVOKABLE static void chooseSearchEngine(const QString &id);
-    // One capture of the voice service for the search sheet: voiceHeard with the trimmed text
+    // One capture of the voice service for the search sheet or the address bar (each takes the
+    // answer only while it listens): voiceHeard with the trimmed text
     // (empty: nothing usable heard).
     Q_INVOKABLE void listenForSearch();
     // A tap on a pill control that is neither back, forward, home, search nor downloads (those the
