@@ -15,6 +15,7 @@
 #include "accounts/install.h"
 #include "accounts/ratingdialogmanager.h"
 #include "assistant/install.h"
+#include "assistant/osselvoiceinput.h"
 #include "audio/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
@@ -255,6 +256,10 @@ int main(int argc, char *argv[])
         chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
         neighbours.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
         neighbours.setMediaButtonEnabled = [](bool on) { quickdl::settingsSwitches().setFloatingButtonEnabled(on); };
+        // The address bar's and the search sheet's microphones record through the assistant's voice input.
+        neighbours.voiceSearch = [](std::function<void(const QString &)> done) {
+            QCoro::connect(assistant::OsselVoiceInput::listen(), qApp, std::move(done));
+        };
         chrome::ChromeNeighbours::install(neighbours);
     }
     assistant::install();

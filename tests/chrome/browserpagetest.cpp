@@ -2,6 +2,8 @@
 #include "browserpagefixture.h"
 #include "webenginetestmain.h"
 
+#include "support/awaittask.h"
+
 #include "browser/browsertab.h"
 #include "chrome/accounttilestate.h"
 #include "browser/browsinglibrary.h"
@@ -33,6 +35,8 @@
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,6 +111,11 @@ private slots:
     void accountTileShowsWhoIsSignedIn_data();
     void accountTileShowsWhoIsSignedIn();
     void addressBarPanelListsDismissesAndSubmits();
+    void extensionsTileCountsTheUsersExtensions();
+    void addressBarHeadsTheFieldWithTheEngineLogo();
+    void addressBarVoiceHearsOnceAndSubmits();
+    void addressBarMarksAnExtensionPageWithItsIcon_data();
+    void addressBarMarksAnExtensionPageWithItsIcon();
 
 private:
     QQuickItem *openMenu();
@@ -766,6 +775,201 @@ void BrowserPageTest::reviewAndInstalledSheetsShowTheirRows()
     QVERIFY(installed);
     QTRY_VERIFY(installed->property("opened").toBool());
     QCOMPARE(installed->property("rows").toList().size(), scripts.visibleScripts().size());
+}
+
+// The menu's extensions row ends in a chevron while the user has nothing installed (the built-in
+// page scripts do not count), and in an accent pill with the count once they have; an install made
+// while the menu is open shows at once.
+void BrowserPageTest::extensionsTileCountsTheUsersExtensions()
+{
+    // The store starts with its built-in scripts only.
+    m_store.remove(QString::fromLatin1(filtering::UserScriptService::kStoreKey));
+    filtering::UserScriptService scripts;
+    filtering::UserScriptService::setInstance(&scripts);
+    scripts.load();
+    auto restore = qScopeGuard([this] {
+        filtering::UserScriptService::setInstance(nullptr);
+        m_store.remove(QString::fromLatin1(filtering::UserScriptService::kStoreKey));
+        settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::MenuTileIds,
+                                               settings::BrowserPrefs::defaultMenuTileIds());
+    });
+    QVERIFY(!scripts.visibleScripts().isEmpty());
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::MenuTileIds,
+                                           QStringList{QStringLiteral("history"), QStringLiteral("extensions")});
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one));
+    QVERIFY(waitForLoad(one));
+    QVERIFY(openMenu());
+    QTRY_VERIFY(visibleItem(QStringLiteral("tile-extensions")));
+    QVERIFY(!visibleItem(QStringLiteral("tileBadge")));
+
+    auto install = [&scripts](const char *name) {
+        return testsupport::awaitTask(scripts.installFromText(
+            QStringLiteral("// ==UserScript==\n// @name %1\n// @match *://*/*\n// ==/UserScript==\nvoid 0;\n")
+                .arg(QLatin1StringView(name)))).ok();
+    };
+    QVERIFY(install("Counter"));
+    QQuickItem *badge = nullptr;
+    QTRY_VERIFY((badge = visibleItem(QStringLiteral("tileBadge"))));
+    QQuickItem *text = visibleItem(QStringLiteral("tileBadgeText"));
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(), QStringLiteral("1"));
+    QCOMPARE(badge->property("radius").toDouble(), 10.0);
+    // Only the extensions row carries it.
+    QQuickItem *row = visibleItem(QStringLiteral("tile-extensions"));
+    QVERIFY(row->isAncestorOf(badge));
+    QCOMPARE(visibleItems(QStringLiteral("tileBadge")).size(), 1);
+
+    QVERIFY(install("Second"));
+    QTRY_COMPARE(visibleItem(QStringLiteral("tileBadgeText"))->property("text").toString(), QStringLiteral("2"));
+}
+
+namespace {
+
+QByteArray pngOf(QColor colour)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// While editing, the engine's logo heads the field: the configured engine's picture, the search
+// glyph while it cannot be loaded (the engine's own host is out of reach here), the picture once
+// one loads.
+void BrowserPageTest::addressBarHeadsTheFieldWithTheEngineLogo()
+{
+    m_server.setPage("/logo.png", pngOf(Qt::red));
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one));
+    QVERIFY(waitForLoad(one));
+    auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+    QVERIFY(bar);
+    QVERIFY(!visibleItem(QStringLiteral("addressEngineLogo")));
+    click(bar);
+    QQuickItem *logo = nullptr;
+    QTRY_VERIFY((logo = visibleItem(QStringLiteral("addressEngineLogo"))));
+    const QString engineLogo = chrome::BrowserPageChromeState::searchLogoUrl();
+    QVERIFY(!engineLogo.isEmpty());
+    QCOMPARE(logo->property("logoUrl").toString(), engineLogo);
+    QTRY_VERIFY(!logo->property("shown").toBool());
+    QCOMPARE(logo->width(), 17.0);
+
+    bar->setProperty("logoUrl", m_server.url("/logo.png").toString());
+    QTRY_VERIFY(logo->property("shown").toBool());
+    QCOMPARE(logo->property("logoUrl").toString(), m_server.url("/logo.png").toString());
+}
+
+// The microphone asks the voice service once: while it listens the button is a spinner and takes
+// no second request; an answer of spaces brings the bar back untouched, a phrase is put in the
+// field and submitted as a search.
+void BrowserPageTest::addressBarVoiceHearsOnceAndSubmits()
+{
+    QList<std::function<void(const QString &)>> asked;
+    const chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
+    const auto restore = qScopeGuard([saved] { chrome::ChromeNeighbours::install(saved); });
+    chrome::ChromeNeighbours::current().voiceSearch = [&asked](std::function<void(const QString &)> done) {
+        asked.append(std::move(done));
+    };
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one));
+    QVERIFY(waitForLoad(one));
+    auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+    QVERIFY(bar);
+    QQuickItem *voice = nullptr;
+    QTRY_VERIFY((voice = visibleItem(QStringLiteral("addressVoice"))));
+    QVERIFY(!visibleItem(QStringLiteral("addressVoiceSpinner")));
+    click(voice);
+    QCOMPARE(asked.size(), 1);
+    QTRY_VERIFY(visibleItem(QStringLiteral("addressVoiceSpinner")));
+    QVERIFY(!voice->isEnabled());
+    QCOMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(),
+             i18n::BrowserExtraStrings::get(QStringLiteral("voice_listening")));
+    QMetaObject::invokeMethod(bar, "runVoiceSearch");
+    QCOMPARE(asked.size(), 1);
+
+    asked.takeFirst()(QStringLiteral("   "));
+    QTRY_VERIFY(voice->isEnabled());
+    QVERIFY(!visibleItem(QStringLiteral("addressVoiceSpinner")));
+    QCOMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(page()->activeTab()->url(), one);
+
+    click(voice);
+    QCOMPARE(asked.size(), 1);
+    asked.takeFirst()(QStringLiteral("  harbour lights "));
+    // Heard: the phrase waits a moment in the field, then goes.
+    QVERIFY(bar->property("processing").toBool());
+    QCOMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(),
+             i18n::BrowserExtraStrings::get(QStringLiteral("voice_searching")));
+    QCOMPARE(bar->findChild<QQuickItem *>(QStringLiteral("addressField"))->property("text").toString(),
+             QStringLiteral("harbour lights"));
+    QTRY_VERIFY(page()->activeTab()->url().contains(QLatin1StringView("q=harbour")));
+    QTRY_VERIFY(!bar->property("processing").toBool());
+    QVERIFY(voice->isEnabled());
+    QVERIFY(!bar->property("editing").toBool());
+    QVERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
+}
+
+void BrowserPageTest::addressBarMarksAnExtensionPageWithItsIcon_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<QString>("text");
+    const QString good(32, u'b');
+    const QString bad(32, u'c');
+    QTest::addRow("an extension with its icon") << QStringLiteral("chrome-extension://%1/popup.html").arg(good) << true << "Pixel Tool";
+    QTest::addRow("its folder's file page") << QStringLiteral("file:///home/u/corvane_extensions/%1/page.html").arg(good.toUpper())
+                                           << true << "Pixel Tool";
+    QTest::addRow("an icon that is no picture") << QStringLiteral("chrome-extension://%1/popup.html").arg(bad) << false << "Broken Icon";
+    QTest::addRow("an id nobody installed") << QStringLiteral("chrome-extension://%1/popup.html").arg(QString(32, u'd')) << false
+                                           << "Extension";
+    QTest::addRow("a web page") << QStringLiteral("https://www.example.com/") << false << "example.com";
+}
+
+// The leading marker of an extension's page is that extension's icon, 17 pixels with rounded
+// corners; anything else, an icon that does not decode included, keeps the shield.
+void BrowserPageTest::addressBarMarksAnExtensionPageWithItsIcon()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, icon);
+    QFETCH(QString, text);
+    filtering::UserScript pixel{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'b')), .name = QStringLiteral("Pixel Tool"),
+                                .sourceType = QStringLiteral("extension"),
+                                .iconBase64 = QString::fromLatin1(pngOf(Qt::blue).toBase64())};
+    filtering::UserScript broken{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'c')), .name = QStringLiteral("Broken Icon"),
+                                 .sourceType = QStringLiteral("extension"),
+                                 .iconBase64 = QString::fromLatin1(QByteArray("not a picture").toBase64())};
+    m_store.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
+                      QString::fromUtf8("[" + pixel.toJson() + "," + broken.toJson() + "]"));
+    filtering::UserScriptService scripts;
+    filtering::UserScriptService::setInstance(&scripts);
+    scripts.load();
+    auto restore = qScopeGuard([this] {
+        filtering::UserScriptService::setInstance(nullptr);
+        m_store.remove(QString::fromLatin1(filtering::UserScriptService::kStoreKey));
+    });
+    QCOMPARE(scripts.scripts().size(), 2);
+
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Chrome\nModernSearchBar { width: 400 }", QUrl());
+    std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("address"), address}})));
+    QVERIFY2(bar, qPrintable(component.errorString()));
+    bar->setParentItem(m_window->contentItem());
+    QTRY_COMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(), text);
+    if (icon) {
+        QQuickItem *picture = nullptr;
+        QTRY_VERIFY((picture = visibleItem(QStringLiteral("addressExtensionIcon"))));
+        QCOMPARE(picture->width(), 17.0);
+        QVERIFY(!visibleItem(QStringLiteral("addressShield")));
+    } else {
+        QTRY_VERIFY(visibleItem(QStringLiteral("addressShield")));
+        QVERIFY(!visibleItem(QStringLiteral("addressExtensionIcon")));
+    }
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)
