@@ -65,6 +65,7 @@ private slots:
     void dockParksAtTheLeftEdgeAndComesBack();
     void longPressesOpenTheTrailAndTheCustomiser();
     void extensionsControlNeedsAnExtension();
+    void barRisesOverTheKeyboardWhileEditing();
 
 private:
     // The page in a window resized to width first.
@@ -422,6 +423,39 @@ void BottomNavigationTest::extensionsControlNeedsAnExtension()
     QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("installedExtensionsSheet"));
     QVERIFY(sheet);
     QTRY_VERIFY(sheet->property("opened").toBool());
+}
+
+// With an on-screen keyboard of 300 up, the strip sits on the keyboard only while the pill field is
+// edited, and goes back down when the editing ends; the web area keeps its size throughout.
+void BottomNavigationTest::barRisesOverTheKeyboardWhileEditing()
+{
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    QQuickItem *strip = visibleItem(QStringLiteral("bottomNavigation"));
+    QQuickItem *web = visibleItem(QStringLiteral("webArea"));
+    QVERIFY(strip && web);
+    const auto stripBottom = [strip] { return qRound(strip->mapToScene(QPointF(0, strip->height())).y()); };
+    const qreal webHeight = web->height();
+    QCOMPARE(stripBottom(), 720);
+
+    chromeState()->setKeyboardInset(300);
+    QCoreApplication::processEvents();
+    QCOMPARE(stripBottom(), 720);
+
+    click(visibleItem(QStringLiteral("pillSearchArea")));
+    QTRY_VERIFY(chrome::ChromeFlags::instance().isUrlBarEditing());
+    QTRY_COMPARE(stripBottom(), 420);
+    QCOMPARE(web->height(), webHeight);
+    // The keyboard changes height while it shows: the strip follows.
+    chromeState()->setKeyboardInset(260);
+    QTRY_COMPARE(stripBottom(), 460);
+
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(500, 200));
+    QTRY_VERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
+    QTRY_COMPARE(stripBottom(), 720);
+    QCOMPARE(web->height(), webHeight);
+    chromeState()->setKeyboardInset(0);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BottomNavigationTest)

@@ -501,6 +501,10 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        // Lifted over the on-screen keyboard while an address field is edited; the page itself
+        // keeps its size.
+        anchors.bottomMargin: ChromeFlags.isUrlBarEditing ? root.chromeState.keyboardInset : 0
+        Behavior on anchors.bottomMargin { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
         page: root.page
         chromeState: root.chromeState
         dark: root.dark
