@@ -427,6 +427,7 @@ Page {
     }
 
     ColumnLayout {
+        id: pageColumn
         anchors.fill: parent
         spacing: 0
 
@@ -508,6 +509,7 @@ Page {
         page: root.page
         chromeState: root.chromeState
         dark: root.dark
+        backdropSource: pageColumn
         onHomeRequested: root.leaveRequested()
         onDownloadsRequested: downloadsPopover.openAt(true)
     }
