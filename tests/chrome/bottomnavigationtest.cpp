@@ -498,15 +498,15 @@ void BottomNavigationTest::pillIsGlassOverThePageWithTwoShadows()
     QCOMPARE(shadow->mapToItem(pill, QPointF()), QPointF(0, 7));
     QCOMPARE(shadow->size(), pill->size());
     QCOMPARE(shadow->property("glowRadius").toDouble(), 30.0);
-    QCOMPARE(shadow->property("color").value<QColor>().alphaF(), 0.14f);
+    QCOMPARE(qRound(shadow->property("color").value<QColor>().alphaF() * 100), 14);
     QCOMPARE(accent->mapToItem(pill, QPointF()), QPointF(4, 4));
     QCOMPARE(accent->width(), pill->width() - 8);
     QCOMPARE(accent->property("glowRadius").toDouble(), 32.0);
     QCOMPARE(qRound(accent->property("color").value<QColor>().alphaF() * 100), 4);
 }
 
-// The glass over a flat colour gives that colour through the chrome's saturation matrix, is clear
-// beyond its rounded corners, and over an edge from black to white it blurs: 10 to the white side
+// The glass over a flat colour gives that colour through the chrome's saturation matrix, leaves the
+// page as it is beyond its rounded corners, and over an edge from black to white it blurs: 10 to the white side
 // is a grey near the Gaussian's 67 %, not white.
 void BottomNavigationTest::glassBlursAndBoostsWhatLiesUnder()
 {
@@ -514,7 +514,6 @@ void BottomNavigationTest::glassBlursAndBoostsWhatLiesUnder()
     component.setData("import QtQuick\nimport Corvane.Chrome\n"
                       "Item {\n"
                       "  width: 400; height: 300\n"
-                      "  Rectangle { anchors.fill: parent; color: 'white' }\n"
                       "  Item { id: page; width: 400; height: 300\n"
                       "    Rectangle { width: 200; height: 150; color: '#996666' }\n"
                       "    Rectangle { y: 150; width: 200; height: 150; color: 'black' }\n"
@@ -535,8 +534,8 @@ void BottomNavigationTest::glassBlursAndBoostsWhatLiesUnder()
     QImage shot;
     // 153, 102, 102 through the matrix: 177, 95, 95.
     QTRY_VERIFY((shot = m_window->grabWindow(), near(shot.pixel(100, 70), 177, 95, 95, 3)));
-    // The corner outside the rounding shows the white page behind.
-    QVERIFY(near(shot.pixel(21, 21), 255, 255, 255, 3));
+    // Beyond the rounded corner the page shows as it is.
+    QVERIFY(near(shot.pixel(21, 21), 153, 102, 102, 3));
     // Far from the edge each side keeps its own grey; 10 into the white it is blurred.
     QVERIFY(near(shot.pixel(130, 220), 0, 0, 0, 12));
     QVERIFY(near(shot.pixel(290, 220), 255, 255, 255, 12));
