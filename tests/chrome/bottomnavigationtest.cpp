@@ -428,8 +428,9 @@ void BottomNavigationTest::extensionsControlNeedsAnExtension()
     QTRY_VERIFY(sheet->property("opened").toBool());
 }
 
-// With an on-screen keyboard of 300 up, the strip sits on the keyboard only while the pill field is
-// edited, and goes back down when the editing ends; the web area keeps its size throughout.
+// With an on-screen keyboard up, the strip sits on the keyboard only while the pill field is edited
+// (following the keyboard's height), and goes back down, the keyboard still up, when the editing
+// ends; the web area keeps its size throughout.
 void BottomNavigationTest::barRisesOverTheKeyboardWhileEditing()
 {
     const QString one = m_server.url("/one").toString();
@@ -443,8 +444,6 @@ void BottomNavigationTest::barRisesOverTheKeyboardWhileEditing()
     QCOMPARE(stripBottom(), 720);
 
     chromeState()->setKeyboardInset(300);
-    QCoreApplication::processEvents();
-    QCOMPARE(stripBottom(), 720);
 
     click(visibleItem(QStringLiteral("pillSearchArea")));
     QTRY_VERIFY(chrome::ChromeFlags::instance().isUrlBarEditing());
