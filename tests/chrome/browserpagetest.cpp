@@ -396,8 +396,8 @@ void BrowserPageTest::menuOpensAsSidePanelOrSheet_data()
     QTest::addRow("800 by 500: sheet") << QSize(800, 500) << false;
 }
 
-// The menu's button opens the side panel, 460 wide at the right, or the bottom sheet, and a tap
-// beside it closes it.
+// The menu's button opens the side panel, 460 wide at the right, or the bottom sheet, which slides
+// up into its place, and a tap beside it closes it.
 void BrowserPageTest::menuOpensAsSidePanelOrSheet()
 {
     QFETCH(QSize, size);
@@ -415,7 +415,15 @@ void BrowserPageTest::menuOpensAsSidePanelOrSheet()
         QCOMPARE(panel->property("width").toDouble(), 460.0);
         QTRY_COMPARE(qRound(panel->property("x").toDouble() + 460), size.width() - 8);
     } else {
-        QCOMPARE(sheet->property("height").toInt(), qRound(size.height() * 0.85));
+        const int height = qRound(size.height() * 0.85);
+        QCOMPARE(sheet->property("height").toInt(), height);
+        QTRY_COMPARE(sheet->property("y").toInt(), size.height() - height);
+        // Opening again: it starts below the bottom edge and slides up to its place.
+        QMetaObject::invokeMethod(sheet, "close");
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QMetaObject::invokeMethod(sheet, "open");
+        QVERIFY(sheet->property("y").toInt() >= size.height() - 1);
+        QTRY_COMPARE(sheet->property("y").toInt(), size.height() - height);
     }
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(20, 20));
     QTRY_VERIFY(!panel->property("visible").toBool() && !sheet->property("visible").toBool());
