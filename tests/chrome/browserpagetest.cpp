@@ -3,6 +3,7 @@
 #include "webenginetestmain.h"
 
 #include "support/awaittask.h"
+#include "support/mediafixtures.h"
 
 #include "browser/browsertab.h"
 #include "chrome/accounttilestate.h"
@@ -36,8 +37,6 @@
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,6 +74,36 @@ using browser::PlatformBrowserPageState;
 
 // The browser page under the real engine, with pages from a loopback server: typing an address,
 // the error overlay, progress, the tab operations with the tab store, and find in page.
+namespace {
+
+// A user script store of the test's own over the fixture's preferences, loaded from stored (only
+// the built-in scripts when it is empty); gone again, with what it stored, at the end of the scope.
+class OwnScripts {
+public:
+    OwnScripts(platform::PrefsStore &store, const QString &stored)
+        : m_store(store)
+    {
+        if (stored.isEmpty())
+            m_store.remove(key());
+        else
+            m_store.setString(key(), stored);
+        filtering::UserScriptService::setInstance(&scripts);
+        scripts.load();
+    }
+    ~OwnScripts()
+    {
+        filtering::UserScriptService::setInstance(nullptr);
+        m_store.remove(key());
+    }
+    filtering::UserScriptService scripts;
+
+private:
+    static QString key() { return QString::fromLatin1(filtering::UserScriptService::kStoreKey); }
+    platform::PrefsStore &m_store;
+};
+
+} // namespace
+
 class BrowserPageTest : public BrowserPageFixture {
     Q_OBJECT
 private slots:
@@ -792,13 +821,9 @@ void BrowserPageTest::reviewAndInstalledSheetsShowTheirRows()
 void BrowserPageTest::extensionsTileCountsTheUsersExtensions()
 {
     // The store starts with its built-in scripts only.
-    m_store.remove(QString::fromLatin1(filtering::UserScriptService::kStoreKey));
-    filtering::UserScriptService scripts;
-    filtering::UserScriptService::setInstance(&scripts);
-    scripts.load();
-    auto restore = qScopeGuard([this] {
-        filtering::UserScriptService::setInstance(nullptr);
-        m_store.remove(QString::fromLatin1(filtering::UserScriptService::kStoreKey));
+    OwnScripts own(m_store, QString());
+    filtering::UserScriptService &scripts = own.scripts;
+    auto restore = qScopeGuard([] {
         settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::MenuTileIds,
                                                settings::BrowserPrefs::defaultMenuTileIds());
     });
@@ -833,27 +858,12 @@ void BrowserPageTest::extensionsTileCountsTheUsersExtensions()
     QTRY_COMPARE(visibleItem(QStringLiteral("tileBadgeText"))->property("text").toString(), QStringLiteral("2"));
 }
 
-namespace {
-
-QByteArray pngOf(QColor colour)
-{
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
-
 // While editing, the engine's logo heads the field: the configured engine's picture, the search
 // glyph while it cannot be loaded (the engine's own host is out of reach here), the picture once
 // one loads.
 void BrowserPageTest::addressBarHeadsTheFieldWithTheEngineLogo()
 {
-    m_server.setPage("/logo.png", pngOf(Qt::red));
+    m_server.setPage("/logo.png", testsupport::solidPng(qRgb(255, 0, 0), 8));
     const QString one = m_server.url("/one").toString();
     QVERIFY(openPage(one));
     QVERIFY(waitForLoad(one));
@@ -950,20 +960,12 @@ void BrowserPageTest::addressBarMarksAnExtensionPageWithItsIcon()
     QFETCH(QString, text);
     filtering::UserScript pixel{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'b')), .name = QStringLiteral("Pixel Tool"),
                                 .sourceType = QStringLiteral("extension"),
-                                .iconBase64 = QString::fromLatin1(pngOf(Qt::blue).toBase64())};
+                                .iconBase64 = QString::fromLatin1(testsupport::solidPng(qRgb(0, 0, 255), 8).toBase64())};
     filtering::UserScript broken{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'c')), .name = QStringLiteral("Broken Icon"),
                                  .sourceType = QStringLiteral("extension"),
                                  .iconBase64 = QString::fromLatin1(QByteArray("not a picture").toBase64())};
-    m_store.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
-                      QString::fromUtf8("[" + pixel.toJson() + "," + broken.toJson() + "]"));
-    filtering::UserScriptService scripts;
-    filtering::UserScriptService::setInstance(&scripts);
-    scripts.load();
-    auto restore = qScopeGuard([this] {
-        filtering::UserScriptService::setInstance(nullptr);
-        m_store.remove(QString::fromLatin1(filtering::UserScriptService::kStoreKey));
-    });
-    QVERIFY(scripts.scripts().size() >= 2); // the built-in scripts join them
+    OwnScripts own(m_store, QString::fromUtf8("[" + pixel.toJson() + "," + broken.toJson() + "]"));
+    QVERIFY(own.scripts.scripts().size() >= 2); // the built-in scripts join them
 
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Chrome\nModernSearchBar { width: 400 }", QUrl());
