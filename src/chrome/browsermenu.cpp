@@ -4,6 +4,7 @@
 #include "chrome/menutiles.h"
 #include "chrome/quickactions.h"
 #include "chrome/toolbarlayout.h"
+#include "filtering/userscriptservice.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/settingsstrings.h"
 #include "settings/browserprefs.h"
@@ -50,6 +51,9 @@ BrowserMenu::BrowserMenu(QObject *parent)
     connect(&prefs, &BrowserPrefs::menuTileIdsChanged, this, &BrowserMenu::sectionsChanged);
     connect(&prefs, &BrowserPrefs::forceDarkChanged, this, &BrowserMenu::sectionsChanged);
     connect(&prefs, &BrowserPrefs::textZoomPercentChanged, this, &BrowserMenu::zoomPercentChanged);
+    // The extensions row's count.
+    connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
+            &BrowserMenu::sectionsChanged);
 }
 
 BrowserPageChromeState *BrowserMenu::chromeState() const { return m_chrome.data(); }
@@ -130,7 +134,13 @@ QVariantList BrowserMenu::sections() const
         else if (id == QLatin1StringView("media_detection"))
             rows.append({row(*tile, QStringLiteral("switch"), {}, m_cb.mediaButtonEnabled && m_cb.mediaButtonEnabled()),
                          tile->sectionKey});
-        else
+        else if (id == QLatin1StringView("extensions")) {
+            // A count badge while extensions are installed, else the chevron.
+            const int count = BrowserPageChromeState::visibleExtensionCount();
+            QVariantMap r = row(*tile, QStringLiteral("tile"), count > 0 ? QStringLiteral("badge") : trailingOf(id));
+            r.insert(QStringLiteral("badge"), count);
+            rows.append({r, tile->sectionKey});
+        } else
             rows.append({row(*tile, QStringLiteral("tile"), trailingOf(id)), tile->sectionKey});
     }
     const QString display = QStringLiteral("section_display");

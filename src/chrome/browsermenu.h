@@ -94,7 +94,8 @@ public:
     // The strip: one entry per known id of quickActionIds ({id, icon, outlined, label}).
     QVariantList quickActions() const;
     // The tile cards: runs of rows by section, the zoom row before the first display row
-    // ({header, rows: [{id, kind, icon, outlined, label, subtitle, trailing, value}]}).
+    // ({header, rows: [{id, kind, icon, outlined, label, subtitle, trailing, value}]}); the extensions
+    // row's trailing is "badge" with its count in badge while extensions are installed.
     QVariantList sections() const;
     int zoomPercent() const;
 

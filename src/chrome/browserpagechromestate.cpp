@@ -29,6 +29,8 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QTimer>
 #include <algorithm>
 #include <QUrl>
@@ -74,6 +76,13 @@ BrowserPageChromeState::BrowserPageChromeState(QObject *parent)
     connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
             &BrowserPageChromeState::countExtensions);
     countExtensions();
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QInputMethod *input = gui->inputMethod();
+        const auto follow = [this, input] { setKeyboardInset(input->isVisible() ? input->keyboardRectangle().height() : 0); };
+        connect(input, &QInputMethod::keyboardRectangleChanged, this, follow);
+        connect(input, &QInputMethod::visibleChanged, this, follow);
+        follow();
+    }
     for (auto change : {&settings::BrowserPrefs::aiEnabledChanged, &settings::BrowserPrefs::searchEngineIdChanged,
                         &settings::BrowserPrefs::aiProviderIdChanged})
         connect(&settings::BrowserPrefs::instance(), change, this, &BrowserPageChromeState::searchLogoUrlChanged);
@@ -85,12 +94,27 @@ QString BrowserPageChromeState::searchLogoUrl()
     return prefs.aiEnabled() ? prefs.aiProvider().faviconUrl : prefs.searchEngine().faviconUrl;
 }
 
-void BrowserPageChromeState::countExtensions()
+int BrowserPageChromeState::visibleExtensionCount()
 {
     int count = 0;
     for (const filtering::UserScript &entry : filtering::UserScriptService::instance().visibleScripts())
         if (entry.sourceType != QLatin1StringView("builtin"))
             ++count;
+    return count;
+}
+
+void BrowserPageChromeState::setKeyboardInset(qreal inset)
+{
+    inset = qMax<qreal>(0, inset);
+    if (qFuzzyCompare(1 + inset, 1 + m_keyboardInset))
+        return;
+    m_keyboardInset = inset;
+    emit keyboardInsetChanged();
+}
+
+void BrowserPageChromeState::countExtensions()
+{
+    const int count = visibleExtensionCount();
     if (count == m_extensionCount)
         return;
     m_extensionCount = count;

@@ -26,6 +26,8 @@ class BrowserPageChromeState : public QObject {
     // The page's desktop-site flag, following BrowserPrefs.forceDesktop.
     Q_PROPERTY(bool desktopSite READ desktopSite NOTIFY desktopSiteChanged)
     Q_PROPERTY(int extensionCount READ extensionCount NOTIFY extensionCountChanged)
+    // The on-screen keyboard's height while it shows, else 0; follows the input method.
+    Q_PROPERTY(qreal keyboardInset READ keyboardInset WRITE setKeyboardInset NOTIFY keyboardInsetChanged)
     Q_PROPERTY(QStringList navTrail READ navTrail NOTIFY navTrailChanged)
     Q_PROPERTY(bool navTrailForward READ navTrailForward NOTIFY navTrailChanged)
     Q_PROPERTY(QString searchLogoUrl READ searchLogoUrl NOTIFY searchLogoUrlChanged)
@@ -84,6 +86,10 @@ public:
 
     // The user's installed extensions and scripts (one per extension, the built-in ones left out).
     int extensionCount() const { return m_extensionCount; }
+    // The user script store's visible entries other than the built-in page scripts.
+    static int visibleExtensionCount();
+    qreal keyboardInset() const { return m_keyboardInset; }
+    void setKeyboardInset(qreal inset);
     // The search sheet over the page (searchSheetRequested), with the page's history and the
     // active tab's private flag.
     Q_INVOKABLE void showBrowserSearchSheet();
@@ -101,7 +107,8 @@ public:
     static QVariantList searchEngineRows();
     // AI answers off, then the engine; each write stored before the next.
     Q_INVOKABLE static void chooseSearchEngine(const QString &id);
-    // One capture of the voice service for the search sheet: voiceHeard with the trimmed text
+    // One capture of the voice service for the search sheet or the address bar (each takes the
+    // answer only while it listens): voiceHeard with the trimmed text
     // (empty: nothing usable heard).
     Q_INVOKABLE void listenForSearch();
     // A tap on a pill control that is neither back, forward, home, search nor downloads (those the
@@ -146,6 +153,7 @@ signals:
     void downloadsInProgressChanged();
     void desktopSiteChanged();
     void extensionCountChanged();
+    void keyboardInsetChanged();
     void searchLogoUrlChanged();
     void voiceHeard(const QString &text);
     void searchSheetRequested(const QVariantList &history, bool privateTab);
@@ -179,6 +187,7 @@ private:
     qint64 m_lastBackPressMs = -1;
     bool m_desktopSite = false;
     int m_extensionCount = 0;
+    qreal m_keyboardInset = 0;
     QStringList m_navTrail;
     bool m_navTrailForward = false;
 };

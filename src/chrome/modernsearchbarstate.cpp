@@ -3,6 +3,9 @@
 #include "filtering/userscriptservice.h"
 #include "settings/browserprefs.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -51,6 +54,21 @@ std::optional<filtering::UserScript> ModernSearchBarState::extensionForUrl(const
             return entry;
     }
     return std::nullopt;
+}
+
+QString ModernSearchBarState::extensionIconSource(const QString &address)
+{
+    const std::optional<filtering::UserScript> extension = extensionForUrl(address);
+    if (!extension || !extension->iconBase64 || extension->iconBase64->isEmpty())
+        return {};
+    const QByteArray bytes = QByteArray::fromBase64(extension->iconBase64->toLatin1());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || reader.read().isNull())
+        return {};
+    return QStringLiteral("data:image/%1;base64,").arg(QString::fromLatin1(format)) + QString::fromLatin1(bytes.toBase64());
 }
 
 bool ModernSearchBarState::isSecure(const QString &address)

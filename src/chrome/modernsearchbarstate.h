@@ -26,6 +26,9 @@ public:
     // The installed extension whose page the address is: the first entry of the user-script store
     // with the id of a chrome-extension:// host or of a folder under corvane_extensions/.
     static std::optional<filtering::UserScript> extensionForUrl(const QString &address);
+    // The leading marker's picture for an extension page: the installed extension's icon as a data
+    // address, or "" (the shield) when there is none or its bytes are not a picture.
+    Q_INVOKABLE static QString extensionIconSource(const QString &address);
     // The pill field's label at rest: "" for no page (empty or about:), "Extension" for an
     // extension page, "Local file" for another file, else the host without a leading "www.".
     Q_INVOKABLE static QString pillLabel(const QString &address);

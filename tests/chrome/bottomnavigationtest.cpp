@@ -23,6 +23,7 @@
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
 
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -65,6 +66,9 @@ private slots:
     void dockParksAtTheLeftEdgeAndComesBack();
     void longPressesOpenTheTrailAndTheCustomiser();
     void extensionsControlNeedsAnExtension();
+    void barRisesOverTheKeyboardWhileEditing();
+    void pillIsGlassOverThePageWithTwoShadows();
+    void glassBlursAndBoostsWhatLiesUnder();
 
 private:
     // The page in a window resized to width first.
@@ -422,6 +426,120 @@ void BottomNavigationTest::extensionsControlNeedsAnExtension()
     QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("installedExtensionsSheet"));
     QVERIFY(sheet);
     QTRY_VERIFY(sheet->property("opened").toBool());
+}
+
+// With an on-screen keyboard up, the strip sits on the keyboard only while the pill field is edited
+// (following the keyboard's height), and goes back down, the keyboard still up, when the editing
+// ends; the web area keeps its size throughout.
+void BottomNavigationTest::barRisesOverTheKeyboardWhileEditing()
+{
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    QQuickItem *strip = visibleItem(QStringLiteral("bottomNavigation"));
+    QQuickItem *web = visibleItem(QStringLiteral("webArea"));
+    QVERIFY(strip && web);
+    const auto stripBottom = [strip] { return qRound(strip->mapToScene(QPointF(0, strip->height())).y()); };
+    const qreal webHeight = web->height();
+    QCOMPARE(stripBottom(), 720);
+
+    chromeState()->setKeyboardInset(300);
+
+    click(visibleItem(QStringLiteral("pillSearchArea")));
+    QTRY_VERIFY(chrome::ChromeFlags::instance().isUrlBarEditing());
+    QTRY_COMPARE(stripBottom(), 420);
+    QCOMPARE(web->height(), webHeight);
+    // The keyboard changes height while it shows: the strip follows.
+    chromeState()->setKeyboardInset(260);
+    QTRY_COMPARE(stripBottom(), 460);
+
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(500, 200));
+    QTRY_VERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
+    QTRY_COMPARE(stripBottom(), 720);
+    QCOMPARE(web->height(), webHeight);
+    chromeState()->setKeyboardInset(0);
+}
+
+// The pill's glass shows the page column under the strip, at exactly the pill's place in it, also
+// after the dock has moved the pill; under it lie the dark shadow 7 down and the accent glow 4 in.
+void BottomNavigationTest::pillIsGlassOverThePageWithTwoShadows()
+{
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    QQuickItem *pill = nullptr;
+    QTRY_VERIFY((pill = visibleItem(QStringLiteral("navPill"))));
+    QQuickItem *glass = visibleItem(QStringLiteral("pillGlass"));
+    QVERIFY(glass);
+    auto *under = glass->property("source").value<QQuickItem *>();
+    QVERIFY(under);
+    QQuickItem *web = visibleItem(QStringLiteral("webArea"));
+    QVERIFY(under->isAncestorOf(web));
+    QVERIFY(!under->isAncestorOf(pill));
+    const auto placeInPage = [pill, under] {
+        const QPointF at = pill->mapToItem(under, QPointF());
+        return QRectF(at, pill->size()).toRect();
+    };
+    QTRY_COMPARE(glass->property("region").toRectF().toRect(), placeInPage());
+    QCOMPARE(placeInPage().bottom() + 1, 720 - 10);
+
+    QQuickItem *dock = visibleItem(QStringLiteral("bottomNavDock"));
+    auto *state = dock->property("dockState").value<chrome::DraggableBottomNavDockState *>();
+    state->updateExpandedDrag(-100);
+    state->finishExpandedDrag();
+    QTRY_COMPARE(qRound(visibleItem(QStringLiteral("bottomNavPillHolder"))->x()), 120);
+    QTRY_COMPARE(glass->property("region").toRectF().toRect(), placeInPage());
+    QCOMPARE(placeInPage().left(), 120);
+
+    QQuickItem *shadow = visibleItem(QStringLiteral("pillShadow"));
+    QQuickItem *accent = visibleItem(QStringLiteral("pillAccentShadow"));
+    QVERIFY(shadow && accent);
+    QCOMPARE(shadow->mapToItem(pill, QPointF()), QPointF(0, 7));
+    QCOMPARE(shadow->size(), pill->size());
+    QCOMPARE(shadow->property("glowRadius").toDouble(), 30.0);
+    QCOMPARE(qRound(shadow->property("color").value<QColor>().alphaF() * 100), 14);
+    QCOMPARE(accent->mapToItem(pill, QPointF()), QPointF(4, 4));
+    QCOMPARE(accent->width(), pill->width() - 8);
+    QCOMPARE(accent->property("glowRadius").toDouble(), 32.0);
+    QCOMPARE(qRound(accent->property("color").value<QColor>().alphaF() * 100), 4);
+}
+
+// The glass over a flat colour gives that colour through the chrome's saturation matrix, leaves the
+// page as it is beyond its rounded corners, and over an edge from black to white it blurs: 10 to the white side
+// is a grey near the Gaussian's 67 %, not white.
+void BottomNavigationTest::glassBlursAndBoostsWhatLiesUnder()
+{
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Chrome\n"
+                      "Item {\n"
+                      "  width: 400; height: 300\n"
+                      "  Item { id: page; width: 400; height: 300\n"
+                      "    Rectangle { width: 200; height: 150; color: '#996666' }\n"
+                      "    Rectangle { y: 150; width: 200; height: 150; color: 'black' }\n"
+                      "    Rectangle { x: 200; y: 150; width: 200; height: 150; color: 'white' }\n"
+                      "  }\n"
+                      "  GlassBackdrop { objectName: 'flat'; x: 20; y: 20; width: 160; height: 100; radius: 27; source: page;\n"
+                      "    region: Qt.rect(x, y, width, height) }\n"
+                      "  GlassBackdrop { objectName: 'edge'; x: 100; y: 170; width: 200; height: 100; radius: 27; source: page;\n"
+                      "    region: Qt.rect(x, y, width, height) }\n"
+                      "}\n", QUrl());
+    std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem *>(component.create()));
+    QVERIFY2(scene, qPrintable(component.errorString()));
+    scene->setParentItem(m_window->contentItem());
+    scene->setZ(1000);
+    const auto near = [](QRgb pixel, int r, int g, int b, int tolerance) {
+        return qAbs(qRed(pixel) - r) <= tolerance && qAbs(qGreen(pixel) - g) <= tolerance && qAbs(qBlue(pixel) - b) <= tolerance;
+    };
+    QImage shot;
+    // 153, 102, 102 through the matrix: 177, 95, 95.
+    QTRY_VERIFY((shot = m_window->grabWindow(), near(shot.pixel(100, 70), 177, 95, 95, 3)));
+    // Beyond the rounded corner the page shows as it is.
+    QVERIFY(near(shot.pixel(21, 21), 153, 102, 102, 3));
+    // Far from the edge each side keeps its own grey; 10 into the white it is blurred.
+    QVERIFY(near(shot.pixel(130, 220), 0, 0, 0, 12));
+    QVERIFY(near(shot.pixel(290, 220), 255, 255, 255, 12));
+    const int grey = qRed(shot.pixel(210, 220));
+    QVERIFY2(grey > 150 && grey < 200, qPrintable(QString::number(grey)));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BottomNavigationTest)

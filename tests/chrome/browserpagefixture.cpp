@@ -18,7 +18,7 @@ using browser::PlatformBrowserPageState;
 
 namespace {
 
-// The views' pictures (engine logos) never leave the machine: other hosts go to a closed port.
+// The views' pictures (engine logos) never leave the machine: other web hosts go to a closed port.
 class LoopbackOnlyAccess : public QNetworkAccessManager {
 public:
     using QNetworkAccessManager::QNetworkAccessManager;
@@ -27,7 +27,7 @@ protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
     {
         QNetworkRequest kept(request);
-        if (request.url().host() != QLatin1StringView("127.0.0.1"))
+        if (request.url().scheme().startsWith(QLatin1StringView("http")) && request.url().host() != QLatin1StringView("127.0.0.1"))
             kept.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
         return QNetworkAccessManager::createRequest(op, kept, data);
     }

@@ -4,6 +4,7 @@
 
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "filtering/userscriptservice.h"
 #include "chrome/browserpagechromestate.h"
 #include "platform/prefsstore.h"
 #include "webview/iwebviewcontroller.h"
@@ -21,6 +22,32 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+// A user script store of the test's own over the fixture's preferences, loaded from stored (only
+// the built-in scripts when it is empty); gone again, with what it stored, at the end of the scope.
+class OwnScripts {
+public:
+    OwnScripts(corvane::platform::PrefsStore &store, const QString &stored)
+        : m_store(store)
+    {
+        if (stored.isEmpty())
+            m_store.remove(key());
+        else
+            m_store.setString(key(), stored);
+        corvane::filtering::UserScriptService::setInstance(&scripts);
+        scripts.load();
+    }
+    ~OwnScripts()
+    {
+        corvane::filtering::UserScriptService::setInstance(nullptr);
+        m_store.remove(key());
+    }
+    corvane::filtering::UserScriptService scripts;
+
+private:
+    static QString key() { return QString::fromLatin1(corvane::filtering::UserScriptService::kStoreKey); }
+    corvane::platform::PrefsStore &m_store;
+};
 
 // The browser page under the real engine in a window, over pages of a loopback server. Nothing
 // leaves the machine: the web profiles refuse every other host, the views' own pictures go to a

@@ -2,6 +2,8 @@
 #include "browserpagefixture.h"
 #include "webenginetestmain.h"
 
+#include "support/awaittask.h"
+
 #include "browser/browsertab.h"
 #include "chrome/accounttilestate.h"
 #include "browser/browsinglibrary.h"
@@ -111,6 +113,7 @@ private slots:
     void accountTileShowsWhoIsSignedIn_data();
     void accountTileShowsWhoIsSignedIn();
     void addressBarPanelListsDismissesAndSubmits();
+    void extensionsTileCountsTheUsersExtensions();
 
 private:
     QQuickItem *openMenu();
@@ -396,8 +399,8 @@ void BrowserPageTest::menuOpensAsSidePanelOrSheet_data()
     QTest::addRow("800 by 500: sheet") << QSize(800, 500) << false;
 }
 
-// The menu's button opens the side panel, 460 wide at the right, or the bottom sheet, and a tap
-// beside it closes it.
+// The menu's button opens the side panel, 460 wide at the right, or the bottom sheet, which slides
+// up into its place, and a tap beside it closes it.
 void BrowserPageTest::menuOpensAsSidePanelOrSheet()
 {
     QFETCH(QSize, size);
@@ -415,7 +418,15 @@ void BrowserPageTest::menuOpensAsSidePanelOrSheet()
         QCOMPARE(panel->property("width").toDouble(), 460.0);
         QTRY_COMPARE(qRound(panel->property("x").toDouble() + 460), size.width() - 8);
     } else {
-        QCOMPARE(sheet->property("height").toInt(), qRound(size.height() * 0.85));
+        const int height = qRound(size.height() * 0.85);
+        QCOMPARE(sheet->property("height").toInt(), height);
+        QTRY_COMPARE(sheet->property("y").toInt(), size.height() - height);
+        // Opening again: it starts below the bottom edge and slides up to its place.
+        QMetaObject::invokeMethod(sheet, "close");
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QMetaObject::invokeMethod(sheet, "open");
+        QVERIFY(sheet->property("y").toInt() >= size.height() - 1);
+        QTRY_COMPARE(sheet->property("y").toInt(), size.height() - height);
     }
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(20, 20));
     QTRY_VERIFY(!panel->property("visible").toBool() && !sheet->property("visible").toBool());
@@ -1012,6 +1023,49 @@ void BrowserPageTest::reviewAndInstalledSheetsShowTheirRows()
     QVERIFY(installed);
     QTRY_VERIFY(installed->property("opened").toBool());
     QCOMPARE(installed->property("rows").toList().size(), scripts.visibleScripts().size());
+}
+
+// The menu's extensions row ends in a chevron while the user has nothing installed (the built-in
+// page scripts do not count), and in an accent pill with the count once they have; an install made
+// while the menu is open shows at once.
+void BrowserPageTest::extensionsTileCountsTheUsersExtensions()
+{
+    // The store starts with its built-in scripts only.
+    OwnScripts own(m_store, QString());
+    filtering::UserScriptService &scripts = own.scripts;
+    auto restore = qScopeGuard([] {
+        settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::MenuTileIds,
+                                               settings::BrowserPrefs::defaultMenuTileIds());
+    });
+    QVERIFY(!scripts.visibleScripts().isEmpty());
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::MenuTileIds,
+                                           QStringList{QStringLiteral("history"), QStringLiteral("extensions")});
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one));
+    QVERIFY(waitForLoad(one));
+    QVERIFY(openMenu());
+    QTRY_VERIFY(visibleItem(QStringLiteral("tile-extensions")));
+    QVERIFY(!visibleItem(QStringLiteral("tileBadge")));
+
+    auto install = [&scripts](const char *name) {
+        return testsupport::awaitTask(scripts.installFromText(
+            QStringLiteral("// ==UserScript==\n// @name %1\n// @match *://*/*\n// ==/UserScript==\nvoid 0;\n")
+                .arg(QLatin1StringView(name)))).ok();
+    };
+    QVERIFY(install("Counter"));
+    QQuickItem *badge = nullptr;
+    QTRY_VERIFY((badge = visibleItem(QStringLiteral("tileBadge"))));
+    QQuickItem *text = visibleItem(QStringLiteral("tileBadgeText"));
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(), QStringLiteral("1"));
+    QCOMPARE(badge->property("radius").toDouble(), 10.0);
+    // Only the extensions row carries it.
+    QQuickItem *row = visibleItem(QStringLiteral("tile-extensions"));
+    QVERIFY(row->isAncestorOf(badge));
+    QCOMPARE(visibleItems(QStringLiteral("tileBadge")).size(), 1);
+
+    QVERIFY(install("Second"));
+    QTRY_COMPARE(visibleItem(QStringLiteral("tileBadgeText"))->property("text").toString(), QStringLiteral("2"));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)

@@ -103,6 +103,7 @@ private slots:
     void logoDrawsInAccent();
     void toolPageAsDialogThenFullPage();
     void bottomSheetLimits();
+    void bottomSheetSlidesUpAsItOpens();
     void namedRouteOpensAndTellsItsClose();
 
 private:
@@ -369,6 +370,33 @@ void ShellWindowTest::bottomSheetLimits()
     // With the caller's maximum height.
     sheet->setProperty("constraintMaxHeight", 500);
     QTRY_COMPARE(sheet->property("height").toReal(), 500.0);
+}
+
+// Opening, the sheet starts below its place (its top under the window's bottom edge) and slides up
+// to rest on the bottom edge; a second opening slides again.
+void ShellWindowTest::bottomSheetSlidesUpAsItOpens()
+{
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    App app(m_prefs);
+    app.view->resize(800, 500);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    QTRY_COMPARE(app.view->contentItem()->height(), 500.0);
+    QQmlComponent component(app.view->engine());
+    component.setData("import QtQuick\nimport Corvane.Shell\nResponsiveBottomSheet {\n"
+                      "  Rectangle { objectName: \"sheetContent\"; width: 300; height: 200; color: \"blue\" }\n}",
+                      QUrl(u"qrc:/sheettest.qml"_s));
+    QScopedPointer<QObject> sheet(component.create());
+    QVERIFY2(sheet, qPrintable(component.errorString()));
+    sheet->setParent(app.find(u"myApp"_s));
+    sheet->setProperty("parent", QVariant::fromValue(app.find(u"myApp"_s)));
+    for (int round = 0; round < 2; ++round) {
+        QMetaObject::invokeMethod(sheet.get(), "open");
+        QVERIFY(sheet->property("y").toReal() >= 500.0 - 1);
+        QTRY_COMPARE(sheet->property("y").toReal(), 300.0);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QMetaObject::invokeMethod(sheet.get(), "close");
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+    }
 }
 
 void ShellWindowTest::namedRouteOpensAndTellsItsClose()

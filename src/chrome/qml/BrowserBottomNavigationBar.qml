@@ -6,6 +6,7 @@ import Corvane.Browser
 import Corvane.Chrome
 import Corvane.Navigation
 import Corvane.Shell
+import Qt5Compat.GraphicalEffects
 
 // The bottom navigation: the page's loading line while it loads, above the dock that carries the
 // pill with one control for each id the user's bottom-bar list shows at this width. Each control
@@ -16,6 +17,8 @@ Item {
     required property PlatformBrowserPageState page
     required property BrowserPageChromeState chromeState
     property bool dark: false
+    // What the pill's glass shows through: the page under the strip.
+    property Item backdropSource: null
     signal homeRequested()
     signal downloadsRequested()
 
@@ -28,6 +31,13 @@ Item {
     readonly property alias dock: dock
     readonly property bool tablet: root.largeScreen
     function iconSize(base) { return root.tablet ? base + 4 : base }
+    // The item's box in the backdrop's coordinates; the other arguments are what moves it.
+    function backdropRegion(item) {
+        if (!root.backdropSource)
+            return Qt.rect(0, 0, 0, 0)
+        const at = item.mapToItem(root.backdropSource, 0, 0)
+        return Qt.rect(at.x, at.y, item.width, item.height)
+    }
 
     implicitHeight: column.implicitHeight
 
@@ -72,15 +82,51 @@ Item {
             dark: root.dark
             handleLabel: root.chromeState.browserChromeLabel("show_bottom_nav", "Show bottom navigation")
 
-            Rectangle {
+            // A glass capsule: two soft shadows under it, the page blurred through it, and a
+            // diagonal tint from its top left to its bottom right.
+            Item {
+                id: pill
                 objectName: "navPill"
                 anchors.fill: parent
-                radius: 27
-                clip: true
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: root.dark ? Qt.rgba(0x30 / 255, 0x30 / 255, 0x38 / 255, 0.76) : Qt.rgba(1, 1, 1, 0.78) }
-                    GradientStop { position: 1; color: root.dark ? Qt.rgba(0x11 / 255, 0x11 / 255, 0x16 / 255, 0.62) : Qt.rgba(1, 1, 1, 0.56) }
+
+                RectangularGlow {
+                    objectName: "pillShadow"
+                    x: 0
+                    y: 7
+                    width: pill.width
+                    height: pill.height
+                    glowRadius: 30
+                    cornerRadius: 27 + 30
+                    color: Qt.rgba(0, 0, 0, root.dark ? 0.34 : 0.14)
+                }
+                RectangularGlow {
+                    objectName: "pillAccentShadow"
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    glowRadius: 32
+                    cornerRadius: 23 + 32
+                    color: Qt.rgba(ThemeColorService.accent.r, ThemeColorService.accent.g, ThemeColorService.accent.b,
+                                   root.dark ? 0.06 : 0.04)
+                }
+                GlassBackdrop {
+                    objectName: "pillGlass"
+                    anchors.fill: parent
+                    radius: 27
+                    source: root.backdropSource
+                    // Worked out again whenever the pill, the strip or the page under it moves.
+                    region: root.backdropRegion(pill, dock.pillX, dock.width, root.x, root.y, root.width, root.height,
+                                                root.backdropSource ? root.backdropSource.height : 0)
+                }
+                LinearGradient {
+                    objectName: "pillTint"
+                    anchors.fill: parent
+                    start: Qt.point(0, 0)
+                    end: Qt.point(pill.width, pill.height)
+                    source: Rectangle { width: pill.width; height: pill.height; radius: 27 }
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: root.dark ? Qt.rgba(0x30 / 255, 0x30 / 255, 0x38 / 255, 0.76) : Qt.rgba(1, 1, 1, 0.78) }
+                        GradientStop { position: 1; color: root.dark ? Qt.rgba(0x11 / 255, 0x11 / 255, 0x16 / 255, 0.62) : Qt.rgba(1, 1, 1, 0.56) }
+                    }
                 }
 
                 RowLayout {

@@ -121,7 +121,12 @@ Page {
         width: parent ? parent.width : root.width
         height: Math.round((parent ? parent.height : root.height) * 0.85)
         x: 0
-        y: (parent ? parent.height : root.height) - height
+        y: (parent ? parent.height : root.height) - height + menuSheet.enterOffset
+        // It slides up from below the window's bottom edge as it opens.
+        property real enterOffset: 0
+        enter: Transition {
+            NumberAnimation { target: menuSheet; property: "enterOffset"; from: menuSheet.height; to: 0; duration: 250; easing.type: Easing.OutCubic }
+        }
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
         background: Rectangle { radius: 20; color: root.dark ? "#101012" : "#F2F2F7" }
@@ -427,6 +432,7 @@ Page {
     }
 
     ColumnLayout {
+        id: pageColumn
         anchors.fill: parent
         spacing: 0
 
@@ -501,9 +507,14 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        // Lifted over the on-screen keyboard while an address field is edited; the page itself
+        // keeps its size.
+        anchors.bottomMargin: ChromeFlags.isUrlBarEditing ? root.chromeState.keyboardInset : 0
+        Behavior on anchors.bottomMargin { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
         page: root.page
         chromeState: root.chromeState
         dark: root.dark
+        backdropSource: pageColumn
         onHomeRequested: root.leaveRequested()
         onDownloadsRequested: downloadsPopover.openAt(true)
     }

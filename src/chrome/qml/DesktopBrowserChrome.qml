@@ -344,6 +344,12 @@ Rectangle {
                 // The shield opens the site information sheet of the current tab.
                 shieldTappable: root.page !== null
                 onShieldTapped: root.page.showSiteInfoSheet()
+                logoUrl: root.chromeState ? root.chromeState.searchLogoUrl : ""
+                onVoiceRequested: root.chromeState.listenForSearch()
+                Connections {
+                    target: root.chromeState
+                    function onVoiceHeard(text) { searchBar.voiceHeard(text) }
+                }
             }
             Repeater {
                 objectName: "toolbarAfter"

@@ -16,6 +16,8 @@ Item {
     property string handleLabel: ""
     default property alias pill: holder.data
     readonly property alias dockState: dockState
+    // Where the pill is drawn now, its slide included.
+    readonly property real pillX: holder.x
 
     implicitHeight: 54
 

@@ -125,6 +125,24 @@ Item {
             checked: !!root.row.value
             onToggled: root.menu.setTileSwitch(root.row.id, toggle.checked)
         }
+        // The extensions row's count: a small accent pill.
+        Rectangle {
+            objectName: "tileBadge"
+            visible: root.row.trailing === "badge"
+            implicitWidth: Math.max(20, badgeCount.implicitWidth + 12)
+            implicitHeight: 20
+            radius: 10
+            color: ThemeColorService.accent
+            Label {
+                id: badgeCount
+                objectName: "tileBadgeText"
+                anchors.centerIn: parent
+                text: String(root.row.badge || 0)
+                color: "white"
+                font.pixelSize: 11
+                font.bold: true
+            }
+        }
         GlyphIcon {
             visible: root.row.trailing === "chevron"
             glyph: PlatformGlyphs.chevronRight

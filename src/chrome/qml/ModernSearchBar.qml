@@ -6,11 +6,12 @@ import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Shell
+import Qt5Compat.GraphicalEffects
 
 // The address and search bar of the toolbar. At rest it shows where the page is behind a security
 // shield; a click turns it into a text field whose submission goes to the page's address submission,
 // with the suggestions panel under the bar while the field has the focus. A long press asks for the
-// toolbar customiser.
+// toolbar customiser. The voice button hears one phrase and submits it.
 Rectangle {
     id: root
     objectName: "modernSearchBar"
@@ -28,6 +29,14 @@ Rectangle {
     // Set when the bar's creator gives the shield an action: the shield is then a tap target.
     property bool shieldTappable: false
     signal shieldTapped()
+    // The search engine's (or the answer provider's) logo picture, headed by the field.
+    property string logoUrl: ""
+    // The voice button asks its creator to listen; the answer comes back through voiceHeard().
+    signal voiceRequested()
+    property bool listening: false
+    property bool processing: false
+    readonly property bool voiceBusy: root.listening || root.processing
+    readonly property string voiceStatusLabel: Catalog.text("browser_extra", root.processing ? "voice_searching" : "voice_listening")
 
     property bool editing: false
     property bool dismissing: false
@@ -92,6 +101,41 @@ Rectangle {
     }
 
     onAddressChanged: if (!root.editing) field.text = root.address
+
+    function runVoiceSearch() {
+        if (root.voiceBusy)
+            return
+        root.listening = true
+        root.processing = false
+        root.voiceRequested()
+    }
+    function voiceHeard(heard) {
+        if (!root.listening)
+            return
+        const t = String(heard || "").trim()
+        if (t === "") {
+            root.listening = false
+            root.processing = false
+            return
+        }
+        field.text = t
+        field.cursorPosition = t.length
+        field.focus = false
+        root.listening = false
+        root.processing = true
+        root.finishEditing()
+        voiceSubmit.text = t
+        voiceSubmit.restart()
+    }
+    Timer {
+        id: voiceSubmit
+        property string text
+        interval: 180
+        onTriggered: {
+            root.submitted(voiceSubmit.text)
+            root.processing = false
+        }
+    }
 
     Timer {
         id: focusLater
@@ -178,8 +222,24 @@ Rectangle {
                 visible: root.shieldTappable && (shieldTap.pressed || shieldHover.hovered)
                 color: Qt.rgba(root.glyphTint.r, root.glyphTint.g, root.glyphTint.b, shieldTap.pressed ? 0.16 : 0.08)
             }
+            // An extension page shows its extension's icon; a picture that does not draw falls
+            // back to the shield.
+            Image {
+                id: extensionIcon
+                objectName: "addressExtensionIcon"
+                anchors.centerIn: parent
+                width: 17
+                height: 17
+                source: root.editing ? "" : bar.extensionIconSource(root.address)
+                sourceSize: Qt.size(34, 34)
+                fillMode: Image.PreserveAspectCrop
+                visible: extensionIcon.status === Image.Ready
+                layer.enabled: true
+                layer.effect: OpacityMask { maskSource: Rectangle { width: 17; height: 17; radius: 4 } }
+            }
             ShieldLock {
                 objectName: "addressShield"
+                visible: !extensionIcon.visible
                 anchors.centerIn: parent
                 size: 17
                 secure: root.secure
@@ -196,24 +256,30 @@ Rectangle {
                 onClicked: root.shieldTapped()
             }
         }
-        // The engine's logo: its picture is not fetched, so the search glyph stands for it.
-        GlyphIcon {
+        // The engine's logo with rounded corners; the search glyph while it cannot be loaded.
+        NavEngineIcon {
+            id: engineLogo
+            objectName: "addressEngineLogo"
             visible: root.editing
-            glyph: PlatformGlyphs.search
-            size: 17
+            Layout.preferredWidth: 17
+            Layout.preferredHeight: 17
+            logoUrl: root.editing ? root.logoUrl : ""
+            glyphSize: 17
             color: ThemeColorService.accent
+            layer.enabled: engineLogo.shown
+            layer.effect: OpacityMask { maskSource: Rectangle { width: 17; height: 17; radius: 4 } }
         }
 
         Label {
             objectName: "addressText"
             visible: !root.editing
             Layout.fillWidth: true
-            text: bar.formatUrl(root.address, bar.showFullUrl)
+            text: root.voiceBusy ? root.voiceStatusLabel : bar.formatUrl(root.address, bar.showFullUrl)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 14
-            font.weight: Font.Medium
-            color: root.glyphTint
+            font.weight: root.voiceBusy ? Font.DemiBold : Font.Medium
+            color: root.voiceBusy ? "#8E8E93" : root.glyphTint
         }
 
         TextField {
@@ -225,7 +291,7 @@ Rectangle {
             font.pixelSize: 14
             background: null
             leftPadding: 0
-            placeholderText: Catalog.text("browser_ui", "search_or_type_url")
+            placeholderText: root.voiceBusy ? root.voiceStatusLabel : Catalog.text("browser_ui", "search_or_type_url")
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhUrlCharactersOnly
             selectByMouse: true
             onAccepted: root.submit(field.text)
@@ -240,11 +306,19 @@ Rectangle {
 
         ToolButton {
             objectName: "addressClose"
-            visible: root.editing
+            visible: root.editing && !root.voiceBusy
             Layout.preferredWidth: 30
             Layout.preferredHeight: 30
             contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 15; color: "grey" }
             onClicked: root.dismissSearch()
+        }
+        Label {
+            objectName: "addressVoiceStatus"
+            visible: root.editing && root.voiceBusy
+            text: root.voiceStatusLabel
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: "#8E8E93"
         }
         ToolButton {
             objectName: "addressReload"
@@ -268,6 +342,32 @@ Rectangle {
                 color: root.bookmarked ? "#FFB300" : (root.editing ? "grey" : root.glyphTint)
             }
             onClicked: root.toggleBookmarkRequested()
+        }
+        ToolButton {
+            objectName: "addressVoice"
+            Layout.preferredWidth: 30
+            Layout.preferredHeight: 30
+            enabled: !root.voiceBusy
+            ToolTip.text: Catalog.text("browser_extra", "voice_search_tooltip")
+            ToolTip.visible: hovered
+            contentItem: Item {
+                GlyphIcon {
+                    anchors.centerIn: parent
+                    visible: !root.voiceBusy
+                    glyph: PlatformGlyphs.stock("mic")
+                    size: 17
+                    color: root.editing ? "grey" : root.glyphTint
+                }
+                BusyIndicator {
+                    objectName: "addressVoiceSpinner"
+                    anchors.centerIn: parent
+                    visible: root.voiceBusy
+                    running: root.voiceBusy
+                    width: 16
+                    height: 16
+                }
+            }
+            onClicked: root.runVoiceSearch()
         }
     }
 }

@@ -42,7 +42,20 @@ Popup {
         return limit >= 0 ? Math.min(wanted, limit) : Math.min(wanted, sheet.windowHeight)
     }
     x: (sheet.windowWidth - sheet.width) / 2
-    y: sheet.windowHeight - sheet.height
+    y: sheet.windowHeight - sheet.height + sheet.enterOffset
+
+    // Opening slides the sheet up from below the window's bottom edge to its place.
+    property real enterOffset: 0
+    enter: Transition {
+        NumberAnimation {
+            target: sheet
+            property: "enterOffset"
+            from: sheet.height
+            to: 0
+            duration: 250
+            easing.type: Easing.OutCubic
+        }
+    }
 
     // Top corners rounded, bottom corners square.
     background: Item {

@@ -1,0 +1,198 @@
+#include "browserpagefixture.h"
+#include "webenginetestmain.h"
+
+#include "support/mediafixtures.h"
+#include "browser/browsertab.h"
+#include "chrome/browserpagechromestate.h"
+#include "chrome/chromeflags.h"
+#include "chrome/install.h"
+#include "chrome/modernsearchbarstate.h"
+#include "chrome/neighbours.h"
+#include "filtering/userscript.h"
+#include "i18n/browserwindowstrings.h"
+#include "navigation/tabmanagementservice.h"
+#include "settings/browserprefs.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
+
+using namespace corvane;
+
+// The desktop address bar of the browser page under the real engine with pages from a loopback
+// server: the engine's logo while editing, the voice button, an extension page's icon.
+class AddressBarTest : public BrowserPageFixture {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void addressBarHeadsTheFieldWithTheEngineLogo();
+    void addressBarVoiceHearsOnceAndSubmits();
+    void addressBarMarksAnExtensionPageWithItsIcon_data();
+    void addressBarMarksAnExtensionPageWithItsIcon();
+};
+
+void AddressBarTest::initTestCase()
+{
+    setUpPage(QSize(1100, 760));
+    chrome::install();
+    m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
+}
+
+void AddressBarTest::init()
+{
+    navigation::TabManagementService::instance().closeAllTabs();
+}
+
+void AddressBarTest::cleanup()
+{
+    closePage();
+}
+
+// While editing, the engine's logo heads the field: the configured engine's picture, the search
+// glyph while it cannot be loaded (the engine's own host is out of reach here), the picture once
+// one loads.
+void AddressBarTest::addressBarHeadsTheFieldWithTheEngineLogo()
+{
+    m_server.setPage("/logo.png", testsupport::solidPng(qRgb(255, 0, 0), 8));
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one));
+    QVERIFY(waitForLoad(one));
+    auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+    QVERIFY(bar);
+    QVERIFY(!visibleItem(QStringLiteral("addressEngineLogo")));
+    click(bar);
+    QQuickItem *logo = nullptr;
+    QTRY_VERIFY((logo = visibleItem(QStringLiteral("addressEngineLogo"))));
+    const QString engineLogo = chrome::BrowserPageChromeState::searchLogoUrl();
+    QVERIFY(!engineLogo.isEmpty());
+    QCOMPARE(logo->property("logoUrl").toString(), engineLogo);
+    QTRY_VERIFY(!logo->property("shown").toBool());
+    QTRY_COMPARE(logo->width(), 17.0);
+
+    bar->setProperty("logoUrl", m_server.url("/logo.png").toString());
+    QTRY_VERIFY(logo->property("shown").toBool());
+    QCOMPARE(logo->property("logoUrl").toString(), m_server.url("/logo.png").toString());
+}
+
+// The microphone asks the voice service once: while it listens the button is a spinner and takes
+// no second request; an answer of spaces brings the bar back untouched, a phrase is put in the
+// field and submitted as a search.
+void AddressBarTest::addressBarVoiceHearsOnceAndSubmits()
+{
+    QList<std::function<void(const QString &)>> asked;
+    const chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
+    const auto restore = qScopeGuard([saved] { chrome::ChromeNeighbours::install(saved); });
+    chrome::ChromeNeighbours::current().voiceSearch = [&asked](std::function<void(const QString &)> done) {
+        asked.append(std::move(done));
+    };
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one));
+    QVERIFY(waitForLoad(one));
+    auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+    QVERIFY(bar);
+    QQuickItem *voice = nullptr;
+    QTRY_VERIFY((voice = visibleItem(QStringLiteral("addressVoice"))));
+    QVERIFY(!visibleItem(QStringLiteral("addressVoiceSpinner")));
+    click(voice);
+    QCOMPARE(asked.size(), 1);
+    QTRY_VERIFY(visibleItem(QStringLiteral("addressVoiceSpinner")));
+    QVERIFY(!voice->isEnabled());
+    QCOMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(),
+             i18n::BrowserExtraStrings::get(QStringLiteral("voice_listening")));
+    QMetaObject::invokeMethod(bar, "runVoiceSearch");
+    QCOMPARE(asked.size(), 1);
+
+    asked.takeFirst()(QStringLiteral("   "));
+    QTRY_VERIFY(voice->isEnabled());
+    QVERIFY(!visibleItem(QStringLiteral("addressVoiceSpinner")));
+    QCOMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(),
+             chrome::ModernSearchBarState::formatUrl(one, settings::BrowserPrefs::instance().showFullUrl()));
+    QCOMPARE(page()->activeTab()->url(), one);
+
+    click(voice);
+    QCOMPARE(asked.size(), 1);
+    asked.takeFirst()(QStringLiteral("  harbour lights "));
+    // Heard: the phrase waits a moment in the field, then goes.
+    QVERIFY(bar->property("processing").toBool());
+    QCOMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(),
+             i18n::BrowserExtraStrings::get(QStringLiteral("voice_searching")));
+    QCOMPARE(bar->findChild<QQuickItem *>(QStringLiteral("addressField"))->property("text").toString(),
+             QStringLiteral("harbour lights"));
+    QTRY_VERIFY(page()->activeTab()->url().contains(QLatin1StringView("q=harbour")));
+    QTRY_VERIFY(!bar->property("processing").toBool());
+    QVERIFY(voice->isEnabled());
+    QVERIFY(!bar->property("editing").toBool());
+    QVERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
+}
+
+void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<QString>("text");
+    const QString good(32, u'b');
+    const QString bad(32, u'c');
+    QTest::addRow("an extension with its icon") << QStringLiteral("chrome-extension://%1/popup.html").arg(good) << true << "Pixel Tool";
+    QTest::addRow("its folder's file page") << QStringLiteral("file:///home/u/Corvane_Extensions/%1/page.html").arg(good)
+                                           << true << "Pixel Tool";
+    QTest::addRow("an icon that is no picture") << QStringLiteral("chrome-extension://%1/popup.html").arg(bad) << false << "Broken Icon";
+    QTest::addRow("an id nobody installed") << QStringLiteral("chrome-extension://%1/popup.html").arg(QString(32, u'd')) << false
+                                           << "Extension";
+    QTest::addRow("a web page") << QStringLiteral("https://example.com/") << false << "";
+}
+
+// The leading marker of an extension's page is that extension's icon, 17 pixels with rounded
+// corners; anything else, an icon that does not decode included, keeps the shield.
+void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, icon);
+    QFETCH(QString, text);
+    filtering::UserScript pixel{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'b')), .name = QStringLiteral("Pixel Tool"),
+                                .sourceType = QStringLiteral("extension"),
+                                .iconBase64 = QString::fromLatin1(testsupport::solidPng(qRgb(0, 0, 255), 8).toBase64())};
+    filtering::UserScript broken{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'c')), .name = QStringLiteral("Broken Icon"),
+                                 .sourceType = QStringLiteral("extension"),
+                                 .iconBase64 = QString::fromLatin1(QByteArray("not a picture").toBase64())};
+    OwnScripts own(m_store, QString::fromUtf8("[" + pixel.toJson() + "," + broken.toJson() + "]"));
+    QVERIFY(own.scripts.scripts().size() >= 2); // the built-in scripts join them
+
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Chrome\nModernSearchBar { width: 400 }", QUrl());
+    std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("address"), address}})));
+    QVERIFY2(bar, qPrintable(component.errorString()));
+    bar->setParentItem(m_window->contentItem());
+    if (text.isEmpty())
+        text = chrome::ModernSearchBarState::formatUrl(address, settings::BrowserPrefs::instance().showFullUrl());
+    QTRY_COMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(), text);
+    if (icon) {
+        QQuickItem *picture = nullptr;
+        QTRY_VERIFY((picture = visibleItem(QStringLiteral("addressExtensionIcon"))));
+        QCOMPARE(picture->width(), 17.0);
+        QVERIFY(!visibleItem(QStringLiteral("addressShield")));
+    } else {
+        QTRY_VERIFY(visibleItem(QStringLiteral("addressShield")));
+        QVERIFY(!visibleItem(QStringLiteral("addressExtensionIcon")));
+    }
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(AddressBarTest)
+#include "addressbartest.moc"
