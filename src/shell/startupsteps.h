@@ -143,8 +143,8 @@ void setDownloadNoticeLanguage(const QString &code);
 // Made once; they live for the process.
 settings::SettingsNeighbours settingsNeighbourStandIns();
 
-// What the browser chrome calls in other subsystems. Not built yet, each only naming itself: the QR
-// scanner, VoiceSearchService::listen and the quick downloader's floating button. The tab overview,
+// What the browser chrome calls in other subsystems. Not built yet, each only naming itself:
+// VoiceSearchService::listen and the quick downloader's floating button. The tab overview,
 // page translation and saving the page go to their owners; links are shared through ShareHelper;
 // the history and bookmarks open the start screen's sheets.
 chrome::ChromeNeighbours chromeNeighbourStandIns();

@@ -109,7 +109,6 @@ private slots:
     void addressBarPanelListsDismissesAndSubmits();
 
 private:
-    QQuickItem *openMenu();
     // Loads the page at url and opens the developer panel from the menu; null when it did not show.
     QObject *openDeveloperPanel(const QString &url);
     QJsonArray storedTabs() const;
@@ -352,30 +351,6 @@ void BrowserPageTest::downloadsButtonOpensThePopover()
     QTRY_VERIFY(host->property("opened").toBool());
     QMetaObject::invokeMethod(host, "close");
     QTRY_VERIFY(!host->property("opened").toBool());
-}
-
-// Opens the browser menu from its button; the popup that opened.
-QQuickItem *BrowserPageTest::openMenu()
-{
-    auto *button = m_page->findChild<QQuickItem *>(QStringLiteral("browserMenuButton"));
-    if (!button)
-        return nullptr;
-    if (!QTest::qWaitFor([&] { return button->isVisible() && button->width() > 0; }, 5000))
-        return nullptr;
-    click(button);
-    QQuickItem *strip = nullptr;
-    QTest::qWaitFor([&] {
-        for (QQuickItem *item : visibleItems(QStringLiteral("menuQuickStrip"))) {
-            if (item->isVisible())
-                strip = item;
-        }
-        return strip != nullptr;
-    }, 5000);
-    // Taps land where they aim only once the panel has slid in.
-    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
-    QObject *sheet = m_page->property("menuSheet").value<QObject *>();
-    QTest::qWaitFor([&] { return panel->property("opened").toBool() || sheet->property("opened").toBool(); }, 5000);
-    return strip;
 }
 
 void BrowserPageTest::menuOpensAsSidePanelOrSheet_data()
