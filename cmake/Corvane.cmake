@@ -24,6 +24,8 @@ endif()
 set(CORVANE_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY "${CORVANE_GENERATED_DIR}")
 set(CORVANE_FONTS_DIR "${CMAKE_SOURCE_DIR}/.deps/fonts")
+# Web scripts the app serves itself (fetched pinned by scripts/setup).
+set(CORVANE_WEB_DIR "${CMAKE_SOURCE_DIR}/.deps/web")
 set(CORVANE_SHARED_DATA_DIR "${CMAKE_SOURCE_DIR}/../shared/data")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/corvane_config.h.in" "${CORVANE_GENERATED_DIR}/corvane_config.h")
 

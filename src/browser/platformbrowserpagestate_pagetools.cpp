@@ -414,6 +414,11 @@ QFuture<void> PlatformBrowserPageState::handleSitePermRequest(IWebViewController
         reply(reqId, false);
         return QtFuture::makeReadyFuture();
     }
+    // The app's own scanner page has the camera, and only the camera, without a question.
+    if (webview::UrlRules::isInternalScannerUrl(controller->url().toString())) {
+        reply(reqId, wanted == QList<SiteCapability>{SiteCapability::Camera});
+        return QtFuture::makeReadyFuture();
+    }
     BrowserTab *tab = nullptr;
     for (int i = 0; i < m_tabs->count(); ++i) {
         if (m_tabs->at(i)->controller() == controller)
@@ -517,6 +522,13 @@ void PlatformBrowserPageState::handleEngineFeature(BrowserTab *tab, const QUrl &
     IWebViewController *view = tab ? tab->controller() : nullptr;
     if (!view)
         return;
+    // The app's own scanner page gets the camera, and nothing else, without asking.
+    if (webview::UrlRules::isInternalScannerOrigin(origin)) {
+        view->answerEngineFeature(origin, feature,
+                                  feature == webview::EngineFeature::Camera
+                                      && webview::UrlRules::isInternalScannerUrl(view->url().toString()));
+        return;
+    }
     const QList<SiteCapability> capabilities = capabilitiesOf(feature);
     // Decided for the page the view shows: a frame of another origin gets nothing.
     const QString host = SiteSettingsService::normalizeHost(view->url().host());

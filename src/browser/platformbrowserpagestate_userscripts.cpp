@@ -108,7 +108,8 @@ bool PlatformBrowserPageState::mayRunPageScripts(const BrowserTab *tab, const QU
     if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("file")
         && scheme != QLatin1StringView("ftp"))
         return false;
-    return !UserScriptService::isDirectUserScriptUrl(url.toString()) && !isExtensionOwnPage(url)
+    return !webview::UrlRules::isInternalScannerUrl(url.toString()) && !UserScriptService::isDirectUserScriptUrl(url.toString())
+        && !isExtensionOwnPage(url)
         && !isOAuthSensitiveUrl(url) && !isVerificationSafeForTab(tab, url) && !isExtensionStoreUrl(url);
 }
 

@@ -7,6 +7,7 @@
 #include "channels/methodchannel.h"
 #include "chrome/logging.h"
 #include "chrome/neighbours.h"
+#include "chrome/qrscanner.h"
 #include "chrome/quickactions.h"
 #include "chrome/toolbarlayout.h"
 #include "downloads/centraldownloadmanager.h"
@@ -21,6 +22,7 @@
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
+#include "shell/messagebarhost.h"
 #include "storage/filenaming.h"
 #include "webview/install.h"
 #include "webview/iwebviewcontroller.h"
@@ -573,7 +575,10 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
         });
     };
     cb.openCustomizeToolbar = later(n.openCustomizeToolbarRoot);
-    cb.scanQr = neighbour(n.scanQr);
+    cb.scanQr = [this] {
+        BrowserTab *tab = m_page ? m_page->activeTab() : nullptr;
+        QrScanner::ensureCameraAndScan(tab ? tab->controller() : nullptr, &shell::MessageBarHost::instance());
+    };
     cb.print = [this] { afterFrame([this](Page *) { printToPdf(); }); };
     cb.mediaButtonEnabled = n.mediaButtonEnabled;
     cb.toggleMediaButton = [get = n.mediaButtonEnabled, set = n.setMediaButtonEnabled] {

@@ -16,7 +16,7 @@ namespace corvane::chrome {
 struct ChromeNeighbours {
     using PageCall = std::function<void(browser::PlatformBrowserPageState *page)>;
     PageCall showTabsOverview, showHistory, showBookmarks, translatePage, enableReadMode, saveCurrentPage, showLiveZoom,
-        scanQr, openCustomizeToolbarRoot;
+        openCustomizeToolbarRoot;
     // Listens once and answers the trimmed transcript (empty: nothing heard).
     std::function<void(std::function<void(const QString &transcript)> done)> voiceSearch;
     std::function<void(const QString &url)> shareLink;

@@ -652,7 +652,6 @@ settings::SettingsNeighbours settingsNeighbours()
 
 chrome::ChromeNeighbours chromeNeighbourStandIns()
 {
-    auto page = [](const char *operation) { return [operation](browser::PlatformBrowserPageState *) { standIn(operation); }; };
     chrome::ChromeNeighbours n;
     n.showTabsOverview = [](browser::PlatformBrowserPageState *p) { p->showTabsOverview(); };
     // The start screen's sheets, over the browser page.
@@ -666,7 +665,6 @@ chrome::ChromeNeighbours chromeNeighbourStandIns()
     };
     n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
     n.saveCurrentPage = [](browser::PlatformBrowserPageState *p) { desktop::PageSaver::saveCurrentPage(p); };
-    n.scanQr = page("BrowserMenu::ensureCameraAndScan");
     n.voiceSearch = [](std::function<void(const QString &)> done) {
         standIn("VoiceSearchService::listen");
         done(QString());

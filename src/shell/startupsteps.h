@@ -143,9 +143,9 @@ void setDownloadNoticeLanguage(const QString &code);
 // own install functions after it. Made once; they live for the process.
 settings::SettingsNeighbours settingsNeighbours();
 
-// What the browser chrome calls in other subsystems. Not built yet, each only naming itself: the QR
-// scanner, VoiceSearchService::listen (the assistant's install puts its voice input in its place)
-// and the quick downloader's floating button. The tab overview,
+// What the browser chrome calls in other subsystems. Not built yet, each only naming itself:
+// VoiceSearchService::listen (the assistant's install puts its voice input in its place) and the
+// quick downloader's floating button. The tab overview,
 // page translation and saving the page go to their owners; links are shared through ShareHelper;
 // the history and bookmarks open the start screen's sheets.
 chrome::ChromeNeighbours chromeNeighbourStandIns();

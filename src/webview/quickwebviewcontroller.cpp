@@ -166,7 +166,10 @@ void QuickWebViewController::load(const QUrl &url, const Headers &headers)
 
 void QuickWebViewController::loadHtml(const QString &html, const QUrl &baseUrl)
 {
-    whenAttached([this, html, baseUrl] { emit htmlRequested(html, baseUrl); });
+    whenAttached([this, html, baseUrl] {
+        m_htmlBase = baseUrl;
+        emit htmlRequested(html, baseUrl);
+    });
 }
 
 void QuickWebViewController::goBack()
@@ -340,6 +343,11 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
     // The engine's own error page loads after a failure; it must not clear the recorded error.
     if (isErrorPage && QWebEngineLoadingInfo::LoadStatus(status) != QWebEngineLoadingInfo::LoadFailedStatus)
         return;
+    if (!m_htmlBase.isEmpty() && url == m_htmlBase) {
+        if (QWebEngineLoadingInfo::LoadStatus(status) != QWebEngineLoadingInfo::LoadStartedStatus)
+            m_htmlBase.clear();
+        noteUrl(url);
+    }
     switch (QWebEngineLoadingInfo::LoadStatus(status)) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         noteLoadStarted(url);

@@ -150,6 +150,9 @@ private:
     QPointer<QObject> m_windowRequest; // while newWindowRequested is handled
     QPointer<QObject> m_newWindow;     // handed to this view, not yet taken
     bool m_tookNewWindow = false;
+    // The base address of the HTML handed to the view: the engine reports it on the load, not as a
+    // change of the view's address.
+    QUrl m_htmlBase;
     QQmlWebChannel *m_channel;
     QList<ScriptEntry> m_scripts; // the channel bootstrap first, then the added ones
     QHash<int, std::shared_ptr<QPromise<ScriptResult>>> m_pendingScripts;

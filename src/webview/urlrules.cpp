@@ -288,4 +288,25 @@ QUrl sanitizeOAuthUrlForPrivacy(const QUrl &url, const QString &hintEmail)
     return out;
 }
 
+QString internalScannerPrefix()
+{
+    return QStringLiteral("https://corvane.local/");
+}
+
+QUrl internalScannerUrl()
+{
+    return QUrl(internalScannerPrefix() + QStringLiteral("qr-scanner"));
+}
+
+bool isInternalScannerUrl(const QString &url)
+{
+    return !url.isEmpty() && url.startsWith(internalScannerPrefix());
+}
+
+bool isInternalScannerOrigin(const QUrl &origin)
+{
+    return origin.scheme() == QLatin1StringView("https") && origin.host() == QLatin1StringView("corvane.local")
+        && origin.port(443) == 443;
+}
+
 } // namespace corvane::webview::UrlRules

@@ -68,5 +68,15 @@ bool isLikelySignInCompletion(const QUrl &url, const QUrl &openerUrl,
 // an account or there is no e-mail; any other address is returned as it is.
 QUrl sanitizeOAuthUrlForPrivacy(const QUrl &url, const QString &hintEmail);
 
+// The app's own pages that need a secure web origin (the QR scanner) live under this pseudo-origin,
+// which no network serves: "https://corvane.local/".
+QString internalScannerPrefix();
+// The scanner page's address: the prefix and "qr-scanner".
+QUrl internalScannerUrl();
+// Not empty and starting with the prefix exactly (letter case counts).
+bool isInternalScannerUrl(const QString &url);
+// A page or request origin ("https://corvane.local") of that pseudo-origin.
+bool isInternalScannerOrigin(const QUrl &origin);
+
 } // namespace UrlRules
 } // namespace corvane::webview

@@ -2,10 +2,12 @@
 
 #include "webview/cookiemirror.h"
 #include "webview/logging.h"
+#include "webview/urlrules.h"
 
 #include "settings/sitesettingsservice.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QWebEngineCookieStore>
@@ -26,6 +28,11 @@ RequestInterceptor::RequestInterceptor(QObject *parent)
 
 void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
+    // The scanner's pseudo-origin is the app's own: nothing from the network may stand in for it.
+    if (UrlRules::isInternalScannerOrigin(info.requestUrl())) {
+        info.block(true);
+        return;
+    }
     if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame && !m_pending.isEmpty()) {
         const QUrl target = info.requestUrl().adjusted(QUrl::RemoveFragment);
         for (qsizetype i = 0; i < m_pending.size(); ++i) {
@@ -71,6 +78,30 @@ void CorvaneSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     job->reply(QByteArrayLiteral("text/html"), buffer);
 }
 
+AssetSchemeHandler::AssetSchemeHandler(QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent)
+{
+}
+
+void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const QUrl url = job->requestUrl();
+    if (!UrlRules::isInternalScannerOrigin(job->initiator())) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const QString path = url.path();
+    // Plain file names only: the resources hold scripts, nothing is reached by "..".
+    static const QRegularExpression plainName(QStringLiteral("^/[A-Za-z0-9_.-]+\\.js$"));
+    auto *file = new QFile(QStringLiteral(":/corvane/assets") + path, job);
+    if (url.host() != QLatin1StringView("web") || !plainName.match(path).hasMatch() || path.contains(QLatin1StringView(".."))
+        || !file->open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    job->reply(QByteArrayLiteral("text/javascript"), file);
+}
+
 // Read by the engine's cookie filter, which may run off the UI thread.
 struct WebProfile::CookieBlocks {
     mutable QMutex mutex;
@@ -111,6 +142,8 @@ WebProfile::WebProfile(bool offTheRecord, const QString &storagePath, QObject *p
     m_profile->setUrlRequestInterceptor(m_interceptor);
     m_scheme = new CorvaneSchemeHandler(this);
     m_profile->installUrlSchemeHandler(QByteArrayLiteral("corvane"), m_scheme);
+    m_assets = new AssetSchemeHandler(this);
+    m_profile->installUrlSchemeHandler(AssetSchemeHandler::scheme(), m_assets);
     m_cookies = new CookieMirror(this);
     m_cookies->attach(m_profile->cookieStore());
     m_defaultUserAgent = m_profile->httpUserAgent();
@@ -152,6 +185,11 @@ void WebProfiles::registerSchemes()
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
+    // The app's own scripts, fetched by its pages of other origins (an integrity check needs CORS).
+    QWebEngineUrlScheme assets(AssetSchemeHandler::scheme());
+    assets.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    assets.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(assets);
 }
 
 QByteArray WebProfiles::chromiumFlags()

@@ -58,6 +58,17 @@ private:
     PageProvider m_provider;
 };
 
+// Serves corvane-asset://web/<name>.js: the app's own scripts for its own pages, read from the
+// resources (":/corvane/assets/<name>.js"), to the scanner's pseudo-origin only; any other page is
+// denied and any other address is not found.
+class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    explicit AssetSchemeHandler(QObject *parent = nullptr);
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+    static QByteArray scheme() { return QByteArrayLiteral("corvane-asset"); }
+};
+
 // One storage partition of the engine and what is attached to it once: the request interceptor,
 // the corvane:// handler and the cookie mirror.
 class WebProfile : public QObject {
@@ -71,6 +82,7 @@ public:
     CookieMirror *cookies() const { return m_cookies; }
     RequestInterceptor *interceptor() const { return m_interceptor; }
     CorvaneSchemeHandler *schemeHandler() const { return m_scheme; }
+    AssetSchemeHandler *assetHandler() const { return m_assets; }
     void setAcceptLanguage(const QString &value);
     void setUserAgent(const QString &value);
     // The engine's own user agent, as it was before any was set.
@@ -89,6 +101,7 @@ private:
     CookieMirror *m_cookies = nullptr;
     RequestInterceptor *m_interceptor = nullptr;
     CorvaneSchemeHandler *m_scheme = nullptr;
+    AssetSchemeHandler *m_assets = nullptr;
 };
 
 // The two profiles of the browser: the ordinary one, kept under the app-data folder, and an

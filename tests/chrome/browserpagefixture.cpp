@@ -141,3 +141,26 @@ void BrowserPageFixture::typeText(const QString &text)
     for (const QChar c : text)
         QTest::keyClick(m_window.get(), c.toLatin1());
 }
+
+QQuickItem *BrowserPageFixture::openMenu()
+{
+    auto *button = m_page->findChild<QQuickItem *>(QStringLiteral("browserMenuButton"));
+    if (!button)
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return button->isVisible() && button->width() > 0; }, 5000))
+        return nullptr;
+    click(button);
+    QQuickItem *strip = nullptr;
+    QTest::qWaitFor([&] {
+        for (QQuickItem *item : visibleItems(QStringLiteral("menuQuickStrip"))) {
+            if (item->isVisible())
+                strip = item;
+        }
+        return strip != nullptr;
+    }, 5000);
+    // Taps land where they aim only once the panel has slid in.
+    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
+    QObject *sheet = m_page->property("menuSheet").value<QObject *>();
+    QTest::qWaitFor([&] { return panel->property("opened").toBool() || sheet->property("opened").toBool(); }, 5000);
+    return strip;
+}

@@ -74,6 +74,9 @@ protected:
     QList<QQuickItem *> visibleItems(const QString &name) const;
     QQuickItem *visibleItem(const QString &name) const;
     void click(QQuickItem *item);
+    // Opens the browser menu from its button and waits until it has slid in; the quick-action strip
+    // it shows, or null.
+    QQuickItem *openMenu();
     // Types text into the focused item of the window, one key at a time.
     void typeText(const QString &text);
 

@@ -116,7 +116,6 @@ private slots:
     void extensionsTileCountsTheUsersExtensions();
 
 private:
-    QQuickItem *openMenu();
     // Opens the menu and its customisation sheet from the customise card; the sheet's shown list.
     QQuickItem *openMenuSheet();
     // Scrolls the flickables around item until it lies inside the window.
@@ -365,30 +364,6 @@ void BrowserPageTest::downloadsButtonOpensThePopover()
     QTRY_VERIFY(host->property("opened").toBool());
     QMetaObject::invokeMethod(host, "close");
     QTRY_VERIFY(!host->property("opened").toBool());
-}
-
-// Opens the browser menu from its button; the popup that opened.
-QQuickItem *BrowserPageTest::openMenu()
-{
-    auto *button = m_page->findChild<QQuickItem *>(QStringLiteral("browserMenuButton"));
-    if (!button)
-        return nullptr;
-    if (!QTest::qWaitFor([&] { return button->isVisible() && button->width() > 0; }, 5000))
-        return nullptr;
-    click(button);
-    QQuickItem *strip = nullptr;
-    QTest::qWaitFor([&] {
-        for (QQuickItem *item : visibleItems(QStringLiteral("menuQuickStrip"))) {
-            if (item->isVisible())
-                strip = item;
-        }
-        return strip != nullptr;
-    }, 5000);
-    // Taps land where they aim only once the panel has slid in.
-    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
-    QObject *sheet = m_page->property("menuSheet").value<QObject *>();
-    QTest::qWaitFor([&] { return panel->property("opened").toBool() || sheet->property("opened").toBool(); }, 5000);
-    return strip;
 }
 
 void BrowserPageTest::menuOpensAsSidePanelOrSheet_data()

@@ -43,8 +43,12 @@ void PageServer::handleConnection()
             const auto page = m_pages.constFind(path);
             QByteArray body = page != m_pages.constEnd() ? *page : QByteArrayLiteral("not found");
             QByteArray status = page != m_pages.constEnd() ? QByteArrayLiteral("200 OK") : QByteArrayLiteral("404 Not Found");
-            socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" + body);
+            QByteArray extra;
+            for (const QByteArray &line : m_headers.value(path))
+                extra += line + "\r\n";
+            socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + m_types.value(path, "text/html; charset=utf-8")
+                          + "\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\nCache-Control: no-store\r\n" + extra + "\r\n" + body);
             socket->disconnectFromHost();
             emit served(path);
         });

@@ -14,6 +14,14 @@ public:
     explicit PageServer(QObject *parent = nullptr);
     bool start(quint16 port = 0);
     void setPage(const QByteArray &path, const QByteArray &html) { m_pages.insert(path, html); }
+    // A page of another type, with header lines of its own ("Name: value").
+    void setPage(const QByteArray &path, const QByteArray &body, const QByteArray &contentType,
+                 const QList<QByteArray> &headers)
+    {
+        m_pages.insert(path, body);
+        m_types.insert(path, contentType);
+        m_headers.insert(path, headers);
+    }
     QUrl url(const QByteArray &path) const;
     // Request headers by path, lower-cased names, the latest request of each path.
     QHash<QByteArray, QHash<QByteArray, QByteArray>> seenHeaders;
@@ -24,4 +32,6 @@ signals:
 private:
     void handleConnection();
     QHash<QByteArray, QByteArray> m_pages;
+    QHash<QByteArray, QByteArray> m_types;
+    QHash<QByteArray, QList<QByteArray>> m_headers;
 };

@@ -25,6 +25,8 @@ private slots:
     void loginHint_data();
     void loginHint();
     void profileHeaders();
+    void scannerPages_data();
+    void scannerPages();
 };
 
 void UrlRulesTest::toNavigableUrl_data()
@@ -236,6 +238,30 @@ void UrlRulesTest::profileHeaders()
     QCOMPARE(WebProfiles::acceptLanguageFor(QStringLiteral("de"), QStringLiteral("at")), QStringLiteral("de-AT,de;q=0.9,en;q=0.8"));
     QCOMPARE(WebProfiles::acceptLanguageFor(QStringLiteral("pt"), {}), QStringLiteral("pt,en;q=0.8"));
     QCOMPARE(WebProfiles::acceptLanguageFor(QStringLiteral("en"), QStringLiteral("GB")), QStringLiteral("en-GB,en;q=0.9"));
+}
+
+void UrlRulesTest::scannerPages_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("page");
+    QTest::addColumn<bool>("origin");
+    QTest::addRow("the scanner page") << QStringLiteral("https://corvane.local/qr-scanner") << true << true;
+    QTest::addRow("empty") << QString() << false << false;
+    // An origin is compared as the engine reports it, in lower case.
+    QTest::addRow("prefix in capitals") << QStringLiteral("HTTPS://CORVANE.LOCAL/qr-scanner") << false << true;
+    QTest::addRow("a longer host") << QStringLiteral("https://corvane.local.example.com/qr-scanner") << false << false;
+    QTest::addRow("plain http") << QStringLiteral("http://corvane.local/qr-scanner") << false << false;
+    QTest::addRow("another port") << QStringLiteral("https://corvane.local:8443/qr-scanner") << false << false;
+}
+
+// The scanner's pseudo-origin: a case-sensitive prefix of addresses, an exact origin of requests.
+void UrlRulesTest::scannerPages()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, page);
+    QFETCH(bool, origin);
+    QCOMPARE(UrlRules::isInternalScannerUrl(url), page);
+    QCOMPARE(UrlRules::isInternalScannerOrigin(QUrl(url).adjusted(QUrl::RemovePath)), origin);
 }
 
 QTEST_GUILESS_MAIN(UrlRulesTest)

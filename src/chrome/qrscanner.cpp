@@ -1,0 +1,108 @@
+#include "chrome/qrscanner.h"
+
+#include "chrome/browserpagechromestate.h"
+#include "platform/camerapermission.h"
+#include "platform/launcher.h"
+#include "platform/servicehosts.h"
+#include "shell/messagebarhost.h"
+#include "webview/iwebviewcontroller.h"
+#include "webview/urlrules.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+namespace corvane::chrome::QrScanner {
+
+namespace {
+
+QUrl serviceBase(const char *service, const char *fallback)
+{
+    platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
+    hosts.setDefault(QLatin1String(service), QUrl(QLatin1String(fallback)));
+    return hosts.baseUrl(QLatin1String(service));
+}
+
+// A JavaScript string literal of text (a JSON string is one).
+QString jsString(const QString &text)
+{
+    QString json = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{text}).toJson(QJsonDocument::Compact));
+    json = json.mid(1, json.size() - 2);
+    // Keeps a "</script>" in a setting from closing the page's script.
+    return json.replace(QLatin1StringView("</"), QLatin1StringView("<\\/"));
+}
+
+} // namespace
+
+QUrl decoderUrl()
+{
+    serviceBase("qr.decoder", "corvane-asset://web");
+    return platform::ServiceHosts::instance().url(QStringLiteral("qr.decoder"), QStringLiteral("jsQR.js"));
+}
+
+QString pageHtml()
+{
+    QFile file(QStringLiteral(":/corvane/chrome/qrscanner.html"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString html = QString::fromUtf8(file.readAll());
+    QString search = serviceBase("search.web", "https://www.google.com").toString(QUrl::FullyEncoded);
+    while (search.endsWith(u'/'))
+        search.chop(1);
+    html.replace(QLatin1StringView("@DECODER_URL@"), jsString(decoderUrl().toString(QUrl::FullyEncoded)));
+    html.replace(QLatin1StringView("@DECODER_INTEGRITY@"), jsString(QLatin1String(decoderIntegrity)));
+    html.replace(QLatin1StringView("@SEARCH_BASE@"), jsString(search));
+    return html;
+}
+
+Outcome ensureCameraAndScan(webview::IWebViewController *view, shell::MessageBarHost *messages)
+{
+    using Status = platform::CameraPermission::Status;
+    platform::CameraPermission &camera = platform::CameraPermission::instance();
+    // A facility that cannot answer counts as granted: the page then says so itself when the
+    // camera does not open.
+    Status status = camera.status().value_or(Status::Granted);
+    if (status != Status::Granted)
+        status = camera.request().value_or(Status::Granted);
+    const auto label = [](const char *key, const char *fallback) {
+        return BrowserPageChromeState::browserChromeLabel(QLatin1String(key), QString::fromUtf8(fallback));
+    };
+    if (status == Status::PermanentlyDenied || status == Status::Restricted) {
+        if (messages) {
+            // Meant to stay until dismissed; the message bar still ends it after its longest time.
+            const int id = messages->show(
+                label("qa_qr_permission_blocked",
+                      "Camera access is blocked. Enable it for Corvane in system settings to scan QR codes."),
+                24 * 60 * 60 * 1000, label("open_settings", "Open settings"));
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            auto closed = std::make_shared<QMetaObject::Connection>();
+            *connection = QObject::connect(messages, &shell::MessageBarHost::actionTriggered, messages, [id](int shown) {
+                if (shown == id)
+                    platform::CameraPermission::instance().openAppSettings();
+            });
+            *closed = QObject::connect(messages, &shell::MessageBarHost::closed, messages,
+                                       [id, connection, closed](int shown, shell::MessageBarHost::CloseReason) {
+                                           if (shown != id)
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           QObject::disconnect(*closed);
+                                       });
+        }
+        return Outcome::Blocked;
+    }
+    if (status == Status::Granted) {
+        if (!view)
+            return Outcome::NoView;
+        view->loadHtml(pageHtml(), webview::UrlRules::internalScannerUrl()); // failures are ignored
+        return Outcome::Loaded;
+    }
+    if (messages)
+        messages->show(label("qa_qr_permission_denied", "Camera permission is required to scan QR codes."));
+    return Outcome::Denied;
+}
+
+} // namespace corvane::chrome::QrScanner

@@ -1,0 +1,30 @@
+#include "platform/camerapermission.h"
+
+#include <QPointer>
+
+namespace corvane::platform {
+
+namespace {
+QPointer<CameraPermission> &installed()
+{
+    static QPointer<CameraPermission> permission;
+    return permission;
+}
+} // namespace
+
+CameraPermission::~CameraPermission() = default;
+
+CameraPermission &CameraPermission::instance()
+{
+    if (CameraPermission *p = installed())
+        return *p;
+    static DesktopCameraPermission desktop;
+    return desktop;
+}
+
+void CameraPermission::setInstance(CameraPermission *permission)
+{
+    installed() = permission;
+}
+
+} // namespace corvane::platform

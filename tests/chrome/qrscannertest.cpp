@@ -1,0 +1,287 @@
+#include "browserpagefixture.h"
+
+#include "chrome/browsermenu.h"
+#include "chrome/qrscanner.h"
+#include "platform/camerapermission.h"
+#include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
+#include "shell/messagebarhost.h"
+#include "webview/urlrules.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineUrlRequestInfo>
+
+using namespace corvane;
+
+namespace {
+
+// What the fake camera shows: a QR code of a web link written in capital letters.
+constexpr char cameraCode[] = "HTTPS://QR.TEST/Found";
+
+// A video file for the engine's fake camera: the code made by qrencode, centred on white, as a
+// 640 by 480 YUV 4:2:0 stream of a few frames.
+bool writeCameraFile(const QString &dir, QString *path)
+{
+    const QString png = dir + QStringLiteral("/code.png");
+    if (QProcess::execute(QStringLiteral("qrencode"),
+                          {QStringLiteral("-s"), QStringLiteral("8"), QStringLiteral("-m"), QStringLiteral("4"),
+                           QStringLiteral("-o"), png, QString::fromLatin1(cameraCode)})
+        != 0)
+        return false;
+    const QImage code(png);
+    if (code.isNull())
+        return false;
+    QImage frame(640, 480, QImage::Format_Grayscale8);
+    frame.fill(Qt::white);
+    {
+        QPainter painter(&frame);
+        const QImage scaled = code.scaled(400, 400, Qt::KeepAspectRatio, Qt::FastTransformation);
+        painter.drawImage((640 - scaled.width()) / 2, (480 - scaled.height()) / 2, scaled);
+    }
+    *path = dir + QStringLiteral("/camera.y4m");
+    QFile out(*path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write("YUV4MPEG2 W640 H480 F10:1 Ip A1:1 C420jpeg\n");
+    const QByteArray chroma(320 * 240, char(128));
+    for (int n = 0; n < 4; ++n) {
+        out.write("FRAME\n");
+        for (int y = 0; y < 480; ++y)
+            out.write(reinterpret_cast<const char *>(frame.constScanLine(y)), 640);
+        out.write(chroma);
+        out.write(chroma);
+    }
+    return true;
+}
+
+} // namespace
+
+class QrScannerTest : public BrowserPageFixture {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void stripButtonScansTheCameraCode();
+    void resultStepFollowsOnlyWebLinks_data();
+    void resultStepFollowsOnlyWebLinks();
+    void decoderPassesOnlyWithItsDigest_data();
+    void decoderPassesOnlyWithItsDigest();
+    void permissionDecidesWhatShows_data();
+    void permissionDecidesWhatShows();
+
+private:
+    // The scanner page loaded from the menu's callback, once the page is up.
+    bool openScanner();
+    QString evaluate(const QString &script);
+    bool visited(const QString &url) const { return m_mainFrames.contains(url); }
+
+    QStringList m_mainFrames;
+    platform::FakeCameraPermission m_camera;
+};
+
+void QrScannerTest::initTestCase()
+{
+    setUpPage(QSize(1280, 720));
+    for (webview::WebProfile *profile : {m_profiles->ordinary(), m_profiles->offTheRecord()}) {
+        profile->interceptor()->addHook([this](QWebEngineUrlRequestInfo &info) {
+            if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+                m_mainFrames.append(info.requestUrl().toString(QUrl::FullyEncoded));
+        });
+    }
+    m_server.setPage("/one", "<html><head><title>One</title></head><body>one</body></html>");
+    platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("search.web"), m_server.url("/"));
+}
+
+void QrScannerTest::init()
+{
+    m_mainFrames.clear();
+    m_camera.statusAnswer = platform::CameraPermission::Status::Granted;
+    m_camera.requestAnswer = platform::CameraPermission::Status::Granted;
+    platform::CameraPermission::setInstance(&m_camera);
+    QVERIFY(openPage(m_server.url("/one").toString()));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+}
+
+void QrScannerTest::cleanup()
+{
+    closePage();
+    platform::CameraPermission::setInstance(nullptr);
+    platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("qr.decoder"), QUrl(QStringLiteral("corvane-asset://web")));
+    shell::MessageBarHost::instance().dismiss();
+}
+
+bool QrScannerTest::openScanner()
+{
+    chromeState()->menuCallbacks(true).scanQr();
+    return QTest::qWaitFor([&] { return activeView()->url() == webview::UrlRules::internalScannerUrl(); }, 10000);
+}
+
+QString QrScannerTest::evaluate(const QString &script)
+{
+    QFuture<webview::ScriptResult> result = activeView()->runScript(script);
+    if (!QTest::qWaitFor([&] { return result.isFinished(); }, 10000))
+        return QStringLiteral("(no answer)");
+    return QJsonDocument::fromJson("[" + result.result().json.toUtf8() + "]").array().at(0).toString();
+}
+
+// The strip's scan button closes the menu, loads the scanner page in the tab, the page gets the
+// camera without a prompt, decodes the code from the app's own copy of the decoder and follows it.
+void QrScannerTest::stripButtonScansTheCameraCode()
+{
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::QuickActionIds,
+                                           QStringList{QStringLiteral("qr_scan")});
+    QVERIFY(openMenu());
+    QQuickItem *button = nullptr;
+    QTRY_VERIFY((button = visibleItem(QStringLiteral("qa-qr_scan"))) && button->width() > 0);
+    click(button);
+    QTRY_VERIFY(!m_page->property("menuSidePanel").value<QObject *>()->property("visible").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(activeView()->url(), webview::UrlRules::internalScannerUrl(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(visited(QStringLiteral("https://qr.test/Found")), 20000);
+    QCOMPARE(m_camera.requests, 0);
+}
+
+void QrScannerTest::resultStepFollowsOnlyWebLinks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("target");
+    const QString search = m_server.url("/search").toString() + QStringLiteral("?q=");
+    QTest::addRow("https link") << QStringLiteral("https://qr.test/page?a=1&b=2") << QStringLiteral("https://qr.test/page?a=1&b=2");
+    QTest::addRow("http link in capitals") << QStringLiteral("HTTP://QR.TEST/Up") << QStringLiteral("http://qr.test/Up");
+    QTest::addRow("plain words") << QStringLiteral("harbour lights & more") << search + QStringLiteral("harbour%20lights%20%26%20more");
+    QTest::addRow("javascript scheme") << QStringLiteral("javascript://%0Aalert(1)") << search + QStringLiteral("javascript%3A%2F%2F%250Aalert(1)");
+    QTest::addRow("file scheme") << QStringLiteral("file:///etc/passwd") << search + QStringLiteral("file%3A%2F%2F%2Fetc%2Fpasswd");
+    QTest::addRow("address without a domain") << QStringLiteral("ann@localhost") << search + QStringLiteral("ann%40localhost");
+}
+
+// A scan's text (here from a stand-in for the engine's barcode detector) opens in the tab:
+// only http and https links as they are, anything else (other schemes included) a search.
+void QrScannerTest::resultStepFollowsOnlyWebLinks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, target);
+    const QString detector = QStringLiteral("window.BarcodeDetector = function () {};"
+                                            "window.BarcodeDetector.prototype.detect = function () {"
+                                            "  return Promise.resolve([{ rawValue: %1 }]); };")
+                                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    const QString id = activeView()->addDocumentCreationScript(detector);
+    QVERIFY(openScanner());
+    QTRY_VERIFY_WITH_TIMEOUT(visited(target), 10000);
+    // Besides the first page and the scanner page itself, the tab went nowhere else.
+    const QStringList others = m_mainFrames.filter(QRegularExpression(QStringLiteral("^(?!data:)")));
+    const QString first = m_server.url("/one").toString();
+    QCOMPARE(others, (QStringList{first, target}));
+    activeView()->removeDocumentCreationScript(id);
+}
+
+void QrScannerTest::decoderPassesOnlyWithItsDigest_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addRow("the pinned copy") << false;
+    QTest::addRow("a changed copy") << true;
+}
+
+// The decoder served from elsewhere (with the headers a shared host sends) runs only when it is
+// byte for byte the pinned file; a changed copy is refused like a failed load.
+void QrScannerTest::decoderPassesOnlyWithItsDigest()
+{
+    QFETCH(bool, changed);
+    QFile bundled(QStringLiteral(":/corvane/assets/jsQR.js"));
+    QVERIFY(bundled.open(QIODevice::ReadOnly));
+    QByteArray script = bundled.readAll();
+    if (changed)
+        script.replace("jsQR", "jsQr"); // still a valid script, defining a differently named function
+    m_server.setPage("/lib/jsQR.js", script, "text/javascript",
+                     {QByteArrayLiteral("Access-Control-Allow-Origin: *")});
+    platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("qr.decoder"), m_server.url("/lib"));
+    QVERIFY(openScanner());
+    if (changed) {
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("document.getElementById('msg').textContent")),
+                                  QStringLiteral("Could not load QR library. Check your connection."), 10000);
+        QCOMPARE(evaluate(QStringLiteral("typeof jsQr + ',' + typeof jsQR")), QStringLiteral("undefined,undefined"));
+        QVERIFY(!visited(QStringLiteral("https://qr.test/Found")));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(visited(QStringLiteral("https://qr.test/Found")), 20000);
+    }
+}
+
+void QrScannerTest::permissionDecidesWhatShows_data()
+{
+    using Status = platform::CameraPermission::Status;
+    // A status of -1: the facility's call fails.
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("scanner");
+    const QString blocked = QStringLiteral("Camera access is blocked. Enable it for Corvane in system settings to scan QR codes.");
+    QTest::addRow("permanently denied") << int(Status::Denied) << int(Status::PermanentlyDenied) << blocked << false;
+    QTest::addRow("restricted") << int(Status::Restricted) << int(Status::Restricted) << blocked << false;
+    QTest::addRow("denied") << int(Status::Denied) << int(Status::Denied)
+                            << QStringLiteral("Camera permission is required to scan QR codes.") << false;
+    QTest::addRow("granted on request") << int(Status::Denied) << int(Status::Granted) << QString() << true;
+    QTest::addRow("failing facility") << -1 << -1 << QString() << true;
+}
+
+// The app's camera permission: blocked shows the message with its settings action, denied the
+// short one, and neither loads the scanner; a grant or a facility that cannot answer loads it.
+void QrScannerTest::permissionDecidesWhatShows()
+{
+    using Status = platform::CameraPermission::Status;
+    QFETCH(int, status);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    QFETCH(bool, scanner);
+    const auto given = [](int value) { return value < 0 ? std::optional<Status>() : std::optional(Status(value)); };
+    m_camera.statusAnswer = given(status);
+    m_camera.requestAnswer = given(answer);
+    m_camera.settingsOpened = 0;
+    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+    const auto outcome = chrome::QrScanner::ensureCameraAndScan(activeView(), &bars);
+    QCOMPARE(outcome == chrome::QrScanner::Outcome::Loaded, scanner);
+    QCOMPARE(bars.shown() ? bars.text() : QString(), message);
+    if (scanner) {
+        QTRY_COMPARE_WITH_TIMEOUT(activeView()->url(), webview::UrlRules::internalScannerUrl(), 10000);
+        return;
+    }
+    const bool hasAction = answer == int(Status::PermanentlyDenied) || answer == int(Status::Restricted);
+    QCOMPARE(bars.actionLabel(), hasAction ? chrome::BrowserPageChromeState::browserChromeLabel(QStringLiteral("open_settings"), QStringLiteral("Open settings"))
+                                           : QString());
+    if (hasAction) {
+        bars.triggerAction();
+        QCOMPARE(m_camera.settingsOpened, 1);
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir dir;
+    QString camera;
+    if (!dir.isValid() || !writeCameraFile(dir.path(), &camera)) {
+        qCritical("no camera file: qrencode is missing or failed");
+        return 1;
+    }
+    corvane::webview::WebProfiles::registerSchemes();
+    corvane::webview::WebProfiles::prepareEngine();
+    // A fake camera playing the code; the permission stays the app's to give.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--use-fake-device-for-media-stream --use-file-for-fake-video-capture=" + camera.toUtf8());
+    QGuiApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QStandardPaths::setTestModeEnabled(true);
+    QrScannerTest tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "qrscannertest.moc"
