@@ -73,11 +73,13 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    // First: no page before it has gone to the camera code's address, so a late request of an
+    // earlier page (an error page's reload) cannot pass for one of this case.
+    void decoderPassesOnlyWithItsDigest_data();
+    void decoderPassesOnlyWithItsDigest();
     void stripButtonScansTheCameraCode();
     void resultStepFollowsOnlyWebLinks_data();
     void resultStepFollowsOnlyWebLinks();
-    void decoderPassesOnlyWithItsDigest_data();
-    void decoderPassesOnlyWithItsDigest();
     void permissionDecidesWhatShows_data();
     void permissionDecidesWhatShows();
 
@@ -188,8 +190,8 @@ void QrScannerTest::resultStepFollowsOnlyWebLinks()
 void QrScannerTest::decoderPassesOnlyWithItsDigest_data()
 {
     QTest::addColumn<bool>("changed");
-    QTest::addRow("the pinned copy") << false;
     QTest::addRow("a changed copy") << true;
+    QTest::addRow("the pinned copy") << false;
 }
 
 // The decoder served from elsewhere (with the headers a shared host sends) runs only when it is
@@ -202,14 +204,19 @@ void QrScannerTest::decoderPassesOnlyWithItsDigest()
     QByteArray script = bundled.readAll();
     if (changed)
         script.replace("jsQR", "jsQr"); // still a valid script, defining a differently named function
-    m_server.setPage("/lib/jsQR.js", script, "text/javascript",
+    // Each row its own address, so that no cached copy of the other row's file can answer.
+    const QByteArray base = changed ? QByteArrayLiteral("/changed") : QByteArrayLiteral("/pinned");
+    m_server.setPage(base + "/jsQR.js", script, "text/javascript",
                      {QByteArrayLiteral("Access-Control-Allow-Origin: *")});
-    platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("qr.decoder"), m_server.url("/lib"));
+    platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("qr.decoder"), m_server.url(base));
     QVERIFY(openScanner());
     if (changed) {
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("document.getElementById('msg').textContent")),
                                   QStringLiteral("Could not load QR library. Check your connection."), 10000);
         QCOMPARE(evaluate(QStringLiteral("typeof jsQr + ',' + typeof jsQR")), QStringLiteral("undefined,undefined"));
+        // The camera keeps showing the code; nothing decodes it.
+        QTest::qWait(1500);
+        QCOMPARE(activeView()->url(), webview::UrlRules::internalScannerUrl());
         QVERIFY(!visited(QStringLiteral("https://qr.test/Found")));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(visited(QStringLiteral("https://qr.test/Found")), 20000);
