@@ -51,6 +51,7 @@ namespace {
 const QString kExtA = QStringLiteral("aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbb");
 const QString kExtB = QStringLiteral("ccccccccccccccccdddddddddddddddd");
 const QString kExtBg = QStringLiteral("eeeeeeeeeeeeeeeeffffffffffffffff");
+const QString kExtExec = QStringLiteral("gggggggggggggggghhhhhhhhhhhhhhhh");
 
 UserScript contentScript(const QString &extId, const QString &code)
 {
@@ -91,6 +92,7 @@ private slots:
     void earlyBundle_data();
     void earlyBundle();
     void backgroundRunsAtStart();
+    void contentScriptRunsCodeInItsTab();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -156,10 +158,22 @@ void ExtBridgePageTest::initTestCase()
     UserScript bg = contentScript(kExtBg, QStringLiteral("1;"));
     bg.matchPatterns = {QStringLiteral("*://nowhere.test/*")};
     bg.extensionDir = folderOf(kExtBg);
+    // A content script running code in its tab, given inline and as one of its extension's files;
+    // its extension may script the loopback pages.
+    writeFile(folderOf(kExtExec) + QStringLiteral("/inject/code.js"), "'file:' + document.title");
+    UserScript exec = contentScript(
+        kExtExec, QStringLiteral("var put = function(n){ return function(r){ document.documentElement.setAttribute(n, JSON.stringify(r)); }; };"
+                                 "chrome.tabs.executeScript(null, {code: 'document.title + \"!\"'}, put('data-code'));"
+                                 "chrome.tabs.executeScript({file: '/inject/code.js'}).then(put('data-file'));"
+                                 "chrome.tabs.executeScript({file: 'inject/none.js'}).then(put('data-none'));"));
+    exec.matchPatterns = {QStringLiteral("*://127.0.0.1/exec.html*")};
+    exec.hostPermissions = {QStringLiteral("*://127.0.0.1/*")};
+    exec.extensionDir = folderOf(kExtExec);
     a.extensionDir = folderOf(kExtA);
     b.extensionDir = folderOf(kExtB);
     m_store.setString(QString::fromLatin1(UserScriptService::kStoreKey),
-                      u'[' + QString::fromUtf8(a.toJson()) + u',' + QString::fromUtf8(b.toJson()) + u',' + QString::fromUtf8(bg.toJson()) + u']');
+                      u'[' + QString::fromUtf8(a.toJson()) + u',' + QString::fromUtf8(b.toJson()) + u',' + QString::fromUtf8(bg.toJson())
+                          + u',' + QString::fromUtf8(exec.toJson()) + u']');
     m_scripts->load();
     m_store.setString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + u'k', QStringLiteral("7"));
 
@@ -180,6 +194,7 @@ void ExtBridgePageTest::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", kPage);
+    m_server.setPage("/exec.html", kPage);
     // The page's very first script fetches an address the rules block.
     const QByteArray first = "<html><head><script>fetch('/blocked/x').then(function(){"
                              "document.documentElement.setAttribute('data-first','ok');},function(){"
@@ -381,6 +396,21 @@ void ExtBridgePageTest::backgroundRunsAtStart()
     eval(page->controller(), relayPost(QStringLiteral("{action: 'runtimeSendMessage', reqId: 5, msg: {hi: 1}}")), ScriptWorld::Main);
     QTRY_COMPARE_WITH_TIMEOUT(eval(page->controller(), QStringLiteral("JSON.stringify(__got)"), ScriptWorld::Main),
                               QStringLiteral("\"[[5,{\\\"reply\\\":\\\"ok\\\"}]]\""), 20000);
+}
+
+void ExtBridgePageTest::contentScriptRunsCodeInItsTab()
+{
+    BrowserTab *tab = openTab(m_server.url("/exec.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const auto attribute = [this, c](const char *name) {
+        return eval(c, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)), ScriptWorld::Main);
+    };
+    // The code ran in the page and its value came back as the only result; the file's text ran the
+    // same way; a file the extension does not have runs nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-code"), QStringLiteral("\"[\\\"p!\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-file"), QStringLiteral("\"[\\\"file:p\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-none"), QStringLiteral("\"[]\""), 15000);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ExtBridgePageTest)

@@ -82,6 +82,9 @@ private slots:
     void bridgeInstallsOnce();
     void allFramesReachesSameOriginFramesOnce();
     void contentScriptRequests();
+    void contentScriptRuntime();
+    void runtimeMessageWaitsForTheAddress();
+    void pageLevelStubs();
     void extensionPageShim();
     void optionsPageThroughItsWrapper();
 
@@ -461,6 +464,157 @@ void PageScriptsTest::contentScriptRequests()
     eval(c, QStringLiteral("window.__answers = []; for (var i = 0; i < 129; i++) (function(i){ __cvRequest('queryTabs', {}).then("
                            "function(v){ __answers.push([i, v]); }); })(i); true"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(__answers)")), QStringLiteral("\"[[0,null]]\""), 10000);
+}
+
+void PageScriptsTest::contentScriptRuntime()
+{
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__makeExtChrome")), QStringLiteral("\"function\""), 10000);
+    const QString idA = QStringLiteral("abcdefghijklmnopabcdefghijklmnop");
+    const QString idB = QStringLiteral("ponmlkjihgfedcbaponmlkjihgfedcba");
+    // The page's global runtime takes the id and addresses of the extension whose object was made
+    // last; its own manifest stays, and a runtime without one gets the extension's.
+    eval(c, QStringLiteral("window.__ext = window.__makeExtChrome('%1', 'Ext A', '', '', '', 'tok2'); true").arg(idA));
+    QCOMPARE(eval(c, QStringLiteral("[chrome.runtime.id, chrome.runtime.getURL('/a/b.js'), __ext.runtime.getURL('/a/b.js'),"
+                                    " browser.runtime.id, chrome.runtime.getManifest().name]")),
+             QStringLiteral("[\"%1\",\"chrome-extension://%1/a/b.js\",\"chrome-extension://%1/a/b.js\",\"%1\",\"Corvane Host Shim\"]").arg(idA));
+    eval(c, QStringLiteral("delete chrome.runtime.getManifest; window.browser = {runtime: {id: 'page'}};"
+                           "window.__makeExtChrome('%1', 'Ext B', '', '', '', 'tok3'); true").arg(idB));
+    QCOMPARE(eval(c, QStringLiteral("[chrome.runtime.id, chrome.runtime.getManifest().name, browser.runtime.id,"
+                                    " browser.runtime.getURL('x'), typeof browser.runtime.getManifest]")),
+             QStringLiteral("[\"%1\",\"Ext B\",\"%1\",\"chrome-extension://%1/x\",\"undefined\"]").arg(idB));
+
+    // A document's connect message names its document for the registry and goes a second time 2 s
+    // later, whose answer is ignored; other messages go once.
+    m_extMessages.clear();
+    eval(c, QStringLiteral("window.__answers = [];"
+                           "__ext.runtime.sendMessage({type: 'cs-bg-document-connect', scriptId: 'doc-7'}, function(v){ __answers.push(v); });"
+                           "__ext.runtime.sendMessage('%1', {type: 'other'}).then(function(v){ __answers.push(v); }); true")
+                .arg(idA));
+    const auto sends = [this](const QString &type) {
+        QList<QJsonObject> out;
+        for (const QJsonObject &m : std::as_const(m_extMessages)) {
+            if (m.value(u"action").toString() == QLatin1StringView("runtimeSendMessage")
+                && m.value(u"msg").toObject().value(u"type").toString() == type)
+                out.append(m);
+        }
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sends(QStringLiteral("other")).size(), 1, 10000);
+    QCOMPARE(sends(QStringLiteral("cs-bg-document-connect")).size(), 1);
+    const QJsonObject first = sends(QStringLiteral("cs-bg-document-connect")).at(0);
+    QCOMPARE(first.value(u"from").toString(), QStringLiteral("content"));
+    QCOMPARE(first.value(u"senderUrl").toString(), m_server.url("/p.html").toString());
+    QCOMPARE(first.value(u"extId").toString(), idA);
+    QCOMPARE(first.value(u"token").toString(), QStringLiteral("tok2"));
+    eval(c, QStringLiteral("__cvExtBridgeReply(%1, {reply: 'hello'}); __cvExtBridgeReply(%2, {}); true")
+                .arg(first.value(u"reqId").toInt())
+                .arg(sends(QStringLiteral("other")).at(0).value(u"reqId").toInt()));
+    QTRY_COMPARE_WITH_TIMEOUT(sends(QStringLiteral("cs-bg-document-connect")).size(), 2, 10000);
+    const QJsonObject again = sends(QStringLiteral("cs-bg-document-connect")).at(1);
+    QCOMPARE(again.value(u"msg"), first.value(u"msg"));
+    QVERIFY(again.value(u"reqId") != first.value(u"reqId"));
+    eval(c, QStringLiteral("__cvExtBridgeReply(%1, {reply: 'again'}); true").arg(again.value(u"reqId").toInt()));
+    QCOMPARE(eval(c, QStringLiteral("JSON.stringify(__answers)")), QStringLiteral("\"[\\\"hello\\\",null]\""));
+    QCOMPARE(sends(QStringLiteral("other")).size(), 1);
+    // A message to the tab naming a script reaches this extension's listener with its document's id.
+    eval(c, QStringLiteral("__ext.runtime.onMessage.addListener(function(m){ window.__scriptSeen = m.scriptId; });"
+                           "window.postMessage({__cvTabsMsg: true, message: {scriptId: 'from-bg'}, targetExtId: '%1', reqId: 3}, '*'); true")
+                .arg(idA));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__scriptSeen || ''")), QStringLiteral("\"doc-7\""), 10000);
+}
+
+void PageScriptsTest::runtimeMessageWaitsForTheAddress()
+{
+    // A document without its address yet: the blank page, given the bridge by the test.
+    BrowserTab *tab = openTab(QUrl(QStringLiteral("about:blank")));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    eval(c, UserScriptService::buildGMBridge() + QStringLiteral("\ntrue;"));
+    QCOMPARE(eval(c, QStringLiteral("[location.href, typeof CorvaneExtBridge]")), QStringLiteral("[\"about:blank\",\"object\"]"));
+    const auto actions = [this] {
+        QStringList out;
+        for (const QJsonObject &m : std::as_const(m_extMessages))
+            out.append(m.value(u"action").toString() + u' ' + m.value(u"msg").toObject().value(u"n").toString() + u' '
+                       + m.value(u"senderUrl").toString());
+        return out;
+    };
+    // The message waits while the page has no address (a marker posted 350 ms later comes first)
+    // and goes when the address is there.
+    const QString marked = QStringLiteral("__ext.runtime.sendMessage({n: '%1'});"
+                                          "setTimeout(function(){ CorvaneExtBridge.postMessage(JSON.stringify({action: 'marker'})); }, 350); true");
+    eval(c, QStringLiteral("window.__ext = window.__makeExtChrome('abcdefghijklmnopabcdefghijklmnop', 'E', '', '', '', 'tok4'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(actions(), QStringList{QStringLiteral("i18nMessages  ")}, 10000);
+    m_extMessages.clear();
+    eval(c, marked.arg(QStringLiteral("a")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_extMessages.size(), 1, 10000);
+    eval(c, QStringLiteral("history.replaceState(null, '', '#there'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(actions(), (QStringList{QStringLiteral("marker  "), QStringLiteral("runtimeSendMessage a about:blank#there")}), 10000);
+    // Without an address it goes anyway after about 2.5 s.
+    m_extMessages.clear();
+    eval(c, QStringLiteral("history.replaceState(null, '', 'about:blank'); ") + marked.arg(QStringLiteral("b")));
+    QTRY_COMPARE_WITH_TIMEOUT(actions(), (QStringList{QStringLiteral("marker  "), QStringLiteral("runtimeSendMessage b about:blank")}), 10000);
+}
+
+void PageScriptsTest::pageLevelStubs()
+{
+    // A sign-in page gets no bridge of its own: the test gives it one over a chrome object of the
+    // page's making, with a storage area that cannot store and a namespace of its own.
+    BrowserTab *tab = openTab(m_server.url("/login"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QCOMPARE(eval(c, QStringLiteral("typeof window.__makeExtChrome")), QStringLiteral("\"undefined\""));
+    eval(c, QStringLiteral("localStorage.clear(); localStorage.setItem('keep', '1'); localStorage.setItem('__cext_local_bad', '{no json');"
+                           "window.chrome = {storage: {local: {get: function(){}}},"
+                           " management: {getSelf: function(){ return Promise.resolve('mine'); }}}; true"));
+    eval(c, UserScriptService::buildGMBridge() + QStringLiteral("\ntrue;"));
+
+    // The area goes to the page's storage under its prefix, with old and new values for listeners.
+    eval(c, QStringLiteral("window.__changes = []; chrome.storage.local.onChanged.addListener(function(ch, area){ __changes.push([ch, area]); });"
+                           "chrome.storage.local.set({a: 1}); chrome.storage.local.set({a: {n: 5}});"
+                           "chrome.storage.local.get({a: 0, b: 2, bad: 0}).then(function(v){ window.__stored = v; }); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify([__stored, __changes, localStorage.getItem('__cext_local_a')])")),
+                              QStringLiteral("\"[{\\\"a\\\":{\\\"n\\\":5},\\\"b\\\":2,\\\"bad\\\":\\\"{no json\\\"},"
+                                             "[[{\\\"a\\\":{\\\"newValue\\\":1}},\\\"local\\\"],[{\\\"a\\\":{\\\"oldValue\\\":1,\\\"newValue\\\":{\\\"n\\\":5}}},\\\"local\\\"]],"
+                                             "\\\"{\\\\\\\"n\\\\\\\":5}\\\"]\""),
+                              10000);
+    eval(c, QStringLiteral("chrome.storage.local.clear(); true"));
+    QCOMPARE(eval(c, QStringLiteral("[localStorage.length, localStorage.getItem('keep')]")), QStringLiteral("[1,\"1\"]"));
+
+    // Runtime messages of the page reach its own listeners, answered now or later.
+    eval(c, QStringLiteral("chrome.runtime.onMessage.addListener(function(m, s, reply){"
+                           " if (m.later) { setTimeout(function(){ reply({echo: m.later, from: s.id}); }, 0); return true; }"
+                           " if (m.now) return 'now'; });"
+                           "Promise.all([chrome.runtime.sendMessage({later: 1}), chrome.runtime.sendMessage({now: 1}),"
+                           " chrome.runtime.sendMessage({other: 1})]).then(function(v){ window.__replies = v; }); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(window.__replies || null)")),
+                              QStringLiteral("\"[{\\\"echo\\\":1,\\\"from\\\":\\\"corvane-content\\\"},\\\"now\\\",null]\""), 10000);
+
+    // Namespaces the page lacks answer as settings nobody may change; its own stays. A content
+    // script's object finds them too.
+    eval(c, QStringLiteral("window.__ext = window.__makeExtChrome('abcdefghijklmnopabcdefghijklmnop', 'E', '', '', '', 't');"
+                           "Promise.all([chrome.management.getSelf(), __ext.management.getSelf(),"
+                           " chrome.privacy.network.webRTCIPHandlingPolicy.get({}), __ext.contentSettings.javascript.get({}),"
+                           " chrome.windows.getCurrent(), chrome.idle.queryState(60), chrome.notifications.create('n1', {}),"
+                           " chrome.fontSettings.getDefaultFontSize(), chrome.webNavigation.getAllFrames({}),"
+                           " __ext.declarativeNetRequest.isRegexSupported({regex: 'a'}),"
+                           " [__ext.declarativeNetRequest.MAX_NUMBER_OF_REGEX_RULES, chrome.declarativeNetRequest.SESSION_RULESET_ID],"
+                           " [chrome.action === chrome.browserAction, chrome.contextMenus.create({})]])"
+                           ".then(function(v){ window.__ns = v; }); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        eval(c, QStringLiteral("JSON.stringify(window.__ns || null)")),
+        QStringLiteral("\"[\\\"mine\\\",\\\"mine\\\",{\\\"levelOfControl\\\":\\\"controllable_by_this_extension\\\"},{\\\"setting\\\":\\\"allow\\\"},"
+                       "{\\\"id\\\":1,\\\"focused\\\":true,\\\"type\\\":\\\"normal\\\",\\\"state\\\":\\\"normal\\\"},\\\"active\\\",\\\"n1\\\","
+                       "{\\\"pixelSize\\\":16,\\\"levelOfControl\\\":\\\"controllable_by_this_extension\\\"},[],{\\\"isSupported\\\":true},"
+                       "[1000,\\\"_session\\\"],[true,0]]\""),
+        10000);
+
+    // An extension page's messages when it has them, else the key.
+    QCOMPARE(eval(c, QStringLiteral("var k1 = chrome.i18n.getMessage('hi', ['x']);"
+                                    "window.__cvExtI18nMessages = {hi: {message: 'Hi $1'}}; [k1, chrome.i18n.getMessage('hi', ['x'])]")),
+             QStringLiteral("[\"hi\",\"Hi x\"]"));
 }
 
 void PageScriptsTest::extensionPageShim()

@@ -84,6 +84,7 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
   }
 
   // Skeletons first, so that page code never meets an undefined chrome.storage or chrome.runtime.
+  var skeletonRuntime = null;
   try {
     if (!W.chrome) W.chrome = {};
     var ch = W.chrome;
@@ -114,6 +115,7 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
         onMessage: inertEvent(), onConnect: inertEvent(),
         onInstalled: { addListener: noop, removeListener: noop }, onStartup: { addListener: noop, removeListener: noop }
       };
+      skeletonRuntime = ch.runtime;
     }
     if (!W.browser) W.browser = W.chrome;
   } catch (e) {}
@@ -312,6 +314,41 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
       });
     }
     var base = rootBaseUrl || ('chrome-extension://' + extId + '/');
+    // One of the extension's own files, asked of the app as this extension (the page's fetch cannot
+    // reach the extension's address); an unreadable file is the empty text.
+    var extensionFileText = function (path) {
+      var rel = String(path || '');
+      var prefix = 'chrome-extension://' + extId + '/';
+      if (rel.indexOf(prefix) === 0) rel = rel.slice(prefix.length);
+      else if (rootBaseUrl && rel.indexOf(rootBaseUrl) === 0) rel = rel.slice(rootBaseUrl.length);
+      rel = rel.replace(/^\/+/, '').split(/[?#]/)[0];
+      return req('getExtResource', { path: rel }).then(function (r) {
+        if (!r || r.error) return '';
+        if (typeof r.text === 'string') return r.text;
+        if (typeof r.base64 === 'string') {
+          try {
+            var bin = atob(r.base64), bytes = new Uint8Array(bin.length);
+            for (var i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+            return new TextDecoder().decode(bytes);
+          } catch (e) { return ''; }
+        }
+        return '';
+      });
+    };
+    var pageHref = function () { try { return String(location.href); } catch (e) { return ''; } };
+    // A document still without its address (a new frame or tab before it commits) is no sender
+    // the background can place: wait for the real address, about 2.5 s at most.
+    var whenAddressed = function () {
+      return new Promise(function (resolve) {
+        var checks = 0;
+        (function check() {
+          var u = pageHref();
+          if ((u && u !== 'about:blank') || checks >= 25) { resolve(); return; }
+          checks++;
+          setTimeout(check, 100);
+        })();
+      });
+    };
     var obj = Object.create(W.chrome && typeof W.chrome === 'object' ? W.chrome : null);
     obj.storage = { local: area('local'), sync: area('sync'), session: area('session'),
                     managed: { get: function (k, cb) { return finish(typeof k === 'function' ? k : cb, {}); } },
@@ -327,8 +364,18 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
         var args = Array.prototype.slice.call(arguments);
         var cb = typeof args[args.length - 1] === 'function' ? args.pop() : null;
         var msg = args.length >= 2 && typeof args[0] === 'string' ? args[1] : args[0];
-        return req('runtimeSendMessage', { msg: msg === undefined ? null : msg, from: 'content', senderUrl: String(location.href) })
-          .then(function (r) { return finish(cb, r && r.reply !== undefined ? r.reply : null); });
+        if (msg === undefined) msg = null;
+        var kind = msg && typeof msg === 'object' ? msg.type : null;
+        if (msg && typeof msg === 'object' && msg.scriptId
+            && (kind === 'cs-bg-document-connect' || kind === 'cs-bg-document-resume')) registry.documentId = msg.scriptId;
+        var send = function () {
+          return req('runtimeSendMessage', { msg: msg, from: 'content', senderUrl: pageHref() });
+        };
+        return whenAddressed().then(function () {
+          // The background may not have been listening yet: a document's connect goes once more.
+          if (kind === 'cs-bg-document-connect') setTimeout(send, 2000);
+          return send();
+        }).then(function (r) { return finish(cb, r && r.reply !== undefined ? r.reply : null); });
       },
       setUninstallURL: function (url, cb) { return req('setUninstallURL', { url: String(url) }).then(function () { return finish(cb); }); },
       onMessage: listenerEvent(messageListeners),
@@ -353,6 +400,25 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
         var cb = lastFn(Array.prototype.slice.call(arguments, 2));
         return req('tabsSendMessage', { tabId: tabId, msg: msg }).then(function (r) { return finish(cb, r && r.reply !== undefined ? r.reply : null); });
       },
+      // The code (or the extension file's text) runs in the tab through the runtime, which checks
+      // the extension's host permissions there.
+      executeScript: function (tabId, details) {
+        var cb = lastFn(Array.prototype.slice.call(arguments, 1));
+        if (tabId && typeof tabId === 'object') details = tabId;
+        var run = function (code) {
+          if (!code) return finish(cb, []);
+          return req('execInActiveTab', { code: code }).then(function (r) {
+            return finish(cb, r && typeof r === 'object' && 'result' in r ? [r.result] : []);
+          });
+        };
+        if (details && details.code) return run(String(details.code));
+        if (details && details.file) return extensionFileText(details.file).then(run);
+        return run('');
+      },
+      update: function () { return finish(lastFn(arguments)); },
+      insertCSS: function () { return finish(lastFn(arguments)); },
+      reload: function () { return finish(lastFn(arguments)); },
+      remove: function () { return finish(lastFn(arguments)); },
       onUpdated: inertEvent(), onActivated: inertEvent(), onRemoved: inertEvent(), onCreated: inertEvent()
     };
     // Ports between this content script and the extension's other contexts.
@@ -402,6 +468,24 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
     obj.runtime.getPlatformInfo = function (cb) { return finish(cb, { os: platformOs, arch: platformArch, nacl_arch: platformArch }); };
     obj.runtime.getBrowserInfo = function (cb) { return finish(cb, { name: 'Chrome', vendor: 'Google', version: '136.0', buildID: '20260101' }); };
     obj.runtime.getContexts = function (f, cb) { return finish(typeof f === 'function' ? f : cb, [{ contextType: 'BACKGROUND', documentUrl: String(location.href) }]); };
+    // Libraries that test the page's global runtime id see this extension's.
+    try {
+      var globalRuntime = function (o) {
+        var raw = o && o.__cvRawTarget ? o.__cvRawTarget : o;
+        var rt = raw && raw.runtime;
+        return rt && rt.__cvRawTarget ? rt.__cvRawTarget : rt;
+      };
+      var handOver = function (rt, withManifest) {
+        if (!rt || typeof rt !== 'object') return;
+        try { rt.id = extId; } catch (e) {}
+        try { rt.getURL = obj.runtime.getURL; } catch (e) {}
+        if (withManifest && typeof rt.getManifest !== 'function') { try { rt.getManifest = obj.runtime.getManifest; } catch (e) {} }
+      };
+      var chromeRuntime = globalRuntime(W.chrome);
+      handOver(chromeRuntime, true);
+      var browserRuntime = globalRuntime(W.browser);
+      if (browserRuntime !== chromeRuntime) handOver(browserRuntime, false);
+    } catch (e) {}
     obj.cookies = {
       get: function (d, cb) { return req('cookiesGet', { url: d && d.url, name: d && d.name }).then(function (r) { return finish(cb, (r && r.cookies && r.cookies[0]) || null); }); },
       getAll: function (d, cb) { return req('cookiesGet', { url: d && d.url, name: d && d.name, domain: d && d.domain }).then(function (r) { return finish(cb, (r && r.cookies) || []); }); },
@@ -514,6 +598,228 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
       });
     } catch (e) {}
   }
+
+  // Stubs on the page's own chrome object, only where it has none: scripts that use the global
+  // chrome (and content scripts, whose objects inherit from it) find every namespace.
+  try {
+    if (!W.chrome) W.chrome = {};
+    if (W.browser === undefined) W.browser = W.chrome;
+    var pc = W.chrome && W.chrome.__cvRawTarget ? W.chrome.__cvRawTarget : W.chrome;
+    var missing = function (o, k) { try { return o[k] === undefined || o[k] === null; } catch (e) { return false; } };
+    var put = function (o, k, v) { if (missing(o, k)) { try { o[k] = v; } catch (e) {} } return o[k]; };
+    // answers(v): a function that hands a fresh copy of v to the callback and the promise.
+    var copyOf = function (v) { return v === undefined ? undefined : JSON.parse(JSON.stringify(v)); };
+    var answers = function (v) { return function () { return finish(lastFn(arguments), copyOf(v)); }; };
+    var events = function (o, names) { names.forEach(function (n) { o[n] = listenerEvent([]); }); return o; };
+
+    var localArea = function (name) {
+      var prefix = '__cext_' + name + '_', listeners = [];
+      var read = function (k) {
+        var raw = W.localStorage.getItem(prefix + k);
+        if (raw === null) return undefined;
+        try { return JSON.parse(raw); } catch (e) { return raw; }
+      };
+      var ownKeys = function () {
+        var out = [];
+        for (var i = 0; i < W.localStorage.length; i++) {
+          var k = W.localStorage.key(i);
+          if (k && k.indexOf(prefix) === 0) out.push(k.slice(prefix.length));
+        }
+        return out;
+      };
+      var fire = function (changes) { listeners.slice().forEach(function (f) { try { f(changes, name); } catch (e) {} }); };
+      return {
+        get: function (keys, cb) {
+          if (typeof keys === 'function') { cb = keys; keys = null; }
+          var out = {};
+          try {
+            var defaults = keys && typeof keys === 'object' && !Array.isArray(keys) ? keys : null;
+            var list = keys === null || keys === undefined ? ownKeys() : typeof keys === 'string' ? [keys]
+                     : Array.isArray(keys) ? keys : Object.keys(keys);
+            list.forEach(function (k) {
+              var v = read(k);
+              if (v !== undefined) out[k] = v;
+              else if (defaults && defaults[k] !== undefined) out[k] = defaults[k];
+            });
+          } catch (e) {}
+          return finish(cb, out);
+        },
+        set: function (items, cb) {
+          var changes = {};
+          try {
+            for (var k in items || {}) {
+              changes[k] = { oldValue: read(k), newValue: items[k] };
+              W.localStorage.setItem(prefix + k, JSON.stringify(items[k]));
+            }
+          } catch (e) {}
+          fire(changes);
+          return finish(cb);
+        },
+        remove: function (keys, cb) {
+          try { (Array.isArray(keys) ? keys : [keys]).forEach(function (k) { W.localStorage.removeItem(prefix + k); }); } catch (e) {}
+          return finish(cb);
+        },
+        clear: function (cb) {
+          try { ownKeys().forEach(function (k) { W.localStorage.removeItem(prefix + k); }); } catch (e) {}
+          return finish(cb);
+        },
+        getBytesInUse: answers(0),
+        onChanged: listenerEvent(listeners)
+      };
+    };
+    var st = put(pc, 'storage', {});
+    ['local', 'sync', 'session'].forEach(function (name) {
+      var a = st[name];
+      if (a && ['get', 'set', 'remove', 'clear'].every(function (k) { return typeof a[k] === 'function'; })) return;
+      try { st[name] = localArea(name); } catch (e) {}
+    });
+    put(st, 'onChanged', inertEvent());
+
+    // The runtime's messages within this page: listeners answer through sendResponse, with a
+    // returned value, or later after returning true (null after 5 s).
+    var rt = put(pc, 'runtime', {});
+    var pageListeners = [];
+    var dispatchLocal = function (message, sender) {
+      return new Promise(function (resolve) {
+        var done = false, announced = false;
+        var send = function (reply) { if (!done) { done = true; resolve(reply === undefined ? null : reply); } };
+        pageListeners.slice().forEach(function (f) {
+          try {
+            var r = f(message, sender || { id: 'corvane-popup' }, send);
+            if (r === true) announced = true;
+            else if (r && typeof r.then === 'function') { announced = true; r.then(send, function () { send(null); }); }
+            else if (r !== undefined) send(r);
+          } catch (e) {}
+        });
+        if (!done && !announced) send(null);
+        else if (!done) setTimeout(function () { send(null); }, 5000);
+      });
+    };
+    var skeletal = rt === skeletonRuntime;
+    if (skeletal || missing(rt, 'onMessage')) { try { rt.onMessage = listenerEvent(pageListeners); } catch (e) {} }
+    if (skeletal || missing(rt, 'sendMessage')) {
+      try {
+        rt.sendMessage = function () {
+          var args = Array.prototype.slice.call(arguments);
+          var cb = typeof args[args.length - 1] === 'function' ? args.pop() : null;
+          var msg = args.length >= 2 && typeof args[0] === 'string' ? args[1] : args[0];
+          return dispatchLocal(msg, { id: 'corvane-content' }).then(function (reply) { return finish(cb, reply); });
+        };
+      } catch (e) {}
+    }
+    W.__cvPageRuntimeDispatch = dispatchLocal;
+    put(rt, 'onConnect', inertEvent());
+    put(rt, 'connect', function () {
+      return { name: '', postMessage: noop, disconnect: noop, onMessage: inertEvent(), onDisconnect: inertEvent() };
+    });
+    put(rt, 'getURL', function (p) { return 'chrome-extension://corvane-stub/' + String(p === undefined ? '' : p).replace(/^\/+/, ''); });
+    put(rt, 'id', 'corvane-stub');
+    if (!('lastError' in rt)) { try { rt.lastError = null; } catch (e) {} }
+    put(rt, 'getManifest', function () { return {}; });
+    ['onInstalled', 'onStartup', 'onSuspend'].forEach(function (n) { put(rt, n, inertEvent()); });
+    put(rt, 'openOptionsPage', function (cb) { return finish(cb); });
+
+    put(pc, 'tabs', events({
+      query: answers([]),
+      create: function (props, cb) {
+        try { if (props && props.url) W.open(String(props.url), '_blank'); } catch (e) {}
+        return finish(cb, null);
+      },
+      get: answers(null), getCurrent: answers(null), update: answers(null), remove: answers(undefined),
+      reload: answers(undefined), sendMessage: answers(null), executeScript: answers([]), insertCSS: answers(undefined)
+    }, ['onUpdated', 'onActivated', 'onRemoved', 'onCreated']));
+    // The messages of an extension page's _locales when the page has them, else the key itself.
+    put(pc, 'i18n', {
+      getMessage: function (key, subs) {
+        var map = W.__cvExtI18nMessages;
+        var v = map && typeof W.__cvI18nLookupIn === 'function' ? W.__cvI18nLookupIn(map, key, subs) : null;
+        return v === null || v === undefined ? String(key) : v;
+      },
+      getUILanguage: function () { return String(navigator.language || 'en'); },
+      getAcceptLanguages: answers([String(navigator.language || 'en')]),
+      detectLanguage: answers({ isReliable: false, languages: [] })
+    });
+    put(pc, 'contextMenus', events({ create: function () { return 0; }, update: answers(undefined), remove: answers(undefined),
+                                    removeAll: answers(undefined) }, ['onClicked']));
+    put(pc, 'notifications', events({
+      create: function (id, options, cb) {
+        if (typeof id !== 'string') { cb = options; id = ''; }
+        return finish(typeof cb === 'function' ? cb : lastFn(arguments), id);
+      },
+      update: answers(true), clear: answers(true), getAll: answers({}), getPermissionLevel: answers('granted')
+    }, ['onClicked', 'onClosed', 'onButtonClicked']));
+    var actionStub = events({
+      setBadgeText: answers(undefined), getBadgeText: answers(''), setBadgeBackgroundColor: answers(undefined),
+      getBadgeBackgroundColor: answers([0, 0, 0, 255]), setTitle: answers(undefined), getTitle: answers(''),
+      setPopup: answers(undefined), getPopup: answers(''), setIcon: answers(undefined), enable: answers(undefined),
+      disable: answers(undefined), isEnabled: answers(true), openPopup: answers(undefined)
+    }, ['onClicked']);
+    ['action', 'browserAction', 'pageAction'].forEach(function (n) { put(pc, n, actionStub); });
+    put(pc, 'scripting', {
+      executeScript: answers([]), insertCSS: answers(undefined), removeCSS: answers(undefined),
+      registerContentScripts: answers(undefined), unregisterContentScripts: answers(undefined),
+      getRegisteredContentScripts: answers([]), updateContentScripts: answers(undefined)
+    });
+    var theWindow = { id: 1, focused: true, type: 'normal', state: 'normal' };
+    put(pc, 'windows', events({
+      getCurrent: answers(theWindow), getLastFocused: answers(theWindow), get: answers(theWindow), getAll: answers([theWindow]),
+      create: answers({ id: 0 }), update: answers(theWindow), remove: answers(undefined), WINDOW_ID_NONE: -1, WINDOW_ID_CURRENT: -2
+    }, ['onCreated', 'onRemoved', 'onFocusChanged', 'onBoundsChanged']));
+
+    // Settings the page may read but never change.
+    var setting = function () {
+      return events({ get: answers({ value: undefined, levelOfControl: 'controllable_by_this_extension' }),
+                      set: answers(undefined), clear: answers(undefined) }, ['onChange']);
+    };
+    var settings = function (names) { var o = {}; names.forEach(function (n) { o[n] = setting(); }); return o; };
+    var privacy = put(pc, 'privacy', {});
+    put(privacy, 'network', settings(['networkPredictionEnabled', 'webRTCIPHandlingPolicy', 'webRTCMultipleRoutesEnabled',
+                                      'webRTCNonProxiedUdpEnabled']));
+    put(privacy, 'services', settings(['alternateErrorPagesEnabled', 'autofillEnabled', 'autofillAddressEnabled',
+                                       'autofillCreditCardEnabled', 'passwordSavingEnabled', 'safeBrowsingEnabled',
+                                       'safeBrowsingExtendedReportingEnabled', 'searchSuggestEnabled',
+                                       'spellingServiceEnabled', 'translationServiceEnabled']));
+    put(privacy, 'websites', settings(['thirdPartyCookiesAllowed', 'hyperlinkAuditingEnabled', 'referrersEnabled',
+                                       'doNotTrackEnabled', 'protectedContentEnabled', 'topicsEnabled']));
+    var contentSettings = put(pc, 'contentSettings', {});
+    ['cookies', 'images', 'javascript', 'location', 'plugins', 'popups', 'notifications', 'fullscreen', 'mouselock',
+     'microphone', 'camera', 'unsandboxedPlugins', 'automaticDownloads'].forEach(function (n) {
+      put(contentSettings, n, { get: answers({ setting: 'allow' }), set: answers(undefined), clear: answers(undefined),
+                                getResourceIdentifiers: answers([]) });
+    });
+    put(put(pc, 'proxy', events({}, ['onProxyError'])), 'settings', setting());
+    put(pc, 'webNavigation', events({ getFrame: answers(null), getAllFrames: answers([]) },
+                                    ['onBeforeNavigate', 'onCommitted', 'onDOMContentLoaded', 'onCompleted', 'onErrorOccurred',
+                                     'onCreatedNavigationTarget', 'onReferenceFragmentUpdated', 'onTabReplaced',
+                                     'onHistoryStateUpdated']));
+    var selfInfo = { id: 'corvane-ext', name: 'Corvane Extension', enabled: true, installType: 'normal', type: 'extension',
+                 mayDisable: true, version: '1.0' };
+    put(pc, 'management', events({ getSelf: answers(selfInfo), get: answers(selfInfo), getAll: answers([selfInfo]),
+                                   setEnabled: answers(undefined) }, ['onInstalled', 'onUninstalled', 'onEnabled', 'onDisabled']));
+    put(pc, 'idle', events({ queryState: answers('active'), setDetectionInterval: noop }, ['onStateChanged']));
+    put(pc, 'commands', events({ getAll: answers([]) }, ['onCommand']));
+    put(pc, 'fontSettings', events({
+      getDefaultFontSize: answers({ pixelSize: 16, levelOfControl: 'controllable_by_this_extension' }),
+      getDefaultFixedFontSize: answers({ pixelSize: 13, levelOfControl: 'controllable_by_this_extension' }),
+      getMinimumFontSize: answers({ pixelSize: 0, levelOfControl: 'controllable_by_this_extension' }),
+      getFont: answers({ fontId: '', levelOfControl: 'controllable_by_this_extension' }), getFontList: answers([]),
+      setDefaultFontSize: answers(undefined), setDefaultFixedFontSize: answers(undefined), setMinimumFontSize: answers(undefined),
+      setFont: answers(undefined), clearFont: answers(undefined), clearDefaultFontSize: answers(undefined)
+    }, ['onFontChanged', 'onDefaultFontSizeChanged']));
+    put(pc, 'declarativeNetRequest', events({
+      MAX_NUMBER_OF_DYNAMIC_RULES: 30000, MAX_NUMBER_OF_DYNAMIC_AND_SESSION_RULES: 30000, MAX_NUMBER_OF_SESSION_RULES: 5000,
+      MAX_NUMBER_OF_STATIC_RULESETS: 100, MAX_NUMBER_OF_ENABLED_STATIC_RULESETS: 50, MAX_NUMBER_OF_REGEX_RULES: 1000,
+      MAX_NUMBER_OF_UNSAFE_DYNAMIC_RULES: 5000, MAX_NUMBER_OF_UNSAFE_SESSION_RULES: 5000,
+      MAX_GETMATCHEDRULES_CALLS_PER_INTERVAL: 20, GETMATCHEDRULES_QUOTA_INTERVAL: 600,
+      DYNAMIC_RULESET_ID: '_dynamic', SESSION_RULESET_ID: '_session',
+      updateDynamicRules: answers(undefined), updateSessionRules: answers(undefined), updateEnabledRulesets: answers(undefined),
+      updateStaticRules: answers(undefined), setExtensionActionOptions: answers(undefined),
+      getDynamicRules: answers([]), getSessionRules: answers([]), getEnabledRulesets: answers([]),
+      getDisabledRuleIds: answers([]), getAvailableStaticRuleCount: answers(0),
+      isRegexSupported: answers({ isSupported: true }), getMatchedRules: answers({ rulesMatchedInfo: [] }),
+      testMatchOutcome: answers({ matchedRules: [] })
+    }, ['onRuleMatchedDebug']));
+  } catch (e) {}
 
   // The GM API of one user script (or content script): values in the page's storage, mirrored to the app.
   var makeGM = function (scriptId, scriptName, scriptVersion, scriptGrants, scriptResources, scriptConnect,
