@@ -1,0 +1,677 @@
+// Start-up bench. Runs the built Corvane and Falkon (Debian's browser on the same web engine) on
+// one Xvfb of its own, each in a fresh home per run (Corvane as a returning user, past its
+// first-launch screens), and prints:
+// - the time from launch until a page given on the command line is requested from the bench's
+//   own loopback server, and the memory (PSS, and RSS beside it) of the whole process tree 8 s
+//   after that request, over --runs runs each;
+// - idle CPU-seconds per 10 s, after --settle seconds, on Corvane's start screen and on its
+//   onboarding beside Falkon's on a blank page;
+// then the medians and, last, the ratios. Falkon is installed with apt-get when missing; when that
+// cannot be done, Corvane's figures are printed alone and the bench says so.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A loopback HTTP server on its own thread: answers every GET (the page for its path, 404 for
+// anything else) and notes the moment the page's request line and headers have arrived.
+class LoopbackServer {
+public:
+    ~LoopbackServer() { stop(); }
+
+    bool start()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listen < 0)
+            return false;
+        const int one = 1;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_listen, 64) != 0)
+            return false;
+        socklen_t length = sizeof address;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        if (::pipe2(m_wake, O_CLOEXEC) != 0)
+            return false;
+        m_thread = std::thread([this] { loop(); });
+        return true;
+    }
+
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        const char byte = 'x';
+        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
+        m_thread.join();
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
+        ::close(m_listen);
+    }
+
+    QString url(const QByteArray &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QString::fromLatin1(path));
+    }
+
+    // The next request for path is noted; earlier notes are forgotten.
+    void expect(const QByteArray &path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_expected = path;
+        m_requestedAt.store(-1);
+    }
+    qint64 requestedAtNs() const { return m_requestedAt.load(); }
+
+private:
+    struct Client {
+        int fd;
+        QByteArray buffer;
+    };
+
+    void answer(Client &client)
+    {
+        const qsizetype end = client.buffer.indexOf("\r\n\r\n");
+        const QList<QByteArray> requestLine = client.buffer.left(client.buffer.indexOf("\r\n")).split(' ');
+        const QByteArray path = requestLine.value(1);
+        bool page = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            page = !m_expected.isEmpty() && path == m_expected;
+        }
+        if (page) {
+            qint64 unset = -1;
+            m_requestedAt.compare_exchange_strong(unset, nowNs());
+        }
+        const QByteArray body = page ? QByteArray("<!doctype html><html><head><meta charset='utf-8'><title>Bench page</title>"
+                                                  "</head><body><h1>Bench page</h1><p>A plain page, nothing moving.</p></body></html>")
+                                     : QByteArray("not here");
+        const QByteArray head = QByteArray(page ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
+                                + "Content-Type: " + (page ? "text/html; charset=utf-8" : "text/plain") + "\r\n"
+                                + "Content-Length: " + QByteArray::number(body.size()) + "\r\nCache-Control: no-store\r\n"
+                                + "Connection: close\r\n\r\n";
+        const QByteArray reply = head + body;
+        for (qsizetype sent = 0; sent < reply.size();) {
+            const ssize_t n = ::send(client.fd, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        client.buffer = client.buffer.mid(end + 4);
+    }
+
+    void loop()
+    {
+        std::vector<Client> clients;
+        for (;;) {
+            std::vector<pollfd> fds {{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+            for (const Client &c : clients)
+                fds.push_back({c.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (fds[0].revents)
+                break;
+            if (fds[1].revents & POLLIN) {
+                const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0)
+                    clients.push_back({fd, {}});
+            }
+            std::vector<int> closed;
+            for (size_t i = 2; i < fds.size(); ++i) {
+                if (!fds[i].revents)
+                    continue;
+                Client &client = clients[i - 2];
+                char chunk[8192];
+                const ssize_t n = ::recv(client.fd, chunk, sizeof chunk, 0);
+                if (n <= 0) {
+                    closed.push_back(client.fd);
+                    continue;
+                }
+                client.buffer.append(chunk, n);
+                if (client.buffer.contains("\r\n\r\n")) {
+                    answer(client);
+                    closed.push_back(client.fd);
+                }
+            }
+            for (int fd : closed) {
+                ::close(fd);
+                clients.erase(std::remove_if(clients.begin(), clients.end(), [fd](const Client &c) { return c.fd == fd; }),
+                              clients.end());
+            }
+        }
+        for (const Client &c : clients)
+            ::close(c.fd);
+    }
+
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    QByteArray m_expected;
+    std::atomic<qint64> m_requestedAt {-1};
+};
+
+// Every process whose parent chain reaches root, root included.
+QList<int> processTree(int root)
+{
+    QHash<int, QList<int>> children;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        bool isPid = false;
+        const int pid = it.fileName().toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(it.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // pid (comm) state ppid ...: comm may hold spaces and parentheses, so read after the last ')'.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        children[fields.value(1).toInt()].append(pid);
+    }
+    QList<int> tree {root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree.append(children.value(tree.at(i)));
+    return tree;
+}
+
+struct Memory {
+    double pssMiB = 0;
+    double rssMiB = 0;
+};
+
+Memory treeMemory(int root)
+{
+    Memory m;
+    for (int pid : processTree(root)) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.value(0) == "Pss:")
+                m.pssMiB += parts.value(1).toDouble() / 1024.0;
+            else if (parts.value(0) == "Rss:")
+                m.rssMiB += parts.value(1).toDouble() / 1024.0;
+        }
+    }
+    return m;
+}
+
+// CPU ticks (user and system) of each process of the tree.
+QHash<int, qint64> treeTicks(int root)
+{
+    QHash<int, qint64> ticks;
+    for (int pid : processTree(root)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // After the comm: state is field 3 of the line, utime 14 and stime 15.
+        ticks.insert(pid, fields.value(11).toLongLong() + fields.value(12).toLongLong());
+    }
+    return ticks;
+}
+
+double cpuSecondsBetween(const QHash<int, qint64> &before, const QHash<int, qint64> &after)
+{
+    qint64 total = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        total += it.value() - before.value(it.key(), 0);
+    return double(total) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// A program started in a process group of its own, so that the whole tree can be ended by its id.
+class Launched {
+public:
+    Launched() = default;
+    Launched(const Launched &) = delete;
+    Launched &operator=(const Launched &) = delete;
+    ~Launched() { stop(); }
+
+    bool start(const QStringList &argv, const QProcessEnvironment &environment, const QString &logPath)
+    {
+        std::vector<QByteArray> strings;
+        for (const QString &a : argv)
+            strings.push_back(a.toLocal8Bit());
+        std::vector<char *> args;
+        for (QByteArray &a : strings)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        std::vector<QByteArray> envStrings;
+        for (const QString &entry : environment.toStringList())
+            envStrings.push_back(entry.toLocal8Bit());
+        std::vector<char *> env;
+        for (QByteArray &e : envStrings)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const QByteArray log = QFile::encodeName(logPath);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        startedNs = nowNs();
+        const int error = posix_spawn(&m_pid, args[0], &actions, &attributes, args.data(), env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (error != 0) {
+            m_pid = 0;
+            return false;
+        }
+        return true;
+    }
+
+    int pid() const { return m_pid; }
+    bool running()
+    {
+        if (m_pid <= 0)
+            return false;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_reaped = true;
+            return false;
+        }
+        return !m_reaped;
+    }
+
+    // Asks the program to end, waits up to 10 s, then ends what is left of its process group.
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        if (running()) {
+            ::kill(m_pid, SIGTERM);
+            for (int i = 0; i < 200 && running(); ++i)
+                QThread::msleep(50);
+        }
+        ::kill(-m_pid, SIGKILL);
+        if (!m_reaped)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+        m_reaped = false;
+    }
+
+    qint64 startedNs = 0;
+
+private:
+    pid_t m_pid = 0;
+    bool m_reaped = false;
+};
+
+struct Browser {
+    QString name;
+    QString program;
+    // Writes what a run needs into its fresh home before the start.
+    std::function<bool(const QString &home, bool returning)> prepare;
+};
+
+// A fresh home: HOME, every XDG folder and a session bus address that leads nowhere.
+QProcessEnvironment homeEnvironment(const QString &home, const QString &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (::geteuid() == 0) // the engine's sandbox does not start as root; both browsers run without it
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    return env;
+}
+
+bool writeCorvanePrefs(const QString &home, bool returning)
+{
+    if (!returning)
+        return true;
+    const QString dir = home + QStringLiteral("/data/corvane");
+    QDir().mkpath(dir);
+    QFile prefs(dir + QStringLiteral("/prefs.json"));
+    return prefs.open(QIODevice::WriteOnly)
+           && prefs.write(R"({"version":1,"values":{"corvane_first_launch_v1":{"type":"bool","value":false}}})") > 0;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+QString range(const std::vector<double> &values, int decimals)
+{
+    if (values.empty())
+        return QStringLiteral("-");
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    return QStringLiteral("%1–%2").arg(*lo, 0, 'f', decimals).arg(*hi, 0, 'f', decimals);
+}
+
+// Falkon's path, installed with apt-get when missing and the bench may; empty when it cannot be had.
+QString findOrInstallFalkon(bool install)
+{
+    const QStringList dirs {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")};
+    QString falkon = QStandardPaths::findExecutable(QStringLiteral("falkon"), dirs);
+    if (!falkon.isEmpty() || !install)
+        return falkon;
+    if (::geteuid() != 0) {
+        std::printf("falkon is missing and installing it needs root (apt-get install -y falkon)\n");
+        return {};
+    }
+    std::printf("falkon is missing: apt-get install -y falkon ...\n");
+    std::fflush(stdout);
+    const auto apt = [](const QString &arguments) {
+        return std::system(qPrintable(QStringLiteral("DEBIAN_FRONTEND=noninteractive apt-get %1 >/dev/null 2>&1").arg(arguments))) == 0;
+    };
+    if (!apt(QStringLiteral("install -y falkon")) && apt(QStringLiteral("update")))
+        apt(QStringLiteral("install -y falkon"));
+    return QStandardPaths::findExecutable(QStringLiteral("falkon"), dirs);
+}
+
+// Starts an Xvfb of the bench's own and returns its display name, or nothing.
+std::optional<QString> startXvfb(Launched &server, const QString &logPath)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return std::nullopt;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const QStringList argv {xvfb, QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")};
+    const bool started = server.start(argv, QProcessEnvironment::systemEnvironment(), logPath);
+    ::close(fds[1]);
+    if (!started) {
+        ::close(fds[0]);
+        return std::nullopt;
+    }
+    QByteArray number;
+    char c = 0;
+    pollfd p {fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number.append(c);
+    ::close(fds[0]);
+    if (number.isEmpty())
+        return std::nullopt;
+    return QStringLiteral(":") + QString::fromLatin1(number);
+}
+
+void sleepSeconds(double seconds)
+{
+    QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
+}
+
+struct StartUpRun {
+    bool ok = false;
+    double seconds = 0;
+    Memory memory;
+};
+
+struct Bench {
+    LoopbackServer server;
+    QString display;
+    QString root;
+    int runs = 5;
+    double memoryDelay = 8;
+    double settle = 8;
+    double idleWindow = 10;
+    int runCounter = 0;
+
+    QString freshHome()
+    {
+        const QString home = root + QStringLiteral("/home-%1").arg(++runCounter);
+        QDir().mkpath(home);
+        return home;
+    }
+
+    StartUpRun startUp(const Browser &browser)
+    {
+        StartUpRun run;
+        const QString home = freshHome();
+        if (!browser.prepare(home, true))
+            return run;
+        const QByteArray path = "/page-" + QByteArray::number(runCounter);
+        server.expect(path);
+        Launched program;
+        if (!program.start({browser.program, server.url(path)}, homeEnvironment(home, display), home + QStringLiteral("/log.txt")))
+            return run;
+        const qint64 deadline = nowNs() + 60'000'000'000LL;
+        while (server.requestedAtNs() < 0 && nowNs() < deadline && program.running())
+            QThread::usleep(500);
+        const qint64 at = server.requestedAtNs();
+        if (at < 0) {
+            std::printf("  %s: the page was never requested (log: %s)\n", qPrintable(browser.name), qPrintable(home + "/log.txt"));
+            return run;
+        }
+        run.seconds = double(at - program.startedNs) / 1e9;
+        sleepSeconds(memoryDelay);
+        run.memory = treeMemory(program.pid());
+        run.ok = program.running();
+        program.stop();
+        std::printf("  %-8s start-up %6.3f s   tree PSS %7.1f MiB   RSS %7.1f MiB\n", qPrintable(browser.name), run.seconds,
+                    run.memory.pssMiB, run.memory.rssMiB);
+        std::fflush(stdout);
+        return run;
+    }
+
+    // CPU-seconds per idleWindow seconds, settle seconds after the start.
+    std::optional<double> idle(const Browser &browser, bool returning, const QStringList &arguments, const char *what)
+    {
+        const QString home = freshHome();
+        if (!browser.prepare(home, returning))
+            return std::nullopt;
+        Launched program;
+        if (!program.start(QStringList {browser.program} + arguments, homeEnvironment(home, display),
+                           home + QStringLiteral("/log.txt")))
+            return std::nullopt;
+        sleepSeconds(settle);
+        if (!program.running())
+            return std::nullopt;
+        const auto before = treeTicks(program.pid());
+        sleepSeconds(idleWindow);
+        const auto after = treeTicks(program.pid());
+        const bool alive = program.running();
+        program.stop();
+        if (!alive)
+            return std::nullopt;
+        const double cpu = cpuSecondsBetween(before, after) * 10.0 / idleWindow;
+        std::printf("  %-8s %-14s idle %6.2f CPU s per 10 s\n", qPrintable(browser.name), what, cpu);
+        std::fflush(stdout);
+        return cpu;
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Start-up time, process-tree memory and idle CPU of Corvane beside Falkon."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs of each measurement (5)."), QStringLiteral("n"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("corvane"), QStringLiteral("The Corvane program (the one built beside this bench)."),
+                      QStringLiteral("path"), QStringLiteral(CORVANE_PROGRAM)});
+    parser.addOption({QStringLiteral("settle"), QStringLiteral("Seconds after the start before idle CPU is counted (8)."),
+                      QStringLiteral("s"), QStringLiteral("8")});
+    parser.addOption({QStringLiteral("display"), QStringLiteral("Use this X display instead of an Xvfb of the bench's own."),
+                      QStringLiteral("name")});
+    parser.addOption({QStringLiteral("no-falkon"), QStringLiteral("Measure Corvane alone.")});
+    parser.addOption({QStringLiteral("no-install"), QStringLiteral("Do not install Falkon when it is missing.")});
+    parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the runs' homes and logs (their folder is printed).")});
+    parser.process(app);
+
+    Bench bench;
+    bench.runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+    bench.settle = std::max(0.0, parser.value(QStringLiteral("settle")).toDouble());
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/corvane-start-up-XXXXXX"));
+    if (!work.isValid())
+        return 2;
+    work.setAutoRemove(!parser.isSet(QStringLiteral("keep")));
+    bench.root = work.path();
+
+    const QString corvane = parser.value(QStringLiteral("corvane"));
+    if (!QFileInfo(corvane).isExecutable()) {
+        std::fprintf(stderr, "no Corvane program at %s (build it first)\n", qPrintable(corvane));
+        return 2;
+    }
+    const QString falkon = parser.isSet(QStringLiteral("no-falkon"))
+                               ? QString()
+                               : findOrInstallFalkon(!parser.isSet(QStringLiteral("no-install")));
+    if (falkon.isEmpty() && !parser.isSet(QStringLiteral("no-falkon")))
+        std::printf("falkon is missing: Corvane's figures only\n");
+
+    Launched xvfb;
+    if (parser.isSet(QStringLiteral("display"))) {
+        bench.display = parser.value(QStringLiteral("display"));
+    } else {
+        const auto display = startXvfb(xvfb, bench.root + QStringLiteral("/xvfb.txt"));
+        if (!display) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            return 2;
+        }
+        bench.display = *display;
+    }
+    if (!bench.server.start()) {
+        std::fprintf(stderr, "the loopback server did not start\n");
+        return 2;
+    }
+    std::printf("display %s, %d runs each, homes under %s\n", qPrintable(bench.display), bench.runs, qPrintable(bench.root));
+
+    std::vector<Browser> browsers {{QStringLiteral("corvane"), corvane, writeCorvanePrefs}};
+    if (!falkon.isEmpty())
+        browsers.push_back({QStringLiteral("falkon"), falkon, [](const QString &, bool) { return true; }});
+
+    struct Figures {
+        std::vector<double> startUp, pss, rss;
+        std::vector<double> idleStart, idleOnboarding, idleBlank;
+    };
+    std::vector<Figures> figures(browsers.size());
+
+    std::printf("\nstart-up to the page request, and the tree's memory %.0f s later:\n", bench.memoryDelay);
+    // Interleaved, so that a change in the machine's load falls on both browsers alike.
+    for (int i = 0; i < bench.runs; ++i) {
+        for (size_t b = 0; b < browsers.size(); ++b) {
+            const StartUpRun run = bench.startUp(browsers[b]);
+            if (!run.ok)
+                continue;
+            figures[b].startUp.push_back(run.seconds);
+            figures[b].pss.push_back(run.memory.pssMiB);
+            figures[b].rss.push_back(run.memory.rssMiB);
+        }
+    }
+    std::printf("\nidle CPU, counted from %.0f s after the start:\n", bench.settle);
+    for (int i = 0; i < bench.runs; ++i) {
+        if (const auto cpu = bench.idle(browsers[0], true, {}, "start screen"))
+            figures[0].idleStart.push_back(*cpu);
+        if (const auto cpu = bench.idle(browsers[0], false, {}, "onboarding"))
+            figures[0].idleOnboarding.push_back(*cpu);
+        if (browsers.size() > 1) {
+            if (const auto cpu = bench.idle(browsers[1], true, {QStringLiteral("about:blank")}, "blank page"))
+                figures[1].idleBlank.push_back(*cpu);
+        }
+    }
+    bench.server.stop();
+    xvfb.stop();
+
+    std::printf("\n%-28s %-9s %12s %16s\n", "figure", "browser", "median", "range");
+    const auto row = [](const char *figure, const QString &browser, const std::vector<double> &values, int decimals) {
+        if (values.empty()) {
+            std::printf("%-28s %-9s %12s %16s\n", figure, qPrintable(browser), "failed", "-");
+            return;
+        }
+        std::printf("%-28s %-9s %12.*f %16s\n", figure, qPrintable(browser), decimals, median(values),
+                    qPrintable(range(values, decimals)));
+    };
+    for (size_t b = 0; b < browsers.size(); ++b) {
+        row("start-up to page request s", browsers[b].name, figures[b].startUp, 3);
+        row("tree PSS MiB (one tab)", browsers[b].name, figures[b].pss, 1);
+        row("tree RSS MiB (one tab)", browsers[b].name, figures[b].rss, 1);
+    }
+    row("idle CPU s/10 s start screen", browsers[0].name, figures[0].idleStart, 2);
+    row("idle CPU s/10 s onboarding", browsers[0].name, figures[0].idleOnboarding, 2);
+    if (browsers.size() > 1)
+        row("idle CPU s/10 s blank page", browsers[1].name, figures[1].idleBlank, 2);
+
+    if (browsers.size() < 2) {
+        std::printf("\nno ratios: falkon is missing\n");
+        return 0;
+    }
+    const auto ratio = [](const std::vector<double> &a, const std::vector<double> &b) {
+        const double mb = median(b);
+        if (a.empty() || b.empty() || mb <= 0)
+            return QStringLiteral("n/a");
+        return QString::number(median(a) / mb, 'f', 2);
+    };
+    std::printf("\ncorvane / falkon start-up:                       %s (target <= 1.0)\n",
+                qPrintable(ratio(figures[0].startUp, figures[1].startUp)));
+    std::printf("corvane / falkon tree PSS:                       %s (target <= 1.0)\n",
+                qPrintable(ratio(figures[0].pss, figures[1].pss)));
+    std::printf("corvane / falkon tree RSS:                       %s\n", qPrintable(ratio(figures[0].rss, figures[1].rss)));
+    std::printf("corvane start screen / falkon blank idle CPU:    %s (target <= 2.0, both under 1 s per 10 s)\n",
+                qPrintable(ratio(figures[0].idleStart, figures[1].idleBlank)));
+    std::printf("corvane onboarding / falkon blank idle CPU:      %s\n",
+                qPrintable(ratio(figures[0].idleOnboarding, figures[1].idleBlank)));
+    return 0;
+}
