@@ -403,7 +403,7 @@ QString range(const std::vector<double> &values, int decimals)
     if (values.empty())
         return QStringLiteral("-");
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-    return QStringLiteral("%1–%2").arg(*lo, 0, 'f', decimals).arg(*hi, 0, 'f', decimals);
+    return QStringLiteral("%1 to %2").arg(*lo, 0, 'f', decimals).arg(*hi, 0, 'f', decimals);
 }
 
 // Falkon's path, installed with apt-get when missing and the bench may; empty when it cannot be had.
@@ -455,6 +455,13 @@ std::optional<QString> startXvfb(Launched &server, const QString &logPath)
     if (number.isEmpty())
         return std::nullopt;
     return QStringLiteral(":") + QString::fromLatin1(number);
+}
+
+// The machine's load average over the last minute, as /proc/loadavg gives it.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("?");
 }
 
 void sleepSeconds(double seconds)
@@ -597,7 +604,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the loopback server did not start\n");
         return 2;
     }
-    std::printf("display %s, %d runs each, homes under %s\n", qPrintable(bench.display), bench.runs, qPrintable(bench.root));
+    std::printf("display %s, %d runs each, homes under %s, %d cores, load average %s\n", qPrintable(bench.display),
+                bench.runs, qPrintable(bench.root), QThread::idealThreadCount(), loadAverage().constData());
 
     std::vector<Browser> browsers {{QStringLiteral("corvane"), corvane, writeCorvanePrefs}};
     if (!falkon.isEmpty())
@@ -634,14 +642,15 @@ int main(int argc, char *argv[])
     }
     bench.server.stop();
     xvfb.stop();
+    std::printf("\nload average at the end %s\n", loadAverage().constData());
 
-    std::printf("\n%-28s %-9s %12s %16s\n", "figure", "browser", "median", "range");
+    std::printf("\n%-28s %-9s %12s %18s\n", "figure", "browser", "median", "range");
     const auto row = [](const char *figure, const QString &browser, const std::vector<double> &values, int decimals) {
         if (values.empty()) {
-            std::printf("%-28s %-9s %12s %16s\n", figure, qPrintable(browser), "failed", "-");
+            std::printf("%-28s %-9s %12s %18s\n", figure, qPrintable(browser), "failed", "-");
             return;
         }
-        std::printf("%-28s %-9s %12.*f %16s\n", figure, qPrintable(browser), decimals, median(values),
+        std::printf("%-28s %-9s %12.*f %18s\n", figure, qPrintable(browser), decimals, median(values),
                     qPrintable(range(values, decimals)));
     };
     for (size_t b = 0; b < browsers.size(); ++b) {
