@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -62,6 +63,7 @@ private slots:
     void orbDefaultPlace();
     void snapAndClamp();
     void hidingLastsOneRun();
+    void unseenLogosStayStill();
     void sheetFollowsTheKeyboard_data();
     void sheetFollowsTheKeyboard();
     void suggestionSendsItsText();
@@ -149,6 +151,35 @@ void OsselScreensQmlTest::hidingLastsOneRun()
     QVERIFY(!nextRun.orb()->isVisible());
     OsselAssistantService::instance().setEnabled(true);
     QVERIFY(nextRun.orb()->isVisible());
+}
+
+// The launcher's logos move only while seen: the closed chat sheet's logos (its typing row's
+// always animates) run nothing, the orb's pulse runs its logo, and a hidden orb's logo stops.
+void OsselScreensQmlTest::unseenLogosStayStill()
+{
+    Launcher launcher(QSize(800, 600));
+    QVERIFY(launcher.host);
+    QTRY_VERIFY(launcher.orb()->isVisible());
+    const QRegularExpression driftName(u"^osselLogo(WaveA|WaveB|Halo)$"_s);
+    const QList<QObject *> everywhere = launcher.host->findChildren<QObject *>(driftName);
+    const QList<QObject *> orbs = launcher.orb()->findChildren<QObject *>(driftName);
+    QCOMPARE(orbs.size(), 3);
+    QVERIFY(everywhere.size() > orbs.size()); // the sheet's logos are made with the launcher
+    const auto running = [](const QList<QObject *> &animations) {
+        int n = 0;
+        for (QObject *animation : animations)
+            n += animation->property("running").toBool() ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(running(everywhere), 0);
+
+    platform::FakeClock clock; // the pulse lasts while the test looks
+    launcher.state()->tapped();
+    QCOMPARE(running(orbs), 3);
+    QCOMPARE(running(everywhere), 3);
+    launcher.state()->setHiddenForSession();
+    QVERIFY(!launcher.orb()->isVisible());
+    QCOMPARE(running(everywhere), 0);
 }
 
 void OsselScreensQmlTest::sheetFollowsTheKeyboard_data()

@@ -128,6 +128,7 @@ private slots:
     void cleanup();
     void logoFollowsAccent();
     void logoAnimatesAndRestsWhenStopped();
+    void hiddenLogoDoesNotMove();
     void illustrationsDrawAndMove_data();
     void illustrationsDrawAndMove();
     void logoImageOrGlobe_data();
@@ -192,6 +193,41 @@ void ArtWindowTest::logoAnimatesAndRestsWhenStopped()
 
     scene.root->setProperty("animate", true);
     QTRY_VERIFY(painter->property("phaseA").toDouble() > 0);
+}
+
+// A logo asked to animate drives frames only while it is seen: hidden (itself or under a hidden
+// parent) its drift stops, shown again it moves on.
+void ArtWindowTest::hiddenLogoDoesNotMove()
+{
+    Scene scene(uR"(import QtQuick
+import Corvane.Shell
+Item {
+    width: 56; height: 56
+    Item { objectName: "holder"; anchors.fill: parent
+        OsselLogo { objectName: "logo"; size: 56; animate: true } }
+})"_s);
+    QVERIFY(scene.root);
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    QQuickItem *logo = scene.find(u"logo"_s);
+    QVERIFY(logo);
+    const QList<QObject *> drift = logo->findChildren<QObject *>(QRegularExpression(u"^osselLogo(WaveA|WaveB|Halo)$"_s));
+    QCOMPARE(drift.size(), 3);
+    const auto running = [&drift] {
+        int n = 0;
+        for (QObject *animation : drift)
+            n += animation->property("running").toBool() ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(running(), 3);
+    for (QQuickItem *hidden : {logo, scene.find(u"holder"_s)}) {
+        hidden->setVisible(false);
+        QCOMPARE(running(), 0);
+        hidden->setVisible(true);
+        QCOMPARE(running(), 3);
+    }
+    // Not asked to animate, a seen logo stays still too.
+    logo->setProperty("animate", false);
+    QCOMPARE(running(), 0);
 }
 
 void ArtWindowTest::illustrationsDrawAndMove_data()
