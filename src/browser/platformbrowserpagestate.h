@@ -683,6 +683,9 @@ public:
     // The permission review of every extension install from this page: true only for Install.
     QCoro::Task<bool> showExtensionPermissionReview(QString name, filtering::ExtensionPermissionPreview preview,
                                                     QString iconUrl = {});
+    // The user-script install sheet for a script file handed to the program (a shared file or a
+    // launch argument): true only for Install; false at once while the page is not on screen.
+    QCoro::Task<bool> confirmUserScriptInstall(QString fileName);
     Q_INVOKABLE void answerInstallSheet(int id, bool yes);
     int openInstallSheets() const { return int(m_installSheets.size()); }
 

@@ -170,6 +170,14 @@ void PlatformBrowserPageState::answerInstallSheet(int id, bool yes)
     answer.complete(yes);
 }
 
+QCoro::Task<bool> PlatformBrowserPageState::confirmUserScriptInstall(QString fileName)
+{
+    if (!m_mounted)
+        co_return false;
+    QCoro::Task<bool> sheet = askInstallSheet(userScriptDisplayName(fileName), userScriptSourceLabel(fileName), false);
+    co_return co_await sheet;
+}
+
 QCoro::Task<bool> PlatformBrowserPageState::showExtensionPermissionReview(QString name, ExtensionPermissionPreview preview,
                                                                           QString iconUrl)
 {

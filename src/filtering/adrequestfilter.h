@@ -25,8 +25,8 @@ public:
     explicit AdRequestFilter(AdFilterService *service = nullptr, QObject *parent = nullptr);
     static AdRequestFilter &instance();
 
-    // The installed entries whose request rules are emulated (none until the extension runtime
-    // supplies them).
+    // The installed entries whose request rules are emulated (none until a source is set; the
+    // program's install sets the store's enabled extensions that the engine does not run itself).
     void setEntriesSource(EntriesSource source) { m_entries = std::move(source); }
     QList<UserScript> emulatedEntries() const { return m_entries ? m_entries() : QList<UserScript>(); }
 

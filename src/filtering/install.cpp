@@ -2,6 +2,7 @@
 
 #include "filtering/adfilterservice.h"
 #include "filtering/adrequestfilter.h"
+#include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
 #include "settings/safetyauditservice.h"
 #include "webview/webprofiles.h"
@@ -49,6 +50,22 @@ QString ruleTypeFor(QWebEngineUrlRequestInfo::ResourceType type)
     }
 }
 
+// The installed extensions whose request rules the interceptor enforces: the enabled ones that the
+// engine does not run itself (a native extension's rules are the engine's).
+QList<UserScript> emulatedRuleEntries()
+{
+    UserScriptService &store = UserScriptService::instance();
+    const QSet<QString> &native = store.nativeExtensionIds();
+    QList<UserScript> entries = store.scripts();
+    entries.removeIf([&native](const UserScript &e) {
+        if (!e.isExtension() || !e.enabled || e.dnrRules.isEmpty())
+            return true;
+        const std::optional<QString> id = UserScriptService::extensionIdOf(e);
+        return native.contains(id && !id->isEmpty() ? *id : e.id);
+    });
+    return entries;
+}
+
 } // namespace
 
 void install(webview::WebProfiles &profiles)
@@ -56,6 +73,10 @@ void install(webview::WebProfiles &profiles)
     AdFilterService::registerHosts();
     UserScriptService::registerHosts();
     UserScriptService::instance().load();
+    AdRequestFilter::instance().setEntriesSource(&emulatedRuleEntries);
+    // An install, update, removal or switch changes the rules: the next request compiles them anew.
+    QObject::connect(&UserScriptService::instance(), &UserScriptService::events, &AdRequestFilter::instance(),
+                     [](const UserScriptEvent &) { DnrCompiler::invalidate(); });
 
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()}) {
         profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {

@@ -6,8 +6,9 @@ class WebProfiles;
 
 namespace corvane::filtering {
 
-// Content filtering in the running program: the page rules at both profiles' request interceptors,
-// and every blocked request counted in the block audit. The navigation preference, the filter's
+// Content filtering in the running program: the page rules at both profiles' request interceptors
+// (the ad filter's network rules and the request rules of the installed, enabled extensions that
+// the engine does not run natively), and every blocked request counted in the block audit. The navigation preference, the filter's
 // second switch, is tied in by the navigation's own install. The user-script store gets its store
 // hosts and is loaded once, so the address bar and cloud sync see the installed extensions from
 // the start.

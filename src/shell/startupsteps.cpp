@@ -154,8 +154,7 @@ QuickDownloaderStartup &quickDownloaderStartup()
 }
 
 // Installs from a shared file through the user-script store; packages after the permission review
-// of the browser page on screen. The user script's confirmation is the extension runtime's, and
-// until it lands no shared user script is approved.
+// of the browser page on screen, user scripts after its user-script install sheet.
 desktop::ShareIntentCoordinator::Installer extensionInstaller()
 {
     using Outcome = desktop::ShareIntentCoordinator::InstallOutcome;
@@ -172,9 +171,12 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
         QCoro::Task<bool> review = page->showExtensionPermissionReview(name, preview);
         co_return co_await review;
     };
-    in.confirmUserScript = [](QString) -> QCoro::Task<bool> {
-        standIn("the user script's install confirmation");
-        co_return false;
+    in.confirmUserScript = [](QString fileName) -> QCoro::Task<bool> {
+        browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
+        if (!page || !page->isMounted())
+            co_return false;
+        QCoro::Task<bool> sheet = page->confirmUserScriptInstall(fileName);
+        co_return co_await sheet;
     };
     in.installPackage = [](QByteArray bytes, QString name, QString source, bool isXpi) -> QCoro::Task<Outcome> {
         auto &service = filtering::UserScriptService::instance();

@@ -2,7 +2,9 @@
 #include "webview/pageserver.h"
 #include "webview/webenginetestmain.h"
 
+#include "extensionfixture.h"
 #include "filtering/install.h"
+#include "filtering/userscriptservice.h"
 #include "navigation/install.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
@@ -18,6 +20,7 @@
 #include "webview/webviewhost.h"
 
 #include <QDeadlineTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -25,6 +28,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -62,6 +66,7 @@ private slots:
     void ownHtmlRequestsAreBlockedAtTheNetwork();
     void allowlistedHostAndSubdomainGetNothing();
     void eitherSwitchBringsOpenTabsInLine();
+    void installedExtensionRulesBlockAtTheNetwork();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -253,6 +258,65 @@ void PageRulesTest::eitherSwitchBringsOpenTabsInLine()
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")),
                               QStringLiteral("\"Blocked by Corvane DNR: /adx/a.js\""), 10000);
     navigation::NavigationPrefs::instance().setAdBlock(false);
+}
+
+// An extension installed through the store brings its request rules to the interceptor: the
+// page's own image is refused before any page script, until the extension is switched off, and
+// never while the engine runs the extension itself. Blocking's switches play no part.
+void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
+{
+    settings::BrowserPrefs::instance().setAdBlockEnabled(false);
+    filtering::UserScriptService &store = filtering::UserScriptService::instance();
+    const QString id(32, u'k');
+    const QJsonArray rules{QJsonObject{
+        {QStringLiteral("id"), 1},
+        {QStringLiteral("priority"), 1},
+        {QStringLiteral("action"), QJsonObject{{QStringLiteral("type"), QStringLiteral("block")}}},
+        {QStringLiteral("condition"), QJsonObject{{QStringLiteral("urlFilter"), QStringLiteral("/extblock/")},
+                                                  {QStringLiteral("resourceTypes"), QJsonArray{QStringLiteral("image")}}}}}};
+    const QByteArray package = filteringtest::packageOf(
+        QJsonObject{{QStringLiteral("manifest_version"), 3},
+                    {QStringLiteral("name"), QStringLiteral("Blocker")},
+                    {QStringLiteral("version"), QStringLiteral("1.0")},
+                    {QStringLiteral("declarative_net_request"),
+                     QJsonObject{{QStringLiteral("rule_resources"),
+                                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("r")},
+                                                         {QStringLiteral("enabled"), true},
+                                                         {QStringLiteral("path"), QStringLiteral("rules.json")}}}}}}},
+        {{QStringLiteral("rules.json"), QJsonDocument(rules).toJson()}});
+    // Each load asks for an image of its own, so nothing comes from the cache.
+    int loads = 0;
+    const auto imageRequested = [this, &loads] {
+        const QByteArray image = "/extblock/" + QByteArray::number(++loads) + ".png";
+        const QByteArray path = "/ext" + QByteArray::number(loads) + ".html";
+        m_server.setPage(image, "x");
+        m_server.setPage(path, "<html><head><title>e</title></head><body><img src='" + image + "'></body></html>");
+        BrowserTab *tab = openTab(m_server.url(path));
+        if (!tab)
+            return std::optional<bool>();
+        const bool seen = m_server.seenHeaders.contains(image);
+        m_state->closeTab(0);
+        return std::optional<bool>(seen);
+    };
+    QCOMPARE(imageRequested(), std::optional<bool>(true)); // nothing installed yet
+
+    const filtering::InstallResult installed = testsupport::awaitTask(
+        store.installFromCrxBytes(package, QStringLiteral("Blocker"), QStringLiteral("https://store.test/detail/") + id));
+    QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().message));
+    const QString entryId = installed.value().id;
+    const auto removeAgain = qScopeGuard([&store, entryId, id] {
+        store.nativeExtensionIds().remove(id);
+        store.remove(entryId);
+    });
+    QCOMPARE(imageRequested(), std::optional<bool>(false));
+
+    store.setEnabled(entryId, false);
+    QCOMPARE(imageRequested(), std::optional<bool>(true));
+    store.setEnabled(entryId, true);
+    QCOMPARE(imageRequested(), std::optional<bool>(false));
+
+    store.nativeExtensionIds().insert(id);
+    QCOMPARE(imageRequested(), std::optional<bool>(true));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageRulesTest)

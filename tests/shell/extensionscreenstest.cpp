@@ -1,11 +1,14 @@
 // The extension screens as the composition root opens them, on a navigator like the root
 // element's: the settings hub's extensions entry pushes the extensions page and opens what it
-// closes with, the extensions page's library button lays the library over it, and a launcher link
-// to the extension store opens the library.
+// closes with, the extensions page's library button lays the library over it, a launcher link
+// to the extension store opens the library, and the page's add sheet installs from an address
+// and from a picked file, each after the user's review.
+#include "extensionfixture.h"
 #include "desktop/widgetrouterservice.h"
 #include "filtering/userscriptservice.h"
 #include "i18n/applocale.h"
 #include "navigation/platformglyphs.h"
+#include "platform/filepicker.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
@@ -17,12 +20,16 @@
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -77,6 +84,9 @@ private slots:
     void settingsHubOpensTheExtensionsPage();
     void libraryButtonLaysTheLibraryOver();
     void launcherLinkOpensTheLibrary();
+    void addSheetInstallsFromAnAddress();
+    void addSheetInstallsAPickedPackage();
+    void libraryInstallsFromTheStoreAfterTheReview();
 
 private:
     QQuickItem *stack() const { return findItem(m_window->contentItem(), u"navigator"_s); }
@@ -85,6 +95,21 @@ private:
     // The navigator takes no input and pops nothing while a page slides in or out.
     bool settled() const { return !stack()->property("busy").toBool(); }
     QQuickItem *openExtensionsFromTheHub(settings::SettingsPageState &hub);
+    // A visible item of the window (pop-ups included) by its object name.
+    QQuickItem *shown(const QString &name) const
+    {
+        return findItem(m_window->contentItem(), name, [](QQuickItem *i) { return i->isVisible() && i->isEnabled(); });
+    }
+    // Opens the add sheet of the page on top.
+    bool openAddSheet();
+    // The pop-up of that name under the page on top, once it has opened (slid in where it is pressed).
+    bool opened(const QString &name) const
+    {
+        return QTest::qWaitFor([&] {
+            QObject *popup = top() ? top()->findChild<QObject *>(name) : nullptr;
+            return popup && popup->property("opened").toBool();
+        }, 10000);
+    }
 
     std::unique_ptr<platform::Paths> m_paths;
     platform::PrefsStore m_prefs;
@@ -220,6 +245,176 @@ void ExtensionScreensTest::launcherLinkOpensTheLibrary()
     QCOMPARE(top()->objectName(), u"extensionLibraryPage"_s);
     QTRY_VERIFY(findItem(top(), u"cardName"_s) && settled());
     testsupport::click(m_window, findItem(top(), u"libraryBack"_s));
+    QTRY_COMPARE(depth(), 1);
+}
+
+bool ExtensionScreensTest::openAddSheet()
+{
+    QQuickItem *add = findItem(top(), u"extensionsAdd"_s);
+    if (!add)
+        return false;
+    testsupport::click(m_window, add);
+    return opened(u"addExtensionSheet"_s);
+}
+
+// A pasted link to a user script on a loopback site: the review names the script and lists where
+// it runs and what it may call; Install adds it and closes the sheet. A link the site does not
+// have ends in the error dialog with the store's message, and nothing is added.
+void ExtensionScreensTest::addSheetInstallsFromAnAddress()
+{
+    m_store.serve("/s/Hello.user.js", ScriptedResponse::ok("// ==UserScript==\n// @name Hello Sheet\n// @match https://h.test/*\n"
+                                                           "// @grant GM_setValue\n// ==/UserScript==\nvoid 0;\n",
+                                                           "text/javascript"));
+    settings::SettingsPageState hub;
+    QQuickItem *page = openExtensionsFromTheHub(hub);
+    QVERIFY(page);
+    QTRY_VERIFY(settled());
+    const int before = m_scripts->scripts().size();
+
+    QVERIFY(openAddSheet());
+    QQuickItem *address = shown(u"extensionAddress"_s);
+    QVERIFY(address);
+    address->setProperty("text", m_store.url("/s/missing.user.js").toString());
+    testsupport::click(m_window, shown(u"installFromAddress"_s));
+    QQuickItem *error = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((error = testsupport::findText(m_window->contentItem(),
+                                                            u"Could not download script (HTTP 404). Paste a .user.js URL or "
+                                                            "a Greasy Fork script page URL."_s)),
+                             10000);
+    QVERIFY(opened(u"extensionInstallError"_s));
+    QCOMPARE(m_scripts->scripts().size(), before);
+    QVERIFY(QMetaObject::invokeMethod(top()->findChild<QObject *>(u"extensionInstallError"_s), "close"));
+    QTRY_VERIFY(!top()->findChild<QObject *>(u"extensionInstallError"_s)->property("visible").toBool());
+    QVERIFY(opened(u"addExtensionSheet"_s)); // the sheet stays open under the error
+    address->setProperty("text", m_store.url("/s/Hello.user.js").toString());
+    testsupport::click(m_window, shown(u"installFromAddress"_s));
+    QVERIFY(opened(u"extensionReviewDialog"_s));
+    QQuickItem *allow = shown(u"reviewAllow"_s);
+    QVERIFY(allow);
+    QVERIFY(testsupport::findText(m_window->contentItem(), u"• https://h.test/*"_s));
+    QVERIFY(testsupport::findText(m_window->contentItem(), u"• GM_setValue"_s));
+    QCOMPARE(m_scripts->scripts().size(), before); // nothing before the answer
+    testsupport::click(m_window, allow);
+    QTRY_COMPARE(m_scripts->scripts().size(), before + 1);
+    QCOMPARE(m_scripts->scripts().last().name, u"Hello Sheet"_s);
+    QTRY_VERIFY(!shown(u"installFromAddress"_s));
+    QTRY_COMPARE(findItem(page, u"extensionsTotal"_s)->property("text").toString(),
+                 QString::number(page->property("pageState").value<QObject *>()->property("totalCount").toInt()));
+    m_scripts->remove(m_scripts->scripts().last().id);
+}
+
+// A package the user picks through the file picker: its review lists the sites it reads; Cancel
+// installs nothing, Install adds it under the file's name. A file that is no package is refused
+// (an archive without a manifest) with the reader's message before any review.
+void ExtensionScreensTest::addSheetInstallsAPickedPackage()
+{
+    platform::FakeFilePicker picker;
+    platform::FilePicker::setInstance(&picker);
+    const auto restore = qScopeGuard([] { platform::FilePicker::setInstance(nullptr); });
+    const QString folder = testsupport::makeScratchDir(u"extensionscreens-files"_s);
+    const auto write = [&folder](const QString &name, const QByteArray &bytes) {
+        QFile file(folder + u'/' + name);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QByteArray zip = filteringtest::packageOf(
+        QJsonObject{{u"manifest_version"_s, 3}, {u"name"_s, u"Packed"_s}, {u"version"_s, u"2.0"_s},
+                    {u"host_permissions"_s, QJsonArray{u"https://a.test/*"_s}},
+                    {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{u"https://a.test/*"_s}},
+                                                                  {u"js"_s, QJsonArray{u"a.js"_s}}}}}},
+        {{u"a.js"_s, QByteArray("1;")}});
+    const QString package = write(u"Sheet Tool.crx"_s, filteringtest::crx3Of(zip, filteringtest::makeSigningKey()));
+    const QString notPackage = write(u"Broken.crx"_s, filteringtest::zipOf({{u"a.js"_s, QByteArray("1;")}}));
+    QVERIFY(!package.isEmpty() && !notPackage.isEmpty());
+
+    settings::SettingsPageState hub;
+    QQuickItem *page = openExtensionsFromTheHub(hub);
+    QVERIFY(page);
+    QTRY_VERIFY(settled());
+    QObject *state = page->property("pageState").value<QObject *>();
+    const int before = m_scripts->scripts().size();
+    QSignalSpy messages(state, SIGNAL(messageRequested(QString)));
+
+    QVERIFY(openAddSheet());
+    picker.answer = notPackage;
+    testsupport::click(m_window, shown(u"installFromFile"_s));
+    QTRY_COMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().first().toString(), u"Invalid extension: no manifest.json."_s);
+    QVERIFY(!shown(u"reviewAllow"_s));
+    QCOMPARE(m_scripts->scripts().size(), before);
+
+    picker.answer = package;
+    QTRY_VERIFY(shown(u"installFromFile"_s));
+    testsupport::click(m_window, shown(u"installFromFile"_s));
+    QVERIFY(opened(u"extensionReviewDialog"_s));
+    QQuickItem *cancel = shown(u"reviewCancel"_s);
+    QVERIFY(cancel);
+    QVERIFY(testsupport::findText(m_window->contentItem(), u"• Read and change data on specific websites: a.test"_s));
+    testsupport::click(m_window, cancel);
+    QTRY_VERIFY(!shown(u"reviewCancel"_s));
+    QTRY_VERIFY(!state->property("busy").toBool());
+    QCOMPARE(m_scripts->scripts().size(), before);
+
+    picker.answer = package;
+    QTRY_VERIFY(shown(u"installFromFile"_s));
+    testsupport::click(m_window, shown(u"installFromFile"_s));
+    QVERIFY(opened(u"extensionReviewDialog"_s));
+    QQuickItem *allow = shown(u"reviewAllow"_s);
+    QVERIFY(allow);
+    testsupport::click(m_window, allow);
+    QTRY_COMPARE(m_scripts->scripts().size(), before + 1);
+    QCOMPARE(m_scripts->scripts().last().name, u"Sheet Tool"_s);
+    QCOMPARE(m_scripts->scripts().last().matchPatterns, QStringList{u"https://a.test/*"_s});
+    m_scripts->remove(m_scripts->scripts().last().id);
+}
+
+// A card of the library: Install downloads the package of its id from the loopback store, shows
+// the permission review and installs the package (signed as that id) once the user agreed.
+void ExtensionScreensTest::libraryInstallsFromTheStoreAfterTheReview()
+{
+    const filteringtest::SigningKey key = filteringtest::makeSigningKey();
+    const QByteArray zip = filteringtest::packageOf(
+        QJsonObject{{u"manifest_version"_s, 3}, {u"name"_s, u"Signed"_s}, {u"version"_s, u"3.1"_s},
+                    {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{u"https://s.test/*"_s}},
+                                                                  {u"js"_s, QJsonArray{u"s.js"_s}}}}}},
+        {{u"s.js"_s, QByteArray("2;")}});
+    const QByteArray front = "<div data-item-id=\"" + QByteArray(32, 'c') + "\"><h2 class=\"CiI2if\">Front</h2></div>";
+    m_store.serve("/category/extensions",
+                  ScriptedResponse::ok("<div data-item-id=\"" + key.extensionId.toLatin1()
+                                           + "\"><h2 class=\"CiI2if\">Signed Tool</h2></div>",
+                                       "text/html"));
+    const auto restore = qScopeGuard([this, front] { m_store.serve("/category/extensions", ScriptedResponse::ok(front, "text/html")); });
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(UserScriptService::kWebStoreUpdateService), m_store.url("/"));
+    m_store.serve("/service/update2/crx", ScriptedResponse::ok(filteringtest::crx3Of(zip, key), "application/x-chrome-extension"));
+    const qsizetype before = m_scripts->scripts().size();
+
+    settings::SettingsPageState hub;
+    QQuickItem *page = openExtensionsFromTheHub(hub);
+    QVERIFY(page);
+    testsupport::click(m_window, findItem(page, u"extensionsLibrary"_s));
+    QTRY_COMPARE(top()->objectName(), u"extensionLibraryPage"_s);
+    QTRY_VERIFY(findItem(top(), u"cardName"_s, [](QQuickItem *i) { return i->property("text").toString() == u"Signed Tool"_s; })
+                && settled());
+    QQuickItem *install = nullptr;
+    QTRY_VERIFY((install = shown(u"installButton"_s)));
+    testsupport::click(m_window, install);
+    QVERIFY(opened(u"extensionPermissionReview"_s));
+    QQuickItem *agree = shown(u"reviewInstall"_s);
+    QVERIFY(agree);
+    QCOMPARE(m_store.requests("/service/update2/crx").size(), 1);
+    QCOMPARE(m_scripts->scripts().size(), before); // nothing before the answer
+    testsupport::click(m_window, agree);
+    QTRY_COMPARE(m_scripts->scripts().size(), before + 1);
+    QCOMPARE(m_scripts->scripts().last().id, u"crx_%1_0"_s.arg(key.extensionId));
+    QCOMPARE(m_scripts->scripts().last().name, u"Signed Tool"_s);
+    QTRY_VERIFY(shown(u"installedChip"_s));
+    m_scripts->remove(m_scripts->scripts().last().id);
+    testsupport::click(m_window, findItem(top(), u"libraryBack"_s));
+    QTRY_COMPARE(depth(), 2);
+    QTRY_VERIFY(settled());
+    testsupport::click(m_window, findItem(top(), u"extensionsBack"_s));
     QTRY_COMPARE(depth(), 1);
 }
 

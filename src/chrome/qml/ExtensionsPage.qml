@@ -385,12 +385,17 @@ Page {
         anchors.centerIn: parent
         modal: true
         title: Catalog.text("bookmark", "ext_install_error")
-        Label {
-            id: errorText
+        // Laid out like the review: a wrapped text sized by the dialog's own width has no loop.
+        ColumnLayout {
             width: Math.min(root.width - 96, 420)
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            color: "grey"
+            Label {
+                id: errorText
+                objectName: "extensionInstallErrorText"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                color: "grey"
+            }
         }
         footer: DialogButtonBox {
             Button { text: Catalog.text("bookmark", "ext_ok"); onClicked: errorDialog.close() }
