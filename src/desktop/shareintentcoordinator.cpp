@@ -553,11 +553,20 @@ QCoro::Task<> ShareIntentCoordinator::installExtensionFromSharedFile(QString pat
         } else if (userJs) {
             const QString text = QString::fromUtf8(file.readAll());
             // A user script runs on pages: it installs only when the user says so.
-            const bool confirmed = in.confirmUserScript ? co_await in.confirmUserScript(name) : false;
+            // Each task is started first and awaited by name (GCC 12 destroys temporaries of a
+            // co_await expression twice).
+            bool confirmed = false;
+            if (in.confirmUserScript) {
+                QCoro::Task<bool> asking = in.confirmUserScript(name);
+                confirmed = co_await asking;
+            }
             if (!self || !confirmed)
                 co_return;
-            const InstallOutcome installed =
-                in.installUserScript ? co_await in.installUserScript(text) : InstallOutcome{false, QStringLiteral("no installer")};
+            InstallOutcome installed{false, QStringLiteral("no installer")};
+            if (in.installUserScript) {
+                QCoro::Task<InstallOutcome> installing = in.installUserScript(text);
+                installed = co_await installing;
+            }
             if (!self)
                 co_return;
             if (installed.ok)
@@ -574,12 +583,18 @@ QCoro::Task<> ShareIntentCoordinator::installExtensionFromSharedFile(QString pat
             } else {
                 if (!m_s.navigatorReady || !m_s.navigatorReady())
                     co_return;
-                const bool approved = in.review ? co_await in.review(name, preview.value()) : false;
+                bool approved = false;
+                if (in.review) {
+                    QCoro::Task<bool> reviewing = in.review(name, preview.value());
+                    approved = co_await reviewing;
+                }
                 if (!self || !approved)
                     co_return;
-                const InstallOutcome installed =
-                    in.installPackage ? co_await in.installPackage(bytes, name, QStringLiteral("file://") + path, xpi)
-                                      : InstallOutcome{false, QStringLiteral("no installer")};
+                InstallOutcome installed{false, QStringLiteral("no installer")};
+                if (in.installPackage) {
+                    QCoro::Task<InstallOutcome> installing = in.installPackage(bytes, name, QStringLiteral("file://") + path, xpi);
+                    installed = co_await installing;
+                }
                 if (!self)
                     co_return;
                 if (installed.ok)

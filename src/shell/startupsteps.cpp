@@ -180,12 +180,15 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
     };
     in.installPackage = [](QByteArray bytes, QString name, QString source, bool isXpi) -> QCoro::Task<Outcome> {
         auto &service = filtering::UserScriptService::instance();
-        const filtering::InstallResult r = isXpi ? co_await service.installFromXpiBytes(bytes, name, source)
-                                                 : co_await service.installFromCrxBytes(bytes, name, source);
+        // Started first and awaited by name: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<filtering::InstallResult> install = isXpi ? service.installFromXpiBytes(bytes, name, source)
+                                                              : service.installFromCrxBytes(bytes, name, source);
+        const filtering::InstallResult r = co_await install;
         co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, r.error().message};
     };
     in.installUserScript = [](QString text) -> QCoro::Task<Outcome> {
-        const filtering::InstallResult r = co_await filtering::UserScriptService::instance().installFromText(text);
+        QCoro::Task<filtering::InstallResult> install = filtering::UserScriptService::instance().installFromText(text);
+        const filtering::InstallResult r = co_await install;
         co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, r.error().message};
     };
     return in;

@@ -32,8 +32,8 @@ class SharedExtensionsTest : public InstalledBrowser {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init() { reset(); }
-    void cleanup() { closePage(); }
+    // One browser page for the suite, as the program keeps its page while files come in.
+    void cleanupTestCase() { closePage(); }
     void sharedUserScriptWaitsForTheSheet();
     void sharedPackageWaitsForTheReview();
 
@@ -74,7 +74,7 @@ QString SharedExtensionsTest::writeFile(const QString &name, const QByteArray &b
 
 bool SharedExtensionsTest::openBrowser()
 {
-    if (!openPage(url("/plain")) || !waitForPage(page()->activeTab(), u"Plain"_s))
+    if (!m_page && (!openPage(url("/plain")) || !waitForPage(page()->activeTab(), u"Plain"_s)))
         return false;
     return navigation::BrowserSession::instance().activePage() == page();
 }
