@@ -239,6 +239,9 @@ Item {
                 onBrowserRequested: function(url) { nav.openBrowser(url) }
                 onGalleryRequested: function(filter) { root.pushGallery(filter) }
                 onCustomiseRequested: customiseSheet.open()
+                // The main navigation opens on the start page; from the home page, back is there.
+                canGoBack: true
+                onBackRequested: pages.setCurrentIndex(1)
             }
             StartPage {
                 nav: nav
