@@ -462,7 +462,7 @@ void CustomiseSheetTest::modeControlAndSetButtonLook()
         QTRY_VERIFY(set->isEnabled());
         QTRY_COMPARE(set->width(), (row->width() - 8) / 2);
         testsupport::click(ui.window, set);
-        QTRY_VERIFY2(background.isDownloading(), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(ui.state->pendingId(), background.darkThemeId(), theme.imageUrl).arg(m_server.requests().size())));
+        QTRY_VERIFY(background.isDownloading());
         QQuickItem *progress = ui.item(QStringLiteral("setProgressRing"));
         if (hold.withLength)
             QTRY_VERIFY(background.downloadProgress() > 0.45);
@@ -470,8 +470,11 @@ void CustomiseSheetTest::modeControlAndSetButtonLook()
         QVERIFY(!shown(ui.item(QStringLiteral("setCheckIcon"))));
         QCOMPARE(progress->property("indeterminate").toBool(), hold.indeterminate);
         QCOMPARE(progress->width(), 18.0);
-        QTRY_VERIFY2(qAbs(progress->property("sweep").toReal() - hold.sweep) < 5,
-                     qPrintable(QString::number(progress->property("sweep").toReal())));
+        // The arc as drawn.
+        QObject *arc = progress->findChild<QObject *>(QStringLiteral("ringArc"));
+        QVERIFY(arc);
+        QTRY_VERIFY2(qAbs(arc->property("sweepAngle").toReal() - hold.sweep) < 5,
+                     qPrintable(QString::number(arc->property("sweepAngle").toReal())));
         QCOMPARE(ui.item(QStringLiteral("setLabel"))->property("text").toString(),
                  CustomiseSheetState::themesText(QStringLiteral("bg_downloading")));
         QVERIFY(!set->isEnabled());
