@@ -38,6 +38,7 @@ Item {
             fillColor: "transparent"
             capStyle: ShapePath.RoundCap
             PathAngleArc {
+                objectName: "ringArc"
                 centerX: ring.width / 2; centerY: ring.height / 2
                 radiusX: shape.r; radiusY: shape.r
                 startAngle: -90
