@@ -885,6 +885,25 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
     // A home page with nowhere to go back to has no arrow; its field takes the whole row.
     navigation::NavigationPrefs::instance().setBottomNav(false);
     QTRY_VERIFY(!state->property("bottomLayout").toBool());
+    // With the customise sheet open over the page, a click on the sheet reaches no tile below it.
+    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
+    QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("customiseSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(s.find("customiseButton")->isVisible());
+    testsupport::click(&s.window, s.find("customiseButton"));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QQuickItem *tile = testsupport::findItem(home, QStringLiteral("platformTile"), [](QQuickItem *item) {
+        return item->property("index").toInt() == 11;
+    });
+    QVERIFY(tile);
+    testsupport::click(&s.window, tile);
+    QCOMPARE(pushes.size(), 0);
+    QMetaObject::invokeMethod(sheet, "close");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    testsupport::click(&s.window, tile);
+    QTRY_COMPARE(pushes.size(), 1);
     home->setProperty("canGoBack", false);
     QTRY_VERIFY(!shownArrow());
     QTRY_COMPARE(field()->mapToItem(home, QPointF(0, 0)).x(), 20.0);

@@ -242,6 +242,8 @@ Item {
                 // The main navigation opens on the start page; from the home page, back is there.
                 canGoBack: true
                 onBackRequested: pages.setCurrentIndex(1)
+                // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
+                enabled: !customiseSheet.visible
             }
             StartPage {
                 nav: nav
