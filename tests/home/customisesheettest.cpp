@@ -28,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using home::BgCategory;
+using home::BgTheme;
 using home::CustomiseSheetState;
 using home::HomeBackgroundNotifier;
 
@@ -65,6 +66,7 @@ private slots:
     void tappedTileIsSetAsTheBackground();
     void warmUpFetchesAheadOfTheGrid();
     void toolsPanelWritesAtOnce();
+    void modeControlAndSetButtonLook();
 
 private:
     // The sheet opened over a window for the background; its state once the body is built.
@@ -79,6 +81,9 @@ private:
     bool show(Shown &ui, HomeBackgroundNotifier *background);
 
     testsupport::ScriptedHttpServer m_server;
+    // Asked first for every request; an answer given here replaces the photo.
+    std::function<std::optional<testsupport::ScriptedResponse>(const testsupport::RecordedRequest &)> m_override;
+    QByteArray m_photo;
 };
 
 void CustomiseSheetTest::initTestCase()
@@ -91,7 +96,11 @@ void CustomiseSheetTest::initTestCase()
     QBuffer buffer(&photo);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 100);
-    m_server.setHandler([photo](const testsupport::RecordedRequest &) {
+    m_photo = photo;
+    m_server.setHandler([this, photo](const testsupport::RecordedRequest &request) {
+        if (m_override)
+            if (auto answer = m_override(request))
+                return answer;
         return std::optional(testsupport::ScriptedResponse::ok(photo, "image/jpeg"));
     });
     QVERIFY(m_server.listen());
@@ -338,6 +347,145 @@ void CustomiseSheetTest::toolsPanelWritesAtOnce()
     QVERIFY(!ui.state->autoCardOpen());
     QVERIFY(ui.state->query().isEmpty());
     QCOMPARE(search->property("text").toString(), QString());
+}
+
+void CustomiseSheetTest::modeControlAndSetButtonLook()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(
+        "TypeError|ReferenceError|Unable to assign|is not a function|Required property|Binding loop")));
+    platform::PrefsStore prefs;
+    HomeBackgroundNotifier background({.prefs = &prefs,
+                                       .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-look")),
+                                       .platformDark = [] { return false; }});
+    const auto restore = qScopeGuard([this] { m_override = {}; });
+    Shown ui;
+    QVERIFY(show(ui, &background));
+    const QColor accent = ui.sheet->property("accent").value<QColor>();
+    const QColor glow(QColor::fromRgba(qRgba(accent.red(), accent.green(), accent.blue(), 51)));
+    const QColor secondary = ui.sheet->property("secondary").value<QColor>();
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.redF() - b.redF()) < 0.02 && qAbs(a.greenF() - b.greenF()) < 0.02
+               && qAbs(a.blueF() - b.blueF()) < 0.02 && qAbs(a.alphaF() - b.alphaF()) < 0.02;
+    };
+    const auto segment = [&](int i) { return ui.item(QStringLiteral("modeSegment%1").arg(i)); };
+    const auto fill = [&](int i) { return segment(i)->property("color").value<QColor>(); };
+    const auto ring = [&](int i) {
+        return segment(i)->property("border").value<QObject *>()->property("color").value<QColor>();
+    };
+    const auto label = [&](int i) { return ui.item(QStringLiteral("modeLabel%1").arg(i)); };
+    const QColor accentRing(QColor::fromRgbF(accent.redF(), accent.greenF(), accent.blueF(), 0.35));
+    // The chosen segment: the glow, an accent ring, its icon and text in the accent and semibold;
+    // the others bare, in the secondary colour.
+    const auto chosenIs = [&](int chosen) {
+        for (int i = 0; i < 3; ++i) {
+            const bool on = i == chosen;
+            const QFont font = label(i)->property("font").value<QFont>();
+            if (!near(fill(i), on ? glow : QColor(0, 0, 0, 0)) || near(ring(i), accentRing) != on
+                || (font.weight() == QFont::DemiBold) != on
+                || !near(label(i)->property("color").value<QColor>(), on ? accent : secondary))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(segment(0) && segment(2) && label(0));
+    QCOMPARE(ui.state->mode(), 0);
+    QTRY_VERIFY(chosenIs(0));
+    QCOMPARE(segment(0)->height(), 36.0);
+
+    // A tap chooses; the look follows.
+    testsupport::click(ui.window, segment(1));
+    QTRY_COMPARE(ui.state->mode(), 1);
+    QTRY_VERIFY(chosenIs(1));
+    // It fades over rather than jumping: right after the change nothing has moved yet.
+    ui.state->setMode(2);
+    QVERIFY(near(fill(1), glow));
+    QVERIFY(near(fill(2), QColor(0, 0, 0, 0)));
+    QTRY_VERIFY(chosenIs(2));
+
+    // The set button: absent until something is staged, then sliding open beside the add-photo
+    // button, with its check mark, its label for the dark slot and the accent's glow under it.
+    QQuickItem *set = ui.item(QStringLiteral("setBackground"));
+    QQuickItem *addPhoto = ui.item(QStringLiteral("addPhoto"));
+    QQuickItem *row = set->parentItem();
+    QVERIFY(set && addPhoto && row);
+    QVERIFY(!shown(set));
+    QTRY_COMPARE(addPhoto->width(), row->width());
+    QCOMPARE(ui.item(QStringLiteral("addPhotoLabel"))->property("font").value<QFont>().pixelSize(), 15);
+    QCOMPARE(addPhoto->height(), 50.0);
+
+    QList<BgTheme> images;
+    for (const BgTheme &theme : home::kAllBgThemes())
+        if (theme.kind() == BgTheme::Kind::Image && theme.offeredIn(true) && images.size() < 2)
+            images << theme;
+    QCOMPARE(images.size(), 2);
+    ui.state->onTileSelected(images[0].id);
+    QVERIFY(ui.state->hasUnappliedSelection());
+    QCOMPARE(set->width(), 0.0);
+    QTRY_COMPARE(set->width(), (row->width() - 8) / 2);
+    QVERIFY(shown(set));
+    QCOMPARE(addPhoto->x(), set->width() + 8);
+    QCOMPARE(addPhoto->width(), set->width());
+    QCOMPARE(ui.item(QStringLiteral("addPhotoLabel"))->property("font").value<QFont>().pixelSize(), 13);
+    QCOMPARE(ui.item(QStringLiteral("setLabel"))->property("text").toString(),
+             CustomiseSheetState::themesText(QStringLiteral("bg_set_for_dark")));
+    QVERIFY(shown(ui.item(QStringLiteral("setCheckIcon"))));
+    QVERIFY(!shown(ui.item(QStringLiteral("setProgressRing"))));
+    QQuickItem *shadow = ui.item(QStringLiteral("setShadow"));
+    QVERIFY(shown(shadow));
+    const QColor shadowColor = shadow->property("color").value<QColor>();
+    QVERIFY(near(QColor::fromRgbF(shadowColor.redF(), shadowColor.greenF(), shadowColor.blueF()), accent));
+    QVERIFY(shadow->property("radius").toReal() > 0);
+    QQuickItem *setFill = ui.item(QStringLiteral("setFill"));
+    QTRY_VERIFY(near(setFill->property("color").value<QColor>(), accent));
+
+    // Set while the server holds the photo half sent: first without a length (no progress known,
+    // the ring turns), then with one (the ring fills to the half).
+    struct Hold {
+        bool withLength;
+        bool indeterminate;
+        qreal sweep;
+    };
+    for (const Hold hold : {Hold{false, true, 90}, Hold{true, false, 180}}) {
+        const BgTheme &theme = images[hold.withLength ? 1 : 0];
+        auto gate = std::make_shared<testsupport::ResponseGate>();
+        m_override = [photo = m_photo, gate, url = theme.imageUrl, withLength = hold.withLength](
+                         const testsupport::RecordedRequest &request) -> std::optional<testsupport::ScriptedResponse> {
+            if (!url.endsWith(QString::fromLatin1(request.path)))
+                return std::nullopt;
+            auto answer = testsupport::ScriptedResponse::ok(photo, "image/jpeg");
+            answer.sendContentLength = withLength;
+            answer.stallAfterBytes = photo.size() / 2;
+            answer.gate = gate;
+            return answer;
+        };
+        ui.state->onTileSelected(theme.id);
+        QTRY_VERIFY(set->isEnabled());
+        QTRY_COMPARE(set->width(), (row->width() - 8) / 2);
+        testsupport::click(ui.window, set);
+        QTRY_VERIFY(background.isDownloading());
+        QQuickItem *progress = ui.item(QStringLiteral("setProgressRing"));
+        if (hold.withLength)
+            QTRY_VERIFY(background.downloadProgress() > 0.45);
+        QTRY_VERIFY(shown(progress));
+        QVERIFY(!shown(ui.item(QStringLiteral("setCheckIcon"))));
+        QCOMPARE(progress->property("indeterminate").toBool(), hold.indeterminate);
+        QCOMPARE(progress->width(), 18.0);
+        // The arc as drawn.
+        QObject *arc = progress->findChild<QObject *>(QStringLiteral("ringArc"));
+        QVERIFY(arc);
+        QTRY_VERIFY2(qAbs(arc->property("sweepAngle").toReal() - hold.sweep) < 5,
+                     qPrintable(QString::number(arc->property("sweepAngle").toReal())));
+        QCOMPARE(ui.item(QStringLiteral("setLabel"))->property("text").toString(),
+                 CustomiseSheetState::themesText(QStringLiteral("bg_downloading")));
+        QVERIFY(!set->isEnabled());
+        QTRY_VERIFY(near(setFill->property("color").value<QColor>(),
+                         QColor::fromRgbF(accent.redF(), accent.greenF(), accent.blueF(), 0.6)));
+        gate->open();
+        QTRY_VERIFY(!background.isDownloading());
+        QTRY_COMPARE(background.darkThemeId(), theme.id);
+        QTRY_VERIFY(!shown(set));
+        QTRY_COMPARE(addPhoto->width(), row->width());
+    }
 }
 
 QTEST_MAIN(CustomiseSheetTest)

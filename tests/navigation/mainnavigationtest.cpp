@@ -80,6 +80,7 @@ private slots:
     void extensionStoreOpensTheLibrary();
     void tabsButtonOpensTheTabsSheet();
     void openHomeRequestsBringTheHomePage();
+    void homePageBackArrowReturnsToTheStartPage();
 };
 
 namespace {
@@ -841,6 +842,71 @@ void MainNavigationTest::openHomeRequestsBringTheHomePage()
     QCoreApplication::processEvents();
     QCOMPARE(jumps.count(), 1);
     QCOMPARE(pages->property("currentIndex").toInt(), 0);
+}
+
+void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
+{
+    Surfaces s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    auto *pages = qobject_cast<QQuickItem *>(s.find("mainNavPages"));
+    QQuickItem *home = s.find("homePage");
+    QVERIFY(pages && home && state);
+    auto *list = pages->property("contentItem").value<QQuickItem *>();
+    QVERIFY(list);
+    const auto shownArrow = [&]() {
+        return testsupport::findItem(home, QStringLiteral("homeBack"), [](QQuickItem *item) { return item->isVisible(); });
+    };
+    const auto field = [&]() {
+        return testsupport::findItem(home, QStringLiteral("homeSearchField"), [](QQuickItem *item) { return item->isVisible(); });
+    };
+
+    // The search row's arrow, at the top and in the bottom layout, goes back to the start page.
+    const auto restore = qScopeGuard([] { navigation::NavigationPrefs::instance().setBottomNav(false); });
+    for (const bool bottom : {false, true}) {
+        navigation::NavigationPrefs::instance().setBottomNav(bottom);
+        QTRY_COMPARE(state->property("bottomLayout").toBool(), bottom);
+        QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
+        QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
+        QQuickItem *arrow = nullptr;
+        QTRY_VERIFY((arrow = shownArrow()) && arrow->width() > 0);
+        // It leads the row: the field starts after it, on the same line.
+        const QPointF arrowAt = arrow->mapToItem(home, QPointF(arrow->width(), arrow->height() / 2));
+        const QPointF fieldAt = field()->mapToItem(home, QPointF(0, field()->height() / 2));
+        QVERIFY2(fieldAt.x() >= arrowAt.x(), qPrintable(QStringLiteral("%1 %2").arg(fieldAt.x()).arg(arrowAt.x())));
+        QCOMPARE(fieldAt.y(), arrowAt.y());
+        QCOMPARE(fieldAt.y() > home->height() / 2, bottom);
+        testsupport::click(&s.window, arrow);
+        QTRY_COMPARE(pages->property("currentIndex").toInt(), 1);
+        QTRY_COMPARE(list->property("contentX").toDouble(), list->width());
+    }
+
+    // A home page with nowhere to go back to has no arrow; its field takes the whole row.
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+    QTRY_VERIFY(!state->property("bottomLayout").toBool());
+    // With the customise sheet open over the page, a click on the sheet reaches no tile below it.
+    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
+    QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
+    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("customiseSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(s.find("customiseButton")->isVisible());
+    testsupport::click(&s.window, s.find("customiseButton"));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QQuickItem *tile = testsupport::findItem(home, QStringLiteral("platformTile"), [](QQuickItem *item) {
+        return item->property("index").toInt() == 11;
+    });
+    QVERIFY(tile);
+    testsupport::click(&s.window, tile);
+    QCOMPARE(pushes.size(), 0);
+    QMetaObject::invokeMethod(sheet, "close");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    testsupport::click(&s.window, tile);
+    QTRY_COMPARE(pushes.size(), 1);
+    home->setProperty("canGoBack", false);
+    QTRY_VERIFY(!shownArrow());
+    QTRY_COMPARE(field()->mapToItem(home, QPointF(0, 0)).x(), 20.0);
 }
 
 QTEST_MAIN(MainNavigationTest)

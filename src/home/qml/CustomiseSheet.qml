@@ -151,29 +151,12 @@ Popup {
             }
         }
 
-        // Same for both, light, dark.
-        Row {
-            objectName: "modeControl"
+        ModeSegmentedControl {
             Layout.fillWidth: true
-            Repeater {
-                model: [["link", "bg_same_for_both"], ["light_mode", "bg_light_mode"], ["dark_mode", "bg_dark_mode"]]
-                delegate: Rectangle {
-                    id: segment
-                    required property var modelData
-                    required property int index
-                    width: (sheet.availableWidth) / 3
-                    height: 36
-                    radius: 10
-                    color: sheetState.mode === segment.index ? ThemeColorService.accentGlow : "transparent"
-                    Row {
-                        anchors.centerIn: parent
-                        spacing: 6
-                        GlyphIcon { glyph: PlatformGlyphs.stock(segment.modelData[0]); size: 16; color: sheetState.mode === segment.index ? sheet.accent : sheet.secondary }
-                        Label { text: sheet.t(segment.modelData[1]); font.pixelSize: 11; color: sheetState.mode === segment.index ? sheet.accent : sheet.secondary }
-                    }
-                    TapHandler { onTapped: sheetState.setMode(segment.index) }
-                }
-            }
+            mode: sheetState.mode
+            dark: sheet.dark
+            secondary: sheet.secondary
+            onSegmentTapped: function(index) { sheetState.setMode(index) }
         }
 
         // The preview: the staged or applied entry with the blur and dim in force, a miniature of
@@ -767,29 +750,16 @@ Popup {
             }
         }
 
-        RowLayout {
+        SetButton {
             Layout.fillWidth: true
-            spacing: 10
-            Button {
-                objectName: "setBackground"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 50
-                // The background first: reading it first settles the state's own binding to it before
-                // this one follows the selection.
-                visible: (sheetState.background !== null && sheetState.background.isDownloading) || sheetState.hasUnappliedSelection
-                enabled: !(sheetState.background !== null && sheetState.background.isDownloading) && !sheetState.pickingPhoto
-                text: sheetState.background !== null && sheetState.background.isDownloading ? sheet.t("bg_downloading")
-                      : sheet.t(sheetState.mode === 1 ? "bg_set_for_light" : sheetState.mode === 2 ? "bg_set_for_dark" : "bg_set_background")
-                onClicked: sheetState.commit()
-            }
-            Button {
-                objectName: "addPhoto"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 50
-                enabled: !sheetState.pickingPhoto
-                text: sheet.t("bg_add_photo")
-                onClicked: sheetState.pickPhoto()
-            }
+            isDownloading: sheetState.background !== null && sheetState.background.isDownloading
+            downloadProgress: sheetState.background !== null ? sheetState.background.downloadProgress : 0
+            unappliedSelection: sheetState.hasUnappliedSelection
+            dark: sheet.dark
+            mode: sheetState.mode
+            pickingPhoto: sheetState.pickingPhoto
+            onCommitRequested: sheetState.commit()
+            onAddPhotoRequested: sheetState.pickPhoto()
         }
     }
     }

@@ -21,6 +21,9 @@ Page {
     // moves the page over it.
     property Item backdrop: null
     property real backdropShift: 0
+    // There is somewhere to go back to: the search row then starts with a back arrow, and the
+    // arrow asks for it with backRequested.
+    property bool canGoBack: false
     readonly property bool withBackground: page.homeBackground !== null && page.homeBackground.revision >= 0
                                            && page.homeBackground.hasBackgroundFor(page.dark)
     readonly property color accent: ThemeColorService.accent
@@ -34,6 +37,7 @@ Page {
     signal browserRequested(string url)
     signal galleryRequested(string filter)
     signal customiseRequested()
+    signal backRequested()
 
     function t(key) { return Catalog.text("home", key) }
 
@@ -115,12 +119,35 @@ Page {
         }
     }
 
-    SearchField {
+    // The back arrow, when there is somewhere to go back to, then the search field.
+    component SearchRow: Item {
+        id: searchRow
+        implicitHeight: rowField.implicitHeight
+        ToolButton {
+            id: back
+            objectName: "homeBack"
+            visible: page.canGoBack
+            width: visible ? 40 : 0
+            height: 48
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.name: "Back"
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.foreground }
+            background: Item {}
+            onClicked: page.backRequested()
+        }
+        SearchField {
+            id: rowField
+            x: back.visible ? back.width + 4 : 0
+            width: searchRow.width - x
+        }
+    }
+
+    SearchRow {
         id: topSearch
         visible: !page.bottomNav
         y: 8
-        x: 20
-        width: page.availableWidth - 40
+        x: page.canGoBack ? 8 : 20
+        width: page.availableWidth - x - 20
     }
 
     Flickable {
@@ -428,10 +455,10 @@ Page {
         height: visible ? 66 : 0
         color: page.withBackground ? "transparent" : page.pageColor
         Rectangle { width: parent.width; height: 0.5; color: page.dark ? "#2C2C2E" : "#E0E0E0" }
-        SearchField {
+        SearchRow {
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.leftMargin: 20
+            anchors.leftMargin: page.canGoBack ? 8 : 20
             anchors.rightMargin: 20
             anchors.top: parent.top
             anchors.topMargin: 6

@@ -239,6 +239,11 @@ Item {
                 onBrowserRequested: function(url) { nav.openBrowser(url) }
                 onGalleryRequested: function(filter) { root.pushGallery(filter) }
                 onCustomiseRequested: customiseSheet.open()
+                // The main navigation opens on the start page; from the home page, back is there.
+                canGoBack: true
+                onBackRequested: pages.setCurrentIndex(1)
+                // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
+                enabled: !customiseSheet.visible
             }
             StartPage {
                 nav: nav
