@@ -113,6 +113,9 @@ void PageRulesTest::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", kPage);
+    // Asks for a blocked address while it loads, before the rules injected after the load.
+    m_server.setPage("/early.html", "<html><body><script>window.__early = '';"
+                                    "fetch('/adx/early').catch(function (e) { window.__early = e.message; });</script></body></html>");
     for (const char *path : {"/adx/a.js", "/adx/xhr", "/adx/ok.js", "/adx/first.png", "/plain.js", "/hdr"})
         m_server.setPage(path, "x");
 
@@ -274,16 +277,28 @@ void PageRulesTest::eitherSwitchBringsOpenTabsInLine()
 }
 
 // A fetch, an XHR and a WebSocket the page rules stop in the page never reach the network; each
-// reaches the blocked-ad counter and the block audit exactly once; a request the rules let through
-// adds nothing.
+// reaches the blocked-ad counter and the block audit exactly once, those of a page still loading
+// too; a request the rules let through adds nothing.
 void PageRulesTest::pageOnlyBlocksAreCountedOnce()
 {
+    // Stopped by the rules registered at document creation, reported once the reporter arrives.
+    int before = m_state->blockedAdCount();
+    BrowserTab *early = openTab(m_server.url("/early.html"));
+    QVERIFY(early);
+    waitForRules(early->controller());
+    QTRY_COMPARE(eval(early->controller(), QStringLiteral("window.__early")),
+                 QStringLiteral("\"Blocked by Corvane DNR: /adx/early\""));
+    QTRY_COMPARE(m_state->blockedAdCount(), before + 1);
+    settle(early->controller());
+    QCOMPARE(m_state->blockedAdCount(), before + 1);
+    m_state->closeTab(0);
+
     BrowserTab *tab = openTab(m_server.url("/p.html"));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
     waitForRules(c);
     settle(c);
-    const int before = m_state->blockedAdCount();
+    before = m_state->blockedAdCount();
     const qint64 audited = trackerBlocks();
     eval(c, QStringLiteral("probeFetch('/adx/one'); probeFetch('/adx/two'); probeFetch('/plain.js');"
                            "var x = new XMLHttpRequest(); x.open('POST', '/adx/xhr'); x.send('a');"

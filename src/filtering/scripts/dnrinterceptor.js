@@ -63,6 +63,10 @@
     existing.rules = rules;
     existing.allow = allow;
     existing.hosts = hosts;
+    // Rules registered at document creation get their reporter from the first injection after load.
+    if (typeof __cvDnrReport === 'function' && typeof existing.takeReporter === 'function') {
+      try { existing.takeReporter(__cvDnrReport); } catch (e) {}
+    }
     return;
   }
   var state = root.__cvDnrV1 = { rules: rules, allow: allow, hosts: hosts, blocked: 0 };
@@ -168,14 +172,26 @@
   root.__cvDnrMatch = shouldBlock;
 
   // A request stopped here never reaches the network, so the app hears of it from the reporter the
-  // app wraps this script in (kept in this closure only; absent outside a browser page).
+  // app wraps this script in, or hands over later (the first one taken stays; none outside a browser
+  // page). Blocks before it arrives wait for it, up to what the app counts of one document.
   var reportTo = (typeof __cvDnrReport === 'function') ? __cvDnrReport : null;
+  var waiting = [];
+  function send(block) {
+    try { reportTo(block[0], block[1], block[2]); } catch (e) {}
+  }
+  state.takeReporter = function (fn) {
+    if (reportTo || typeof fn !== 'function') return;
+    reportTo = fn;
+    var due = waiting;
+    waiting = [];
+    for (var i = 0; i < due.length; i++) send(due[i]);
+  };
   function stopped(url, type, method) {
     var address = blockedAddress(url, type, method);
     if (!address) return false;
-    if (reportTo) {
-      try { reportTo(address, type, method); } catch (e) {}
-    }
+    var block = [address, type, method];
+    if (reportTo) send(block);
+    else if (waiting.length < 100) waiting.push(block);
     return true;
   }
 
