@@ -22,15 +22,21 @@ PageScriptTokens &PageScriptTokens::of(webview::IWebViewController *view)
     return *new PageScriptTokens(view);
 }
 
-QString PageScriptTokens::mint(const QString &entryId)
+QString PageScriptTokens::freshToken()
 {
-    if (const auto it = m_byEntry.constFind(entryId); it != m_byEntry.cend())
-        return *it;
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     QString token;
     for (const quint32 w : words)
         token += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    return token;
+}
+
+QString PageScriptTokens::mint(const QString &entryId)
+{
+    if (const auto it = m_byEntry.constFind(entryId); it != m_byEntry.cend())
+        return *it;
+    const QString token = freshToken();
     m_byEntry.insert(entryId, token);
     m_byToken.insert(token, entryId);
     return token;

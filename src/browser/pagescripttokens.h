@@ -24,6 +24,9 @@ public:
     // The registry of a view, made on first use and gone with the view.
     static PageScriptTokens &of(webview::IWebViewController *view);
 
+    // 128 random bits in hexadecimal, from the system's generator.
+    static QString freshToken();
+
     // The entry's token in this view (the same for every injection into the view).
     QString mint(const QString &entryId);
     std::optional<QString> entryFor(const QString &token) const;

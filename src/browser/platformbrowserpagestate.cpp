@@ -275,6 +275,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     // Gestures come from real input only; what a page reports on this channel proves nothing.
     controller->registerChannel(webview::PageChannels::UserGesture, [](const webview::ChannelMessage &) {});
     connectPageTools(tab, controller);
+    connectPageBlockReports(tab, controller);
     for (const ControllerHook &hook : controllerHooks())
         hook(tab, controller);
     // Sign-in flows waiting for their redirect see every navigation of the page's tabs first.
@@ -478,6 +479,7 @@ void PlatformBrowserPageState::closeTab(int index)
     gestures().forgetTab(tab->id());
     forgetRecentInjections(tab->id());
     m_documentStartScripts.remove(tab->id());
+    m_pageBlockReports.remove(tab->id());
     forgetExtensionTab(tab);
     m_authPopups.remove(tab->id());
     m_childOpens.removeIf([&](const ChildOpen &o) { return o.childId == tab->id(); });

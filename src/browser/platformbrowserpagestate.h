@@ -117,6 +117,9 @@ public:
     // Sign-in pop-ups: events closer together are one, and a finished one closes this much later.
     static constexpr qint64 authPopupDebounceMs = 700;
     static constexpr qint64 authPopupCloseDelayMs = 850;
+    // The requests the page rules stop in one document that the blocked-ad counter takes at most:
+    // a page can make its own reports, so what it claims is bounded.
+    static constexpr int pageBlockReportsPerDocument = 100;
 
     PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr);
     // The factory of the program: each tab's view made by the web view host, private tabs in the
@@ -844,6 +847,8 @@ private:
     void connectContentFiltering();
     void handleFilterRevision();
     void handleBlockedRequest(const QUrl &pageUrl);
+    void connectPageBlockReports(BrowserTab *tab, webview::IWebViewController *controller);
+    void handlePageBlockReport(BrowserTab *tab, const webview::ChannelMessage &message);
     void connectPageScripts(BrowserTab *tab, webview::IWebViewController *controller);
     void connectExtensionBridge(BrowserTab *tab, webview::IWebViewController *controller);
     void connectExtensionPages(BrowserTab *tab, webview::IWebViewController *controller);
@@ -898,6 +903,12 @@ private:
     std::function<QString()> m_signInHint;
     QUrl m_externalLink;
     bool m_adBlockEnabled = true;
+    // By tab id: the key the page rules of the tab's document report with, and what was counted.
+    struct PageBlockReports {
+        QString key;
+        int counted = 0;
+    };
+    QHash<QString, PageBlockReports> m_pageBlockReports;
     EmulatedEntriesSource m_emulatedEntries;
     QHash<QString, qint64> m_recentInjections;
     QHash<QString, QString> m_documentStartScripts; // tab id to its registered document-start script

@@ -4,11 +4,18 @@
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
+#include "browser/pagescripttokens.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/adrequestfilter.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
+#include "webview/pagechannels.h"
+#include "webview/webviewtypes.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 namespace corvane::browser {
 
@@ -81,8 +88,16 @@ void PlatformBrowserPageState::applyAdBlocking(webview::IWebViewController *cont
     } else {
         static const QList<filtering::DnrRule> none;
         const bool on = filters.blockingEnabled();
-        const QString rules =
+        QString rules =
             filtering::DnrCompiler::buildInterceptorJs(emulatedNetworkRuleScripts(), on ? filters.networkRules() : none);
+        if (!rules.isEmpty() && owner) {
+            // One key per document: a later injection into it only swaps the rules and keeps the
+            // reporter of the first.
+            PageBlockReports &reports = m_pageBlockReports[owner->id()];
+            if (reports.key.isEmpty())
+                reports.key = PageScriptTokens::freshToken();
+            rules = filtering::DnrCompiler::withBlockReports(rules, webview::PageChannels::AdBlock, reports.key);
+        }
         script = (rules.isEmpty() ? kClearRules : rules) + QLatin1Char('\n')
             + styleScript(on ? filters.cosmeticCssJsonFor(host) : QString());
     }
@@ -112,6 +127,47 @@ void PlatformBrowserPageState::handleFilterRevision()
         if (webview::IWebViewController *c = tab->controller(); c && !c->isLoading())
             applyAdBlocking(c);
     }
+}
+
+void PlatformBrowserPageState::connectPageBlockReports(BrowserTab *tab, webview::IWebViewController *controller)
+{
+    const QPointer<BrowserTab> sender(tab);
+    controller->registerChannel(webview::PageChannels::AdBlock, [this, sender](const webview::ChannelMessage &message) {
+        if (sender)
+            handlePageBlockReport(sender, message);
+    });
+    // A new document gets a new key and its own share; what the old one knew is worth nothing.
+    connect(controller, &webview::IWebViewController::pageStarted, this,
+            [this, id = tab->id()](const QUrl &) { m_pageBlockReports.remove(id); });
+}
+
+void PlatformBrowserPageState::handlePageBlockReport(BrowserTab *tab, const webview::ChannelMessage &message)
+{
+    webview::IWebViewController *view = tab->controller();
+    if (!m_mounted || !view || message.tabId != view->tabId())
+        return;
+    const auto reports = m_pageBlockReports.find(tab->id());
+    if (reports == m_pageBlockReports.end() || reports->key.isEmpty()
+        || reports->counted >= pageBlockReportsPerDocument)
+        return;
+    const QJsonObject body = QJsonDocument::fromJson(message.payload.toUtf8()).object();
+    if (body.value(QStringLiteral("t")).toString() != reports->key)
+        return;
+    const QString type = body.value(QStringLiteral("type")).toString();
+    if (type != QLatin1StringView("xmlhttprequest") && type != QLatin1StringView("websocket"))
+        return;
+    const QString method = body.value(QStringLiteral("method")).toString().toUpper();
+    static const QRegularExpression methodForm(QStringLiteral("^[A-Z]{1,16}$"));
+    if (!methodForm.match(method).hasMatch())
+        return;
+    const QUrl url(body.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return;
+    // The app's own rules decide, for the page the view shows: an address they let through is no
+    // block whatever the report says. A block goes the interceptor's road, to the counter and the
+    // block audit.
+    if (filtering::AdRequestFilter::instance().shouldBlock(url, type, method, message.pageUrl))
+        ++reports->counted;
 }
 
 void PlatformBrowserPageState::handleBlockedRequest(const QUrl &pageUrl)

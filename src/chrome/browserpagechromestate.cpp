@@ -533,7 +533,7 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
         BrowserTab *tab = m_page ? m_page->activeTab() : nullptr;
         const QString host = adBlockSettingsHost(tab ? tab->url() : QString());
         emit toolPageRequested(QUrl(QStringLiteral("qrc:/Corvane/Filtering/qml/AdBlockSettingsPage.qml")),
-                               {{QStringLiteral("host"), host}}, 720, 760);
+                               {{QStringLiteral("host"), host}}, 760, 720);
     };
     cb.onShowTabs = later(n.showTabsOverview);
     // Once the menu has closed, and only while the page is still shown.

@@ -485,6 +485,18 @@ QString DnrCompiler::buildInterceptorJs(const QList<UserScript> &entries, const 
     return js;
 }
 
+QString DnrCompiler::withBlockReports(const QString &interceptorJs, const QString &channel, const QString &key)
+{
+    if (interceptorJs.isEmpty())
+        return {};
+    static const QString reporter = resourceText(QStringLiteral(":/corvane/filtering/scripts/dnrreport.js"));
+    auto literal = [](const QString &text) { return compact(QJsonArray{text}).mid(1).chopped(1); };
+    // The rules see the reporter as a parameter of the function around them, never as a global.
+    return QStringLiteral("(function (__cvDnrReport) {\n") + interceptorJs + QStringLiteral("\n})(")
+        + fillTemplate(reporter, {{QStringLiteral("__CHANNEL__"), literal(channel)}, {QStringLiteral("__KEY__"), literal(key)}})
+        + QStringLiteral(");");
+}
+
 QList<DnrMainFrameRule> DnrCompiler::buildMainFrameRules(const QList<UserScript> &entries,
                                                          const QList<DnrRule> &extraRules)
 {

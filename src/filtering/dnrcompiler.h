@@ -56,6 +56,9 @@ public:
     static constexpr int kMainFrameCap = 4000;
 
     static QString buildInterceptorJs(const QList<UserScript> &entries, const QList<DnrRule> &extraRules);
+    // The page script of buildInterceptorJs wrapped so that every request it stops in the page is
+    // posted on the channel with the key (the key stays in the script's closures).
+    static QString withBlockReports(const QString &interceptorJs, const QString &channel, const QString &key);
     static QList<DnrMainFrameRule> buildMainFrameRules(const QList<UserScript> &entries,
                                                        const QList<DnrRule> &extraRules);
     // The compiled lists behind the script (cached with it).

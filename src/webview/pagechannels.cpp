@@ -9,7 +9,7 @@ namespace PageChannels {
 QStringList all()
 {
     return {Media, ImageLongPress, LinkLongPress, Popup, OAuth, UserGesture, Payment,
-            UserScriptBridge, ExtInstall, Credentials, Clipboard, SitePermission, FindInPage, ExtBridge};
+            UserScriptBridge, ExtInstall, Credentials, Clipboard, SitePermission, FindInPage, ExtBridge, AdBlock};
 }
 
 bool isKnown(const QString &name)

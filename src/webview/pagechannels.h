@@ -25,6 +25,8 @@ inline const QString SitePermission = QStringLiteral("SitePermChannel");
 // can still answer it.
 inline const QString FindInPage = QStringLiteral("FindInPageChannel");
 inline const QString ExtBridge = QStringLiteral("CorvaneExtBridge");
+// The requests the page rules stopped in the page itself, for the blocked-ad counter.
+inline const QString AdBlock = QStringLiteral("CorvaneAdBlock");
 
 QStringList all();
 bool isKnown(const QString &name);

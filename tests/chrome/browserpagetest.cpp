@@ -65,6 +65,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
 
 using namespace corvane;
 using browser::BrowserTab;
@@ -88,6 +89,7 @@ private slots:
     void menuOpensAsSidePanelOrSheet_data();
     void menuOpensAsSidePanelOrSheet();
     void menuTilesReachThePage();
+    void adBlockEntryOpensTheSettingsForTheSite();
     void stripDragStoresTheShownList();
     void stripHoldOpensTheQuickActionSheet();
     void applicationMenuHandsEachCommandToThePage();
@@ -125,6 +127,8 @@ private:
     // Loads the page at url and opens the developer panel from the menu; null when it did not show.
     QObject *openDeveloperPanel(const QString &url);
     QJsonArray storedTabs() const;
+    // The shown menu row of that tile id, or null once five seconds passed without one.
+    QQuickItem *menuTile(const QString &id);
     QString evaluate(const QString &script);
 
     // The account service over the loopback cloud, installed before the QML engine takes it as
@@ -415,17 +419,7 @@ void BrowserPageTest::menuTilesReachThePage()
     m_window->resize(1280, 720);
     QVERIFY(openPage(m_server.url("/one").toString()));
     QVERIFY(waitForLoad(m_server.url("/one").toString()));
-    auto tile = [this](const char *id) -> QQuickItem * {
-        QQuickItem *found = nullptr;
-        QTest::qWaitFor([&] {
-            for (QQuickItem *item : visibleItems(QStringLiteral("tile-") + QLatin1StringView(id))) {
-                if (item->isVisible() && item->width() > 0)
-                    found = item;
-            }
-            return found != nullptr;
-        }, 5000);
-        return found;
-    };
+    auto tile = [this](const char *id) { return menuTile(QLatin1StringView(id)); };
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     prefs.set(settings::BrowserPrefs::Setting::MenuTileIds,
               QStringList{QStringLiteral("settings"), QStringLiteral("find_in_page"), QStringLiteral("bottom_nav")});
@@ -453,6 +447,48 @@ void BrowserPageTest::menuTilesReachThePage()
     navigation::NavigationPrefs::instance().setBottomNav(false);
     prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
     m_window->resize(1100, 760);
+}
+
+QQuickItem *BrowserPageTest::menuTile(const QString &id)
+{
+    QQuickItem *found = nullptr;
+    QTest::qWaitFor([&] {
+        for (QQuickItem *item : visibleItems(QStringLiteral("tile-") + id)) {
+            if (item->isVisible() && item->width() > 0)
+                found = item;
+        }
+        return found != nullptr;
+    }, 5000);
+    return found;
+}
+
+// The menu's ad-block entry opens the ad-block settings page as a tool window of 760 by 720 over a
+// large window, for the active tab's host; its site switch is that host's.
+void BrowserPageTest::adBlockEntryOpensTheSettingsForTheSite()
+{
+    m_window->resize(1280, 860);
+    const QString url = m_server.url("/one").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    const auto restore = qScopeGuard([this, &prefs] {
+        prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, settings::BrowserPrefs::defaultMenuTileIds());
+        m_window->resize(1100, 760);
+    });
+    prefs.set(settings::BrowserPrefs::Setting::MenuTileIds, QStringList{QStringLiteral("ad_block")});
+    QVERIFY(openMenu());
+    QQuickItem *row = menuTile(QStringLiteral("ad_block"));
+    QVERIFY(row);
+    click(row);
+    QQuickItem *settingsPage = nullptr;
+    QTRY_VERIFY((settingsPage = visibleItem(QStringLiteral("adBlockSettingsPage"))));
+    QCOMPARE(settingsPage->property("host").toString(), m_server.url("/").host().toLower());
+    QQuickItem *panel = visibleItem(QStringLiteral("toolPanel"));
+    QVERIFY(panel);
+    QTRY_COMPARE(QSizeF(panel->width(), panel->height()), QSizeF(760, 720));
+    QTRY_VERIFY(visibleItem(QStringLiteral("siteSwitch")));
+    QObject *menu = m_page->property("menuSidePanel").value<QObject *>();
+    QTRY_VERIFY(!menu->property("visible").toBool());
 }
 
 // Holding a strip button and dragging it one place on stores the order the strip shows.

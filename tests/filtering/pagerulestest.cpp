@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "settings/safetyauditservice.h"
 #include "support/testsupport.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -67,10 +68,15 @@ private slots:
     void allowlistedHostAndSubdomainGetNothing();
     void eitherSwitchBringsOpenTabsInLine();
     void installedExtensionRulesBlockAtTheNetwork();
+    void pageOnlyBlocksAreCountedOnce();
+    void forgedReportsStayWithinTheDocumentsShare();
 
 private:
     BrowserTab *openTab(const QUrl &url);
     QString eval(webview::IWebViewController *c, const QString &js);
+    // Lets what the page posted reach the app: a round trip to the page and a moment after it.
+    void settle(webview::IWebViewController *c);
+    static qint64 trackerBlocks();
     void waitForRules(webview::IWebViewController *c);
 
     std::unique_ptr<platform::Paths> m_paths;
@@ -112,6 +118,9 @@ void PageRulesTest::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", kPage);
+    // Asks for a blocked address while it loads, before the rules injected after the load.
+    m_server.setPage("/early.html", "<html><body><script>window.__early = '';"
+                                    "fetch('/adx/early').catch(function (e) { window.__early = e.message; });</script></body></html>");
     for (const char *path : {"/adx/a.js", "/adx/xhr", "/adx/ok.js", "/adx/first.png", "/plain.js", "/hdr"})
         m_server.setPage(path, "x");
 
@@ -159,6 +168,18 @@ QString PageRulesTest::eval(webview::IWebViewController *c, const QString &js)
     while (!future.isFinished() && !deadline.hasExpired())
         QTest::qWait(10);
     return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
+}
+
+void PageRulesTest::settle(webview::IWebViewController *c)
+{
+    eval(c, QStringLiteral("true"));
+    QTest::qWait(300);
+    eval(c, QStringLiteral("true"));
+}
+
+qint64 PageRulesTest::trackerBlocks()
+{
+    return settings::SafetyAuditService::instance().readSnapshot().countFor(settings::SafetyAuditCategory::Trackers);
 }
 
 void PageRulesTest::waitForRules(webview::IWebViewController *c)
@@ -317,6 +338,95 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
 
     store.nativeExtensionIds().insert(id);
     QCOMPARE(imageRequested(), std::optional<bool>(true));
+}
+
+// A fetch, an XHR and a WebSocket the page rules stop in the page never reach the network; each
+// reaches the blocked-ad counter and the block audit exactly once, those of a page still loading
+// too; a request the rules let through adds nothing.
+void PageRulesTest::pageOnlyBlocksAreCountedOnce()
+{
+    // Stopped by the rules registered at document creation, reported once the reporter arrives.
+    int before = m_state->blockedAdCount();
+    BrowserTab *early = openTab(m_server.url("/early.html"));
+    QVERIFY(early);
+    waitForRules(early->controller());
+    QTRY_COMPARE(eval(early->controller(), QStringLiteral("window.__early")),
+                 QStringLiteral("\"Blocked by Corvane DNR: /adx/early\""));
+    QTRY_COMPARE(m_state->blockedAdCount(), before + 1);
+    settle(early->controller());
+    QCOMPARE(m_state->blockedAdCount(), before + 1);
+    m_state->closeTab(0);
+
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    waitForRules(c);
+    settle(c);
+    before = m_state->blockedAdCount();
+    const qint64 audited = trackerBlocks();
+    eval(c, QStringLiteral("probeFetch('/adx/one'); probeFetch('/adx/two'); probeFetch('/plain.js');"
+                           "var x = new XMLHttpRequest(); x.open('POST', '/adx/xhr'); x.send('a');"
+                           "try { new WebSocket('ws://127.0.0.1:1/adx/ws'); } catch (e) {} true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/plain.js'] || ''")), QStringLiteral("\"ok\""), 10000);
+    QCOMPARE(eval(c, QStringLiteral("window.__r['/adx/two'] || ''")), QStringLiteral("\"Blocked by Corvane DNR: /adx/two\""));
+    QTRY_COMPARE(m_state->blockedAdCount(), before + 4);
+    settle(c);
+    QCOMPARE(m_state->blockedAdCount(), before + 4);
+    QCOMPARE(trackerBlocks(), audited + 4);
+    for (const char *path : {"/adx/one", "/adx/two", "/adx/xhr"})
+        QVERIFY2(!m_server.seenHeaders.contains(path), path);
+}
+
+// The page itself can post on the reporting channel. Without this document's key nothing counts;
+// with a key read from the rules' own message, an address the rules let through still counts
+// nothing, and blocked ones count only up to the document's share; a key taken to the next
+// document is worth nothing there, where a real block counts again.
+void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
+{
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    waitForRules(c);
+    settle(c);
+    const int before = m_state->blockedAdCount();
+    const QString forge = QStringLiteral(
+        "function forge(key, path, n, type) { for (var i = 0; i < n; i++) window.postMessage({ __corvaneChannel: "
+        "'CorvaneAdBlock', message: JSON.stringify({ t: key, url: location.origin + path, type: type || "
+        "'xmlhttprequest', method: 'GET' }) }, '*'); } true");
+    eval(c, forge);
+    eval(c, QStringLiteral("forge('', '/adx/f', 50); forge('0123456789abcdef0123456789abcdef', '/adx/f', 50);"
+                           "window.postMessage({ __corvaneChannel: 'CorvaneAdBlock', message: '{' }, '*'); true"));
+    settle(c);
+    QCOMPARE(m_state->blockedAdCount(), before);
+
+    // A listener of the page reads the key off the rules' own report of a real block.
+    eval(c, QStringLiteral("window.addEventListener('message', function (e) { try { var m = JSON.parse(e.data.message);"
+                           " if (m.t) { window.__key = m.t; sessionStorage.setItem('key', m.t); } } catch (x) {} }); "
+                           "probeFetch('/adx/real'); true"));
+    QTRY_COMPARE(m_state->blockedAdCount(), before + 1);
+    QTRY_VERIFY(eval(c, QStringLiteral("typeof window.__key")) == QStringLiteral("\"string\""));
+    eval(c, QStringLiteral("forge(window.__key, '/plain.js', 50); forge(window.__key, '/adx/ok.js', 50);"
+                           "forge(window.__key, '/adx/f', 20, 'image'); true"));
+    settle(c);
+    QCOMPARE(m_state->blockedAdCount(), before + 1);
+    eval(c, QStringLiteral("forge(window.__key, '/adx/f', 500); true"));
+    QTRY_COMPARE(m_state->blockedAdCount(), before + PlatformBrowserPageState::pageBlockReportsPerDocument);
+    settle(c);
+    QCOMPARE(m_state->blockedAdCount(), before + PlatformBrowserPageState::pageBlockReportsPerDocument);
+
+    // The next document: a new key and a new share.
+    QSignalSpy finished(c, &webview::IWebViewController::pageFinished);
+    c->reload();
+    QVERIFY(finished.wait(20000));
+    waitForRules(c);
+    settle(c);
+    const int fresh = m_state->blockedAdCount();
+    eval(c, forge);
+    eval(c, QStringLiteral("forge(sessionStorage.getItem('key'), '/adx/f', 50); true"));
+    settle(c);
+    QCOMPARE(m_state->blockedAdCount(), fresh);
+    eval(c, QStringLiteral("probeFetch('/adx/again'); true"));
+    QTRY_COMPARE(m_state->blockedAdCount(), fresh + 1);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageRulesTest)

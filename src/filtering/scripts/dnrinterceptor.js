@@ -63,6 +63,10 @@
     existing.rules = rules;
     existing.allow = allow;
     existing.hosts = hosts;
+    // Rules registered at document creation get their reporter from the first injection after load.
+    if (typeof __cvDnrReport === 'function' && typeof existing.takeReporter === 'function') {
+      try { existing.takeReporter(__cvDnrReport); } catch (e) {}
+    }
     return;
   }
   var state = root.__cvDnrV1 = { rules: rules, allow: allow, hosts: hosts, blocked: 0 };
@@ -139,31 +143,57 @@
     }
     return false;
   }
-  function shouldBlock(url, type, method) {
+  // The address a request goes to when the rules block it (resolved against the page), else ''.
+  function blockedAddress(url, type, method) {
     try {
-      if (url === undefined || url === null || url === '') return false;
+      if (url === undefined || url === null || url === '') return '';
       if (typeof url !== 'string') {
-        try { url = String(url); } catch (e) { return false; }
+        try { url = String(url); } catch (e) { return ''; }
       }
       var u = null;
       try { u = new URL(url, pageHref || undefined); } catch (e) { u = null; }
       var host = u ? String(u.hostname).toLowerCase() : '';
       var address = u ? u.href : url;
       if (u) {
-        if (covers(host, 'challenges.cloudflare.com')) return false;
+        if (covers(host, 'challenges.cloudflare.com')) return '';
         var path = u.pathname;
-        if (path.indexOf('/cdn-cgi/challenge-platform/') === 0 || path.indexOf('/cdn-cgi/challenge/') === 0) return false;
-        if (videoPage && videoSiteAllows(u)) return false;
+        if (path.indexOf('/cdn-cgi/challenge-platform/') === 0 || path.indexOf('/cdn-cgi/challenge/') === 0) return '';
+        if (videoPage && videoSiteAllows(u)) return '';
       }
-      if (matchList(state.allow, address, type, method)) return false;
-      if (blockedByHost(host)) { state.blocked++; return true; }
-      if (matchList(state.rules, address, type, method)) { state.blocked++; return true; }
-      return false;
+      if (matchList(state.allow, address, type, method)) return '';
+      if (blockedByHost(host)) { state.blocked++; return address; }
+      if (matchList(state.rules, address, type, method)) { state.blocked++; return address; }
+      return '';
     } catch (e) {
-      return false;
+      return '';
     }
   }
+  function shouldBlock(url, type, method) { return blockedAddress(url, type, method) !== ''; }
   root.__cvDnrMatch = shouldBlock;
+
+  // A request stopped here never reaches the network, so the app hears of it from the reporter the
+  // app wraps this script in, or hands over later (the first one taken stays; none outside a browser
+  // page). Blocks before it arrives wait for it, up to what the app counts of one document.
+  var reportTo = (typeof __cvDnrReport === 'function') ? __cvDnrReport : null;
+  var waiting = [];
+  function send(block) {
+    try { reportTo(block[0], block[1], block[2]); } catch (e) {}
+  }
+  state.takeReporter = function (fn) {
+    if (reportTo || typeof fn !== 'function') return;
+    reportTo = fn;
+    var due = waiting;
+    waiting = [];
+    for (var i = 0; i < due.length; i++) send(due[i]);
+  };
+  function stopped(url, type, method) {
+    var address = blockedAddress(url, type, method);
+    if (!address) return false;
+    var block = [address, type, method];
+    if (reportTo) send(block);
+    else if (waiting.length < 100) waiting.push(block);
+    return true;
+  }
 
   function applyHeaderRules(url, input, init) {
     var list = root.__cvHeaderRules;
@@ -201,7 +231,7 @@
       root.fetch = function (input, init) {
         var url = typeof input === 'string' ? input : (input && input.url);
         var method = (init && init.method) || (input && typeof input !== 'string' && input.method) || 'GET';
-        if (shouldBlock(url, 'xmlhttprequest', method)) {
+        if (stopped(url, 'xmlhttprequest', method)) {
           return Promise.reject(new TypeError('Blocked by Corvane DNR: ' + url));
         }
         var nextInit = init;
@@ -220,7 +250,7 @@
       var originalOpen = proto.open;
       var originalSend = proto.send;
       proto.open = function (method, url) {
-        if (shouldBlock(url, 'xmlhttprequest', method)) {
+        if (stopped(url, 'xmlhttprequest', method)) {
           this.__cvBlocked = true;
           try { Object.defineProperty(this, 'readyState', { configurable: true, get: function () { return 4; } }); } catch (e) {}
           return originalOpen.call(this, method, 'data:text/plain,blocked', true);
@@ -239,7 +269,7 @@
     if (typeof root.WebSocket === 'function') {
       var OriginalSocket = root.WebSocket;
       var Replacement = function (url, protocols) {
-        if (shouldBlock(url, 'websocket', 'CONNECT')) throw new Error('Blocked by Corvane DNR: ' + url);
+        if (stopped(url, 'websocket', 'CONNECT')) throw new Error('Blocked by Corvane DNR: ' + url);
         return arguments.length > 1 ? new OriginalSocket(url, protocols) : new OriginalSocket(url);
       };
       Replacement.prototype = OriginalSocket.prototype;
