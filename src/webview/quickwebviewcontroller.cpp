@@ -2,6 +2,7 @@
 
 #include "webview/logging.h"
 #include "webview/pagechannels.h"
+#include "webview/urlrules.h"
 #include "webview/webprofiles.h"
 
 #include <QFile>
@@ -56,6 +57,24 @@ QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile 
     for (const QString &name : channelNames())
         addEndpoint(name);
     rebuildBootstrap();
+    connect(this, &IWebViewController::urlChanged, this, &QuickWebViewController::updateOtherProgramLinks);
+}
+
+void QuickWebViewController::updateOtherProgramLinks()
+{
+    const bool passes = !m_ownHtml.isEmpty() && url() == m_ownHtml && m_ownHtml == UrlRules::internalScannerUrl();
+    if (passes == m_passesOtherLinks)
+        return;
+    m_passesOtherLinks = passes;
+    emit passesOtherProgramLinksChanged();
+}
+
+bool QuickWebViewController::takeScannerMailLink(const QUrl &url)
+{
+    if (!m_passesOtherLinks || m_scannerMailTaken || !UrlRules::isScannerMailLink(url))
+        return false;
+    m_scannerMailTaken = true;
+    return true;
 }
 
 QuickWebViewController::~QuickWebViewController()
@@ -343,11 +362,20 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
     // The engine's own error page loads after a failure; it must not clear the recorded error.
     if (isErrorPage && QWebEngineLoadingInfo::LoadStatus(status) != QWebEngineLoadingInfo::LoadFailedStatus)
         return;
+    const bool started = QWebEngineLoadingInfo::LoadStatus(status) == QWebEngineLoadingInfo::LoadStartedStatus;
     if (!m_htmlBase.isEmpty() && url == m_htmlBase) {
-        if (QWebEngineLoadingInfo::LoadStatus(status) != QWebEngineLoadingInfo::LoadStartedStatus)
+        if (started) {
+            m_ownHtml = url;
+            m_scannerMailTaken = false;
+        } else {
             m_htmlBase.clear();
+        }
         noteUrl(url);
+    } else if (started) {
+        // Another document, even one at the same address, is not the app's.
+        m_ownHtml.clear();
     }
+    updateOtherProgramLinks();
     switch (QWebEngineLoadingInfo::LoadStatus(status)) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         noteLoadStarted(url);
