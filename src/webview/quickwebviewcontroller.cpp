@@ -1,6 +1,7 @@
 #include "webview/quickwebviewcontroller.h"
 
 #include "webview/logging.h"
+#include "webview/navigationpolicy.h"
 #include "webview/pagechannels.h"
 #include "webview/urlrules.h"
 #include "webview/webprofiles.h"
@@ -362,17 +363,21 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
     // The engine's own error page loads after a failure; it must not clear the recorded error.
     if (isErrorPage && QWebEngineLoadingInfo::LoadStatus(status) != QWebEngineLoadingInfo::LoadFailedStatus)
         return;
-    const bool started = QWebEngineLoadingInfo::LoadStatus(status) == QWebEngineLoadingInfo::LoadStartedStatus;
+    const auto loadStatus = QWebEngineLoadingInfo::LoadStatus(status);
+    // The HTML the app hands over starts as a data: address and ends at its base address.
+    const bool ownHtml = !m_htmlBase.isEmpty()
+        && (url == m_htmlBase || (loadStatus == QWebEngineLoadingInfo::LoadStartedStatus && url.scheme() == QLatin1StringView("data")));
     if (!m_htmlBase.isEmpty() && url == m_htmlBase) {
-        if (started) {
-            m_ownHtml = url;
-            m_scannerMailTaken = false;
-        } else {
+        if (loadStatus != QWebEngineLoadingInfo::LoadStartedStatus)
             m_htmlBase.clear();
-        }
         noteUrl(url);
-    } else if (started) {
-        // Another document, even one at the same address, is not the app's.
+    }
+    if (ownHtml && loadStatus == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        m_ownHtml = url;
+        m_scannerMailTaken = false;
+    } else if (!ownHtml && NavigationPolicy::isBrowserScheme(url.scheme())) {
+        // Any other document, even one at the same address, is not the app's. (A link for another
+        // program reports a load of its own too, but leaves the document as it is.)
         m_ownHtml.clear();
     }
     updateOtherProgramLinks();
