@@ -69,6 +69,12 @@ bool writeCameraFile(const QString &dir, QString *path)
     return true;
 }
 
+// text as a script's string literal.
+QString jsLiteral(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
 } // namespace
 
 class QrScannerTest : public BrowserPageFixture {
@@ -158,7 +164,7 @@ bool QrScannerTest::openScanner()
 
 QString QrScannerTest::fakeDetector(const std::optional<QString> &rawValue)
 {
-    const QString codes = rawValue ? QStringLiteral("[{ rawValue: %1 }]").arg(QString::fromUtf8(QJsonDocument(QJsonArray{*rawValue}).toJson(QJsonDocument::Compact)).mid(1).chopped(1))
+    const QString codes = rawValue ? QStringLiteral("[{ rawValue: %1 }]").arg(jsLiteral(*rawValue))
                                    : QStringLiteral("[]");
     const QString detector = QStringLiteral("window.BarcodeDetector = function () {};"
                                             "window.BarcodeDetector.prototype.detect = function () {"
@@ -283,8 +289,7 @@ void QrScannerTest::noOtherLinkLeavesForAnotherProgram()
         }
         return false;
     };
-    const QString script = QStringLiteral("location.href = %1;")
-                               .arg(QString::fromUtf8(QJsonDocument(QJsonArray{link}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    const QString script = QStringLiteral("location.href = %1;").arg(jsLiteral(link));
     if (page == QLatin1StringView("ordinary")) {
         m_server.setPage("/leaves", "<html><head><title>Leaves</title></head><body><script>" + script.toUtf8() + "</script></body></html>");
         activeView()->load(m_server.url("/leaves"));
