@@ -1,5 +1,7 @@
 #include "platform/camerapermission.h"
 
+#include "platform/launcher.h"
+
 #include <QPointer>
 
 namespace corvane::platform {
@@ -25,6 +27,11 @@ CameraPermission &CameraPermission::instance()
 void CameraPermission::setInstance(CameraPermission *permission)
 {
     installed() = permission;
+}
+
+bool CameraPermission::openAppSettings()
+{
+    return Launcher::instance().openCameraSettings();
 }
 
 } // namespace corvane::platform

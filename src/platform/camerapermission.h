@@ -24,22 +24,22 @@ public:
 
     virtual std::optional<Status> status() = 0;
     virtual std::optional<Status> request() = 0;
-    // Opens the app's page of the system settings; false when the system has none.
-    virtual bool openAppSettings() = 0;
+    // Opens the page of the system settings where the camera is allowed for the app: on a desktop
+    // the system's camera settings, through the installed launcher. False when the system has none.
+    bool openAppSettings();
 };
 
 // Desktop systems here keep no per-app camera permission: the camera is the engine's to ask for,
-// page by page, so the app itself counts as granted and has no settings page to open.
+// page by page, so the app itself counts as granted.
 class DesktopCameraPermission : public CameraPermission {
     Q_OBJECT
 public:
     using CameraPermission::CameraPermission;
     std::optional<Status> status() override { return Status::Granted; }
     std::optional<Status> request() override { return Status::Granted; }
-    bool openAppSettings() override { return false; }
 };
 
-// For tests: answers what it is told (no value: the call fails) and counts the calls.
+// For tests: answers what it is told (no value: the call fails) and counts the requests.
 class FakeCameraPermission : public CameraPermission {
     Q_OBJECT
 public:
@@ -47,17 +47,11 @@ public:
     std::optional<Status> statusAnswer = Status::Granted;
     std::optional<Status> requestAnswer = Status::Granted;
     int requests = 0;
-    int settingsOpened = 0;
     std::optional<Status> status() override { return statusAnswer; }
     std::optional<Status> request() override
     {
         ++requests;
         return requestAnswer;
-    }
-    bool openAppSettings() override
-    {
-        ++settingsOpened;
-        return true;
     }
 };
 

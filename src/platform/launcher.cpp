@@ -8,20 +8,22 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstddef>
+
 namespace corvane::platform {
 
 namespace {
 
 QPointer<Launcher> g_installed;
 
-// Each desktop's notification settings, by the name it gives in XDG_CURRENT_DESKTOP.
-struct NotificationSettingsProgram {
+// A desktop's settings page, by the name the desktop gives in XDG_CURRENT_DESKTOP.
+struct SettingsProgram {
     const char *desktop;
     const char *program;
     const char *argument; // nullptr: none
 };
 
-constexpr NotificationSettingsProgram kNotificationSettings[] = {
+constexpr SettingsProgram kNotificationSettings[] = {
     {"GNOME", "gnome-control-center", "notifications"},
     {"KDE", "systemsettings", "kcm_notifications"},
     {"KDE", "systemsettings5", "kcm_notifications"},
@@ -30,6 +32,31 @@ constexpr NotificationSettingsProgram kNotificationSettings[] = {
     {"MATE", "mate-notification-properties", nullptr},
     {"LXQt", "lxqt-config-notificationd", nullptr},
 };
+
+// Only GNOME's settings have a camera page (its privacy switch for programs); the other desktops
+// keep no camera settings of their own.
+constexpr SettingsProgram kCameraSettings[] = {
+    {"GNOME", "gnome-control-center", "camera"},
+};
+
+// Starts the first program of the table that belongs to the running desktop and is installed.
+template <std::size_t N>
+bool startSettingsProgram(const SettingsProgram (&table)[N], const char *what)
+{
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    for (const SettingsProgram &known : table) {
+        if (!desktops.isEmpty() && !desktops.contains(QLatin1StringView(known.desktop), Qt::CaseInsensitive))
+            continue;
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(known.program));
+        if (program.isEmpty())
+            continue;
+        const QStringList arguments = known.argument ? QStringList{QString::fromLatin1(known.argument)} : QStringList{};
+        if (QProcess::startDetached(program, arguments))
+            return true;
+        qCWarning(lcPlatform) << "the" << what << "settings did not start:" << known.program;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -87,24 +114,23 @@ bool DesktopLauncher::launch(const QUrl &url)
 
 bool DesktopLauncher::openNotificationSettings()
 {
-    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
-    for (const NotificationSettingsProgram &known : kNotificationSettings) {
-        if (!desktops.isEmpty() && !desktops.contains(QLatin1StringView(known.desktop), Qt::CaseInsensitive))
-            continue;
-        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(known.program));
-        if (program.isEmpty())
-            continue;
-        const QStringList arguments = known.argument ? QStringList{QString::fromLatin1(known.argument)} : QStringList{};
-        if (QProcess::startDetached(program, arguments))
-            return true;
-        qCWarning(lcPlatform) << "the notification settings did not start:" << known.program;
-    }
-    return false;
+    return startSettingsProgram(kNotificationSettings, "notification");
+}
+
+bool DesktopLauncher::openCameraSettings()
+{
+    return startSettingsProgram(kCameraSettings, "camera");
 }
 
 bool FakeLauncher::openNotificationSettings()
 {
     ++notificationSettingsOpened;
+    return accepts;
+}
+
+bool FakeLauncher::openCameraSettings()
+{
+    ++cameraSettingsOpened;
     return accepts;
 }
 

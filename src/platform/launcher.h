@@ -31,6 +31,9 @@ public:
     // The system's settings of notifications. A desktop keeps no page per application, so this is
     // the running desktop's own notification settings; false when it has none the launcher knows.
     virtual bool openNotificationSettings() = 0;
+    // The system's camera privacy settings, where the camera is allowed or blocked for programs;
+    // false when the running desktop has none the launcher knows.
+    virtual bool openCameraSettings() = 0;
 
 protected:
     // The checked request; true when the system took it.
@@ -38,14 +41,15 @@ protected:
 };
 
 // The desktop's opener (xdg-open and the desktop environment's handlers) through QDesktopServices.
-// Notification settings: the settings program of the desktop named in XDG_CURRENT_DESKTOP, found on
-// PATH (any known one when no desktop is named).
+// Notification and camera settings: the settings program of the desktop named in
+// XDG_CURRENT_DESKTOP, found on PATH (any known one when no desktop is named).
 class DesktopLauncher : public Launcher {
     Q_OBJECT
 public:
     using Launcher::Launcher;
 
     bool openNotificationSettings() override;
+    bool openCameraSettings() override;
 
 protected:
     bool launch(const QUrl &url) override;
@@ -59,9 +63,11 @@ public:
 
     QList<QUrl> launched;
     int notificationSettingsOpened = 0;
+    int cameraSettingsOpened = 0;
     bool accepts = true;
 
     bool openNotificationSettings() override;
+    bool openCameraSettings() override;
 
 protected:
     bool launch(const QUrl &url) override;

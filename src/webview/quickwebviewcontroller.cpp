@@ -1,7 +1,9 @@
 #include "webview/quickwebviewcontroller.h"
 
 #include "webview/logging.h"
+#include "webview/navigationpolicy.h"
 #include "webview/pagechannels.h"
+#include "webview/urlrules.h"
 #include "webview/webprofiles.h"
 
 #include <QFile>
@@ -56,6 +58,24 @@ QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile 
     for (const QString &name : channelNames())
         addEndpoint(name);
     rebuildBootstrap();
+    connect(this, &IWebViewController::urlChanged, this, &QuickWebViewController::updateOtherProgramLinks);
+}
+
+void QuickWebViewController::updateOtherProgramLinks()
+{
+    const bool passes = !m_ownHtml.isEmpty() && url() == m_ownHtml && m_ownHtml == UrlRules::internalScannerUrl();
+    if (passes == m_passesOtherLinks)
+        return;
+    m_passesOtherLinks = passes;
+    emit passesOtherProgramLinksChanged();
+}
+
+bool QuickWebViewController::takeScannerMailLink(const QUrl &url)
+{
+    if (!m_passesOtherLinks || m_scannerMailTaken || !UrlRules::isScannerMailLink(url))
+        return false;
+    m_scannerMailTaken = true;
+    return true;
 }
 
 QuickWebViewController::~QuickWebViewController()
@@ -343,11 +363,24 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
     // The engine's own error page loads after a failure; it must not clear the recorded error.
     if (isErrorPage && QWebEngineLoadingInfo::LoadStatus(status) != QWebEngineLoadingInfo::LoadFailedStatus)
         return;
+    const auto loadStatus = QWebEngineLoadingInfo::LoadStatus(status);
+    // The HTML the app hands over starts as a data: address and ends at its base address.
+    const bool ownHtml = !m_htmlBase.isEmpty()
+        && (url == m_htmlBase || (loadStatus == QWebEngineLoadingInfo::LoadStartedStatus && url.scheme() == QLatin1StringView("data")));
     if (!m_htmlBase.isEmpty() && url == m_htmlBase) {
-        if (QWebEngineLoadingInfo::LoadStatus(status) != QWebEngineLoadingInfo::LoadStartedStatus)
+        if (loadStatus != QWebEngineLoadingInfo::LoadStartedStatus)
             m_htmlBase.clear();
         noteUrl(url);
     }
+    if (ownHtml && loadStatus == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        m_ownHtml = url;
+        m_scannerMailTaken = false;
+    } else if (!ownHtml && NavigationPolicy::isBrowserScheme(url.scheme())) {
+        // Any other document, even one at the same address, is not the app's. (A link for another
+        // program reports a load of its own too, but leaves the document as it is.)
+        m_ownHtml.clear();
+    }
+    updateOtherProgramLinks();
     switch (QWebEngineLoadingInfo::LoadStatus(status)) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         noteLoadStarted(url);

@@ -36,6 +36,10 @@ class QuickWebViewController : public IWebViewController {
     Q_PROPERTY(int channelWorld READ channelWorld CONSTANT)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(bool javaScriptEnabled READ javaScriptEnabled NOTIFY javaScriptEnabledChanged)
+    // While the view shows the app's own scanner page, the engine hands every link for another
+    // program to the navigation handler, started by a gesture or not (the scanner follows an e-mail
+    // result by itself); on every other page only those the user's own action started.
+    Q_PROPERTY(bool passesOtherProgramLinks READ passesOtherProgramLinks NOTIFY passesOtherProgramLinksChanged)
 public:
     QuickWebViewController(const QString &tabId, WebProfile *profile, QObject *parent = nullptr);
     ~QuickWebViewController() override;
@@ -45,6 +49,10 @@ public:
     int channelWorld() const { return int(ScriptWorld::Application); }
     QColor backgroundColor() const { return m_background; }
     bool javaScriptEnabled() const { return m_jsEnabled; }
+    bool passesOtherProgramLinks() const { return m_passesOtherLinks; }
+    // True once per load of the app's scanner page, for the mail link it follows: that link goes to
+    // the mail program instead of the view. Any other page, or any other link, is refused.
+    bool takeScannerMailLink(const QUrl &url);
     WebProfile *webProfile() const { return m_profile; }
     bool isOffTheRecord() const override;
     // The web view host's gesture tracker, which the view's input area reports to.
@@ -119,6 +127,7 @@ signals:
     void userScriptsChanged();
     void backgroundColorChanged();
     void javaScriptEnabledChanged();
+    void passesOtherProgramLinksChanged();
     void engineFeatureAnswered(const QUrl &origin, corvane::webview::EngineFeature feature, bool granted);
     // The engine's save-page action on this view; its download comes back to takeSavePageDownload.
     void savePageRequested();
@@ -131,6 +140,7 @@ private:
     void rebuildBootstrap();
     void whenAttached(std::function<void()> command);
     void failPendingScripts();
+    void updateOtherProgramLinks();
 
     struct ScriptEntry {
         QString id;
@@ -153,6 +163,10 @@ private:
     // The base address of the HTML handed to the view: the engine reports it on the load, not as a
     // change of the view's address.
     QUrl m_htmlBase;
+    // The address of the HTML the app loaded, while that document is the one shown.
+    QUrl m_ownHtml;
+    bool m_scannerMailTaken = false;
+    bool m_passesOtherLinks = false;
     QQmlWebChannel *m_channel;
     QList<ScriptEntry> m_scripts; // the channel bootstrap first, then the added ones
     QHash<int, std::shared_ptr<QPromise<ScriptResult>>> m_pendingScripts;

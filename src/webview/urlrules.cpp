@@ -309,4 +309,11 @@ bool isInternalScannerOrigin(const QUrl &origin)
         && origin.port(443) == 443;
 }
 
+bool isScannerMailLink(const QUrl &url)
+{
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z0-9_.+-]+@[A-Za-z0-9_.-]+\\.[A-Za-z]{2,}$"));
+    return url.isValid() && url.scheme() == QLatin1StringView("mailto") && !url.hasQuery() && !url.hasFragment()
+        && url.authority().isEmpty() && address.match(url.path(QUrl::FullyEncoded)).hasMatch();
+}
+
 } // namespace corvane::webview::UrlRules

@@ -77,6 +77,9 @@ QUrl internalScannerUrl();
 bool isInternalScannerUrl(const QString &url);
 // A page or request origin ("https://corvane.local") of that pseudo-origin.
 bool isInternalScannerOrigin(const QUrl &origin);
+// The one link for another program the scanner page follows: "mailto:" and a whole e-mail address
+// as the page recognises one (no query, no fragment, nothing encoded).
+bool isScannerMailLink(const QUrl &url);
 
 } // namespace UrlRules
 } // namespace corvane::webview

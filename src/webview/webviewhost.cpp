@@ -1,5 +1,6 @@
 #include "webview/webviewhost.h"
 
+#include "platform/launcher.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
@@ -147,6 +148,11 @@ bool WebViewHost::decideNavigation(QuickWebViewController *controller, const Nav
 {
     NavigationRequest r = request;
     const QString tabId = controller->tabId();
+    // The app's scanner page follows a scanned e-mail address to the mail program, once.
+    if (r.isMainFrame && controller->takeScannerMailLink(r.url)) {
+        platform::Launcher::instance().openUrl(r.url);
+        return false;
+    }
     // The user led to it only when their own press or key reached this view just before, or when
     // they started this tab's load from the app.
     r.userInitiated = m_gestures.hadRecentUserGesture(tabId, linkGestureWindowMs)

@@ -3,22 +3,27 @@
 #include "chrome/browsermenu.h"
 #include "chrome/qrscanner.h"
 #include "platform/camerapermission.h"
+#include "platform/launcher.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "shell/messagebarhost.h"
+#include "webview/quickwebviewcontroller.h"
 #include "webview/urlrules.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 
 using namespace corvane;
@@ -64,6 +69,12 @@ bool writeCameraFile(const QString &dir, QString *path)
     return true;
 }
 
+// text as a script's string literal.
+QString jsLiteral(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
 } // namespace
 
 class QrScannerTest : public BrowserPageFixture {
@@ -80,17 +91,32 @@ private slots:
     void stripButtonScansTheCameraCode();
     void resultStepFollowsOnlyWebLinks_data();
     void resultStepFollowsOnlyWebLinks();
+    void scannedAddressOpensTheMailProgram();
+    void noOtherLinkLeavesForAnotherProgram_data();
+    void noOtherLinkLeavesForAnotherProgram();
     void permissionDecidesWhatShows_data();
     void permissionDecidesWhatShows();
+
+public:
+    // The system's handler of mail links, in place of the mail program (the app must not reach it
+    // except through its launcher).
+    Q_INVOKABLE void mailOpened(const QUrl &url) { m_systemMail.append(url); }
 
 private:
     // The scanner page loaded from the menu's callback, once the page is up.
     bool openScanner();
+    // The engine's barcode detector replaced by one that finds rawValue in every frame (none: finds
+    // no code), on the pages that load from now on; the script's id.
+    QString fakeDetector(const std::optional<QString> &rawValue);
+    // How the active view lets links for other programs through.
+    int unknownSchemePolicy() const;
     QString evaluate(const QString &script);
     bool visited(const QString &url) const { return m_mainFrames.contains(url); }
 
     QStringList m_mainFrames;
     platform::FakeCameraPermission m_camera;
+    platform::FakeLauncher m_launcher;
+    QList<QUrl> m_systemMail;
 };
 
 void QrScannerTest::initTestCase()
@@ -104,6 +130,7 @@ void QrScannerTest::initTestCase()
     }
     m_server.setPage("/one", "<html><head><title>One</title></head><body>one</body></html>");
     platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("search.web"), m_server.url("/"));
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "mailOpened");
 }
 
 void QrScannerTest::init()
@@ -112,6 +139,10 @@ void QrScannerTest::init()
     m_camera.statusAnswer = platform::CameraPermission::Status::Granted;
     m_camera.requestAnswer = platform::CameraPermission::Status::Granted;
     platform::CameraPermission::setInstance(&m_camera);
+    m_launcher.launched.clear();
+    m_launcher.cameraSettingsOpened = 0;
+    platform::Launcher::setInstance(&m_launcher);
+    m_systemMail.clear();
     QVERIFY(openPage(m_server.url("/one").toString()));
     QVERIFY(waitForLoad(m_server.url("/one").toString()));
 }
@@ -120,6 +151,7 @@ void QrScannerTest::cleanup()
 {
     closePage();
     platform::CameraPermission::setInstance(nullptr);
+    platform::Launcher::setInstance(nullptr);
     platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("qr.decoder"), QUrl(QStringLiteral("corvane-asset://web")));
     shell::MessageBarHost::instance().dismiss();
 }
@@ -128,6 +160,24 @@ bool QrScannerTest::openScanner()
 {
     chromeState()->menuCallbacks(true).scanQr();
     return QTest::qWaitFor([&] { return activeView()->url() == webview::UrlRules::internalScannerUrl(); }, 10000);
+}
+
+QString QrScannerTest::fakeDetector(const std::optional<QString> &rawValue)
+{
+    const QString codes = rawValue ? QStringLiteral("[{ rawValue: %1 }]").arg(jsLiteral(*rawValue))
+                                   : QStringLiteral("[]");
+    const QString detector = QStringLiteral("window.BarcodeDetector = function () {};"
+                                            "window.BarcodeDetector.prototype.detect = function () {"
+                                            "  return Promise.resolve(%1); };")
+                                 .arg(codes);
+    return activeView()->addDocumentCreationScript(detector);
+}
+
+int QrScannerTest::unknownSchemePolicy() const
+{
+    auto *view = qobject_cast<webview::QuickWebViewController *>(activeView());
+    QObject *settings = view && view->viewItem() ? view->viewItem()->property("settings").value<QObject *>() : nullptr;
+    return settings ? settings->property("unknownUrlSchemePolicy").toInt() : -1;
 }
 
 QString QrScannerTest::evaluate(const QString &script)
@@ -173,11 +223,7 @@ void QrScannerTest::resultStepFollowsOnlyWebLinks()
 {
     QFETCH(QString, text);
     QFETCH(QString, target);
-    const QString detector = QStringLiteral("window.BarcodeDetector = function () {};"
-                                            "window.BarcodeDetector.prototype.detect = function () {"
-                                            "  return Promise.resolve([{ rawValue: %1 }]); };")
-                                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
-    const QString id = activeView()->addDocumentCreationScript(detector);
+    const QString id = fakeDetector(text);
     QVERIFY(openScanner());
     QTRY_VERIFY_WITH_TIMEOUT(visited(target), 10000);
     // Besides the first page and the scanner page itself, the tab went nowhere else.
@@ -185,6 +231,91 @@ void QrScannerTest::resultStepFollowsOnlyWebLinks()
     const QString first = m_server.url("/one").toString();
     QCOMPARE(others, (QStringList{first, target}));
     activeView()->removeDocumentCreationScript(id);
+}
+
+// A scanned e-mail address goes to the mail program through the app's launcher, once, while the
+// tab stays on the scanner page and goes on working; the page's next document lets no link for
+// another program through without the user.
+void QrScannerTest::scannedAddressOpensTheMailProgram()
+{
+    const QString id = fakeDetector(QStringLiteral("ann@example.org"));
+    QVERIFY(openScanner());
+    QTRY_COMPARE_WITH_TIMEOUT(m_launcher.launched, QList<QUrl>{QUrl(QStringLiteral("mailto:ann@example.org"))}, 10000);
+    activeView()->removeDocumentCreationScript(id);
+    QCOMPARE(unknownSchemePolicy(), int(QWebEngineSettings::AllowAllUnknownUrlSchemes));
+    // The tab is still the scanner's, not loading, with no error, and its page still answers.
+    QCOMPARE(activeView()->url(), webview::UrlRules::internalScannerUrl());
+    QCOMPARE(evaluate(QStringLiteral("document.title")), QStringLiteral("Scan QR code"));
+    QVERIFY(!activeView()->isLoading());
+    QVERIFY(!activeView()->hasPageError());
+    // One mail link per scanner page: a second one is refused (and the engine reports it gone).
+    QSignalSpy finished(activeView(), &webview::IWebViewController::pageFinished);
+    evaluate(QStringLiteral("location.href = 'mailto:bob@example.org'; 'sent'"));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+    QCOMPARE(finished.first().at(0).toUrl(), QUrl(QStringLiteral("mailto:bob@example.org")));
+    QCOMPARE(m_launcher.launched.size(), 1);
+    QVERIFY(m_systemMail.isEmpty()); // the engine never opened it itself
+    QVERIFY(m_mainFrames.filter(QStringLiteral("mailto:")).isEmpty());
+    // The tab goes on to a page as usual, where the ordinary rule holds again.
+    activeView()->load(m_server.url("/one"));
+    QVERIFY(waitForLoad(m_server.url("/one").toString()));
+    QCOMPARE(unknownSchemePolicy(), int(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction));
+}
+
+void QrScannerTest::noOtherLinkLeavesForAnotherProgram_data()
+{
+    // The page the link comes from: "ordinary" a loopback page, "scanner" the app's scanner page
+    // (finding no code), "network scanner" the scanner's address asked of the network.
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("link");
+    QTest::addRow("ordinary page, mail link") << QStringLiteral("ordinary") << QStringLiteral("mailto:ann@example.org");
+    QTest::addRow("scanner, phone link") << QStringLiteral("scanner") << QStringLiteral("tel:+15550100");
+    QTest::addRow("scanner, mail with a body") << QStringLiteral("scanner") << QStringLiteral("mailto:ann@example.org?body=hello");
+    QTest::addRow("scanner, two addresses") << QStringLiteral("scanner") << QStringLiteral("mailto:ann@example.org,bob@example.org");
+    QTest::addRow("network scanner, mail link") << QStringLiteral("network scanner") << QStringLiteral("mailto:ann@example.org");
+}
+
+// Script navigations to other programs' links open nothing: on any page but the app's scanner the
+// engine's rule holds (only the user's own action), and the scanner passes its e-mail result only.
+void QrScannerTest::noOtherLinkLeavesForAnotherProgram()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, link);
+    QSignalSpy finished(activeView(), &webview::IWebViewController::pageFinished);
+    const auto triedLink = [&] {
+        for (const QList<QVariant> &call : finished) {
+            if (call.at(0).toUrl() == QUrl(link))
+                return true;
+        }
+        return false;
+    };
+    const QString script = QStringLiteral("location.href = %1;").arg(jsLiteral(link));
+    if (page == QLatin1StringView("ordinary")) {
+        m_server.setPage("/leaves", "<html><head><title>Leaves</title></head><body><script>" + script.toUtf8() + "</script></body></html>");
+        activeView()->load(m_server.url("/leaves"));
+        QTRY_VERIFY_WITH_TIMEOUT(triedLink(), 10000);
+        QCOMPARE(unknownSchemePolicy(), int(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction));
+    } else {
+        const QString id = fakeDetector(std::nullopt);
+        QVERIFY(openScanner());
+        activeView()->removeDocumentCreationScript(id);
+        if (page == QLatin1StringView("network scanner")) {
+            // Refused by the profile's rule for the pseudo-origin: the engine's error page at its address.
+            finished.clear();
+            activeView()->load(webview::UrlRules::internalScannerUrl());
+            QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+            QCOMPARE(finished.first(), (QList<QVariant>{webview::UrlRules::internalScannerUrl(), false}));
+            QCOMPARE(activeView()->url(), webview::UrlRules::internalScannerUrl());
+            QCOMPARE(unknownSchemePolicy(), int(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction));
+            finished.clear();
+        } else {
+            QCOMPARE(unknownSchemePolicy(), int(QWebEngineSettings::AllowAllUnknownUrlSchemes));
+        }
+        evaluate(script);
+        QTRY_VERIFY_WITH_TIMEOUT(triedLink(), 10000);
+    }
+    QVERIFY(m_launcher.launched.isEmpty());
+    QVERIFY(m_systemMail.isEmpty());
 }
 
 void QrScannerTest::decoderPassesOnlyWithItsDigest_data()
@@ -252,7 +383,6 @@ void QrScannerTest::permissionDecidesWhatShows()
     const auto given = [](int value) { return value < 0 ? std::optional<Status>() : std::optional(Status(value)); };
     m_camera.statusAnswer = given(status);
     m_camera.requestAnswer = given(answer);
-    m_camera.settingsOpened = 0;
     shell::MessageBarHost &bars = shell::MessageBarHost::instance();
     const auto outcome = chrome::QrScanner::ensureCameraAndScan(activeView(), &bars);
     QCOMPARE(outcome == chrome::QrScanner::Outcome::Loaded, scanner);
@@ -265,9 +395,11 @@ void QrScannerTest::permissionDecidesWhatShows()
     QCOMPARE(bars.actionLabel(), hasAction ? chrome::BrowserPageChromeState::browserChromeLabel(QStringLiteral("open_settings"), QStringLiteral("Open settings"))
                                            : QString());
     if (hasAction) {
+        // The system's camera settings, through the app's launcher.
         bars.triggerAction();
-        QCOMPARE(m_camera.settingsOpened, 1);
+        QCOMPARE(m_launcher.cameraSettingsOpened, 1);
     }
+    QCOMPARE(m_launcher.cameraSettingsOpened, hasAction ? 1 : 0);
 }
 
 int main(int argc, char *argv[])

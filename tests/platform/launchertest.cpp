@@ -152,7 +152,42 @@ private slots:
         QFETCH(QString, desktop);
         QFETCH(QStringList, installed);
         QFETCH(QString, started);
-        const QString bin = m_dir + QStringLiteral("/settings-") + QString::fromLatin1(QTest::currentDataTag());
+        runSettingsProgram(desktop, installed, started, &DesktopLauncher::openNotificationSettings);
+    }
+
+    // The camera settings: GNOME's camera page, the one desktop here that has one; elsewhere the
+    // call says there is none and starts nothing, even when GNOME's program is installed.
+    void cameraSettingsOfTheDesktop_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("started");
+        const QStringList all{QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"),
+                              QStringLiteral("xfce4-notifyd-config")};
+        QTest::addRow("gnome") << QStringLiteral("GNOME") << all << QStringLiteral("gnome-control-center camera");
+        QTest::addRow("gnome in a list") << QStringLiteral("ubuntu:GNOME") << all << QStringLiteral("gnome-control-center camera");
+        QTest::addRow("kde") << QStringLiteral("KDE") << all << QString();
+        QTest::addRow("xfce") << QStringLiteral("XFCE") << all << QString();
+        QTest::addRow("no desktop named") << QString() << all << QStringLiteral("gnome-control-center camera");
+        QTest::addRow("nothing installed") << QStringLiteral("GNOME") << QStringList{} << QString();
+    }
+
+    void cameraSettingsOfTheDesktop()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, started);
+        runSettingsProgram(desktop, installed, started, &DesktopLauncher::openCameraSettings);
+    }
+
+private:
+    // Runs open on a desktop launcher with only the installed programs on PATH (each logs how it was
+    // started) and the desktop named: started is the one program line expected, empty for none.
+    void runSettingsProgram(const QString &desktop, const QStringList &installed, const QString &started,
+                            bool (DesktopLauncher::*open)())
+    {
+        const QString bin = m_dir + QStringLiteral("/settings-") + QString::fromLatin1(QTest::currentTestFunction())
+            + u'-' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         const QString log = bin + QStringLiteral(".log");
         QDir().mkpath(bin);
         for (const QString &program : installed) {
@@ -168,15 +203,17 @@ private slots:
         else
             qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
         DesktopLauncher launcher;
-        const bool opened = launcher.openNotificationSettings();
+        const bool opened = (launcher.*open)();
         qputenv("PATH", path);
         if (desktops.isEmpty())
             qunsetenv("XDG_CURRENT_DESKTOP");
         else
             qputenv("XDG_CURRENT_DESKTOP", desktops);
         QCOMPARE(opened, !started.isEmpty());
-        if (started.isEmpty())
+        if (started.isEmpty()) {
+            QVERIFY(!QFile::exists(log));
             return;
+        }
         const auto lines = [&log] {
             QFile f(log);
             return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed().split(u'\n') : QStringList();
@@ -184,7 +221,6 @@ private slots:
         QTRY_COMPARE(lines(), QStringList{started});
     }
 
-private:
     QString m_dir;
 };
 

@@ -27,6 +27,8 @@ private slots:
     void profileHeaders();
     void scannerPages_data();
     void scannerPages();
+    void scannerMailLinks_data();
+    void scannerMailLinks();
 };
 
 void UrlRulesTest::toNavigableUrl_data()
@@ -262,6 +264,32 @@ void UrlRulesTest::scannerPages()
     QFETCH(bool, origin);
     QCOMPARE(UrlRules::isInternalScannerUrl(url), page);
     QCOMPARE(UrlRules::isInternalScannerOrigin(QUrl(url).adjusted(QUrl::RemovePath)), origin);
+}
+
+void UrlRulesTest::scannerMailLinks_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("mail");
+    QTest::addRow("an address") << QStringLiteral("mailto:ann@example.org") << true;
+    QTest::addRow("plus, dots and a dash") << QStringLiteral("mailto:ann.lee+qr@mail-1.example.co") << true;
+    // What a page could add to fill in a mail of its own.
+    QTest::addRow("with a subject") << QStringLiteral("mailto:ann@example.org?subject=hi&body=x") << false;
+    QTest::addRow("two addresses") << QStringLiteral("mailto:ann@example.org,bob@example.org") << false;
+    QTest::addRow("encoded") << QStringLiteral("mailto:ann%40example.org") << false;
+    QTest::addRow("with a fragment") << QStringLiteral("mailto:ann@example.org#x") << false;
+    QTest::addRow("no domain") << QStringLiteral("mailto:ann@localhost") << false;
+    QTest::addRow("mailto authority") << QStringLiteral("mailto://ann@example.org") << false;
+    QTest::addRow("capital scheme") << QStringLiteral("MAILTO:ann@example.org") << true;
+    QTest::addRow("another program") << QStringLiteral("tel:ann@example.org") << false;
+    QTest::addRow("a web link") << QStringLiteral("https://ann@example.org") << false;
+}
+
+// Only a bare e-mail address leaves the scanner page for the mail program.
+void UrlRulesTest::scannerMailLinks()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, mail);
+    QCOMPARE(UrlRules::isScannerMailLink(QUrl(url)), mail);
 }
 
 QTEST_GUILESS_MAIN(UrlRulesTest)

@@ -25,6 +25,11 @@ WebInputArea {
         // Saved pages and other local files must not read other files or reach the network.
         settings.localContentCanAccessFileUrls: false
         settings.localContentCanAccessRemoteUrls: false
+        // Links for other programs reach the navigation handler only on the user's action, except
+        // from the app's scanner page, whose result link the handler takes itself.
+        settings.unknownUrlSchemePolicy: root.controller.passesOtherProgramLinks
+                                         ? WebEngineSettings.AllowAllUnknownUrlSchemes
+                                         : WebEngineSettings.AllowUnknownUrlSchemesFromUserInteraction
 
         onNavigationRequested: function(request) {
             if (!root.controller.handleNavigationRequest(request.url, request.isMainFrame, request.navigationType))
