@@ -4,6 +4,7 @@
 
 #include "downloads/platformdownloadservice.h"
 #include "storage/filenaming.h"
+#include "webview/urlrules.h"
 #include "webview/webviewtypes.h"
 
 #include <QJsonDocument>
@@ -131,6 +132,9 @@ bool MediaDetectionService::handleChannelMessage(const webview::ChannelMessage &
     // A late message of the page this tab has left.
     if (!fromThisPage(message.pageUrl))
         return false;
+    // The app's own scanner page shows the camera, never something to download.
+    if (webview::UrlRules::isInternalScannerUrl(message.pageUrl.toString()))
+        return false;
     const QString raw = json.value(u"url"_s).toString();
     if (raw.isEmpty() || raw.size() > kMaxUrlLength)
         return false;
@@ -153,7 +157,8 @@ bool MediaDetectionService::handleChannelMessage(const webview::ChannelMessage &
 
 void MediaDetectionService::handleInterceptedRequest(const QUrl &url, const QString &method)
 {
-    if (classify(url, QString()) == MediaKind::None || url.scheme() == "blob"_L1)
+    if (classify(url, QString()) == MediaKind::None || url.scheme() == "blob"_L1
+        || webview::UrlRules::isInternalScannerUrl(m_pageUrl.toString()))
         return;
     addRequest({url, QString(), method.toUpper()});
     offer(url, QString(), false, QString(), QString());

@@ -15,6 +15,7 @@
 #include "support/testsupport.h"
 #include "webview/fakewebviewcontroller.h"
 #include "webview/pagechannels.h"
+#include "webview/urlrules.h"
 #include "webview/webviewtypes.h"
 
 #include <QSignalSpy>
@@ -133,6 +134,16 @@ void MediaDetectionTest::pageDataIsCheckedAndAttributedByTheView()
     QVERIFY(s.handleChannelMessage(message(kPage + u"#t=3"_s, j("{'event':'mediaDetected','url':'/stream?id=4','type':'audio','mediaId':'player'}"))));
     QCOMPARE(s.currentMedia()->kind, MediaKind::Audio);
     QCOMPARE(s.currentMedia()->mediaId, u"player"_s);
+
+    // The app's own scanner page offers nothing, whatever its camera element or a request says.
+    MediaDetectionService scanner;
+    const QString scannerPage = webview::UrlRules::internalScannerUrl().toString();
+    scanner.handlePageStarted(QUrl(scannerPage));
+    QVERIFY(!scanner.handleChannelMessage(message(scannerPage, j("{'event':'mediaDetected','url':'http://a.test/cam.mp4','type':'video'}"))));
+    QVERIFY(!scanner.handleChannelMessage(message(scannerPage, j("{'event':'request','url':'http://a.test/cam.m3u8'}"))));
+    scanner.handleInterceptedRequest(QUrl(u"http://a.test/cam.mp4"_s), u"GET"_s);
+    QVERIFY(!scanner.currentMedia());
+    QVERIFY(scanner.interceptedRequests().isEmpty());
 }
 
 void MediaDetectionTest::navigationClearsDetections()
