@@ -157,6 +157,12 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("broken_image"), 0xe3ad},      {QStringLiteral("format_color_reset"), 0xe23c},
         // The quick-download screen's button while its download runs.
         {QStringLiteral("hourglass_empty"), 0xe88b},
+        // The menu's quit tile and its dialog, the long-press sheets, the zoom bar, the address
+        // suggestions and the developer tools page.
+        {QStringLiteral("power_settings_new"), 0xe8ac}, {QStringLiteral("share"), 0xe80d},
+        {QStringLiteral("center_focus_weak"), 0xe3b5},  {QStringLiteral("extension_off"), 0xe4f5},
+        {QStringLiteral("format_size"), 0xe245},        {QStringLiteral("keyboard_double_arrow_down"), 0xead0},
+        {QStringLiteral("north_west"), 0xf1e2},         {QStringLiteral("play_arrow"), 0xe037},
     };
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())

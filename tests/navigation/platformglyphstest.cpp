@@ -1,8 +1,11 @@
 #include "navigation/platformglyphs.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -15,6 +18,7 @@ private slots:
     void sixtyGlyphsSixOutlined();
     void everyGlyphIsInItsFont();
     void namesKeepTheirIcons();
+    void everyStockNameTheScreensUseExists();
 };
 
 void PlatformGlyphsTest::initTestCase()
@@ -52,6 +56,30 @@ void PlatformGlyphsTest::namesKeepTheirIcons()
     QCOMPARE(PlatformGlyphs::globe().name, QStringLiteral("public"));
     QCOMPARE(PlatformGlyphs::share().name, QStringLiteral("ios_share"));
     QVERIFY(PlatformGlyphs::stock(QStringLiteral("no_such_icon")).text.isEmpty());
+}
+
+// Every stock name written in the screens' QML must resolve to a glyph of its font: an unknown
+// name gives an empty glyph, and the button it decorates shows nothing.
+void PlatformGlyphsTest::everyStockNameTheScreensUseExists()
+{
+    static const QRegularExpression use(QStringLiteral(R"re(PlatformGlyphs\.stock\("([a-z0-9_]+)"\))re"));
+    QSet<QString> names;
+    QDirIterator files(QStringLiteral(CORVANE_SOURCE_DIR "/src"), {QStringLiteral("*.qml"), QStringLiteral("*.js")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto it = use.globalMatch(text); it.hasNext();)
+            names.insert(it.next().captured(1));
+    }
+    QVERIFY(names.contains(QStringLiteral("power_settings_new")));
+    for (const QString &name : std::as_const(names)) {
+        const Glyph glyph = PlatformGlyphs::stock(name);
+        QVERIFY2(!glyph.text.isEmpty(), qPrintable(name));
+        const QFontMetrics metrics{QFont(glyph.family)};
+        QVERIFY2(metrics.inFontUcs4(glyph.text.toUcs4().first()), qPrintable(name));
+    }
 }
 
 QTEST_MAIN(PlatformGlyphsTest)
