@@ -192,6 +192,8 @@ public:
     // A load the user started from the app for the tab: the navigation policy reads it; it is no
     // gesture on the page (no pop-up, no download).
     Q_INVOKABLE void markUserInitiatedLoad(const QString &tabId);
+    // The user sent url from the address bar in this tab.
+    void markTypedAddress(const QString &tabId, const QUrl &url);
     // Real input reached the tab's view within the window.
     Q_INVOKABLE bool hadRecentUserGesture(const QString &tabId, int windowMs = 5000) const;
 

@@ -40,6 +40,11 @@ void PlatformBrowserPageState::markUserInitiatedLoad(const QString &tabId)
     gestures().markUserInitiatedLoad(tabId);
 }
 
+void PlatformBrowserPageState::markTypedAddress(const QString &tabId, const QUrl &url)
+{
+    gestures().markTypedAddress(tabId, url);
+}
+
 bool PlatformBrowserPageState::hadRecentUserGesture(const QString &tabId, int windowMs) const
 {
     return gestures().hadRecentUserGesture(tabId, windowMs);

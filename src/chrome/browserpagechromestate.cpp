@@ -298,6 +298,7 @@ void BrowserPageChromeState::onTitleSubmitted(const QString &text)
         return;
     }
     const QString urlText = url.toString(QUrl::FullyEncoded);
+    page->markTypedAddress(tab->id(), url);
     controller->load(url, webview::UrlRules::languageHeadersForLoad(urlText, webview::acceptLanguage()));
     tab->setUrl(urlText);
     page->setLoadingProgress(0);

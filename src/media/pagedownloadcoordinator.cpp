@@ -780,12 +780,15 @@ QString PageDownloadCoordinator::strictFileName() const
     return m_strict.isEmpty() ? QString() : m_strict.first().name;
 }
 
-GateDecision PageDownloadCoordinator::gateFor(const QString &host, const Source &source) const
+GateDecision PageDownloadCoordinator::gateFor(const QString &host, const QUrl &url, const Source &source) const
 {
     const bool strict = m_services.strictDownloadsEnabled ? m_services.strictDownloadsEnabled() : true;
     const QString policy = m_services.hostPolicy ? m_services.hostPolicy(host) : QString();
-    // The gesture of the tab that asked, seen by its own view.
-    const bool gesture = m_services.recentUserGesture && !source.tabId.isEmpty() && m_services.recentUserGesture(source.tabId);
+    // The gesture of the tab that asked, seen by its own view, or the file's own address typed by
+    // the user into that tab.
+    const bool gesture = !source.tabId.isEmpty()
+        && ((m_services.recentUserGesture && m_services.recentUserGesture(source.tabId))
+            || (m_services.typedDownload && m_services.typedDownload(source.tabId, url)));
     return strictGate(strict, policy, gesture);
 }
 
@@ -795,7 +798,7 @@ void PageDownloadCoordinator::requestSiteDownload(const QUrl &url, const QString
         return;
     const QString host = source.pageUrl.host().toLower();
     const QString name = uniqueName(suggestedName.isEmpty() ? proposedName(url, MediaKind::None) : suggestedName);
-    switch (gateFor(host, source)) {
+    switch (gateFor(host, url, source)) {
     case GateDecision::Block:
         qCInfo(lcMedia) << "a download was blocked by the site's policy";
         return;
@@ -884,7 +887,7 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
         return;
     }
     const QString host = source.pageUrl.host().toLower();
-    const GateDecision decision = gateFor(host, source);
+    const GateDecision decision = gateFor(host, url, source);
     if (decision == GateDecision::Block) {
         qCInfo(lcMedia) << "a page-made download was blocked by the site's policy";
         request->cancel();

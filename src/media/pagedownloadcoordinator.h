@@ -85,6 +85,10 @@ public:
         // Whether the user's own press or key reached a tab's view just now (the web view host's
         // gesture tracker; none: never).
         std::function<bool(const QString &tabId)> recentUserGesture;
+        // Whether url is the address the user just typed into the tab's address bar (or where its
+        // load was redirected), which asks for the file as plainly as a press on its link; a yes is
+        // used up (none: never).
+        std::function<bool(const QString &tabId, const QUrl &url)> typedDownload;
         std::function<bool()> strictDownloadsEnabled;
         std::function<QString(const QString &host)> hostPolicy;
         std::function<void(const QString &host, const QString &policy)> setHostPolicy;
@@ -206,7 +210,7 @@ private:
     QCoro::Task<void> runSiteDownload(QUrl url, QString name, Source source);
     void queueDownload(const QUrl &url, const QString &name, const QString &type,
                        const std::optional<downloads::OrderedHeaders> &headers, bool isPrivate);
-    GateDecision gateFor(const QString &host, const Source &source) const;
+    GateDecision gateFor(const QString &host, const QUrl &url, const Source &source) const;
     void ask(const StrictRequest &request);
     void settle(const StrictRequest &request, bool allow);
     void setSheet(SheetStatus status);

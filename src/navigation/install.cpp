@@ -56,6 +56,9 @@ void install(const InstallServices &services)
         media::PageDownloadCoordinator::Services downloads = *pageDownloads;
         webview::UserGestureTracker *gestures = webViews->gestures();
         downloads.recentUserGesture = [gestures](const QString &tabId) { return gestures->hadRecentUserGesture(tabId); };
+        downloads.typedDownload = [gestures](const QString &tabId, const QUrl &url) {
+            return gestures->takeTypedDownload(tabId, url);
+        };
         page->setMediaDownloads(new media::PageDownloadCoordinator(downloads, page));
         // A refused pop-up is one block of its kind in the safety centre.
         QObject::connect(page, &browser::PlatformBrowserPageState::popupBlocked,

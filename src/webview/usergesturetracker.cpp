@@ -61,10 +61,52 @@ bool UserGestureTracker::hadUserInitiatedLoad(const QString &tabId, qint64 windo
     return within(m_loads, tabId, windowMs);
 }
 
+namespace {
+QUrl comparable(const QUrl &url)
+{
+    return QUrl::fromEncoded(url.adjusted(QUrl::RemoveFragment).toEncoded());
+}
+} // namespace
+
+void UserGestureTracker::markTypedAddress(const QString &tabId, const QUrl &url)
+{
+    if (tabId.isEmpty() || !url.isValid())
+        return;
+    m_typed.insert(tabId, {{comparable(url)}, platform::Clock::instance().nowMs()});
+}
+
+void UserGestureTracker::noteRedirect(const QString &tabId, const QUrl &url)
+{
+    const auto it = m_typed.find(tabId);
+    if (it == m_typed.end() || !url.isValid())
+        return;
+    if (platform::Clock::instance().nowMs() - it->atMs > typedDownloadWindowMs) {
+        m_typed.erase(it);
+        return;
+    }
+    // Servers that bounce for ever end in the engine's own error; the chain need not grow with them.
+    constexpr int maxRedirects = 20;
+    if (it->chain.size() <= maxRedirects)
+        it->chain.append(comparable(url));
+}
+
+bool UserGestureTracker::takeTypedDownload(const QString &tabId, const QUrl &url, qint64 windowMs)
+{
+    const auto it = m_typed.find(tabId);
+    if (it == m_typed.end())
+        return false;
+    const bool fresh = platform::Clock::instance().nowMs() - it->atMs <= windowMs;
+    const bool match = fresh && it->chain.contains(comparable(url));
+    if (match || !fresh)
+        m_typed.erase(it);
+    return match;
+}
+
 void UserGestureTracker::forgetTab(const QString &tabId)
 {
     m_gestures.remove(tabId);
     m_loads.remove(tabId);
+    m_typed.remove(tabId);
 }
 
 void UserGestureTracker::noteGesture(const QString &tabId)

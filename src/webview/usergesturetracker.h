@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QQuickWindow;
@@ -36,6 +37,16 @@ public:
     void markUserInitiatedLoad(const QString &tabId);
     bool hadUserInitiatedLoad(const QString &tabId, qint64 windowMs = defaultWindowMs) const;
 
+    // An address the user typed into the address bar and sent in this tab. A file that this load
+    // turns into (directly or after the server's redirects) is a download the user asked for;
+    // whatever else the page downloads is not.
+    static constexpr qint64 typedDownloadWindowMs = 30000;
+    void markTypedAddress(const QString &tabId, const QUrl &url);
+    // A main-frame redirect in the tab: followed while a typed address is fresh.
+    void noteRedirect(const QString &tabId, const QUrl &url);
+    // Whether url is the tab's fresh typed address or one of its redirects. A match is used up.
+    bool takeTypedDownload(const QString &tabId, const QUrl &url, qint64 windowMs = typedDownloadWindowMs);
+
     void forgetTab(const QString &tabId);
 
     // Input reached the view of tabId. Called by the input areas of the views for the real input
@@ -57,6 +68,11 @@ private:
 
     QHash<QString, qint64> m_gestures; // tab id → monotonic ms
     QHash<QString, qint64> m_loads;
+    struct TypedLoad {
+        QList<QUrl> chain; // the typed address, then the redirects of its load
+        qint64 atMs = 0;
+    };
+    QHash<QString, TypedLoad> m_typed;
     QList<QPointer<QQuickWindow>> m_windows;
     // The spontaneous press being delivered: the window hands it to its items synchronously after
     // the filter has seen it; the next event through the filter ends it.

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QWebEngineCookieStore>
+#include <QWebEngineNavigationRequest>
 
 namespace corvane::webview {
 
@@ -158,6 +159,8 @@ bool WebViewHost::decideNavigation(QuickWebViewController *controller, const Nav
     r.userInitiated = m_gestures.hadRecentUserGesture(tabId, linkGestureWindowMs)
         || m_gestures.hadUserInitiatedLoad(tabId, linkGestureWindowMs);
     const bool go = m_policy->decide(r, tabId);
+    if (go && r.isMainFrame && r.navigationType == int(QWebEngineNavigationRequest::RedirectNavigation))
+        m_gestures.noteRedirect(tabId, r.url);
     if (go && r.isMainFrame && isWebPage(r.url)) {
         // The stored overrides are read when the first page of a run loads, not at start-up.
         SiteSettingsService &sites = SiteSettingsService::instance();

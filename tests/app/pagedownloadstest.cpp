@@ -66,6 +66,7 @@ private slots:
     void init() { reset(); }
     void cleanup() { closePage(); }
     void typedAddressIsNoGestureForThePage();
+    void typedFileAddressIsTheUsersOwnRequest();
     void pageMadeFilesWaitInTurnAndGoWhenRefused();
     void allowedPageMadeFileReachesTheProductFolder();
     void crossSitePillDownloadCarriesNoLaxOrStrictCookie();
@@ -155,6 +156,54 @@ void PageDownloadsTest::typedAddressIsNoGestureForThePage()
     QVERIFY(clickInPage(second, u"p"_s));
     QTRY_VERIFY(page()->hadRecentUserGesture(second->id()));
     QVERIFY(!page()->hadRecentUserGesture(tab->id()));
+}
+
+// A file's own address typed into the address bar (directly, or a link the server redirects to a
+// file) is asked for as plainly as a press on its link: it goes to the queue without the question.
+// A file the page then asks for is still the page's, even one the user typed before.
+void PageDownloadsTest::typedFileAddressIsTheUsersOwnRequest()
+{
+    m_server.serve("/files/typed.bin", ScriptedResponse::ok(ScriptedHttpServer::makeBody(40000, 5)));
+    m_server.serve("/files/typed-after.bin", ScriptedResponse::ok(ScriptedHttpServer::makeBody(30000, 6)));
+    m_server.serve("/go/typed", ScriptedResponse::redirect(url("/files/typed-after.bin").toUtf8()));
+    m_server.serve("/again", ScriptedResponse::ok(html("Again", "<a id='f' href='/files/typed.bin' download>t</a>"
+                                                                "<script>setTimeout(function () {"
+                                                                " document.getElementById('f').click(); }, 500);</script>"),
+                                                  "text/html"));
+    const auto queued = [this](const QString &name) {
+        for (const auto &task : m_queue->tasks()) {
+            if (task.fileName == name)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    QSignalSpy asked(downloads(), &media::PageDownloadCoordinator::strictPromptRequested);
+
+    typeAddress(url("/files/typed.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(queued(u"typed.bin"_s), 10000);
+    typeAddress(url("/go/typed"));
+    QTRY_VERIFY_WITH_TIMEOUT(queued(u"typed-after.bin"_s), 10000);
+    QCOMPARE(asked.size(), 0);
+    QVERIFY(!downloads()->strictPromptShown());
+
+    // The page the user typed then asks for typed.bin itself: that is the page asking, not the user.
+    typeAddress(url("/again"));
+    QVERIFY(waitForPage(tab, u"Again"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+    QVERIFY2(asked.first().at(1).toString().startsWith(u"typed"_s), qPrintable(asked.first().at(1).toString()));
+    auto *explainer = itemNamed(u"strictExplainer"_s);
+    QVERIFY(explainer);
+    QVERIFY(explainer->property("text").toString().contains(u"Allow this one?"_s));
+    QVERIFY(clickItem(itemNamed(u"strictBlock"_s)));
+    QTRY_VERIFY(!downloads()->strictPromptShown());
+
+    // The two typed files are saved; the cases after this one start from empty folders.
+    QTRY_COMPARE_WITH_TIMEOUT(filesUnder(m_paths->productDir()).size(), 2, 20000);
+    for (const QString &file : filesUnder(m_paths->productDir()))
+        QVERIFY(QFile::remove(file));
 }
 
 // the host of the tab on top, which the user allowed.

@@ -89,6 +89,13 @@ Item {
                 textFormat: Text.PlainText
                 font.bold: true
             }
+            Label {
+                objectName: "strictExplainer"
+                Layout.preferredWidth: 300
+                text: Catalog.text("browser_extra", "strict_download_explainer")
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+            }
             CheckBox {
                 id: remember
                 objectName: "strictRemember"
