@@ -338,6 +338,15 @@ void NavigatorScreensQmlTest::playlistsFromTheGallery()
     shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
     QTRY_COMPARE(depth(), 2);
     QQuickItem *gallery = top();
+    // An empty gallery says so in the middle of the grid's place.
+    QQuickItem *empty = nullptr;
+    QTRY_VERIFY((empty = find(u"galleryEmpty"_s)) != nullptr);
+    QQuickItem *grid = find(u"galleryGrid"_s);
+    QVERIFY(grid);
+    const QPointF middle = empty->mapToScene(QPointF(empty->width() / 2, empty->height() / 2));
+    const QPointF gridMiddle = grid->mapToScene(QPointF(grid->width() / 2, grid->height() / 2));
+    QVERIFY2(qAbs(middle.x() - gridMiddle.x()) < 2 && qAbs(middle.y() - gridMiddle.y()) < 2,
+             qPrintable(u"%1,%2 vs %3,%4"_s.arg(middle.x()).arg(middle.y()).arg(gridMiddle.x()).arg(gridMiddle.y())));
     QQuickItem *button = find(u"onlinePlaylistsButton"_s);
     QVERIFY(button);
     QQmlExpression tooltip(qmlContext(button), button, u"ToolTip.text"_s);

@@ -105,70 +105,76 @@ Page {
             text: gallery.count + " " + page.t("items")
         }
 
-        GridView {
-            id: grid
-            objectName: "galleryGrid"
+        // The grid's place; with nothing to show, the empty state sits in its middle.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            cellWidth: 120
-            cellHeight: 140
-            model: gallery
-            delegate: ItemDelegate {
-                id: tile
-                required property string path
-                required property string name
-                required property string kind
-                required property url url
-                required property string preview
-                width: grid.cellWidth - 8
-                height: grid.cellHeight - 8
-                onClicked: page.previewRequested(tile.path, tile.kind)
-                onPressAndHold: actions.popup()
-                contentItem: Column {
-                    spacing: 4
-                    Rectangle {
-                        width: tile.width - 16
-                        height: width
-                        radius: 8
-                        color: "#22888888"
-                        Image {
-                            id: picture
-                            anchors.fill: parent
-                            source: tile.preview
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
-                            sourceSize.width: 240
+
+            GridView {
+                id: grid
+                objectName: "galleryGrid"
+                anchors.fill: parent
+                clip: true
+                cellWidth: 120
+                cellHeight: 140
+                model: gallery
+                delegate: ItemDelegate {
+                    id: tile
+                    required property string path
+                    required property string name
+                    required property string kind
+                    required property url url
+                    required property string preview
+                    width: grid.cellWidth - 8
+                    height: grid.cellHeight - 8
+                    onClicked: page.previewRequested(tile.path, tile.kind)
+                    onPressAndHold: actions.popup()
+                    contentItem: Column {
+                        spacing: 4
+                        Rectangle {
+                            width: tile.width - 16
+                            height: width
+                            radius: 8
+                            color: "#22888888"
+                            Image {
+                                id: picture
+                                anchors.fill: parent
+                                source: tile.preview
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                                sourceSize.width: 240
+                            }
+                            Label {
+                                anchors.centerIn: parent
+                                visible: picture.status !== Image.Ready || tile.kind === "video"
+                                text: tile.kind === "video" ? "\u25B6" : tile.kind === "audio" ? "\u266A" : ""
+                                font.pixelSize: 28
+                            }
                         }
                         Label {
-                            anchors.centerIn: parent
-                            visible: picture.status !== Image.Ready || tile.kind === "video"
-                            text: tile.kind === "video" ? "\u25B6" : tile.kind === "audio" ? "\u266A" : ""
-                            font.pixelSize: 28
+                            width: tile.width - 16
+                            text: tile.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
                         }
                     }
-                    Label {
-                        width: tile.width - 16
-                        text: tile.name
-                        textFormat: Text.PlainText
-                        elide: Text.ElideMiddle
+                    Menu {
+                        id: actions
+                        MenuItem { text: page.t("preview"); onTriggered: page.previewRequested(tile.path, tile.kind) }
+                        MenuItem { text: page.t("share"); onTriggered: gallery.share(tile.path) }
+                        MenuItem { text: page.t("delete"); onTriggered: confirmDelete.ask(tile.path) }
+                        MenuItem { text: page.t("move_to_locked"); onTriggered: gallery.moveToLockedFolder(tile.path) }
                     }
                 }
-                Menu {
-                    id: actions
-                    MenuItem { text: page.t("preview"); onTriggered: page.previewRequested(tile.path, tile.kind) }
-                    MenuItem { text: page.t("share"); onTriggered: gallery.share(tile.path) }
-                    MenuItem { text: page.t("delete"); onTriggered: confirmDelete.ask(tile.path) }
-                    MenuItem { text: page.t("move_to_locked"); onTriggered: gallery.moveToLockedFolder(tile.path) }
-                }
             }
-        }
 
-        Label {
-            visible: gallery.count === 0 && !gallery.loading
-            Layout.alignment: Qt.AlignHCenter
-            text: page.t("no_media_found") + "\n" + page.t("downloaded_media_appear")
-            horizontalAlignment: Text.AlignHCenter
+            Label {
+                visible: gallery.count === 0 && !gallery.loading
+                objectName: "galleryEmpty"
+                anchors.centerIn: parent
+                text: page.t("no_media_found") + "\n" + page.t("downloaded_media_appear")
+                horizontalAlignment: Text.AlignHCenter
+            }
         }
     }
 
