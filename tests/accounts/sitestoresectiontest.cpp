@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QFontMetricsF>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -269,6 +270,18 @@ void SiteStoreSectionTest::sectionInAWindow()
     QQuickItem *searchAdd = nullptr;
     QTRY_VERIFY((searchAdd = findItem(content, u"searchAddButton"_s)) && searchAdd->isVisible());
     QVERIFY(!findItem(content, u"siteCountBadge"_s)->isVisible());
+    // Its label shows the catalog's "&" as written, not as a shortcut mark: the line is as wide as
+    // the whole text in the label's font.
+    const QQuickItem *label = nullptr;
+    for (const QQuickItem *text : searchAdd->findChildren<QQuickItem *>()) {
+        if (text->inherits("QQuickText"))
+            label = text;
+    }
+    QVERIFY(label);
+    const QFontMetricsF metrics(label->property("font").value<QFont>());
+    const qreal drawn = label->property("contentWidth").toReal();
+    QVERIFY2(qAbs(drawn - metrics.horizontalAdvance(u"Search & add a site"_s)) < 1.0,
+             qPrintable(u"%1 vs %2 (without the mark: %3)"_s.arg(drawn).arg(metrics.horizontalAdvance(u"Search & add a site"_s)).arg(metrics.horizontalAdvance(u"Search  add a site"_s))));
     QObject *sheet = section->findChild<QObject *>(u"addSiteSheet"_s);
     QVERIFY(sheet);
     click(window, searchAdd);

@@ -256,7 +256,8 @@ Column {
                     visible: card.modelData.count === 0
                     width: parent.width
                     flat: true
-                    text: section.t("site_store_search_add")
+                    // A button reads "&" as the mark of its shortcut letter; the text shows it as written.
+                    text: section.t("site_store_search_add").replace(/&/g, "&&")
                     onClicked: siteStore.addSiteTo(card.categoryId)
                     background: Rectangle {
                         radius: 12

@@ -348,7 +348,7 @@ Page {
                     id: sortRow
                     required property var modelData
                     Layout.fillWidth: true
-                    text: page.t(sortRow.modelData[1]) + (pageState.sortBy === sortRow.modelData[0] ? "  \u2713" : "")
+                    text: page.t(sortRow.modelData[1]).replace(/&/g, "&&") + (pageState.sortBy === sortRow.modelData[0] ? "  \u2713" : "")
                     background: Rectangle {
                         color: pageState.sortBy === sortRow.modelData[0] ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 26 / 255) : "transparent"
                         border.color: pageState.sortBy === sortRow.modelData[0] ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 102 / 255) : "transparent"
