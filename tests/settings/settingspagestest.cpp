@@ -152,6 +152,7 @@ private slots:
     void hubClearsBrowsingData_data();
     void hubClearsBrowsingData();
     void appearanceTileReadsTheModeOnReturn();
+    void productCardWordMarkBesideTheLogo();
     void aboutDialogShowsTheBuildAndOpensChannels();
     void colourSheetQuickPressesApplyOnce();
     void customiseHomeTileShowsTheBackground();
@@ -815,6 +816,18 @@ void SettingsPagesTest::appearanceTileReadsTheModeOnReturn()
     QTRY_COMPARE(top()->objectName(), QStringLiteral("settingsPage"));
     QTRY_VERIFY2(subtitle->property("text").toString().startsWith(SettingsKit::text("settings", "dark") + QStringLiteral(" \u00B7 ")),
                  qPrintable(subtitle->property("text").toString()));
+}
+
+// The product card: the word mark and the version line start 14 to the right of the logo.
+void SettingsPagesTest::productCardWordMarkBesideTheLogo()
+{
+    QQuickItem *logo = item("appCardLogo");
+    QQuickItem *version = item("versionPlatform");
+    QVERIFY(logo && version);
+    QTRY_VERIFY(version->width() > 0);
+    const qreal logoRight = logo->mapToScene(QPointF(logo->width(), 0)).x();
+    const qreal versionLeft = version->mapToScene(QPointF(0, 0)).x();
+    QVERIFY2(qAbs(versionLeft - (logoRight + 14)) < 1, qPrintable(QStringLiteral("logo ends at %1, version starts at %2").arg(logoRight).arg(versionLeft)));
 }
 
 // The about tile opens the dialog with the build's version; a channel chip hands the build's address

@@ -32,6 +32,7 @@ Item {
             anchors.margins: 16
             spacing: 14
             Item {
+                objectName: "appCardLogo"
                 implicitWidth: 60
                 implicitHeight: 60
                 Rectangle {
@@ -53,6 +54,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 3
                 Row {
+                    Layout.alignment: Qt.AlignLeft
                     spacing: 0
                     Label {
                         text: Catalog.text("settings", "brand_web")
@@ -71,6 +73,8 @@ Item {
                 }
                 Label {
                     objectName: "versionPlatform"
+                    // Lets the column take the card's free width, so the mark stays beside the logo.
+                    Layout.fillWidth: true
                     text: Catalog.text("settings", "version_platform", {version: SettingsKit.version, platform: SettingsKit.platformName})
                     textFormat: Text.PlainText
                     font.pixelSize: 12
