@@ -92,6 +92,9 @@
       __listeners: function () { return list.slice(); },
       __fire: function () { var a = arguments; list.slice().forEach(function (f) { try { f.apply(null, a); } catch (e) {} }); }
     };
+    // The app fires events (a toolbar click, the lifecycle events) under these names.
+    ev._fire = ev.__fire;
+    ev._listeners = ev.__listeners;
     return ev;
   }
   if (!W.__cvRtMsgListeners) W.__cvRtMsgListeners = makeEvent();
