@@ -46,6 +46,7 @@ using webview::ScriptWorld;
 namespace {
 
 const QString kExt = QStringLiteral("kkkkkkkkkkkkkkkkllllllllllllllll");
+const QString kExtBg = QStringLiteral("mmmmmmmmmmmmmmmmnnnnnnnnnnnnnnnn");
 
 const QByteArray kPage = "<html><head><title>p</title></head><body>page</body></html>";
 
@@ -73,6 +74,7 @@ private slots:
     void storageReplacedWhileBooting();
     void surface_data();
     void surface();
+    void toolbarClickReachesTheBackground();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -97,6 +99,7 @@ private:
     QQuickItem *m_page = nullptr;
     PageServer m_server;
     QStringList m_openedTabs; // the address of every tab opened, in order
+    UserScript m_bg;
 };
 
 void ExtensionPageApiTest::initTestCase()
@@ -124,7 +127,20 @@ void ExtensionPageApiTest::initTestCase()
     entry.matchPatterns = {QStringLiteral("*://nowhere.test/*")};
     entry.hostPermissions = {QStringLiteral("*://127.0.0.1/*")};
     entry.extensionDir = folder;
-    m_store.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + QString::fromUtf8(entry.toJson()) + u']');
+    // An extension without a popup whose worker keeps a badge and hears the toolbar click.
+    const QString bgFolder = m_paths->extensionsDir() + u'/' + kExtBg;
+    writeFile(bgFolder + QStringLiteral("/manifest.json"), R"({"name": "Clicks", "background": {"service_worker": "sw.js"}, "action": {}})");
+    writeFile(bgFolder + QStringLiteral("/sw.js"),
+              "chrome.action.setBadgeText({text: '5'});"
+              "chrome.action.onClicked.addListener(function(tab){ chrome.action.getBadgeText({}, function(t){"
+              " chrome.storage.local.set({clicked: [tab.url, t]}); }); });");
+    UserScript bg = entry;
+    bg.id = QStringLiteral("crx_%1_cs0").arg(kExtBg);
+    bg.name = QStringLiteral("Clicks");
+    bg.extensionDir = bgFolder;
+    m_bg = bg;
+    m_store.setString(QString::fromLatin1(UserScriptService::kStoreKey),
+                      u'[' + QString::fromUtf8(entry.toJson()) + u',' + QString::fromUtf8(bg.toJson()) + u']');
     m_scripts->load();
     m_store.setString(extensions::ExtensionStorage::prefix(kExt, QStringLiteral("local")) + u'k', QStringLiteral("7"));
 
@@ -363,7 +379,8 @@ void ExtensionPageApiTest::storageReplacedWhileBooting()
     // One that breaks an area in place gets it back a little later.
     eval(c, QStringLiteral("window.__cvRelayChannels = true;\n") + UserScriptService::kExtensionChromeShim()
                 + QStringLiteral("\nchrome.storage.sync = {broken: true}; true;"));
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof chrome.storage.sync.get")), QStringLiteral("\"function\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof __mine.sync.get")), QStringLiteral("\"function\""), 10000);
+    QCOMPARE(settle(c, QStringLiteral("chrome.storage.sync.set({s: 1}).then(function(){ return __mine.sync.get('s'); })")), QStringLiteral("{\"s\":1}"));
 }
 
 void ExtensionPageApiTest::surface_data()
@@ -414,6 +431,20 @@ void ExtensionPageApiTest::surface()
     const QString got = settle(tab->controller(), expression);
     QCOMPARE(QJsonDocument::fromJson(got.toUtf8()), QJsonDocument::fromJson(answer.toUtf8()));
     QVERIFY2(!got.isEmpty() && got != QLatin1StringView("<none>"), qPrintable(got));
+}
+
+void ExtensionPageApiTest::toolbarClickReachesTheBackground()
+{
+    // The program started the worker in its background page, where the toolbar state lives too.
+    BrowserTab *web = openTab(m_server.url("/p.html"));
+    QVERIFY(web);
+    QTRY_VERIFY_WITH_TIMEOUT(m_state->backgroundControllerFor(kExtBg), 30000);
+    webview::IWebViewController *view = m_state->backgroundControllerFor(kExtBg);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(view, QStringLiteral("chrome.action.onClicked.hasListeners()")), QStringLiteral("true"), 20000);
+    m_state->showExtensionInlinePage(m_bg, true);
+    const QString clicked = extensions::ExtensionStorage::prefix(kExtBg, QStringLiteral("local")) + QStringLiteral("clicked");
+    QTRY_COMPARE_WITH_TIMEOUT(m_store.getString(clicked).value_or(QString()),
+                              QStringLiteral("[\"%1\",\"5\"]").arg(m_server.url("/p.html").toString()), 20000);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ExtensionPageApiTest)
