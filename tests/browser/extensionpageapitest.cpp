@@ -250,6 +250,16 @@ void ExtensionPageApiTest::promiseFormOnBrowser()
     QCOMPARE(settle(c, QStringLiteral("(chrome.runtime.lastError = {message: 'denied'}, browser.permissions.getAll())"
                                       ".finally(function(){ chrome.runtime.lastError = null; })")),
              QStringLiteral("rejected: denied"));
+    // Containers are the app's: a new one answers and reaches the page's listener; an unknown one is null.
+    eval(c, QStringLiteral("window.__made = []; browser.contextualIdentities.onCreated.addListener(function(x){ __made.push(x.name); }); true"));
+    QCOMPARE(settle(c, QStringLiteral("browser.contextualIdentities.create({name: 'Work', color: 'red'}).then(function(x){ return [x.name, x.color]; })")),
+             QStringLiteral("[\"Work\",\"red\"]"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(__made)")), QStringLiteral("\"[\\\"Work\\\"]\""), 10000);
+    QCOMPARE(settle(c, QStringLiteral("browser.contextualIdentities.get('firefox-container-none')")), QStringLiteral("null"));
+    // A theme from the page goes to the page's listeners too.
+    QCOMPARE(settle(c, QStringLiteral("new Promise(function(r){ window.addEventListener('corvane:ext:theme:update', function(e){ r(e.detail.theme); });"
+                                      " browser.theme.update({colors: {frame: '#123456'}}); })")),
+             QStringLiteral("{\"colors\":{\"frame\":\"#123456\"}}"));
     // Namespaces only the promise form has.
     QCOMPARE(eval(c, QStringLiteral("[browser.menus === browser.contextMenus, typeof browser.theme.update, typeof browser.contextualIdentities.query,"
                                     " typeof browser.sidebarAction.isOpen, typeof browser.find.find]")),

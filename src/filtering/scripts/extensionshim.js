@@ -899,9 +899,12 @@
     });
   }
   if (!W.__cvContainerEvents) W.__cvContainerEvents = { onCreated: makeEvent(), onUpdated: makeEvent(), onRemoved: makeEvent() };
+  // The kind is the event's name ("onCreated") or the change's ("created").
   W.__cvContainerEvent = function (kind, container) {
-    var e = W.__cvContainerEvents[kind];
-    if (e && typeof e.__fire === 'function') e.__fire({ contextualIdentity: container });
+    var k = String(kind || '');
+    if (!/^on/.test(k)) k = 'on' + k.charAt(0).toUpperCase() + k.slice(1);
+    var e = W.__cvContainerEvents[k];
+    if (e && typeof e.__fire === 'function') e.__fire(container);
   };
   function buildMirror() {
     var m = {};
