@@ -451,6 +451,11 @@ void ExtensionPageApiTest::toolbarClickReachesTheBackground()
     QTRY_VERIFY_WITH_TIMEOUT(m_state->backgroundControllerFor(kExtBg), 30000);
     webview::IWebViewController *view = m_state->backgroundControllerFor(kExtBg);
     QTRY_COMPARE_WITH_TIMEOUT(eval(view, QStringLiteral("chrome.action.onClicked.hasListeners()")), QStringLiteral("true"), 20000);
+    // Without the user-script bridge in front, the namespaces come from the shim alone.
+    QCOMPARE(settle(view, QStringLiteral("Promise.all([chrome.privacy.websites.doNotTrackEnabled.get({}), browser.management.getSelf().then("
+                                         "function(s){ return s.id; }), typeof browser.runtime.getURL('x'), browser.windows.getCurrent().then("
+                                         "function(w){ return w.width > 0; })])")),
+             QStringLiteral("[{\"value\":false,\"levelOfControl\":\"not_controllable\"},\"%1\",\"string\",true]").arg(kExtBg));
     m_state->showExtensionInlinePage(m_bg, true);
     const QString clicked = extensions::ExtensionStorage::prefix(kExtBg, QStringLiteral("local")) + QStringLiteral("clicked");
     QTRY_COMPARE_WITH_TIMEOUT(m_store.getString(clicked).value_or(QString()),
