@@ -462,7 +462,8 @@ void ExtPopupTest::optionsAlwaysInATab()
 
 void ExtPopupTest::clickWithoutPopup()
 {
-    const QString onClicked = u"onClicked"_s;
+    // The click's own script (the extension API text the background runs names onClicked too).
+    const QString onClicked = u"var ev=s.onClicked"_s;
     {
         // No tabs: the empty tab object.
         Fixture f;
@@ -508,7 +509,7 @@ void ExtPopupTest::deletedPopupDeliversTheClick()
     bg->finishLoad(bg->loads.value(0));
     f.state->showExtensionInlinePage(f.entries.at(2), true);
     QCOMPARE(f.state->extensionPopup(), nullptr);
-    QCOMPARE(Fixture::count(bg, u"onClicked"_s), 1);
+    QCOMPARE(Fixture::count(bg, u"var ev=s.onClicked"_s), 1);
 }
 
 QTEST_GUILESS_MAIN(ExtPopupTest)
