@@ -607,6 +607,9 @@ public:
                                     const filtering::UserScript &entry);
     QCoro::Task<QJsonObject> performProxyFetch(QJsonObject request, filtering::UserScript entry);
     static QJsonObject performGetExtResource(const QJsonObject &request, const filtering::UserScript &entry);
+    // Whether the extension lets the page at pageUrl load its file (the manifest's
+    // web_accessible_resources: a list of globs, or groups of globs for matching sites).
+    static bool isWebAccessibleResource(const filtering::UserScript &entry, const QString &path, const QUrl &pageUrl);
     // Host actions. A sign-in flow opens its address in a new tab and ends when that tab (or a pop-up
     // of it) reaches the extension's redirect address, after 300 s, or when the page goes.
     static constexpr qint64 authFlowWaitMs = 300000;

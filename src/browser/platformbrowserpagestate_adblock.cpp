@@ -27,6 +27,8 @@ const QString kClearRules = QStringLiteral(
     "s.rules=e;s.allow={grams:Object.create(null),rest:[],size:0};s.hosts=Object.create(null);}"
     "window.__cvHeaderRules=[];})();");
 
+const QString kNoHeaderRules = QStringLiteral("window.__cvHeaderRules=[];");
+
 QString styleScript(const QString &cssJson)
 {
     if (cssJson.isEmpty())
@@ -83,13 +85,16 @@ void PlatformBrowserPageState::applyAdBlocking(webview::IWebViewController *cont
     filtering::AdFilterService &filters = filtering::AdFilterService::instance();
     const QString host = url.host();
     QString script;
+    QString headerRules = kNoHeaderRules;
     if (filters.isAllowlisted(host)) {
         script = kClearRules + styleScript({});
     } else {
         static const QList<filtering::DnrRule> none;
         const bool on = filters.blockingEnabled();
-        QString rules =
-            filtering::DnrCompiler::buildInterceptorJs(emulatedNetworkRuleScripts(), on ? filters.networkRules() : none);
+        const QList<filtering::UserScript> entries = emulatedNetworkRuleScripts();
+        const QList<filtering::DnrRule> &extra = on ? filters.networkRules() : none;
+        QString rules = filtering::DnrCompiler::buildInterceptorJs(entries, extra);
+        headerRules = filtering::DnrCompiler::buildHeaderRulesJs(entries, extra);
         if (!rules.isEmpty() && owner) {
             // One key per document: a later injection into it only swaps the rules and keeps the
             // reporter of the first.
@@ -103,6 +108,8 @@ void PlatformBrowserPageState::applyAdBlocking(webview::IWebViewController *cont
     }
     // The rules wrap the page's own fetch, XMLHttpRequest and WebSocket: the page's world, no channel.
     safeRunJS(controller, script + QStringLiteral("\ntrue;"), QStringLiteral("AdBlock"));
+    // The content scripts' fetch takes its header rules in its own world.
+    safeRunJS(controller, headerRules + QStringLiteral("\ntrue;"), QStringLiteral("AdBlock"), webview::ScriptWorld::Application);
 }
 
 void PlatformBrowserPageState::onAdBlockChanged()

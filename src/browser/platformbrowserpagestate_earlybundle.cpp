@@ -66,24 +66,29 @@ PlatformBrowserPageState::EarlyBundle PlatformBrowserPageState::buildExtensionEa
                                   .value_or(defaultEarlyBundleGuardHosts());
     filtering::AdFilterService &filters = filtering::AdFilterService::instance();
     static const QList<filtering::DnrRule> none;
-    const QString rules = filtering::DnrCompiler::buildInterceptorJs(emulatedNetworkRuleScripts(),
-                                                                     filters.blockingEnabled() ? filters.networkRules() : none);
+    const QList<filtering::UserScript> entries = emulatedNetworkRuleScripts();
+    const QList<filtering::DnrRule> &extra = filters.blockingEnabled() ? filters.networkRules() : none;
+    const QString rules = filtering::DnrCompiler::buildInterceptorJs(entries, extra);
+    const QString allowlisted = QStringLiteral("var allow=%1,skip=false;for(var j=0;j<allow.length;j++){"
+                                               "var a=String(allow[j]||'').toLowerCase();"
+                                               "if(a&&(h===a||h.slice(-a.length-1)==='.'+a)){skip=true;break;}}\n")
+                                    .arg(jsonArray(filters.allowlistedHosts()));
     EarlyBundle bundle;
+    // The header rules of the content scripts' fetch live in their own world, where the page can
+    // neither see nor make them; an allowlisted site gets none, as it gets no page rules.
+    const QString headerRules = QStringLiteral("try{") + allowlisted + QStringLiteral("if(!skip){\n")
+        + filtering::DnrCompiler::buildHeaderRulesJs(entries, extra) + QStringLiteral("\n}}catch(e){}\n");
     // The scripts run before the root element exists; the bridge waits for it, still ahead of the
     // page's first script.
-    bundle.isolated = guarded(QStringLiteral("var run=function(){\n") + UserScriptService::buildGMBridge() + u'\n'
+    bundle.isolated = guarded(headerRules + QStringLiteral("var run=function(){\n") + UserScriptService::buildGMBridge() + u'\n'
                                   + UserScriptService::kExtensionChromeShim()
                                   + QStringLiteral("\n};\nif(document.documentElement){run();}else{"
                                                    "var mo=new MutationObserver(function(){if(document.documentElement){"
                                                    "mo.disconnect();run();}});mo.observe(document,{childList:true});}"),
                               hosts);
     if (!rules.isEmpty()) {
-        bundle.main = guarded(QStringLiteral("try{var allow=%1,skip=false;for(var j=0;j<allow.length;j++){"
-                                             "var a=String(allow[j]||'').toLowerCase();"
-                                             "if(a&&(h===a||h.slice(-a.length-1)==='.'+a)){skip=true;break;}}\n"
-                                             "if(!skip){\n")
-                                  .arg(jsonArray(filters.allowlistedHosts()))
-                                  + rules + QStringLiteral("\n}}catch(e){}"),
+        bundle.main = guarded(QStringLiteral("try{") + allowlisted + QStringLiteral("if(!skip){\n") + rules
+                                  + QStringLiteral("\n}}catch(e){}"),
                               hosts);
     }
     m_earlyBundle = bundle;

@@ -185,8 +185,15 @@ QCoro::Task<> PlatformBrowserPageState::handleExtBridgeRequest(ExtRequester requ
         reply = performCookieAction(requester, action, request, entry);
     else if (action == QLatin1StringView("proxyFetch"))
         reply = co_await performProxyFetch(request, entry);
-    else if (action == QLatin1StringView("getExtResource"))
-        reply = performGetExtResource(request, entry);
+    else if (action == QLatin1StringView("getExtResource")) {
+        // The world's fetch of an extension file asks only for what the extension lets the page load.
+        const QUrl pageUrl = requester.view ? requester.view->url() : QUrl();
+        if (request.value(u"webAccessible").toBool()
+            && !isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
+            reply = QJsonObject{{QStringLiteral("error"), QStringLiteral("not-found")}};
+        else
+            reply = performGetExtResource(request, entry);
+    }
     else if (action == QLatin1StringView("launchWebAuthFlow"))
         reply = co_await performLaunchWebAuthFlow(request, entry);
     else if (action == QLatin1StringView("downloadsDownload"))

@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QNetworkCookie>
 #include <QStringDecoder>
 
@@ -252,6 +255,54 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performProxyFetch(QJsonObject
     else
         reply.insert(QStringLiteral("base64"), QString::fromLatin1(response.body.toBase64()));
     co_return reply;
+}
+
+bool PlatformBrowserPageState::isWebAccessibleResource(const UserScript &entry, const QString &path, const QUrl &pageUrl)
+{
+    QStringList segments;
+    for (const QString &segment : path.split(u'/')) {
+        if (!segment.isEmpty() && segment != QLatin1StringView("."))
+            segments.append(segment);
+    }
+    const QString relative = segments.join(u'/');
+    if (relative.isEmpty() || segments.contains(QStringLiteral("..")) || !entry.extensionDir)
+        return false;
+    QFile f(*entry.extensionDir + QStringLiteral("/manifest.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonArray declared = QJsonDocument::fromJson(f.readAll()).object().value(u"web_accessible_resources").toArray();
+    // A glob's "*" stands for any run of characters, "/" included.
+    auto covers = [&relative](const QJsonValue &glob) {
+        QString pattern = glob.toString();
+        while (pattern.startsWith(u'/'))
+            pattern.remove(0, 1);
+        if (pattern.isEmpty())
+            return false;
+        const QString re = u'^' + QRegularExpression::escape(pattern).replace(QStringLiteral("\\*"), QStringLiteral(".*")) + u'$';
+        return QRegularExpression(re).match(relative).hasMatch();
+    };
+    const QString page = pageUrl.toString();
+    for (const QJsonValue &item : declared) {
+        if (item.isString()) {
+            if (covers(item))
+                return true;
+            continue;
+        }
+        const QJsonObject group = item.toObject();
+        bool siteMatches = false;
+        for (const QJsonValue &m : group.value(u"matches").toArray()) {
+            const QString pattern = m.toString();
+            if (pattern == QLatin1StringView("<all_urls>") || (!pattern.isEmpty() && filtering::UserScriptService::matchChrome(pattern, page)))
+                siteMatches = true;
+        }
+        if (!siteMatches)
+            continue;
+        for (const QJsonValue &glob : group.value(u"resources").toArray()) {
+            if (covers(glob))
+                return true;
+        }
+    }
+    return false;
 }
 
 QJsonObject PlatformBrowserPageState::performGetExtResource(const QJsonObject &request, const UserScript &entry)

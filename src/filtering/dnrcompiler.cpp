@@ -460,29 +460,39 @@ QString DnrCompiler::buildInterceptorJs(const QList<UserScript> &entries, const 
                            {QStringLiteral("__ALLOW__"), compact(compiledJson(compiled->allow))},
                            {QStringLiteral("__HOSTS__"), compact(QJsonArray::fromStringList(compiled->hosts))}});
         if (!compiled->headers.isEmpty()) {
-            QJsonArray headers;
-            for (const HeaderRule &rule : compiled->headers) {
-                QJsonArray ops;
-                for (const DnrHeaderOperation &op : rule.operations) {
-                    QJsonObject o;
-                    o.insert(QStringLiteral("header"), op.header);
-                    o.insert(QStringLiteral("operation"), op.operation);
-                    if (op.hasValue)
-                        o.insert(QStringLiteral("value"), op.value);
-                    ops.append(o);
-                }
-                QJsonObject h;
-                h.insert(QStringLiteral("regex"), rule.regex);
-                h.insert(QStringLiteral("requestHeaders"), ops);
-                headers.append(h);
-            }
             js += QLatin1Char('\n');
-            js += fillTemplate(headerTemplate(), {{QStringLiteral("__HEADER_RULES__"), compact(headers)}});
+            js += headerScript(compiled->headers);
         }
     }
     c.interceptorJs = js;
     c.jsKey = key;
     return js;
+}
+
+QString DnrCompiler::headerScript(const QList<HeaderRule> &rules)
+{
+    QJsonArray headers;
+    for (const HeaderRule &rule : rules) {
+        QJsonArray ops;
+        for (const DnrHeaderOperation &op : rule.operations) {
+            QJsonObject o;
+            o.insert(QStringLiteral("header"), op.header);
+            o.insert(QStringLiteral("operation"), op.operation);
+            if (op.hasValue)
+                o.insert(QStringLiteral("value"), op.value);
+            ops.append(o);
+        }
+        QJsonObject h;
+        h.insert(QStringLiteral("regex"), rule.regex);
+        h.insert(QStringLiteral("requestHeaders"), ops);
+        headers.append(h);
+    }
+    return fillTemplate(headerTemplate(), {{QStringLiteral("__HEADER_RULES__"), compact(headers)}});
+}
+
+QString DnrCompiler::buildHeaderRulesJs(const QList<UserScript> &entries, const QList<DnrRule> &extraRules)
+{
+    return headerScript(compile(entries, extraRules)->headers);
 }
 
 QString DnrCompiler::withBlockReports(const QString &interceptorJs, const QString &channel, const QString &key)

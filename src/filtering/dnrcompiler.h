@@ -56,6 +56,9 @@ public:
     static constexpr int kMainFrameCap = 4000;
 
     static QString buildInterceptorJs(const QList<UserScript> &entries, const QList<DnrRule> &extraRules);
+    // The header script alone, for the world of the content scripts, whose fetch the page rules do
+    // not wrap: it sets that world's __cvHeaderRules (to an empty list when there are none).
+    static QString buildHeaderRulesJs(const QList<UserScript> &entries, const QList<DnrRule> &extraRules);
     // The page script of buildInterceptorJs wrapped so that every request it stops in the page is
     // posted on the channel with the key (the key stays in the script's closures).
     static QString withBlockReports(const QString &interceptorJs, const QString &channel, const QString &key);
@@ -76,6 +79,7 @@ public:
     static QString fillTemplate(const QString &templ, const QHash<QString, QString> &values);
     static QString interceptorTemplate();
     static QString headerTemplate();
+    static QString headerScript(const QList<HeaderRule> &rules);
 };
 
 } // namespace corvane::filtering

@@ -52,6 +52,7 @@ const QString kExtA = QStringLiteral("aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbb");
 const QString kExtB = QStringLiteral("ccccccccccccccccdddddddddddddddd");
 const QString kExtBg = QStringLiteral("eeeeeeeeeeeeeeeeffffffffffffffff");
 const QString kExtExec = QStringLiteral("gggggggggggggggghhhhhhhhhhhhhhhh");
+const QString kExtFiles = QStringLiteral("iiiiiiiiiiiiiiiijjjjjjjjjjjjjjjj");
 
 UserScript contentScript(const QString &extId, const QString &code)
 {
@@ -93,6 +94,7 @@ private slots:
     void earlyBundle();
     void backgroundRunsAtStart();
     void contentScriptRunsCodeInItsTab();
+    void extensionFilesAndProxying();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -169,11 +171,38 @@ void ExtBridgePageTest::initTestCase()
     exec.matchPatterns = {QStringLiteral("*://127.0.0.1/exec.html*")};
     exec.hostPermissions = {QStringLiteral("*://127.0.0.1/*")};
     exec.extensionDir = folderOf(kExtExec);
+    // A content script reading its extension's files through the page's fetch and XMLHttpRequest:
+    // only those the extension lets this site load come back.
+    writeFile(folderOf(kExtFiles) + QStringLiteral("/manifest.json"),
+              R"({"name": "Files", "web_accessible_resources": [{"resources": ["exposed/*"], "matches": ["*://127.0.0.1/*"]},
+                  {"resources": ["elsewhere.txt"], "matches": ["*://example.com/*"]}]})");
+    writeFile(folderOf(kExtFiles) + QStringLiteral("/exposed/a.txt"), "A");
+    writeFile(folderOf(kExtFiles) + QStringLiteral("/exposed/pic.png"), QByteArray("\x89PNG\x00\x01\xff", 7));
+    writeFile(folderOf(kExtFiles) + QStringLiteral("/secret.txt"), "S");
+    writeFile(folderOf(kExtFiles) + QStringLiteral("/elsewhere.txt"), "E");
+    writeFile(folderOf(kExtFiles) + QStringLiteral("/page.html"), kPage);
+    UserScript files = contentScript(
+        kExtFiles,
+        QStringLiteral("var put = function(n){ return function(r){ document.documentElement.setAttribute(n, JSON.stringify(r)); }; };"
+                       "var probe = function(u){ return fetch(u).then(function(r){ return r.text().then(function(t){"
+                       "  return [r.status, r.headers.get('content-type'), t]; }); }, function(e){ return ['error', String(e)]; }); };"
+                       "probe(chrome.runtime.getURL('/exposed/a.txt')).then(put('data-exposed'));"
+                       "probe(chrome.runtime.getURL('secret.txt')).then(put('data-secret'));"
+                       "probe(chrome.runtime.getURL('elsewhere.txt')).then(put('data-elsewhere'));"
+                       "probe(chrome.runtime.getURL('exposed/none.txt')).then(put('data-none'));"
+                       "probe('chrome-extension://%1/options.html').then(put('data-other'));"
+                       "var x = new XMLHttpRequest(); x.responseType = 'arraybuffer';"
+                       "x.open('GET', chrome.runtime.getURL('exposed/pic.png'));"
+                       "x.onload = function(){ put('data-xhr')([x.status, Array.from(new Uint8Array(x.response))]); }; x.send();")
+            .arg(kExtA));
+    files.matchPatterns = {QStringLiteral("*://127.0.0.1/files.html*")};
+    files.hostPermissions = {QStringLiteral("*://127.0.0.1/*")};
+    files.extensionDir = folderOf(kExtFiles);
     a.extensionDir = folderOf(kExtA);
     b.extensionDir = folderOf(kExtB);
     m_store.setString(QString::fromLatin1(UserScriptService::kStoreKey),
                       u'[' + QString::fromUtf8(a.toJson()) + u',' + QString::fromUtf8(b.toJson()) + u',' + QString::fromUtf8(bg.toJson())
-                          + u',' + QString::fromUtf8(exec.toJson()) + u']');
+                          + u',' + QString::fromUtf8(exec.toJson()) + u',' + QString::fromUtf8(files.toJson()) + u']');
     m_scripts->load();
     m_store.setString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + u'k', QStringLiteral("7"));
 
@@ -195,6 +224,8 @@ void ExtBridgePageTest::initTestCase()
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", kPage);
     m_server.setPage("/exec.html", kPage);
+    m_server.setPage("/files.html", kPage);
+    m_server.setPage("/remote", "remote-body", "text/plain", {"X-Remote: r1"});
     // The page's very first script fetches an address the rules block.
     const QByteArray first = "<html><head><script>fetch('/blocked/x').then(function(){"
                              "document.documentElement.setAttribute('data-first','ok');},function(){"
@@ -411,6 +442,55 @@ void ExtBridgePageTest::contentScriptRunsCodeInItsTab()
     QTRY_COMPARE_WITH_TIMEOUT(attribute("data-code"), QStringLiteral("\"[\\\"p!\\\"]\""), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(attribute("data-file"), QStringLiteral("\"[\\\"file:p\\\"]\""), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(attribute("data-none"), QStringLiteral("\"[]\""), 15000);
+}
+
+void ExtBridgePageTest::extensionFilesAndProxying()
+{
+    BrowserTab *tab = openTab(m_server.url("/files.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const auto attribute = [this](webview::IWebViewController *view, const char *name) {
+        return eval(view, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)),
+                    ScriptWorld::Main);
+    };
+    const QString notFound = QStringLiteral("\"[404,null,\\\"\\\"]\"");
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(c, "data-exposed"), QStringLiteral("\"[200,\\\"text/plain\\\",\\\"A\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(c, "data-xhr"), QStringLiteral("\"[200,[137,80,78,71,0,1,255]]\""), 15000);
+    // Not exposed, exposed only to another site, missing, or another extension's: nothing.
+    for (const char *name : {"data-secret", "data-elsewhere", "data-none", "data-other"})
+        QTRY_COMPARE_WITH_TIMEOUT(attribute(c, name), notFound, 15000);
+
+    // The extension's own page: its cross-origin requests go through the app (with the extension's
+    // host permissions), its own files are all its own.
+    BrowserTab *page = openTab(extensionPage(kExtFiles, "page.html"));
+    QVERIFY(page);
+    webview::IWebViewController *p = page->controller();
+    const QString remote = m_server.url("/remote").toString();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("typeof window.__cvRequest"), ScriptWorld::Main), QStringLiteral("\"function\""), 15000);
+    eval(p, QStringLiteral(
+                "var put = function(n){ return function(r){ document.documentElement.setAttribute(n, JSON.stringify(r)); }; };"
+                "fetch('%1', {method: 'post', body: 'b'}).then(function(r){ return r.text().then(function(t){"
+                "  return [r.status, r.headers.get('x-remote'), r.url, t]; }); }, function(e){ return ['error', String(e)]; }).then(put('data-proxied'));"
+                "fetch('chrome-extension://%2/secret.txt').then(function(r){ return r.text(); }).then(put('data-own'));"
+                "var x = new XMLHttpRequest(); x.open('GET', '%1'); x.onload = function(){"
+                "  put('data-xhr')([x.status, x.responseText, x.getResponseHeader('X-REMOTE')]); }; x.send();"
+                "true")
+                .arg(remote, kExtFiles),
+         ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(p, "data-proxied"),
+                              QStringLiteral("\"[200,\\\"r1\\\",\\\"%1\\\",\\\"remote-body\\\"]\"").arg(remote), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(p, "data-own"), QStringLiteral("\"\\\"S\\\"\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(p, "data-xhr"), QStringLiteral("\"[200,\\\"remote-body\\\",\\\"r1\\\"]\""), 15000);
+
+    // Another extension's page without a host permission for the site gets the app's refusal.
+    BrowserTab *other = openTab(extensionPage(kExtA, "other.html"));
+    QVERIFY(other);
+    webview::IWebViewController *o = other->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(o, QStringLiteral("typeof window.__cvRequest"), ScriptWorld::Main), QStringLiteral("\"function\""), 15000);
+    eval(o, QStringLiteral("fetch('%1').then(function(r){ document.documentElement.setAttribute('data-refused', r.status + ' ' + r.statusText); });"
+                           "true").arg(remote),
+         ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(o, "data-refused"), QStringLiteral("\"502 No host permission for 127.0.0.1\""), 15000);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ExtBridgePageTest)

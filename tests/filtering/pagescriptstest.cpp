@@ -8,6 +8,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/pagescripttokens.h"
 #include "browser/platformbrowserpagestate.h"
+#include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -87,6 +88,7 @@ private slots:
     void pageLevelStubs();
     void extensionPageShim();
     void optionsPageThroughItsWrapper();
+    void networkObservation();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -691,6 +693,84 @@ void PageScriptsTest::optionsPageThroughItsWrapper()
     // Local files may not read other files here: everything the page shows came inlined.
     QTRY_COMPARE_WITH_TIMEOUT(tab->controller()->title(), QStringLiteral("ok teal Hello you rgb(1, 2, 3) 3"), 10000);
     QVERIFY(m_extMessages.isEmpty());
+}
+
+void PageScriptsTest::networkObservation()
+{
+    // An emulated extension's header rule, for the content scripts' world as for the page's.
+    UserScript rules{.id = QStringLiteral("crx_rules"), .name = QStringLiteral("Rules")};
+    rules.dnrRules = {QJsonDocument::fromJson(R"({"id":1,"action":{"type":"modifyHeaders","requestHeaders":[
+        {"header":"X-Cv-Set","value":"yes"},{"header":"x-cv-drop","operation":"remove"},
+        {"header":"X-Cv-Add","operation":"append","value":"two"}]},"condition":{"urlFilter":"/hdr"}})")
+                          .object()};
+    m_state->setEmulatedNetworkRuleScripts([rules] { return QList<UserScript>{rules}; });
+    filtering::DnrCompiler::invalidate();
+    m_state->invalidateExtensionEarlyBundle();
+    for (const char *path : {"/hdr", "/hdr-xhr", "/plain", "/main"})
+        m_server.setPage(path, "x");
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__makeExtChrome")), QStringLiteral("\"function\""), 10000);
+    // What the page would like the content scripts to send: its own rules, in its own world.
+    eval(c, QStringLiteral("window.__cvHeaderRules = [{regex: '.*', re: /.*/, requestHeaders: [{header: 'X-Evil', value: '1'}]}]; true"),
+         ScriptWorld::Main);
+    eval(c, QStringLiteral(
+                "window.__seen = []; window.__done = {};"
+                "var ext = window.__makeExtChrome('abcdefghijklmnopabcdefghijklmnop', 'N', '', '', '', 'tokN');"
+                "['onBeforeRequest', 'onBeforeSendHeaders', 'onSendHeaders', 'onResponseStarted', 'onCompleted', 'onErrorOccurred']"
+                ".forEach(function (n) { ext.webRequest[n].addListener(function (d) {"
+                "  __seen.push([n, d.requestId, d.url.replace(location.origin, ''), d.method, d.statusCode || d.error || '',"
+                "    d.requestHeaders ? d.requestHeaders.map(function (h) { return h.name.toLowerCase() + '=' + h.value; }).sort().join(';') : '']);"
+                "}); });"
+                "var note = function (k) { return function (v) { __done[k] = v; }; };"
+                "fetch('/hdr', {method: 'post', body: 'b', headers: {'X-Cv-Drop': 'gone', 'X-Cv-Add': 'one'}})"
+                "  .then(function (r) { return r.status; }).then(note('hdr'));"
+                "true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__done.hdr || 0")), QStringLiteral("200"), 10000);
+    // The rules rewrote the content script's request; the page's own rule never reached it.
+    const QHash<QByteArray, QByteArray> sent = m_server.seenHeaders.value("/hdr");
+    QCOMPARE(sent.value("x-cv-set"), QByteArray("yes"));
+    QCOMPARE(sent.value("x-cv-add"), QByteArray("one, two"));
+    QVERIFY(!sent.contains("x-cv-drop"));
+    QVERIFY(!sent.contains("x-evil"));
+    // Every event of the request, in order, with one request id.
+    QCOMPARE(eval(c, QStringLiteral("JSON.stringify(__seen)")),
+             QStringLiteral("\"[[\\\"onBeforeRequest\\\",\\\"1\\\",\\\"/hdr\\\",\\\"POST\\\",\\\"\\\",\\\"\\\"],"
+                            "[\\\"onBeforeSendHeaders\\\",\\\"1\\\",\\\"/hdr\\\",\\\"POST\\\",\\\"\\\",\\\"x-cv-add=one, two;x-cv-set=yes\\\"],"
+                            "[\\\"onSendHeaders\\\",\\\"1\\\",\\\"/hdr\\\",\\\"POST\\\",\\\"\\\",\\\"x-cv-add=one, two;x-cv-set=yes\\\"],"
+                            "[\\\"onResponseStarted\\\",\\\"1\\\",\\\"/hdr\\\",\\\"POST\\\",200,\\\"\\\"],"
+                            "[\\\"onCompleted\\\",\\\"1\\\",\\\"/hdr\\\",\\\"POST\\\",200,\\\"\\\"]]\""));
+
+    // A request object's own headers go untouched where no rule applies; XMLHttpRequest headers are
+    // set once, after the rules; a failed request is reported and still fails.
+    eval(c, QStringLiteral(
+                "__seen = [];"
+                "fetch(new Request('/plain', {headers: {'X-Own': 'kept'}})).then(function (r) { return r.status; }).then(note('plain'));"
+                "var x = new XMLHttpRequest(); x.open('GET', '/hdr-xhr'); x.setRequestHeader('X-Cv-Add', 'x');"
+                "x.onload = function () { __done.xhr = x.status; }; x.send();"
+                "fetch('http://127.0.0.1:1/none').then(note('none'), function (e) { __done.none = 'rejected'; });"
+                "true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("[__done.plain, __done.xhr, __done.none]")),
+                              QStringLiteral("[200,200,\"rejected\"]"), 10000);
+    QCOMPARE(m_server.seenHeaders.value("/plain").value("x-own"), QByteArray("kept"));
+    QCOMPARE(m_server.seenHeaders.value("/hdr-xhr").value("x-cv-add"), QByteArray("x, two"));
+    QCOMPARE(m_server.seenHeaders.value("/hdr-xhr").value("x-cv-set"), QByteArray("yes"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        eval(c, QStringLiteral("__seen.filter(function (e) { return e[0] === 'onCompleted' || e[0] === 'onErrorOccurred'; })"
+                               ".map(function (e) { return e[2] + ' ' + e[4]; }).sort()")),
+        QStringLiteral("[\"/hdr-xhr 200\",\"/plain 200\",\"http://127.0.0.1:1/none Failed to fetch\"]"), 10000);
+
+    // The page's own requests are not the content scripts' to see.
+    eval(c, QStringLiteral("fetch('/main').then(function () { document.documentElement.setAttribute('data-main', 'done'); }); true"),
+         ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.documentElement.getAttribute('data-main')")),
+                              QStringLiteral("\"done\""), 10000);
+    QCOMPARE(eval(c, QStringLiteral("__seen.filter(function (e) { return e[2] === '/main'; }).length")), QStringLiteral("0"));
+
+    m_state->setEmulatedNetworkRuleScripts({});
+    filtering::DnrCompiler::invalidate();
+    m_state->invalidateExtensionEarlyBundle();
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageScriptsTest)

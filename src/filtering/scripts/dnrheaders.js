@@ -1,4 +1,5 @@
-// Header rules of the page rules: the page rules' fetch hook applies them to the page's own requests.
+// Header rules of the page rules: the page rules' fetch hook applies them to the page's own requests,
+// and the content scripts' network observation (run in their own world) to theirs.
 // A later injection replaces them, as it replaces the other rules.
 (function () {
   var root = (typeof window !== 'undefined') ? window : this;

@@ -255,6 +255,12 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
   // The per-extension chrome object of a content script.
   W.__cvExtRuntimeRegistries = W.__cvExtRuntimeRegistries || [];
   W.__cvExtI18nByExt = W.__cvExtI18nByExt || {};
+  W.__cvWebRequestRegistries = W.__cvWebRequestRegistries || [];
+  // Readers of an extension's files for the world's fetch, one per extension with a script here:
+  // they ask as that extension, for the files it lets web pages load, and nothing else.
+  var exposedFileReaders = {};
+  var webRequestEvents = ['onBeforeRequest', 'onBeforeSendHeaders', 'onSendHeaders', 'onHeadersReceived', 'onAuthRequired',
+                          'onResponseStarted', 'onBeforeRedirect', 'onCompleted', 'onErrorOccurred'];
   // token: minted by the app for this view and entry; only messages carrying it count as the entry's.
   var makeExtChrome = function (extId, extName, popupPath, optionsPath, rootBaseUrl, token) {
     extId = extId || 'corvane-stub';
@@ -314,6 +320,12 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
       });
     }
     var base = rootBaseUrl || ('chrome-extension://' + extId + '/');
+    var readerKey = String(extId).toLowerCase();
+    if (!Object.prototype.hasOwnProperty.call(exposedFileReaders, readerKey)) {
+      exposedFileReaders[readerKey] = function (path) {
+        return req('getExtResource', { path: String(path), webAccessible: true });
+      };
+    }
     // One of the extension's own files, asked of the app as this extension (the page's fetch cannot
     // reach the extension's address); an unreadable file is the empty text.
     var extensionFileText = function (path) {
@@ -536,8 +548,309 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
       getAcceptLanguages: function (cb) { return finish(cb, [String(navigator.language || 'en')]); },
       detectLanguage: function (t, cb) { return finish(cb, { isReliable: false, languages: [] }); }
     };
+    var webRequestLists = {};
+    obj.webRequest = { handlerBehaviorChanged: function (cb) { return finish(cb); } };
+    webRequestEvents.forEach(function (n) {
+      webRequestLists[n] = [];
+      obj.webRequest[n] = listenerEvent(webRequestLists[n]);
+    });
+    W.__cvWebRequestRegistries.push({ extId: extId, events: webRequestLists });
     return typeof W.__cvDeepProxy === 'function' ? W.__cvDeepProxy(obj) : obj;
   };
+
+  var absoluteUrl = function (u) {
+    try { return new URL(String(u && typeof u === 'object' && 'url' in u ? u.url : u), location.href); } catch (e) { return null; }
+  };
+  var isRequestObject = function (v) { try { return typeof W.Request === 'function' && v instanceof W.Request; } catch (e) { return false; } };
+  // Header pairs of a Headers object, a list of pairs or a plain object.
+  var headerPairs = function (h) {
+    var out = [];
+    try {
+      if (!h) return out;
+      if (typeof W.Headers === 'function' && h instanceof W.Headers) h.forEach(function (v, k) { out.push([String(k), String(v)]); });
+      else if (Array.isArray(h)) h.forEach(function (p) { if (p && p.length >= 2) out.push([String(p[0]), String(p[1])]); });
+      else if (typeof h === 'object') Object.keys(h).forEach(function (k) { out.push([String(k), String(h[k])]); });
+    } catch (e) {}
+    return out;
+  };
+  // Headers for a made-up response: a name the engine refuses is left out, not the response.
+  var responseHeaders = function (h) {
+    var out = new Headers();
+    headerPairs(h && typeof h === 'object' ? h : {}).forEach(function (p) { try { out.append(p[0], p[1]); } catch (e) {} });
+    return out;
+  };
+  var statusIn = function (v, fallback) { var n = Number(v); return n >= 200 && n <= 599 ? Math.floor(n) : fallback; };
+  var bytesOfBase64 = function (b64) {
+    var bin = atob(String(b64)), bytes = new Uint8Array(bin.length);
+    for (var i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    return bytes;
+  };
+
+  // Network observation: the webRequest listeners of the content scripts see this world's http(s)
+  // requests, and the header rules of the request rules rewrite them.
+  if (W.__cvNetObsHooked !== true) {
+    try { Object.defineProperty(W, '__cvNetObsHooked', { value: true, writable: false, configurable: false }); } catch (e) {}
+    if (typeof W.__cvNetReqIdCounter !== 'number') W.__cvNetReqIdCounter = 1;
+    var fireWebRequest = function (name, details, extra) {
+      var regs = W.__cvWebRequestRegistries;
+      if (!Array.isArray(regs)) return;
+      regs.slice().forEach(function (reg) {
+        var list = reg && reg.events && reg.events[name];
+        if (!Array.isArray(list)) return;
+        list.slice().forEach(function (f) {
+          try {
+            var d = {};
+            for (var k in details) d[k] = details[k];
+            for (var x in extra || {}) d[x] = extra[x];
+            f(d);
+          } catch (e) {}
+        });
+      });
+    };
+    var requestDetails = function (url, method) {
+      return { requestId: String(W.__cvNetReqIdCounter++), url: url, method: String(method || 'GET').toUpperCase(),
+               frameId: 0, parentFrameId: -1, tabId: -1, type: 'xmlhttprequest', timeStamp: Date.now() };
+    };
+    // The rules come from the app's header script in this world, as a list; anything else in their
+    // place (a page element of that name, say) is no rule.
+    var ruleMatches = function (rule, url) {
+      try {
+        if (rule.re instanceof RegExp) return rule.re.test(url);
+        if (typeof rule.test === 'function') return rule.test(url) === true;
+        if (typeof rule.regex === 'string') return new RegExp(rule.regex, 'i').test(url);
+      } catch (e) {}
+      return false;
+    };
+    var rewriteHeaders = function (url, pairs) {
+      var rules = W.__cvHeaderRules;
+      var out = pairs.slice(), changed = false;
+      if (!Array.isArray(rules)) return { changed: false, pairs: out };
+      rules.forEach(function (rule) {
+        if (!rule || typeof rule !== 'object' || !ruleMatches(rule, url) || !Array.isArray(rule.requestHeaders)) return;
+        rule.requestHeaders.forEach(function (op) {
+          if (!op || typeof op.header !== 'string' || !op.header) return;
+          var lower = op.header.toLowerCase(), kind = op.operation || 'set';
+          var value = op.value === undefined || op.value === null ? '' : String(op.value);
+          var existing = null;
+          out = out.filter(function (p) {
+            if (p[0].toLowerCase() !== lower) return true;
+            existing = existing === null ? p[1] : existing + ', ' + p[1];
+            return false;
+          });
+          if (kind === 'remove') { if (existing !== null) changed = true; return; }
+          out.push([op.header, kind === 'append' && existing !== null ? existing + ', ' + value : value]);
+          changed = true;
+        });
+      });
+      return { changed: changed, pairs: out };
+    };
+    var asList = function (pairs) { return pairs.map(function (p) { return { name: p[0], value: p[1] }; }); };
+    try {
+      if (typeof W.fetch === 'function') {
+        var observedFetch = W.fetch;
+        W.fetch = function (input, init) {
+          var details, rewritten, nextInit = init;
+          try {
+            var u = absoluteUrl(input);
+            if (!u || (u.protocol !== 'http:' && u.protocol !== 'https:')) return observedFetch.apply(W, arguments);
+            var method = (init && init.method) || (isRequestObject(input) ? input.method : '') || 'GET';
+            details = requestDetails(u.href, method);
+            fireWebRequest('onBeforeRequest', details);
+            var pairs = isRequestObject(input) ? headerPairs(input.headers) : [];
+            headerPairs(init && init.headers).forEach(function (p) {
+              pairs = pairs.filter(function (q) { return q[0].toLowerCase() !== p[0].toLowerCase(); });
+              pairs.push(p);
+            });
+            rewritten = rewriteHeaders(u.href, pairs);
+            if (rewritten.changed) {
+              nextInit = {};
+              for (var k in init || {}) nextInit[k] = init[k];
+              nextInit.headers = rewritten.pairs;
+            }
+            fireWebRequest('onBeforeSendHeaders', details, { requestHeaders: asList(rewritten.pairs) });
+            fireWebRequest('onSendHeaders', details, { requestHeaders: asList(rewritten.pairs) });
+          } catch (e) { return observedFetch.apply(W, arguments); }
+          var sent = rewritten.changed ? observedFetch.call(W, input, nextInit) : observedFetch.apply(W, arguments);
+          return sent.then(function (r) {
+            fireWebRequest('onResponseStarted', details, { statusCode: r.status, statusLine: 'HTTP/1.1 ' + r.status });
+            fireWebRequest('onCompleted', details, { statusCode: r.status, fromCache: false });
+            return r;
+          }, function (err) {
+            fireWebRequest('onErrorOccurred', details, { error: String((err && err.message) || err) });
+            throw err;
+          });
+        };
+      }
+    } catch (e) {}
+    try {
+      var XP = W.XMLHttpRequest && W.XMLHttpRequest.prototype;
+      if (XP) {
+        var obsOpen = XP.open, obsHeader = XP.setRequestHeader, obsSend = XP.send;
+        XP.open = function (method, url) {
+          this.__cvObs = null;
+          try {
+            var u = absoluteUrl(url);
+            if (u && (u.protocol === 'http:' || u.protocol === 'https:')) this.__cvObs = { url: u.href, method: method, headers: [] };
+          } catch (e) {}
+          return obsOpen.apply(this, arguments);
+        };
+        // The headers wait for send, which sets them once after the rules had their say.
+        XP.setRequestHeader = function (name, value) {
+          if (!this.__cvObs) return obsHeader.apply(this, arguments);
+          this.__cvObs.headers.push([String(name), String(value)]);
+        };
+        XP.send = function () {
+          var obs = this.__cvObs, xhr = this;
+          if (!obs) return obsSend.apply(this, arguments);
+          var pairs = obs.headers;
+          try {
+            var details = requestDetails(obs.url, obs.method);
+            fireWebRequest('onBeforeRequest', details);
+            pairs = rewriteHeaders(obs.url, obs.headers).pairs;
+            xhr.addEventListener('load', function () { fireWebRequest('onCompleted', details, { statusCode: xhr.status }); });
+            xhr.addEventListener('error', function () { fireWebRequest('onErrorOccurred', details, { error: 'xhr error' }); });
+          } catch (e) { pairs = obs.headers; }
+          pairs.forEach(function (p) { obsHeader.call(xhr, p[0], p[1]); });
+          return obsSend.apply(this, arguments);
+        };
+      }
+    } catch (e) {}
+  }
+
+  // Files of extensions, and on an extension's own pages its cross-origin requests, answered by the app.
+  if (W.__cvCrxFetchHooked !== true) {
+    try { Object.defineProperty(W, '__cvCrxFetchHooked', { value: true, writable: false, configurable: false }); } catch (e) {}
+    var onExtensionPage = false;
+    try { onExtensionPage = /^[a-p]{32}\.localhost$/i.test(String(location.hostname)); } catch (e) {}
+    var needsProxy = function (u) {
+      return onExtensionPage && !!u && (u.protocol === 'http:' || u.protocol === 'https:') && u.origin !== location.origin;
+    };
+    // A content script's extension asks with its own token, for its web-accessible files; an
+    // extension page's own files are the runtime's to give by the page it shows.
+    var readExtensionFile = function (u) {
+      var id = String(u.hostname).toLowerCase();
+      var path = String(u.pathname || '').replace(/^\/+/, '');
+      try { path = decodeURIComponent(path); } catch (e) {}
+      var reader = exposedFileReaders[id];
+      var asked = reader ? reader(path) : W.__cvRequest('getExtResource', { extId: id, path: path });
+      return Promise.resolve(asked).catch(function () { return null; }).then(function (r) {
+        if (!r || r.error || (typeof r.text !== 'string' && typeof r.base64 !== 'string')) return { status: 404 };
+        if (typeof r.text === 'string') return { status: 200, text: r.text, mime: r.mime || 'text/plain' };
+        try { return { status: 200, bytes: bytesOfBase64(r.base64), mime: r.mime || 'application/octet-stream' }; }
+        catch (e) { return { status: 404 }; }
+      });
+    };
+    var askProxy = function (url, method, pairs, body) {
+      var headers = {};
+      pairs.forEach(function (p) { headers[p[0]] = p[1]; });
+      return Promise.resolve(W.__cvRequest('proxyFetch', { url: url, method: method, headers: headers,
+                                                            body: typeof body === 'string' ? body : null }))
+        .catch(function () { return null; });
+    };
+    var proxyBody = function (r) {
+      if (r && typeof r.base64 === 'string') { try { return bytesOfBase64(r.base64); } catch (e) { return ''; } }
+      return r && typeof r.text === 'string' ? r.text : '';
+    };
+    try {
+      if (typeof W.fetch === 'function') {
+        var plainFetch = W.fetch;
+        W.fetch = function (input, init) {
+          var u = absoluteUrl(input);
+          try {
+            if (u && u.protocol === 'chrome-extension:') {
+              return readExtensionFile(u).then(function (f) {
+                if (f.status !== 200) return new Response(null, { status: 404, statusText: 'Not Found' });
+                return new Response(f.bytes || f.text, { status: 200, headers: { 'Content-Type': f.mime } });
+              });
+            }
+            if (needsProxy(u)) {
+              var method = String((init && init.method) || (isRequestObject(input) ? input.method : '') || 'GET').toUpperCase();
+              return askProxy(u.href, method, headerPairs(init && init.headers), init && init.body).then(function (r) {
+                if (!r || r.error)
+                  return new Response('', { status: statusIn(r && r.status, 502), statusText: String((r && r.error) || 'Proxy error') });
+                var status = statusIn(r.status, 200);
+                var statusText = String(r.statusText || '');
+                var response = new Response(status === 204 || status === 205 || status === 304 ? null : proxyBody(r),
+                                            { status: status, statusText: /^[\t\x20-\x7e]*$/.test(statusText) ? statusText : '',
+                                              headers: responseHeaders(r.headers) });
+                var finalUrl = String(r.finalUrl || u.href);
+                try { Object.defineProperty(response, 'url', { value: finalUrl }); } catch (e) {}
+                return response;
+              });
+            }
+          } catch (e) {}
+          return plainFetch.apply(W, arguments);
+        };
+      }
+    } catch (e) {}
+    try {
+      var CP = W.XMLHttpRequest && W.XMLHttpRequest.prototype;
+      if (CP) {
+        var crxOpen = CP.open, crxHeader = CP.setRequestHeader, crxSend = CP.send;
+        CP.open = function (method, url) {
+          this.__cvCrx = null;
+          var u = absoluteUrl(url);
+          if (u && u.protocol === 'chrome-extension:') { this.__cvCrx = { file: u, headers: [] }; return undefined; }
+          if (needsProxy(u)) { this.__cvCrx = { proxy: u, method: String(method || 'GET').toUpperCase(), headers: [] }; return undefined; }
+          return crxOpen.apply(this, arguments);
+        };
+        CP.setRequestHeader = function (name, value) {
+          if (!this.__cvCrx) return crxHeader.apply(this, arguments);
+          this.__cvCrx.headers.push([String(name), String(value)]);
+        };
+        CP.send = function (body) {
+          var job = this.__cvCrx, xhr = this;
+          if (!job) return crxSend.apply(this, arguments);
+          var complete = function (status, statusText, text, bytes, headers, finalUrl) {
+            var lines = headers.map(function (p) { return p[0] + ': ' + p[1]; }).join('\r\n');
+            var type = '';
+            try { type = xhr.responseType; } catch (e) {}
+            var value = text;
+            if (type === 'arraybuffer') value = bytes ? bytes.buffer : new TextEncoder().encode(text).buffer;
+            else if (type === 'json') { try { value = JSON.parse(text); } catch (e) { value = null; } }
+            else if (bytes) value = bytes.buffer;
+            var define = function (k, v) { try { Object.defineProperty(xhr, k, { configurable: true, value: v }); } catch (e) {} };
+            define('readyState', 4);
+            define('status', status);
+            define('statusText', statusText);
+            define('responseText', text);
+            define('response', value);
+            define('responseURL', finalUrl);
+            if (job.proxy) {
+              define('getAllResponseHeaders', function () { return lines; });
+              define('getResponseHeader', function (n) {
+                var want = String(n).toLowerCase();
+                for (var i = 0; i < headers.length; i++) if (headers[i][0].toLowerCase() === want) return headers[i][1];
+                return null;
+              });
+            }
+            // Dispatched events reach the on... handlers as well as the listeners: each handler once.
+            ['readystatechange', 'load', 'loadend'].forEach(function (n) { try { xhr.dispatchEvent(new Event(n)); } catch (e) {} });
+          };
+          if (job.file) {
+            readExtensionFile(job.file).then(function (f) {
+              if (f.status !== 200) { complete(404, 'Not Found', '', null, [], job.file.href); return; }
+              var text = '';
+              if (f.bytes) { try { text = new TextDecoder().decode(f.bytes); } catch (e) {} } else text = f.text;
+              complete(200, 'OK', text, f.bytes || null, [], job.file.href);
+            });
+            return undefined;
+          }
+          askProxy(job.proxy.href, job.method, job.headers, body).then(function (r) {
+            if (!r || r.error) {
+              complete(statusIn(r && r.status, 502), String((r && r.error) || 'Error'), '', null, [], job.proxy.href);
+              return;
+            }
+            var body = proxyBody(r), bytes = typeof body === 'string' ? null : body, text = bytes ? '' : body;
+            if (bytes) { try { text = new TextDecoder().decode(bytes); } catch (e) {} }
+            complete(statusIn(r.status, 200), String(r.statusText || 'OK'), text, bytes,
+                   headerPairs(r.headers && typeof r.headers === 'object' ? r.headers : {}), String(r.finalUrl || job.proxy.href));
+          });
+          return undefined;
+        };
+      }
+    } catch (e) {}
+  }
 
   // Messages the runtime sends to this tab reach the content scripts' runtime listeners.
   if (!W.__cvTabMsgHooked) {
