@@ -202,6 +202,8 @@ private slots:
     void uninstallUrlAndMessages();
     void containers();
     void themeUpdate();
+    void webAccessibleResources_data();
+    void webAccessibleResources();
 };
 
 void ExtActionsTest::queryTabs()
@@ -713,6 +715,44 @@ void ExtActionsTest::themeUpdate()
     QCOMPARE(f.themes.accent(), std::optional<QRgb>(0xFF123456));
     QCOMPARE(f.ask(page, {{u"action"_s, u"themeUpdate"_s}, {u"theme"_s, QJsonValue::Null}}), ok);
     QCOMPARE(f.themes.accent(), std::nullopt);
+}
+
+void ExtActionsTest::webAccessibleResources_data()
+{
+    QTest::addColumn<QByteArray>("declared");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("accessible");
+    const QByteArray v2 = R"(["images/*", "/icon.png", "*.css"])";
+    const QByteArray v3 = R"([{"resources": ["ui/*"], "matches": ["*://site.test/*"]},
+                              {"resources": ["shared.js"], "matches": ["<all_urls>"]},
+                              {"resources": ["friends.js"], "extension_ids": ["x"]}])";
+    QTest::newRow("glob crosses folders") << v2 << u"images/a/b.png"_s << u"https://any.test/"_s << true;
+    QTest::newRow("declared with a slash") << v2 << u"/icon.png"_s << u"https://any.test/"_s << true;
+    QTest::newRow("ending glob") << v2 << u"theme/dark.css"_s << u"https://any.test/"_s << true;
+    QTest::newRow("whole name only") << v2 << u"theme/dark.css.map"_s << u"https://any.test/"_s << false;
+    QTest::newRow("not declared") << v2 << u"secret.txt"_s << u"https://any.test/"_s << false;
+    QTest::newRow("climbs out of a folder") << v2 << u"images/../secret.txt"_s << u"https://any.test/"_s << false;
+    QTest::newRow("its site") << v3 << u"ui/panel.html"_s << u"https://site.test/page"_s << true;
+    QTest::newRow("another site") << v3 << u"ui/panel.html"_s << u"https://other.test/"_s << false;
+    QTest::newRow("every site") << v3 << u"shared.js"_s << u"http://127.0.0.1:8/x"_s << true;
+    QTest::newRow("other extensions only") << v3 << u"friends.js"_s << u"https://site.test/"_s << false;
+    QTest::newRow("no manifest list") << QByteArray("{}") << u"icon.png"_s << u"https://any.test/"_s << false;
+    QTest::newRow("broken manifest") << QByteArray("[") << u"icon.png"_s << u"https://any.test/"_s << false;
+}
+
+void ExtActionsTest::webAccessibleResources()
+{
+    QFETCH(QByteArray, declared);
+    QFETCH(QString, path);
+    QFETCH(QString, page);
+    QFETCH(bool, accessible);
+    Fixture f;
+    const QByteArray manifest = declared.startsWith('[') && declared.size() > 1
+        ? QByteArray(R"({"name": "E", "web_accessible_resources": )") + declared + '}'
+        : declared;
+    writeFile(*f.entry.extensionDir + u"/manifest.json"_s, manifest);
+    QCOMPARE(PlatformBrowserPageState::isWebAccessibleResource(f.entry, path, QUrl(page)), accessible);
 }
 
 QTEST_GUILESS_MAIN(ExtActionsTest)
