@@ -768,6 +768,21 @@ void PageScriptsTest::networkObservation()
                               QStringLiteral("\"done\""), 10000);
     QCOMPARE(eval(c, QStringLiteral("__seen.filter(function (e) { return e[2] === '/main'; }).length")), QStringLiteral("0"));
 
+    // Changed rules reach the loaded page's content scripts with the next rules of the page.
+    UserScript later{.id = QStringLiteral("crx_later"), .name = QStringLiteral("Later")};
+    later.dnrRules = {QJsonDocument::fromJson(R"({"id":1,"action":{"type":"modifyHeaders","requestHeaders":[
+        {"header":"X-Cv-Later","value":"1"}]},"condition":{"urlFilter":"/later"}})")
+                          .object()};
+    m_server.setPage("/later", "x");
+    m_state->setEmulatedNetworkRuleScripts([later] { return QList<UserScript>{later}; });
+    filtering::DnrCompiler::invalidate();
+    m_state->applyAdBlocking(c);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(window.__cvHeaderRules.map(function (r) { return r.regex; }))")),
+                              QStringLiteral("\"[\\\"/later\\\"]\""), 10000);
+    eval(c, QStringLiteral("fetch('/later').then(function (r) { return r.status; }).then(note('later')); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__done.later || 0")), QStringLiteral("200"), 10000);
+    QCOMPARE(m_server.seenHeaders.value("/later").value("x-cv-later"), QByteArray("1"));
+
     m_state->setEmulatedNetworkRuleScripts({});
     filtering::DnrCompiler::invalidate();
     m_state->invalidateExtensionEarlyBundle();
