@@ -22,7 +22,10 @@ struct CompiledRule {
     QStringList excludedInitiators; // "xi"
     QStringList methods;        // "m"
     int priority = 1;
-    QString gram;               // "k": a three-letter piece every match contains (lower case), or empty
+    QString gram;               // "k": without a word, a three-letter piece every match contains, or empty
+    QString token;              // "w": a whole word every match contains (lower case), or empty
+    QString literal;            // "s": the longest text every match contains (lower case), or empty
+    bool plain = false;         // "p": the expression is that text and nothing else
 };
 
 struct HeaderRule {
@@ -71,6 +74,15 @@ public:
     // The lower-case three-letter pieces that every text the expression matches contains
     // (conservative: none when the expression has alternatives or is not understood).
     static QStringList requiredGrams(const QString &regex);
+    // The lower-case words (runs of ASCII letters and digits) that every text the expression matches
+    // holds whole, with a character that is no letter or digit, or the text's edge, on both sides
+    // (conservative like requiredGrams).
+    static QStringList requiredTokens(const QString &regex);
+    // The longest text (lower case) that every text the expression matches contains, and whether
+    // the expression is nothing but that text; empty when there is none.
+    static std::pair<QString, bool> requiredLiteral(const QString &regex);
+    // The words of a text as the page script splits an address (lower case, in order, repeats kept).
+    static QStringList addressTokens(QStringView text);
 
     // The page script with the lists filled in, in one pass over the template.
     static QString fillTemplate(const QString &templ, const QHash<QString, QString> &values);
