@@ -150,7 +150,7 @@ void assignTokens(QList<CompiledRule> &rules)
             }
         }
         rules[i].token = best;
-        std::tie(rules[i].literal, rules[i].plain) = DnrCompiler::requiredLiteral(rules[i].pattern);
+        std::tie(rules[i].literal, rules[i].pieces) = DnrCompiler::requiredLiteral(rules[i].pattern);
     }
 }
 
@@ -237,10 +237,7 @@ QString compiledJson(const QList<CompiledRule> &rules)
             field("s");
             appendJsonString(out, rule.literal);
         }
-        if (rule.plain) {
-            field("p");
-            out += QLatin1Char('1');
-        }
+        list("p", rule.pieces);
         if (!rule.token.isEmpty()) {
             field("w");
             appendJsonString(out, rule.token);
@@ -687,13 +684,22 @@ QStringList DnrCompiler::requiredTokens(const QString &regex)
     return tokens;
 }
 
-std::pair<QString, bool> DnrCompiler::requiredLiteral(const QString &regex)
+std::pair<QString, QStringList> DnrCompiler::requiredLiteral(const QString &regex)
 {
     static const QString special = QStringLiteral(".^$*+?()[]{}|\\");
-    QString plain;
+    QStringList pieces;
+    QString piece;
     bool isPlain = !regex.isEmpty();
     for (qsizetype i = 0; i < regex.size() && isPlain; ++i) {
         QChar c = regex.at(i);
+        if (c == QLatin1Char('.') && i + 1 < regex.size() && regex.at(i + 1) == QLatin1Char('*')) {
+            // Any text, the empty one too, between two pieces (a lazy mark changes nothing here).
+            i += (i + 2 < regex.size() && regex.at(i + 2) == QLatin1Char('?')) ? 2 : 1;
+            if (!piece.isEmpty())
+                pieces.append(piece.toLower());
+            piece.clear();
+            continue;
+        }
         if (c == QLatin1Char('\\')) {
             if (i + 1 >= regex.size() || isAsciiAlnum(regex.at(i + 1)))
                 isPlain = false;
@@ -704,10 +710,12 @@ std::pair<QString, bool> DnrCompiler::requiredLiteral(const QString &regex)
         }
         if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
             isPlain = false;
-        plain += c;
+        piece += c;
     }
-    if (isPlain)
-        return {plain.toLower(), true};
+    if (!piece.isEmpty())
+        pieces.append(piece.toLower());
+    if (!isPlain || pieces.isEmpty())
+        pieces.clear();
     const std::optional<QList<LiteralRun>> runs = literalRuns(regex);
     QString longest;
     if (runs) {
@@ -716,7 +724,7 @@ std::pair<QString, bool> DnrCompiler::requiredLiteral(const QString &regex)
                 longest = run.text;
         }
     }
-    return {longest.toLower(), false};
+    return {longest.toLower(), pieces};
 }
 
 QStringList DnrCompiler::addressTokens(QStringView text)

@@ -25,7 +25,7 @@ struct CompiledRule {
     QString gram;               // "k": without a word, a three-letter piece every match contains, or empty
     QString token;              // "w": a whole word every match contains (lower case), or empty
     QString literal;            // "s": the longest text every match contains (lower case), or empty
-    bool plain = false;         // "p": the expression is that text and nothing else
+    QStringList pieces;         // "p": texts (lower case) when the expression is nothing but them joined by ".*"
 };
 
 struct HeaderRule {
@@ -78,9 +78,9 @@ public:
     // holds whole, with a character that is no letter or digit, or the text's edge, on both sides
     // (conservative like requiredGrams).
     static QStringList requiredTokens(const QString &regex);
-    // The longest text (lower case) that every text the expression matches contains, and whether
-    // the expression is nothing but that text; empty when there is none.
-    static std::pair<QString, bool> requiredLiteral(const QString &regex);
+    // The longest text (lower case) that every text the expression matches contains (empty when
+    // there is none), and, when the expression is nothing but texts joined by ".*", those texts.
+    static std::pair<QString, QStringList> requiredLiteral(const QString &regex);
     // The words of a text as the page script splits an address (lower case, in order, repeats kept).
     static QStringList addressTokens(QStringView text);
 

@@ -127,7 +127,7 @@ bool DnrMatcher::matches(const Index &index, const QString &url, const QString &
     int visited = 0;
     const QString upper = method.toUpper();
     const QString lower = url.toLower();
-    // A rule that is plain text needs no expression over an address of nothing but ASCII.
+    // A rule made of plain texts needs no expression over an address of nothing but ASCII.
     const bool ascii = std::all_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() < 0x80; });
     auto test = [&](const Record &record) {
         const CompiledRule &rule = *record.rule;
@@ -146,8 +146,16 @@ bool DnrMatcher::matches(const Index &index, const QString &url, const QString &
             return false;
         if (!rule.literal.isEmpty() && !lower.contains(rule.literal))
             return false;
-        if (rule.plain && ascii)
+        if (!rule.pieces.isEmpty() && ascii) {
+            qsizetype at = 0;
+            for (const QString &piece : rule.pieces) {
+                at = lower.indexOf(piece, at);
+                if (at < 0)
+                    return false;
+                at += piece.size();
+            }
             return true;
+        }
         return record.re.match(url).hasMatch();
     };
     // The same give-up as the page: no answer past 4 ms.

@@ -561,23 +561,27 @@ void FilterRulesTest::requiredLiteral_data()
 {
     QTest::addColumn<QString>("regex");
     QTest::addColumn<QString>("literal");
-    QTest::addColumn<bool>("plain");
-    QTest::addRow("escaped text") << "&Ad\\.vid=" << "&ad.vid=" << true;
-    QTest::addRow("host anchor") << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]" << "ads.test" << false;
-    QTest::addRow("wildcard") << "&gerf=.*&guro=" << "&gerf=" << false;
-    QTest::addRow("class escape") << "ad\\d" << "ad" << false;
-    QTest::addRow("alternatives") << "abc|def" << "" << false;
-    QTest::addRow("not ASCII") << "caf\u00e9" << "caf" << false;
+    QTest::addColumn<QStringList>("pieces"); // empty: the expression is more than texts
+    QTest::addRow("escaped text") << "&Ad\\.vid=" << "&ad.vid=" << sl({"&ad.vid="});
+    QTest::addRow("any text after") << "\\/adx\\/.*" << "/adx/" << sl({"/adx/"});
+    QTest::addRow("texts in order") << "&gerf=.*&Guro=.*?" << "&gerf=" << sl({"&gerf=", "&guro="});
+    QTest::addRow("repeated dot") << "ad\\.*x" << "ad" << QStringList{};
+    QTest::addRow("host anchor") << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]" << "ads.test" << QStringList{};
+    QTest::addRow("class escape") << "ad\\d" << "ad" << QStringList{};
+    QTest::addRow("end anchor") << "-ad\\.jsp$" << "-ad.jsp" << QStringList{};
+    QTest::addRow("alternatives") << "abc|def" << "" << QStringList{};
+    QTest::addRow("not ASCII") << "caf\u00e9" << "caf" << QStringList{};
+    QTest::addRow("any text alone") << ".*" << "" << QStringList{};
 }
 
 void FilterRulesTest::requiredLiteral()
 {
     QFETCH(QString, regex);
     QFETCH(QString, literal);
-    QFETCH(bool, plain);
-    const auto [text, isPlain] = DnrCompiler::requiredLiteral(regex);
+    QFETCH(QStringList, pieces);
+    const auto [text, texts] = DnrCompiler::requiredLiteral(regex);
     QCOMPARE(text, literal);
-    QCOMPARE(isPlain, plain);
+    QCOMPARE(texts, pieces);
 }
 
 QTEST_GUILESS_MAIN(FilterRulesTest)

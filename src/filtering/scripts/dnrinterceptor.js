@@ -40,7 +40,7 @@
     this.xi = listOrNull(src.xi);
     this.m = listOrNull(src.m);
     this.s = (typeof src.s === 'string' && src.s) ? src.s : null; // text every match holds (lower case)
-    this.plain = this.s !== null && src.p === 1; // the expression is that text alone
+    this.pieces = listOrNull(src.p); // texts the expression is made of, joined by any text
   }
   function listOrNull(v) { return (v && v.length) ? v : null; }
   function Bucket() { this.list = []; this.seen = 0; }
@@ -165,14 +165,23 @@
     }
     return rec.re;
   }
-  // lower: the address in lower case; ascii: the address has nothing but ASCII, so a rule that is
-  // plain text needs no expression.
+  // Whether the address in lower case holds the pieces in their order.
+  function holdsPieces(pieces, lower) {
+    for (var k = 0, at = 0; k < pieces.length; k++) {
+      at = lower.indexOf(pieces[k], at);
+      if (at < 0) return false;
+      at += pieces[k].length;
+    }
+    return true;
+  }
+  // lower: the address in lower case; ascii: the address has nothing but ASCII (and no line
+  // break), so a rule made of plain texts needs no expression.
   function test(rec, url, lower, ascii, type, upper, control) {
     if (rec.dead) return false;
     if (control) {
       // A block rule that matches a control address is dropped, whatever its conditions.
       if (rec.s !== null && lower.indexOf(rec.s) < 0) return false;
-      if (rec.plain || (expression(rec) !== null && rec.re.test(url))) rec.dead = true;
+      if (rec.pieces !== null ? holdsPieces(rec.pieces, lower) : (expression(rec) !== null && rec.re.test(url))) rec.dead = true;
       return false;
     }
     if (rec.t !== null && rec.t.indexOf(type) < 0) return false;
@@ -180,7 +189,7 @@
     if (upper && rec.m !== null && rec.m.indexOf(upper) < 0) return false;
     if ((rec.i !== null || rec.xi !== null) && !initiatorOk(rec)) return false;
     if (rec.s !== null && lower.indexOf(rec.s) < 0) return false;
-    if (rec.plain && ascii) return true;
+    if (rec.pieces !== null && ascii) return holdsPieces(rec.pieces, lower);
     if (rec.uses >= 2) return rec.re.test(url);
     // The engine compiles an expression on its first uses: that time is not matching time.
     var begun = now();
