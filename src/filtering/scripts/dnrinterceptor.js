@@ -16,6 +16,8 @@
   var root = (typeof window !== 'undefined') ? window : this;
   var imul = Math.imul;
   var call = 0; // marks the buckets one scan has looked at
+  var words = new Int32Array(64), wordCount = 0; // the words of the address being matched
+  var compiling = 0; // the time the current scan spent compiling expressions
   // What the matcher calls on every address is looked up once, here.
   var clock = (typeof performance !== 'undefined' && performance && typeof performance.now === 'function') ? performance : null;
   var toText = String;
@@ -111,22 +113,35 @@
     }
     if (!isAllow) {
       // Every rule that matches a control address is among its candidates.
-      for (var c = 0; c < CONTROL.length; c++) scan(index, CONTROL[c], CONTROL[c].toLowerCase(), true, '', '', true);
+      for (var c = 0; c < CONTROL.length; c++) {
+        readWords(CONTROL[c]);
+        scan(index, CONTROL[c], CONTROL[c].toLowerCase(), true, '', '', true);
+      }
     }
     return index;
   }
   // The blocked hosts by a hash read from the end, so that every parent of a host is hashed in the
-  // same pass.
-  function hostSet(list) {
-    var table = new Table();
-    for (var i = 0; i < list.length; i++) {
-      var text = toText(list[i]), h = 0;
-      for (var p = text.length - 1; p >= 0; p--) h = ((h << 5) - h + text.charCodeAt(p)) | 0;
-      table.add(h, text);
-    }
-    return table;
+  // same pass: an open-addressed table of hashes and places in the list, in typed arrays.
+  function hostHash(text, from, to) {
+    var h = 0;
+    for (var p = to - 1; p >= from; p--) h = ((h << 5) - h + text.charCodeAt(p)) | 0;
+    return h;
   }
-
+  function hostSet(list) {
+    var size = 16;
+    while (size < list.length * 2) size *= 2;
+    var set = { names: [], keys: new Int32Array(size), places: new Int32Array(size) };
+    var mask = size - 1;
+    for (var i = 0; i < list.length; i++) {
+      var name = toText(list[i]), h = hostHash(name, 0, name.length);
+      var at = spread(h) & mask;
+      while (set.places[at] !== 0) at = (at + 1) & mask;
+      set.names.push(name);
+      set.keys[at] = h;
+      set.places[at] = set.names.length;
+    }
+    return set;
+  }
   var rules = compileList(RULES, false);
   var allow = compileList(ALLOW, true);
   var hosts = hostSet(HOSTS);
@@ -199,10 +214,26 @@
     compiling += now() - begun;
     return hit;
   }
-  // Looks at the rules whose word or piece the address holds, then the rest; stops at the first
-  // match, and gives no answer after 4 ms of matching (the pass over the control addresses looks
-  // at every candidate).
-  var compiling = 0;
+  // Looks at the rules whose word (read by readWords) or piece the address holds, then the rest;
+  // stops at the first match, and gives no answer after 4 ms of matching (the pass over the
+  // control addresses looks at every candidate).
+  // Reads the hashes of the words of the address being matched (once for both lists).
+  function readWords(url) {
+    var n = url.length, p = 0;
+    wordCount = 0;
+    while (p < n) {
+      var c = url.charCodeAt(p);
+      if (!wordChar(c)) { p++; continue; }
+      var h = 0;
+      while (p < n && wordChar(c = url.charCodeAt(p))) { h = ((h << 5) - h + lowerChar(c)) | 0; p++; }
+      if (wordCount === words.length) {
+        var more = new Int32Array(words.length * 2);
+        more.set(words);
+        words = more;
+      }
+      words[wordCount++] = h;
+    }
+  }
   function scan(index, url, lower, ascii, type, upper, control) {
     if (!index.size) return false;
     compiling = 0;
@@ -210,14 +241,9 @@
     var visited = 0;
     var mark = ++call;
     var n = url.length;
-    var list, b, bucket;
-    var p = 0;
-    while (p < n) {
-      var c = url.charCodeAt(p);
-      if (!wordChar(c)) { p++; continue; }
-      var h = 0;
-      while (p < n && wordChar(c = url.charCodeAt(p))) { h = ((h << 5) - h + lowerChar(c)) | 0; p++; }
-      bucket = index.words.find(h);
+    var list, b, bucket, p;
+    for (var w = 0; w < wordCount; w++) {
+      bucket = index.words.find(words[w]);
       if (bucket === null || bucket.seen === mark) continue;
       bucket.seen = mark;
       list = bucket.list;
@@ -259,17 +285,17 @@
   // The host and each of its parents of two labels or more, in the host list.
   function blockedByHost(host) {
     if (!host) return false;
-    var hosts = state.hosts, h = 0, dotted = false, n = host.length;
+    var set = state.hosts, keys = set.keys, places = set.places, mask = keys.length - 1;
+    var h = 0, dotted = false, n = host.length;
     for (var p = n - 1; p >= 0; p--) {
       var c = host.charCodeAt(p);
       h = ((h << 5) - h + c) | 0;
       if (c === 46) dotted = true;
       if (!dotted || (p > 0 && host.charCodeAt(p - 1) !== 46)) continue;
-      var bucket = hosts.find(h);
-      if (bucket === null) continue;
-      for (var b = 0; b < bucket.list.length; b++) {
-        var entry = bucket.list[b];
-        if (entry.length === n - p && host.startsWith(entry, p)) return true;
+      for (var at = spread(h) & mask; places[at] !== 0; at = (at + 1) & mask) {
+        if (keys[at] !== h) continue;
+        var name = set.names[places[at] - 1];
+        if (name.length === n - p && host.startsWith(name, p)) return true;
       }
     }
     return false;
@@ -362,6 +388,7 @@
       // A parsed address is written in ASCII; only one the parser refused may hold more.
       var ascii = end > 0 || u !== null;
       var lower = address.toLowerCase();
+      readWords(address);
       if (matchList(state.allow, address, lower, ascii, type, method)) return '';
       if (blockedByHost(host)) { state.blocked++; return address; }
       if (matchList(state.rules, address, lower, ascii, type, method)) { state.blocked++; return address; }
