@@ -127,29 +127,35 @@ void assignTokens(QList<CompiledRule> &rules)
         QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("index"),
         QStringLiteral("lib"), QStringLiteral("wp"), QStringLiteral("content"), QStringLiteral("uploads"),
     };
-    QList<QStringList> tokens;
-    tokens.reserve(rules.size());
+    // A word is counted with the characters beside it: the page looks it up the same way.
+    auto keyOf = [](const DnrCompiler::RuleWord &w) { return QString(w.before) + w.text + QString(w.after); };
+    QList<QList<DnrCompiler::RuleWord>> words;
+    words.reserve(rules.size());
     QHash<QString, int> frequency;
     for (const CompiledRule &rule : std::as_const(rules)) {
-        tokens.append(DnrCompiler::requiredTokens(rule.pattern));
-        for (const QString &t : std::as_const(tokens.last()))
-            ++frequency[t];
+        words.append(DnrCompiler::requiredWords(rule.pattern));
+        for (const DnrCompiler::RuleWord &w : std::as_const(words.last()))
+            ++frequency[keyOf(w)];
     }
     for (qsizetype i = 0; i < rules.size(); ++i) {
-        QString best;
+        const DnrCompiler::RuleWord *best = nullptr;
         long bestScore = 0;
-        for (const QString &t : std::as_const(tokens[i])) {
-            long score = frequency.value(t);
-            if (common.contains(t))
+        for (const DnrCompiler::RuleWord &w : std::as_const(words[i])) {
+            long score = frequency.value(keyOf(w));
+            if (common.contains(w.text))
                 score += 100000;
-            if (t.size() == 1)
+            if (w.text.size() == 1)
                 score += 50000;
-            if (best.isEmpty() || score < bestScore || (score == bestScore && t.size() > best.size())) {
-                best = t;
+            if (!best || score < bestScore || (score == bestScore && w.text.size() > best->text.size())) {
+                best = &w;
                 bestScore = score;
             }
         }
-        rules[i].token = best;
+        if (best) {
+            rules[i].tokenBefore = best->before;
+            rules[i].tokenAfter = best->after;
+        }
+        rules[i].token = best ? best->text : QString();
         std::tie(rules[i].literal, rules[i].pieces) = DnrCompiler::requiredLiteral(rules[i].pattern);
     }
 }
@@ -241,6 +247,14 @@ QString compiledJson(const QList<CompiledRule> &rules)
         if (!rule.token.isEmpty()) {
             field("w");
             appendJsonString(out, rule.token);
+            if (!rule.tokenBefore.isNull()) {
+                field("wb");
+                appendJsonString(out, QStringView(&rule.tokenBefore, 1));
+            }
+            if (!rule.tokenAfter.isNull()) {
+                field("wa");
+                appendJsonString(out, QStringView(&rule.tokenAfter, 1));
+            }
         } else if (!rule.gram.isEmpty()) {
             field("k");
             appendJsonString(out, rule.gram);
@@ -507,6 +521,17 @@ std::optional<QList<LiteralRun>> literalRuns(const QString &regex)
             ++at;
         return at;
     };
+    // The index after the bracketed class that starts at `at` ('['), or -1.
+    auto classEnd = [&](qsizetype at) -> qsizetype {
+        ++at;
+        if (at < n && regex.at(at) == QLatin1Char('^'))
+            ++at;
+        if (at < n && regex.at(at) == QLatin1Char(']'))
+            ++at;
+        while (at < n && regex.at(at) != QLatin1Char(']'))
+            at += regex.at(at) == QLatin1Char('\\') ? 2 : 1;
+        return at < n ? at + 1 : -1;
+    };
     // After an element that is not a literal character: a quantifier on it is skipped, and nothing
     // is known of the text beside it.
     auto afterElement = [&](qsizetype at) -> qsizetype {
@@ -538,16 +563,9 @@ std::optional<QList<LiteralRun>> literalRuns(const QString &regex)
             }
             literal = d;
         } else if (c == QLatin1Char('[')) {
-            qsizetype end = i + 1;
-            if (end < n && regex.at(end) == QLatin1Char('^'))
-                ++end;
-            if (end < n && regex.at(end) == QLatin1Char(']'))
-                ++end;
-            while (end < n && regex.at(end) != QLatin1Char(']'))
-                end += regex.at(end) == QLatin1Char('\\') ? 2 : 1;
-            if (end >= n)
+            const qsizetype end = classEnd(i);
+            if (end < 0)
                 return std::nullopt;
-            ++end;
             const bool nonWord = QStringView(regex).mid(i, end - i) == separator;
             if (nonWord && !(isQuantifier(end) && regex.at(end) != QLatin1Char('+'))) {
                 flush(true);
@@ -577,16 +595,9 @@ std::optional<QList<LiteralRun>> literalRuns(const QString &regex)
                     continue;
                 }
                 if (g == QLatin1Char('[')) {
-                    ++end;
-                    if (end < n && regex.at(end) == QLatin1Char('^'))
-                        ++end;
-                    if (end < n && regex.at(end) == QLatin1Char(']'))
-                        ++end;
-                    while (end < n && regex.at(end) != QLatin1Char(']'))
-                        end += regex.at(end) == QLatin1Char('\\') ? 2 : 1;
-                    if (end >= n)
+                    end = classEnd(end);
+                    if (end < 0)
                         return std::nullopt;
-                    ++end;
                     continue;
                 }
                 if (g == QLatin1Char('('))
@@ -654,12 +665,12 @@ std::optional<QList<LiteralRun>> literalRuns(const QString &regex)
 
 } // namespace
 
-QStringList DnrCompiler::requiredTokens(const QString &regex)
+QList<DnrCompiler::RuleWord> DnrCompiler::requiredWords(const QString &regex)
 {
     const std::optional<QList<LiteralRun>> runs = literalRuns(regex);
     if (!runs)
         return {};
-    QStringList tokens;
+    QList<RuleWord> words;
     for (const LiteralRun &run : *runs) {
         const QString &t = run.text;
         qsizetype k = 0;
@@ -673,13 +684,20 @@ QStringList DnrCompiler::requiredTokens(const QString &regex)
                 ++end;
             const bool left = k > 0 || run.leftBounded;
             const bool right = end < t.size() || run.rightBounded;
-            if (left && right) {
-                const QString word = t.mid(k, end - k).toLower();
-                if (!tokens.contains(word))
-                    tokens.append(word);
-            }
+            if (left && right)
+                words.append({t.mid(k, end - k).toLower(), k > 0 ? t.at(k - 1) : QChar(), end < t.size() ? t.at(end) : QChar()});
             k = end;
         }
+    }
+    return words;
+}
+
+QStringList DnrCompiler::requiredTokens(const QString &regex)
+{
+    QStringList tokens;
+    for (const RuleWord &word : requiredWords(regex)) {
+        if (!tokens.contains(word.text))
+            tokens.append(word.text);
     }
     return tokens;
 }

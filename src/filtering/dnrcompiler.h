@@ -24,6 +24,8 @@ struct CompiledRule {
     int priority = 1;
     QString gram;               // "k": without a word, a three-letter piece every match contains, or empty
     QString token;              // "w": a whole word every match contains (lower case), or empty
+    QChar tokenBefore;          // "wb": the character every match has right before it, or none
+    QChar tokenAfter;           // "wa": the character every match has right after it, or none
     QString literal;            // "s": the longest text every match contains (lower case), or empty
     QStringList pieces;         // "p": texts (lower case) when the expression is nothing but them joined by ".*"
 };
@@ -78,6 +80,14 @@ public:
     // holds whole, with a character that is no letter or digit, or the text's edge, on both sides
     // (conservative like requiredGrams).
     static QStringList requiredTokens(const QString &regex);
+    // Those words where they stand, with the character known to stand before and after each
+    // (none where the expression does not say).
+    struct RuleWord {
+        QString text;
+        QChar before;
+        QChar after;
+    };
+    static QList<RuleWord> requiredWords(const QString &regex);
     // The longest text (lower case) that every text the expression matches contains (empty when
     // there is none), and, when the expression is nothing but texts joined by ".*", those texts.
     static std::pair<QString, QStringList> requiredLiteral(const QString &regex);

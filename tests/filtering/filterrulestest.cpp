@@ -52,6 +52,7 @@ private slots:
     void requiredTokens();
     void requiredLiteral_data();
     void requiredLiteral();
+    void requiredWordsKeepTheirNeighbours();
 };
 
 void FilterRulesTest::networkRuleMaps_data()
@@ -582,6 +583,21 @@ void FilterRulesTest::requiredLiteral()
     const auto [text, texts] = DnrCompiler::requiredLiteral(regex);
     QCOMPARE(text, literal);
     QCOMPARE(texts, pieces);
+}
+
+// The characters beside a word are kept only where the expression spells them.
+void FilterRulesTest::requiredWordsKeepTheirNeighbours()
+{
+    auto spelled = [](const QString &regex) {
+        QStringList out;
+        for (const DnrCompiler::RuleWord &w : DnrCompiler::requiredWords(regex))
+            out.append((w.before.isNull() ? QStringLiteral("?") : QString(w.before)) + w.text
+                       + (w.after.isNull() ? QStringLiteral("?") : QString(w.after)));
+        return out;
+    };
+    QCOMPARE(spelled(QStringLiteral("&ad_block=")), sl({"&ad_", "_block="}));
+    QCOMPARE(spelled(QStringLiteral("^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]")), sl({"?ads.", ".test?"}));
+    QCOMPARE(spelled(QStringLiteral("^ads\\/x$")), sl({"?ads/", "/x?"}));
 }
 
 QTEST_GUILESS_MAIN(FilterRulesTest)

@@ -16,8 +16,9 @@
   var root = (typeof window !== 'undefined') ? window : this;
   var imul = Math.imul;
   var call = 0; // marks the buckets one scan has looked at
-  var words = new Int32Array(64), wordCount = 0; // the words of the address being matched
+  var words = new Int32Array(96), wordCount = 0; // the address's words: hash, character before, after
   var compiling = 0; // the time the current scan spent compiling expressions
+  var started = 0, visited = 0; // when the current scan began, and how many rules it looked at
   // What the matcher calls on every address is looked up once, here.
   var clock = (typeof performance !== 'undefined' && performance && typeof performance.now === 'function') ? performance : null;
   var toText = String;
@@ -88,10 +89,16 @@
     for (var p = 0; p < text.length; p++) h = ((h << 5) - h + lowerChar(text.charCodeAt(p))) | 0;
     return h;
   }
+  // A word with the characters known to stand before and after it (0: not known).
+  function wordKey(h, before, after) {
+    return (before === 0 && after === 0) ? h : (h ^ imul(before + 1, 0x9e3779b1) ^ imul(after + 1, 0x85ebca6b)) | 0;
+  }
+  function sideCode(text) { return (typeof text === 'string' && text.length === 1) ? text.charCodeAt(0) : 0; }
   function gramKey(a, b, c) { return (lowerChar(a) << 16) | (lowerChar(b) << 8) | lowerChar(c); }
 
   function compileList(list, isAllow) {
-    var index = { words: new Table(), grams: new Table(), gramCount: 0, rest: [], size: 0 };
+    // sides: which of the four kinds of word keys (neither, before, after, both sides) rules use.
+    var index = { words: new Table(), sides: 0, grams: new Table(), gramCount: 0, rest: [], size: 0 };
     var n, withGram = 0;
     for (n = 0; n < list.length; n++) {
       if (!(typeof list[n].w === 'string' && list[n].w) && typeof list[n].k === 'string') withGram++;
@@ -102,7 +109,9 @@
       var rec = new Rec(list[n]);
       var word = list[n].w, gram = list[n].k;
       if (typeof word === 'string' && word) {
-        index.words.add(wordHash(word), rec);
+        var before = sideCode(list[n].wb), after = sideCode(list[n].wa);
+        index.words.add(wordKey(wordHash(word), before, after), rec);
+        index.sides |= (before ? 2 : 1) << (after ? 2 : 0);
       } else if (useGrams && typeof gram === 'string' && gram.length === 3) {
         index.grams.add(gramKey(gram.charCodeAt(0), gram.charCodeAt(1), gram.charCodeAt(2)), rec);
         index.gramCount++;
@@ -224,52 +233,53 @@
     while (p < n) {
       var c = url.charCodeAt(p);
       if (!wordChar(c)) { p++; continue; }
-      var h = 0;
+      var h = 0, before = p > 0 ? url.charCodeAt(p - 1) : 0;
       while (p < n && wordChar(c = url.charCodeAt(p))) { h = ((h << 5) - h + lowerChar(c)) | 0; p++; }
-      if (wordCount === words.length) {
+      if (wordCount * 3 === words.length) {
         var more = new Int32Array(words.length * 2);
         more.set(words);
         words = more;
       }
-      words[wordCount++] = h;
+      words[wordCount * 3] = h;
+      words[wordCount * 3 + 1] = before;
+      words[wordCount * 3 + 2] = p < n ? url.charCodeAt(p) : 0;
+      wordCount++;
     }
+  }
+  // One list of candidates: 1 when a rule matches, -1 when the time is up, else 0.
+  function visit(list, url, lower, ascii, type, upper, control) {
+    for (var b = 0; b < list.length; b++) {
+      if ((++visited & 63) === 0 && !control && now() - started - compiling >= 4) return -1;
+      if (test(list[b], url, lower, ascii, type, upper, control)) return 1;
+    }
+    return 0;
   }
   function scan(index, url, lower, ascii, type, upper, control) {
     if (!index.size) return false;
     compiling = 0;
-    var started = now();
-    var visited = 0;
+    visited = 0;
+    started = now();
     var mark = ++call;
-    var n = url.length;
-    var list, b, bucket, p;
-    for (var w = 0; w < wordCount; w++) {
-      bucket = index.words.find(words[w]);
-      if (bucket === null || bucket.seen === mark) continue;
-      bucket.seen = mark;
-      list = bucket.list;
-      for (b = 0; b < list.length; b++) {
-        if ((++visited & 63) === 0 && !control && now() - started - compiling >= 4) return false;
-        if (test(list[b], url, lower, ascii, type, upper, control)) return true;
-      }
-    }
-    if (index.gramCount) {
-      for (p = 0; p + 3 <= n; p++) {
-        bucket = index.grams.find(gramKey(url.charCodeAt(p), url.charCodeAt(p + 1), url.charCodeAt(p + 2)));
+    var bucket, found;
+    for (var w = 0; w < wordCount * 3; w += 3) {
+      // The rules keyed by the word alone, with the character before it, after it, or both.
+      for (var kind = 1; kind <= 8; kind <<= 1) {
+        if ((index.sides & kind) === 0) continue;
+        bucket = index.words.find(wordKey(words[w], (kind & 10) ? words[w + 1] : 0, (kind & 12) ? words[w + 2] : 0));
         if (bucket === null || bucket.seen === mark) continue;
         bucket.seen = mark;
-        list = bucket.list;
-        for (b = 0; b < list.length; b++) {
-          if ((++visited & 63) === 0 && !control && now() - started - compiling >= 4) return false;
-          if (test(list[b], url, lower, ascii, type, upper, control)) return true;
-        }
+        found = visit(bucket.list, url, lower, ascii, type, upper, control);
+        if (found !== 0) return found > 0;
       }
     }
-    list = index.rest;
-    for (b = 0; b < list.length; b++) {
-      if ((++visited & 63) === 0 && !control && now() - started - compiling >= 4) return false;
-      if (test(list[b], url, lower, ascii, type, upper, control)) return true;
+    for (var p = 0; index.gramCount && p + 3 <= url.length; p++) {
+      bucket = index.grams.find(gramKey(url.charCodeAt(p), url.charCodeAt(p + 1), url.charCodeAt(p + 2)));
+      if (bucket === null || bucket.seen === mark) continue;
+      bucket.seen = mark;
+      found = visit(bucket.list, url, lower, ascii, type, upper, control);
+      if (found !== 0) return found > 0;
     }
-    return false;
+    return visit(index.rest, url, lower, ascii, type, upper, control) > 0;
   }
   var lastMethod = '', lastUpper = '';
   function matchList(index, url, lower, ascii, type, method) {
