@@ -210,15 +210,29 @@ void AdBlockSettingsPageTest::rowTitlesAndPresets()
     QCOMPARE(groups[3].toMap().value(QStringLiteral("rows")).toList().size(), 1);
 }
 
+namespace {
+
+// The page at 760 by 720 for the host, or null with the component's errors printed.
+std::unique_ptr<QObject> createPage(QQmlEngine &engine, const QByteArray &host)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Corvane.Filtering\nAdBlockSettingsPage { width: 760; height: 720; host: \""
+                          + host + "\" }\n",
+                      QUrl(QStringLiteral("qrc:/test/AdBlock.qml")));
+    std::unique_ptr<QObject> page(component.create());
+    if (!page)
+        qWarning().noquote() << component.errorString();
+    return page;
+}
+
+} // namespace
+
 void AdBlockSettingsPageTest::pageLoads()
 {
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Corvane.Filtering\nAdBlockSettingsPage { width: 760; height: 720; host: \"a.example\" }\n",
-                      QUrl(QStringLiteral("qrc:/test/AdBlock.qml")));
-    std::unique_ptr<QObject> page(component.create());
-    QVERIFY2(page, qPrintable(component.errorString()));
+    const std::unique_ptr<QObject> page = createPage(engine, "a.example");
+    QVERIFY(page);
     QVERIFY(page->findChild<QObject *>(QStringLiteral("siteSwitch")));
 }
 
@@ -227,12 +241,8 @@ void AdBlockSettingsPageTest::pageLoads()
 void AdBlockSettingsPageTest::pageIsBuiltOfTheSettingsRows()
 {
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Corvane.Filtering\nAdBlockSettingsPage { width: 760; height: 720; host: \"News.A.example\" }\n",
-                      QUrl(QStringLiteral("qrc:/test/AdBlock.qml")));
-    std::unique_ptr<QObject> page(component.create());
-    QVERIFY2(page, qPrintable(component.errorString()));
+    const std::unique_ptr<QObject> page = createPage(engine, "News.A.example");
+    QVERIFY(page);
     QVERIFY(page->findChild<QObject *>(QStringLiteral("settingsList")));
     QVERIFY(page->findChild<QObject *>(QStringLiteral("pageTitle")));
     for (const char *name : {"masterSwitch", "siteSwitch"}) {
