@@ -87,6 +87,45 @@ bool isPlainHostChar(QChar c)
     return isAsciiAlnum(c) || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('_');
 }
 
+// The index after the bracketed class of the expression that starts at `at` ('['), or -1.
+qsizetype classEnd(const QString &regex, qsizetype at)
+{
+    const qsizetype n = regex.size();
+    ++at;
+    if (at < n && regex.at(at) == QLatin1Char('^'))
+        ++at;
+    if (at < n && regex.at(at) == QLatin1Char(']'))
+        ++at;
+    while (at < n && regex.at(at) != QLatin1Char(']'))
+        at += regex.at(at) == QLatin1Char('\\') ? 2 : 1;
+    return at < n ? at + 1 : -1;
+}
+
+// The index after the group of the expression that starts at `at` ('('), or -1.
+qsizetype groupEnd(const QString &regex, qsizetype at)
+{
+    int depth = 0;
+    while (at < regex.size()) {
+        const QChar g = regex.at(at);
+        if (g == QLatin1Char('\\')) {
+            at += 2;
+            continue;
+        }
+        if (g == QLatin1Char('[')) {
+            at = classEnd(regex, at);
+            if (at < 0)
+                return -1;
+            continue;
+        }
+        if (g == QLatin1Char('('))
+            ++depth;
+        else if (g == QLatin1Char(')') && --depth == 0)
+            return at + 1;
+        ++at;
+    }
+    return -1;
+}
+
 // Picks for each rule without a word its rarest required piece, so the page looks at few rules per
 // address.
 void assignGrams(QList<CompiledRule> &rules)
@@ -358,22 +397,6 @@ QStringList DnrCompiler::requiredGrams(const QString &regex)
     };
     const qsizetype n = regex.size();
     // Skips a bracketed class starting at i ('['); returns the index after it, or -1.
-    auto skipClass = [&](qsizetype i) -> qsizetype {
-        ++i;
-        if (i < n && regex.at(i) == QLatin1Char('^'))
-            ++i;
-        if (i < n && regex.at(i) == QLatin1Char(']'))
-            ++i;
-        while (i < n) {
-            if (regex.at(i) == QLatin1Char('\\'))
-                i += 2;
-            else if (regex.at(i) == QLatin1Char(']'))
-                return i + 1;
-            else
-                ++i;
-        }
-        return -1;
-    };
     qsizetype i = 0;
     while (i < n) {
         const QChar c = regex.at(i);
@@ -395,34 +418,14 @@ QStringList DnrCompiler::requiredGrams(const QString &regex)
                 flush();
         } else if (c == QLatin1Char('[')) {
             flush();
-            i = skipClass(i);
+            i = classEnd(regex, i);
             if (i < 0)
                 return {};
         } else if (c == QLatin1Char('(')) {
             // A group is not counted on: it may be optional, a look-around or hold alternatives.
             flush();
-            int depth = 0;
-            while (i < n) {
-                const QChar g = regex.at(i);
-                if (g == QLatin1Char('\\')) {
-                    i += 2;
-                    continue;
-                }
-                if (g == QLatin1Char('[')) {
-                    i = skipClass(i);
-                    if (i < 0)
-                        return {};
-                    continue;
-                }
-                if (g == QLatin1Char('('))
-                    ++depth;
-                else if (g == QLatin1Char(')') && --depth == 0) {
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            if (depth != 0)
+            i = groupEnd(regex, i);
+            if (i < 0)
                 return {};
         } else if (c == QLatin1Char('|')) {
             return {};
@@ -521,17 +524,6 @@ std::optional<QList<LiteralRun>> literalRuns(const QString &regex)
             ++at;
         return at;
     };
-    // The index after the bracketed class that starts at `at` ('['), or -1.
-    auto classEnd = [&](qsizetype at) -> qsizetype {
-        ++at;
-        if (at < n && regex.at(at) == QLatin1Char('^'))
-            ++at;
-        if (at < n && regex.at(at) == QLatin1Char(']'))
-            ++at;
-        while (at < n && regex.at(at) != QLatin1Char(']'))
-            at += regex.at(at) == QLatin1Char('\\') ? 2 : 1;
-        return at < n ? at + 1 : -1;
-    };
     // After an element that is not a literal character: a quantifier on it is skipped, and nothing
     // is known of the text beside it.
     auto afterElement = [&](qsizetype at) -> qsizetype {
@@ -563,7 +555,7 @@ std::optional<QList<LiteralRun>> literalRuns(const QString &regex)
             }
             literal = d;
         } else if (c == QLatin1Char('[')) {
-            const qsizetype end = classEnd(i);
+            const qsizetype end = classEnd(regex, i);
             if (end < 0)
                 return std::nullopt;
             const bool nonWord = QStringView(regex).mid(i, end - i) == separator;
@@ -586,29 +578,10 @@ std::optional<QList<LiteralRun>> literalRuns(const QString &regex)
                 i += subdomains.size();
                 continue;
             }
-            int depth = 0;
-            qsizetype end = i;
-            while (end < n) {
-                const QChar g = regex.at(end);
-                if (g == QLatin1Char('\\')) {
-                    end += 2;
-                    continue;
-                }
-                if (g == QLatin1Char('[')) {
-                    end = classEnd(end);
-                    if (end < 0)
-                        return std::nullopt;
-                    continue;
-                }
-                if (g == QLatin1Char('('))
-                    ++depth;
-                else if (g == QLatin1Char(')') && --depth == 0)
-                    break;
-                ++end;
-            }
-            if (end >= n)
+            const qsizetype end = groupEnd(regex, i);
+            if (end < 0)
                 return std::nullopt;
-            i = afterElement(end + 1);
+            i = afterElement(end);
             if (i < 0)
                 return std::nullopt;
             continue;
