@@ -482,6 +482,24 @@ bool isWordChar(QChar c)
     return isAsciiAlnum(c);
 }
 
+// Calls visit(start, end) for each run of letters and digits of the text.
+template<typename Visit>
+void forEachWord(QStringView text, Visit visit)
+{
+    qsizetype k = 0;
+    while (k < text.size()) {
+        if (!isWordChar(text.at(k))) {
+            ++k;
+            continue;
+        }
+        qsizetype end = k;
+        while (end < text.size() && isWordChar(text.at(end)))
+            ++end;
+        visit(k, end);
+        k = end;
+    }
+}
+
 // A literal run of an expression and whether the text beside each end of it is known to be no
 // letter or digit (or the text's edge).
 struct LiteralRun {
@@ -646,21 +664,12 @@ QList<DnrCompiler::RuleWord> DnrCompiler::requiredWords(const QString &regex)
     QList<RuleWord> words;
     for (const LiteralRun &run : *runs) {
         const QString &t = run.text;
-        qsizetype k = 0;
-        while (k < t.size()) {
-            if (!isWordChar(t.at(k))) {
-                ++k;
-                continue;
-            }
-            qsizetype end = k;
-            while (end < t.size() && isWordChar(t.at(end)))
-                ++end;
+        forEachWord(t, [&](qsizetype k, qsizetype end) {
             const bool left = k > 0 || run.leftBounded;
             const bool right = end < t.size() || run.rightBounded;
             if (left && right)
                 words.append({t.mid(k, end - k).toLower(), k > 0 ? t.at(k - 1) : QChar(), end < t.size() ? t.at(end) : QChar()});
-            k = end;
-        }
+        });
     }
     return words;
 }
@@ -721,18 +730,7 @@ std::pair<QString, QStringList> DnrCompiler::requiredLiteral(const QString &rege
 QStringList DnrCompiler::addressTokens(QStringView text)
 {
     QStringList out;
-    qsizetype k = 0;
-    while (k < text.size()) {
-        if (!isWordChar(text.at(k))) {
-            ++k;
-            continue;
-        }
-        qsizetype end = k;
-        while (end < text.size() && isWordChar(text.at(end)))
-            ++end;
-        out.append(text.mid(k, end - k).toString().toLower());
-        k = end;
-    }
+    forEachWord(text, [&](qsizetype k, qsizetype end) { out.append(text.mid(k, end - k).toString().toLower()); });
     return out;
 }
 
