@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <tuple>
 
 namespace corvane::filtering {
 
@@ -86,14 +87,54 @@ bool isPlainHostChar(QChar c)
     return isAsciiAlnum(c) || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('_');
 }
 
-// Picks for each rule its rarest required piece, so the page looks at few rules per address.
+// The index after the bracketed class of the expression that starts at `at` ('['), or -1.
+qsizetype classEnd(const QString &regex, qsizetype at)
+{
+    const qsizetype n = regex.size();
+    ++at;
+    if (at < n && regex.at(at) == QLatin1Char('^'))
+        ++at;
+    if (at < n && regex.at(at) == QLatin1Char(']'))
+        ++at;
+    while (at < n && regex.at(at) != QLatin1Char(']'))
+        at += regex.at(at) == QLatin1Char('\\') ? 2 : 1;
+    return at < n ? at + 1 : -1;
+}
+
+// The index after the group of the expression that starts at `at` ('('), or -1.
+qsizetype groupEnd(const QString &regex, qsizetype at)
+{
+    int depth = 0;
+    while (at < regex.size()) {
+        const QChar g = regex.at(at);
+        if (g == QLatin1Char('\\')) {
+            at += 2;
+            continue;
+        }
+        if (g == QLatin1Char('[')) {
+            at = classEnd(regex, at);
+            if (at < 0)
+                return -1;
+            continue;
+        }
+        if (g == QLatin1Char('('))
+            ++depth;
+        else if (g == QLatin1Char(')') && --depth == 0)
+            return at + 1;
+        ++at;
+    }
+    return -1;
+}
+
+// Picks for each rule without a word its rarest required piece, so the page looks at few rules per
+// address.
 void assignGrams(QList<CompiledRule> &rules)
 {
     QList<QStringList> grams;
     grams.reserve(rules.size());
     QHash<QString, int> frequency;
     for (const CompiledRule &rule : std::as_const(rules)) {
-        grams.append(DnrCompiler::requiredGrams(rule.pattern));
+        grams.append(rule.token.isEmpty() ? DnrCompiler::requiredGrams(rule.pattern) : QStringList());
         for (const QString &g : std::as_const(grams.last()))
             ++frequency[g];
     }
@@ -111,21 +152,155 @@ void assignGrams(QList<CompiledRule> &rules)
     }
 }
 
-QJsonArray compiledJson(const QList<CompiledRule> &rules)
+// Picks for each rule the whole word of its addresses that the fewest rules share, passing over the
+// words most addresses hold; a rule without one keeps its three-letter piece.
+void assignTokens(QList<CompiledRule> &rules)
 {
-    QJsonArray out;
-    for (const CompiledRule &rule : rules) {
-        QJsonObject o;
-        o.insert(QStringLiteral("r"), rule.pattern);
-        o.insert(QStringLiteral("t"), QJsonArray::fromStringList(rule.types));
-        o.insert(QStringLiteral("xt"), QJsonArray::fromStringList(rule.excludedTypes));
-        o.insert(QStringLiteral("i"), QJsonArray::fromStringList(rule.initiators));
-        o.insert(QStringLiteral("xi"), QJsonArray::fromStringList(rule.excludedInitiators));
-        o.insert(QStringLiteral("m"), QJsonArray::fromStringList(rule.methods));
-        if (!rule.gram.isEmpty())
-            o.insert(QStringLiteral("k"), rule.gram);
-        out.append(o);
+    static const QSet<QString> common = {
+        QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("www"), QStringLiteral("com"),
+        QStringLiteral("net"), QStringLiteral("org"), QStringLiteral("js"), QStringLiteral("css"),
+        QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("php"), QStringLiteral("png"),
+        QStringLiteral("jpg"), QStringLiteral("gif"), QStringLiteral("svg"), QStringLiteral("webp"),
+        QStringLiteral("json"), QStringLiteral("cdn"), QStringLiteral("static"), QStringLiteral("assets"),
+        QStringLiteral("img"), QStringLiteral("images"), QStringLiteral("min"), QStringLiteral("api"),
+        QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("index"),
+        QStringLiteral("lib"), QStringLiteral("wp"), QStringLiteral("content"), QStringLiteral("uploads"),
+    };
+    // A word is counted with the characters beside it: the page looks it up the same way.
+    auto keyOf = [](const DnrCompiler::RuleWord &w) { return QString(w.before) + w.text + QString(w.after); };
+    QList<QList<DnrCompiler::RuleWord>> words;
+    words.reserve(rules.size());
+    QHash<QString, int> frequency;
+    for (const CompiledRule &rule : std::as_const(rules)) {
+        words.append(DnrCompiler::requiredWords(rule.pattern));
+        for (const DnrCompiler::RuleWord &w : std::as_const(words.last()))
+            ++frequency[keyOf(w)];
     }
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        const DnrCompiler::RuleWord *best = nullptr;
+        long bestScore = 0;
+        for (const DnrCompiler::RuleWord &w : std::as_const(words[i])) {
+            long score = frequency.value(keyOf(w));
+            if (common.contains(w.text))
+                score += 100000;
+            if (w.text.size() == 1)
+                score += 50000;
+            if (!best || score < bestScore || (score == bestScore && w.text.size() > best->text.size())) {
+                best = &w;
+                bestScore = score;
+            }
+        }
+        if (best) {
+            rules[i].tokenBefore = best->before;
+            rules[i].tokenAfter = best->after;
+        }
+        rules[i].token = best ? best->text : QString();
+        std::tie(rules[i].literal, rules[i].pieces) = DnrCompiler::requiredLiteral(rules[i].pattern);
+    }
+}
+
+// A JSON string of the text (quotes included), escaped so that it is also a JavaScript string.
+void appendJsonString(QString &out, QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    auto escaped = [&out](char16_t u) {
+        out += QLatin1StringView("\\u");
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += QLatin1Char(hex[(u >> shift) & 0xf]);
+    };
+    out += QLatin1Char('"');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == '"' || u == '\\') {
+            out += QLatin1Char('\\');
+            out += QChar(u);
+        } else if (u < 0x20 || u == 0x2028 || u == 0x2029) {
+            escaped(u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            out += QChar(u);
+            out += text.at(++i);
+        } else if (QChar::isSurrogate(u)) {
+            escaped(u); // a lone half of a pair
+        } else {
+            out += QChar(u);
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+QString stringsJson(const QStringList &values)
+{
+    QString out;
+    out.reserve(values.size() * 24);
+    out += QLatin1Char('[');
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        appendJsonString(out, values.at(i));
+    }
+    out += QLatin1Char(']');
+    return out;
+}
+
+// The rules as the page script reads them, written out directly (the lists are large).
+QString compiledJson(const QList<CompiledRule> &rules)
+{
+    QString out;
+    out.reserve(rules.size() * 96);
+    out += QLatin1Char('[');
+    auto field = [&out](const char *name) {
+        out += QLatin1Char(',');
+        out += QLatin1Char('"');
+        out += QLatin1StringView(name);
+        out += QLatin1StringView("\":");
+    };
+    // Empty lists are left out: the page reads a missing list as empty.
+    auto list = [&](const char *name, const QStringList &values) {
+        if (values.isEmpty())
+            return;
+        field(name);
+        out += QLatin1Char('[');
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i)
+                out += QLatin1Char(',');
+            appendJsonString(out, values.at(i));
+        }
+        out += QLatin1Char(']');
+    };
+    for (qsizetype r = 0; r < rules.size(); ++r) {
+        const CompiledRule &rule = rules.at(r);
+        if (r)
+            out += QLatin1Char(',');
+        out += QLatin1StringView("{\"r\":");
+        appendJsonString(out, rule.pattern);
+        list("t", rule.types);
+        list("xt", rule.excludedTypes);
+        list("i", rule.initiators);
+        list("xi", rule.excludedInitiators);
+        list("m", rule.methods);
+        if (!rule.literal.isEmpty()) {
+            field("s");
+            appendJsonString(out, rule.literal);
+        }
+        list("p", rule.pieces);
+        if (!rule.token.isEmpty()) {
+            field("w");
+            appendJsonString(out, rule.token);
+            if (!rule.tokenBefore.isNull()) {
+                field("wb");
+                appendJsonString(out, QStringView(&rule.tokenBefore, 1));
+            }
+            if (!rule.tokenAfter.isNull()) {
+                field("wa");
+                appendJsonString(out, QStringView(&rule.tokenAfter, 1));
+            }
+        } else if (!rule.gram.isEmpty()) {
+            field("k");
+            appendJsonString(out, rule.gram);
+        }
+        out += QLatin1Char('}');
+    }
+    out += QLatin1Char(']');
     return out;
 }
 
@@ -222,22 +397,6 @@ QStringList DnrCompiler::requiredGrams(const QString &regex)
     };
     const qsizetype n = regex.size();
     // Skips a bracketed class starting at i ('['); returns the index after it, or -1.
-    auto skipClass = [&](qsizetype i) -> qsizetype {
-        ++i;
-        if (i < n && regex.at(i) == QLatin1Char('^'))
-            ++i;
-        if (i < n && regex.at(i) == QLatin1Char(']'))
-            ++i;
-        while (i < n) {
-            if (regex.at(i) == QLatin1Char('\\'))
-                i += 2;
-            else if (regex.at(i) == QLatin1Char(']'))
-                return i + 1;
-            else
-                ++i;
-        }
-        return -1;
-    };
     qsizetype i = 0;
     while (i < n) {
         const QChar c = regex.at(i);
@@ -247,6 +406,9 @@ QStringList DnrCompiler::requiredGrams(const QString &regex)
             const QChar d = regex.at(i + 1);
             i += 2;
             if (isAsciiAlnum(d)) {
+                // Escapes that spell a character or name a group are not followed here.
+                if (d == QLatin1Char('x') || d == QLatin1Char('u') || d == QLatin1Char('c') || d == QLatin1Char('k'))
+                    return {};
                 flush(); // a class or an assertion (\d, \b, \w ...), or a back reference
                 continue;
             }
@@ -256,34 +418,14 @@ QStringList DnrCompiler::requiredGrams(const QString &regex)
                 flush();
         } else if (c == QLatin1Char('[')) {
             flush();
-            i = skipClass(i);
+            i = classEnd(regex, i);
             if (i < 0)
                 return {};
         } else if (c == QLatin1Char('(')) {
             // A group is not counted on: it may be optional, a look-around or hold alternatives.
             flush();
-            int depth = 0;
-            while (i < n) {
-                const QChar g = regex.at(i);
-                if (g == QLatin1Char('\\')) {
-                    i += 2;
-                    continue;
-                }
-                if (g == QLatin1Char('[')) {
-                    i = skipClass(i);
-                    if (i < 0)
-                        return {};
-                    continue;
-                }
-                if (g == QLatin1Char('('))
-                    ++depth;
-                else if (g == QLatin1Char(')') && --depth == 0) {
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            if (depth != 0)
+            i = groupEnd(regex, i);
+            if (i < 0)
                 return {};
         } else if (c == QLatin1Char('|')) {
             return {};
@@ -333,6 +475,265 @@ QStringList DnrCompiler::requiredGrams(const QString &regex)
     return grams;
 }
 
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return isAsciiAlnum(c);
+}
+
+// Calls visit(start, end) for each run of letters and digits of the text.
+template<typename Visit>
+void forEachWord(QStringView text, Visit visit)
+{
+    qsizetype k = 0;
+    while (k < text.size()) {
+        if (!isWordChar(text.at(k))) {
+            ++k;
+            continue;
+        }
+        qsizetype end = k;
+        while (end < text.size() && isWordChar(text.at(end)))
+            ++end;
+        visit(k, end);
+        k = end;
+    }
+}
+
+// A literal run of an expression and whether the text beside each end of it is known to be no
+// letter or digit (or the text's edge).
+struct LiteralRun {
+    QString text;
+    bool leftBounded = false;
+    bool rightBounded = false;
+};
+
+// The literal runs of an expression in order; nullopt when the expression is not understood.
+std::optional<QList<LiteralRun>> literalRuns(const QString &regex)
+{
+    // The class the rules' separator stands for: one character that is no letter or digit.
+    static const QString separator = QStringLiteral("[^A-Za-z0-9_.%-]");
+    static const QString subdomains = QStringLiteral("(?:[^\\/]+\\.)?");
+    QList<LiteralRun> runs;
+    LiteralRun current;
+    auto flush = [&](bool rightBounded) {
+        current.rightBounded = rightBounded;
+        if (!current.text.isEmpty())
+            runs.append(current);
+        current = LiteralRun();
+    };
+    const qsizetype n = regex.size();
+    auto isQuantifier = [&](qsizetype at) {
+        if (at >= n)
+            return false;
+        const QChar q = regex.at(at);
+        return q == QLatin1Char('*') || q == QLatin1Char('?') || q == QLatin1Char('{') || q == QLatin1Char('+');
+    };
+    // Skips the quantifier at `at` (with its lazy mark); returns the index after it, or -1.
+    auto skipQuantifier = [&](qsizetype at) -> qsizetype {
+        if (regex.at(at) == QLatin1Char('{')) {
+            const qsizetype close = regex.indexOf(QLatin1Char('}'), at);
+            if (close < 0)
+                return -1;
+            at = close;
+        }
+        ++at;
+        if (at < n && regex.at(at) == QLatin1Char('?'))
+            ++at;
+        return at;
+    };
+    // After an element that is not a literal character: a quantifier on it is skipped, and nothing
+    // is known of the text beside it.
+    auto afterElement = [&](qsizetype at) -> qsizetype {
+        flush(false);
+        current.leftBounded = false;
+        if (isQuantifier(at))
+            return skipQuantifier(at);
+        return at;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = regex.at(i);
+        QChar literal;
+        qsizetype next = i + 1;
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 >= n)
+                return std::nullopt;
+            const QChar d = regex.at(i + 1);
+            next = i + 2;
+            if (isAsciiAlnum(d)) {
+                // Escapes that spell a character or name a group are not followed here.
+                const char16_t u = d.unicode();
+                if (u == 'x' || u == 'u' || u == 'c' || u == 'k')
+                    return std::nullopt;
+                i = afterElement(next); // a class or an assertion (\d, \b, \w ...), or a back reference
+                if (i < 0)
+                    return std::nullopt;
+                continue;
+            }
+            literal = d;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = classEnd(regex, i);
+            if (end < 0)
+                return std::nullopt;
+            const bool nonWord = QStringView(regex).mid(i, end - i) == separator;
+            if (nonWord && !(isQuantifier(end) && regex.at(end) != QLatin1Char('+'))) {
+                flush(true);
+                current.leftBounded = true;
+                i = isQuantifier(end) ? skipQuantifier(end) : end;
+            } else {
+                i = afterElement(end);
+            }
+            if (i < 0)
+                return std::nullopt;
+            continue;
+        } else if (c == QLatin1Char('(')) {
+            if (QStringView(regex).mid(i).startsWith(subdomains)) {
+                // Either a dot or the text before the group comes before what follows it.
+                const bool before = !current.text.isEmpty() && !isWordChar(current.text.back());
+                flush(false);
+                current.leftBounded = before;
+                i += subdomains.size();
+                continue;
+            }
+            const qsizetype end = groupEnd(regex, i);
+            if (end < 0)
+                return std::nullopt;
+            i = afterElement(end);
+            if (i < 0)
+                return std::nullopt;
+            continue;
+        } else if (c == QLatin1Char('|') || c == QLatin1Char(')') || c == QLatin1Char(']')) {
+            return std::nullopt;
+        } else if (c == QLatin1Char('^')) {
+            flush(false);
+            current.leftBounded = true; // the start of the text
+            ++i;
+            continue;
+        } else if (c == QLatin1Char('$')) {
+            flush(true); // the end of the text
+            current.leftBounded = false;
+            ++i;
+            continue;
+        } else if (c == QLatin1Char('.')) {
+            i = afterElement(i + 1);
+            if (i < 0)
+                return std::nullopt;
+            continue;
+        } else if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('{') || c == QLatin1Char('+')) {
+            return std::nullopt; // a quantifier with nothing before it
+        } else {
+            literal = c;
+        }
+        if (literal.unicode() < 0x20 || literal.unicode() >= 0x7f) {
+            i = afterElement(next);
+            if (i < 0)
+                return std::nullopt;
+            continue;
+        }
+        if (isQuantifier(next)) {
+            if (regex.at(next) == QLatin1Char('+')) {
+                // At least one: the character is there, and may be there again after it.
+                current.text += literal;
+                const bool repeatsNonWord = !isWordChar(literal);
+                flush(false);
+                current.leftBounded = repeatsNonWord;
+            } else {
+                flush(false);
+                current.leftBounded = false;
+            }
+            i = skipQuantifier(next);
+            if (i < 0)
+                return std::nullopt;
+            continue;
+        }
+        current.text += literal;
+        i = next;
+    }
+    flush(false);
+    return runs;
+}
+
+} // namespace
+
+QList<DnrCompiler::RuleWord> DnrCompiler::requiredWords(const QString &regex)
+{
+    const std::optional<QList<LiteralRun>> runs = literalRuns(regex);
+    if (!runs)
+        return {};
+    QList<RuleWord> words;
+    for (const LiteralRun &run : *runs) {
+        const QString &t = run.text;
+        forEachWord(t, [&](qsizetype k, qsizetype end) {
+            const bool left = k > 0 || run.leftBounded;
+            const bool right = end < t.size() || run.rightBounded;
+            if (left && right)
+                words.append({t.mid(k, end - k).toLower(), k > 0 ? t.at(k - 1) : QChar(), end < t.size() ? t.at(end) : QChar()});
+        });
+    }
+    return words;
+}
+
+QStringList DnrCompiler::requiredTokens(const QString &regex)
+{
+    QStringList tokens;
+    for (const RuleWord &word : requiredWords(regex)) {
+        if (!tokens.contains(word.text))
+            tokens.append(word.text);
+    }
+    return tokens;
+}
+
+std::pair<QString, QStringList> DnrCompiler::requiredLiteral(const QString &regex)
+{
+    static const QString special = QStringLiteral(".^$*+?()[]{}|\\");
+    QStringList pieces;
+    QString piece;
+    bool isPlain = !regex.isEmpty();
+    for (qsizetype i = 0; i < regex.size() && isPlain; ++i) {
+        QChar c = regex.at(i);
+        if (c == QLatin1Char('.') && i + 1 < regex.size() && regex.at(i + 1) == QLatin1Char('*')) {
+            // Any text, the empty one too, between two pieces (a lazy mark changes nothing here).
+            i += (i + 2 < regex.size() && regex.at(i + 2) == QLatin1Char('?')) ? 2 : 1;
+            if (!piece.isEmpty())
+                pieces.append(piece.toLower());
+            piece.clear();
+            continue;
+        }
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 >= regex.size() || isAsciiAlnum(regex.at(i + 1)))
+                isPlain = false;
+            else
+                c = regex.at(++i);
+        } else if (special.contains(c)) {
+            isPlain = false;
+        }
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
+            isPlain = false;
+        piece += c;
+    }
+    if (!piece.isEmpty())
+        pieces.append(piece.toLower());
+    if (!isPlain || pieces.isEmpty())
+        pieces.clear();
+    const std::optional<QList<LiteralRun>> runs = literalRuns(regex);
+    QString longest;
+    if (runs) {
+        for (const LiteralRun &run : *runs) {
+            if (run.text.size() > longest.size())
+                longest = run.text;
+        }
+    }
+    return {longest.toLower(), pieces};
+}
+
+QStringList DnrCompiler::addressTokens(QStringView text)
+{
+    QStringList out;
+    forEachWord(text, [&](qsizetype k, qsizetype end) { out.append(text.mid(k, end - k).toString().toLower()); });
+    return out;
+}
+
 std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules)
 {
     Cache &c = cache();
@@ -342,21 +743,20 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
 
     auto out = std::make_shared<CompiledDnr>();
     QSet<QString> hostSet;
-    for (const auto &[rule, entryName] : gather(entries, extraRules)) {
-        Q_UNUSED(entryName)
+    auto take = [&](const DnrRule &rule) {
         const QString &type = rule.actionType;
         if (type == QLatin1StringView("modifyHeaders")) {
             if (!rule.hasCondition)
-                continue;
+                return;
             HeaderRule header{urlFilterToRegex(rule), rule.requestHeaders};
             if (!header.operations.isEmpty())
                 out->headers.append(header);
-            continue;
+            return;
         }
         const bool allow = type == QLatin1StringView("allow") || type == QLatin1StringView("allowAllRequests");
         const bool block = type == QLatin1StringView("block") || type == QLatin1StringView("redirect");
         if ((!allow && !block) || !rule.hasCondition)
-            continue;
+            return;
         if (block && rule.resourceTypes.isEmpty() && rule.initiatorDomains.isEmpty()
             && rule.excludedInitiatorDomains.isEmpty() && rule.requestMethods.isEmpty()
             && std::all_of(rule.excludedResourceTypes.cbegin(), rule.excludedResourceTypes.cend(),
@@ -368,7 +768,7 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
                     hostSet.insert(*host);
                     out->hosts.append(*host);
                 }
-                continue;
+                return;
             }
         }
         CompiledRule compiled;
@@ -380,7 +780,16 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
         compiled.methods = rule.requestMethods;
         compiled.priority = rule.priority;
         (allow ? out->allow : out->block).append(compiled);
+    };
+    // The enabled entries' rules in entry order, then the extra rules (read in place: they are many).
+    for (const UserScript &entry : entries) {
+        if (!entry.enabled)
+            continue;
+        for (const QJsonObject &rule : entry.dnrRules)
+            take(DnrRule::fromJson(rule));
     }
+    for (const DnrRule &rule : extraRules)
+        take(rule);
     auto byPriority = [](const CompiledRule &a, const CompiledRule &b) { return a.priority > b.priority; };
     std::stable_sort(out->block.begin(), out->block.end(), byPriority);
     std::stable_sort(out->allow.begin(), out->allow.end(), byPriority);
@@ -395,6 +804,8 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
         out->allow.resize(kAllowCap);
     if (out->headers.size() > kHeaderCap)
         out->headers.resize(kHeaderCap);
+    assignTokens(out->block);
+    assignTokens(out->allow);
     assignGrams(out->block);
     assignGrams(out->allow);
     c.compiled = out;
@@ -456,9 +867,9 @@ QString DnrCompiler::buildInterceptorJs(const QList<UserScript> &entries, const 
     QString js;
     if (!compiled->isEmpty()) {
         js = fillTemplate(interceptorTemplate(),
-                          {{QStringLiteral("__RULES__"), compact(compiledJson(compiled->block))},
-                           {QStringLiteral("__ALLOW__"), compact(compiledJson(compiled->allow))},
-                           {QStringLiteral("__HOSTS__"), compact(QJsonArray::fromStringList(compiled->hosts))}});
+                          {{QStringLiteral("__RULES__"), compiledJson(compiled->block)},
+                           {QStringLiteral("__ALLOW__"), compiledJson(compiled->allow)},
+                           {QStringLiteral("__HOSTS__"), stringsJson(compiled->hosts)}});
         if (!compiled->headers.isEmpty()) {
             js += QLatin1Char('\n');
             js += headerScript(compiled->headers);

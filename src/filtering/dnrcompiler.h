@@ -22,7 +22,12 @@ struct CompiledRule {
     QStringList excludedInitiators; // "xi"
     QStringList methods;        // "m"
     int priority = 1;
-    QString gram;               // "k": a three-letter piece every match contains (lower case), or empty
+    QString gram;               // "k": without a word, a three-letter piece every match contains, or empty
+    QString token;              // "w": a whole word every match contains (lower case), or empty
+    QChar tokenBefore;          // "wb": the character every match has right before it, or none
+    QChar tokenAfter;           // "wa": the character every match has right after it, or none
+    QString literal;            // "s": the longest text every match contains (lower case), or empty
+    QStringList pieces;         // "p": texts (lower case) when the expression is nothing but them joined by ".*"
 };
 
 struct HeaderRule {
@@ -74,6 +79,23 @@ public:
     // The lower-case three-letter pieces that every text the expression matches contains
     // (conservative: none when the expression has alternatives or is not understood).
     static QStringList requiredGrams(const QString &regex);
+    // The lower-case words (runs of ASCII letters and digits) that every text the expression matches
+    // holds whole, with a character that is no letter or digit, or the text's edge, on both sides
+    // (conservative like requiredGrams).
+    static QStringList requiredTokens(const QString &regex);
+    // Those words where they stand, with the character known to stand before and after each
+    // (none where the expression does not say).
+    struct RuleWord {
+        QString text;
+        QChar before;
+        QChar after;
+    };
+    static QList<RuleWord> requiredWords(const QString &regex);
+    // The longest text (lower case) that every text the expression matches contains (empty when
+    // there is none), and, when the expression is nothing but texts joined by ".*", those texts.
+    static std::pair<QString, QStringList> requiredLiteral(const QString &regex);
+    // The words of a text as the page script splits an address (lower case, in order, repeats kept).
+    static QStringList addressTokens(QStringView text);
 
     // The page script with the lists filled in, in one pass over the template.
     static QString fillTemplate(const QString &templ, const QHash<QString, QString> &values);

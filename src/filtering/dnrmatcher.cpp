@@ -1,6 +1,9 @@
 #include "filtering/dnrmatcher.h"
 
 #include <QElapsedTimer>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace corvane::filtering {
 
@@ -103,10 +106,12 @@ DnrMatcher::Index DnrMatcher::buildIndex(const QList<CompiledRule> &rules, bool 
         re.optimize();
         const int at = int(index.records.size());
         index.records.append({&rule, re});
-        if (rule.gram.isEmpty())
-            index.rest.append(at);
-        else
+        if (!rule.token.isEmpty())
+            index.words[rule.token].append(at);
+        else if (!rule.gram.isEmpty())
             index.grams[rule.gram].append(at);
+        else
+            index.rest.append(at);
         ++index.size;
     }
     return index;
@@ -121,6 +126,9 @@ bool DnrMatcher::matches(const Index &index, const QString &url, const QString &
     started.start();
     int visited = 0;
     const QString upper = method.toUpper();
+    const QString lower = url.toLower();
+    // A rule made of plain texts needs no expression over an address of nothing but ASCII.
+    const bool ascii = std::all_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() < 0x80; });
     auto test = [&](const Record &record) {
         const CompiledRule &rule = *record.rule;
         if (!rule.types.isEmpty() && !rule.types.contains(type))
@@ -136,13 +144,38 @@ bool DnrMatcher::matches(const Index &index, const QString &url, const QString &
         if (std::any_of(rule.excludedInitiators.cbegin(), rule.excludedInitiators.cend(),
                         [&](const QString &d) { return covers(pageHost, d); }))
             return false;
+        if (!rule.literal.isEmpty() && !lower.contains(rule.literal))
+            return false;
+        if (!rule.pieces.isEmpty() && ascii) {
+            qsizetype at = 0;
+            for (const QString &piece : rule.pieces) {
+                at = lower.indexOf(piece, at);
+                if (at < 0)
+                    return false;
+                at += piece.size();
+            }
+            return true;
+        }
         return record.re.match(url).hasMatch();
     };
     // The same give-up as the page: no answer past 4 ms.
     auto outOfTime = [&] { return (++visited & 63) == 0 && started.elapsed() >= 4; };
-    const QString lower = url.toLower();
+    // The rules by the words of the address, each word once.
+    QVarLengthArray<const QList<int> *, 32> seenWords;
+    for (const QString &word : DnrCompiler::addressTokens(url)) {
+        const auto it = index.words.constFind(word);
+        if (it == index.words.constEnd() || std::find(seenWords.cbegin(), seenWords.cend(), &*it) != seenWords.cend())
+            continue;
+        seenWords.append(&*it);
+        for (int at : *it) {
+            if (outOfTime())
+                return false;
+            if (test(index.records.at(at)))
+                return true;
+        }
+    }
     QSet<QStringView> seen;
-    for (qsizetype p = 0; p + 3 <= lower.size(); ++p) {
+    for (qsizetype p = 0; !index.grams.isEmpty() && p + 3 <= lower.size(); ++p) {
         const QStringView gram = QStringView(lower).mid(p, 3);
         const auto it = index.grams.constFind(gram.toString());
         if (it == index.grams.constEnd() || seen.contains(gram))

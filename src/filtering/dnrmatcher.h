@@ -32,6 +32,7 @@ private:
         QRegularExpression re;
     };
     struct Index {
+        QHash<QString, QList<int>> words;
         QHash<QString, QList<int>> grams;
         QList<int> rest;
         QList<Record> records;

@@ -66,6 +66,7 @@ Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_SettingsPlugin)
 
 using namespace corvane;
 using browser::BrowserTab;

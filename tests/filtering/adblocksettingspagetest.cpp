@@ -1,4 +1,5 @@
 #include "support/awaittask.h"
+#include "support/quickitems.h"
 #include "support/testsupport.h"
 
 #include "filtering/adblocksettingspagestate.h"
@@ -12,11 +13,13 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
+Q_IMPORT_QML_PLUGIN(Corvane_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
@@ -38,6 +41,7 @@ private slots:
     void dialogsAndRules();
     void rowTitlesAndPresets();
     void pageLoads();
+    void pageIsBuiltOfTheSettingsRows();
 
 private:
     std::unique_ptr<platform::FakeClock> m_clock;
@@ -206,16 +210,61 @@ void AdBlockSettingsPageTest::rowTitlesAndPresets()
     QCOMPARE(groups[3].toMap().value(QStringLiteral("rows")).toList().size(), 1);
 }
 
+namespace {
+
+// The page at 760 by 720 for the host, or null with the component's errors printed.
+std::unique_ptr<QObject> createPage(QQmlEngine &engine, const QByteArray &host)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Corvane.Filtering\nAdBlockSettingsPage { width: 760; height: 720; host: \""
+                          + host + "\" }\n",
+                      QUrl(QStringLiteral("qrc:/test/AdBlock.qml")));
+    std::unique_ptr<QObject> page(component.create());
+    if (!page)
+        qWarning().noquote() << component.errorString();
+    return page;
+}
+
+} // namespace
+
 void AdBlockSettingsPageTest::pageLoads()
 {
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Corvane.Filtering\nAdBlockSettingsPage { width: 760; height: 720; host: \"a.example\" }\n",
-                      QUrl(QStringLiteral("qrc:/test/AdBlock.qml")));
-    std::unique_ptr<QObject> page(component.create());
-    QVERIFY2(page, qPrintable(component.errorString()));
+    const std::unique_ptr<QObject> page = createPage(engine, "a.example");
+    QVERIFY(page);
     QVERIFY(page->findChild<QObject *>(QStringLiteral("siteSwitch")));
+}
+
+// The page is a settings sub-page: its list, its switch rows (the site row under the host), the
+// three counts and the rows that open the dialogs are the settings screens' own.
+void AdBlockSettingsPageTest::pageIsBuiltOfTheSettingsRows()
+{
+    QQmlEngine engine;
+    const std::unique_ptr<QObject> page = createPage(engine, "News.A.example");
+    QVERIFY(page);
+    QVERIFY(page->findChild<QObject *>(QStringLiteral("settingsList")));
+    QVERIFY(page->findChild<QObject *>(QStringLiteral("pageTitle")));
+    for (const char *name : {"masterSwitch", "siteSwitch"}) {
+        QObject *row = page->findChild<QObject *>(QLatin1StringView(name));
+        QVERIFY2(row, name);
+        QVERIFY2(row->property("isOn").isValid(), name);
+        QVERIFY2(row->findChild<QObject *>(QStringLiteral("rowSwitch")), name);
+    }
+    QCOMPARE(page->findChild<QObject *>(QStringLiteral("siteSwitch"))->property("subtitle").toString(),
+             QStringLiteral("news.a.example"));
+    // The counts are delegates: reached through the visual tree.
+    QStringList counts;
+    testsupport::findItem(qobject_cast<QQuickItem *>(page.get()), QStringLiteral("statValue"), [&counts](QQuickItem *item) {
+        counts.append(item->property("text").toString());
+        return false;
+    });
+    QCOMPARE(counts.size(), 3);
+    QVERIFY2(counts.last().contains(QLatin1Char('/')), qPrintable(counts.join(u' ')));
+    for (const char *name : {"addListRow", "addRuleRow", "allowSiteRow"}) {
+        QObject *row = page->findChild<QObject *>(QLatin1StringView(name));
+        QVERIFY2(row && row->findChild<QObject *>(QStringLiteral("tileTitle")), name);
+    }
 }
 
 QTEST_MAIN(AdBlockSettingsPageTest)

@@ -48,6 +48,11 @@ private slots:
     void matcherAgreesWithTheRules();
     void requiredGrams_data();
     void requiredGrams();
+    void requiredTokens_data();
+    void requiredTokens();
+    void requiredLiteral_data();
+    void requiredLiteral();
+    void requiredWordsKeepTheirNeighbours();
 };
 
 void FilterRulesTest::networkRuleMaps_data()
@@ -519,6 +524,80 @@ void FilterRulesTest::requiredGrams()
 {
     QFETCH(QString, regex);
     QTEST(DnrCompiler::requiredGrams(regex), "grams");
+}
+
+// The words the page looks rules up by: only words every matching address holds whole, so that no
+// rule is missed; where the expression does not say what stands beside a word, the word is not
+// taken.
+void FilterRulesTest::requiredTokens_data()
+{
+    QTest::addColumn<QString>("regex");
+    QTest::addColumn<QStringList>("tokens");
+    QTest::addRow("host anchor") << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]" << sl({"ads", "test"});
+    QTest::addRow("host anchor, path") << "^https?:\\/\\/(?:[^\\/]+\\.)?Ads\\.test\\/x"
+                                       << sl({"ads", "test"});
+    QTest::addRow("inside a run") << "&ad_block=" << sl({"ad", "block"});
+    QTest::addRow("open ends") << "ads\\.js" << QStringList{};
+    QTest::addRow("start and end anchors") << "^ads$" << sl({"ads"});
+    QTest::addRow("after a wildcard") << ".*\\/track\\/" << sl({"track"});
+    QTest::addRow("optional character") << "\\/banners?x\\/" << QStringList{};
+    QTest::addRow("repeated letter") << "\\/ad+\\/" << QStringList{};
+    QTest::addRow("repeated separator") << "\\/ads-+x" << sl({"ads"});
+    QTest::addRow("optional separator") << "[^A-Za-z0-9_.%-]?ads\\/" << QStringList{};
+    QTest::addRow("other class") << "[^a-z]ads\\/" << QStringList{};
+    QTest::addRow("word boundary") << "\\bads\\b" << QStringList{};
+    QTest::addRow("group") << "(?:x)?ads\\/" << QStringList{};
+    QTest::addRow("alternatives") << "\\/abc\\/|\\/def\\/" << QStringList{};
+    QTest::addRow("character escape") << "\\/\\x61ds\\/" << QStringList{};
+    QTest::addRow("unclosed class") << "\\/ads\\/[a" << QStringList{};
+}
+
+void FilterRulesTest::requiredTokens()
+{
+    QFETCH(QString, regex);
+    QTEST(DnrCompiler::requiredTokens(regex), "tokens");
+}
+
+void FilterRulesTest::requiredLiteral_data()
+{
+    QTest::addColumn<QString>("regex");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QStringList>("pieces"); // empty: the expression is more than texts
+    QTest::addRow("escaped text") << "&Ad\\.vid=" << "&ad.vid=" << sl({"&ad.vid="});
+    QTest::addRow("any text after") << "\\/adx\\/.*" << "/adx/" << sl({"/adx/"});
+    QTest::addRow("texts in order") << "&gerf=.*&Guro=.*?" << "&gerf=" << sl({"&gerf=", "&guro="});
+    QTest::addRow("repeated dot") << "ad\\.*x" << "ad" << QStringList{};
+    QTest::addRow("host anchor") << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]" << "ads.test" << QStringList{};
+    QTest::addRow("class escape") << "ad\\d" << "ad" << QStringList{};
+    QTest::addRow("end anchor") << "-ad\\.jsp$" << "-ad.jsp" << QStringList{};
+    QTest::addRow("alternatives") << "abc|def" << "" << QStringList{};
+    QTest::addRow("not ASCII") << "caf\u00e9" << "caf" << QStringList{};
+    QTest::addRow("any text alone") << ".*" << "" << QStringList{};
+}
+
+void FilterRulesTest::requiredLiteral()
+{
+    QFETCH(QString, regex);
+    QFETCH(QString, literal);
+    QFETCH(QStringList, pieces);
+    const auto [text, texts] = DnrCompiler::requiredLiteral(regex);
+    QCOMPARE(text, literal);
+    QCOMPARE(texts, pieces);
+}
+
+// The characters beside a word are kept only where the expression spells them.
+void FilterRulesTest::requiredWordsKeepTheirNeighbours()
+{
+    auto spelled = [](const QString &regex) {
+        QStringList out;
+        for (const DnrCompiler::RuleWord &w : DnrCompiler::requiredWords(regex))
+            out.append((w.before.isNull() ? QStringLiteral("?") : QString(w.before)) + w.text
+                       + (w.after.isNull() ? QStringLiteral("?") : QString(w.after)));
+        return out;
+    };
+    QCOMPARE(spelled(QStringLiteral("&ad_block=")), sl({"&ad_", "_block="}));
+    QCOMPARE(spelled(QStringLiteral("^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]")), sl({"?ads.", ".test?"}));
+    QCOMPARE(spelled(QStringLiteral("^ads\\/x$")), sl({"?ads/", "/x?"}));
 }
 
 QTEST_GUILESS_MAIN(FilterRulesTest)

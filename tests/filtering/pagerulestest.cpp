@@ -10,6 +10,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "filtering/adfilterservice.h"
+#include "filtering/dnrcompiler.h"
 #include "navigation/navigationprefs.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -70,6 +71,7 @@ private slots:
     void installedExtensionRulesBlockAtTheNetwork();
     void pageOnlyBlocksAreCountedOnce();
     void forgedReportsStayWithinTheDocumentsShare();
+    void pageMatcherFindsWhatTheRulesMatch();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -427,6 +429,92 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
     QCOMPARE(m_state->blockedAdCount(), fresh);
     eval(c, QStringLiteral("probeFetch('/adx/again'); true"));
     QTRY_COMPARE(m_state->blockedAdCount(), fresh + 1);
+}
+
+// The page's own matcher, run in the engine apart from the page (a window and location of its own),
+// over one set of rules: every answer as the rules give it, whichever way the page finds the rule
+// (by a word of the address, a rule with none, the host list, the allow rules) and however the
+// address is written. Each address is asked twice: a rule answers the same once it is compiled.
+void PageRulesTest::pageMatcherFindsWhatTheRulesMatch()
+{
+    const QStringList lines = {
+        QStringLiteral("||ads.example^"), QStringLiteral("@@||ads.example/ok^"), QStringLiteral("||track.example/pixel^$image"),
+        QStringLiteral("&ad_block="), QStringLiteral("-ad-banner."), QStringLiteral("/adx/*"), QStringLiteral("ads.js"),
+        QStringLiteral("||cdn.example/lib/*$script,domain=page.test"), QStringLiteral("/pagead/$~image"),
+        QStringLiteral("|https://exact.example/path|"), QStringLiteral("/static/js/"), QStringLiteral("/ad_frame^"),
+        QStringLiteral("&one=*&two="), QStringLiteral("-ad-k."),
+    };
+    struct Case {
+        const char *name;
+        QString url;
+        const char *type;
+        bool blocked;
+    };
+    const QList<Case> cases = {
+        {"host", QStringLiteral("https://ads.example/x.js"), "script", true},
+        {"subdomain", QStringLiteral("https://sub.ads.example/x"), "image", true},
+        {"host suffix only", QStringLiteral("https://myads.example/x"), "image", false},
+        {"upper-case host", QStringLiteral("https://ADS.Example/x"), "image", true},
+        {"port", QStringLiteral("https://ads.example:8443/x"), "image", true},
+        {"user part before the host", QStringLiteral("https://ads.example@other.example/x"), "image", false},
+        {"allow rule over the host", QStringLiteral("https://ads.example/ok/1"), "image", false},
+        {"host and path", QStringLiteral("https://track.example/pixel?x=1"), "image", true},
+        {"host and path, other type", QStringLiteral("https://track.example/pixel?x=1"), "script", false},
+        {"host and path, upper case", QStringLiteral("https://TRACK.example/PIXEL?x=1"), "image", true},
+        {"longer word", QStringLiteral("https://track.example/pixels"), "image", false},
+        {"words in the query", QStringLiteral("https://x.example/p?a=1&ad_block=2"), "xmlhttprequest", true},
+        {"words in the query, upper case", QStringLiteral("https://x.example/p?a=1&AD_BLOCK=2"), "xmlhttprequest", true},
+        {"a longer word in the query", QStringLiteral("https://x.example/p?a=1&ad_blocker=2"), "xmlhttprequest", false},
+        {"words in the path", QStringLiteral("https://x.example/img-ad-banner.png"), "image", true},
+        {"path", QStringLiteral("https://x.example/ADX/1"), "image", true},
+        {"no whole word", QStringLiteral("https://x.example/myads.jsx"), "script", true},
+        {"initiator", QStringLiteral("https://cdn.example/lib/a.js"), "script", true},
+        {"excluded type", QStringLiteral("https://x.example/pagead/1"), "image", false},
+        {"not the excluded type", QStringLiteral("https://x.example/pagead/1"), "script", true},
+        {"both ends", QStringLiteral("https://exact.example/path"), "script", true},
+        {"past the end", QStringLiteral("https://exact.example/path/more"), "script", false},
+        {"separator", QStringLiteral("https://x.example/ad_frame?1"), "sub_frame", true},
+        {"no separator", QStringLiteral("https://x.example/ad_frames"), "sub_frame", false},
+        {"rule too broad for ordinary pages", QStringLiteral("https://x.example/static/js/a.js"), "script", false},
+        {"relative", QStringLiteral("/adx/rel"), "image", true},
+        {"dot segments", QStringLiteral("https://x.example/adx/../ok/1"), "image", false},
+        {"escaped dot segments", QStringLiteral("https://x.example/adx/%2E%2e/ok"), "image", false},
+        {"backslashes", QStringLiteral("https://x.example\\adx\\1"), "image", true},
+        {"no path", QStringLiteral("https://x.example?&ad_block=1"), "xmlhttprequest", true},
+        {"long address", QStringLiteral("https://x.example/") + QStringLiteral("a/").repeated(20000) + QStringLiteral("adx/1"),
+         "image", true},
+        {"texts in order", QStringLiteral("https://x.example/?&one=1&two=2"), "xmlhttprequest", true},
+        {"texts out of order", QStringLiteral("https://x.example/?&two=2&one=1"), "xmlhttprequest", false},
+        // An address the parser refuses is matched as written, by the expression.
+        {"unparsed", QStringLiteral("http://[x/-ad-k."), "image", true},
+        {"unparsed, a sign that lowers to a letter", QStringLiteral("http://[x/-ad-\u212a."), "image", false},
+        {"plain", QStringLiteral("https://x.example/plain.js"), "script", false},
+    };
+    filtering::DnrCompiler::invalidate();
+    const QString rules = filtering::DnrCompiler::buildInterceptorJs({}, AdFilterService::parseLines(lines, 0).network);
+    QVERIFY(!rules.isEmpty());
+    QJsonArray asked;
+    for (const Case &c : cases)
+        asked.append(QJsonArray{c.url, QString::fromLatin1(c.type)});
+    const QString probe = QStringLiteral("(function () { var window = {}; var document, MutationObserver;"
+                                         " var location = { hostname: 'news.page.test', href: 'https://news.page.test/' };\n")
+        + rules + QStringLiteral("\nvar asked = ") + QString::fromUtf8(QJsonDocument(asked).toJson(QJsonDocument::Compact))
+        + QStringLiteral(";\nreturn JSON.stringify([0, 1].map(function () { return asked.map(function (a) {"
+                         " return window.__cvDnrMatch(a[0], a[1], 'GET'); }); })); })()");
+
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    const QString answer = eval(tab->controller(), probe);
+    // The answer is the JSON text of the string the probe returns.
+    const QString text = QJsonDocument::fromJson("[" + answer.toUtf8() + "]").array().first().toString();
+    const QJsonArray passes = QJsonDocument::fromJson(text.toUtf8()).array();
+    QVERIFY2(passes.size() == 2, qPrintable(answer.left(200)));
+    for (int pass = 0; pass < 2; ++pass) {
+        const QJsonArray verdicts = passes.at(pass).toArray();
+        QCOMPARE(verdicts.size(), cases.size());
+        for (qsizetype i = 0; i < cases.size(); ++i)
+            QVERIFY2(verdicts.at(i).toBool() == cases.at(i).blocked, cases.at(i).name);
+    }
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageRulesTest)

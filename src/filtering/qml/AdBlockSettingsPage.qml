@@ -4,20 +4,21 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Filtering
 import Corvane.I18n
+import Corvane.Settings
 import Corvane.Shell
 
 // The ad-block settings page: master switch, this site, rule counts, filter lists, recommended
-// lists, custom rules and the allowlist. Opened in a desktop tool page with a host, or as a full
-// page without one. Every value comes from its state object.
-Page {
+// lists, custom rules and the allowlist, in the settings screens' own rows and cards. Opened in a
+// desktop tool page with a host, or as a full page without one. Every value comes from its state
+// object.
+SubPage {
     id: root
     objectName: "adBlockSettingsPage"
+    title: root.t("adblock_page_title")
     property string host: ""
-    signal closeRequested()
 
-    readonly property bool dark: palette.window.hslLightness < 0.5
-    readonly property color cardColor: root.dark ? "#1C1C1E" : "white"
-    readonly property color secondary: root.dark ? "#9A9AA0" : "#6B6B70"
+    readonly property color secondary: SettingsKit.secondaryText(root.dark)
+    readonly property color accent: ThemeColorService.accent
     function t(key) { return Catalog.text("browser_extra", key) }
 
     AdBlockSettingsPageState {
@@ -27,221 +28,262 @@ Page {
     }
     Component.onDestruction: adState.dispose()
 
-    header: ToolBar {
-        RowLayout {
-            anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: root.closeRequested() }
-            Label {
-                Layout.fillWidth: true
-                text: root.t("adblock_page_title")
-                font.pixelSize: 18
-                font.bold: true
-            }
-        }
-    }
-
-    component Caption: Label {
-        Layout.topMargin: 14
-        Layout.leftMargin: 4
-        font.pixelSize: 11
-        font.bold: true
-        font.letterSpacing: 0.8
-        font.capitalization: Font.AllUppercase
+    // A plain text line inside a card.
+    component CardText: Label {
+        Layout.fillWidth: true
+        Layout.margins: 14
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font.pixelSize: 13
         color: root.secondary
     }
-    component Card: Rectangle {
-        default property alias content: inner.data
-        Layout.fillWidth: true
-        implicitHeight: inner.implicitHeight + 8
-        radius: 14
-        color: root.cardColor
-        ColumnLayout { id: inner; anchors.left: parent.left; anchors.right: parent.right; y: 4; spacing: 0 }
+    // A row's button that shows one icon.
+    component IconButton: ToolButton {
+        id: button
+        property string iconName
+        property color tint: root.textColor
+        contentItem: SettingsIcon { name: button.iconName; size: 20; color: button.tint }
     }
-    component Row2: RowLayout {
-        property string title
-        property string subtitle
-        Layout.fillWidth: true
-        Layout.leftMargin: 14
-        Layout.rightMargin: 10
-        Layout.minimumHeight: 52
-        spacing: 10
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 2
-            Label { Layout.fillWidth: true; text: parent.parent.title; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 15 }
-            Label {
+
+    SettingCard {
+        fill: root.cardColor
+        SwitchRow {
+            objectName: "masterSwitch"
+            dark: root.dark
+            iconName: "block_rounded"
+            title: root.t("adblock_master_title")
+            subtitle: root.t("adblock_master_sub")
+            isOn: adState.enabled
+            onToggled: value => adState.setEnabled(value)
+        }
+    }
+
+    SubLabel {
+        visible: adState.host.length > 0
+        Layout.topMargin: 16
+        text: root.t("adblock_this_site")
+        color: root.captionColor
+    }
+    SettingCard {
+        visible: adState.host.length > 0
+        fill: root.cardColor
+        SwitchRow {
+            objectName: "siteSwitch"
+            dark: root.dark
+            iconName: "shield_rounded"
+            title: root.t("adblock_block_on_site")
+            subtitle: adState.host
+            isOn: adState.siteBlocked
+            onToggled: value => adState.setSiteBlocked(value)
+        }
+    }
+
+    SubLabel { Layout.topMargin: 16; text: root.t("adblock_active_rules"); color: root.captionColor }
+    SettingCard {
+        fill: root.cardColor
+        Repeater {
+            model: [["link_off_rounded", root.t("adblock_network_rules"), String(adState.networkRuleCount)],
+                    ["visibility_off_rounded", root.t("adblock_cosmetic_rules"), String(adState.cosmeticRuleCount)],
+                    ["list_alt_rounded", root.t("adblock_filter_lists"), adState.listStat]]
+            delegate: ColumnLayout {
+                id: stat
+                required property var modelData
+                required property int index
                 Layout.fillWidth: true
-                visible: text.length > 0
-                text: parent.parent.subtitle
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 12
-                color: root.secondary
+                spacing: 0
+                Divider { visible: stat.index > 0; dark: root.dark }
+                Tile {
+                    objectName: "statRow"
+                    dark: root.dark
+                    iconName: stat.modelData[0]
+                    title: stat.modelData[1]
+                    Label {
+                        objectName: "statValue"
+                        text: stat.modelData[2]
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.bold: true
+                        color: root.accent
+                    }
+                }
             }
         }
     }
 
-    Flickable {
-        anchors.fill: parent
-        contentHeight: body.implicitHeight + 48
-        clip: true
-        ColumnLayout {
-            id: body
-            x: Math.max(16, Math.min(280, (root.width - 720) / 2))
-            y: 16
-            width: root.width - 2 * x
-            spacing: 6
-
-            Card {
-                Row2 {
-                    title: root.t("adblock_master_title")
-                    subtitle: root.t("adblock_master_sub")
-                    Switch { objectName: "masterSwitch"; checked: adState.enabled; onToggled: adState.setEnabled(checked) }
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 16
+        SubLabel { Layout.fillWidth: true; Layout.alignment: Qt.AlignBottom; text: root.t("adblock_filter_lists"); color: root.captionColor }
+        Button {
+            objectName: "updateAllButton"
+            visible: adState.subscriptions.length > 0
+            enabled: !adState.isUpdating
+            flat: true
+            Layout.bottomMargin: 2
+            contentItem: Row {
+                spacing: 4
+                SettingsIcon {
+                    visible: !adState.isUpdating
+                    name: "refresh_rounded"
+                    size: 18
+                    color: root.accent
                 }
-            }
-
-            Caption { visible: adState.host.length > 0; text: root.t("adblock_this_site") }
-            Card {
-                visible: adState.host.length > 0
-                Row2 {
-                    title: root.t("adblock_block_on_site")
-                    subtitle: adState.host
-                    Switch { objectName: "siteSwitch"; checked: adState.siteBlocked; onToggled: adState.setSiteBlocked(checked) }
-                }
-            }
-
-            Caption { text: root.t("adblock_active_rules") }
-            Card {
-                Repeater {
-                    model: [[root.t("adblock_network_rules"), String(adState.networkRuleCount)],
-                            [root.t("adblock_cosmetic_rules"), String(adState.cosmeticRuleCount)],
-                            [root.t("adblock_filter_lists"), adState.listStat]]
-                    delegate: Row2 {
-                        required property var modelData
-                        title: modelData[0]
-                        Label { text: parent.modelData[1]; font.bold: true; color: palette.highlight }
-                    }
-                }
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                Caption { Layout.fillWidth: true; text: root.t("adblock_filter_lists") }
-                Button {
-                    objectName: "updateAllButton"
-                    visible: adState.subscriptions.length > 0
-                    enabled: !adState.isUpdating
-                    flat: true
-                    text: root.t("adblock_update_all")
-                    onClicked: adState.updateAll()
-                    BusyIndicator { anchors.right: parent.left; width: 18; height: 18; running: adState.isUpdating; visible: running }
-                }
-            }
-            Card {
+                BusyIndicator { visible: adState.isUpdating; running: visible; width: 18; height: 18 }
                 Label {
-                    visible: adState.subscriptions.length === 0
-                    Layout.margins: 14
-                    Layout.fillWidth: true
-                    wrapMode: Text.Wrap
-                    text: root.t("adblock_no_lists")
-                    color: root.secondary
-                }
-                Repeater {
-                    model: adState.subscriptions
-                    delegate: Row2 {
-                        required property var modelData
-                        title: modelData.title
-                        subtitle: modelData.meta
-                        ToolButton { text: "\u21bb"; onClicked: adState.refreshSubscription(parent.modelData.url) }
-                        ToolButton { text: "\u2715"; onClicked: adState.deleteSubscription(parent.modelData.url) }
-                        Switch { checked: parent.modelData.enabled; onToggled: adState.setSubscriptionEnabled(parent.modelData.url, checked) }
-                    }
-                }
-                ItemDelegate {
-                    Layout.fillWidth: true
-                    text: "+  " + root.t("adblock_add_list")
-                    onClicked: { listDialog.field.text = ""; listDialog.open() }
+                    text: root.t("adblock_update_all")
+                    textFormat: Text.PlainText
+                    color: root.accent
+                    font.weight: Font.DemiBold
                 }
             }
+            onClicked: adState.updateAll()
+        }
+    }
+    SettingCard {
+        fill: root.cardColor
+        CardText { visible: adState.subscriptions.length === 0; text: root.t("adblock_no_lists") }
+        Repeater {
+            model: adState.subscriptions
+            delegate: ColumnLayout {
+                id: subscription
+                required property var modelData
+                required property int index
+                Layout.fillWidth: true
+                spacing: 0
+                Divider { visible: subscription.index > 0; dark: root.dark }
+                Tile {
+                    objectName: "subscriptionRow"
+                    dark: root.dark
+                    title: subscription.modelData.title
+                    subtitle: subscription.modelData.meta
+                    subtitleColor: root.secondary
+                    IconButton { iconName: "refresh_rounded"; onClicked: adState.refreshSubscription(subscription.modelData.url) }
+                    IconButton { iconName: "delete_outline_rounded"; onClicked: adState.deleteSubscription(subscription.modelData.url) }
+                    Switch {
+                        checked: subscription.modelData.enabled
+                        onToggled: adState.setSubscriptionEnabled(subscription.modelData.url, checked)
+                    }
+                }
+            }
+        }
+        Divider { dark: root.dark }
+        Tile {
+            objectName: "addListRow"
+            dark: root.dark
+            iconName: "add_rounded"
+            title: root.t("adblock_add_list")
+            onClicked: { listDialog.field.text = ""; listDialog.open() }
+        }
+    }
 
-            Caption { text: root.t("adblock_recommended") }
-            Repeater {
-                model: adState.presetGroups
-                delegate: ColumnLayout {
-                    id: group
-                    required property var modelData
-                    Layout.fillWidth: true
-                    Label { text: group.modelData.label; font.pixelSize: 12; color: group.modelData.color; Layout.leftMargin: 4 }
-                    Card {
-                        Repeater {
-                            model: group.modelData.rows
-                            delegate: Row2 {
-                                required property var modelData
-                                title: modelData.name
-                                subtitle: modelData.subtitle
-                                Rectangle { width: 10; height: 10; radius: 5; color: group.modelData.color }
-                                ToolButton {
-                                    text: parent.modelData.added ? "\u2713" : "+"
-                                    enabled: !parent.modelData.added
-                                    onClicked: adState.addPreset(parent.modelData.url)
-                                }
+    SubLabel { Layout.topMargin: 16; text: root.t("adblock_recommended"); color: root.captionColor }
+    Repeater {
+        model: adState.presetGroups
+        delegate: ColumnLayout {
+            id: group
+            required property var modelData
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            spacing: 0
+            SubLabel { text: group.modelData.label; color: group.modelData.color }
+            SettingCard {
+                fill: root.cardColor
+                Repeater {
+                    model: group.modelData.rows
+                    delegate: ColumnLayout {
+                        id: preset
+                        required property var modelData
+                        required property int index
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Divider { visible: preset.index > 0; dark: root.dark }
+                        Tile {
+                            objectName: "presetRow"
+                            dark: root.dark
+                            title: preset.modelData.name
+                            subtitle: preset.modelData.subtitle
+                            onClicked: if (!preset.modelData.added) adState.addPreset(preset.modelData.url)
+                            SettingsIcon { name: "public_rounded"; size: 20; color: group.modelData.color }
+                            SettingsIcon {
+                                name: preset.modelData.added ? "check_circle_rounded" : "add_rounded"
+                                size: 20
+                                color: preset.modelData.added ? "#43A047" : root.accent
                             }
                         }
                     }
                 }
             }
+        }
+    }
 
-            Caption { text: root.t("adblock_custom_rules") }
-            Card {
-                Label { Layout.margins: 14; Layout.fillWidth: true; wrapMode: Text.Wrap; text: root.t("custom_filters_subtitle"); color: root.secondary }
-                Label {
-                    visible: adState.customRules.length === 0
-                    Layout.leftMargin: 14
-                    text: root.t("custom_filters_empty")
-                    font.italic: true
-                    color: root.secondary
-                }
-                Repeater {
-                    model: adState.customRules
-                    delegate: Row2 {
-                        required property string modelData
-                        required property int index
-                        title: modelData
-                        ToolButton { text: "\u2715"; onClicked: adState.deleteRule(parent.index) }
-                    }
-                }
-                Button {
-                    Layout.fillWidth: true
-                    Layout.margins: 10
-                    text: "+  " + root.t("custom_filters_add")
-                    onClicked: { ruleDialog.field.text = ""; ruleDialog.open() }
+    SubLabel { Layout.topMargin: 8; text: root.t("adblock_custom_rules"); color: root.captionColor }
+    SettingCard {
+        fill: root.cardColor
+        CardText { text: root.t("custom_filters_subtitle") }
+        CardText {
+            visible: adState.customRules.length === 0
+            Layout.topMargin: 0
+            text: root.t("custom_filters_empty")
+            font.italic: true
+        }
+        Repeater {
+            model: adState.customRules
+            delegate: ColumnLayout {
+                id: rule
+                required property string modelData
+                required property int index
+                Layout.fillWidth: true
+                spacing: 0
+                Divider { dark: root.dark }
+                Tile {
+                    objectName: "customRuleRow"
+                    dark: root.dark
+                    iconName: "code_rounded"
+                    title: rule.modelData
+                    titleFont.family: "monospace"
+                    IconButton { iconName: "close_rounded"; onClicked: adState.deleteRule(rule.index) }
                 }
             }
+        }
+        Divider { dark: root.dark }
+        Tile {
+            objectName: "addRuleRow"
+            dark: root.dark
+            iconName: "add_rounded"
+            title: root.t("custom_filters_add")
+            onClicked: { ruleDialog.field.text = ""; ruleDialog.open() }
+        }
+    }
 
-            Caption { text: root.t("adblock_allowlisted_sites") }
-            Card {
-                Label {
-                    visible: adState.allowlist.length === 0
-                    Layout.margins: 14
-                    Layout.fillWidth: true
-                    wrapMode: Text.Wrap
-                    text: root.t("adblock_no_allowlist")
-                    color: root.secondary
-                }
-                Repeater {
-                    model: adState.allowlist
-                    delegate: Row2 {
-                        required property string modelData
-                        title: modelData
-                        ToolButton { text: "\u2715"; onClicked: adState.removeAllowlisted(parent.modelData) }
-                    }
-                }
-                ItemDelegate {
-                    Layout.fillWidth: true
-                    text: "+  " + root.t("adblock_allow_site")
-                    onClicked: { siteDialog.field.text = ""; siteDialog.open() }
+    SubLabel { Layout.topMargin: 16; text: root.t("adblock_allowlisted_sites"); color: root.captionColor }
+    SettingCard {
+        fill: root.cardColor
+        CardText { visible: adState.allowlist.length === 0; text: root.t("adblock_no_allowlist") }
+        Repeater {
+            model: adState.allowlist
+            delegate: ColumnLayout {
+                id: site
+                required property string modelData
+                required property int index
+                Layout.fillWidth: true
+                spacing: 0
+                Divider { visible: site.index > 0; dark: root.dark }
+                Tile {
+                    objectName: "allowlistRow"
+                    dark: root.dark
+                    iconName: "shield_rounded"
+                    title: site.modelData
+                    IconButton { iconName: "close_rounded"; onClicked: adState.removeAllowlisted(site.modelData) }
                 }
             }
+        }
+        Divider { dark: root.dark }
+        Tile {
+            objectName: "allowSiteRow"
+            dark: root.dark
+            iconName: "add_rounded"
+            title: root.t("adblock_allow_site")
+            onClicked: { siteDialog.field.text = ""; siteDialog.open() }
         }
     }
 
@@ -269,8 +311,8 @@ Page {
         title: root.t("adblock_add_list_dialog")
         hint: "https://lists.example.com/list.txt"
         footer: DialogButtonBox {
-            Button { text: root.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: root.t("add"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; text: root.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; text: root.t("add"); palette.buttonText: root.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted2: function(text) { adState.addList(text) }
     }
@@ -280,7 +322,7 @@ Page {
         hint: root.t("custom_filters_dialog_hint")
         monospace: true
         footer: DialogButtonBox {
-            Button { text: root.t("btn_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; text: root.t("btn_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: root.t("custom_filters_add"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted2: function(text) { adState.addCustomRule(text) }
@@ -290,8 +332,8 @@ Page {
         title: root.t("adblock_allow_site_dialog")
         hint: "example.com"
         footer: DialogButtonBox {
-            Button { text: root.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: root.t("add"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; text: root.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; text: root.t("add"); palette.buttonText: root.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted2: function(text) { adState.addAllowlisted(text) }
     }

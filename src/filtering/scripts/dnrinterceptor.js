@@ -14,47 +14,143 @@
     'https://cdn.example.com/code/player/index.html'
   ];
   var root = (typeof window !== 'undefined') ? window : this;
-  function now() {
-    return (typeof performance !== 'undefined' && performance.now) ? performance.now() : Date.now();
-  }
+  var imul = Math.imul;
+  var call = 0; // marks the buckets one scan has looked at
+  var words = new Int32Array(96), wordCount = 0; // the address's words: hash, character before, after
+  var compiling = 0; // the time the current scan spent compiling expressions
+  var started = 0, visited = 0; // when the current scan began, and how many rules it looked at
+  // What the matcher calls on every address is looked up once, here.
+  var clock = (typeof performance !== 'undefined' && performance && typeof performance.now === 'function') ? performance : null;
+  var toText = String;
+  var Address = (typeof URL === 'function') ? URL : null;
+  function now() { return clock !== null ? clock.now() : Date.now(); }
   function endsWithDot(host, entry) {
     return host.length > entry.length && host.charCodeAt(host.length - entry.length - 1) === 46 &&
       host.slice(host.length - entry.length) === entry;
   }
   function covers(host, entry) { return host === entry || endsWithDot(host, entry); }
 
-  // Records by a three-letter piece each match must contain; the rest are looked at for every address.
+  // Rules are looked up by a word every match holds whole ("w"), else by a three-letter piece of it
+  // ("k"); the rest are looked at for every address. A rule's expression is compiled on first use.
+  function Rec(src) {
+    this.r = String(src.r);
+    this.re = null;
+    this.uses = 0;
+    this.dead = false; // an expression that does not compile, or a block rule too broad to keep
+    this.t = listOrNull(src.t);
+    this.xt = listOrNull(src.xt);
+    this.i = listOrNull(src.i);
+    this.xi = listOrNull(src.xi);
+    this.m = listOrNull(src.m);
+    this.s = (typeof src.s === 'string' && src.s) ? src.s : null; // text every match holds (lower case)
+    this.pieces = listOrNull(src.p); // texts the expression is made of, joined by any text
+  }
+  function listOrNull(v) { return (v && v.length) ? v : null; }
+  function Bucket() { this.list = []; this.seen = 0; }
+  // An open-addressed table from a 32-bit key to a bucket, in typed arrays the page cannot reach.
+  function Table() { this.keys = new Int32Array(16); this.slots = new Int32Array(16); this.buckets = [null]; }
+  function spread(h) { h = imul(h ^ (h >>> 16), 0x45d9f3b); return h ^ (h >>> 16); }
+  Table.prototype.find = function (key) {
+    var mask = this.keys.length - 1;
+    for (var at = spread(key) & mask; ; at = (at + 1) & mask) {
+      var slot = this.slots[at];
+      if (slot === 0) return null;
+      if (this.keys[at] === key) return this.buckets[slot];
+    }
+  };
+  Table.prototype.add = function (key, rec) {
+    var bucket = this.find(key);
+    if (!bucket) {
+      if ((this.buckets.length) * 2 > this.keys.length) this.grow();
+      bucket = new Bucket();
+      this.place(key, this.buckets.length);
+      this.buckets.push(bucket);
+    }
+    bucket.list.push(rec);
+  };
+  Table.prototype.place = function (key, slot) {
+    var mask = this.keys.length - 1;
+    var at = spread(key) & mask;
+    while (this.slots[at] !== 0) at = (at + 1) & mask;
+    this.keys[at] = key;
+    this.slots[at] = slot;
+  };
+  Table.prototype.grow = function () {
+    var keys = this.keys, slots = this.slots;
+    this.keys = new Int32Array(keys.length * 2);
+    this.slots = new Int32Array(keys.length * 2);
+    for (var k = 0; k < keys.length; k++) { if (slots[k] !== 0) this.place(keys[k], slots[k]); }
+  };
+  // Letters and digits make words; a word's hash is of its lower case.
+  function wordChar(c) { return (c >= 48 && c <= 57) || (c >= 97 && c <= 122) || (c >= 65 && c <= 90); }
+  function lowerChar(c) { return (c >= 65 && c <= 90) ? c + 32 : c; }
+  function wordHash(text) {
+    var h = 0;
+    for (var p = 0; p < text.length; p++) h = ((h << 5) - h + lowerChar(text.charCodeAt(p))) | 0;
+    return h;
+  }
+  // A word with the characters known to stand before and after it (0: not known).
+  function wordKey(h, before, after) {
+    return (before === 0 && after === 0) ? h : (h ^ imul(before + 1, 0x9e3779b1) ^ imul(after + 1, 0x85ebca6b)) | 0;
+  }
+  function sideCode(text) { return (typeof text === 'string' && text.length === 1) ? text.charCodeAt(0) : 0; }
+  function gramKey(a, b, c) { return (lowerChar(a) << 16) | (lowerChar(b) << 8) | lowerChar(c); }
+
   function compileList(list, isAllow) {
-    var index = { grams: Object.create(null), rest: [], size: 0 };
-    for (var i = 0; i < list.length; i++) {
-      var rec = list[i];
-      var re;
-      try { re = new RegExp(rec.r, 'i'); } catch (e) { continue; }
-      if (!isAllow) {
-        var broad = false;
-        for (var c = 0; c < CONTROL.length; c++) {
-          if (re.test(CONTROL[c])) { broad = true; break; }
-        }
-        if (broad) continue;
-      }
-      rec.re = re;
-      if (rec.k) {
-        var bucket = index.grams[rec.k];
-        if (!bucket) { bucket = index.grams[rec.k] = []; bucket.seen = 0; }
-        bucket.push(rec);
+    // sides: which of the four kinds of word keys (neither, before, after, both sides) rules use.
+    var index = { words: new Table(), sides: 0, grams: new Table(), gramCount: 0, rest: [], size: 0 };
+    var n, withGram = 0;
+    for (n = 0; n < list.length; n++) {
+      if (!(typeof list[n].w === 'string' && list[n].w) && typeof list[n].k === 'string') withGram++;
+    }
+    // A few rules are cheaper looked at one by one than through their pieces.
+    var useGrams = withGram > 32;
+    for (n = 0; n < list.length; n++) {
+      var rec = new Rec(list[n]);
+      var word = list[n].w, gram = list[n].k;
+      if (typeof word === 'string' && word) {
+        var before = sideCode(list[n].wb), after = sideCode(list[n].wa);
+        index.words.add(wordKey(wordHash(word), before, after), rec);
+        index.sides |= (before ? 2 : 1) << (after ? 2 : 0);
+      } else if (useGrams && typeof gram === 'string' && gram.length === 3) {
+        index.grams.add(gramKey(gram.charCodeAt(0), gram.charCodeAt(1), gram.charCodeAt(2)), rec);
+        index.gramCount++;
       } else {
         index.rest.push(rec);
       }
       index.size++;
     }
+    if (!isAllow) {
+      // Every rule that matches a control address is among its candidates.
+      for (var c = 0; c < CONTROL.length; c++) {
+        readWords(CONTROL[c]);
+        scan(index, CONTROL[c], CONTROL[c].toLowerCase(), true, '', '', true);
+      }
+    }
     return index;
   }
+  // The blocked hosts by a hash read from the end, so that every parent of a host is hashed in the
+  // same pass: an open-addressed table of hashes and places in the list, in typed arrays.
+  function hostHash(text, from, to) {
+    var h = 0;
+    for (var p = to - 1; p >= from; p--) h = ((h << 5) - h + text.charCodeAt(p)) | 0;
+    return h;
+  }
   function hostSet(list) {
-    var set = Object.create(null);
-    for (var i = 0; i < list.length; i++) set[list[i]] = true;
+    var size = 16;
+    while (size < list.length * 2) size *= 2;
+    var set = { names: [], keys: new Int32Array(size), places: new Int32Array(size) };
+    var mask = size - 1;
+    for (var i = 0; i < list.length; i++) {
+      var name = toText(list[i]), h = hostHash(name, 0, name.length);
+      var at = spread(h) & mask;
+      while (set.places[at] !== 0) at = (at + 1) & mask;
+      set.names.push(name);
+      set.keys[at] = h;
+      set.places[at] = set.names.length;
+    }
     return set;
   }
-
   var rules = compileList(RULES, false);
   var allow = compileList(ALLOW, true);
   var hosts = hostSet(HOSTS);
@@ -77,51 +173,140 @@
 
   function initiatorOk(rec) {
     var i;
-    if (rec.i && rec.i.length) {
+    if (rec.i !== null) {
       var hit = false;
       for (i = 0; i < rec.i.length; i++) { if (covers(pageHost, rec.i[i])) { hit = true; break; } }
       if (!hit) return false;
     }
-    if (rec.xi && rec.xi.length) {
+    if (rec.xi !== null) {
       for (i = 0; i < rec.xi.length; i++) { if (covers(pageHost, rec.xi[i])) return false; }
     }
     return true;
   }
-  var call = 0;
-  function matchList(index, url, type, method) {
-    if (!index.size) return false;
-    var started = now();
-    var visited = 0;
-    var upper = method ? String(method).toUpperCase() : '';
-    function test(rec) {
-      if (rec.t && rec.t.length && rec.t.indexOf(type) < 0) return false;
-      if (rec.xt && rec.xt.indexOf(type) >= 0) return false;
-      if (upper && rec.m && rec.m.length && rec.m.indexOf(upper) < 0) return false;
-      if (!initiatorOk(rec)) return false;
-      return rec.re.test(url);
+  function expression(rec) {
+    if (rec.re === null) {
+      try { rec.re = new RegExp(rec.r, 'i'); } catch (e) { rec.dead = true; }
     }
+    return rec.re;
+  }
+  // Whether the address in lower case holds the pieces in their order.
+  function holdsPieces(pieces, lower) {
+    for (var k = 0, at = 0; k < pieces.length; k++) {
+      at = lower.indexOf(pieces[k], at);
+      if (at < 0) return false;
+      at += pieces[k].length;
+    }
+    return true;
+  }
+  // lower: the address in lower case; ascii: the address has nothing but ASCII (and no line
+  // break), so a rule made of plain texts needs no expression.
+  function test(rec, url, lower, ascii, type, upper, control) {
+    if (rec.dead) return false;
+    if (control) {
+      // A block rule that matches a control address is dropped, whatever its conditions.
+      if (rec.s !== null && lower.indexOf(rec.s) < 0) return false;
+      if (rec.pieces !== null ? holdsPieces(rec.pieces, lower) : (expression(rec) !== null && rec.re.test(url))) rec.dead = true;
+      return false;
+    }
+    if (rec.t !== null && rec.t.indexOf(type) < 0) return false;
+    if (rec.xt !== null && rec.xt.indexOf(type) >= 0) return false;
+    if (upper && rec.m !== null && rec.m.indexOf(upper) < 0) return false;
+    if ((rec.i !== null || rec.xi !== null) && !initiatorOk(rec)) return false;
+    if (rec.s !== null && lower.indexOf(rec.s) < 0) return false;
+    if (rec.pieces !== null && ascii) return holdsPieces(rec.pieces, lower);
+    if (rec.uses >= 2) return rec.re.test(url);
+    // The engine compiles an expression on its first uses: that time is not matching time.
+    var begun = now();
+    var compiled = expression(rec);
+    var hit = compiled !== null && compiled.test(url);
+    rec.uses++;
+    compiling += now() - begun;
+    return hit;
+  }
+  // Looks at the rules whose word (read by readWords) or piece the address holds, then the rest;
+  // stops at the first match, and gives no answer after 4 ms of matching (the pass over the
+  // control addresses looks at every candidate).
+  // Reads the hashes of the words of the address being matched (once for both lists).
+  function readWords(url) {
+    var n = url.length, p = 0;
+    wordCount = 0;
+    while (p < n) {
+      var c = url.charCodeAt(p);
+      if (!wordChar(c)) { p++; continue; }
+      var h = 0, before = p > 0 ? url.charCodeAt(p - 1) : 0;
+      while (p < n && wordChar(c = url.charCodeAt(p))) { h = ((h << 5) - h + lowerChar(c)) | 0; p++; }
+      if (wordCount * 3 === words.length) {
+        var more = new Int32Array(words.length * 2);
+        more.set(words);
+        words = more;
+      }
+      words[wordCount * 3] = h;
+      words[wordCount * 3 + 1] = before;
+      words[wordCount * 3 + 2] = p < n ? url.charCodeAt(p) : 0;
+      wordCount++;
+    }
+  }
+  // One list of candidates: 1 when a rule matches, -1 when the time is up, else 0.
+  function visit(list, url, lower, ascii, type, upper, control) {
+    for (var b = 0; b < list.length; b++) {
+      if ((++visited & 63) === 0 && !control && now() - started - compiling >= 4) return -1;
+      if (test(list[b], url, lower, ascii, type, upper, control)) return 1;
+    }
+    return 0;
+  }
+  function scan(index, url, lower, ascii, type, upper, control) {
+    if (!index.size) return false;
+    compiling = 0;
+    visited = 0;
+    started = now();
     var mark = ++call;
-    var lower = url.toLowerCase();
-    for (var p = 0; p + 3 <= lower.length; p++) {
-      var bucket = index.grams[lower.substr(p, 3)];
-      if (!bucket || bucket.seen === mark) continue;
-      bucket.seen = mark;
-      for (var b = 0; b < bucket.length; b++) {
-        if ((++visited & 63) === 0 && now() - started >= 4) return false;
-        if (test(bucket[b])) return true;
+    var bucket, found;
+    for (var w = 0; w < wordCount * 3; w += 3) {
+      // The rules keyed by the word alone, with the character before it, after it, or both.
+      for (var kind = 1; kind <= 8; kind <<= 1) {
+        if ((index.sides & kind) === 0) continue;
+        bucket = index.words.find(wordKey(words[w], (kind & 10) ? words[w + 1] : 0, (kind & 12) ? words[w + 2] : 0));
+        if (bucket === null || bucket.seen === mark) continue;
+        bucket.seen = mark;
+        found = visit(bucket.list, url, lower, ascii, type, upper, control);
+        if (found !== 0) return found > 0;
       }
     }
-    for (var r = 0; r < index.rest.length; r++) {
-      if ((++visited & 63) === 0 && now() - started >= 4) return false;
-      if (test(index.rest[r])) return true;
+    for (var p = 0; index.gramCount && p + 3 <= url.length; p++) {
+      bucket = index.grams.find(gramKey(url.charCodeAt(p), url.charCodeAt(p + 1), url.charCodeAt(p + 2)));
+      if (bucket === null || bucket.seen === mark) continue;
+      bucket.seen = mark;
+      found = visit(bucket.list, url, lower, ascii, type, upper, control);
+      if (found !== 0) return found > 0;
     }
-    return false;
+    return visit(index.rest, url, lower, ascii, type, upper, control) > 0;
   }
+  var lastMethod = '', lastUpper = '';
+  function matchList(index, url, lower, ascii, type, method) {
+    var upper;
+    if (typeof method === 'string' && method === lastMethod) {
+      upper = lastUpper;
+    } else {
+      upper = method ? toText(method).toUpperCase() : '';
+      if (typeof method === 'string') { lastMethod = method; lastUpper = upper; }
+    }
+    return scan(index, url, lower, ascii, type, upper, false);
+  }
+  // The host and each of its parents of two labels or more, in the host list.
   function blockedByHost(host) {
     if (!host) return false;
-    var labels = host.split('.');
-    for (var i = 0; i + 2 <= labels.length; i++) {
-      if (state.hosts[labels.slice(i).join('.')] === true) return true;
+    var set = state.hosts, keys = set.keys, places = set.places, mask = keys.length - 1;
+    var h = 0, dotted = false, n = host.length;
+    for (var p = n - 1; p >= 0; p--) {
+      var c = host.charCodeAt(p);
+      h = ((h << 5) - h + c) | 0;
+      if (c === 46) dotted = true;
+      if (!dotted || (p > 0 && host.charCodeAt(p - 1) !== 46)) continue;
+      for (var at = spread(h) & mask; places[at] !== 0; at = (at + 1) & mask) {
+        if (keys[at] !== h) continue;
+        var name = set.names[places[at] - 1];
+        if (name.length === n - p && host.startsWith(name, p)) return true;
+      }
     }
     return false;
   }
@@ -143,26 +328,80 @@
     }
     return false;
   }
+  // Characters after the host that the address parser keeps as they are.
+  var keptChars = new Uint8Array(128);
+  (function () {
+    var kept = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~!$&()*+,;=:@/?#%";
+    for (var k = 0; k < kept.length; k++) keptChars[kept.charCodeAt(k)] = 1;
+  })();
+  // Where the host of an absolute http(s) address ends when the address parser would give the
+  // address back unchanged: a lower-case host of plain labels that is no number, no port or user, a
+  // path without dot segments, nothing it would escape. Else 0, and the address is parsed.
+  function plainHostEnd(url) {
+    if (url.charCodeAt(0) !== 104 || url.charCodeAt(1) !== 116 || url.charCodeAt(2) !== 116 ||
+        url.charCodeAt(3) !== 112) return 0;
+    var start = url.charCodeAt(4) === 115 ? 5 : 4;
+    if (url.charCodeAt(start) !== 58 || url.charCodeAt(start + 1) !== 47 || url.charCodeAt(start + 2) !== 47) return 0;
+    start += 3;
+    var n = url.length, p = start, label = start, prev = 46, c = 0;
+    for (; p < n; p++) {
+      c = url.charCodeAt(p);
+      if (c === 47) break;
+      if (c === 46) {
+        if (prev === 46) return 0;
+        label = p + 1;
+      } else if (!((c >= 97 && c <= 122) || (c >= 48 && c <= 57) || c === 45)) {
+        return 0;
+      } else if (p === label && c === 120 && url.charCodeAt(p + 1) === 110 && url.charCodeAt(p + 2) === 45 &&
+                 url.charCodeAt(p + 3) === 45) {
+        return 0; // "xn--": the parser checks the label
+      }
+      prev = c;
+    }
+    if (p === start || p >= n || prev === 46) return 0;
+    c = url.charCodeAt(label);
+    if (c >= 48 && c <= 57) return 0; // may be a number (an IPv4 address)
+    var inPath = true;
+    for (var q = p; q < n; q++) {
+      c = url.charCodeAt(q);
+      if (c >= 128 || keptChars[c] === 0) return 0;
+      if (c === 63 || c === 35) inPath = false;
+      else if (inPath && c === 46 && url.charCodeAt(q - 1) === 47) return 0;
+      else if (inPath && c === 37 && url.charCodeAt(q + 1) === 50 && (url.charCodeAt(q + 2) | 32) === 101) return 0;
+    }
+    return p;
+  }
   // The address a request goes to when the rules block it (resolved against the page), else ''.
   function blockedAddress(url, type, method) {
     try {
       if (url === undefined || url === null || url === '') return '';
       if (typeof url !== 'string') {
-        try { url = String(url); } catch (e) { return ''; }
+        try { url = toText(url); } catch (e) { return ''; }
       }
-      var u = null;
-      try { u = new URL(url, pageHref || undefined); } catch (e) { u = null; }
-      var host = u ? String(u.hostname).toLowerCase() : '';
-      var address = u ? u.href : url;
+      var host, address, u = null;
+      var end = videoPage ? 0 : plainHostEnd(url);
+      if (end > 0 && !url.startsWith('/cdn-cgi/', end)) {
+        host = url.slice(url.charCodeAt(4) === 115 ? 8 : 7, end);
+        if (covers(host, 'challenges.cloudflare.com')) return '';
+        address = url;
+      } else {
+        try { u = new Address(url, pageHref || undefined); } catch (e) { u = null; }
+        host = u ? toText(u.hostname).toLowerCase() : '';
+        address = u ? u.href : url;
+      }
       if (u) {
         if (covers(host, 'challenges.cloudflare.com')) return '';
         var path = u.pathname;
         if (path.indexOf('/cdn-cgi/challenge-platform/') === 0 || path.indexOf('/cdn-cgi/challenge/') === 0) return '';
         if (videoPage && videoSiteAllows(u)) return '';
       }
-      if (matchList(state.allow, address, type, method)) return '';
+      // A parsed address is written in ASCII; only one the parser refused may hold more.
+      var ascii = end > 0 || u !== null;
+      var lower = address.toLowerCase();
+      readWords(address);
+      if (matchList(state.allow, address, lower, ascii, type, method)) return '';
       if (blockedByHost(host)) { state.blocked++; return address; }
-      if (matchList(state.rules, address, type, method)) { state.blocked++; return address; }
+      if (matchList(state.rules, address, lower, ascii, type, method)) { state.blocked++; return address; }
       return '';
     } catch (e) {
       return '';

@@ -14,6 +14,7 @@ ItemDelegate {
     property bool dark: false
     property color titleColor: SettingsKit.primaryText(tile.dark)
     property color subtitleColor: SettingsKit.secondaryText(tile.dark)
+    property alias titleFont: titleLabel.font
     // Shown in place of the chevron.
     default property alias trailing: trailingHolder.data
 
@@ -39,6 +40,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                id: titleLabel
                 objectName: "tileTitle"
                 Layout.fillWidth: true
                 text: tile.title
