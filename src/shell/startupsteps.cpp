@@ -439,7 +439,14 @@ void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &prefs)
         standIn("OsselVoiceService::applyPrefs");
 }
 
-QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { return desktop::RecommendationsService::instance().bootstrap(); }
+// The feed is for the music screens, never the first one: its read and its refresh over the
+// network wait until the first frame is drawn.
+QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations()
+{
+    whenFirstFrameRendered(
+        [] { home::detach(desktop::RecommendationsService::instance().bootstrap(), "the recommendations' start"); });
+    co_return;
+}
 
 void DefaultStartupSteps::installIntentDispatcher()
 {
