@@ -40,12 +40,21 @@ std::unique_ptr<Installed> install(InstallServices services)
     QQuickWindow *window = services.window;
     shell->windowManager.setWindow(window);
     shell->startup.setWindowManager(&shell->windowManager);
+    // A frame is made once its scene has gone over to the render thread. What waits for it runs on
+    // the UI thread from there, while the render thread draws (on a software renderer the first
+    // frames spend long building shaders), instead of after the picture is on screen.
     shell->startup.setFrameHook([window](std::function<void()> callback) {
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection, callback] {
-            QObject::disconnect(*connection);
-            callback();
-        });
+        *connection = QObject::connect(
+            window, &QQuickWindow::afterSynchronizing, window,
+            [connection, callback] {
+                if (!*connection)
+                    return; // a second frame queued before the first one's call ran
+                QObject::disconnect(*connection);
+                *connection = {};
+                callback();
+            },
+            Qt::QueuedConnection);
     });
     shell->startup.setMounter([shell, engine = services.engine, mountRoot = services.mountRoot](BootstrapState &state) {
         // "Follow the system" follows the app mode the window's frame already follows.

@@ -37,7 +37,7 @@ public:
     // The composition root puts the bootstrap state on screen (loads the root element).
     using Mounter = std::function<void(BootstrapState &state)>;
     void setMounter(Mounter mounter) { m_mounter = std::move(mounter); }
-    // Runs a callback once after the window's next rendered frame.
+    // Runs a callback once after the window's next frame is made (its scene handed to the render thread).
     using FrameHook = std::function<void(std::function<void()>)>;
     void setFrameHook(FrameHook hook) { m_frameHook = std::move(hook); }
 
