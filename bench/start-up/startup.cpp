@@ -566,6 +566,7 @@ int main(int argc, char *argv[])
                       QStringLiteral("name")});
     parser.addOption({QStringLiteral("no-falkon"), QStringLiteral("Measure Corvane alone.")});
     parser.addOption({QStringLiteral("no-install"), QStringLiteral("Do not install Falkon when it is missing.")});
+    parser.addOption({QStringLiteral("no-idle"), QStringLiteral("Leave out the idle CPU runs.")});
     parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the runs' homes and logs (their folder is printed).")});
     parser.process(app);
 
@@ -629,8 +630,10 @@ int main(int argc, char *argv[])
             figures[b].rss.push_back(run.memory.rssMiB);
         }
     }
-    std::printf("\nidle CPU, counted from %.0f s after the start:\n", bench.settle);
-    for (int i = 0; i < bench.runs; ++i) {
+    const int idleRuns = parser.isSet(QStringLiteral("no-idle")) ? 0 : bench.runs;
+    if (idleRuns > 0)
+        std::printf("\nidle CPU, counted from %.0f s after the start:\n", bench.settle);
+    for (int i = 0; i < idleRuns; ++i) {
         if (const auto cpu = bench.idle(browsers[0], true, {}, "start screen"))
             figures[0].idleStart.push_back(*cpu);
         if (const auto cpu = bench.idle(browsers[0], false, {}, "onboarding"))
@@ -658,10 +661,12 @@ int main(int argc, char *argv[])
         row("tree PSS MiB (one tab)", browsers[b].name, figures[b].pss, 1);
         row("tree RSS MiB (one tab)", browsers[b].name, figures[b].rss, 1);
     }
-    row("idle CPU s/10 s start screen", browsers[0].name, figures[0].idleStart, 2);
-    row("idle CPU s/10 s onboarding", browsers[0].name, figures[0].idleOnboarding, 2);
-    if (browsers.size() > 1)
-        row("idle CPU s/10 s blank page", browsers[1].name, figures[1].idleBlank, 2);
+    if (idleRuns > 0) {
+        row("idle CPU s/10 s start screen", browsers[0].name, figures[0].idleStart, 2);
+        row("idle CPU s/10 s onboarding", browsers[0].name, figures[0].idleOnboarding, 2);
+        if (browsers.size() > 1)
+            row("idle CPU s/10 s blank page", browsers[1].name, figures[1].idleBlank, 2);
+    }
 
     if (browsers.size() < 2) {
         std::printf("\nno ratios: falkon is missing\n");
@@ -678,9 +683,11 @@ int main(int argc, char *argv[])
     std::printf("corvane / falkon tree PSS:                       %s (target <= 1.0)\n",
                 qPrintable(ratio(figures[0].pss, figures[1].pss)));
     std::printf("corvane / falkon tree RSS:                       %s\n", qPrintable(ratio(figures[0].rss, figures[1].rss)));
-    std::printf("corvane start screen / falkon blank idle CPU:    %s (target <= 2.0, both under 1 s per 10 s)\n",
-                qPrintable(ratio(figures[0].idleStart, figures[1].idleBlank)));
-    std::printf("corvane onboarding / falkon blank idle CPU:      %s\n",
-                qPrintable(ratio(figures[0].idleOnboarding, figures[1].idleBlank)));
+    if (idleRuns > 0) {
+        std::printf("corvane start screen / falkon blank idle CPU:    %s (target <= 2.0, both under 1 s per 10 s)\n",
+                    qPrintable(ratio(figures[0].idleStart, figures[1].idleBlank)));
+        std::printf("corvane onboarding / falkon blank idle CPU:      %s\n",
+                    qPrintable(ratio(figures[0].idleOnboarding, figures[1].idleBlank)));
+    }
     return 0;
 }

@@ -399,6 +399,13 @@ QCoro::Task<void> YoutubeDownloadService::prewarm()
         qCInfo(lcDownloads) << "Prewarm skipped: no client";
         co_return;
     }
+    // The warm-up waits until the program's start is over: the window, its first frame and the
+    // first page come before a request nobody is waiting for.
+    const std::shared_ptr<videosite::Sorvex> client = m_client;
+    platform::ClockDelay settle(kPrewarmDelayMs, this);
+    co_await settle;
+    if (client != m_client) // reinitialised meanwhile: the new client warms itself
+        co_return;
     const qint64 started = platform::Clock::instance().nowMs();
     // The manifest request is left to run out; only its time is of interest.
     auto done = std::make_shared<bool>(false);

@@ -91,9 +91,10 @@ class YoutubeDownloadService : public QObject {
 public:
     struct Options {
         IConnectivity *connectivity = nullptr; // null: always online
-        bool prewarm = true;                   // warm the player API at start-up
+        bool prewarm = true;                   // warm the player API kPrewarmDelayMs after start-up
         QString tempDir;                       // empty: Paths::tempRoot()
     };
+    static constexpr qint64 kPrewarmDelayMs = 10000;
     using Progress = std::function<void(double fraction)>;
     using Status = std::function<void(const QString &text)>;
 

@@ -62,6 +62,11 @@ MpvMediaPlayer::MpvMediaPlayer(Options options, QObject *parent)
         {QStringLiteral("vid"), QStringLiteral("no")},
         {QStringLiteral("ytdl"), QStringLiteral("no")},
         {QStringLiteral("load-scripts"), QStringLiteral("no")},
+        // mpv's own overlay scripts (statistics, console) answer only key bindings, which are off:
+        // left out, no player starts a script thread of its own.
+        {QStringLiteral("load-stats-overlay"), QStringLiteral("no")},
+        {QStringLiteral("load-osd-console"), QStringLiteral("no")},
+        {QStringLiteral("load-auto-profiles"), QStringLiteral("no")},
         {QStringLiteral("config"), QStringLiteral("no")},
         {QStringLiteral("hr-seek"), QStringLiteral("yes")},
         {QStringLiteral("idle"), QStringLiteral("yes")},

@@ -28,6 +28,8 @@ public:
     virtual QCoro::Task<> initBackgroundDownloads() = 0;
     virtual QObject *createShareCoordinator(QObject *quickDownloader, std::function<void()> openHome) = 0;
     virtual void whenNextFrame(std::function<void()> callback) = 0;
+    // Once the window's first frame is made: soon after when it already was.
+    virtual void whenFirstFrame(std::function<void()> callback) { whenNextFrame(std::move(callback)); }
     virtual QCoro::Task<> startShareCoordinator(QObject *coordinator) = 0;
     virtual QCoro::Task<> handleLaunchArguments(QObject *coordinator, QStringList args) = 0;
     virtual QObject *createBackend() = 0;

@@ -106,7 +106,8 @@ QCoro::Task<> BootstrapState::initBackground()
         if (m_shareCoordinator)
             m_shareCoordinator->setParent(this);
     }
-    m_services.whenNextFrame([self] {
+    // The launch's links and files are taken in once the first frame is made (it may already be).
+    m_services.whenFirstFrame([self] {
         if (!self)
             return;
         auto intake = [](QPointer<BootstrapState> state) -> QCoro::Task<> {

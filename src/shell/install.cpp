@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace corvane::shell {
 
@@ -40,14 +41,33 @@ std::unique_ptr<Installed> install(InstallServices services)
     QQuickWindow *window = services.window;
     shell->windowManager.setWindow(window);
     shell->startup.setWindowManager(&shell->windowManager);
+    // A frame is made once its scene has gone over to the render thread. What waits for it runs on
+    // the UI thread from there, while the render thread draws (on a software renderer the first
+    // frames spend long building shaders), instead of after the picture is on screen.
     shell->startup.setFrameHook([window](std::function<void()> callback) {
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection, callback] {
-            QObject::disconnect(*connection);
-            callback();
-        });
+        *connection = QObject::connect(
+            window, &QQuickWindow::afterSynchronizing, window,
+            [connection, callback] {
+                if (!*connection)
+                    return; // a second frame queued before the first one's call ran
+                QObject::disconnect(*connection);
+                *connection = {};
+                callback();
+            },
+            Qt::QueuedConnection);
     });
-    shell->startup.setMounter([shell, engine = services.engine, mountRoot = services.mountRoot](BootstrapState &state) {
+    // The first frame's hook: the frame hook until the first frame with the root element in it is
+    // made, a call on the next turn of the event loop after.
+    auto firstFrameMade = std::make_shared<bool>(false);
+    shell->startup.setFirstFrameHook([window, firstFrameMade, shell](std::function<void()> callback) {
+        if (*firstFrameMade)
+            QTimer::singleShot(0, window, std::move(callback));
+        else
+            shell->startup.whenFirstFrameRendered(std::move(callback));
+    });
+    shell->startup.setMounter([shell, firstFrameMade, engine = services.engine,
+                               mountRoot = services.mountRoot](BootstrapState &state) {
         // "Follow the system" follows the app mode the window's frame already follows.
         shell->m_theme = state.theme();
         shell->followFrameMode();
@@ -58,7 +78,9 @@ std::unique_ptr<Installed> install(InstallServices services)
             // queued, it ends the loop as soon as it runs.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+            return;
         }
+        shell->startup.whenFirstFrameRendered([firstFrameMade] { *firstFrameMade = true; });
     });
     runCorvane(services.entryArguments, shell->startup);
     return installed;

@@ -196,8 +196,9 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
 
 class DefaultBootstrapServices : public BootstrapServices {
 public:
-    explicit DefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook)
+    DefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook, DefaultStartupSteps::FrameHook *firstFrameHook)
         : m_frameHook(frameHook)
+        , m_firstFrameHook(firstFrameHook)
     {
     }
 
@@ -284,6 +285,13 @@ public:
         else
             QTimer::singleShot(0, std::move(callback));
     }
+    void whenFirstFrame(std::function<void()> callback) override
+    {
+        if (m_firstFrameHook && *m_firstFrameHook)
+            (*m_firstFrameHook)(std::move(callback));
+        else
+            whenNextFrame(std::move(callback));
+    }
     QCoro::Task<> startShareCoordinator(QObject *coordinator) override
     {
         if (auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator))
@@ -340,6 +348,7 @@ public:
 
 private:
     DefaultStartupSteps::FrameHook *m_frameHook;
+    DefaultStartupSteps::FrameHook *m_firstFrameHook;
 };
 
 } // namespace
@@ -363,13 +372,14 @@ home::HomeScreens homeScreenStandIns()
             .audioLibrary = [] { standIn("AudioLibraryPage"); }};
 }
 
-std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook)
+std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
+                                                                DefaultStartupSteps::FrameHook *firstFrameHook)
 {
-    return std::make_unique<DefaultBootstrapServices>(frameHook);
+    return std::make_unique<DefaultBootstrapServices>(frameHook, firstFrameHook);
 }
 
 DefaultStartupSteps::DefaultStartupSteps()
-    : m_services(makeDefaultBootstrapServices(&m_frameHook))
+    : m_services(makeDefaultBootstrapServices(&m_frameHook, &m_firstFrameHook))
 {
 }
 
@@ -439,7 +449,14 @@ void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &prefs)
         standIn("OsselVoiceService::applyPrefs");
 }
 
-QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { return desktop::RecommendationsService::instance().bootstrap(); }
+// The feed is for the music screens, never the first one: its read and its refresh over the
+// network wait until the first frame is drawn.
+QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations()
+{
+    whenFirstFrameRendered(
+        [] { home::detach(desktop::RecommendationsService::instance().bootstrap(), "the recommendations' start"); });
+    co_return;
+}
 
 void DefaultStartupSteps::installIntentDispatcher()
 {

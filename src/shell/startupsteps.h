@@ -37,9 +37,11 @@ public:
     // The composition root puts the bootstrap state on screen (loads the root element).
     using Mounter = std::function<void(BootstrapState &state)>;
     void setMounter(Mounter mounter) { m_mounter = std::move(mounter); }
-    // Runs a callback once after the window's next rendered frame.
+    // Runs a callback once after the window's next frame is made (its scene handed to the render thread).
     using FrameHook = std::function<void(std::function<void()>)>;
     void setFrameHook(FrameHook hook) { m_frameHook = std::move(hook); }
+    // Runs a callback once the window's first frame is made, soon after when it already was.
+    void setFirstFrameHook(FrameHook hook) { m_firstFrameHook = std::move(hook); }
 
     // The main window, prepared by the locale holder at each change.
     void setWindowManager(WindowManager *manager) { m_windowManager = manager; }
@@ -81,6 +83,7 @@ private:
     Mounter m_mounter;
     WindowManager *m_windowManager = nullptr;
     FrameHook m_frameHook;
+    FrameHook m_firstFrameHook;
 };
 
 // The bootstrap services of this build; FrameHook as above.
@@ -119,7 +122,8 @@ void setMediaSyncPeers(MediaSyncPeers peers);
 // The play history's attachment to the audio engine, run after the engine has started.
 void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap);
 
-std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook);
+std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
+                                                                DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 
 } // namespace corvane::shell
 

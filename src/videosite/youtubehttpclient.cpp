@@ -3,6 +3,8 @@
 #include "platform/httpbodytext.h"
 #include "platform/logging.h"
 
+#include <algorithm>
+
 namespace corvane::videosite {
 
 namespace {
@@ -64,6 +66,18 @@ void YoutubeHttpClient::close()
     m_closeToken.cancel(QStringLiteral("The video-site client was closed"));
 }
 
+qint64 YoutubeHttpClient::retryPauseAfter(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NetworkError &) {
+        const int doublings = std::min(m_unreachableRun++, 6);
+        return std::min(kRetryPauseMs << doublings, kLongestRetryPauseMs);
+    } catch (...) {
+        return kRetryPauseMs;
+    }
+}
+
 void YoutubeHttpClient::checkOpen() const
 {
     if (m_closed)
@@ -98,6 +112,7 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpReques
         throw FormatError(QStringLiteral("Response body larger than %1 bytes").arg(kBodyLimit));
     if (!result)
         throw NetworkError(result.error());
+    m_unreachableRun = 0;
     platform::HttpResponse response = *result;
     co_return response;
 }

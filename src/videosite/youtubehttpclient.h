@@ -59,12 +59,21 @@ public:
 
     const platform::CancelToken &closeToken() const { return m_closeToken; }
 
+    // The pause before retrying after failure: 500 ms, but a host that cannot be reached (one
+    // network failure after another, whichever operation met them) waits twice as long each time,
+    // up to kLongestRetryPauseMs, so that nested and parallel retries never poll it. Any exchange
+    // that completes ends the run of failures.
+    static constexpr qint64 kRetryPauseMs = 500;
+    static constexpr qint64 kLongestRetryPauseMs = 32000;
+    qint64 retryPauseAfter(const std::exception_ptr &failure);
+
 private:
     void checkOpen() const;
 
     std::unique_ptr<platform::HttpClient> m_inner;
     platform::CancelToken m_closeToken;
     bool m_closed = false;
+    int m_unreachableRun = 0;
 };
 
 // Log lines live outside coroutines: GCC 12 cannot name the function inside one.
@@ -72,7 +81,8 @@ void logRetry(const std::exception_ptr &failure);
 void logRequest(const platform::HttpRequest &request);
 
 // Runs op, repeating recoverable failures within a budget of 5 (costs: request limit 2, fatal 3,
-// unplayable 5, anything else recoverable 1) with 500 ms pauses on the installed Clock. A defect
+// unplayable 5, anything else recoverable 1) with the client's pauses (500 ms, longer for an
+// unreachable host) on the installed Clock. A defect
 // fails at once; a closed client turns the next recoverable failure into HttpClientClosedException;
 // a spent budget rethrows the last failure as it was.
 template <typename T>
@@ -97,7 +107,7 @@ QCoro::Task<T> retry(YoutubeHttpClient *client, std::function<QCoro::Task<T>()> 
         budget -= cost;
         if (budget <= 0)
             std::rethrow_exception(failure);
-        platform::ClockDelay pause{500, client, client->closeToken()};
+        platform::ClockDelay pause{client->retryPauseAfter(failure), client, client->closeToken()};
         co_await pause;
     }
 }

@@ -506,7 +506,7 @@ void BottomNavigationTest::pillIsGlassOverThePageWithTwoShadows()
 
 // The glass over a flat colour gives that colour through the chrome's saturation matrix, leaves the
 // page as it is beyond its rounded corners, and over an edge from black to white it blurs: 10 to the white side
-// is a grey near the Gaussian's 67 %, not white.
+// is a grey near the Gaussian's 67 %, not white; over an edge that runs sideways it blurs the same way.
 void BottomNavigationTest::glassBlursAndBoostsWhatLiesUnder()
 {
     QQmlComponent component(m_engine.get());
@@ -521,6 +521,8 @@ void BottomNavigationTest::glassBlursAndBoostsWhatLiesUnder()
                       "  GlassBackdrop { objectName: 'flat'; x: 20; y: 20; width: 160; height: 100; radius: 27; source: page;\n"
                       "    region: Qt.rect(x, y, width, height) }\n"
                       "  GlassBackdrop { objectName: 'edge'; x: 100; y: 170; width: 200; height: 100; radius: 27; source: page;\n"
+                      "    region: Qt.rect(x, y, width, height) }\n"
+                      "  GlassBackdrop { objectName: 'across'; x: 20; y: 125; width: 70; height: 100; radius: 27; source: page;\n"
                       "    region: Qt.rect(x, y, width, height) }\n"
                       "}\n", QUrl());
     std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem *>(component.create()));
@@ -540,6 +542,13 @@ void BottomNavigationTest::glassBlursAndBoostsWhatLiesUnder()
     QVERIFY(near(shot.pixel(290, 220), 255, 255, 255, 12));
     const int grey = qRed(shot.pixel(210, 220));
     QVERIFY2(grey > 150 && grey < 200, qPrintable(QString::number(grey)));
+    // Across an edge that runs sideways (the red above, black below) it blurs up and down too: 10
+    // into the black some of the red shows, 10 into the red some of it is lost.
+    const int intoBlack = qRed(shot.pixel(55, 160));
+    const int intoRed = qRed(shot.pixel(55, 140));
+    QVERIFY2(intoBlack > 20 && intoBlack < 100, qPrintable(QString::number(intoBlack)));
+    QVERIFY2(intoRed > 80 && intoRed < 165, qPrintable(QString::number(intoRed)));
+    QVERIFY(near(shot.pixel(55, 218), 0, 0, 0, 12));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BottomNavigationTest)

@@ -7,27 +7,37 @@
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <clocale>
+#include <utility>
+#include <vector>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// No window: what waits for the first frame is kept, and run when the test draws it.
 class WindowlessSteps : public shell::DefaultStartupSteps {
 public:
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
-    void whenFirstFrameRendered(std::function<void()>) override {}
+    void whenFirstFrameRendered(std::function<void()> callback) override { afterFrame.push_back(std::move(callback)); }
+    void drawFirstFrame()
+    {
+        for (auto &callback : std::exchange(afterFrame, {}))
+            callback();
+    }
+    std::vector<std::function<void()>> afterFrame;
 };
 
 } // namespace
 
-// The program's start-up runs the recommendations feed's own start: with a stale cache the chart
-// is asked for anew and becomes the feed.
+// The program's start-up runs the recommendations feed's own start once the first frame is drawn:
+// with a stale cache the chart is asked for anew and becomes the feed.
 class RecommendationsStartupTest : public QObject {
     Q_OBJECT
 private slots:
@@ -58,6 +68,11 @@ void RecommendationsStartupTest::startupLoadsTheCacheAndRefreshesTheChart()
     auto &service = desktop::RecommendationsService::instance();
     WindowlessSteps steps;
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));
+    // Nothing of it before the first frame: neither the cache nor the chart.
+    QCoreApplication::processEvents();
+    QVERIFY(service.feed().isEmpty());
+    QVERIFY(chart.requests().isEmpty());
+    steps.drawFirstFrame();
     QVERIFY(!service.feed().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(service.feed().first().title, u"Fresh"_s, 20000);
     QCOMPARE(service.feedList().first().toMap().value(u"searchSeed"_s).toString(), u"Chart Fresh"_s);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/ffmpegrunner.h"
 #include "support/awaittask.h"
+#include "support/logcapture.h"
 #include "support/mediafixtures.h"
 #include "support/videositefake.h"
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,6 +180,25 @@ private slots:
         m_fake.reset();
         m_temp.reset();
         m_clock.reset();
+    }
+
+    // The player API is warmed, but only once the program's start has settled: no request of it
+    // goes out during the first kPrewarmDelayMs.
+    void prewarmWaitsForTheStartToSettle()
+    {
+        QLoggingCategory::setFilterRules(u"corvane.videosite.streams.debug=true"_s);
+        corvane::testsupport::LogCapture streams("corvane.videosite.streams");
+        YoutubeDownloadService warmed(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+        const auto asked = [&] { return streams.lines().filter(u"jNQXAC9IVRw"_s).size(); };
+        QCoreApplication::processEvents();
+        QCOMPARE(asked(), 0);
+        m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs - 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked(), 0);
+        m_clock->advance(1);
+        QTRY_VERIFY(asked() > 0);
+        QTRY_VERIFY(!m_fake->server().requests().isEmpty());
+        QLoggingCategory::setFilterRules(QString());
     }
 
     void formatsInOrderAndCached()

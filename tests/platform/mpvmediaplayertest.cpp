@@ -80,6 +80,9 @@ void MpvMediaPlayerTest::fixedOptions()
     QCOMPARE(player->option(QStringLiteral("options/config")), QStringLiteral("no"));
     QCOMPARE(player->option(QStringLiteral("options/hr-seek")), QStringLiteral("yes"));
     QCOMPARE(player->option(QStringLiteral("options/load-unsafe-playlists")), QStringLiteral("no"));
+    // No built-in script (and no script thread) in a player whose key bindings are off.
+    for (const char *script : {"options/load-stats-overlay", "options/load-osd-console", "options/load-auto-profiles"})
+        QCOMPARE(player->option(QString::fromLatin1(script)), QStringLiteral("no"));
 }
 
 void MpvMediaPlayerTest::bufferingTableMapsToCacheOptions_data()

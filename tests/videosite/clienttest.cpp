@@ -166,6 +166,63 @@ private slots:
         QVERIFY(!outcome.failureText().contains(QStringLiteral("secret")));
     }
 
+    // A host that cannot be reached is not polled: each network failure in a row, in this retry
+    // or the next one on the same client, doubles the pause up to its cap, and an exchange that
+    // completes brings it back to 500 ms.
+    void unreachableHostBacksOff()
+    {
+        corvane::platform::FakeClock clock;
+        YoutubeHttpClient *http = m_client->httpClient.get();
+        int unreachableAttempts = 0; // attempts that fail before one goes through
+        bool inFlight = false;       // the exchange that goes through runs on real sockets
+        QList<qint64> startedAt;
+        const std::function<QCoro::Task<int>()> op = [&]() -> QCoro::Task<int> {
+            startedAt << clock.nowMs();
+            if (unreachableAttempts-- > 0) {
+                corvane::platform::HttpError error;
+                error.code = corvane::platform::HttpError::Code::HostNotFound;
+                error.message = QStringLiteral("Host www.example.invalid not found");
+                throw NetworkError(error);
+            }
+            inFlight = true;
+            const corvane::platform::HttpResponse answered = co_await http->get(web(QStringLiteral("/anything")));
+            inFlight = false;
+            co_return answered.status;
+        };
+        // Each pause is passed at once; a request on its way is waited for.
+        const auto tick = [&] {
+            QCoreApplication::processEvents();
+            if (!inFlight && clock.pendingTimers() > 0)
+                clock.advance(clock.msToNextTimer());
+        };
+        const struct {
+            int failures;
+            QList<qint64> pauses;
+        } retries[] = {
+            {9, {500, 1000, 2000, 4000}},
+            // The next operation meets the same host: the run of failures goes on, up to the cap.
+            {9, {8000, 16000, 32000, 32000}},
+            // Two more failures, then the exchange completes on the third attempt ...
+            {2, {32000, 32000}},
+            // ... which ends the run: the next failure waits 500 ms again.
+            {1, {500}},
+        };
+        for (const auto &expected : retries) {
+            unreachableAttempts = expected.failures;
+            startedAt.clear();
+            for (int i = 0; i < std::min(expected.failures, 5); ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Retrying after exception")));
+            bool done = false;
+            auto task = capture(retry<int>(http, op));
+            auto continuation = task.then([&](Outcome<int>) { done = true; });
+            QTRY_VERIFY((tick(), done));
+            QList<qint64> pauses;
+            for (int i = 1; i < startedAt.size(); ++i)
+                pauses << startedAt[i] - startedAt[i - 1];
+            QCOMPARE(pauses, expected.pauses);
+        }
+    }
+
     void closeDuringPause()
     {
         corvane::platform::FakeClock clock;

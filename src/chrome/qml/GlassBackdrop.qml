@@ -1,10 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
-// The chrome's glass backdrop: what lies under the item in the source item, blurred (a Gaussian of
-// sigma 22, worked out at a quarter of the size and drawn back at full size) with its colours
-// boosted, inside a rounded rectangle.
+// The chrome's glass: what lies under the item in the source item, blurred (a Gaussian of
+// sigma 22, worked out at a quarter of the size in two passes and drawn back at full size) with
+// its colours boosted, inside a rounded rectangle. Its shaders are built with the program.
 Item {
     id: glass
     objectName: "glassBackdrop"
@@ -16,6 +15,8 @@ Item {
     property rect region: Qt.rect(0, 0, glass.width, glass.height)
     readonly property real sigma: 22
     readonly property int downscale: 4
+    readonly property size blurSize: Qt.size(Math.max(1, Math.ceil(glass.width / glass.downscale)),
+                                             Math.max(1, Math.ceil(glass.height / glass.downscale)))
 
     visible: glass.source !== null && glass.width > 0 && glass.height > 0
 
@@ -24,10 +25,27 @@ Item {
         objectName: "glassGrab"
         sourceItem: glass.source
         sourceRect: glass.region
-        textureSize: Qt.size(Math.max(1, Math.ceil(glass.width / glass.downscale)),
-                             Math.max(1, Math.ceil(glass.height / glass.downscale)))
+        textureSize: glass.blurSize
         live: true
         recursive: false
+        visible: false
+    }
+
+    // The pass across, at the quarter size, seen only through its texture.
+    ShaderEffect {
+        id: across
+        width: glass.blurSize.width
+        height: glass.blurSize.height
+        property var source: grab
+        property vector2d texelStep: Qt.vector2d(1 / glass.blurSize.width, 0)
+        property real deviation: glass.sigma / glass.downscale
+        fragmentShader: "qrc:/Corvane/Chrome/shaders/gaussianpass.frag.qsb"
+    }
+    ShaderEffectSource {
+        id: acrossTexture
+        sourceItem: across
+        hideSource: true
+        textureSize: glass.blurSize
         visible: false
     }
 
@@ -40,16 +58,17 @@ Item {
             property real radius: glass.radius
             fragmentShader: "qrc:/Corvane/Chrome/shaders/glass.frag.qsb"
         }
-        GaussianBlur {
+        // The pass down, drawn back at full size.
+        ShaderEffect {
             objectName: "glassBlur"
-            width: grab.textureSize.width
-            height: grab.textureSize.height
+            width: glass.blurSize.width
+            height: glass.blurSize.height
             scale: glass.downscale
             transformOrigin: Item.TopLeft
-            source: grab
-            deviation: glass.sigma / glass.downscale
-            radius: 16
-            samples: 33
+            property var source: acrossTexture
+            property vector2d texelStep: Qt.vector2d(0, 1 / glass.blurSize.height)
+            property real deviation: glass.sigma / glass.downscale
+            fragmentShader: "qrc:/Corvane/Chrome/shaders/gaussianpass.frag.qsb"
         }
     }
 }
