@@ -7,7 +7,9 @@
 #include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +36,8 @@ HttpResult run(HttpClient &client, HttpRequest request)
 {
     return QCoro::waitFor(client.fetch(std::move(request)));
 }
+
+using HeaderListForCompare = QList<QByteArray>;
 
 QString scratchFile()
 {
@@ -396,15 +400,19 @@ private slots:
     {
         QTest::addColumn<QString>("target"); // where the second redirect points
         QTest::addColumn<bool>("kept");
-        QTest::addRow("same origin") << u"same"_s << true;
-        QTest::addRow("another host") << u"host"_s << false;
-        QTest::addRow("same host, another port") << u"port"_s << false;
+        QTest::addColumn<bool>("toFile");
+        QTest::addRow("same origin") << u"same"_s << true << false;
+        QTest::addRow("another host") << u"host"_s << false << false;
+        QTest::addRow("same host, another port") << u"port"_s << false << false;
+        QTest::addRow("file: same origin") << u"same"_s << true << true;
+        QTest::addRow("file: another host") << u"host"_s << false << true;
     }
 
     void credentialsStayWithTheirOrigin()
     {
         QFETCH(QString, target);
         QFETCH(bool, kept);
+        QFETCH(bool, toFile);
         ScriptedHttpServer otherHost;
         QVERIFY(otherHost.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
         ScriptedHttpServer otherPort;
@@ -417,9 +425,13 @@ private slots:
         request.url = m_server->url("/same");
         request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "sid=1"}, {"Proxy-Authorization", "Basic p"},
                            {"X-Keep", "1"}};
+        const QString file = toFile ? scratchFile() : QString();
+        request.saveToFile = file;
         const HttpResult result = run(*m_client, request);
         QVERIFY(result);
-        QCOMPARE(result->body, QByteArray("there"));
+        // Only the last answer's body lands in the file, never a redirect's.
+        QCOMPARE(toFile ? fileContents(file) : result->body, QByteArray("there"));
+        QCOMPARE(result->redirects, 2);
         const RecordedRequest sameOrigin = m_server->requests("/here").value(0);
         QCOMPARE(sameOrigin.header("Authorization"), QByteArray("Bearer t"));
         QCOMPARE(sameOrigin.header("Cookie"), QByteArray("sid=1"));
@@ -511,14 +523,18 @@ private slots:
     {
         QTest::addColumn<bool>("withLength");
         QTest::addColumn<bool>("ok");
-        QTest::addRow("reset mid-body with a length") << true << false;
-        QTest::addRow("close without a length ends the body") << false << true;
+        QTest::addColumn<bool>("toFile");
+        QTest::addRow("reset mid-body with a length") << true << false << false;
+        QTest::addRow("close without a length ends the body") << false << true << false;
+        QTest::addRow("file: reset mid-body with a length") << true << false << true;
+        QTest::addRow("file: close without a length ends the body") << false << true << true;
     }
 
     void connectionDropsAreErrors()
     {
         QFETCH(bool, withLength);
         QFETCH(bool, ok);
+        QFETCH(bool, toFile);
         const QByteArray body = ScriptedHttpServer::makeBody(50000);
         auto response = ScriptedResponse::ok(body);
         response.sendContentLength = withLength;
@@ -527,15 +543,21 @@ private slots:
         m_server->serve("/drop", response);
         HttpRequest request;
         request.url = m_server->url("/drop?sig=hidden-signature");
+        const QString file = toFile ? scratchFile() : QString();
+        request.saveToFile = file;
         const HttpResult result = run(*m_client, request);
         QCOMPARE(bool(result), ok);
         if (ok) {
-            QCOMPARE(result->body, body);
+            QCOMPARE(toFile ? fileContents(file) : result->body, body);
+            QCOMPARE(result->bodyBytes, qint64(body.size()));
             QCOMPARE(result->contentLength, qint64(-1));
         } else {
             QCOMPARE(result.error().code, HttpError::Code::Network);
             QVERIFY(result.error().bodyBytes <= 10000);
             QVERIFY(!result.error().message.contains(QStringLiteral("hidden-signature")));
+            // The short body is what the file holds, and the count says so.
+            if (toFile)
+                QCOMPARE(fileContents(file), body.left(result.error().bodyBytes));
         }
     }
 
@@ -624,6 +646,136 @@ private slots:
         QVERIFY(run(*m_client, request));
         QCOMPARE(m_server->requests().size(), 1);
         QVERIFY(!m_server->requests().value(0).hasHeader("X-Injected"));
+    }
+
+    // A caller that refuses the answer in headersReceived finds its file as it was: no body byte is
+    // taken before the head has been judged.
+    void nothingIsWrittenBeforeTheHeadIsJudged_data()
+    {
+        QTest::addColumn<HttpRequest::FileMode>("mode");
+        QTest::addRow("append") << HttpRequest::FileMode::Append;
+        QTest::addRow("at an offset") << HttpRequest::FileMode::AtOffset;
+    }
+
+    void nothingIsWrittenBeforeTheHeadIsJudged()
+    {
+        QFETCH(HttpRequest::FileMode, mode);
+        const QByteArray body = ScriptedHttpServer::makeBody(4 * 1024 * 1024, 3);
+        m_server->serve("/judged", ScriptedResponse::ok(body));
+        const QString file = scratchFile();
+        writeFile(file, QByteArray(5000, 'k'));
+        HttpRequest request;
+        request.url = m_server->url("/judged");
+        request.rangeStart = 5000;
+        request.saveToFile = file;
+        request.fileMode = mode;
+        request.fileOffset = 5000;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        connect(transfer.get(), &HttpTransfer::headersReceived, this, [&transfer] {
+            // Slow enough for the body to be waiting on the connection.
+            QThread::msleep(50);
+            transfer->cancel(QStringLiteral("answer_refused"));
+        });
+        const HttpResult result = QCoro::waitFor(transfer->waitForFinished());
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::Cancelled);
+        QCOMPARE(result.error().bodyBytes, qint64(0));
+        QTRY_COMPARE(m_server->openConnections(), 0);
+        QCOMPARE(fileContents(file), QByteArray(5000, 'k'));
+    }
+
+    // Cancelled mid-body, the file holds exactly the bytes the error counts, and nothing reaches it
+    // after the transfer has finished.
+    void cancelStopsTheFileWhereItSays()
+    {
+        const QByteArray body = ScriptedHttpServer::makeBody(8 * 1024 * 1024, 9);
+        auto response = ScriptedResponse::ok(body);
+        response.chunkBytes = 256 * 1024;
+        response.chunkDelayMs = 2;
+        m_server->serve("/long", response);
+        const QString file = scratchFile();
+        CancelToken token;
+        HttpRequest request;
+        request.url = m_server->url("/long");
+        request.saveToFile = file;
+        request.cancel = token;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        connect(transfer.get(), &HttpTransfer::progress, this, [token](qint64 received, qint64) mutable {
+            if (received > 0)
+                token.cancel(QStringLiteral("paused by user"));
+        });
+        const HttpResult result = QCoro::waitFor(transfer->waitForFinished());
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::Cancelled);
+        const qint64 counted = result.error().bodyBytes;
+        QVERIFY(counted > 0);
+        QVERIFY(counted < body.size());
+        QTRY_COMPARE(m_server->openConnections(), 0);
+        QCOMPARE(fileContents(file), body.left(counted));
+    }
+
+    // A hostile server's endless error page: the file is never opened, memory keeps 64 KiB of it.
+    void endlessErrorPageOfAFileRequestStaysOutOfTheFile()
+    {
+        auto response = ScriptedResponse::withStatus(404, ScriptedHttpServer::makeBody(64 * 1024, 2));
+        response.repeatBodyTo = 16 * 1024 * 1024;
+        m_server->serve("/missing", response);
+        const QString file = scratchFile();
+        writeFile(file, "kept");
+        HttpRequest request;
+        request.url = m_server->url("/missing");
+        request.saveToFile = file;
+        request.fileMode = HttpRequest::FileMode::Append;
+        request.rangeStart = 4;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(result);
+        QCOMPARE(result->status, 404);
+        QCOMPARE(result->body.size(), 64 * 1024);
+        QCOMPARE(result->bodyBytes, qint64(16 * 1024 * 1024));
+        QCOMPARE(fileContents(file), QByteArray("kept"));
+    }
+
+    // Whichever backend moves a file's bytes, the server sees the same request.
+    void bothFileBackendsSendTheSameRequest_data()
+    {
+        QTest::addColumn<bool>("ranged");
+        QTest::addColumn<bool>("identity");
+        QTest::addRow("plain") << false << false;
+        QTest::addRow("identity") << false << true;
+        QTest::addRow("range with If-Range") << true << false;
+    }
+
+    void bothFileBackendsSendTheSameRequest()
+    {
+        QFETCH(bool, ranged);
+        QFETCH(bool, identity);
+        m_server->serve("/same", ScriptedResponse::ok(ScriptedHttpServer::makeBody(3000)));
+        QList<HeaderListForCompare> seen;
+        for (const auto backend : {HttpClient::FileBackend::Qt, HttpClient::FileBackend::Curl}) {
+            m_client->setFileBackend(backend);
+            HttpRequest request;
+            request.url = m_server->url("/same?x=1");
+            request.headers = {{"Referer", "http://127.0.0.1/page"}, {"Cookie", "a=1; b=2"}};
+            request.identityEncoding = identity;
+            request.saveToFile = scratchFile();
+            if (ranged) {
+                request.rangeStart = 100;
+                request.rangeEnd = 199;
+                request.headers.emplaceBack("If-Range", "\"v1\"");
+                request.fileMode = HttpRequest::FileMode::AtOffset;
+            }
+            QVERIFY(run(*m_client, request));
+            const RecordedRequest recorded = m_server->requests().last();
+            QCOMPARE(recorded.method, QByteArray("GET"));
+            QCOMPARE(recorded.path, QByteArray("/same?x=1"));
+            HeaderListForCompare headers;
+            for (const auto &[name, value] : recorded.headers)
+                headers.append(name.toLower() + ": " + value);
+            std::sort(headers.begin(), headers.end());
+            seen.append(headers);
+        }
+        QCOMPARE(seen.value(1), seen.value(0));
+        QVERIFY(seen.value(0).contains("cookie: a=1; b=2"));
     }
 
 private:
