@@ -293,6 +293,9 @@ int runComparison(qint64 sizeMiB)
     QDir().mkpath(outDir);
     const QString report = root + QStringLiteral("/logs/row.txt");
     for (Row &row : rows) {
+        // Each row starts with nothing left to write back: the file written above, or the rows
+        // before, would otherwise slow the disk under the next one (at 4 GiB, by half).
+        ::sync();
         const bool ours = row.output.isEmpty();
         row.m = runMeasured(row.argv, ours ? report : QString(), row.env);
         if (ours) {

@@ -73,6 +73,33 @@ bool isHttp(const QUrl &url)
         && !url.host().isEmpty();
 }
 
+// A failure told in the words the Qt backend uses for it, so a message shown, logged or matched
+// reads the same whichever backend moved the bytes.
+QString curlErrorText(int code, const QByteArray &detail, const QString &host)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Host %1 not found").arg(host);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Connection refused");
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("Connection closed");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Socket operation timed out");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("SSL handshake failed: %1").arg(QString::fromUtf8(detail));
+    default:
+        return QString::fromUtf8(detail);
+    }
+}
+
 bool isHeaderText(const QByteArray &text)
 {
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
@@ -359,7 +386,7 @@ void HttpTransfer::handleCurlDone()
     }
     if (job->resultCode() != CURLE_OK) {
         fail(job->resultCode() == CURLE_COULDNT_RESOLVE_HOST ? HttpError::Code::HostNotFound : HttpError::Code::Network,
-             QString::fromUtf8(job->errorText()));
+             curlErrorText(job->resultCode(), job->errorText(), m_currentUrl.host()));
         return;
     }
     if (!m_hasHeaders) {

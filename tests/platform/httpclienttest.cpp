@@ -3,6 +3,14 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QElapsedTimer>
@@ -319,6 +327,8 @@ private slots:
         const QByteArray body = ScriptedHttpServer::makeBody(4 * 1024 * 1024, 5);
         auto response = ScriptedResponse::ok(body);
         response.chunkBytes = 16 * 1024;
+        // Pieces a little apart: sent back to back, a loaded machine reads them in one go.
+        response.chunkDelayMs = 2;
         m_server->serve("/big", response);
         for (const bool toFile : {true, false}) {
             HttpRequest request;
@@ -555,6 +565,7 @@ private slots:
             QCOMPARE(result.error().code, HttpError::Code::Network);
             QVERIFY(result.error().bodyBytes <= 10000);
             QVERIFY(!result.error().message.contains(QStringLiteral("hidden-signature")));
+            QVERIFY2(result.error().message.startsWith(QStringLiteral("Connection closed")), qPrintable(result.error().message));
             // The short body is what the file holds, and the count says so.
             if (toFile)
                 QCOMPARE(fileContents(file), body.left(result.error().bodyBytes));
@@ -776,6 +787,47 @@ private slots:
         }
         QCOMPARE(seen.value(1), seen.value(0));
         QVERIFY(seen.value(0).contains("cookie: a=1; b=2"));
+    }
+
+    // A certificate nobody vouches for ends the download before a request is sent.
+    void untrustedCertificateIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("key.pem"));
+        const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, key, u"-out"_s, cert,
+                       u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            QSKIP("openssl cannot make a certificate here");
+        QFile certFile(cert);
+        QFile keyFile(key);
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int served = 0;
+        connect(&server, &QSslServer::pendingConnectionAvailable, this, [&server, &served] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                ++served;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+                socket->disconnectFromHost();
+            }
+        });
+        const QString file = scratchFile();
+        QFile::remove(file);
+        HttpRequest request;
+        request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/secret").arg(server.serverPort()));
+        request.saveToFile = file;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::Network);
+        QCOMPARE(served, 0);
+        QVERIFY(!QFileInfo(file).exists() || QFileInfo(file).size() == 0);
     }
 
 private:
