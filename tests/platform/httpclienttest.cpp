@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -57,8 +58,11 @@ using HeaderListForCompare = QList<QByteArray>;
 // as the connection takes them, whatever the test's own thread is doing meanwhile.
 class ThreadedServer {
 public:
-    explicit ThreadedServer(QByteArray answer)
+    // The head, then bodyBytes of block repeated (the whole answer when bodyBytes is 0).
+    explicit ThreadedServer(QByteArray answer, QByteArray block = {}, qint64 bodyBytes = 0)
         : m_answer(std::move(answer))
+        , m_block(std::move(block))
+        , m_bodyBytes(bodyBytes)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -81,12 +85,9 @@ public:
                     break;
                 request.append(buffer, n);
             }
-            for (qsizetype sent = 0; sent < m_answer.size();) {
-                const ssize_t n = ::send(connection, m_answer.constData() + sent, size_t(m_answer.size() - sent), MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += n;
-            }
+            bool open = sendAll(connection, m_answer.constData(), m_answer.size());
+            for (qint64 sent = 0; open && sent < m_bodyBytes; sent += m_block.size())
+                open = sendAll(connection, m_block.constData(), qsizetype(qMin<qint64>(m_block.size(), m_bodyBytes - sent)));
             ::close(connection);
         });
     }
@@ -107,7 +108,20 @@ public:
     }
 
 private:
+    static bool sendAll(int connection, const char *data, qsizetype size)
+    {
+        for (qsizetype sent = 0; sent < size;) {
+            const ssize_t n = ::send(connection, data + sent, size_t(size - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
     QByteArray m_answer;
+    QByteArray m_block;
+    qint64 m_bodyBytes = 0;
     int m_listener = -1;
     quint16 m_port = 0;
     std::thread m_thread;
@@ -767,9 +781,10 @@ private slots:
     // after the transfer has finished.
     void cancelStopsTheFileWhereItSays()
     {
-        const QByteArray body = ScriptedHttpServer::makeBody(64 * 1024 * 1024, 9);
-        // The bytes keep coming while this thread takes the cancel.
-        ThreadedServer server(ThreadedServer::answer(200, {}, body));
+        // A 64 GiB answer whose bytes keep coming while this thread takes the cancel.
+        const QByteArray block = ScriptedHttpServer::makeBody(1024 * 1024, 9);
+        const qint64 size = qint64(64) * 1024 * 1024 * 1024;
+        ThreadedServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n", block, size);
         const QString file = scratchFile();
         CancelToken token;
         HttpRequest request;
@@ -777,18 +792,24 @@ private slots:
         request.saveToFile = file;
         request.cancel = token;
         std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
-        connect(transfer.get(), &HttpTransfer::progress, this, [token](qint64 received, qint64) mutable {
-            if (received > 0)
-                token.cancel(QStringLiteral("paused by user"));
+        // Cancelled from the event loop between two progress reports, while bytes are being written.
+        bool armed = false;
+        connect(transfer.get(), &HttpTransfer::progress, this, [token, &armed](qint64 received, qint64) mutable {
+            if (received > 0 && !armed) {
+                armed = true;
+                QTimer::singleShot(30, [token]() mutable { token.cancel(QStringLiteral("paused by user")); });
+            }
         });
         const HttpResult result = QCoro::waitFor(transfer->waitForFinished());
         QVERIFY(!result);
         QCOMPARE(result.error().code, HttpError::Code::Cancelled);
         const qint64 counted = result.error().bodyBytes;
         QVERIFY(counted > 0);
-        QVERIFY(counted < body.size());
         QTest::qWait(100);
-        QVERIFY(fileContents(file) == body.left(counted));
+        const QByteArray written = fileContents(file);
+        QCOMPARE(qint64(written.size()), counted);
+        for (qsizetype at = 0; at < written.size(); at += block.size())
+            QVERIFY(written.mid(at, block.size()) == block.left(written.size() - at));
     }
 
     // A hostile server's endless error page: the file is never opened, memory keeps 64 KiB of it.
