@@ -119,27 +119,31 @@ struct Measured {
     double peakMiB = 0;
 };
 
+// The texts as a null-ended list of C strings, kept in storage.
+std::vector<char *> cStrings(const QStringList &texts, std::vector<QByteArray> &storage)
+{
+    for (const QString &text : texts)
+        storage.push_back(text.toLocal8Bit());
+    std::vector<char *> list;
+    for (QByteArray &bytes : storage)
+        list.push_back(bytes.data());
+    list.push_back(nullptr);
+    return list;
+}
+
 // Runs argv to its end, with extraEnv ("NAME=value") added to the environment; its output goes to
 // stdoutPath (nowhere when empty).
 Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QString(),
                      const QStringList &extraEnv = QStringList())
 {
     std::vector<QByteArray> envStorage;
-    for (const QString &e : extraEnv)
-        envStorage.push_back(e.toLocal8Bit());
-    std::vector<char *> envp;
-    for (QByteArray &e : envStorage)
-        envp.push_back(e.data());
+    std::vector<char *> envp = cStrings(extraEnv, envStorage);
+    envp.pop_back();
     for (char **e = environ; *e; ++e)
         envp.push_back(*e);
     envp.push_back(nullptr);
     std::vector<QByteArray> storage;
-    for (const QString &a : argv)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char *> args;
-    for (QByteArray &a : storage)
-        args.push_back(a.data());
-    args.push_back(nullptr);
+    std::vector<char *> args = cStrings(argv, storage);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const QByteArray out = stdoutPath.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(stdoutPath);
