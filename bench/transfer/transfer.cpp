@@ -1,7 +1,8 @@
 // Transfer bench. With no --url: serves one file of --size MiB (default 256, at most 4096) from
 // nginx on 127.0.0.1 and fetches it with Corvane's single and six-part transfers, curl and aria2c
 // at six connections, printing throughput, CPU seconds and peak memory of each, Corvane's time
-// split into transfer and save, and last the ratios against curl and aria2c.
+// split into transfer and save, and last the ratios against curl and aria2c. Corvane's transfers run
+// twice: with the default file backend, then with CORVANE_FILE_TRANSFER=qt.
 // With --url URL --dir DIR [--parts 1|6]: one download through the queue, then its status, saved
 // path, size, SHA-256 and the seconds spent transferring and saving.
 #include "downloads/backgrounddownloadservice.h"
@@ -118,16 +119,31 @@ struct Measured {
     double peakMiB = 0;
 };
 
-// Runs argv to its end; its output goes to stdoutPath (nowhere when empty).
-Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QString())
+// The texts as a null-ended list of C strings, kept in storage.
+std::vector<char *> cStrings(const QStringList &texts, std::vector<QByteArray> &storage)
 {
+    for (const QString &text : texts)
+        storage.push_back(text.toLocal8Bit());
+    std::vector<char *> list;
+    for (QByteArray &bytes : storage)
+        list.push_back(bytes.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+// Runs argv to its end, with extraEnv ("NAME=value") added to the environment; its output goes to
+// stdoutPath (nowhere when empty).
+Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QString(),
+                     const QStringList &extraEnv = QStringList())
+{
+    std::vector<QByteArray> envStorage;
+    std::vector<char *> envp = cStrings(extraEnv, envStorage);
+    envp.pop_back();
+    for (char **e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(nullptr);
     std::vector<QByteArray> storage;
-    for (const QString &a : argv)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char *> args;
-    for (QByteArray &a : storage)
-        args.push_back(a.data());
-    args.push_back(nullptr);
+    std::vector<char *> args = cStrings(argv, storage);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const QByteArray out = stdoutPath.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(stdoutPath);
@@ -137,7 +153,7 @@ Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QStrin
     timer.start();
     pid_t pid = 0;
     Measured m;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         return m;
     }
@@ -266,6 +282,7 @@ int runComparison(qint64 sizeMiB)
         bool sha = false;
         double transferSeconds = -1;
         double saveSeconds = -1;
+        QStringList env = {};
     };
     const QString outDir = root + QStringLiteral("/out");
     std::vector<Row> rows = {
@@ -273,12 +290,18 @@ int runComparison(qint64 sizeMiB)
         {"corvane 6x", {self, QStringLiteral("--url"), url, QStringLiteral("--dir"), outDir + QStringLiteral("/c6"), QStringLiteral("--parts"), QStringLiteral("6"), QStringLiteral("--no-hash")}, {}, {}, false},
         {"curl", {curl, QStringLiteral("-s"), QStringLiteral("-o"), outDir + QStringLiteral("/curl.bin"), url}, outDir + QStringLiteral("/curl.bin"), {}, false},
         {"aria2c 6x", {aria, QStringLiteral("-q"), QStringLiteral("-x6"), QStringLiteral("-s6"), QStringLiteral("-k1M"), QStringLiteral("--file-allocation=none"), QStringLiteral("--allow-overwrite=true"), QStringLiteral("--auto-file-renaming=false"), QStringLiteral("-d"), outDir, QStringLiteral("-o"), QStringLiteral("aria.bin"), url}, outDir + QStringLiteral("/aria.bin"), {}, false},
+        // The same transfers with the other file backend.
+        {"qt 1x", {self, QStringLiteral("--url"), url, QStringLiteral("--dir"), outDir + QStringLiteral("/q1"), QStringLiteral("--parts"), QStringLiteral("1"), QStringLiteral("--no-hash")}, {}, {}, false, -1, -1, {QStringLiteral("CORVANE_FILE_TRANSFER=qt")}},
+        {"qt 6x", {self, QStringLiteral("--url"), url, QStringLiteral("--dir"), outDir + QStringLiteral("/q6"), QStringLiteral("--parts"), QStringLiteral("6"), QStringLiteral("--no-hash")}, {}, {}, false, -1, -1, {QStringLiteral("CORVANE_FILE_TRANSFER=qt")}},
     };
     QDir().mkpath(outDir);
     const QString report = root + QStringLiteral("/logs/row.txt");
     for (Row &row : rows) {
+        // Each row starts with nothing left to write back: the file written above, or the rows
+        // before, would otherwise slow the disk under the next one (at 4 GiB, by half).
+        ::sync();
         const bool ours = row.output.isEmpty();
-        row.m = runMeasured(row.argv, ours ? report : QString());
+        row.m = runMeasured(row.argv, ours ? report : QString(), row.env);
         if (ours) {
             QFile lines(report);
             if (lines.open(QIODevice::ReadOnly)) {
@@ -321,6 +344,10 @@ int runComparison(qint64 sizeMiB)
     std::printf("corvane 1x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[0].m.cpuSeconds, rows[2].m.cpuSeconds));
     std::printf("corvane 6x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[1].m.cpuSeconds, rows[2].m.cpuSeconds));
     std::printf("corvane peak MiB 1x, 6x:           %.1f, %.1f (target <= 64)\n", rows[0].m.peakMiB, rows[1].m.peakMiB);
+    std::printf("qt 1x, 6x / curl throughput:       %.2f, %.2f\n", ratio(rate(4), rate(2)), ratio(rate(5), rate(2)));
+    std::printf("qt 1x, 6x / curl CPU:              %.2f, %.2f\n", ratio(rows[4].m.cpuSeconds, rows[2].m.cpuSeconds),
+                ratio(rows[5].m.cpuSeconds, rows[2].m.cpuSeconds));
+    std::printf("qt peak MiB 1x, 6x:                %.1f, %.1f\n", rows[4].m.peakMiB, rows[5].m.peakMiB);
     return 0;
 }
 

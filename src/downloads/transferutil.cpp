@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #endif
@@ -156,10 +157,21 @@ std::optional<QString> contentCheck(const QString &path, qint64 size, const QStr
 QString joinFiles(const QStringList &parts, const QString &output)
 {
     QFile out(output);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    qsizetype first = 0;
+#ifdef Q_OS_UNIX
+    // The first part becomes the output itself: a rename within the folder moves no byte, and the
+    // file is the one emptying the output and appending that part would give.
+    if (!parts.isEmpty()
+        && ::rename(QFile::encodeName(parts.first()).constData(), QFile::encodeName(output).constData()) == 0)
+        first = 1;
+#endif
+    // Not opened for appending: the kernel copies into no file opened that way.
+    const bool opened = first ? out.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && out.seek(out.size())
+                              : out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!opened)
         return out.errorString();
     QByteArray buffer;
-    for (const QString &path : parts) {
+    for (const QString &path : parts.mid(first)) {
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return in.errorString();

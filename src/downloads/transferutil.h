@@ -80,7 +80,8 @@ AnswerFault answerFault(const platform::HttpRequest &request, const platform::Ht
 std::optional<QString> contentCheck(const QString &path, qint64 size, const QString &mediaType,
                                     const QString &contentType);
 
-// Appends the files to output in order, streaming; the error text, empty on success.
+// Makes output the files in order, streaming: the first is moved there (where it can be renamed),
+// the others appended. The error text, empty on success.
 QString joinFiles(const QStringList &parts, const QString &output);
 
 struct PartFailure {

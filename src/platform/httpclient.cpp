@@ -1,10 +1,12 @@
 #include "platform/httpclient.h"
 
+#include "platform/curlworker.h"
 #include "platform/logging.h"
 
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,6 +14,11 @@
 #include <QTimer>
 
 #include <QCoroSignal>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace corvane::platform {
 
@@ -66,6 +73,33 @@ bool isHttp(const QUrl &url)
         && !url.host().isEmpty();
 }
 
+// A failure told in the words the Qt backend uses for it, so a message shown, logged or matched
+// reads the same whichever backend moved the bytes.
+QString curlErrorText(int code, const QByteArray &detail, const QString &host)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Host %1 not found").arg(host);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Connection refused");
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("Connection closed");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Socket operation timed out");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("SSL handshake failed: %1").arg(QString::fromUtf8(detail));
+    default:
+        return QString::fromUtf8(detail);
+    }
+}
+
 bool isHeaderText(const QByteArray &text)
 {
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
@@ -88,6 +122,8 @@ HttpClient::HttpClient(QObject *parent)
     // Redirects are ours to follow (see HttpTransfer::handleMetaData), and nothing is cached.
     m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_manager->setCache(nullptr);
+    if (qEnvironmentVariable("CORVANE_FILE_TRANSFER").compare(QLatin1String("qt"), Qt::CaseInsensitive) == 0)
+        m_fileBackend = FileBackend::Qt;
 }
 
 HttpClient::~HttpClient()
@@ -115,7 +151,7 @@ void HttpClient::clearTestHostMap() { testHosts().clear(); }
 
 HttpTransfer *HttpClient::start(HttpRequest request, QObject *parent)
 {
-    auto *transfer = new HttpTransfer(m_manager, std::move(request), parent);
+    auto *transfer = new HttpTransfer(m_manager, m_fileBackend == FileBackend::Curl, std::move(request), parent);
     transfer->begin();
     return transfer;
 }
@@ -128,9 +164,10 @@ QCoro::Task<HttpResult> HttpClient::fetch(HttpRequest request)
     co_return co_await transfer->waitForFinished();
 }
 
-HttpTransfer::HttpTransfer(QNetworkAccessManager *manager, HttpRequest request, QObject *parent)
+HttpTransfer::HttpTransfer(QNetworkAccessManager *manager, bool curlFiles, HttpRequest request, QObject *parent)
     : QObject(parent)
     , m_manager(manager)
+    , m_curlFiles(curlFiles)
     , m_request(std::move(request))
 {
 }
@@ -184,7 +221,7 @@ void HttpTransfer::begin()
     }
     m_request.cancel.onCancelled(this, [this](const QString &reason) {
         // A token cancelled before the start is reported like any other cancel, from the event loop.
-        if (!m_reply && !m_finished) {
+        if (!m_reply && !m_job && !m_finished) {
             QTimer::singleShot(0, this, [this, reason] { cancel(reason); });
             return;
         }
@@ -242,6 +279,11 @@ void HttpTransfer::send(const QUrl &url, const QByteArray &method, const QByteAr
         }
     }
 
+    if (m_curlFiles && !m_request.saveToFile.isEmpty() && method == "GET" && body.isEmpty()) {
+        sendWithCurl(wireUrl, method, wireHeaders);
+        return;
+    }
+
     QNetworkRequest request(wireUrl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, m_request.http2Allowed);
@@ -267,6 +309,98 @@ void HttpTransfer::send(const QUrl &url, const QByteArray &method, const QByteAr
     connect(m_reply, &QNetworkReply::uploadProgress, this,
             [this] { m_lastActivityMs = Clock::instance().nowMs(); });
     armWatchdog(m_request.connectTimeoutMs);
+}
+
+void HttpTransfer::sendWithCurl(const QUrl &wireUrl, const QByteArray &method, const HttpHeaders &headers)
+{
+    auto job = std::make_shared<curl::CurlJob>();
+    job->url = wireUrl.toEncoded(QUrl::RemoveFragment);
+    job->method = method;
+    job->http2Allowed = m_request.http2Allowed;
+    const auto given = [&headers](const char *name) {
+        return std::any_of(headers.begin(), headers.end(), [name](const auto &header) { return sameName(header.first, name); });
+    };
+    for (const auto &[name, value] : headers)
+        job->headerLines.append(name + ": " + value);
+    // The request carries what the other backend's would: its defaults where the caller set none,
+    // its offer of compressed bodies (decoded before they reach the file) unless identity was
+    // asked, and the no-cache fields of a request that always goes to the network.
+    if (!given("Accept-Encoding"))
+        job->acceptEncoding = "zstd, br, gzip, deflate";
+    if (!given("Connection"))
+        job->headerLines.append("Connection: Keep-Alive");
+    if (!given("Cache-Control"))
+        job->headerLines.append("Cache-Control: no-cache");
+    if (!given("Pragma"))
+        job->headerLines.append("Pragma: no-cache");
+    if (!given("Accept-Language")) {
+        const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+        const QString language = locale == QLatin1String("C") ? QStringLiteral("en,*")
+            : locale.startsWith(QLatin1String("en-"))          ? locale + QStringLiteral(",*")
+                                                               : locale + QStringLiteral(",en,*");
+        job->headerLines.append("Accept-Language: " + language.toLatin1());
+    }
+    if (!given("User-Agent"))
+        job->headerLines.append("User-Agent: Mozilla/5.0");
+    job->setOwner(this, [this](curl::JobEvent event) { handleCurlEvent(event); });
+    m_job = job;
+    curl::submit(job);
+    armWatchdog(m_request.connectTimeoutMs);
+}
+
+void HttpTransfer::handleCurlEvent(curl::JobEvent event)
+{
+    if (m_finished || !m_job)
+        return;
+    switch (event) {
+    case curl::JobEvent::Head: {
+        const std::shared_ptr<curl::CurlJob> job = m_job;
+        const curl::CurlJob::Head head = job->head();
+        handleHead(head.status, head.reason, head.headers, head.http2);
+        // Judged (and the caller told) before the first byte is taken: only now does the body flow.
+        if (!m_finished && m_job == job)
+            job->resume(m_toFile ? m_file->handle() : -1, kErrorBodyLimit);
+        break;
+    }
+    case curl::JobEvent::Progress:
+        m_response.bodyBytes = m_job->bodyBytes();
+        m_lastActivityMs = Clock::instance().nowMs();
+        reportProgress(false);
+        break;
+    case curl::JobEvent::Done:
+        handleCurlDone();
+        break;
+    }
+}
+
+void HttpTransfer::handleCurlDone()
+{
+    const std::shared_ptr<curl::CurlJob> job = m_job;
+    m_response.bodyBytes = job->bodyBytes();
+    if (m_hasHeaders && !m_toFile)
+        m_response.body = job->memoryBody();
+    if (job->writeErrno() != 0) {
+        fail(HttpError::Code::File, QStringLiteral("Cannot write %1: %2")
+                                        .arg(m_request.saveToFile, QString::fromLocal8Bit(strerror(job->writeErrno()))));
+        return;
+    }
+    if (job->resultCode() != CURLE_OK) {
+        fail(job->resultCode() == CURLE_COULDNT_RESOLVE_HOST ? HttpError::Code::HostNotFound : HttpError::Code::Network,
+             curlErrorText(job->resultCode(), job->errorText(), m_currentUrl.host()));
+        return;
+    }
+    if (!m_hasHeaders) {
+        fail(HttpError::Code::Network, QStringLiteral("No HTTP response"));
+        return;
+    }
+    reportProgress(true);
+    if (m_finished)
+        return;
+    if (m_file && !m_file->flush()) {
+        fail(HttpError::Code::File, QStringLiteral("Cannot write %1: %2").arg(m_request.saveToFile, m_file->errorString()));
+        return;
+    }
+    finish();
 }
 
 void HttpTransfer::armWatchdog(qint64 limitMs)
@@ -302,8 +436,19 @@ void HttpTransfer::handleMetaData()
     const QVariant statusAttribute = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
         return;
-    const int status = statusAttribute.toInt();
-    const QByteArray location = m_reply->rawHeader("Location");
+    handleHead(statusAttribute.toInt(), m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
+               m_reply->rawHeaderPairs(), m_reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool());
+}
+
+void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHeaders &headers, bool http2)
+{
+    QByteArray location;
+    for (const auto &[name, value] : headers) {
+        if (sameName(name, "Location")) {
+            location = value;
+            break;
+        }
+    }
 
     const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
         && !location.isEmpty();
@@ -350,10 +495,10 @@ void HttpTransfer::handleMetaData()
 
     m_hasHeaders = true;
     m_response.status = status;
-    m_response.reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    m_response.reason = reason;
     m_response.url = m_currentUrl;
-    m_response.headers = m_reply->rawHeaderPairs();
-    m_response.http2 = m_reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+    m_response.headers = headers;
+    m_response.http2 = http2;
     bool lengthOk = false;
     const qint64 length = m_response.header("Content-Length").toLongLong(&lengthOk);
     m_response.contentLength = lengthOk ? length : -1;
@@ -505,6 +650,11 @@ void HttpTransfer::fail(HttpError::Code code, const QString &message)
 {
     if (m_finished)
         return;
+    if (m_job) {
+        // The count the error gives is what the file holds: nothing is written after this.
+        m_job->stop();
+        m_response.bodyBytes = m_job->bodyBytes();
+    }
     // Qt's error texts quote the whole URL; the message ends up in logs and failure reports.
     const QString text = code == HttpError::Code::Cancelled ? message : redactUrlsInText(message);
     m_error = HttpError{code, text, m_response.status, m_response.bodyBytes};
@@ -526,6 +676,10 @@ void HttpTransfer::finish()
 
 void HttpTransfer::releaseReply()
 {
+    if (m_job) {
+        m_job->stop();
+        m_job.reset();
+    }
     if (!m_reply)
         return;
     QNetworkReply *reply = m_reply;

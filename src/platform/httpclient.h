@@ -23,6 +23,11 @@ class QNetworkReply;
 
 namespace corvane::platform {
 
+namespace curl {
+class CurlJob;
+enum class JobEvent;
+} // namespace curl
+
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 // What to ask for. Only http and https URLs are sent.
@@ -148,10 +153,14 @@ signals:
 
 private:
     friend class HttpClient;
-    HttpTransfer(QNetworkAccessManager *manager, HttpRequest request, QObject *parent);
+    HttpTransfer(QNetworkAccessManager *manager, bool curlFiles, HttpRequest request, QObject *parent);
     void begin();
     void send(const QUrl &url, const QByteArray &method, const QByteArray &body, const HttpHeaders &headers);
+    void sendWithCurl(const QUrl &wireUrl, const QByteArray &method, const HttpHeaders &headers);
+    void handleCurlEvent(curl::JobEvent event);
+    void handleCurlDone();
     void handleMetaData();
+    void handleHead(int status, const QByteArray &reason, const HttpHeaders &headers, bool http2);
     void handleReadyRead();
     void handleReplyFinished();
     void handleWatchdog();
@@ -164,6 +173,8 @@ private:
     void releaseReply();
 
     QNetworkAccessManager *m_manager;
+    bool m_curlFiles = false;
+    std::shared_ptr<curl::CurlJob> m_job;
     HttpRequest m_request;
     HttpResponse m_response;
     std::optional<HttpError> m_error;
@@ -207,6 +218,13 @@ public:
 
     QNetworkAccessManager *networkAccessManager() const { return m_manager; }
 
+    // Who moves the bytes of a GET streamed to a file: libcurl on a worker thread of its own (the
+    // default), or QNetworkAccessManager like every other request. The rules are the same either
+    // way. CORVANE_FILE_TRANSFER=qt in the environment picks the second for every new client.
+    enum class FileBackend { Curl, Qt };
+    FileBackend fileBackend() const { return m_fileBackend; }
+    void setFileBackend(FileBackend backend) { m_fileBackend = backend; }
+
     // The test host map, for every client in the process (a service's own client included). While
     // any entry is set, a request to a mapped host goes over plain http to that port on 127.0.0.1,
     // with the host it was meant for in kOriginalHostHeader; one to a host mapped to fail, or to any
@@ -219,6 +237,7 @@ public:
 
 private:
     QNetworkAccessManager *m_manager;
+    FileBackend m_fileBackend = FileBackend::Curl;
 };
 
 } // namespace corvane::platform

@@ -1,4 +1,5 @@
 #include "downloads/segmenteddownloader.h"
+#include "downloads/transferutil.h"
 
 #include "platform/clock.h"
 #include "platform/httpclient.h"
@@ -8,7 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::downloads;
@@ -24,6 +28,7 @@ private slots:
     void joinsSixRanges();
     void wholeFileAnswerFailsSizeCheck();
     void cancelLeavesNothing();
+    void joinMovesTheFirstPartAndAppendsTheRest();
 };
 
 namespace {
@@ -144,5 +149,38 @@ void SegmentedDownloaderTest::cancelLeavesNothing()
     QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
 }
 
+// The join moves part 0 into place without copying it (same inode) and appends the others in order.
+void SegmentedDownloaderTest::joinMovesTheFirstPartAndAppendsTheRest()
+{
+    const QString dir = corvane::testsupport::makeScratchDir(QStringLiteral("join"));
+    QStringList parts;
+    QByteArray whole;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray bytes = ScriptedHttpServer::makeBody(100000 + i, quint8(i + 1));
+        parts.append(dir + QStringLiteral("/p%1").arg(i));
+        QFile file(parts.last());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        whole += bytes;
+    }
+    const QString output = dir + QStringLiteral("/out.bin");
+    QFile stale(output);
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray(500000, 's'));
+    stale.close();
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(parts.first()).constData(), &before), 0);
+
+    QCOMPARE(joinFiles(parts, output), QString());
+    QFile joined(output);
+    QVERIFY(joined.open(QIODevice::ReadOnly));
+    QVERIFY(joined.readAll() == whole);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(output).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QVERIFY(QFileInfo::exists(parts.at(1)));
+}
+
 QTEST_GUILESS_MAIN(SegmentedDownloaderTest)
 #include "segmenteddownloadertest.moc"
+

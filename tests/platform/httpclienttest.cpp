@@ -3,12 +3,29 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace corvane::platform;
@@ -34,6 +51,82 @@ HttpResult run(HttpClient &client, HttpRequest request)
 {
     return QCoro::waitFor(client.fetch(std::move(request)));
 }
+
+using HeaderListForCompare = QList<QByteArray>;
+
+// A server on a thread of its own that answers one request with a head and a body written as fast
+// as the connection takes them, whatever the test's own thread is doing meanwhile.
+class ThreadedServer {
+public:
+    // The head, then bodyBytes of block repeated (the whole answer when bodyBytes is 0).
+    explicit ThreadedServer(QByteArray answer, QByteArray block = {}, qint64 bodyBytes = 0)
+        : m_answer(std::move(answer))
+        , m_block(std::move(block))
+        , m_bodyBytes(bodyBytes)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            QByteArray request;
+            char buffer[4096];
+            while (!request.contains("\r\n\r\n")) {
+                const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                request.append(buffer, n);
+            }
+            bool open = sendAll(connection, m_answer.constData(), m_answer.size());
+            for (qint64 sent = 0; open && sent < m_bodyBytes; sent += m_block.size())
+                open = sendAll(connection, m_block.constData(), qsizetype(qMin<qint64>(m_block.size(), m_bodyBytes - sent)));
+            ::close(connection);
+        });
+    }
+    ~ThreadedServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QUrl url(const QByteArray &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port) + QString::fromLatin1(path));
+    }
+    static QByteArray answer(int status, const QByteArray &extraHeaders, const QByteArray &body)
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\n" + extraHeaders + "Connection: close\r\n\r\n" + body;
+    }
+
+private:
+    static bool sendAll(int connection, const char *data, qsizetype size)
+    {
+        for (qsizetype sent = 0; sent < size;) {
+            const ssize_t n = ::send(connection, data + sent, size_t(size - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    QByteArray m_answer;
+    QByteArray m_block;
+    qint64 m_bodyBytes = 0;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
 
 QString scratchFile()
 {
@@ -315,6 +408,8 @@ private slots:
         const QByteArray body = ScriptedHttpServer::makeBody(4 * 1024 * 1024, 5);
         auto response = ScriptedResponse::ok(body);
         response.chunkBytes = 16 * 1024;
+        // Pieces a little apart: sent back to back, a loaded machine reads them in one go.
+        response.chunkDelayMs = 2;
         m_server->serve("/big", response);
         for (const bool toFile : {true, false}) {
             HttpRequest request;
@@ -396,15 +491,19 @@ private slots:
     {
         QTest::addColumn<QString>("target"); // where the second redirect points
         QTest::addColumn<bool>("kept");
-        QTest::addRow("same origin") << u"same"_s << true;
-        QTest::addRow("another host") << u"host"_s << false;
-        QTest::addRow("same host, another port") << u"port"_s << false;
+        QTest::addColumn<bool>("toFile");
+        QTest::addRow("same origin") << u"same"_s << true << false;
+        QTest::addRow("another host") << u"host"_s << false << false;
+        QTest::addRow("same host, another port") << u"port"_s << false << false;
+        QTest::addRow("file: same origin") << u"same"_s << true << true;
+        QTest::addRow("file: another host") << u"host"_s << false << true;
     }
 
     void credentialsStayWithTheirOrigin()
     {
         QFETCH(QString, target);
         QFETCH(bool, kept);
+        QFETCH(bool, toFile);
         ScriptedHttpServer otherHost;
         QVERIFY(otherHost.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
         ScriptedHttpServer otherPort;
@@ -417,9 +516,13 @@ private slots:
         request.url = m_server->url("/same");
         request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "sid=1"}, {"Proxy-Authorization", "Basic p"},
                            {"X-Keep", "1"}};
+        const QString file = toFile ? scratchFile() : QString();
+        request.saveToFile = file;
         const HttpResult result = run(*m_client, request);
         QVERIFY(result);
-        QCOMPARE(result->body, QByteArray("there"));
+        // Only the last answer's body lands in the file, never a redirect's.
+        QCOMPARE(toFile ? fileContents(file) : result->body, QByteArray("there"));
+        QCOMPARE(result->redirects, 2);
         const RecordedRequest sameOrigin = m_server->requests("/here").value(0);
         QCOMPARE(sameOrigin.header("Authorization"), QByteArray("Bearer t"));
         QCOMPARE(sameOrigin.header("Cookie"), QByteArray("sid=1"));
@@ -511,14 +614,18 @@ private slots:
     {
         QTest::addColumn<bool>("withLength");
         QTest::addColumn<bool>("ok");
-        QTest::addRow("reset mid-body with a length") << true << false;
-        QTest::addRow("close without a length ends the body") << false << true;
+        QTest::addColumn<bool>("toFile");
+        QTest::addRow("reset mid-body with a length") << true << false << false;
+        QTest::addRow("close without a length ends the body") << false << true << false;
+        QTest::addRow("file: reset mid-body with a length") << true << false << true;
+        QTest::addRow("file: close without a length ends the body") << false << true << true;
     }
 
     void connectionDropsAreErrors()
     {
         QFETCH(bool, withLength);
         QFETCH(bool, ok);
+        QFETCH(bool, toFile);
         const QByteArray body = ScriptedHttpServer::makeBody(50000);
         auto response = ScriptedResponse::ok(body);
         response.sendContentLength = withLength;
@@ -527,15 +634,22 @@ private slots:
         m_server->serve("/drop", response);
         HttpRequest request;
         request.url = m_server->url("/drop?sig=hidden-signature");
+        const QString file = toFile ? scratchFile() : QString();
+        request.saveToFile = file;
         const HttpResult result = run(*m_client, request);
         QCOMPARE(bool(result), ok);
         if (ok) {
-            QCOMPARE(result->body, body);
+            QCOMPARE(toFile ? fileContents(file) : result->body, body);
+            QCOMPARE(result->bodyBytes, qint64(body.size()));
             QCOMPARE(result->contentLength, qint64(-1));
         } else {
             QCOMPARE(result.error().code, HttpError::Code::Network);
             QVERIFY(result.error().bodyBytes <= 10000);
             QVERIFY(!result.error().message.contains(QStringLiteral("hidden-signature")));
+            QVERIFY2(result.error().message.startsWith(QStringLiteral("Connection closed")), qPrintable(result.error().message));
+            // The short body is what the file holds, and the count says so.
+            if (toFile)
+                QCOMPARE(fileContents(file), body.left(result.error().bodyBytes));
         }
     }
 
@@ -624,6 +738,183 @@ private slots:
         QVERIFY(run(*m_client, request));
         QCOMPARE(m_server->requests().size(), 1);
         QVERIFY(!m_server->requests().value(0).hasHeader("X-Injected"));
+    }
+
+    // A caller that refuses the answer in headersReceived finds its file as it was: no body byte is
+    // taken before the head has been judged.
+    void nothingIsWrittenBeforeTheHeadIsJudged_data()
+    {
+        QTest::addColumn<HttpRequest::FileMode>("mode");
+        QTest::addRow("append") << HttpRequest::FileMode::Append;
+        QTest::addRow("at an offset") << HttpRequest::FileMode::AtOffset;
+    }
+
+    void nothingIsWrittenBeforeTheHeadIsJudged()
+    {
+        QFETCH(HttpRequest::FileMode, mode);
+        const QByteArray body = ScriptedHttpServer::makeBody(4 * 1024 * 1024, 3);
+        // The body keeps coming while the caller judges the head.
+        ThreadedServer server(ThreadedServer::answer(206, "Content-Range: bytes 5000-4199303/4199304\r\n", body));
+        const QString file = scratchFile();
+        writeFile(file, QByteArray(5000, 'k'));
+        HttpRequest request;
+        request.url = server.url("/judged");
+        request.rangeStart = 5000;
+        request.saveToFile = file;
+        request.fileMode = mode;
+        request.fileOffset = 5000;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        connect(transfer.get(), &HttpTransfer::headersReceived, this, [&transfer] {
+            // Slow enough for the body to be waiting on the connection.
+            QThread::msleep(50);
+            transfer->cancel(QStringLiteral("answer_refused"));
+        });
+        const HttpResult result = QCoro::waitFor(transfer->waitForFinished());
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::Cancelled);
+        QCOMPARE(result.error().bodyBytes, qint64(0));
+        QTest::qWait(100);
+        QCOMPARE(fileContents(file), QByteArray(5000, 'k'));
+    }
+
+    // Cancelled mid-body, the file holds exactly the bytes the error counts, and nothing reaches it
+    // after the transfer has finished.
+    void cancelStopsTheFileWhereItSays()
+    {
+        // A 64 GiB answer whose bytes keep coming while this thread takes the cancel.
+        const QByteArray block = ScriptedHttpServer::makeBody(1024 * 1024, 9);
+        const qint64 size = qint64(64) * 1024 * 1024 * 1024;
+        ThreadedServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n", block, size);
+        const QString file = scratchFile();
+        CancelToken token;
+        HttpRequest request;
+        request.url = server.url("/long");
+        request.saveToFile = file;
+        request.cancel = token;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        // Cancelled from the event loop between two progress reports, while bytes are being written.
+        bool armed = false;
+        connect(transfer.get(), &HttpTransfer::progress, this, [token, &armed](qint64 received, qint64) mutable {
+            if (received > 0 && !armed) {
+                armed = true;
+                QTimer::singleShot(30, [token]() mutable { token.cancel(QStringLiteral("paused by user")); });
+            }
+        });
+        const HttpResult result = QCoro::waitFor(transfer->waitForFinished());
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::Cancelled);
+        const qint64 counted = result.error().bodyBytes;
+        QVERIFY(counted > 0);
+        QTest::qWait(100);
+        const QByteArray written = fileContents(file);
+        QCOMPARE(qint64(written.size()), counted);
+        for (qsizetype at = 0; at < written.size(); at += block.size())
+            QVERIFY(written.mid(at, block.size()) == block.left(written.size() - at));
+    }
+
+    // A hostile server's endless error page: the file is never opened, memory keeps 64 KiB of it.
+    void endlessErrorPageOfAFileRequestStaysOutOfTheFile()
+    {
+        auto response = ScriptedResponse::withStatus(404, ScriptedHttpServer::makeBody(64 * 1024, 2));
+        response.repeatBodyTo = 16 * 1024 * 1024;
+        m_server->serve("/missing", response);
+        const QString file = scratchFile();
+        writeFile(file, "kept");
+        HttpRequest request;
+        request.url = m_server->url("/missing");
+        request.saveToFile = file;
+        request.fileMode = HttpRequest::FileMode::Append;
+        request.rangeStart = 4;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(result);
+        QCOMPARE(result->status, 404);
+        QCOMPARE(result->body.size(), 64 * 1024);
+        QCOMPARE(result->bodyBytes, qint64(16 * 1024 * 1024));
+        QCOMPARE(fileContents(file), QByteArray("kept"));
+    }
+
+    // Whichever backend moves a file's bytes, the server sees the same request.
+    void bothFileBackendsSendTheSameRequest_data()
+    {
+        QTest::addColumn<bool>("ranged");
+        QTest::addColumn<bool>("identity");
+        QTest::addRow("plain") << false << false;
+        QTest::addRow("identity") << false << true;
+        QTest::addRow("range with If-Range") << true << false;
+    }
+
+    void bothFileBackendsSendTheSameRequest()
+    {
+        QFETCH(bool, ranged);
+        QFETCH(bool, identity);
+        m_server->serve("/same", ScriptedResponse::ok(ScriptedHttpServer::makeBody(3000)));
+        QList<HeaderListForCompare> seen;
+        for (const auto backend : {HttpClient::FileBackend::Qt, HttpClient::FileBackend::Curl}) {
+            m_client->setFileBackend(backend);
+            HttpRequest request;
+            request.url = m_server->url("/same?x=1");
+            request.headers = {{"Referer", "http://127.0.0.1/page"}, {"Cookie", "a=1; b=2"}};
+            request.identityEncoding = identity;
+            request.saveToFile = scratchFile();
+            if (ranged) {
+                request.rangeStart = 100;
+                request.rangeEnd = 199;
+                request.headers.emplaceBack("If-Range", "\"v1\"");
+                request.fileMode = HttpRequest::FileMode::AtOffset;
+            }
+            QVERIFY(run(*m_client, request));
+            const RecordedRequest recorded = m_server->requests().last();
+            QCOMPARE(recorded.method, QByteArray("GET"));
+            QCOMPARE(recorded.path, QByteArray("/same?x=1"));
+            HeaderListForCompare headers;
+            for (const auto &[name, value] : recorded.headers)
+                headers.append(name.toLower() + ": " + value);
+            std::sort(headers.begin(), headers.end());
+            seen.append(headers);
+        }
+        QCOMPARE(seen.value(1), seen.value(0));
+        QVERIFY(seen.value(0).contains("cookie: a=1; b=2"));
+    }
+
+    // A certificate nobody vouches for ends the download before a request is sent.
+    void untrustedCertificateIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("key.pem"));
+        const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, key, u"-out"_s, cert,
+                       u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            QSKIP("openssl cannot make a certificate here");
+        QFile certFile(cert);
+        QFile keyFile(key);
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int served = 0;
+        connect(&server, &QSslServer::pendingConnectionAvailable, this, [&server, &served] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                ++served;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+                socket->disconnectFromHost();
+            }
+        });
+        const QString file = scratchFile();
+        QFile::remove(file);
+        HttpRequest request;
+        request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/secret").arg(server.serverPort()));
+        request.saveToFile = file;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::Network);
+        QCOMPARE(served, 0);
+        QVERIFY(!QFileInfo(file).exists() || QFileInfo(file).size() == 0);
     }
 
 private:

@@ -1,0 +1,382 @@
+#include "platform/curlworker.h"
+
+#include <QMetaObject>
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace corvane::platform::curl {
+
+namespace {
+
+// What one read from the connection may bring: the body goes from curl's buffer to the file in
+// blocks of up to this size, with no copy of our own in between.
+constexpr long kReceiveBuffer = 1024 * 1024;
+// Listeners want a count to show, not one event per read.
+constexpr qint64 kProgressMs = 100;
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool startsWithNoCase(const QByteArray &line, const char *prefix)
+{
+    return line.startsWith(prefix) || line.toLower().startsWith(QByteArray(prefix).toLower());
+}
+
+size_t headerCallback(char *data, size_t size, size_t count, void *job)
+{
+    return static_cast<CurlJob *>(job)->onHeader(data, size * count);
+}
+
+size_t bodyCallback(char *data, size_t size, size_t count, void *job)
+{
+    return static_cast<CurlJob *>(job)->onBody(data, size * count);
+}
+
+// One thread with one multi handle for every job: connections to a host are kept and reused, and
+// no job waits on the owner's event loop to move its bytes.
+class Worker {
+public:
+    Worker()
+    {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        m_multi = curl_multi_init();
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        curl_multi_wakeup(m_multi);
+        m_thread.join();
+        curl_multi_cleanup(m_multi);
+    }
+
+    enum class Command { Add, Remove, Resume };
+
+    void queue(Command command, std::shared_ptr<CurlJob> job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_commands.emplace_back(command, std::move(job));
+        }
+        curl_multi_wakeup(m_multi);
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::deque<std::pair<Command, std::shared_ptr<CurlJob>>> commands;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_quit)
+                    break;
+                commands.swap(m_commands);
+            }
+            for (auto &[command, job] : commands) {
+                switch (command) {
+                case Command::Add:
+                    add(job);
+                    break;
+                case Command::Remove:
+                    remove(job, -1, nullptr);
+                    break;
+                case Command::Resume:
+                    if (job->easy && job->pausedOnBody) {
+                        job->pausedOnBody = false;
+                        curl_easy_pause(static_cast<CURL *>(job->easy), CURLPAUSE_CONT);
+                    }
+                    break;
+                }
+            }
+            int running = 0;
+            curl_multi_perform(m_multi, &running);
+            int left = 0;
+            while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+                if (message->msg != CURLMSG_DONE)
+                    continue;
+                CurlJob *raw = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+                const CURLcode code = message->data.result;
+                for (const auto &job : m_jobs) {
+                    if (job.get() == raw) {
+                        remove(job, code, job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(code));
+                        break;
+                    }
+                }
+            }
+            // Bytes that came after the last report are reported once the interval is over, also
+            // when nothing more arrives (a stall shows the count it stalled at).
+            bool unreported = false;
+            for (const auto &job : m_jobs)
+                unreported = job->flushProgress() || unreported;
+            curl_multi_poll(m_multi, nullptr, 0, unreported ? int(kProgressMs) : 1000, nullptr);
+        }
+        for (const auto &job : std::unordered_set(m_jobs))
+            remove(job, -1, nullptr);
+    }
+
+    void add(const std::shared_ptr<CurlJob> &job)
+    {
+        CURL *easy = curl_easy_init();
+        job->easy = easy;
+        curl_slist *headers = nullptr;
+        bool acceptGiven = false;
+        for (const QByteArray &line : std::as_const(job->headerLines)) {
+            headers = curl_slist_append(headers, line.constData());
+            acceptGiven = acceptGiven || startsWithNoCase(line, "accept:");
+        }
+        // curl offers "Accept: */*" of its own; the request goes out with the caller's headers only.
+        if (!acceptGiven)
+            headers = curl_slist_append(headers, "Accept:");
+        job->headerList = headers;
+        curl_easy_setopt(easy, CURLOPT_URL, job->url.constData());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, job.get());
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, job.get());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, bodyCallback);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        // Redirects, time-outs and cookies are the transfer's own business; nothing from the
+        // environment (proxies, .netrc) changes where the request goes or what it carries.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                         job->http2Allowed ? long(CURL_HTTP_VERSION_2TLS) : long(CURL_HTTP_VERSION_1_1));
+        if (!job->acceptEncoding.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, job->acceptEncoding.constData());
+        if (job->method == "HEAD")
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        m_jobs.insert(job);
+        curl_multi_add_handle(m_multi, easy);
+    }
+
+    // Ends the job's handle: with a code when curl finished it (reported), -1 when it was stopped.
+    void remove(const std::shared_ptr<CurlJob> &job, int code, const char *text)
+    {
+        if (!m_jobs.count(job))
+            return;
+        auto *easy = static_cast<CURL *>(job->easy);
+        curl_multi_remove_handle(m_multi, easy);
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(static_cast<curl_slist *>(job->headerList));
+        job->easy = nullptr;
+        job->headerList = nullptr;
+        if (code >= 0)
+            job->onDone(code, text);
+        m_jobs.erase(job);
+    }
+
+    CURLM *m_multi = nullptr;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    bool m_quit = false;
+    std::deque<std::pair<Command, std::shared_ptr<CurlJob>>> m_commands;
+    std::unordered_set<std::shared_ptr<CurlJob>> m_jobs; // the worker's own
+};
+
+Worker &worker()
+{
+    static Worker instance;
+    return instance;
+}
+
+} // namespace
+
+void submit(const std::shared_ptr<CurlJob> &job) { worker().queue(Worker::Command::Add, job); }
+
+CurlJob::Head CurlJob::head() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_head;
+}
+
+QByteArray CurlJob::memoryBody() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_memory;
+}
+
+void CurlJob::setOwner(QObject *owner, std::function<void(JobEvent)> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_owner = owner;
+    m_handler = std::move(handler);
+}
+
+void CurlJob::resume(int fd, qint64 memoryLimit)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopped || m_resumed)
+            return;
+        m_resumed = true;
+        m_fd = fd;
+        m_memoryLimit = memoryLimit;
+    }
+    worker().queue(Worker::Command::Resume, shared_from_this());
+}
+
+void CurlJob::stop()
+{
+    {
+        // Waits for a write in progress: after this no byte of this job reaches the file.
+        std::lock_guard lock(m_mutex);
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        m_owner = nullptr;
+        m_fd = -1;
+    }
+    worker().queue(Worker::Command::Remove, shared_from_this());
+}
+
+void CurlJob::postLocked(JobEvent event)
+{
+    if (m_stopped || !m_owner)
+        return;
+    // Runs on the owner's thread, and not at all once the owner is gone (its posted events go
+    // with it); a job stopped in the meantime reports nothing.
+    QMetaObject::invokeMethod(
+        m_owner,
+        [self = shared_from_this(), event] {
+            std::function<void(JobEvent)> handler;
+            {
+                std::lock_guard lock(self->m_mutex);
+                if (self->m_stopped)
+                    return;
+                if (event == JobEvent::Progress)
+                    self->m_progressPending = false;
+                handler = self->m_handler;
+            }
+            handler(event);
+        },
+        Qt::QueuedConnection);
+}
+
+size_t CurlJob::onHeader(const char *data, size_t length)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stopped)
+        return 0;
+    if (m_headDone)
+        return length; // trailers
+    QByteArray line(data, qsizetype(length));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith("HTTP/")) {
+        // A status line starts each answer (an interim 1xx one among them).
+        m_building = Head{};
+        m_building.http2 = line.startsWith("HTTP/2");
+        const QList<QByteArray> parts = line.split(' ');
+        m_building.status = parts.value(1).toInt();
+        const qsizetype reasonAt = line.indexOf(' ', line.indexOf(' ') + 1);
+        if (reasonAt > 0)
+            m_building.reason = line.mid(reasonAt + 1);
+        return length;
+    }
+    if (line.isEmpty()) {
+        if (m_building.status < 200)
+            return length; // the end of an interim answer; the real one follows
+        m_head = m_building;
+        m_headDone = true;
+        postLocked(JobEvent::Head);
+        return length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return length;
+    const QByteArray name = line.left(colon).trimmed();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    // Repeated fields read as one, as the other backend hands them over.
+    for (auto &[known, text] : m_building.headers) {
+        if (known.compare(name, Qt::CaseInsensitive) == 0) {
+            text += (name.compare("set-cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ") + value;
+            return length;
+        }
+    }
+    m_building.headers.emplaceBack(name, value);
+    return length;
+}
+
+size_t CurlJob::onBody(const char *data, size_t length)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stopped)
+        return 0;
+    if (!m_resumed) {
+        // Nothing is written before the owner has judged the head.
+        pausedOnBody = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (m_fd >= 0) {
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t wrote = ::write(m_fd, data + done, length - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                m_writeErrno = wrote < 0 ? errno : ENOSPC;
+                return 0;
+            }
+            done += size_t(wrote);
+        }
+    } else if (m_memory.size() < m_memoryLimit) {
+        m_memory.append(data, qsizetype(qMin<qint64>(qint64(length), m_memoryLimit - m_memory.size())));
+    }
+    m_bytes += qint64(length);
+    postProgressLocked(steadyMs());
+    return length;
+}
+
+void CurlJob::postProgressLocked(qint64 nowMs)
+{
+    if (m_progressPending || m_bytes == m_progressBytes)
+        return;
+    if (m_progressAtMs >= 0 && nowMs - m_progressAtMs < kProgressMs)
+        return;
+    m_progressAtMs = nowMs;
+    m_progressBytes = m_bytes;
+    m_progressPending = true;
+    postLocked(JobEvent::Progress);
+}
+
+bool CurlJob::flushProgress()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stopped)
+        return false;
+    postProgressLocked(steadyMs());
+    return m_bytes != m_progressBytes;
+}
+
+void CurlJob::onDone(int code, const char *text)
+{
+    std::lock_guard lock(m_mutex);
+    m_result = code;
+    m_errorText = text ? QByteArray(text) : QByteArray();
+    postLocked(JobEvent::Done);
+}
+
+} // namespace corvane::platform::curl
