@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane::filtering {
 
@@ -28,6 +29,9 @@ struct Cache {
     int generation = 0;
     std::shared_ptr<const CompiledDnr> compiled;
     CacheKey compiledKey;
+    // The build before it: ordinary and private pages ask for different entries in turn.
+    std::shared_ptr<const CompiledDnr> previous;
+    CacheKey previousKey;
     std::optional<QString> interceptorJs;
     CacheKey jsKey;
     std::optional<QList<DnrMainFrameRule>> mainFrameRules;
@@ -156,6 +160,7 @@ void DnrCompiler::invalidate()
     Cache &c = cache();
     ++c.generation;
     c.compiled.reset();
+    c.previous.reset();
     c.interceptorJs.reset();
     c.mainFrameRules.reset();
 }
@@ -339,6 +344,11 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
     const CacheKey key = keyFor(entries, extraRules);
     if (c.compiled && c.compiledKey == key)
         return c.compiled;
+    if (c.previous && c.previousKey == key) {
+        std::swap(c.compiled, c.previous);
+        std::swap(c.compiledKey, c.previousKey);
+        return c.compiled;
+    }
 
     auto out = std::make_shared<CompiledDnr>();
     QSet<QString> hostSet;
@@ -397,8 +407,8 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
         out->headers.resize(kHeaderCap);
     assignGrams(out->block);
     assignGrams(out->allow);
-    c.compiled = out;
-    c.compiledKey = key;
+    c.previous = std::exchange(c.compiled, out);
+    c.previousKey = std::exchange(c.compiledKey, key);
     return out;
 }
 
