@@ -525,7 +525,7 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
         QVERIFY(tab);
         webview::IWebViewController *c = tab->controller();
         waitForRules(c);
-        const QString probe = QStringLiteral("/pvblock/f%1%2").arg(round).arg(isPrivate ? u'p' : u'o');
+        const QString probe = QStringLiteral("/pvblock/f%1%2").arg(round).arg(isPrivate ? QStringLiteral("p") : QStringLiteral("o"));
         m_server.setPage(probe.toUtf8(), "x");
         eval(c, QStringLiteral("probeFetch('%1'); true").arg(probe));
         const bool blocked = !isPrivate || blocksInPrivate;
