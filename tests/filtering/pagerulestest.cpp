@@ -66,6 +66,30 @@ QList<filtering::UserScript> headerRuleEntries()
     return {extension};
 }
 
+// A package of one block rule for the path's addresses of those types, with the manifest's
+// incognito mode.
+QByteArray blockRulePackage(const QString &name, const QString &path, const QStringList &types,
+                            const QString &incognito = QStringLiteral("spanning"))
+{
+    const QJsonArray rules{QJsonObject{
+        {QStringLiteral("id"), 1},
+        {QStringLiteral("priority"), 1},
+        {QStringLiteral("action"), QJsonObject{{QStringLiteral("type"), QStringLiteral("block")}}},
+        {QStringLiteral("condition"), QJsonObject{{QStringLiteral("urlFilter"), path},
+                                                  {QStringLiteral("resourceTypes"), QJsonArray::fromStringList(types)}}}}};
+    return filteringtest::packageOf(
+        QJsonObject{{QStringLiteral("manifest_version"), 3},
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("version"), QStringLiteral("1.0")},
+                    {QStringLiteral("incognito"), incognito},
+                    {QStringLiteral("declarative_net_request"),
+                     QJsonObject{{QStringLiteral("rule_resources"),
+                                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("r")},
+                                                         {QStringLiteral("enabled"), true},
+                                                         {QStringLiteral("path"), QStringLiteral("rules.json")}}}}}}},
+        {{QStringLiteral("rules.json"), QJsonDocument(rules).toJson()}});
+}
+
 } // namespace
 
 // The page rules in real pages on loopback: after load through the page script, before it through
@@ -298,22 +322,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
     settings::BrowserPrefs::instance().setAdBlockEnabled(false);
     filtering::UserScriptService &store = filtering::UserScriptService::instance();
     const QString id(32, u'k');
-    const QJsonArray rules{QJsonObject{
-        {QStringLiteral("id"), 1},
-        {QStringLiteral("priority"), 1},
-        {QStringLiteral("action"), QJsonObject{{QStringLiteral("type"), QStringLiteral("block")}}},
-        {QStringLiteral("condition"), QJsonObject{{QStringLiteral("urlFilter"), QStringLiteral("/extblock/")},
-                                                  {QStringLiteral("resourceTypes"), QJsonArray{QStringLiteral("image")}}}}}};
-    const QByteArray package = filteringtest::packageOf(
-        QJsonObject{{QStringLiteral("manifest_version"), 3},
-                    {QStringLiteral("name"), QStringLiteral("Blocker")},
-                    {QStringLiteral("version"), QStringLiteral("1.0")},
-                    {QStringLiteral("declarative_net_request"),
-                     QJsonObject{{QStringLiteral("rule_resources"),
-                                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("r")},
-                                                         {QStringLiteral("enabled"), true},
-                                                         {QStringLiteral("path"), QStringLiteral("rules.json")}}}}}}},
-        {{QStringLiteral("rules.json"), QJsonDocument(rules).toJson()}});
+    const QByteArray package = blockRulePackage(QStringLiteral("Blocker"), QStringLiteral("/extblock/"), {QStringLiteral("image")});
     // Each load asks for an image of its own, so nothing comes from the cache.
     int loads = 0;
     const auto imageRequested = [this, &loads] {
@@ -461,24 +470,8 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
     filtering::UserScriptService &store = filtering::UserScriptService::instance();
     static int round = 0;
     const QString id(32, QChar(u'f' + ++round));
-    const QJsonArray rules{QJsonObject{
-        {QStringLiteral("id"), 1},
-        {QStringLiteral("priority"), 1},
-        {QStringLiteral("action"), QJsonObject{{QStringLiteral("type"), QStringLiteral("block")}}},
-        {QStringLiteral("condition"),
-         QJsonObject{{QStringLiteral("urlFilter"), QStringLiteral("/pvblock/")},
-                     {QStringLiteral("resourceTypes"), QJsonArray{QStringLiteral("image"), QStringLiteral("xmlhttprequest")}}}}}};
-    const QByteArray package = filteringtest::packageOf(
-        QJsonObject{{QStringLiteral("manifest_version"), 3},
-                    {QStringLiteral("name"), QStringLiteral("Private Blocker")},
-                    {QStringLiteral("version"), QStringLiteral("1.0")},
-                    {QStringLiteral("incognito"), incognito},
-                    {QStringLiteral("declarative_net_request"),
-                     QJsonObject{{QStringLiteral("rule_resources"),
-                                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("r")},
-                                                         {QStringLiteral("enabled"), true},
-                                                         {QStringLiteral("path"), QStringLiteral("rules.json")}}}}}}},
-        {{QStringLiteral("rules.json"), QJsonDocument(rules).toJson()}});
+    const QByteArray package = blockRulePackage(QStringLiteral("Private Blocker"), QStringLiteral("/pvblock/"),
+                                                {QStringLiteral("image"), QStringLiteral("xmlhttprequest")}, incognito);
     const filtering::InstallResult installed = testsupport::awaitTask(
         store.installFromCrxBytes(package, QStringLiteral("Private Blocker"), QStringLiteral("https://store.test/detail/") + id));
     QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().message));
