@@ -372,10 +372,11 @@ public:
     // Content filtering. The page's ad-blocking flag: either switch on.
     bool adBlockEnabled() const { return m_adBlockEnabled; }
     // The installed entries whose request rules the page emulates: all of them (no extension runs
-    // natively on this engine), unless a source is set (tests).
+    // natively on this engine), unless a source is set (tests); in a private tab (forPrivate) only
+    // those allowed in private tabs.
     using EmulatedEntriesSource = std::function<QList<filtering::UserScript>()>;
     void setEmulatedNetworkRuleScripts(EmulatedEntriesSource source) { m_emulatedEntries = std::move(source); }
-    QList<filtering::UserScript> emulatedNetworkRuleScripts() const;
+    QList<filtering::UserScript> emulatedNetworkRuleScripts(bool forPrivate = false) const;
     // Runs the page rules and the host's hiding style in the page, after each load and whenever the
     // filters or a switch change; nothing for a page not shown, a challenge page or the video site.
     // An allowlisted host (or blocking switched off) has its rules and style taken away again.
@@ -476,7 +477,8 @@ public:
     static constexpr qint64 extensionEarlyBundleSetupWaitMs = 250;
     static constexpr auto kEarlyBundleGuardHostsKey = "corvane_ext_early_guard_hosts_v1";
     static QStringList defaultEarlyBundleGuardHosts();
-    EarlyBundle buildExtensionEarlyBundleJs();
+    // One bundle for ordinary tabs, one for private tabs (forPrivate): their request rules differ.
+    EarlyBundle buildExtensionEarlyBundleJs(bool forPrivate = false);
     // Registers the current bundle in the tab's view unless it holds it already (nothing for a
     // challenge page). Immediate here: no extension runs natively on this engine.
     void installExtensionEarlyScriptNative(BrowserTab *tab);
@@ -926,7 +928,7 @@ private:
     };
     QHash<QString, ContentWaiter> m_contentReplyWaiters;
     qint64 m_contentReplyCounter = 0;
-    std::optional<EarlyBundle> m_earlyBundle;
+    std::optional<EarlyBundle> m_earlyBundle[2]; // ordinary tabs, private tabs
     bool m_earlyBundleStale = true;
     QSet<QString> m_earlyBundleTabs;
     QHash<QString, QStringList> m_earlyBundleScriptIds;

@@ -51,14 +51,18 @@ void PlatformBrowserPageState::connectContentFiltering()
             [this](const QUrl &, const QUrl &pageUrl, bool) { handleBlockedRequest(pageUrl); });
 }
 
-QList<filtering::UserScript> PlatformBrowserPageState::emulatedNetworkRuleScripts() const
+QList<filtering::UserScript> PlatformBrowserPageState::emulatedNetworkRuleScripts(bool forPrivate) const
 {
-    // The rules of extensions the engine runs itself are the engine's.
-    if (m_emulatedEntries)
-        return m_emulatedEntries();
-    QList<filtering::UserScript> entries = filtering::UserScriptService::instance().scripts();
-    entries.removeIf([this](const filtering::UserScript &e) { return m_nativeIds.contains(extensionKeyOf(e)); });
-    return entries;
+    QList<filtering::UserScript> entries;
+    if (m_emulatedEntries) {
+        entries = m_emulatedEntries();
+    } else {
+        // The rules of extensions the engine runs itself are the engine's.
+        entries = filtering::UserScriptService::instance().scripts();
+        entries.removeIf([this](const filtering::UserScript &e) { return m_nativeIds.contains(extensionKeyOf(e)); });
+    }
+    // A private tab has only the rules of extensions the user allowed there.
+    return forPrivate ? filtering::AdRequestFilter::privateTabEntries(std::move(entries)) : entries;
 }
 
 bool PlatformBrowserPageState::isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const
@@ -91,7 +95,7 @@ void PlatformBrowserPageState::applyAdBlocking(webview::IWebViewController *cont
     } else {
         static const QList<filtering::DnrRule> none;
         const bool on = filters.blockingEnabled();
-        const QList<filtering::UserScript> entries = emulatedNetworkRuleScripts();
+        const QList<filtering::UserScript> entries = emulatedNetworkRuleScripts(isPrivateView(controller));
         const QList<filtering::DnrRule> &extra = on ? filters.networkRules() : none;
         QString rules = filtering::DnrCompiler::buildInterceptorJs(entries, extra);
         headerRules = filtering::DnrCompiler::buildHeaderRulesJs(entries, extra);
@@ -173,7 +177,7 @@ void PlatformBrowserPageState::handlePageBlockReport(BrowserTab *tab, const webv
     // The app's own rules decide, for the page the view shows: an address they let through is no
     // block whatever the report says. A block goes the interceptor's road, to the counter and the
     // block audit.
-    if (filtering::AdRequestFilter::instance().shouldBlock(url, type, method, message.pageUrl))
+    if (filtering::AdRequestFilter::instance().shouldBlock(url, type, method, message.pageUrl, tab->isIncognito()))
         ++reports->counted;
 }
 

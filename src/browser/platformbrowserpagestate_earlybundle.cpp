@@ -57,16 +57,17 @@ QStringList PlatformBrowserPageState::defaultEarlyBundleGuardHosts()
             QStringLiteral("gemini.google.com"), QStringLiteral("bard.google.com")};
 }
 
-PlatformBrowserPageState::EarlyBundle PlatformBrowserPageState::buildExtensionEarlyBundleJs()
+PlatformBrowserPageState::EarlyBundle PlatformBrowserPageState::buildExtensionEarlyBundleJs(bool forPrivate)
 {
-    if (m_earlyBundle)
-        return *m_earlyBundle;
+    std::optional<EarlyBundle> &cached = m_earlyBundle[forPrivate ? 1 : 0];
+    if (cached)
+        return *cached;
     const QStringList hosts = platform::PrefsStore::instance()
                                   .getStringList(QString::fromLatin1(kEarlyBundleGuardHostsKey))
                                   .value_or(defaultEarlyBundleGuardHosts());
     filtering::AdFilterService &filters = filtering::AdFilterService::instance();
     static const QList<filtering::DnrRule> none;
-    const QList<filtering::UserScript> entries = emulatedNetworkRuleScripts();
+    const QList<filtering::UserScript> entries = emulatedNetworkRuleScripts(forPrivate);
     const QList<filtering::DnrRule> &extra = filters.blockingEnabled() ? filters.networkRules() : none;
     const QString rules = filtering::DnrCompiler::buildInterceptorJs(entries, extra);
     const QString allowlisted = QStringLiteral("var allow=%1,skip=false;for(var j=0;j<allow.length;j++){"
@@ -91,7 +92,7 @@ PlatformBrowserPageState::EarlyBundle PlatformBrowserPageState::buildExtensionEa
                                   + QStringLiteral("\n}}catch(e){}"),
                               hosts);
     }
-    m_earlyBundle = bundle;
+    cached = bundle;
     return bundle;
 }
 
@@ -105,7 +106,7 @@ void PlatformBrowserPageState::installExtensionEarlyScriptNative(BrowserTab *tab
         return;
     m_earlyBundleTabs.insert(tab->id());
     const bool wasStale = std::exchange(m_earlyBundleStale, false);
-    const EarlyBundle bundle = buildExtensionEarlyBundleJs();
+    const EarlyBundle bundle = buildExtensionEarlyBundleJs(tab->isIncognito());
     webview::IWebViewController *view = tab->controller();
     for (const QString &old : m_earlyBundleScriptIds.take(tab->id()))
         view->removeDocumentCreationScript(old);
@@ -129,7 +130,8 @@ void PlatformBrowserPageState::installExtensionEarlyScriptNative(BrowserTab *tab
 
 void PlatformBrowserPageState::invalidateExtensionEarlyBundle()
 {
-    m_earlyBundle.reset();
+    for (std::optional<EarlyBundle> &bundle : m_earlyBundle)
+        bundle.reset();
     m_earlyBundleStale = true;
     m_earlyBundleTabs.clear();
     // Each open tab takes the new bundle at its next page start, which replaces its registration.

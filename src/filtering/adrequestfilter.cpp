@@ -21,14 +21,27 @@ AdFilterService &AdRequestFilter::service() const
     return m_service ? *m_service : AdFilterService::instance();
 }
 
-std::shared_ptr<const CompiledDnr> AdRequestFilter::currentRules() const
+QList<UserScript> AdRequestFilter::emulatedEntries(bool forPrivate) const
+{
+    QList<UserScript> entries = m_entries ? m_entries() : QList<UserScript>();
+    return forPrivate ? privateTabEntries(std::move(entries)) : entries;
+}
+
+QList<UserScript> AdRequestFilter::privateTabEntries(QList<UserScript> entries)
+{
+    entries.removeIf([](const UserScript &e) { return !e.runsInPrivate(); });
+    return entries;
+}
+
+std::shared_ptr<const CompiledDnr> AdRequestFilter::currentRules(bool forPrivate) const
 {
     static const QList<DnrRule> none;
     AdFilterService &s = service();
-    return DnrCompiler::compile(emulatedEntries(), s.blockingEnabled() ? s.networkRules() : none);
+    return DnrCompiler::compile(emulatedEntries(forPrivate), s.blockingEnabled() ? s.networkRules() : none);
 }
 
-bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QString &method, const QUrl &pageUrl)
+bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QString &method, const QUrl &pageUrl,
+                                  bool fromPrivateProfile)
 {
     const QString scheme = url.scheme();
     if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("ws")
@@ -37,14 +50,15 @@ bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QS
     const QString pageHost = pageUrl.host();
     if (service().isAllowlisted(pageHost))
         return false;
-    const std::shared_ptr<const CompiledDnr> rules = currentRules();
-    if (rules != m_compiled || !m_matcher) {
-        m_compiled = rules;
-        m_matcher = std::make_unique<DnrMatcher>(rules);
+    const std::shared_ptr<const CompiledDnr> rules = currentRules(fromPrivateProfile);
+    Matching &matching = m_matching[fromPrivateProfile ? 1 : 0];
+    if (rules != matching.compiled || !matching.matcher) {
+        matching.compiled = rules;
+        matching.matcher = std::make_unique<DnrMatcher>(rules);
     }
-    if (m_matcher->isEmpty())
+    if (matching.matcher->isEmpty())
         return false;
-    const DnrMatcher::Verdict verdict = m_matcher->match(url, type, method, pageHost);
+    const DnrMatcher::Verdict verdict = matching.matcher->match(url, type, method, pageHost);
     if (verdict == DnrMatcher::Verdict::Allow)
         return false;
     emit requestBlocked(url, pageUrl, verdict == DnrMatcher::Verdict::BlockedByHost);

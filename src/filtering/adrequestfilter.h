@@ -27,13 +27,18 @@ public:
 
     // The installed entries whose request rules are emulated (none until a source is set; the
     // program's install sets the store's enabled extensions that the engine does not run itself).
+    // For the private profile only those the user allowed in private tabs.
     void setEntriesSource(EntriesSource source) { m_entries = std::move(source); }
-    QList<UserScript> emulatedEntries() const { return m_entries ? m_entries() : QList<UserScript>(); }
+    QList<UserScript> emulatedEntries(bool forPrivate = false) const;
+    // The entries of a private tab's page rules: those that run in private tabs.
+    static QList<UserScript> privateTabEntries(QList<UserScript> entries);
 
-    // The page rules as they stand (compiled once per filter change).
-    std::shared_ptr<const CompiledDnr> currentRules() const;
-    // True when the request is to be refused; reports it with requestBlocked.
-    bool shouldBlock(const QUrl &url, const QString &type, const QString &method, const QUrl &pageUrl);
+    // The page rules as they stand (compiled once per filter change), of ordinary or private pages.
+    std::shared_ptr<const CompiledDnr> currentRules(bool forPrivate = false) const;
+    // True when the request is to be refused; reports it with requestBlocked. fromPrivateProfile:
+    // the request comes from the private profile.
+    bool shouldBlock(const QUrl &url, const QString &type, const QString &method, const QUrl &pageUrl,
+                     bool fromPrivateProfile = false);
 
 signals:
     void requestBlocked(const QUrl &url, const QUrl &pageUrl, bool byHost);
@@ -43,8 +48,12 @@ private:
 
     AdFilterService *m_service;
     EntriesSource m_entries;
-    mutable std::shared_ptr<const CompiledDnr> m_compiled;
-    mutable std::unique_ptr<DnrMatcher> m_matcher;
+    // The matcher of each profile's rules (ordinary, private), rebuilt when its rules change.
+    struct Matching {
+        std::shared_ptr<const CompiledDnr> compiled;
+        std::unique_ptr<DnrMatcher> matcher;
+    };
+    Matching m_matching[2];
 };
 
 } // namespace corvane::filtering

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace corvane::filtering {
 
@@ -29,6 +30,9 @@ struct Cache {
     int generation = 0;
     std::shared_ptr<const CompiledDnr> compiled;
     CacheKey compiledKey;
+    // The build before it: ordinary and private pages ask for different entries in turn.
+    std::shared_ptr<const CompiledDnr> previous;
+    CacheKey previousKey;
     std::optional<QString> interceptorJs;
     CacheKey jsKey;
     std::optional<QList<DnrMainFrameRule>> mainFrameRules;
@@ -331,6 +335,7 @@ void DnrCompiler::invalidate()
     Cache &c = cache();
     ++c.generation;
     c.compiled.reset();
+    c.previous.reset();
     c.interceptorJs.reset();
     c.mainFrameRules.reset();
 }
@@ -740,6 +745,11 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
     const CacheKey key = keyFor(entries, extraRules);
     if (c.compiled && c.compiledKey == key)
         return c.compiled;
+    if (c.previous && c.previousKey == key) {
+        std::swap(c.compiled, c.previous);
+        std::swap(c.compiledKey, c.previousKey);
+        return c.compiled;
+    }
 
     auto out = std::make_shared<CompiledDnr>();
     QSet<QString> hostSet;
@@ -808,8 +818,8 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
     assignTokens(out->allow);
     assignGrams(out->block);
     assignGrams(out->allow);
-    c.compiled = out;
-    c.compiledKey = key;
+    c.previous = std::exchange(c.compiled, out);
+    c.previousKey = std::exchange(c.compiledKey, key);
     return out;
 }
 

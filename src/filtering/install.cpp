@@ -79,13 +79,15 @@ void install(webview::WebProfiles &profiles)
                      [](const UserScriptEvent &) { DnrCompiler::invalidate(); });
 
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()}) {
-        profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
+        // The private profile's pages get only the rules of extensions allowed in private tabs.
+        const bool isPrivate = profile->isOffTheRecord();
+        profile->interceptor()->addHook([isPrivate](QWebEngineUrlRequestInfo &info) {
             // Top-level navigations are the navigation policy's; the page rules cover what pages load.
             if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
                 return;
             if (AdRequestFilter::instance().shouldBlock(info.requestUrl(), ruleTypeFor(info.resourceType()),
-                                                                   QString::fromLatin1(info.requestMethod()),
-                                                                   info.firstPartyUrl()))
+                                                        QString::fromLatin1(info.requestMethod()), info.firstPartyUrl(),
+                                                        isPrivate))
                 info.block(true);
         });
     }

@@ -55,6 +55,42 @@ const QByteArray kPage =
     "  .then(function(t){ window.__r[path] = 'ok'; }, function(e){ window.__r[path] = String(e && e.message); }); }"
     "</script></body></html>";
 
+// An emulated extension with a header rule: set on the page's own fetch (private tabs too, so
+// that they always have page rules).
+QList<filtering::UserScript> headerRuleEntries()
+{
+    filtering::UserScript extension{.id = QStringLiteral("crx_h"), .name = QStringLiteral("Headers")};
+    extension.allowedInPrivate = true;
+    extension.dnrRules = {QJsonDocument::fromJson(R"({"id":1,"priority":1,"action":{"type":"modifyHeaders",
+        "requestHeaders":[{"header":"X-Cv-Test","operation":"set","value":"yes"}]},"condition":{"urlFilter":"/hdr"}})")
+                              .object()};
+    return {extension};
+}
+
+// A package of one block rule for the path's addresses of those types, with the manifest's
+// incognito mode.
+QByteArray blockRulePackage(const QString &name, const QString &path, const QStringList &types,
+                            const QString &incognito = QStringLiteral("spanning"))
+{
+    const QJsonArray rules{QJsonObject{
+        {QStringLiteral("id"), 1},
+        {QStringLiteral("priority"), 1},
+        {QStringLiteral("action"), QJsonObject{{QStringLiteral("type"), QStringLiteral("block")}}},
+        {QStringLiteral("condition"), QJsonObject{{QStringLiteral("urlFilter"), path},
+                                                  {QStringLiteral("resourceTypes"), QJsonArray::fromStringList(types)}}}}};
+    return filteringtest::packageOf(
+        QJsonObject{{QStringLiteral("manifest_version"), 3},
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("version"), QStringLiteral("1.0")},
+                    {QStringLiteral("incognito"), incognito},
+                    {QStringLiteral("declarative_net_request"),
+                     QJsonObject{{QStringLiteral("rule_resources"),
+                                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("r")},
+                                                         {QStringLiteral("enabled"), true},
+                                                         {QStringLiteral("path"), QStringLiteral("rules.json")}}}}}}},
+        {{QStringLiteral("rules.json"), QJsonDocument(rules).toJson()}});
+}
+
 } // namespace
 
 // The page rules in real pages on loopback: after load through the page script, before it through
@@ -72,6 +108,8 @@ private slots:
     void pageOnlyBlocksAreCountedOnce();
     void forgedReportsStayWithinTheDocumentsShare();
     void pageMatcherFindsWhatTheRulesMatch();
+    void extensionRulesInPrivateTabsFollowThePrivateChoice_data();
+    void extensionRulesInPrivateTabsFollowThePrivateChoice();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -128,12 +166,7 @@ void PageRulesTest::initTestCase()
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
-    // An emulated extension with a header rule: set on the page's own fetch.
-    filtering::UserScript extension{.id = QStringLiteral("crx_h"), .name = QStringLiteral("Headers")};
-    extension.dnrRules = {QJsonDocument::fromJson(R"({"id":1,"priority":1,"action":{"type":"modifyHeaders",
-        "requestHeaders":[{"header":"X-Cv-Test","operation":"set","value":"yes"}]},"condition":{"urlFilter":"/hdr"}})")
-                              .object()};
-    m_state->setEmulatedNetworkRuleScripts([extension] { return QList<filtering::UserScript>{extension}; });
+    m_state->setEmulatedNetworkRuleScripts(&headerRuleEntries);
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
                       QUrl(QStringLiteral("qrc:/test/Page.qml")));
@@ -291,22 +324,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
     settings::BrowserPrefs::instance().setAdBlockEnabled(false);
     filtering::UserScriptService &store = filtering::UserScriptService::instance();
     const QString id(32, u'k');
-    const QJsonArray rules{QJsonObject{
-        {QStringLiteral("id"), 1},
-        {QStringLiteral("priority"), 1},
-        {QStringLiteral("action"), QJsonObject{{QStringLiteral("type"), QStringLiteral("block")}}},
-        {QStringLiteral("condition"), QJsonObject{{QStringLiteral("urlFilter"), QStringLiteral("/extblock/")},
-                                                  {QStringLiteral("resourceTypes"), QJsonArray{QStringLiteral("image")}}}}}};
-    const QByteArray package = filteringtest::packageOf(
-        QJsonObject{{QStringLiteral("manifest_version"), 3},
-                    {QStringLiteral("name"), QStringLiteral("Blocker")},
-                    {QStringLiteral("version"), QStringLiteral("1.0")},
-                    {QStringLiteral("declarative_net_request"),
-                     QJsonObject{{QStringLiteral("rule_resources"),
-                                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("r")},
-                                                         {QStringLiteral("enabled"), true},
-                                                         {QStringLiteral("path"), QStringLiteral("rules.json")}}}}}}},
-        {{QStringLiteral("rules.json"), QJsonDocument(rules).toJson()}});
+    const QByteArray package = blockRulePackage(QStringLiteral("Blocker"), QStringLiteral("/extblock/"), {QStringLiteral("image")});
     // Each load asks for an image of its own, so nothing comes from the cache.
     int loads = 0;
     const auto imageRequested = [this, &loads] {
@@ -514,6 +532,86 @@ void PageRulesTest::pageMatcherFindsWhatTheRulesMatch()
         QCOMPARE(verdicts.size(), cases.size());
         for (qsizetype i = 0; i < cases.size(); ++i)
             QVERIFY2(verdicts.at(i).toBool() == cases.at(i).blocked, cases.at(i).name);
+void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice_data()
+{
+    QTest::addColumn<QString>("incognito"); // the manifest's
+    QTest::addColumn<bool>("allow");        // the user's private-tab switch
+    QTest::addColumn<bool>("blocksInPrivate");
+    QTest::addRow("not allowed by the user") << QStringLiteral("spanning") << false << false;
+    QTest::addRow("allowed by the user") << QStringLiteral("spanning") << true << true;
+    QTest::addRow("split, allowed") << QStringLiteral("split") << true << true;
+    QTest::addRow("the manifest forbids it") << QStringLiteral("not_allowed") << true << false;
+}
+
+// An installed extension's request rules reach a private tab only when the extension runs in
+// private tabs: at the private profile's request interceptor (the page's own image) and in the
+// page's rules (its fetch). Ordinary tabs get them either way.
+void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
+{
+    QFETCH(QString, incognito);
+    QFETCH(bool, allow);
+    QFETCH(bool, blocksInPrivate);
+    settings::BrowserPrefs::instance().setAdBlockEnabled(false);
+    filtering::UserScriptService &store = filtering::UserScriptService::instance();
+    static int round = 0;
+    const QString id(32, QChar(u'f' + ++round));
+    const QByteArray package = blockRulePackage(QStringLiteral("Private Blocker"), QStringLiteral("/pvblock/"),
+                                                {QStringLiteral("image"), QStringLiteral("xmlhttprequest")}, incognito);
+    const filtering::InstallResult installed = testsupport::awaitTask(
+        store.installFromCrxBytes(package, QStringLiteral("Private Blocker"), QStringLiteral("https://store.test/detail/") + id));
+    QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().message));
+    const QString entryId = installed.value().id;
+    const auto removeAgain = qScopeGuard([this, &store, entryId] {
+        m_state->setEmulatedNetworkRuleScripts(&headerRuleEntries);
+        m_state->invalidateExtensionEarlyBundle();
+        store.remove(entryId);
+    });
+    store.setAllowedInPrivate(entryId, allow);
+    QCOMPARE(store.scripts().last().runsInPrivate(), blocksInPrivate);
+
+    int loads = 0;
+    const auto load = [this, &loads](bool isPrivate, const QByteArray &image) -> BrowserTab * {
+        const QByteArray path = "/pv" + QByteArray::number(++loads) + ".html";
+        m_server.setPage(image, "x");
+        m_server.setPage(path, "<html><head><title>v</title></head><body><img src='" + image + "'>"
+                               "<script>window.__r = {}; function probeFetch(p){ fetch(p).then(function(r){ return r.text(); })"
+                               ".then(function(){ window.__r[p] = 'ok'; }, function(e){ window.__r[p] = String(e && e.message); }); }"
+                               "</script></body></html>");
+        BrowserTab *tab = m_state->addNewTab(m_server.url(path).toString(), isPrivate);
+        if (!tab || !tab->controller() || tab->isIncognito() != isPrivate)
+            return nullptr;
+        QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
+        return finished.wait(20000) ? tab : nullptr;
+    };
+    const auto close = [this](BrowserTab *tab) { m_state->closeTab(m_state->tabs()->indexOf(tab)); };
+
+    // The interceptor alone: the page's rules hold only the header extension here.
+    for (const bool isPrivate : {false, true}) {
+        const QByteArray image = "/pvblock/" + QByteArray::number(round) + (isPrivate ? "p" : "o") + ".png";
+        BrowserTab *tab = load(isPrivate, image);
+        QVERIFY(tab);
+        const bool blocked = !isPrivate || blocksInPrivate;
+        QCOMPARE(m_server.seenHeaders.contains(image), !blocked);
+        close(tab);
+    }
+
+    // The page's rules with the installed extensions in them.
+    m_state->setEmulatedNetworkRuleScripts([] { return headerRuleEntries() + filtering::UserScriptService::instance().scripts(); });
+    m_state->invalidateExtensionEarlyBundle();
+    for (const bool isPrivate : {false, true}) {
+        BrowserTab *tab = load(isPrivate, "/plain" + QByteArray::number(round) + ".png");
+        QVERIFY(tab);
+        webview::IWebViewController *c = tab->controller();
+        waitForRules(c);
+        const QString probe = QStringLiteral("/pvblock/f%1%2").arg(round).arg(isPrivate ? QStringLiteral("p") : QStringLiteral("o"));
+        m_server.setPage(probe.toUtf8(), "x");
+        eval(c, QStringLiteral("probeFetch('%1'); true").arg(probe));
+        const bool blocked = !isPrivate || blocksInPrivate;
+        QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['%1'] || ''").arg(probe)),
+                                  blocked ? QStringLiteral("\"Blocked by Corvane DNR: %1\"").arg(probe) : QStringLiteral("\"ok\""),
+                                  10000);
+        QCOMPARE(m_server.seenHeaders.contains(probe.toUtf8()), !blocked);
+        close(tab);
     }
 }
 

@@ -531,11 +531,16 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: Catalog.text("browser_extra", "crx_install_failed")
-        Label {
+        // A wrapped text in a layout of its own width: sized inside the dialog, it loops.
+        ColumnLayout {
             width: Math.min(layer.width - 96, 420)
-            text: failureDialog.message
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+            Label {
+                objectName: "storeInstallFailureText"
+                Layout.fillWidth: true
+                text: failureDialog.message
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+            }
         }
         footer: DialogButtonBox {
             Button {
