@@ -532,6 +532,9 @@ void PageRulesTest::pageMatcherFindsWhatTheRulesMatch()
         QCOMPARE(verdicts.size(), cases.size());
         for (qsizetype i = 0; i < cases.size(); ++i)
             QVERIFY2(verdicts.at(i).toBool() == cases.at(i).blocked, cases.at(i).name);
+    }
+}
+
 void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice_data()
 {
     QTest::addColumn<QString>("incognito"); // the manifest's
