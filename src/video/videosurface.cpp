@@ -72,8 +72,8 @@ private:
 VideoSurface::VideoSurface(QQuickItem *parent)
     : QQuickFramebufferObject(parent)
 {
-    // The render API draws the picture upside down for a texture sampled by the scene graph.
-    setMirrorVertically(true);
+    // The render API draws into the framebuffer object the OpenGL way up (its first row at the
+    // bottom), which is how the scene graph samples the object's texture: no mirroring.
 }
 
 VideoSurface::~VideoSurface() { releaseOutput(); }

@@ -39,6 +39,7 @@ namespace {
 
 bool isRed(const QColor &c) { return c.red() > 180 && c.green() < 70 && c.blue() < 70; }
 bool isBlue(const QColor &c) { return c.blue() > 180 && c.red() < 70 && c.green() < 70; }
+bool isGreen(const QColor &c) { return c.green() > 100 && c.red() < 70 && c.blue() < 70; }
 
 QByteArray redJpeg()
 {
@@ -93,10 +94,12 @@ void BackgroundVideoTest::initTestCase()
                                             home::BgHosts::pinImages, home::BgHosts::pinVideos})
         platform::ServiceHosts::instance().setBaseUrl(QString(service), m_server.url("/"));
 
-    // One second of plain blue: any picture of it tells the video from the red poster.
+    // One second of blue with a green band along its bottom: any picture of it tells the video
+    // from the red poster, and the band tells which way up it is drawn.
     const QString clipPath = testsupport::makeScratchDir(QStringLiteral("bgvideo-clip")) + QStringLiteral("/clip.mp4");
     QVERIFY(testsupport::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                     QStringLiteral("color=c=blue:size=320x240:rate=25:duration=1"),
+                                    QStringLiteral("-vf"), QStringLiteral("drawbox=x=0:y=180:w=320:h=60:color=0x00C000:t=fill"),
                                     QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
                                     QStringLiteral("2"), clipPath}));
     QFile clip(clipPath);
@@ -205,8 +208,13 @@ void BackgroundVideoTest::appliedVideoIsDrawnAndLoops()
     QTRY_VERIFY_WITH_TIMEOUT(media->videoReady(), 15000);
     QCOMPARE(media->resolvedVideoSource(), m_bg->localFileFor(true));
     QCOMPARE(media->controller()->volume(), 0.0);
-    // The video's pictures cover the poster.
+    // The video's pictures cover the poster, the right way up: the band is at the bottom.
     QTRY_VERIFY_WITH_TIMEOUT(isBlue(colourAtCentre()), 15000);
+    const QImage frame = m_window->grabWindow();
+    QVERIFY2(isGreen(frame.pixelColor(frame.width() / 2, frame.height() * 15 / 16)),
+             qPrintable(frame.pixelColor(frame.width() / 2, frame.height() * 15 / 16).name()));
+    QVERIFY2(isBlue(frame.pixelColor(frame.width() / 2, frame.height() / 16)),
+             qPrintable(frame.pixelColor(frame.width() / 2, frame.height() / 16).name()));
 
     // Looping: past its one second the clip goes on from its start and keeps playing.
     platform::VideoPlayer *player = media->controller();
