@@ -17,6 +17,7 @@
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,6 +78,7 @@ private slots:
     void pickerFromTheSavedLinks();
     void pickerFromTheSettingsStoresAnEmptyChoice();
     void playlistsFromTheGallery();
+    void galleryFileMenuShowsItsEntriesWhole();
 
 private:
     QQuickItem *top() const { return m_stack->property("currentItem").value<QQuickItem *>(); }
@@ -358,6 +360,45 @@ void NavigatorScreensQmlTest::playlistsFromTheGallery()
     QVERIFY(click(u"backButton"_s));
     QTRY_COMPARE(depth(), 2);
     QCOMPARE(top(), gallery);
+
+    shell::AppNavigator::instance().popToRoot();
+    QTRY_COMPARE(depth(), 1);
+    storage::PrivateVaultStore::setInstance(nullptr);
+    storage::StorageService::setInstance(nullptr);
+    platform::Paths::setInstance(nullptr);
+}
+
+// A file's menu in the gallery (a long press on its tile) is as wide as its longest entry, so
+// "Move to Locked Folder" is not cut short.
+void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
+{
+    platform::Paths paths(testsupport::makeScratchDir(u"navgallerymenu"_s));
+    platform::Paths::setInstance(&paths);
+    platform::FakeSecureStore secrets;
+    storage::StorageService files(paths, *m_prefs);
+    storage::StorageService::setInstance(&files);
+    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, files);
+    storage::PrivateVaultStore::setInstance(&vault);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(paths.imagesDir() + u"/picture.png"_s));
+
+    shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
+    QTRY_COMPARE(depth(), 2);
+    QVERIFY(settled());
+    QQuickItem *tile = nullptr;
+    QTRY_VERIFY((tile = find(u"galleryTile"_s)) != nullptr);
+    const QPoint centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, centre);
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = find(u"moveToLockedItem"_s)) != nullptr);
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, centre);
+    QCOMPARE(entry->property("text").toString(), u"Move to Locked Folder"_s);
+    auto *label = entry->property("contentItem").value<QQuickItem *>();
+    QVERIFY(label);
+    QTRY_VERIFY(entry->width() >= entry->implicitWidth());
+    QVERIFY2(!label->property("truncated").toBool(),
+             qPrintable(u"entry %1 of %2 px"_s.arg(entry->width()).arg(entry->implicitWidth())));
 
     shell::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(), 1);

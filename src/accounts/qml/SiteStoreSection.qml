@@ -200,7 +200,7 @@ Column {
                         implicitHeight: 32
                         contentItem: GlyphIcon { glyph: PlatformGlyphs.moreVertical; size: 18; color: section.subColor }
                         onClicked: menu.popup()
-                        Menu {
+                        FittedMenu {
                             id: menu
                             objectName: "categoryMenu"
                             MenuItem {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Shell
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
@@ -23,12 +24,12 @@ ToolButton {
 
     DesktopApplicationMenuState { id: content }
 
-    Menu {
+    FittedMenu {
         id: appMenu
         objectName: "desktopApplicationMenu"
         Instantiator {
             model: content.submenus
-            delegate: Menu {
+            delegate: FittedMenu {
                 id: submenu
                 required property var modelData
                 title: submenu.modelData.title

@@ -34,7 +34,7 @@ Rectangle {
         tabMenu.tabIndex = index
         tabMenu.popup(chip, 0, chip.height)
     }
-    Menu {
+    FittedMenu {
         id: tabMenu
         objectName: "tabContextMenu"
         property int tabIndex: -1
@@ -44,7 +44,7 @@ Rectangle {
             text: root.tabTexts[4]
             onTriggered: tabMenu.run("duplicate_tab")
         }
-        Menu {
+        FittedMenu {
             id: splitMenu
             title: root.tabTexts[0]
             enabled: root.page !== null && root.page.tabs.count > 1

@@ -120,7 +120,7 @@ Page {
                                             ToolTip.visible: hovered
                                             ToolTip.text: "Shortcut options"
                                             onClicked: options.open()
-                                            Menu {
+                                            FittedMenu {
                                                 id: options
                                                 MenuItem { text: "Change shortcut"; onTriggered: page.edit(row.modelData.id) }
                                                 MenuItem { text: "Reset to default"; onTriggered: editor.resetAction(row.modelData.id) }

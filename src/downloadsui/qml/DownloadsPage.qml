@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Shell
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Downloadsui
@@ -58,7 +59,7 @@ Page {
                     visible: !pageState.isSelectionMode
                     text: Catalog.text("media_detection_toggle", "sort_by_tooltip")
                     onClicked: sortMenu.popup()
-                    Menu {
+                    FittedMenu {
                         id: sortMenu
                         Repeater {
                             model: [["date", "sort_date"], ["name", "sort_name"], ["type", "sort_type"]]
@@ -83,7 +84,7 @@ Page {
                     text: "\u22EE"
                     ToolTip.text: page.t("options_tooltip")
                     onClicked: optionsMenu.popup()
-                    Menu {
+                    FittedMenu {
                         id: optionsMenu
                         MenuItem { text: page.t("clear_completed"); onTriggered: pageState.clearCompleted() }
                         MenuItem { text: page.t("clear_failed"); onTriggered: pageState.clearFailed() }
@@ -234,7 +235,7 @@ Page {
         RoundButton { text: page.t("delete_action"); onClicked: confirmDeleteMany.open() }
     }
 
-    Menu {
+    FittedMenu {
         id: actionSheet
         property string key
         property string name

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Shell
 import QtQuick.Layouts
 import Corvane.I18n
 
@@ -62,7 +63,7 @@ Rectangle {
         }
     }
 
-    Menu {
+    FittedMenu {
         id: menu
         objectName: "linkCardMenu"
         MenuItem { objectName: "menuCopy"; height: 44; text: card.t("copy_link"); onTriggered: card.copyRequested() }

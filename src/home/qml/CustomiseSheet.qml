@@ -474,7 +474,7 @@ Popup {
                             ToolTip.visible: hovered
                             contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("schedule"); size: 20; color: sheet.secondary }
                             onClicked: intervalMenu.open()
-                            Menu {
+                            FittedMenu {
                                 id: intervalMenu
                                 objectName: "autoIntervalMenu"
                                 Instantiator {

@@ -62,7 +62,7 @@ Page {
                 ToolTip.visible: hovered
                 ToolTip.text: page.text("sort")
                 onClicked: sortMenu.open()
-                Menu {
+                FittedMenu {
                     id: sortMenu
                     Repeater {
                         model: 3
@@ -597,7 +597,7 @@ Page {
                                         size: 20
                                         color: page.foreground
                                         onTapped: playlistMenu.open()
-                                        Menu {
+                                        FittedMenu {
                                             id: playlistMenu
                                             MenuItem {
                                                 text: page.text("rename")

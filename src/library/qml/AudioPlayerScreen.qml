@@ -176,7 +176,7 @@ Page {
                 color: page.foreground
                 toolTip: Catalog.text("audio_player_layout", "large_screen_layout")
                 onTapped: layoutMenu.popup(layoutButton, 0, layoutButton.height)
-                Menu {
+                FittedMenu {
                     id: layoutMenu
                     objectName: "layoutMenu"
                     LayoutChoice {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Shell
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Library
@@ -155,7 +156,7 @@ ItemDelegate {
             size: 20
             color: tile.foreground
             onTapped: tileMenu.open()
-            Menu {
+            FittedMenu {
                 id: tileMenu
                 MenuItem {
                     text: Catalog.text("audio_player_chrome", "play_next")

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Shell
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Library
@@ -99,7 +100,7 @@ ItemDelegate {
             ToolTip.text: row.chrome("search_result_options")
             onClicked: hitMenu.open()
             contentItem: PlayerIcon { codePoint: 0xe5d4; size: 22; color: row.muted } // more_vert
-            Menu {
+            FittedMenu {
                 id: hitMenu
                 MenuItem {
                     id: toPlaylist

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Shell
 import Corvane.I18n
 import Corvane.Library
 
@@ -51,7 +52,7 @@ Flickable {
                 acceptedButtons: Qt.RightButton
                 onTapped: editMenu.popup()
             }
-            Menu {
+            FittedMenu {
                 id: editMenu
                 MenuItem { text: "Copy"; enabled: words.selectedText.length > 0; onTriggered: words.copy() }
                 MenuItem { text: Catalog.text("audio_player_chrome", "select_all"); onTriggered: words.selectAll() }

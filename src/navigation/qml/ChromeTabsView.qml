@@ -824,7 +824,7 @@ Item {
         }
     }
 
-    Menu {
+    FittedMenu {
         id: headerMenu
         objectName: "tabsHeaderMenu"
         background: Rectangle { implicitWidth: 240; radius: 14; color: view.dark ? "#2C2C2E" : "white" }
@@ -849,7 +849,7 @@ Item {
         MenuRow { objectName: "menu_settings"; glyph: PlatformGlyphs.stock("settings"); label: view.t("tabs_settings"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.openSettings() } }
     }
 
-    Menu {
+    FittedMenu {
         id: openGroupMenu
         background: Rectangle { implicitWidth: 220; radius: 14; color: view.dark ? "#2C2C2E" : "white" }
         MenuRow { glyph: PlatformGlyphs.stock("edit"); label: view.t("tabs_rename"); tone: view.titleColor; onClicked: { openGroupMenu.close(); renameDialog.showFor(overview.openGroupId, overview.openGroupName) } }

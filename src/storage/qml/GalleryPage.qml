@@ -120,6 +120,7 @@ Page {
                 model: gallery
                 delegate: ItemDelegate {
                     id: tile
+                    objectName: "galleryTile"
                     required property string path
                     required property string name
                     required property string kind
@@ -158,12 +159,12 @@ Page {
                             elide: Text.ElideMiddle
                         }
                     }
-                    Menu {
+                    FittedMenu {
                         id: actions
                         MenuItem { text: page.t("preview"); onTriggered: page.previewRequested(tile.path, tile.kind) }
                         MenuItem { text: page.t("share"); onTriggered: gallery.share(tile.path) }
                         MenuItem { text: page.t("delete"); onTriggered: confirmDelete.ask(tile.path) }
-                        MenuItem { text: page.t("move_to_locked"); onTriggered: gallery.moveToLockedFolder(tile.path) }
+                        MenuItem { objectName: "moveToLockedItem"; text: page.t("move_to_locked"); onTriggered: gallery.moveToLockedFolder(tile.path) }
                     }
                 }
             }

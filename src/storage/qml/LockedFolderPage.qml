@@ -165,7 +165,7 @@ Page {
                 text: modelData.name
                 onClicked: vault.preview(row.modelData.path)
                 onPressAndHold: rowMenu.popup()
-                Menu {
+                FittedMenu {
                     id: rowMenu
                     MenuItem { text: page.t("preview"); onTriggered: vault.preview(row.modelData.path) }
                     MenuItem { text: qsTr("Restore"); onTriggered: vault.restore([row.modelData.path]) }

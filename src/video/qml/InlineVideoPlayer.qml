@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Shell
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Corvane.I18n
@@ -133,7 +134,7 @@ Item {
         }
     }
 
-    Menu {
+    FittedMenu {
         id: speedMenu
         title: inline.t("playback_speed")
         Repeater {

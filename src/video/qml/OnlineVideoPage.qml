@@ -260,7 +260,7 @@ Page {
                 ToolTip.text: page.t("tooltip_more")
                 contentItem: VideoIcon { codePoint: 0xe5d4 } // more_vert
                 onClicked: overflow.popup()
-                Menu {
+                FittedMenu {
                     id: overflow
                     MenuItem {
                         text: page.t("menu_aspect") + " \u00B7 " + page.online.aspectMode
