@@ -5,11 +5,13 @@
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
 #include "platform/paths.h"
+#include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "shell/appnavigator.h"
+#include "storage/lockedfoldercontroller.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
@@ -79,6 +81,7 @@ private slots:
     void pickerFromTheSettingsStoresAnEmptyChoice();
     void playlistsFromTheGallery();
     void galleryFileMenuShowsItsEntriesWhole();
+    void lockedFolderTakesItsPinWithEnter();
 
 private:
     QQuickItem *top() const { return m_stack->property("currentItem").value<QQuickItem *>(); }
@@ -402,6 +405,64 @@ void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
 
     shell::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(), 1);
+    storage::PrivateVaultStore::setInstance(nullptr);
+    storage::StorageService::setInstance(nullptr);
+    platform::Paths::setInstance(nullptr);
+}
+
+// The locked folder's PIN fields answer Enter as the button does: a new PIN goes from its first
+// field to the confirmation and is set there; a locked folder opens on its PIN and Enter.
+void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
+{
+    platform::Paths paths(testsupport::makeScratchDir(u"navlockedpin"_s));
+    platform::Paths::setInstance(&paths);
+    platform::FakeSecureStore secrets;
+    storage::StorageService files(paths, *m_prefs);
+    storage::StorageService::setInstance(&files);
+    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, files);
+    storage::PrivateVaultStore::setInstance(&vault);
+    platform::PinGate gate(*m_prefs, secrets);
+    platform::PinGate::setInstance(&gate);
+
+    shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s)));
+    QTRY_COMPARE(depth(), 2);
+    QVERIFY(settled());
+    auto *folder = top()->findChild<storage::LockedFolderController *>();
+    QVERIFY(folder);
+    using Stage = storage::LockedFolderController::Stage;
+    QTRY_COMPARE(folder->stage(), Stage::NeedsPin);
+    const auto typeAndEnter = [this](const QString &field, const char *digits) {
+        QQuickItem *item = find(field);
+        if (!item)
+            return false;
+        testsupport::click(m_window.get(), item);
+        if (!item->hasActiveFocus())
+            return false;
+        for (const char c : QByteArrayView(digits))
+            QTest::keyClick(m_window.get(), c);
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        return true;
+    };
+    QVERIFY(typeAndEnter(u"pinField"_s, "4821"));
+    // Not set yet: Enter went on to the confirmation.
+    QCOMPARE(folder->stage(), Stage::NeedsPin);
+    QQuickItem *confirm = find(u"confirmPinField"_s);
+    QVERIFY(confirm && confirm->hasActiveFocus());
+    for (const char c : QByteArrayView("4821"))
+        QTest::keyClick(m_window.get(), c);
+    QCOMPARE(confirm->property("text").toString(), u"4821"_s);
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QVERIFY2(QTest::qWaitFor([&] { return folder->stage() == Stage::Unlocked; }), qPrintable(folder->errorText()));
+
+    folder->lock();
+    QTRY_COMPARE(folder->stage(), Stage::Locked);
+    QVERIFY(typeAndEnter(u"pinField"_s, "4821"));
+    QTRY_COMPARE(folder->stage(), Stage::Unlocked);
+    QCOMPARE(secrets.entries().value(platform::PinGate::kPinKey), u"4821"_s);
+
+    shell::AppNavigator::instance().popToRoot();
+    QTRY_COMPARE(depth(), 1);
+    platform::PinGate::setInstance(nullptr);
     storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);

@@ -56,8 +56,18 @@ Page {
         }
     }
 
-    // Locked, or no PIN yet.
+    // Locked, or no PIN yet. Enter in a field does what the button does; while a PIN is made,
+    // Enter in the first field goes on to the confirmation first.
     ColumnLayout {
+        id: pinEntry
+        function submit() {
+            if (vault.busy)
+                return
+            vault.submitPin(pinField.text, confirmField.text)
+            pinField.clear()
+            confirmField.clear()
+            pinField.forceActiveFocus()
+        }
         anchors.centerIn: parent
         visible: vault.stage === LockedFolderController.Locked || vault.stage === LockedFolderController.NeedsPin
         spacing: 12
@@ -74,9 +84,17 @@ Page {
             maximumLength: 4
             placeholderText: page.t("enter_pin")
             Layout.alignment: Qt.AlignHCenter
+            onAccepted: {
+                if (confirmField.visible && confirmField.text.length === 0)
+                    confirmField.forceActiveFocus()
+                else
+                    pinEntry.submit()
+            }
         }
         TextField {
             id: confirmField
+            objectName: "confirmPinField"
+            onAccepted: pinEntry.submit()
             visible: vault.stage === LockedFolderController.NeedsPin
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhDigitsOnly
@@ -92,14 +110,11 @@ Page {
             Layout.alignment: Qt.AlignHCenter
         }
         Button {
+            objectName: "submitPinButton"
             text: vault.stage === LockedFolderController.NeedsPin ? page.t("set_pin") : page.t("unlock")
             enabled: !vault.busy
             Layout.alignment: Qt.AlignHCenter
-            onClicked: {
-                vault.submitPin(pinField.text, confirmField.text)
-                pinField.clear()
-                confirmField.clear()
-            }
+            onClicked: pinEntry.submit()
         }
     }
 
