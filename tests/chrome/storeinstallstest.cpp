@@ -46,9 +46,9 @@ using testsupport::ScriptedResponse;
 
 namespace {
 
-// A package whose review shows one host row, with a content script (its entry) and an options
-// page (which gives it a folder).
-QByteArray packageNamed(const QString &name, const QString &version, const QJsonObject &extra = {})
+// The manifest of an extension whose review shows one host row, with a content script (its entry)
+// and an options page (which gives it a folder).
+QJsonObject manifestNamed(const QString &name, const QString &version, const QJsonObject &extra)
 {
     QJsonObject manifest{{u"manifest_version"_s, 3},
                          {u"name"_s, name},
@@ -59,22 +59,21 @@ QByteArray packageNamed(const QString &name, const QString &version, const QJson
                                                                        {u"js"_s, QJsonArray{u"c.js"_s}}}}}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         manifest.insert(it.key(), it.value());
-    return filteringtest::packageOf(manifest, {{u"c.js"_s, QByteArray("1;")}, {u"options.html"_s, QByteArray("<html></html>")}});
+    return manifest;
 }
 
-// The folder a packing tool makes a package of: the same extension as packageNamed's.
+// That extension as a package.
+QByteArray packageNamed(const QString &name, const QString &version, const QJsonObject &extra = {})
+{
+    return filteringtest::packageOf(manifestNamed(name, version, extra),
+                                    {{u"c.js"_s, QByteArray("1;")}, {u"options.html"_s, QByteArray("<html></html>")}});
+}
+
+// The folder a packing tool makes a package of: the same extension, its script and page
+// distinguishable from packageNamed's.
 filteringtest::Files toolFolder(const QString &name, const QString &version, const QJsonObject &extra = {})
 {
-    QJsonObject manifest{{u"manifest_version"_s, 3},
-                         {u"name"_s, name},
-                         {u"version"_s, version},
-                         {u"options_page"_s, u"options.html"_s},
-                         {u"host_permissions"_s, QJsonArray{u"https://a.test/*"_s}},
-                         {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{u"https://a.test/*"_s}},
-                                                                       {u"js"_s, QJsonArray{u"c.js"_s}}}}}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        manifest.insert(it.key(), it.value());
-    return {{u"manifest.json"_s, QJsonDocument(manifest).toJson()},
+    return {{u"manifest.json"_s, QJsonDocument(manifestNamed(name, version, extra)).toJson()},
             {u"c.js"_s, QByteArray("made();")},
             {u"options.html"_s, QByteArray("<html><body>made options</body></html>")}};
 }
