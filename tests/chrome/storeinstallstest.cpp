@@ -12,6 +12,7 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,9 +46,9 @@ using testsupport::ScriptedResponse;
 
 namespace {
 
-// A package whose review shows one host row, with a content script (its entry) and an options
-// page (which gives it a folder).
-QByteArray packageNamed(const QString &name, const QString &version, const QJsonObject &extra = {})
+// The manifest of an extension whose review shows one host row, with a content script (its entry)
+// and an options page (which gives it a folder).
+QJsonObject manifestNamed(const QString &name, const QString &version, const QJsonObject &extra)
 {
     QJsonObject manifest{{u"manifest_version"_s, 3},
                          {u"name"_s, name},
@@ -58,7 +59,23 @@ QByteArray packageNamed(const QString &name, const QString &version, const QJson
                                                                        {u"js"_s, QJsonArray{u"c.js"_s}}}}}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         manifest.insert(it.key(), it.value());
-    return filteringtest::packageOf(manifest, {{u"c.js"_s, QByteArray("1;")}, {u"options.html"_s, QByteArray("<html></html>")}});
+    return manifest;
+}
+
+// That extension as a package.
+QByteArray packageNamed(const QString &name, const QString &version, const QJsonObject &extra = {})
+{
+    return filteringtest::packageOf(manifestNamed(name, version, extra),
+                                    {{u"c.js"_s, QByteArray("1;")}, {u"options.html"_s, QByteArray("<html></html>")}});
+}
+
+// The folder a packing tool makes a package of: the same extension, its script and page
+// distinguishable from packageNamed's.
+filteringtest::Files toolFolder(const QString &name, const QString &version, const QJsonObject &extra = {})
+{
+    return {{u"manifest.json"_s, QJsonDocument(manifestNamed(name, version, extra)).toJson()},
+            {u"c.js"_s, QByteArray("made();")},
+            {u"options.html"_s, QByteArray("<html><body>made options</body></html>")}};
 }
 
 } // namespace
@@ -78,6 +95,8 @@ private slots:
     void storeRefusesWhatIsNotTheListedPackage();
     void addonPageInstallsThroughTheAddonApi();
     void addonLinkInstallsOrSaysWhatItGot();
+    void packagesOfTheToolsInstallFromTheirPages_data();
+    void packagesOfTheToolsInstallFromTheirPages();
 
 private:
     // The Install button of the shown permission review, once it has opened; null after ten
@@ -347,6 +366,77 @@ void StoreInstallsTest::addonLinkInstallsOrSaysWhatItGot()
     QVERIFY(entry.extensionDir && QFileInfo(*entry.extensionDir + u"/c.js"_s).isFile());
     QTRY_COMPARE_WITH_TIMEOUT(page()->installedPillText(), entry.name + u" installed"_s, 10000);
     QCOMPARE(activeView()->url(), QUrl(links));
+}
+
+void StoreInstallsTest::packagesOfTheToolsInstallFromTheirPages_data()
+{
+    QTest::addColumn<bool>("xpi");
+    QTest::addRow("the store page, a CRX3 packed by chromium") << false;
+    QTest::addRow("an add-on page, an XPI built by web-ext") << true;
+}
+
+// The packages chromium and web-ext make themselves, installed from the store page's banner and an
+// add-on page's banner like the fixture's own: the review, then the entry in its folder and the pill.
+void StoreInstallsTest::packagesOfTheToolsInstallFromTheirPages()
+{
+    QFETCH(bool, xpi);
+    const QString scratch = testsupport::makeScratchDir(u"storeinstalls-tools"_s);
+    const QJsonObject gecko{{u"browser_specific_settings"_s, QJsonObject{{u"gecko"_s, QJsonObject{{u"id"_s, u"made-tool@example.test"_s}}}}}};
+    const filteringtest::Files files = toolFolder(u"Made Tool"_s, u"2.0"_s, xpi ? gecko : QJsonObject());
+    const QString source = filteringtest::writeTree(scratch + u"/made-tool"_s, files);
+    const filteringtest::SigningKey key = filteringtest::makeSigningKey();
+    const filteringtest::ToolPackage made = xpi ? filteringtest::buildWithWebExt(source) : filteringtest::packWithChromium(source, key);
+    QVERIFY2(made.error.isEmpty(), qPrintable(made.error));
+
+    QString id;
+    QString listing;
+    if (xpi) {
+        id = UserScriptService::geckoIdTo32(u"made-tool@example.test"_s);
+        listing = u"Made Tool"_s;
+        m_services.serve("/files/made-tool-2.0.xpi", ScriptedResponse::ok(made.bytes, "application/x-xpinstall"));
+        const QJsonObject reply{{u"current_version"_s,
+                                 QJsonObject{{u"version"_s, u"2.0"_s},
+                                             {u"file"_s, QJsonObject{{u"url"_s, m_services.url("/files/made-tool-2.0.xpi").toString()}}}}}};
+        m_services.serve("/api/v5/addons/addon/made-tool/", ScriptedResponse::ok(QJsonDocument(reply).toJson(), "application/json"));
+        m_server.setPage("/firefox/addon/made-tool/", "<html><head><title>Made Tool</title></head><body>add-on</body></html>");
+        QVERIFY(openStorePage("/firefox/addon/made-tool/"));
+    } else {
+        id = key.extensionId;
+        listing = u"Made Listing"_s;
+        m_services.serve("/service/update2/crx", ScriptedResponse::ok(made.bytes, "application/x-chrome-extension"));
+        const QByteArray path = "/webstore/detail/made-listing/" + id.toLatin1();
+        m_server.setPage(path, "<html><head><title>Store</title></head><body><h1>Made Listing</h1></body></html>");
+        QVERIFY(openStorePage(path));
+    }
+    UserScriptService &store = m_scripts->scripts;
+    const qsizetype before = store.scripts().size();
+    QQuickItem *add = nullptr;
+    QTRY_VERIFY((add = visibleItem(u"storeBannerAdd"_s)));
+    click(add);
+    if (xpi) {
+        QQuickItem *yes = nullptr;
+        QTRY_VERIFY((yes = visibleItem(u"installSheetInstall"_s)));
+        click(yes);
+    }
+    QVERIFY(shownReview());
+    QCOMPARE(visibleItem(u"reviewName"_s)->property("text").toString(), listing + u" · v2.0"_s);
+    QCOMPARE(store.scripts().size(), before);
+    click(visibleItem(u"reviewInstall"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(store.scripts().size(), before + 1, 20000);
+    const UserScript entry = store.scripts().last();
+    QCOMPARE(entry.id, u"crx_%1_0"_s.arg(id));
+    QCOMPARE(entry.name, listing);
+    QCOMPARE(entry.sourceType, xpi ? u"xpi"_s : u"crx"_s);
+    QVERIFY2(entry.content.contains(u"made();"_s), qPrintable(entry.content));
+    const QString folder = m_paths->extensionsDir() + u'/' + id;
+    QCOMPARE(entry.extensionDir, std::optional<QString>(folder));
+    QCOMPARE(entry.optionsFilePath(), std::optional<QString>(folder + u"/options.html"_s));
+    for (const auto &[name, bytes] : files) {
+        QFile file(folder + u'/' + name);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(file.readAll(), bytes);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(page()->installedPillText(), listing + u" installed"_s, 10000);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(StoreInstallsTest)

@@ -1,6 +1,6 @@
 // Downloading packages from loopback fakes of the extension store and the add-on API: signed CRX3
-// and CRX2 packages, an XPI by slug, the retry waits on virtual time, every failing reply, and the
-// review the user may decline.
+// and CRX2 packages, an XPI by slug, the retry waits on virtual time, every failing reply, the
+// review the user may decline, and the packages chromium and web-ext make themselves.
 #include "extensionfixture.h"
 
 #include "support/scriptedhttpserver.h"
@@ -9,11 +9,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <optional>
 
 using namespace corvane;
 using namespace corvane::filteringtest;
@@ -114,6 +117,38 @@ void verifyInstalled(const UserScript &head, const QString &folder)
         QVERIFY2(QFileInfo::exists(folder + u'/' + QLatin1StringView(name)), name);
 }
 
+// A folder for the packers: two content-script blocks, icons of two sizes, a popup and an options
+// page in a subfolder, and a rule file; the XPI's manifest names its gecko id.
+Files packerFolder(bool gecko)
+{
+    QJsonObject manifest = object(
+        "{'manifest_version':3,'name':'Made Reader','version':'3.2','description':'Packed by its tool',"
+        "'icons':{'16':'icons/i16.png','48':'icons/i48.png'},'action':{'default_popup':'popup.html'},"
+        "'options_ui':{'page':'options/index.html'},'permissions':['declarativeNetRequest','storage'],"
+        "'host_permissions':['https://a.test/*'],"
+        "'declarative_net_request':{'rule_resources':[{'id':'r','enabled':true,'path':'rules/r.json'}]},"
+        "'content_scripts':[{'matches':['https://a.test/*'],'js':['c.js'],'run_at':'document_start'},"
+        "{'matches':['https://b.test/*'],'js':['d.js']}]}");
+    if (gecko)
+        manifest.insert(u"browser_specific_settings"_s, object("{'gecko':{'id':'made-reader@corvane.test'}}"));
+    return {{u"manifest.json"_s, QJsonDocument(manifest).toJson()},
+            {u"icons/i16.png"_s, QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGM4IScHAAK2AQU0pnWqAAAAAElFTkSuQmCC")},
+            {u"icons/i48.png"_s,
+             QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGOQkzsBRAwQCgAZ1gQRShBSHAAAAABJRU5ErkJggg==")},
+            {u"popup.html"_s, "<p>popup</p>"},
+            {u"options/index.html"_s, "<p>options</p>"},
+            {u"c.js"_s, "start();"},
+            {u"d.js"_s, "later();"},
+            {u"rules/r.json"_s,
+             R"([{"id":7,"priority":1,"action":{"type":"block"},"condition":{"urlFilter":"||ads.test^","resourceTypes":["image"]}}])"}};
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 QString messageOf(const InstallResult &result) { return result.ok() ? u"installed"_s : result.error().message; }
 
 ScriptedResponse dropped()
@@ -141,6 +176,8 @@ private slots:
     void addonFailuresGiveTheirMessages_data();
     void addonFailuresGiveTheirMessages();
     void declinedReviewInstallsNothing();
+    void installsWhatThePackersMade_data();
+    void installsWhatThePackersMade();
 };
 
 void ExtensionDownloadTest::storeInstallsSignedPackages_data()
@@ -397,6 +434,85 @@ void ExtensionDownloadTest::declinedReviewInstallsNothing()
     s.approve = true;
     QVERIFY(s.byId(key.extensionId).ok());
     QCOMPARE(s.f.store->scripts().size(), 1);
+}
+
+
+void ExtensionDownloadTest::installsWhatThePackersMade_data()
+{
+    QTest::addColumn<bool>("xpi");
+    QTest::addRow("a CRX3 packed by chromium, from the store") << false;
+    QTest::addRow("an XPI built by web-ext, through the add-on API") << true;
+}
+
+// Packages made by the extension tools themselves, not by this fixture: chromium's CRX3 with a key
+// of the test passes the store's signature check for the key's id (and only for it), web-ext's XPI
+// installs under its gecko id; each gets its folder byte for byte, its icon, pages and rules, and
+// one entry per content-script block with its header.
+void ExtensionDownloadTest::installsWhatThePackersMade()
+{
+    QFETCH(bool, xpi);
+    Store s;
+    const Files files = packerFolder(xpi);
+    const QString source = writeTree(s.f.root + u"/packer/made-reader"_s, files);
+    const SigningKey key = makeSigningKey();
+    const ToolPackage made = xpi ? buildWithWebExt(source) : packWithChromium(source, key);
+    QVERIFY2(made.error.isEmpty(), qPrintable(made.error));
+    // What the tools wrote: a CRX of header version 3, a plain ZIP.
+    QVERIFY(xpi ? made.bytes.startsWith(QByteArray("PK\x03\x04", 4)) : made.bytes.startsWith(QByteArray("Cr24\x03\0\0\0", 8)));
+
+    QString id;
+    std::optional<InstallResult> installed;
+    if (xpi) {
+        id = UserScriptService::geckoIdTo32(u"made-reader@corvane.test"_s);
+        const QString fileUrl = s.server.url("/files/made-reader-3.2.xpi").toString();
+        s.server.serve("/api/v5/addons/addon/made-reader/",
+                       ScriptedResponse::ok(R"({"current_version":{"version":"3.2","file":{"url":")" + fileUrl.toUtf8() + "\"}}}",
+                                            "application/json"));
+        s.server.serve("/files/made-reader-3.2.xpi", ScriptedResponse::ok(made.bytes, "application/x-xpinstall"));
+        installed = s.bySlug(u"made-reader"_s);
+    } else {
+        id = key.extensionId;
+        s.server.serve(kUpdatePath, ScriptedResponse::ok(made.bytes, "application/x-chrome-extension"));
+        // Asked for as another extension, chromium's package is refused like any other.
+        const SigningKey other = makeSigningKey();
+        QCOMPARE(messageOf(s.byId(other.extensionId)),
+                 u"The downloaded package is not signed as extension %1, so it was not installed."_s.arg(other.extensionId));
+        QVERIFY(s.reviews.isEmpty() && s.f.store->scripts().isEmpty());
+        installed = s.byId(id);
+    }
+    const InstallResult &result = *installed;
+    QVERIFY2(result.ok(), qPrintable(messageOf(result)));
+    QCOMPARE(s.reviews.size(), 1);
+    QCOMPARE(s.reviews.first().name, u"Made Reader"_s);
+    QCOMPARE(s.reviews.first().version, u"3.2"_s);
+
+    const QList<UserScript> all = s.f.store->scripts();
+    QCOMPARE(s.f.storedIds(), (QStringList{u"crx_%1_0"_s.arg(id), u"crx_%1_1"_s.arg(id)}));
+    QCOMPARE(result->id, all.first().id);
+    const QString header = u"// ==UserScript==\n// @name         Made Reader\n// @version      3.2\n// @description  Packed by its tool\n"_s;
+    const QList<std::pair<QString, QString>> blocks{
+        {u"// @match        https://a.test/*\n// @run-at       document-start\n"_s, u"/* ─── c.js ─── */\nstart();\n\n"_s},
+        {u"// @match        https://b.test/*\n// @run-at       document-idle\n"_s, u"/* ─── d.js ─── */\nlater();\n\n"_s}};
+    for (int i = 0; i < 2; ++i) {
+        const UserScript &entry = all.at(i);
+        QCOMPARE(entry.name, i == 0 ? u"Made Reader"_s : u"Made Reader [1]"_s);
+        QCOMPARE(entry.sourceType, xpi ? u"xpi"_s : u"crx"_s);
+        QVERIFY2(entry.content.startsWith(header + blocks.at(i).first + u"// @grant        GM_addStyle\n"_s), qPrintable(entry.content));
+        QVERIFY2(entry.content.endsWith(u"// ==/UserScript==\n\n"_s + blocks.at(i).second), qPrintable(entry.content));
+    }
+    QVERIFY(!all.at(1).extensionDir && !all.at(1).iconBase64 && all.at(1).dnrRules.isEmpty());
+
+    const UserScript &head = all.first();
+    const QString folder = s.f.extensionsDir() + u'/' + id;
+    QCOMPARE(head.extensionDir, std::optional<QString>(folder));
+    // The largest icon, the pages inside the folder, the rule as written.
+    QCOMPARE(head.iconBase64, std::optional<QString>(QString::fromLatin1(files.at(2).second.toBase64())));
+    QCOMPARE(head.popupFilePath(), std::optional<QString>(folder + u"/popup.html"_s));
+    QCOMPARE(head.optionsFilePath(), std::optional<QString>(folder + u"/options/index.html"_s));
+    QCOMPARE(head.dnrRules.size(), 1);
+    QCOMPARE(head.dnrRules.first().value(u"id"_s).toInt(), 7);
+    for (const auto &[name, bytes] : files)
+        QCOMPARE(fileBytes(folder + u'/' + name), bytes);
 }
 
 QTEST_GUILESS_MAIN(ExtensionDownloadTest)

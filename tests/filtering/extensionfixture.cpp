@@ -10,17 +10,26 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace corvane::filteringtest {
 
@@ -71,7 +80,92 @@ QByteArray signWith(const SigningKey &key, const EVP_MD *digest, const QList<QBy
     return signature;
 }
 
+// Runs a packing tool in its own process group, so that a hung one is killed with every process it
+// started; empty when it exited with 0, else what went wrong with its output.
+QString runTool(const QString &program, const QStringList &args, const QString &scratch)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        env.insert(QString::fromLatin1(name), scratch + QStringLiteral("/home"));
+    env.insert(QStringLiteral("NO_UPDATE_NOTIFIER"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(scratch);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(program, args);
+    const bool finished = process.waitForFinished(120000);
+    const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (!finished) {
+        if (process.processId() > 0)
+            ::kill(-pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(10000);
+        return QStringLiteral("%1 did not finish within two minutes and was killed: %2").arg(program, output);
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("%1 failed (exit code %2): %3").arg(program).arg(process.exitCode()).arg(output);
+    return {};
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
+
+ToolPackage packWithChromium(const QString &folder, const SigningKey &key)
+{
+    const QString chromium = QStringLiteral(CORVANE_TEST_CHROMIUM);
+    if (!QFileInfo(chromium).isExecutable())
+        return {{}, QStringLiteral("Debian's chromium, the CRX packer of these tests, is missing at %1 (scripts/setup installs it)")
+                        .arg(chromium)};
+    QTemporaryDir scratch;
+    const QString pem = scratch.path() + QStringLiteral("/key.pem");
+    BIO *out = BIO_new_file(pem.toLocal8Bit().constData(), "w");
+    const bool written = out && PEM_write_bio_PrivateKey(out, pkey(key), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    BIO_free(out);
+    if (!written)
+        return {{}, QStringLiteral("cannot write the signing key as PEM")};
+    // The packer writes <folder>.crx beside the folder.
+    const QString crx = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + QStringLiteral(".crx");
+    QFile::remove(crx);
+    const QString error = runTool(chromium,
+                                  {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                   QStringLiteral("--user-data-dir=") + scratch.path() + QStringLiteral("/profile"),
+                                   QStringLiteral("--pack-extension=") + QFileInfo(folder).absoluteFilePath(),
+                                   QStringLiteral("--pack-extension-key=") + pem},
+                                  scratch.path());
+    ToolPackage package{readAll(crx), error};
+    QFile::remove(crx);
+    if (package.error.isEmpty() && package.bytes.isEmpty())
+        package.error = QStringLiteral("chromium wrote no package at %1").arg(crx);
+    return package;
+}
+
+ToolPackage buildWithWebExt(const QString &folder)
+{
+    const QString webExt = QStringLiteral(CORVANE_TEST_WEB_EXT);
+    if (!QFileInfo::exists(webExt))
+        return {{}, QStringLiteral("npm's web-ext, the XPI builder of these tests, is missing at %1 (scripts/setup installs it)")
+                        .arg(webExt)};
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty())
+        return {{}, QStringLiteral("node, which runs web-ext, is missing (scripts/setup installs nodejs)")};
+    QTemporaryDir scratch;
+    const QString xpi = scratch.path() + QStringLiteral("/out/package.xpi");
+    const QString error = runTool(node,
+                                  {webExt, QStringLiteral("build"), QStringLiteral("--source-dir"), QFileInfo(folder).absoluteFilePath(),
+                                   QStringLiteral("--artifacts-dir"), scratch.path() + QStringLiteral("/out"),
+                                   QStringLiteral("--filename"), QStringLiteral("package.xpi"), QStringLiteral("--overwrite-dest"),
+                                   QStringLiteral("--no-config-discovery")},
+                                  scratch.path());
+    ToolPackage package{readAll(xpi), error};
+    if (package.error.isEmpty() && package.bytes.isEmpty())
+        package.error = QStringLiteral("web-ext wrote no package at %1").arg(xpi);
+    return package;
+}
 
 QByteArray zipOf(const Files &files)
 {

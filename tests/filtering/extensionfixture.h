@@ -39,6 +39,17 @@ QByteArray crx2Of(const QByteArray &zip, const SigningKey &key);
 // the key over the signed data and the archive, then the archive.
 QByteArray crx3Of(const QByteArray &zip, const SigningKey &key);
 
+// Packages made by the tools themselves, where scripts/setup installs them: Debian's chromium packs
+// the folder with the key (a CRX3), npm's web-ext builds the folder into an XPI. Each runs in a
+// scratch folder of its own (its own home and, for chromium, its own profile) and is killed when it
+// has not finished within two minutes. error says which tool is missing or what it printed.
+struct ToolPackage {
+    QByteArray bytes;
+    QString error;
+};
+ToolPackage packWithChromium(const QString &folder, const SigningKey &key);
+ToolPackage buildWithWebExt(const QString &folder);
+
 // The user-script store over a scratch folder: its own Paths (documents under root), in-memory
 // preferences, a fake clock at a fixed wall time, and a store installed as the process's one.
 struct ExtensionFixture {
