@@ -242,6 +242,14 @@ void PageRoadTest::mp4PagePillToVideosFolder()
     auto *button = pillItem->property("downloadButton").value<QQuickItem *>();
     QVERIFY(button);
     QTRY_VERIFY(button->isVisible() && pillItem->property("pill").value<QQuickItem *>()->opacity() > 0.99);
+    // The pill's icons are whole glyphs, not labels cut short.
+    const std::function<int(QQuickItem *)> cutShort = [&cutShort](QQuickItem *item) {
+        int cut = item->inherits("QQuickText") && item->property("truncated").toBool() ? 1 : 0;
+        for (QQuickItem *child : item->childItems())
+            cut += cutShort(child);
+        return cut;
+    };
+    QCOMPARE(cutShort(pillItem), 0);
 
     // A tap on the pill opens the direct-download sheet; confirming queues the download.
     QSignalSpy sheet(m_coordinator, &media::PageDownloadCoordinator::sheetChanged);

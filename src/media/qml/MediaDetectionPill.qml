@@ -100,7 +100,7 @@ Item {
                 height: 48
                 font.family: "Material Icons Round"
                 font.pixelSize: 22
-                text: "queue_music"
+                text: String.fromCodePoint(0xe03d) // queue_music
                 palette.buttonText: "white"
                 Material.foreground: "white"
                 ToolTip.visible: hovered
@@ -113,7 +113,9 @@ Item {
                 height: 48
                 font.family: "Material Icons Round"
                 font.pixelSize: 30
-                text: root.controller.audioGlyph ? "music_note" : "download"
+                // The icon font's code points: a ligature name would be cut short by the label's
+                // elision before it is shaped into its icon.
+                text: String.fromCodePoint(root.controller.audioGlyph ? 0xe405 : 0xf090) // music_note, download
                 palette.buttonText: "white"
                 Material.foreground: "white"
                 ToolTip.visible: hovered
@@ -137,7 +139,7 @@ Item {
                 font.family: "Material Icons Round"
                 font.pixelSize: 14
                 color: "white"
-                text: "close"
+                text: String.fromCodePoint(0xe5cd) // close
             }
             TapHandler {
                 onTapped: root.leave(function() { root.controller.dismiss() })
