@@ -104,6 +104,44 @@ bool isHeaderText(const QByteArray &text)
 {
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
 }
+
+// A field name as HTTP allows it: one or more token characters.
+bool isFieldName(const QByteArray &name)
+{
+    static const QByteArray punctuation("!#$%&'*+-.^_`|~");
+    if (name.isEmpty())
+        return false;
+    for (const char c : name) {
+        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') && !punctuation.contains(c))
+            return false;
+    }
+    return true;
+}
+
+// Qt's parser reads no field of a head with more fields than this (and libcurl's takes any number).
+constexpr qsizetype kMaxResponseFields = 100;
+
+// The fields of a head as both backends can hand them over from a server that sends anything, or
+// nullopt for a head to refuse. Qt's parser drops every field of a head it cannot read (a line
+// without a colon, a name with a space, more than kMaxResponseFields fields, a field over about
+// 100 KiB) and hands over the answer without them, Location, Content-Type and Content-Length
+// included; libcurl refuses most of those heads itself. So a head is refused when one of its names
+// is no token, a value holds a NUL, or it has too many fields; a field whose value holds a CR or
+// LF is left out, so no value can pass for a field of its own.
+std::optional<HttpHeaders> soundFields(const HttpHeaders &raw)
+{
+    if (raw.size() > kMaxResponseFields)
+        return std::nullopt;
+    HttpHeaders fields;
+    for (const auto &[name, value] : raw) {
+        if (!isFieldName(name) || value.contains('\0'))
+            return std::nullopt;
+        if (!isHeaderText(value))
+            continue;
+        fields.append({name, value});
+    }
+    return fields;
+}
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -440,8 +478,20 @@ void HttpTransfer::handleMetaData()
                m_reply->rawHeaderPairs(), m_reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool());
 }
 
-void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHeaders &headers, bool http2)
+void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHeaders &rawHeaders, bool http2)
 {
+    // A status outside 100-599 is no HTTP answer, whatever else the head says.
+    if (status < 100 || status > 599) {
+        fail(HttpError::Code::Network, QStringLiteral("Invalid HTTP status %1").arg(status));
+        return;
+    }
+    const std::optional<HttpHeaders> sound = soundFields(rawHeaders);
+    // An HTTP/1 head Qt read no field of is one it could not read: every answer we meet has some.
+    if (!sound || (m_reply && !http2 && rawHeaders.isEmpty())) {
+        fail(HttpError::Code::Network, QStringLiteral("Malformed response head"));
+        return;
+    }
+    const HttpHeaders &headers = *sound;
     QByteArray location;
     for (const auto &[name, value] : headers) {
         if (sameName(name, "Location")) {

@@ -917,6 +917,84 @@ private slots:
         QVERIFY(!QFileInfo(file).exists() || QFileInfo(file).size() == 0);
     }
 
+    // What a hostile server puts in its head: each answer ends as an answer or an error, never a
+    // head stripped of its fields, and both backends agree. A value with a line break is left out;
+    // a head Qt cannot read (its parser then drops every field, a good one after a broken one as
+    // well as Content-Length and Location) is refused, as libcurl refuses it.
+    void hostileHeads_data()
+    {
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<int>("status"); // 0: the answer is refused as a whole
+        QTest::addColumn<QByteArray>("wanted"); // "name=value;..." that must be there
+        QTest::addColumn<QByteArray>("unwanted"); // a name that must not be there
+        const QByteArray ok = "HTTP/1.1 200 OK";
+        const auto fieldsOf = [](int count) {
+            QByteArray many;
+            for (int i = 0; i < count; ++i)
+                many += "X-N" + QByteArray::number(i) + ": v\r\n";
+            return many;
+        };
+        QTest::addRow("line without a colon") << ok << QByteArray("X-Before: 1\r\nthis is no header\r\nX-Good: yes\r\n") << 0
+                                              << QByteArray() << QByteArray();
+        QTest::addRow("name with a space") << ok << QByteArray("X Bad: 1\r\nX-Good: yes\r\n") << 0 << QByteArray() << QByteArray();
+        QTest::addRow("NUL in a value") << ok << QByteArray("X-Nul: a") + '\0' + "b\r\nX-Good: yes\r\n" << 0 << QByteArray()
+                                        << QByteArray();
+        QTest::addRow("bare CR in a value") << ok << QByteArray("X-Cr: a\rX-Injected: b\r\nX-Good: yes\r\n") << 200
+                                            << QByteArray("X-Good=yes;Content-Length=4") << QByteArray("X-Cr");
+        QTest::addRow("repeated field") << ok << QByteArray("X-Dup: a\r\nx-dup: b\r\n") << 200 << QByteArray("X-Dup=a, b")
+                                        << QByteArray();
+        QTest::addRow("cookie field") << ok << QByteArray("Set-Cookie: a=1\r\nX-Good: yes\r\n") << 200
+                                      << QByteArray("X-Good=yes;Set-Cookie=a=1") << QByteArray();
+        // With Content-Length and Connection: 100 fields, then 101.
+        QTest::addRow("100 fields") << ok << fieldsOf(98) << 200 << QByteArray("X-N0=v;X-N97=v;Content-Length=4") << QByteArray();
+        QTest::addRow("101 fields") << ok << fieldsOf(99) << 0 << QByteArray() << QByteArray();
+        QTest::addRow("10000 fields") << ok << fieldsOf(10000) << 0 << QByteArray() << QByteArray();
+        QTest::addRow("99 KiB value") << ok << "X-Big: " + QByteArray(99 * 1024, 'h') + "\r\n" << 200
+                                      << QByteArray("Content-Length=4") << QByteArray();
+        QTest::addRow("1 MiB value") << ok << "X-Huge: " + QByteArray(1024 * 1024, 'h') + "\r\n" << 0 << QByteArray() << QByteArray();
+        QTest::addRow("status 0") << QByteArray("HTTP/1.1 0 Zero") << QByteArray() << 0 << QByteArray() << QByteArray();
+        QTest::addRow("status 99") << QByteArray("HTTP/1.1 99 Low") << QByteArray() << 0 << QByteArray() << QByteArray();
+        QTest::addRow("status 1000") << QByteArray("HTTP/1.1 1000 High") << QByteArray() << 0 << QByteArray() << QByteArray();
+    }
+
+    void hostileHeads()
+    {
+        QFETCH(QByteArray, statusLine);
+        QFETCH(QByteArray, fields);
+        QFETCH(int, status);
+        QFETCH(QByteArray, wanted);
+        QFETCH(QByteArray, unwanted);
+        for (const auto backend : {HttpClient::FileBackend::Qt, HttpClient::FileBackend::Curl}) {
+            ThreadedServer server(statusLine + "\r\n" + fields + "Content-Length: 4\r\nConnection: close\r\n\r\nbody");
+            m_client->setFileBackend(backend);
+            HttpRequest request;
+            request.url = server.url("/h");
+            // The second backend moves only file bodies.
+            if (backend == HttpClient::FileBackend::Curl)
+                request.saveToFile = scratchFile();
+            const HttpResult result = run(*m_client, request);
+            const char *which = backend == HttpClient::FileBackend::Curl ? "curl" : "qt";
+            if (status == 0) {
+                QVERIFY2(!result, which);
+                QCOMPARE(result.error().code, HttpError::Code::Network);
+                continue;
+            }
+            QVERIFY2(result, qPrintable(QString::fromLatin1(which) + u' ' + (result ? QString() : result.error().message)));
+            QCOMPARE(result->status, status);
+            for (const QByteArray &pair : wanted.split(';')) {
+                const qsizetype eq = pair.indexOf('=');
+                if (eq > 0)
+                    QVERIFY2(result->header(pair.left(eq)) == pair.mid(eq + 1), (QByteArray(which) + ' ' + pair).constData());
+            }
+            for (const auto &[name, value] : result->headers) {
+                QVERIFY2(unwanted.isEmpty() || name.compare(unwanted, Qt::CaseInsensitive) != 0, which);
+                QVERIFY2(!value.contains('\r') && !value.contains('\n'), which);
+                QVERIFY2(name.compare("X-Injected", Qt::CaseInsensitive) != 0, which);
+            }
+        }
+    }
+
 private:
     std::unique_ptr<ScriptedHttpServer> m_server;
     std::unique_ptr<HttpClient> m_client;
