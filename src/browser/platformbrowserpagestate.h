@@ -609,8 +609,13 @@ public:
                                     const filtering::UserScript &entry);
     QCoro::Task<QJsonObject> performProxyFetch(QJsonObject request, filtering::UserScript entry);
     static QJsonObject performGetExtResource(const QJsonObject &request, const filtering::UserScript &entry);
+    // A file of another installed extension (owner, its id) asked by the asking one's page or
+    // content script: only what the owner lets that page load.
+    static QJsonObject performOtherExtensionResource(const QJsonObject &request, const filtering::UserScript &asking,
+                                                     const QString &owner, const QUrl &pageUrl);
     // Whether the extension lets the page at pageUrl load its file (the manifest's
-    // web_accessible_resources: a list of globs, or groups of globs for matching sites).
+    // web_accessible_resources: a list of globs, or groups of globs for matching sites or, for a
+    // chrome-extension:// page, for the extension ids they name).
     static bool isWebAccessibleResource(const filtering::UserScript &entry, const QString &path, const QUrl &pageUrl);
     // Host actions. A sign-in flow opens its address in a new tab and ends when that tab (or a pop-up
     // of it) reaches the extension's redirect address, after 300 s, or when the page goes.

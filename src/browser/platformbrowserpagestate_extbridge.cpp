@@ -188,7 +188,10 @@ QCoro::Task<> PlatformBrowserPageState::handleExtBridgeRequest(ExtRequester requ
     else if (action == QLatin1StringView("getExtResource")) {
         // The world's fetch of an extension file asks only for what the extension lets the page load.
         const QUrl pageUrl = requester.view ? requester.view->url() : QUrl();
-        if (request.value(u"webAccessible").toBool()
+        const QString owner = request.value(u"fileOf").toString().toLower();
+        if (!owner.isEmpty() && owner != extensionKeyOf(entry).toLower())
+            reply = performOtherExtensionResource(request, entry, owner, pageUrl);
+        else if (request.value(u"webAccessible").toBool()
             && !isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
             reply = QJsonObject{{QStringLiteral("error"), QStringLiteral("not-found")}};
         else

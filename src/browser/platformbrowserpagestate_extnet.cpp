@@ -282,6 +282,11 @@ bool PlatformBrowserPageState::isWebAccessibleResource(const UserScript &entry, 
         return QRegularExpression(re).match(relative).hasMatch();
     };
     const QString page = pageUrl.toString();
+    // Another extension's page is let in by its id (or "*") among a group's extension_ids, never by
+    // the sites a group names.
+    const QString askingExtension = pageUrl.scheme().compare(QLatin1StringView("chrome-extension"), Qt::CaseInsensitive) == 0
+        ? pageUrl.host().toLower()
+        : QString();
     for (const QJsonValue &item : declared) {
         if (item.isString()) {
             if (covers(item))
@@ -290,10 +295,17 @@ bool PlatformBrowserPageState::isWebAccessibleResource(const UserScript &entry, 
         }
         const QJsonObject group = item.toObject();
         bool siteMatches = false;
-        for (const QJsonValue &m : group.value(u"matches").toArray()) {
-            const QString pattern = m.toString();
-            if (pattern == QLatin1StringView("<all_urls>") || (!pattern.isEmpty() && filtering::UserScriptService::matchChrome(pattern, page)))
-                siteMatches = true;
+        if (!askingExtension.isEmpty()) {
+            for (const QJsonValue &id : group.value(u"extension_ids").toArray()) {
+                if (id.toString() == QLatin1StringView("*") || id.toString().toLower() == askingExtension)
+                    siteMatches = true;
+            }
+        } else {
+            for (const QJsonValue &m : group.value(u"matches").toArray()) {
+                const QString pattern = m.toString();
+                if (pattern == QLatin1StringView("<all_urls>") || (!pattern.isEmpty() && filtering::UserScriptService::matchChrome(pattern, page)))
+                    siteMatches = true;
+            }
         }
         if (!siteMatches)
             continue;
@@ -303,6 +315,32 @@ bool PlatformBrowserPageState::isWebAccessibleResource(const UserScript &entry, 
         }
     }
     return false;
+}
+
+QJsonObject PlatformBrowserPageState::performOtherExtensionResource(const QJsonObject &request, const UserScript &asking,
+                                                                    const QString &owner, const QUrl &pageUrl)
+{
+    const QJsonObject notFound{{QStringLiteral("error"), QStringLiteral("not-found")}};
+    std::optional<UserScript> files;
+    for (const UserScript &candidate : filtering::UserScriptService::instance().scripts()) {
+        const std::optional<QString> id = filtering::UserScriptService::extensionIdOf(candidate);
+        if (id && id->toLower() == owner && candidate.enabled && candidate.extensionDir && !candidate.extensionDir->isEmpty()) {
+            files = candidate;
+            break;
+        }
+    }
+    if (!files)
+        return notFound;
+    // On the asking extension's own page the file is loaded by that extension, not by a web site.
+    QUrl loadedBy = pageUrl;
+    const QString askingId = extensionKeyOf(asking).toLower();
+    if (!askingId.isEmpty() && extensionIdOfPage(pageUrl) == askingId) {
+        loadedBy = QUrl(QStringLiteral("chrome-extension://") + askingId + u'/');
+        loadedBy.setPath(pageUrl.path().isEmpty() ? QStringLiteral("/") : pageUrl.path());
+    }
+    if (!isWebAccessibleResource(*files, request.value(u"path").toString(), loadedBy))
+        return notFound;
+    return performGetExtResource(request, *files);
 }
 
 QJsonObject PlatformBrowserPageState::performGetExtResource(const QJsonObject &request, const UserScript &entry)

@@ -737,6 +737,10 @@ void ExtActionsTest::webAccessibleResources_data()
     QTest::newRow("another site") << v3 << u"ui/panel.html"_s << u"https://other.test/"_s << false;
     QTest::newRow("every site") << v3 << u"shared.js"_s << u"http://127.0.0.1:8/x"_s << true;
     QTest::newRow("other extensions only") << v3 << u"friends.js"_s << u"https://site.test/"_s << false;
+    QTest::newRow("a named extension") << v3 << u"friends.js"_s << u"chrome-extension://x/page.html"_s << true;
+    QTest::newRow("an extension not named") << v3 << u"friends.js"_s << u"chrome-extension://y/page.html"_s << false;
+    QTest::newRow("sites are no extension") << v3 << u"shared.js"_s << u"chrome-extension://x/page.html"_s << false;
+    QTest::newRow("a list for every page") << v2 << u"icon.png"_s << u"chrome-extension://y/page.html"_s << true;
     QTest::newRow("no manifest list") << QByteArray("{}") << u"icon.png"_s << u"https://any.test/"_s << false;
     QTest::newRow("broken manifest") << QByteArray("[") << u"icon.png"_s << u"https://any.test/"_s << false;
 }

@@ -32,6 +32,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -78,6 +80,37 @@ void writeFile(const QString &path, const QByteArray &bytes)
         f.write(bytes);
 }
 
+// Answers each request with the bytes given for its path, whatever they are, and closes: a server
+// that sends what no well-behaved one would.
+class RawReplyServer : public QTcpServer {
+public:
+    QHash<QByteArray, QByteArray> replies;
+
+    RawReplyServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    if (request->contains("\r\n\r\n"))
+                        return;
+                    request->append(socket->readAll());
+                    if (!request->contains("\r\n\r\n"))
+                        return;
+                    const QByteArray path = request->left(request->indexOf("\r\n")).split(' ').value(1);
+                    socket->write(replies.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url(const QByteArray &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()) + QString::fromLatin1(path);
+    }
+};
+
 } // namespace
 
 class ExtBridgePageTest : public QObject {
@@ -95,6 +128,8 @@ private slots:
     void backgroundRunsAtStart();
     void contentScriptRunsCodeInItsTab();
     void extensionFilesAndProxying();
+    void anotherExtensionsExposedFiles();
+    void hostileReplyHeads();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -175,7 +210,14 @@ void ExtBridgePageTest::initTestCase()
     // only those the extension lets this site load come back.
     writeFile(folderOf(kExtFiles) + QStringLiteral("/manifest.json"),
               R"({"name": "Files", "web_accessible_resources": [{"resources": ["exposed/*"], "matches": ["*://127.0.0.1/*"]},
-                  {"resources": ["elsewhere.txt"], "matches": ["*://example.com/*"]}]})");
+                  {"resources": ["elsewhere.txt"], "matches": ["*://example.com/*"]},
+                  {"resources": ["shared/*"], "extension_ids": ["aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbb"]},
+                  {"resources": ["for-b.txt"], "extension_ids": ["ccccccccccccccccdddddddddddddddd"]}]})");
+    writeFile(folderOf(kExtFiles) + QStringLiteral("/shared/s.txt"), "SH");
+    writeFile(folderOf(kExtFiles) + QStringLiteral("/for-b.txt"), "FB");
+    // The first extension lets every page load its "pub" folder.
+    writeFile(folderOf(kExtA) + QStringLiteral("/manifest.json"), R"({"name": "A", "web_accessible_resources": ["pub/*"]})");
+    writeFile(folderOf(kExtA) + QStringLiteral("/pub/p.txt"), "P");
     writeFile(folderOf(kExtFiles) + QStringLiteral("/exposed/a.txt"), "A");
     writeFile(folderOf(kExtFiles) + QStringLiteral("/exposed/pic.png"), QByteArray("\x89PNG\x00\x01\xff", 7));
     writeFile(folderOf(kExtFiles) + QStringLiteral("/secret.txt"), "S");
@@ -200,9 +242,15 @@ void ExtBridgePageTest::initTestCase()
     files.extensionDir = folderOf(kExtFiles);
     a.extensionDir = folderOf(kExtA);
     b.extensionDir = folderOf(kExtB);
+    // A user script whose requests to other origins go through the app.
+    UserScript gm{.id = QStringLiteral("us_requests"), .name = QStringLiteral("Requests"),
+                  .content = QStringLiteral("window.__gmRequest = GM_xmlhttpRequest;")};
+    gm.runAt = QStringLiteral("document-end");
+    gm.matchPatterns = {QStringLiteral("*://127.0.0.1/gm.html*")};
     m_store.setString(QString::fromLatin1(UserScriptService::kStoreKey),
                       u'[' + QString::fromUtf8(a.toJson()) + u',' + QString::fromUtf8(b.toJson()) + u',' + QString::fromUtf8(bg.toJson())
-                          + u',' + QString::fromUtf8(exec.toJson()) + u',' + QString::fromUtf8(files.toJson()) + u']');
+                          + u',' + QString::fromUtf8(exec.toJson()) + u',' + QString::fromUtf8(files.toJson()) + u','
+                          + QString::fromUtf8(gm.toJson()) + u']');
     m_scripts->load();
     m_store.setString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + u'k', QStringLiteral("7"));
 
@@ -225,6 +273,7 @@ void ExtBridgePageTest::initTestCase()
     m_server.setPage("/p.html", kPage);
     m_server.setPage("/exec.html", kPage);
     m_server.setPage("/files.html", kPage);
+    m_server.setPage("/gm.html", kPage);
     m_server.setPage("/remote", "remote-body", "text/plain", {"X-Remote: r1"});
     // The page's very first script fetches an address the rules block.
     const QByteArray first = "<html><head><script>fetch('/blocked/x').then(function(){"
@@ -491,6 +540,149 @@ void ExtBridgePageTest::extensionFilesAndProxying()
                            "true").arg(remote),
          ScriptWorld::Main);
     QTRY_COMPARE_WITH_TIMEOUT(attribute(o, "data-refused"), QStringLiteral("\"502 No host permission for 127.0.0.1\""), 15000);
+}
+
+// Another installed extension's files come only as far as that extension exposes them: to an
+// extension's page through the ids its manifest names, to a content script through the sites.
+void ExtBridgePageTest::anotherExtensionsExposedFiles()
+{
+    const QString probe = QStringLiteral(
+        "window.__probe = function(u, n){ fetch(u).then(function(r){ return r.text().then(function(t){ return [r.status, t]; }); },"
+        "  function(e){ return ['error', String(e)]; }).then(function(r){ document.documentElement.setAttribute(n, JSON.stringify(r)); }); };"
+        "true");
+    const auto attribute = [this](webview::IWebViewController *view, const QString &name) {
+        return eval(view, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(name), ScriptWorld::Main);
+    };
+    const QString notFound = QStringLiteral("\"[404,\\\"\\\"]\"");
+
+    BrowserTab *page = openTab(extensionPage(kExtA, "other.html"));
+    QVERIFY(page);
+    webview::IWebViewController *p = page->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("typeof window.__cvRequest"), ScriptWorld::Main), QStringLiteral("\"function\""), 15000);
+    eval(p, probe, ScriptWorld::Main);
+    const struct {
+        const char *path;
+        const char *answer; // null: not found
+    } fromPage[] = {
+        {"shared/s.txt", "SH"}, // a group naming this extension
+        {"for-b.txt", nullptr}, // a group naming another extension
+        {"exposed/a.txt", nullptr}, // exposed to web pages of 127.0.0.1, not to extensions
+        {"secret.txt", nullptr},
+    };
+    for (const auto &row : fromPage) {
+        const QString name = QStringLiteral("data-f-") + QString::number(&row - fromPage);
+        eval(p, QStringLiteral("__probe('chrome-extension://%1/%2', '%3'); true").arg(kExtFiles, QLatin1StringView(row.path), name),
+             ScriptWorld::Main);
+        const QString want = row.answer ? QStringLiteral("\"[200,\\\"%1\\\"]\"").arg(QLatin1StringView(row.answer)) : notFound;
+        QTRY_COMPARE_WITH_TIMEOUT(attribute(p, name), want, 15000);
+    }
+    // Its own files stay its own.
+    eval(p, QStringLiteral("__probe('chrome-extension://%1/pub/p.txt', 'data-own'); true").arg(kExtA), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(p, QStringLiteral("data-own")), QStringLiteral("\"[200,\\\"P\\\"]\""), 15000);
+
+    // A content script of the files extension, on a web page, reads what the first one exposes to
+    // every page, and nothing else of it.
+    BrowserTab *web = openTab(m_server.url("/files.html"));
+    QVERIFY(web);
+    webview::IWebViewController *w = web->controller();
+    QTRY_VERIFY_WITH_TIMEOUT(attribute(w, QStringLiteral("data-exposed")) != QStringLiteral("\"\""), 15000);
+    eval(w, probe, ScriptWorld::Application);
+    eval(w, QStringLiteral("__probe('chrome-extension://%1/pub/p.txt', 'data-pub'); __probe('chrome-extension://%1/options.html', 'data-opt'); true")
+                .arg(kExtA),
+         ScriptWorld::Application);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(w, QStringLiteral("data-pub")), QStringLiteral("\"[200,\\\"P\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(w, QStringLiteral("data-opt")), notFound, 15000);
+}
+
+// A hostile server's reply heads, through every path that makes a page's response of what the app
+// fetched: an extension page's fetch and XMLHttpRequest and a user script's cross-origin request.
+// Each settles (a hang fails the wait), nothing throws in the page, a good field after a broken one
+// is there, and a broken one never turns into a field of its own.
+void ExtBridgePageTest::hostileReplyHeads()
+{
+    RawReplyServer raw;
+    QVERIFY(raw.listen(QHostAddress::LocalHost));
+    const struct {
+        const char *name;
+        QByteArray head;   // status line and fields, without the final empty line
+        int status;        // what the page sees; 502 for an answer the app refused
+        const char *good;  // X-Good as the page reads it; null: none
+    } rows[] = {
+        {"line without a colon", "HTTP/1.1 200 OK\r\nX-Before: 1\r\nthis is no header\r\nX-Good: yes", 502, nullptr},
+        {"NUL in a value", QByteArray("HTTP/1.1 200 OK\r\nX-Nul: a") + '\0' + "b\r\nX-Good: yes", 502, nullptr},
+        {"bare CR in a value", "HTTP/1.1 200 OK\r\nX-Cr: a\rX-Injected: b\r\nX-Good: yes", 200, "yes"},
+        {"names the engine refuses", "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nX-Good: yes", 200, "yes"},
+        {"repeated field", "HTTP/1.1 200 OK\r\nX-Good: yes\r\nx-good: again", 200, "yes, again"},
+        {"status 0", "HTTP/1.1 0 Zero\r\nX-Good: yes", 502, nullptr},
+        {"status 99", "HTTP/1.1 99 Low\r\nX-Good: yes", 502, nullptr},
+        {"status 1000", "HTTP/1.1 1000 High\r\nX-Good: yes", 502, nullptr},
+        {"1 MiB value", "HTTP/1.1 200 OK\r\nX-Huge: " + QByteArray(1024 * 1024, 'h') + "\r\nX-Good: yes", 502, nullptr},
+        {"10000 fields", [] {
+             QByteArray many = "HTTP/1.1 200 OK";
+             for (int i = 0; i < 10000; ++i)
+                 many += "\r\nX-N" + QByteArray::number(i) + ": v";
+             return many + "\r\nX-Good: yes";
+         }(), 502, nullptr},
+    };
+    for (const auto &row : rows)
+        raw.replies.insert("/h/" + QByteArray::number(&row - rows), row.head + "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
+    // A body shorter than its length says: the connection ends first.
+    raw.replies.insert("/short", "HTTP/1.1 200 OK\r\nX-Good: yes\r\nContent-Length: 100\r\nConnection: close\r\n\r\nbody");
+
+    const QString watch = QStringLiteral(
+        "window.__pageErrors = []; window.addEventListener('error', function(e){ __pageErrors.push(String(e.message)); });"
+        "window.addEventListener('unhandledrejection', function(e){ __pageErrors.push('rejection ' + e.reason); }); true");
+    const auto attribute = [this](webview::IWebViewController *view, const QString &name) {
+        return eval(view, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(name), ScriptWorld::Main);
+    };
+    BrowserTab *page = openTab(extensionPage(kExtFiles, "page.html"));
+    QVERIFY(page);
+    webview::IWebViewController *p = page->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("typeof window.__cvRequest"), ScriptWorld::Main), QStringLiteral("\"function\""), 15000);
+    eval(p, watch, ScriptWorld::Main);
+    eval(p, QStringLiteral(
+                "window.__ask = function(u, n){ var out = {};"
+                "  var done = function(k, v){ out[k] = v; if (out.f && out.x) document.documentElement.setAttribute(n, JSON.stringify([out.f, out.x])); };"
+                "  fetch(u).then(function(r){ return r.text().then(function(){ done('f', [r.status, r.headers.get('x-good'), r.headers.has('x-injected')]); }); },"
+                "    function(e){ done('f', ['rejected', String(e)]); });"
+                "  var x = new XMLHttpRequest(); x.open('GET', u);"
+                "  x.onloadend = function(){ done('x', [x.status, x.getResponseHeader('x-good'), /x-injected|no header/i.test(x.getAllResponseHeaders())]); };"
+                "  x.send(); }; true"),
+         ScriptWorld::Main);
+    BrowserTab *gmTab = openTab(m_server.url("/gm.html"));
+    QVERIFY(gmTab);
+    webview::IWebViewController *g = gmTab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(g, QStringLiteral("typeof window.__gmRequest"), ScriptWorld::Application), QStringLiteral("\"function\""), 15000);
+    eval(g, watch, ScriptWorld::Application);
+    eval(g, QStringLiteral(
+                "window.__ask = function(u, n){ var put = function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); };"
+                "  __gmRequest({url: u, onload: function(r){ var h = String(r.responseHeaders);"
+                "    put(['load', r.status, (h.match(/^x-good: (.*)$/im) || [])[1] || null, /x-injected|no header/i.test(h)]); },"
+                "  onerror: function(e){ put(['error', typeof e.error]); } }); }; true"),
+         ScriptWorld::Application);
+
+    const auto check = [&](const QString &path, const char *name, int status, const char *good) {
+        const QString url = raw.url(path.toLatin1());
+        const QString key = QStringLiteral("data-") + path.mid(1).replace(u'/', u'-');
+        eval(p, QStringLiteral("__ask('%1', '%2'); true").arg(url, key), ScriptWorld::Main);
+        eval(g, QStringLiteral("__ask('%1', '%2'); true").arg(url, key), ScriptWorld::Application);
+        const QString value = good ? QStringLiteral("\"%1\"").arg(QLatin1StringView(good)) : QStringLiteral("null");
+        const QString page = QStringLiteral("[[%1,%2,false],[%1,%2,false]]").arg(status).arg(value);
+        const QString gm = status == 200 ? QStringLiteral("[\"load\",200,%1,false]").arg(value) : QStringLiteral("[\"error\",\"string\"]");
+        const auto unquoted = [&](webview::IWebViewController *view) {
+            return QJsonDocument::fromJson("[" + attribute(view, key).toUtf8() + "]").array().at(0).toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(unquoted(p) + u' ' + QLatin1StringView(name), page + u' ' + QLatin1StringView(name), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(unquoted(g) + u' ' + QLatin1StringView(name), gm + u' ' + QLatin1StringView(name), 15000);
+    };
+    for (const auto &row : rows) {
+        check(QStringLiteral("/h/") + QString::number(&row - rows), row.name, row.status, row.good);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    check(QStringLiteral("/short"), "body shorter than its length", 502, nullptr);
+    QCOMPARE(eval(p, QStringLiteral("__pageErrors"), ScriptWorld::Main), QStringLiteral("[]"));
+    QCOMPARE(eval(g, QStringLiteral("__pageErrors"), ScriptWorld::Application), QStringLiteral("[]"));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ExtBridgePageTest)

@@ -321,9 +321,13 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
     }
     var base = rootBaseUrl || ('chrome-extension://' + extId + '/');
     var readerKey = String(extId).toLowerCase();
-    if (!Object.prototype.hasOwnProperty.call(exposedFileReaders, readerKey)) {
-      exposedFileReaders[readerKey] = function (path) {
-        return req('getExtResource', { path: String(path), webAccessible: true });
+    // Only an object the app minted a token for can ask for files at all.
+    if (token && !Object.prototype.hasOwnProperty.call(exposedFileReaders, readerKey)) {
+      // owner: the extension whose file it is, when another one's.
+      exposedFileReaders[readerKey] = function (path, owner) {
+        var ask = { path: String(path), webAccessible: true };
+        if (owner && owner !== readerKey) ask.fileOf = owner;
+        return req('getExtResource', ask);
       };
     }
     // One of the extension's own files, asked of the app as this extension (the page's fetch cannot
@@ -579,6 +583,8 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
     headerPairs(h && typeof h === 'object' ? h : {}).forEach(function (p) { try { out.append(p[0], p[1]); } catch (e) {} });
     return out;
   };
+  // A status text the engine takes: printable ASCII, anything else left out.
+  var reasonText = function (v) { return String(v === undefined || v === null ? '' : v).replace(/[^\t\x20-\x7e]/g, ''); };
   var statusIn = function (v, fallback) { var n = Number(v); return n >= 200 && n <= 599 ? Math.floor(n) : fallback; };
   var bytesOfBase64 = function (b64) {
     var bin = atob(String(b64)), bytes = new Uint8Array(bin.length);
@@ -720,19 +726,30 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
   // Files of extensions, and on an extension's own pages its cross-origin requests, answered by the app.
   if (W.__cvCrxFetchHooked !== true) {
     try { Object.defineProperty(W, '__cvCrxFetchHooked', { value: true, writable: false, configurable: false }); } catch (e) {}
-    var onExtensionPage = false;
+    var onExtensionPage = false, pageExtension = '';
     try { onExtensionPage = /^[a-p]{32}\.localhost$/i.test(String(location.hostname)); } catch (e) {}
+    if (onExtensionPage) pageExtension = String(location.hostname).slice(0, 32).toLowerCase();
     var needsProxy = function (u) {
       return onExtensionPage && !!u && (u.protocol === 'http:' || u.protocol === 'https:') && u.origin !== location.origin;
     };
     // A content script's extension asks with its own token, for its web-accessible files; an
-    // extension page's own files are the runtime's to give by the page it shows.
+    // extension page's own files are the runtime's to give by the page it shows. Another
+    // extension's file is asked as the page's extension (or as one whose script is in the page)
+    // and comes only when that other extension lets the page load it.
     var readExtensionFile = function (u) {
       var id = String(u.hostname).toLowerCase();
       var path = String(u.pathname || '').replace(/^\/+/, '');
       try { path = decodeURIComponent(path); } catch (e) {}
-      var reader = exposedFileReaders[id];
-      var asked = reader ? reader(path) : W.__cvRequest('getExtResource', { extId: id, path: path });
+      var reader = exposedFileReaders[id], asked;
+      if (!reader && !onExtensionPage) {
+        // An installed extension's script asks (the built-in scripts are none).
+        for (var k in exposedFileReaders) {
+          if (Object.prototype.hasOwnProperty.call(exposedFileReaders, k) && /^[a-p]{32}$/.test(k)) { reader = exposedFileReaders[k]; break; }
+        }
+      }
+      if (reader) asked = reader(path, id);
+      else if (onExtensionPage && id !== pageExtension) asked = W.__cvRequest('getExtResource', { path: path, fileOf: id, webAccessible: true });
+      else asked = W.__cvRequest('getExtResource', { extId: id, path: path });
       return Promise.resolve(asked).catch(function () { return null; }).then(function (r) {
         if (!r || r.error || (typeof r.text !== 'string' && typeof r.base64 !== 'string')) return { status: 404 };
         if (typeof r.text === 'string') return { status: 200, text: r.text, mime: r.mime || 'text/plain' };
@@ -767,11 +784,10 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
               var method = String((init && init.method) || (isRequestObject(input) ? input.method : '') || 'GET').toUpperCase();
               return askProxy(u.href, method, headerPairs(init && init.headers), init && init.body).then(function (r) {
                 if (!r || r.error)
-                  return new Response('', { status: statusIn(r && r.status, 502), statusText: String((r && r.error) || 'Proxy error') });
+                  return new Response('', { status: statusIn(r && r.status, 502), statusText: reasonText((r && r.error) || 'Proxy error') });
                 var status = statusIn(r.status, 200);
-                var statusText = String(r.statusText || '');
                 var response = new Response(status === 204 || status === 205 || status === 304 ? null : proxyBody(r),
-                                            { status: status, statusText: /^[\t\x20-\x7e]*$/.test(statusText) ? statusText : '',
+                                            { status: status, statusText: reasonText(r.statusText),
                                               headers: responseHeaders(r.headers) });
                 var finalUrl = String(r.finalUrl || u.href);
                 try { Object.defineProperty(response, 'url', { value: finalUrl }); } catch (e) {}
