@@ -635,31 +635,37 @@ void ExtBridgePageTest::hostileReplyHeads()
     const auto attribute = [this](webview::IWebViewController *view, const QString &name) {
         return eval(view, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(name), ScriptWorld::Main);
     };
-    BrowserTab *page = openTab(extensionPage(kExtFiles, "page.html"));
-    QVERIFY(page);
-    webview::IWebViewController *p = page->controller();
-    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("typeof window.__cvRequest"), ScriptWorld::Main), QStringLiteral("\"function\""), 15000);
-    eval(p, watch, ScriptWorld::Main);
-    eval(p, QStringLiteral(
+    // Opens the page, waits for the function named, and gives the page its error watch and __ask.
+    const auto prepare = [&](webview::IWebViewController **view, const QUrl &url, const QString &ready, ScriptWorld world,
+                             const QString &ask) {
+        BrowserTab *tab = openTab(url);
+        QVERIFY(tab);
+        *view = tab->controller();
+        QTRY_COMPARE_WITH_TIMEOUT(eval(*view, QStringLiteral("typeof window.") + ready, world), QStringLiteral("\"function\""), 15000);
+        eval(*view, watch, world);
+        eval(*view, ask, world);
+    };
+    webview::IWebViewController *p = nullptr;
+    webview::IWebViewController *g = nullptr;
+    prepare(&p, extensionPage(kExtFiles, "page.html"), QStringLiteral("__cvRequest"), ScriptWorld::Main,
+            QStringLiteral(
                 "window.__ask = function(u, n){ var out = {};"
                 "  var done = function(k, v){ out[k] = v; if (out.f && out.x) document.documentElement.setAttribute(n, JSON.stringify([out.f, out.x])); };"
                 "  fetch(u).then(function(r){ return r.text().then(function(){ done('f', [r.status, r.headers.get('x-good'), r.headers.has('x-injected')]); }); },"
                 "    function(e){ done('f', ['rejected', String(e)]); });"
                 "  var x = new XMLHttpRequest(); x.open('GET', u);"
                 "  x.onloadend = function(){ done('x', [x.status, x.getResponseHeader('x-good'), /x-injected|no header/i.test(x.getAllResponseHeaders())]); };"
-                "  x.send(); }; true"),
-         ScriptWorld::Main);
-    BrowserTab *gmTab = openTab(m_server.url("/gm.html"));
-    QVERIFY(gmTab);
-    webview::IWebViewController *g = gmTab->controller();
-    QTRY_COMPARE_WITH_TIMEOUT(eval(g, QStringLiteral("typeof window.__gmRequest"), ScriptWorld::Application), QStringLiteral("\"function\""), 15000);
-    eval(g, watch, ScriptWorld::Application);
-    eval(g, QStringLiteral(
+                "  x.send(); }; true"));
+    if (QTest::currentTestFailed())
+        return;
+    prepare(&g, m_server.url("/gm.html"), QStringLiteral("__gmRequest"), ScriptWorld::Application,
+            QStringLiteral(
                 "window.__ask = function(u, n){ var put = function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); };"
                 "  __gmRequest({url: u, onload: function(r){ var h = String(r.responseHeaders);"
                 "    put(['load', r.status, (h.match(/^x-good: (.*)$/im) || [])[1] || null, /x-injected|no header/i.test(h)]); },"
-                "  onerror: function(e){ put(['error', typeof e.error]); } }); }; true"),
-         ScriptWorld::Application);
+                "  onerror: function(e){ put(['error', typeof e.error]); } }); }; true"));
+    if (QTest::currentTestFailed())
+        return;
 
     const auto check = [&](const QString &path, const char *name, int status, const char *good) {
         const QString url = raw.url(path.toLatin1());
