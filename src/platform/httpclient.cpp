@@ -127,7 +127,8 @@ constexpr qsizetype kMaxResponseFields = 100;
 // 100 KiB) and hands over the answer without them, Location, Content-Type and Content-Length
 // included; libcurl refuses most of those heads itself. So a head is refused when one of its names
 // is no token, a value holds a NUL, or it has too many fields; a field whose value holds a CR or
-// LF is left out, so no value can pass for a field of its own.
+// LF is left out (but for the LF that joins Set-Cookie fields), so no value can pass for a field
+// of its own.
 std::optional<HttpHeaders> soundFields(const HttpHeaders &raw)
 {
     if (raw.size() > kMaxResponseFields)
@@ -136,7 +137,10 @@ std::optional<HttpHeaders> soundFields(const HttpHeaders &raw)
     for (const auto &[name, value] : raw) {
         if (!isFieldName(name) || value.contains('\0'))
             return std::nullopt;
-        if (!isHeaderText(value))
+        // Both backends hand several Set-Cookie fields over as one value joined by LF (no field of
+        // its own can hold one); any other value with a line break is left out.
+        const bool joinedCookies = sameName(name, "Set-Cookie") && !value.contains('\r');
+        if (!isHeaderText(value) && !joinedCookies)
             continue;
         fields.append({name, value});
     }

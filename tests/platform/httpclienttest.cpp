@@ -946,6 +946,8 @@ private slots:
                                         << QByteArray();
         QTest::addRow("cookie field") << ok << QByteArray("Set-Cookie: a=1\r\nX-Good: yes\r\n") << 200
                                       << QByteArray("X-Good=yes;Set-Cookie=a=1") << QByteArray();
+        QTest::addRow("two cookie fields") << ok << QByteArray("Set-Cookie: a=1\r\nX-Good: yes\r\nSet-Cookie: b=2\r\n") << 200
+                                           << QByteArray("X-Good=yes;Set-Cookie=a=1\nb=2") << QByteArray();
         // With Content-Length and Connection: 100 fields, then 101.
         QTest::addRow("100 fields") << ok << fieldsOf(98) << 200 << QByteArray("X-N0=v;X-N97=v;Content-Length=4") << QByteArray();
         QTest::addRow("101 fields") << ok << fieldsOf(99) << 0 << QByteArray() << QByteArray();
@@ -989,7 +991,9 @@ private slots:
             }
             for (const auto &[name, value] : result->headers) {
                 QVERIFY2(unwanted.isEmpty() || name.compare(unwanted, Qt::CaseInsensitive) != 0, which);
-                QVERIFY2(!value.contains('\r') && !value.contains('\n'), which);
+                // Several Set-Cookie fields come as one value, joined by LF.
+                QVERIFY2(!value.contains('\r') && (!value.contains('\n') || name.compare("Set-Cookie", Qt::CaseInsensitive) == 0),
+                         which);
                 QVERIFY2(name.compare("X-Injected", Qt::CaseInsensitive) != 0, which);
             }
         }
