@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_set>
+#include <vector>
 
 namespace corvane::platform::curl {
 
@@ -43,8 +44,8 @@ size_t bodyCallback(char *data, size_t size, size_t count, void *job)
     return static_cast<CurlJob *>(job)->onBody(data, size * count);
 }
 
-// One thread with one multi handle for every job: connections to a host are kept and reused, and
-// no job waits on the owner's event loop to move its bytes.
+// One thread with one multi handle: connections to a host are kept and reused by the jobs it
+// runs, and no job waits on the owner's event loop to move its bytes.
 class Worker {
 public:
     Worker()
@@ -66,6 +67,9 @@ public:
     }
 
     enum class Command { Add, Remove, Resume };
+
+    // Jobs handed to this worker and not ended yet.
+    std::atomic<int> load{0};
 
     void queue(Command command, std::shared_ptr<CurlJob> job)
     {
@@ -186,6 +190,7 @@ private:
         if (code >= 0)
             job->onDone(code, text);
         m_jobs.erase(job);
+        --load;
     }
 
     CURLM *m_multi = nullptr;
@@ -196,15 +201,52 @@ private:
     std::unordered_set<std::shared_ptr<CurlJob>> m_jobs; // the worker's own
 };
 
-Worker &worker()
+// Receiving and writing a file is the kernel's copying, one core's worth per connection: the
+// connections of a six-part transfer each get a thread of their own, while one request after
+// another runs on the first worker and reuses its connections.
+class Pool {
+public:
+    static constexpr std::size_t kMaxWorkers = 6;
+
+    Worker *pick()
+    {
+        std::lock_guard lock(m_mutex);
+        Worker *best = nullptr;
+        for (const auto &worker : workers) {
+            if (worker->load == 0) {
+                best = worker.get();
+                break;
+            }
+            if (!best || worker->load < best->load)
+                best = worker.get();
+        }
+        if ((!best || best->load > 0) && workers.size() < kMaxWorkers) {
+            workers.push_back(std::make_unique<Worker>());
+            best = workers.back().get();
+        }
+        ++best->load;
+        return best;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Worker>> workers;
+};
+
+Pool &pool()
 {
-    static Worker instance;
+    static Pool instance;
     return instance;
 }
 
 } // namespace
 
-void submit(const std::shared_ptr<CurlJob> &job) { worker().queue(Worker::Command::Add, job); }
+void submit(const std::shared_ptr<CurlJob> &job)
+{
+    Worker *chosen = pool().pick();
+    job->worker = chosen;
+    chosen->queue(Worker::Command::Add, job);
+}
 
 CurlJob::Head CurlJob::head() const
 {
@@ -235,7 +277,7 @@ void CurlJob::resume(int fd, qint64 memoryLimit)
         m_fd = fd;
         m_memoryLimit = memoryLimit;
     }
-    worker().queue(Worker::Command::Resume, shared_from_this());
+    static_cast<Worker *>(worker)->queue(Worker::Command::Resume, shared_from_this());
 }
 
 void CurlJob::stop()
@@ -249,7 +291,7 @@ void CurlJob::stop()
         m_owner = nullptr;
         m_fd = -1;
     }
-    worker().queue(Worker::Command::Remove, shared_from_this());
+    static_cast<Worker *>(worker)->queue(Worker::Command::Remove, shared_from_this());
 }
 
 void CurlJob::postLocked(JobEvent event)

@@ -65,6 +65,8 @@ public:
     void *headerList = nullptr;
     char errorBuffer[256] = {};
     bool pausedOnBody = false;
+    // The worker thread the job runs on, set by submit().
+    void *worker = nullptr;
 
 private:
     // With m_mutex held.
@@ -91,7 +93,8 @@ private:
     QByteArray m_errorText;
 };
 
-// Hands the job to the worker thread (started on first use).
+// Hands the job to a worker thread (started on first use): an idle one, else a new one up to six,
+// else the least busy.
 void submit(const std::shared_ptr<CurlJob> &job);
 
 } // namespace corvane::platform::curl
