@@ -2,7 +2,8 @@
 // nginx on 127.0.0.1 and fetches it with Corvane's single and six-part transfers, curl and aria2c
 // at six connections, printing throughput, CPU seconds and peak memory of each, Corvane's time
 // split into transfer and save, and last the ratios against curl and aria2c. Corvane's transfers run
-// twice: with the default file backend, then with CORVANE_FILE_TRANSFER=qt.
+// twice: with the default file backend, then with CORVANE_FILE_TRANSFER=qt. curl runs once before
+// Corvane's rows and once after them, to show what a row's place in the run does to its figures.
 // With --url URL --dir DIR [--parts 1|6]: one download through the queue, then its status, saved
 // path, size, SHA-256 and the seconds spent transferring and saving.
 #include "downloads/backgrounddownloadservice.h"
@@ -286,6 +287,9 @@ int runComparison(qint64 sizeMiB)
     };
     const QString outDir = root + QStringLiteral("/out");
     std::vector<Row> rows = {
+        // curl once more before Corvane's rows: a row's place in the run (the disk busy with the
+        // file written above) moves its figures, and the two curl rows show by how much.
+        {"curl first", {curl, QStringLiteral("-s"), QStringLiteral("-o"), outDir + QStringLiteral("/curl.bin"), url}, outDir + QStringLiteral("/curl.bin"), {}, false},
         {"corvane 1x", {self, QStringLiteral("--url"), url, QStringLiteral("--dir"), outDir + QStringLiteral("/c1"), QStringLiteral("--parts"), QStringLiteral("1"), QStringLiteral("--no-hash")}, {}, {}, false},
         {"corvane 6x", {self, QStringLiteral("--url"), url, QStringLiteral("--dir"), outDir + QStringLiteral("/c6"), QStringLiteral("--parts"), QStringLiteral("6"), QStringLiteral("--no-hash")}, {}, {}, false},
         {"curl", {curl, QStringLiteral("-s"), QStringLiteral("-o"), outDir + QStringLiteral("/curl.bin"), url}, outDir + QStringLiteral("/curl.bin"), {}, false},
@@ -336,18 +340,21 @@ int runComparison(qint64 sizeMiB)
             std::printf(" %12.2f %8.2f", row.transferSeconds, row.saveSeconds);
         std::printf("\n");
     }
+    // Row numbers: curl first, corvane 1x and 6x, curl, aria2c, qt 1x and 6x.
+    enum { CURL0, C1, C6, CURL, ARIA, Q1, Q6 };
     const auto rate = [&](int i) { return rows[i].m.seconds > 0 ? sizeMiB / rows[i].m.seconds : 0; };
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    std::printf("\ncorvane 1x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(0), rate(2)));
-    std::printf("corvane 6x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(1), rate(2)));
-    std::printf("corvane 6x / aria2c 6x throughput: %.2f (target >= 1.4)\n", ratio(rate(1), rate(3)));
-    std::printf("corvane 1x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[0].m.cpuSeconds, rows[2].m.cpuSeconds));
-    std::printf("corvane 6x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[1].m.cpuSeconds, rows[2].m.cpuSeconds));
-    std::printf("corvane peak MiB 1x, 6x:           %.1f, %.1f (target <= 64)\n", rows[0].m.peakMiB, rows[1].m.peakMiB);
-    std::printf("qt 1x, 6x / curl throughput:       %.2f, %.2f\n", ratio(rate(4), rate(2)), ratio(rate(5), rate(2)));
-    std::printf("qt 1x, 6x / curl CPU:              %.2f, %.2f\n", ratio(rows[4].m.cpuSeconds, rows[2].m.cpuSeconds),
-                ratio(rows[5].m.cpuSeconds, rows[2].m.cpuSeconds));
-    std::printf("qt peak MiB 1x, 6x:                %.1f, %.1f\n", rows[4].m.peakMiB, rows[5].m.peakMiB);
+    std::printf("\ncurl first / curl throughput:      %.2f (the place of a row in the run)\n", ratio(rate(CURL0), rate(CURL)));
+    std::printf("corvane 1x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(C1), rate(CURL)));
+    std::printf("corvane 6x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(C6), rate(CURL)));
+    std::printf("corvane 6x / aria2c 6x throughput: %.2f (target >= 1.4)\n", ratio(rate(C6), rate(ARIA)));
+    std::printf("corvane 1x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[C1].m.cpuSeconds, rows[CURL].m.cpuSeconds));
+    std::printf("corvane 6x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[C6].m.cpuSeconds, rows[CURL].m.cpuSeconds));
+    std::printf("corvane peak MiB 1x, 6x:           %.1f, %.1f (target <= 64)\n", rows[C1].m.peakMiB, rows[C6].m.peakMiB);
+    std::printf("qt 1x, 6x / curl throughput:       %.2f, %.2f\n", ratio(rate(Q1), rate(CURL)), ratio(rate(Q6), rate(CURL)));
+    std::printf("qt 1x, 6x / curl CPU:              %.2f, %.2f\n", ratio(rows[Q1].m.cpuSeconds, rows[CURL].m.cpuSeconds),
+                ratio(rows[Q6].m.cpuSeconds, rows[CURL].m.cpuSeconds));
+    std::printf("qt peak MiB 1x, 6x:                %.1f, %.1f\n", rows[Q1].m.peakMiB, rows[Q6].m.peakMiB);
     return 0;
 }
 
