@@ -256,7 +256,7 @@ CurlJob::Head CurlJob::head() const
 
 QByteArray CurlJob::memoryBody() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_writeMutex);
     return m_memory;
 }
 
@@ -270,7 +270,7 @@ void CurlJob::setOwner(QObject *owner, std::function<void(JobEvent)> handler)
 void CurlJob::resume(int fd, qint64 memoryLimit)
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_writeMutex);
         if (m_stopped || m_resumed)
             return;
         m_resumed = true;
@@ -284,6 +284,7 @@ void CurlJob::stop()
 {
     {
         // Waits for a write in progress: after this no byte of this job reaches the file.
+        std::lock_guard writing(m_writeMutex);
         std::lock_guard lock(m_mutex);
         if (m_stopped)
             return;
@@ -364,30 +365,33 @@ size_t CurlJob::onHeader(const char *data, size_t length)
 
 size_t CurlJob::onBody(const char *data, size_t length)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_stopped)
-        return 0;
-    if (!m_resumed) {
-        // Nothing is written before the owner has judged the head.
-        pausedOnBody = true;
-        return CURL_WRITEFUNC_PAUSE;
-    }
-    if (m_fd >= 0) {
-        size_t done = 0;
-        while (done < length) {
-            const ssize_t wrote = ::write(m_fd, data + done, length - done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                m_writeErrno = wrote < 0 ? errno : ENOSPC;
-                return 0;
-            }
-            done += size_t(wrote);
+    {
+        std::lock_guard writing(m_writeMutex);
+        if (m_stopped)
+            return 0;
+        if (!m_resumed) {
+            // Nothing is written before the owner has judged the head.
+            pausedOnBody = true;
+            return CURL_WRITEFUNC_PAUSE;
         }
-    } else if (m_memory.size() < m_memoryLimit) {
-        m_memory.append(data, qsizetype(qMin<qint64>(qint64(length), m_memoryLimit - m_memory.size())));
+        if (m_fd >= 0) {
+            size_t done = 0;
+            while (done < length) {
+                const ssize_t wrote = ::write(m_fd, data + done, length - done);
+                if (wrote < 0 && errno == EINTR)
+                    continue;
+                if (wrote <= 0) {
+                    m_writeErrno = wrote < 0 ? errno : ENOSPC;
+                    return 0;
+                }
+                done += size_t(wrote);
+            }
+        } else if (m_memory.size() < m_memoryLimit) {
+            m_memory.append(data, qsizetype(qMin<qint64>(qint64(length), m_memoryLimit - m_memory.size())));
+        }
+        m_bytes += qint64(length);
     }
-    m_bytes += qint64(length);
+    std::lock_guard lock(m_mutex);
     postProgressLocked(steadyMs());
     return length;
 }

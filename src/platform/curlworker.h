@@ -73,10 +73,15 @@ private:
     void postLocked(JobEvent event);
     void postProgressLocked(qint64 nowMs);
 
+    // m_mutex guards the state both threads read; m_writeMutex is held while body bytes are
+    // written, and only the worker and stop() take it, so that a write that blocks (a stalled
+    // disk) never holds up the owner's thread. Order: m_writeMutex before m_mutex.
     mutable std::mutex m_mutex;
+    mutable std::mutex m_writeMutex;
     QObject *m_owner = nullptr;
     std::function<void(JobEvent)> m_handler;
-    bool m_stopped = false;
+    std::atomic<bool> m_stopped{false};
+    // With m_writeMutex held.
     bool m_resumed = false;
     int m_fd = -1;
     qint64 m_memoryLimit = 0;
