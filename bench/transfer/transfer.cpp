@@ -1,6 +1,7 @@
 // Transfer bench. With no --url: serves one file of --size MiB (default 256, at most 4096) from
 // nginx on 127.0.0.1 and fetches it with Corvane's single and six-part transfers, curl and aria2c
-// at six connections, printing throughput, CPU seconds and peak memory of each, Corvane's time
+// at six connections, printing throughput, CPU seconds and peak memory of each (and the anonymous
+// part of that peak, sampled every 10 ms), Corvane's time
 // split into transfer and save, and last the ratios against curl and aria2c. Corvane's transfers run
 // twice: with the default file backend, then with CORVANE_FILE_TRANSFER=qt. curl runs once before
 // Corvane's rows and once after them, to show what a row's place in the run does to its figures.
@@ -118,6 +119,9 @@ struct Measured {
     double seconds = 0;
     double cpuSeconds = 0;
     double peakMiB = 0;
+    // The part of the peak that is the process's own memory (heap, stacks, buffers), not the
+    // mapped code of the libraries it loads.
+    double peakAnonMiB = 0;
 };
 
 // The texts as a null-ended list of C strings, kept in storage.
@@ -163,6 +167,7 @@ Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QStrin
     // parent's (the child shares the parent's memory until it runs its program).
     const QString statusPath = QStringLiteral("/proc/%1/status").arg(pid);
     qint64 peakKiB = 0;
+    qint64 peakAnonKiB = 0;
     int status = 0;
     siginfo_t info {};
     while (waitid(P_PID, pid_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
@@ -171,6 +176,8 @@ Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QStrin
             for (const QByteArray &line : proc.readAll().split('\n')) {
                 if (line.startsWith("VmHWM:"))
                     peakKiB = std::max(peakKiB, line.mid(6).trimmed().split(' ').value(0).toLongLong());
+                else if (line.startsWith("RssAnon:"))
+                    peakAnonKiB = std::max(peakAnonKiB, line.mid(8).trimmed().split(' ').value(0).toLongLong());
             }
         }
         QThread::msleep(10);
@@ -182,6 +189,7 @@ Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QStrin
     m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
                    + usage.ru_stime.tv_usec / 1e6;
     m.peakMiB = peakKiB / 1024.0;
+    m.peakAnonMiB = peakAnonKiB / 1024.0;
     return m;
 }
 
@@ -330,12 +338,12 @@ int runComparison(qint64 sizeMiB)
     server.terminate();
     server.waitForFinished(3000);
 
-    std::printf("\n%-12s %10s %10s %12s %6s %12s %8s\n", "client", "MiB/s", "CPU s", "peak MiB", "same",
-                "transfer s", "save s");
+    std::printf("\n%-12s %10s %10s %10s %10s %6s %12s %8s\n", "client", "MiB/s", "CPU s", "peak MiB", "anon MiB",
+                "same", "transfer s", "save s");
     for (const Row &row : rows) {
         const double rate = row.m.seconds > 0 ? sizeMiB / row.m.seconds : 0;
-        std::printf("%-12s %10.1f %10.2f %12.1f %6s", row.name, rate, row.m.cpuSeconds, row.m.peakMiB,
-                    row.m.ok && row.sha ? "yes" : "NO");
+        std::printf("%-12s %10.1f %10.2f %10.1f %10.1f %6s", row.name, rate, row.m.cpuSeconds, row.m.peakMiB,
+                    row.m.peakAnonMiB, row.m.ok && row.sha ? "yes" : "NO");
         if (row.transferSeconds >= 0)
             std::printf(" %12.2f %8.2f", row.transferSeconds, row.saveSeconds);
         std::printf("\n");
