@@ -128,7 +128,9 @@ private:
             bool unreported = false;
             for (const auto &job : m_jobs)
                 unreported = job->flushProgress() || unreported;
-            curl_multi_poll(m_multi, nullptr, 0, unreported ? int(kProgressMs) : 1000, nullptr);
+            // An idle worker sleeps until a command wakes it.
+            const int waitMs = unreported ? int(kProgressMs) : m_jobs.empty() ? 3600 * 1000 : 1000;
+            curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr);
         }
         for (const auto &job : std::unordered_set(m_jobs))
             remove(job, -1, nullptr);
