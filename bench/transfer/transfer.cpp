@@ -1,8 +1,10 @@
 // Transfer bench. With no --url: serves one file of --size MiB (default 256, at most 4096) from
 // nginx on 127.0.0.1 and fetches it with Corvane's single and six-part transfers, curl and aria2c
-// at six connections, printing throughput, CPU seconds and peak memory of each, Corvane's time
+// at six connections, printing throughput, CPU seconds and peak memory of each (and the anonymous
+// part of that peak, sampled every 10 ms), Corvane's time
 // split into transfer and save, and last the ratios against curl and aria2c. Corvane's transfers run
-// twice: with the default file backend, then with CORVANE_FILE_TRANSFER=qt.
+// twice: with the default file backend, then with CORVANE_FILE_TRANSFER=qt. curl runs once before
+// Corvane's rows and once after them, to show what a row's place in the run does to its figures.
 // With --url URL --dir DIR [--parts 1|6]: one download through the queue, then its status, saved
 // path, size, SHA-256 and the seconds spent transferring and saving.
 #include "downloads/backgrounddownloadservice.h"
@@ -117,6 +119,9 @@ struct Measured {
     double seconds = 0;
     double cpuSeconds = 0;
     double peakMiB = 0;
+    // The part of the peak that is the process's own memory (heap, stacks, buffers), not the
+    // mapped code of the libraries it loads.
+    double peakAnonMiB = 0;
 };
 
 // The texts as a null-ended list of C strings, kept in storage.
@@ -162,6 +167,7 @@ Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QStrin
     // parent's (the child shares the parent's memory until it runs its program).
     const QString statusPath = QStringLiteral("/proc/%1/status").arg(pid);
     qint64 peakKiB = 0;
+    qint64 peakAnonKiB = 0;
     int status = 0;
     siginfo_t info {};
     while (waitid(P_PID, pid_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
@@ -170,6 +176,8 @@ Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QStrin
             for (const QByteArray &line : proc.readAll().split('\n')) {
                 if (line.startsWith("VmHWM:"))
                     peakKiB = std::max(peakKiB, line.mid(6).trimmed().split(' ').value(0).toLongLong());
+                else if (line.startsWith("RssAnon:"))
+                    peakAnonKiB = std::max(peakAnonKiB, line.mid(8).trimmed().split(' ').value(0).toLongLong());
             }
         }
         QThread::msleep(10);
@@ -181,6 +189,7 @@ Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QStrin
     m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
                    + usage.ru_stime.tv_usec / 1e6;
     m.peakMiB = peakKiB / 1024.0;
+    m.peakAnonMiB = peakAnonKiB / 1024.0;
     return m;
 }
 
@@ -286,6 +295,9 @@ int runComparison(qint64 sizeMiB)
     };
     const QString outDir = root + QStringLiteral("/out");
     std::vector<Row> rows = {
+        // curl once more before Corvane's rows: a row's place in the run (the disk busy with the
+        // file written above) moves its figures, and the two curl rows show by how much.
+        {"curl first", {curl, QStringLiteral("-s"), QStringLiteral("-o"), outDir + QStringLiteral("/curl.bin"), url}, outDir + QStringLiteral("/curl.bin"), {}, false},
         {"corvane 1x", {self, QStringLiteral("--url"), url, QStringLiteral("--dir"), outDir + QStringLiteral("/c1"), QStringLiteral("--parts"), QStringLiteral("1"), QStringLiteral("--no-hash")}, {}, {}, false},
         {"corvane 6x", {self, QStringLiteral("--url"), url, QStringLiteral("--dir"), outDir + QStringLiteral("/c6"), QStringLiteral("--parts"), QStringLiteral("6"), QStringLiteral("--no-hash")}, {}, {}, false},
         {"curl", {curl, QStringLiteral("-s"), QStringLiteral("-o"), outDir + QStringLiteral("/curl.bin"), url}, outDir + QStringLiteral("/curl.bin"), {}, false},
@@ -326,28 +338,31 @@ int runComparison(qint64 sizeMiB)
     server.terminate();
     server.waitForFinished(3000);
 
-    std::printf("\n%-12s %10s %10s %12s %6s %12s %8s\n", "client", "MiB/s", "CPU s", "peak MiB", "same",
-                "transfer s", "save s");
+    std::printf("\n%-12s %10s %10s %10s %10s %6s %12s %8s\n", "client", "MiB/s", "CPU s", "peak MiB", "anon MiB",
+                "same", "transfer s", "save s");
     for (const Row &row : rows) {
         const double rate = row.m.seconds > 0 ? sizeMiB / row.m.seconds : 0;
-        std::printf("%-12s %10.1f %10.2f %12.1f %6s", row.name, rate, row.m.cpuSeconds, row.m.peakMiB,
-                    row.m.ok && row.sha ? "yes" : "NO");
+        std::printf("%-12s %10.1f %10.2f %10.1f %10.1f %6s", row.name, rate, row.m.cpuSeconds, row.m.peakMiB,
+                    row.m.peakAnonMiB, row.m.ok && row.sha ? "yes" : "NO");
         if (row.transferSeconds >= 0)
             std::printf(" %12.2f %8.2f", row.transferSeconds, row.saveSeconds);
         std::printf("\n");
     }
+    // Row numbers: curl first, corvane 1x and 6x, curl, aria2c, qt 1x and 6x.
+    enum { CURL0, C1, C6, CURL, ARIA, Q1, Q6 };
     const auto rate = [&](int i) { return rows[i].m.seconds > 0 ? sizeMiB / rows[i].m.seconds : 0; };
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    std::printf("\ncorvane 1x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(0), rate(2)));
-    std::printf("corvane 6x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(1), rate(2)));
-    std::printf("corvane 6x / aria2c 6x throughput: %.2f (target >= 1.4)\n", ratio(rate(1), rate(3)));
-    std::printf("corvane 1x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[0].m.cpuSeconds, rows[2].m.cpuSeconds));
-    std::printf("corvane 6x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[1].m.cpuSeconds, rows[2].m.cpuSeconds));
-    std::printf("corvane peak MiB 1x, 6x:           %.1f, %.1f (target <= 64)\n", rows[0].m.peakMiB, rows[1].m.peakMiB);
-    std::printf("qt 1x, 6x / curl throughput:       %.2f, %.2f\n", ratio(rate(4), rate(2)), ratio(rate(5), rate(2)));
-    std::printf("qt 1x, 6x / curl CPU:              %.2f, %.2f\n", ratio(rows[4].m.cpuSeconds, rows[2].m.cpuSeconds),
-                ratio(rows[5].m.cpuSeconds, rows[2].m.cpuSeconds));
-    std::printf("qt peak MiB 1x, 6x:                %.1f, %.1f\n", rows[4].m.peakMiB, rows[5].m.peakMiB);
+    std::printf("\ncurl first / curl throughput:      %.2f (the place of a row in the run)\n", ratio(rate(CURL0), rate(CURL)));
+    std::printf("corvane 1x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(C1), rate(CURL)));
+    std::printf("corvane 6x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(C6), rate(CURL)));
+    std::printf("corvane 6x / aria2c 6x throughput: %.2f (target >= 1.4)\n", ratio(rate(C6), rate(ARIA)));
+    std::printf("corvane 1x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[C1].m.cpuSeconds, rows[CURL].m.cpuSeconds));
+    std::printf("corvane 6x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[C6].m.cpuSeconds, rows[CURL].m.cpuSeconds));
+    std::printf("corvane peak MiB 1x, 6x:           %.1f, %.1f (target <= 64)\n", rows[C1].m.peakMiB, rows[C6].m.peakMiB);
+    std::printf("qt 1x, 6x / curl throughput:       %.2f, %.2f\n", ratio(rate(Q1), rate(CURL)), ratio(rate(Q6), rate(CURL)));
+    std::printf("qt 1x, 6x / curl CPU:              %.2f, %.2f\n", ratio(rows[Q1].m.cpuSeconds, rows[CURL].m.cpuSeconds),
+                ratio(rows[Q6].m.cpuSeconds, rows[CURL].m.cpuSeconds));
+    std::printf("qt peak MiB 1x, 6x:                %.1f, %.1f\n", rows[Q1].m.peakMiB, rows[Q6].m.peakMiB);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_set>
+#include <vector>
 
 namespace corvane::platform::curl {
 
@@ -43,8 +44,8 @@ size_t bodyCallback(char *data, size_t size, size_t count, void *job)
     return static_cast<CurlJob *>(job)->onBody(data, size * count);
 }
 
-// One thread with one multi handle for every job: connections to a host are kept and reused, and
-// no job waits on the owner's event loop to move its bytes.
+// One thread with one multi handle: connections to a host are kept and reused by the jobs it
+// runs, and no job waits on the owner's event loop to move its bytes.
 class Worker {
 public:
     Worker()
@@ -66,6 +67,9 @@ public:
     }
 
     enum class Command { Add, Remove, Resume };
+
+    // Jobs handed to this worker and not ended yet.
+    std::atomic<int> load{0};
 
     void queue(Command command, std::shared_ptr<CurlJob> job)
     {
@@ -124,7 +128,9 @@ private:
             bool unreported = false;
             for (const auto &job : m_jobs)
                 unreported = job->flushProgress() || unreported;
-            curl_multi_poll(m_multi, nullptr, 0, unreported ? int(kProgressMs) : 1000, nullptr);
+            // An idle worker sleeps until a command wakes it.
+            const int waitMs = unreported ? int(kProgressMs) : m_jobs.empty() ? 3600 * 1000 : 1000;
+            curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr);
         }
         for (const auto &job : std::unordered_set(m_jobs))
             remove(job, -1, nullptr);
@@ -186,6 +192,7 @@ private:
         if (code >= 0)
             job->onDone(code, text);
         m_jobs.erase(job);
+        --load;
     }
 
     CURLM *m_multi = nullptr;
@@ -196,15 +203,52 @@ private:
     std::unordered_set<std::shared_ptr<CurlJob>> m_jobs; // the worker's own
 };
 
-Worker &worker()
+// Receiving and writing a file is the kernel's copying, one core's worth per connection: the
+// connections of a six-part transfer each get a thread of their own, while one request after
+// another runs on the first worker and reuses its connections.
+class Pool {
+public:
+    static constexpr std::size_t kMaxWorkers = 6;
+
+    Worker *pick()
+    {
+        std::lock_guard lock(m_mutex);
+        Worker *best = nullptr;
+        for (const auto &worker : workers) {
+            if (worker->load == 0) {
+                best = worker.get();
+                break;
+            }
+            if (!best || worker->load < best->load)
+                best = worker.get();
+        }
+        if ((!best || best->load > 0) && workers.size() < kMaxWorkers) {
+            workers.push_back(std::make_unique<Worker>());
+            best = workers.back().get();
+        }
+        ++best->load;
+        return best;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Worker>> workers;
+};
+
+Pool &pool()
 {
-    static Worker instance;
+    static Pool instance;
     return instance;
 }
 
 } // namespace
 
-void submit(const std::shared_ptr<CurlJob> &job) { worker().queue(Worker::Command::Add, job); }
+void submit(const std::shared_ptr<CurlJob> &job)
+{
+    Worker *chosen = pool().pick();
+    job->worker = chosen;
+    chosen->queue(Worker::Command::Add, job);
+}
 
 CurlJob::Head CurlJob::head() const
 {
@@ -214,7 +258,7 @@ CurlJob::Head CurlJob::head() const
 
 QByteArray CurlJob::memoryBody() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_writeMutex);
     return m_memory;
 }
 
@@ -228,20 +272,21 @@ void CurlJob::setOwner(QObject *owner, std::function<void(JobEvent)> handler)
 void CurlJob::resume(int fd, qint64 memoryLimit)
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_writeMutex);
         if (m_stopped || m_resumed)
             return;
         m_resumed = true;
         m_fd = fd;
         m_memoryLimit = memoryLimit;
     }
-    worker().queue(Worker::Command::Resume, shared_from_this());
+    static_cast<Worker *>(worker)->queue(Worker::Command::Resume, shared_from_this());
 }
 
 void CurlJob::stop()
 {
     {
         // Waits for a write in progress: after this no byte of this job reaches the file.
+        std::lock_guard writing(m_writeMutex);
         std::lock_guard lock(m_mutex);
         if (m_stopped)
             return;
@@ -249,7 +294,7 @@ void CurlJob::stop()
         m_owner = nullptr;
         m_fd = -1;
     }
-    worker().queue(Worker::Command::Remove, shared_from_this());
+    static_cast<Worker *>(worker)->queue(Worker::Command::Remove, shared_from_this());
 }
 
 void CurlJob::postLocked(JobEvent event)
@@ -322,30 +367,33 @@ size_t CurlJob::onHeader(const char *data, size_t length)
 
 size_t CurlJob::onBody(const char *data, size_t length)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_stopped)
-        return 0;
-    if (!m_resumed) {
-        // Nothing is written before the owner has judged the head.
-        pausedOnBody = true;
-        return CURL_WRITEFUNC_PAUSE;
-    }
-    if (m_fd >= 0) {
-        size_t done = 0;
-        while (done < length) {
-            const ssize_t wrote = ::write(m_fd, data + done, length - done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                m_writeErrno = wrote < 0 ? errno : ENOSPC;
-                return 0;
-            }
-            done += size_t(wrote);
+    {
+        std::lock_guard writing(m_writeMutex);
+        if (m_stopped)
+            return 0;
+        if (!m_resumed) {
+            // Nothing is written before the owner has judged the head.
+            pausedOnBody = true;
+            return CURL_WRITEFUNC_PAUSE;
         }
-    } else if (m_memory.size() < m_memoryLimit) {
-        m_memory.append(data, qsizetype(qMin<qint64>(qint64(length), m_memoryLimit - m_memory.size())));
+        if (m_fd >= 0) {
+            size_t done = 0;
+            while (done < length) {
+                const ssize_t wrote = ::write(m_fd, data + done, length - done);
+                if (wrote < 0 && errno == EINTR)
+                    continue;
+                if (wrote <= 0) {
+                    m_writeErrno = wrote < 0 ? errno : ENOSPC;
+                    return 0;
+                }
+                done += size_t(wrote);
+            }
+        } else if (m_memory.size() < m_memoryLimit) {
+            m_memory.append(data, qsizetype(qMin<qint64>(qint64(length), m_memoryLimit - m_memory.size())));
+        }
+        m_bytes += qint64(length);
     }
-    m_bytes += qint64(length);
+    std::lock_guard lock(m_mutex);
     postProgressLocked(steadyMs());
     return length;
 }

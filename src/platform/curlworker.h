@@ -65,16 +65,23 @@ public:
     void *headerList = nullptr;
     char errorBuffer[256] = {};
     bool pausedOnBody = false;
+    // The worker thread the job runs on, set by submit().
+    void *worker = nullptr;
 
 private:
     // With m_mutex held.
     void postLocked(JobEvent event);
     void postProgressLocked(qint64 nowMs);
 
+    // m_mutex guards the state both threads read; m_writeMutex is held while body bytes are
+    // written, and only the worker and stop() take it, so that a write that blocks (a stalled
+    // disk) never holds up the owner's thread. Order: m_writeMutex before m_mutex.
     mutable std::mutex m_mutex;
+    mutable std::mutex m_writeMutex;
     QObject *m_owner = nullptr;
     std::function<void(JobEvent)> m_handler;
-    bool m_stopped = false;
+    std::atomic<bool> m_stopped{false};
+    // With m_writeMutex held.
     bool m_resumed = false;
     int m_fd = -1;
     qint64 m_memoryLimit = 0;
@@ -91,7 +98,8 @@ private:
     QByteArray m_errorText;
 };
 
-// Hands the job to the worker thread (started on first use).
+// Hands the job to a worker thread (started on first use): an idle one, else a new one up to six,
+// else the least busy.
 void submit(const std::shared_ptr<CurlJob> &job);
 
 } // namespace corvane::platform::curl

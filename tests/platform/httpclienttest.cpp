@@ -23,6 +23,9 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -810,6 +813,56 @@ private slots:
         QCOMPARE(qint64(written.size()), counted);
         for (qsizetype at = 0; at < written.size(); at += block.size())
             QVERIFY(written.mid(at, block.size()) == block.left(written.size() - at));
+    }
+
+    // A file whose writes block (a pipe nobody reads yet, as a stalled disk would) holds up its own
+    // transfer only: a second one started meanwhile ends, and the first ends once it can write.
+    void aStuckFileHoldsUpOnlyItsOwnTransfer()
+    {
+        if (qgetenv("CORVANE_FILE_TRANSFER") == "qt")
+            QSKIP("this backend writes its files on the caller's thread");
+        const QByteArray block = ScriptedHttpServer::makeBody(1024 * 1024, 4);
+        const qint64 size = 4 * block.size();
+        ThreadedServer stuckServer("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n", block, size);
+        const QString pipe = scratchFile();
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        HttpRequest stuck;
+        stuck.url = stuckServer.url("/stuck");
+        stuck.saveToFile = pipe;
+        std::unique_ptr<HttpTransfer> first(m_client->start(stuck));
+        bool firstDone = false;
+        connect(first.get(), &HttpTransfer::finished, this, [&firstDone] { firstDone = true; });
+        // The pipe holds 64 KiB: once bytes are in it, the writer is stuck on the rest.
+        pollfd ready{reader, POLLIN, 0};
+        QTRY_VERIFY(::poll(&ready, 1, 0) == 1);
+
+        const QByteArray body = ScriptedHttpServer::makeBody(256 * 1024, 6);
+        m_server->serve("/other", ScriptedResponse::ok(body));
+        HttpRequest other;
+        other.url = m_server->url("/other");
+        other.saveToFile = scratchFile();
+        std::unique_ptr<HttpTransfer> second(m_client->start(other));
+        bool secondDone = false;
+        connect(second.get(), &HttpTransfer::finished, this, [&secondDone] { secondDone = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(secondDone, 20000);
+        QVERIFY(second->result());
+        QCOMPARE(fileContents(other.saveToFile), body);
+        QVERIFY(!firstDone);
+
+        QByteArray drained;
+        char buffer[65536];
+        const auto drain = [&] {
+            for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+                drained.append(buffer, n);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((drain(), firstDone), 20000);
+        drain();
+        ::close(reader);
+        QVERIFY(first->result());
+        QCOMPARE(qint64(drained.size()), size);
+        QVERIFY(drained.left(block.size()) == block);
     }
 
     // A hostile server's endless error page: the file is never opened, memory keeps 64 KiB of it.
