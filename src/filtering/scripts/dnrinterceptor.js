@@ -16,22 +16,33 @@
   var root = (typeof window !== 'undefined') ? window : this;
   var imul = Math.imul;
   var call = 0; // marks the buckets one scan has looked at
-  var words = new Int32Array(96), wordCount = 0; // the address's words: hash, character before, after
+  // The buckets the words of the address being matched find, read once for both lists (readWords).
+  var found = [], foundCount = 0;
+  // The address being matched, and its lower case once a rule has asked for it.
+  var matching = '', lowerText = null;
   var compiling = 0; // the time the current scan spent compiling expressions
-  var started = 0, visited = 0; // when the current scan began, and how many rules it looked at
+  // When the current scan looked at its first rule (-1: not yet), and how many rules it looked at.
+  var started = -1, visited = 0;
   // What the matcher calls on every address is looked up once, here.
   var clock = (typeof performance !== 'undefined' && performance && typeof performance.now === 'function') ? performance : null;
   var toText = String;
   var Address = (typeof URL === 'function') ? URL : null;
   function now() { return clock !== null ? clock.now() : Date.now(); }
-  function endsWithDot(host, entry) {
-    return host.length > entry.length && host.charCodeAt(host.length - entry.length - 1) === 46 &&
-      host.slice(host.length - entry.length) === entry;
+  // Whether text[from, to) is the host entry or one of its subdomains.
+  function coversRange(text, from, to, entry) {
+    var n = to - from, m = entry.length;
+    if (n < m || !text.startsWith(entry, to - m)) return false;
+    return n === m || text.charCodeAt(to - m - 1) === 46;
   }
-  function covers(host, entry) { return host === entry || endsWithDot(host, entry); }
+  function covers(host, entry) { return coversRange(host, 0, host.length, entry); }
+  function lowered() {
+    if (lowerText === null) lowerText = matching.toLowerCase();
+    return lowerText;
+  }
 
-  // Rules are looked up by a word every match holds whole ("w"), else by a three-letter piece of it
-  // ("k"); the rest are looked at for every address. A rule's expression is compiled on first use.
+  // Rules are looked up by a word every match holds whole ("w", with the characters the rule spells
+  // before and after it, "wb" and "wa"), else by a three-letter piece of it ("k"); the rest are looked
+  // at for every address. A rule's expression is compiled on first use.
   function Rec(src) {
     this.r = String(src.r);
     this.re = null;
@@ -46,19 +57,21 @@
     this.pieces = listOrNull(src.p); // texts the expression is made of, joined by any text
   }
   function listOrNull(v) { return (v && v.length) ? v : null; }
-  function Bucket() { this.list = []; this.seen = 0; }
+  // The rules of both lists under one key. A word's bucket keyed by the word alone also tells which
+  // kinds of keys with its neighbours ("sides": before 2, after 4, both 8) rules of that word use.
+  function Bucket() { this.allow = []; this.block = []; this.sides = 0; this.seen = 0; }
   // An open-addressed table from a 32-bit key to a bucket, in typed arrays the page cannot reach.
   function Table() { this.keys = new Int32Array(16); this.slots = new Int32Array(16); this.buckets = [null]; }
   function spread(h) { h = imul(h ^ (h >>> 16), 0x45d9f3b); return h ^ (h >>> 16); }
   Table.prototype.find = function (key) {
-    var mask = this.keys.length - 1;
+    var keys = this.keys, slots = this.slots, mask = keys.length - 1;
     for (var at = spread(key) & mask; ; at = (at + 1) & mask) {
-      var slot = this.slots[at];
+      var slot = slots[at];
       if (slot === 0) return null;
-      if (this.keys[at] === key) return this.buckets[slot];
+      if (keys[at] === key) return this.buckets[slot];
     }
   };
-  Table.prototype.add = function (key, rec) {
+  Table.prototype.bucket = function (key) {
     var bucket = this.find(key);
     if (!bucket) {
       if ((this.buckets.length) * 2 > this.keys.length) this.grow();
@@ -66,7 +79,7 @@
       this.place(key, this.buckets.length);
       this.buckets.push(bucket);
     }
-    bucket.list.push(rec);
+    return bucket;
   };
   Table.prototype.place = function (key, slot) {
     var mask = this.keys.length - 1;
@@ -96,36 +109,40 @@
   function sideCode(text) { return (typeof text === 'string' && text.length === 1) ? text.charCodeAt(0) : 0; }
   function gramKey(a, b, c) { return (lowerChar(a) << 16) | (lowerChar(b) << 8) | lowerChar(c); }
 
-  function compileList(list, isAllow) {
-    // sides: which of the four kinds of word keys (neither, before, after, both sides) rules use.
-    var index = { words: new Table(), sides: 0, grams: new Table(), gramCount: 0, rest: [], size: 0 };
+  function List(isAllow) { this.isAllow = isAllow; this.grams = new Table(); this.gramCount = 0; this.rest = []; this.size = 0; }
+  function addList(index, list, src) {
     var n, withGram = 0;
-    for (n = 0; n < list.length; n++) {
-      if (!(typeof list[n].w === 'string' && list[n].w) && typeof list[n].k === 'string') withGram++;
+    for (n = 0; n < src.length; n++) {
+      if (!(typeof src[n].w === 'string' && src[n].w) && typeof src[n].k === 'string') withGram++;
     }
     // A few rules are cheaper looked at one by one than through their pieces.
     var useGrams = withGram > 32;
-    for (n = 0; n < list.length; n++) {
-      var rec = new Rec(list[n]);
-      var word = list[n].w, gram = list[n].k;
+    for (n = 0; n < src.length; n++) {
+      var rec = new Rec(src[n]);
+      var word = src[n].w, gram = src[n].k, bucket;
       if (typeof word === 'string' && word) {
-        var before = sideCode(list[n].wb), after = sideCode(list[n].wa);
-        index.words.add(wordKey(wordHash(word), before, after), rec);
-        index.sides |= (before ? 2 : 1) << (after ? 2 : 0);
+        var h = wordHash(word), before = sideCode(src[n].wb), after = sideCode(src[n].wa);
+        bucket = index.words.bucket(wordKey(h, before, after));
+        if (before || after) index.words.bucket(h).sides |= (before ? 2 : 1) << (after ? 2 : 0);
       } else if (useGrams && typeof gram === 'string' && gram.length === 3) {
-        index.grams.add(gramKey(gram.charCodeAt(0), gram.charCodeAt(1), gram.charCodeAt(2)), rec);
-        index.gramCount++;
+        bucket = list.grams.bucket(gramKey(gram.charCodeAt(0), gram.charCodeAt(1), gram.charCodeAt(2)));
+        list.gramCount++;
       } else {
-        index.rest.push(rec);
+        bucket = null;
+        list.rest.push(rec);
       }
-      index.size++;
+      if (bucket !== null) (list.isAllow ? bucket.allow : bucket.block).push(rec);
+      list.size++;
     }
-    if (!isAllow) {
-      // Every rule that matches a control address is among its candidates.
-      for (var c = 0; c < CONTROL.length; c++) {
-        readWords(CONTROL[c]);
-        scan(index, CONTROL[c], CONTROL[c].toLowerCase(), true, '', '', true);
-      }
+  }
+  function compileRules(blockSrc, allowSrc) {
+    var index = { words: new Table(), allow: new List(true), block: new List(false) };
+    addList(index, index.allow, allowSrc);
+    addList(index, index.block, blockSrc);
+    // Every rule that matches a control address is among its candidates.
+    for (var c = 0; c < CONTROL.length; c++) {
+      readWords(index, CONTROL[c]);
+      scan(index.block, CONTROL[c], true, '', '', true);
     }
     return index;
   }
@@ -151,13 +168,11 @@
     }
     return set;
   }
-  var rules = compileList(RULES, false);
-  var allow = compileList(ALLOW, true);
+  var index = compileRules(RULES, ALLOW);
   var hosts = hostSet(HOSTS);
   var existing = root.__cvDnrV1;
   if (existing && typeof existing === 'object') {
-    existing.rules = rules;
-    existing.allow = allow;
+    existing.index = index;
     existing.hosts = hosts;
     // Rules registered at document creation get their reporter from the first injection after load.
     if (typeof __cvDnrReport === 'function' && typeof existing.takeReporter === 'function') {
@@ -165,7 +180,12 @@
     }
     return;
   }
-  var state = root.__cvDnrV1 = { rules: rules, allow: allow, hosts: hosts, blocked: 0 };
+  var state = root.__cvDnrV1 = { index: index, hosts: hosts, blocked: 0 };
+  // Takes the rules away; the hooks then let everything through.
+  state.clear = function () {
+    state.index = compileRules([], []);
+    state.hosts = hostSet([]);
+  };
   var pageHost = '';
   try { pageHost = String(location.hostname || '').toLowerCase(); } catch (e) {}
   var pageHref = '';
@@ -198,22 +218,22 @@
     }
     return true;
   }
-  // lower: the address in lower case; ascii: the address has nothing but ASCII (and no line
-  // break), so a rule made of plain texts needs no expression.
-  function test(rec, url, lower, ascii, type, upper, control) {
+  // ascii: the address has nothing but ASCII (and no line break), so a rule made of plain texts
+  // needs no expression.
+  function test(rec, url, ascii, type, upper, control) {
     if (rec.dead) return false;
     if (control) {
       // A block rule that matches a control address is dropped, whatever its conditions.
-      if (rec.s !== null && lower.indexOf(rec.s) < 0) return false;
-      if (rec.pieces !== null ? holdsPieces(rec.pieces, lower) : (expression(rec) !== null && rec.re.test(url))) rec.dead = true;
+      if (rec.s !== null && lowered().indexOf(rec.s) < 0) return false;
+      if (rec.pieces !== null ? holdsPieces(rec.pieces, lowered()) : (expression(rec) !== null && rec.re.test(url))) rec.dead = true;
       return false;
     }
     if (rec.t !== null && rec.t.indexOf(type) < 0) return false;
     if (rec.xt !== null && rec.xt.indexOf(type) >= 0) return false;
     if (upper && rec.m !== null && rec.m.indexOf(upper) < 0) return false;
     if ((rec.i !== null || rec.xi !== null) && !initiatorOk(rec)) return false;
-    if (rec.s !== null && lower.indexOf(rec.s) < 0) return false;
-    if (rec.pieces !== null && ascii) return holdsPieces(rec.pieces, lower);
+    if (rec.s !== null && lowered().indexOf(rec.s) < 0) return false;
+    if (rec.pieces !== null && ascii) return holdsPieces(rec.pieces, lowered());
     if (rec.uses >= 2) return rec.re.test(url);
     // The engine compiles an expression on its first uses: that time is not matching time.
     var begun = now();
@@ -223,66 +243,72 @@
     compiling += now() - begun;
     return hit;
   }
-  // Looks at the rules whose word (read by readWords) or piece the address holds, then the rest;
-  // stops at the first match, and gives no answer after 4 ms of matching (the pass over the
-  // control addresses looks at every candidate).
-  // Reads the hashes of the words of the address being matched (once for both lists).
-  function readWords(url) {
-    var n = url.length, p = 0;
-    wordCount = 0;
+  // Reads the words of the address to be matched (once for both lists) and keeps the buckets they
+  // find: the word's own, and those of the word with the characters beside it that its rules use.
+  function readWords(index, url) {
+    var table = index.words, n = url.length, p = 0;
+    matching = url;
+    lowerText = null;
+    foundCount = 0;
     while (p < n) {
       var c = url.charCodeAt(p);
       if (!wordChar(c)) { p++; continue; }
       var h = 0, before = p > 0 ? url.charCodeAt(p - 1) : 0;
       while (p < n && wordChar(c = url.charCodeAt(p))) { h = ((h << 5) - h + lowerChar(c)) | 0; p++; }
-      if (wordCount * 3 === words.length) {
-        var more = new Int32Array(words.length * 2);
-        more.set(words);
-        words = more;
+      var bucket = table.find(h);
+      if (bucket === null) continue;
+      found[foundCount++] = bucket;
+      var sides = bucket.sides;
+      if (sides === 0) continue;
+      var after = p < n ? url.charCodeAt(p) : 0;
+      for (var kind = 2; kind <= 8; kind <<= 1) {
+        if ((sides & kind) === 0) continue;
+        var key = wordKey(h, (kind & 10) ? before : 0, (kind & 12) ? after : 0);
+        if (key === h) continue;
+        bucket = table.find(key);
+        if (bucket !== null) found[foundCount++] = bucket;
       }
-      words[wordCount * 3] = h;
-      words[wordCount * 3 + 1] = before;
-      words[wordCount * 3 + 2] = p < n ? url.charCodeAt(p) : 0;
-      wordCount++;
     }
   }
   // One list of candidates: 1 when a rule matches, -1 when the time is up, else 0.
-  function visit(list, url, lower, ascii, type, upper, control) {
+  function visit(list, url, ascii, type, upper, control) {
+    if (started < 0) started = now();
     for (var b = 0; b < list.length; b++) {
       if ((++visited & 63) === 0 && !control && now() - started - compiling >= 4) return -1;
-      if (test(list[b], url, lower, ascii, type, upper, control)) return 1;
+      if (test(list[b], url, ascii, type, upper, control)) return 1;
     }
     return 0;
   }
-  function scan(index, url, lower, ascii, type, upper, control) {
-    if (!index.size) return false;
+  // Looks at the list's rules in the buckets readWords found, those whose piece the address holds,
+  // then the rest; stops at the first match, and gives no answer after 4 ms of matching (the pass
+  // over the control addresses looks at every candidate).
+  function scan(list, url, ascii, type, upper, control) {
+    if (!list.size) return false;
     compiling = 0;
     visited = 0;
-    started = now();
-    var mark = ++call;
-    var bucket, found;
-    for (var w = 0; w < wordCount * 3; w += 3) {
-      // The rules keyed by the word alone, with the character before it, after it, or both.
-      for (var kind = 1; kind <= 8; kind <<= 1) {
-        if ((index.sides & kind) === 0) continue;
-        bucket = index.words.find(wordKey(words[w], (kind & 10) ? words[w + 1] : 0, (kind & 12) ? words[w + 2] : 0));
-        if (bucket === null || bucket.seen === mark) continue;
-        bucket.seen = mark;
-        found = visit(bucket.list, url, lower, ascii, type, upper, control);
-        if (found !== 0) return found > 0;
-      }
+    started = -1;
+    var mark = ++call, isAllow = list.isAllow;
+    var bucket, rules, result;
+    for (var f = 0; f < foundCount; f++) {
+      bucket = found[f];
+      if (bucket.seen === mark) continue;
+      bucket.seen = mark;
+      rules = isAllow ? bucket.allow : bucket.block;
+      if (rules.length === 0) continue;
+      result = visit(rules, url, ascii, type, upper, control);
+      if (result !== 0) return result > 0;
     }
-    for (var p = 0; index.gramCount && p + 3 <= url.length; p++) {
-      bucket = index.grams.find(gramKey(url.charCodeAt(p), url.charCodeAt(p + 1), url.charCodeAt(p + 2)));
+    for (var p = 0; list.gramCount && p + 3 <= url.length; p++) {
+      bucket = list.grams.find(gramKey(url.charCodeAt(p), url.charCodeAt(p + 1), url.charCodeAt(p + 2)));
       if (bucket === null || bucket.seen === mark) continue;
       bucket.seen = mark;
-      found = visit(bucket.list, url, lower, ascii, type, upper, control);
-      if (found !== 0) return found > 0;
+      result = visit(isAllow ? bucket.allow : bucket.block, url, ascii, type, upper, control);
+      if (result !== 0) return result > 0;
     }
-    return visit(index.rest, url, lower, ascii, type, upper, control) > 0;
+    return list.rest.length !== 0 && visit(list.rest, url, ascii, type, upper, control) > 0;
   }
   var lastMethod = '', lastUpper = '';
-  function matchList(index, url, lower, ascii, type, method) {
+  function matchList(list, url, ascii, type, method) {
     var upper;
     if (typeof method === 'string' && method === lastMethod) {
       upper = lastUpper;
@@ -290,22 +316,22 @@
       upper = method ? toText(method).toUpperCase() : '';
       if (typeof method === 'string') { lastMethod = method; lastUpper = upper; }
     }
-    return scan(index, url, lower, ascii, type, upper, false);
+    return scan(list, url, ascii, type, upper, false);
   }
-  // The host and each of its parents of two labels or more, in the host list.
-  function blockedByHost(host) {
-    if (!host) return false;
+  // The host text[from, to) and each of its parents of two labels or more, in the host list.
+  function blockedByHost(text, from, to) {
+    if (to <= from) return false;
     var set = state.hosts, keys = set.keys, places = set.places, mask = keys.length - 1;
-    var h = 0, dotted = false, n = host.length;
-    for (var p = n - 1; p >= 0; p--) {
-      var c = host.charCodeAt(p);
+    var h = 0, dotted = false;
+    for (var p = to - 1; p >= from; p--) {
+      var c = text.charCodeAt(p);
       h = ((h << 5) - h + c) | 0;
       if (c === 46) dotted = true;
-      if (!dotted || (p > 0 && host.charCodeAt(p - 1) !== 46)) continue;
+      if (!dotted || (p > from && text.charCodeAt(p - 1) !== 46)) continue;
       for (var at = spread(h) & mask; places[at] !== 0; at = (at + 1) & mask) {
         if (keys[at] !== h) continue;
         var name = set.names[places[at] - 1];
-        if (name.length === n - p && host.startsWith(name, p)) return true;
+        if (name.length === to - p && text.startsWith(name, p)) return true;
       }
     }
     return false;
@@ -378,15 +404,19 @@
       if (typeof url !== 'string') {
         try { url = toText(url); } catch (e) { return ''; }
       }
-      var host, address, u = null;
+      // The host is read in place: host[hostFrom, hostTo).
+      var host, hostFrom = 0, hostTo, address, u = null;
       var end = videoPage ? 0 : plainHostEnd(url);
       if (end > 0 && !url.startsWith('/cdn-cgi/', end)) {
-        host = url.slice(url.charCodeAt(4) === 115 ? 8 : 7, end);
-        if (covers(host, 'challenges.cloudflare.com')) return '';
+        host = url;
+        hostFrom = url.charCodeAt(4) === 115 ? 8 : 7;
+        hostTo = end;
+        if (coversRange(url, hostFrom, end, 'challenges.cloudflare.com')) return '';
         address = url;
       } else {
         try { u = new Address(url, pageHref || undefined); } catch (e) { u = null; }
         host = u ? toText(u.hostname).toLowerCase() : '';
+        hostTo = host.length;
         address = u ? u.href : url;
       }
       if (u) {
@@ -397,11 +427,11 @@
       }
       // A parsed address is written in ASCII; only one the parser refused may hold more.
       var ascii = end > 0 || u !== null;
-      var lower = address.toLowerCase();
-      readWords(address);
-      if (matchList(state.allow, address, lower, ascii, type, method)) return '';
-      if (blockedByHost(host)) { state.blocked++; return address; }
-      if (matchList(state.rules, address, lower, ascii, type, method)) { state.blocked++; return address; }
+      var index = state.index;
+      readWords(index, address);
+      if (matchList(index.allow, address, ascii, type, method)) return '';
+      if (blockedByHost(host, hostFrom, hostTo)) { state.blocked++; return address; }
+      if (matchList(index.block, address, ascii, type, method)) { state.blocked++; return address; }
       return '';
     } catch (e) {
       return '';
