@@ -60,21 +60,22 @@
   // The rules of both lists under one key. A word's bucket keyed by the word alone also tells which
   // kinds of keys with its neighbours ("sides": before 2, after 4, both 8) rules of that word use.
   function Bucket() { this.allow = []; this.block = []; this.sides = 0; this.seen = 0; }
-  // An open-addressed table from a 32-bit key to a bucket, in typed arrays the page cannot reach.
-  function Table() { this.keys = new Int32Array(16); this.slots = new Int32Array(16); this.buckets = [null]; }
+  // An open-addressed table from a 32-bit key to a bucket, in a typed array the page cannot reach:
+  // each entry is a key and the bucket's place (0: free), side by side.
+  function Table() { this.entries = new Int32Array(32); this.buckets = [null]; }
   function spread(h) { h = imul(h ^ (h >>> 16), 0x45d9f3b); return h ^ (h >>> 16); }
   Table.prototype.find = function (key) {
-    var keys = this.keys, slots = this.slots, mask = keys.length - 1;
-    for (var at = spread(key) & mask; ; at = (at + 1) & mask) {
-      var slot = slots[at];
+    var entries = this.entries, mask = entries.length - 2;
+    for (var at = (spread(key) << 1) & mask; ; at = (at + 2) & mask) {
+      var slot = entries[at + 1];
       if (slot === 0) return null;
-      if (keys[at] === key) return this.buckets[slot];
+      if (entries[at] === key) return this.buckets[slot];
     }
   };
   Table.prototype.bucket = function (key) {
     var bucket = this.find(key);
     if (!bucket) {
-      if ((this.buckets.length) * 2 > this.keys.length) this.grow();
+      if (this.buckets.length * 4 > this.entries.length) this.grow();
       bucket = new Bucket();
       this.place(key, this.buckets.length);
       this.buckets.push(bucket);
@@ -82,21 +83,39 @@
     return bucket;
   };
   Table.prototype.place = function (key, slot) {
-    var mask = this.keys.length - 1;
-    var at = spread(key) & mask;
-    while (this.slots[at] !== 0) at = (at + 1) & mask;
-    this.keys[at] = key;
-    this.slots[at] = slot;
+    var entries = this.entries, mask = entries.length - 2;
+    var at = (spread(key) << 1) & mask;
+    while (entries[at + 1] !== 0) at = (at + 2) & mask;
+    entries[at] = key;
+    entries[at + 1] = slot;
   };
   Table.prototype.grow = function () {
-    var keys = this.keys, slots = this.slots;
-    this.keys = new Int32Array(keys.length * 2);
-    this.slots = new Int32Array(keys.length * 2);
-    for (var k = 0; k < keys.length; k++) { if (slots[k] !== 0) this.place(keys[k], slots[k]); }
+    var old = this.entries;
+    this.entries = new Int32Array(old.length * 2);
+    for (var k = 0; k < old.length; k += 2) { if (old[k + 1] !== 0) this.place(old[k], old[k + 1]); }
+  };
+  // A bit for each word some rule is keyed by, so that most words of an address, which no rule
+  // is, are passed over without a look into the table.
+  function WordBits(count) {
+    var size = 1024;
+    while (size < count * 8) size *= 2;
+    this.bits = new Int32Array(size >>> 5);
+    this.shift = 32 - Math.round(Math.log2(size));
+  }
+  WordBits.prototype.add = function (h) {
+    var bit = spread(h ^ 0x5bd1e995) >>> this.shift;
+    this.bits[bit >>> 5] |= 1 << (bit & 31);
   };
   // Letters and digits make words; a word's hash is of its lower case.
   function wordChar(c) { return (c >= 48 && c <= 57) || (c >= 97 && c <= 122) || (c >= 65 && c <= 90); }
   function lowerChar(c) { return (c >= 65 && c <= 90) ? c + 32 : c; }
+  // What each ASCII character is to a word: 0 not a word's, else its lower case.
+  var wordCode = new Uint8Array(128);
+  (function () {
+    for (var c = 48; c <= 57; c++) wordCode[c] = c;
+    for (c = 97; c <= 122; c++) wordCode[c] = c;
+    for (c = 65; c <= 90; c++) wordCode[c] = c + 32;
+  })();
   function wordHash(text) {
     var h = 0;
     for (var p = 0; p < text.length; p++) h = ((h << 5) - h + lowerChar(text.charCodeAt(p))) | 0;
@@ -123,6 +142,7 @@
       if (typeof word === 'string' && word) {
         var h = wordHash(word), before = sideCode(src[n].wb), after = sideCode(src[n].wa);
         bucket = index.words.bucket(wordKey(h, before, after));
+        index.wordBits.add(h);
         if (before || after) index.words.bucket(h).sides |= (before ? 2 : 1) << (after ? 2 : 0);
       } else if (useGrams && typeof gram === 'string' && gram.length === 3) {
         bucket = list.grams.bucket(gramKey(gram.charCodeAt(0), gram.charCodeAt(1), gram.charCodeAt(2)));
@@ -136,7 +156,8 @@
     }
   }
   function compileRules(blockSrc, allowSrc) {
-    var index = { words: new Table(), allow: new List(true), block: new List(false) };
+    var index = { words: new Table(), wordBits: new WordBits(blockSrc.length + allowSrc.length), allow: new List(true),
+      block: new List(false) };
     addList(index, index.allow, allowSrc);
     addList(index, index.block, blockSrc);
     // Every rule that matches a control address is among its candidates.
@@ -246,21 +267,34 @@
   // Reads the words of the address to be matched (once for both lists) and keeps the buckets they
   // find: the word's own, and those of the word with the characters beside it that its rules use.
   function readWords(index, url) {
-    var table = index.words, n = url.length, p = 0;
+    var table = index.words, entries = table.entries, mask = entries.length - 2;
+    var bits = index.wordBits.bits, shift = index.wordBits.shift;
+    var n = url.length, p = 0, c = 0, w = 0;
     matching = url;
     lowerText = null;
     foundCount = 0;
     while (p < n) {
-      var c = url.charCodeAt(p);
-      if (!wordChar(c)) { p++; continue; }
+      c = url.charCodeAt(p);
+      if (c >= 128 || (w = wordCode[c]) === 0) { p++; continue; }
       var h = 0, before = p > 0 ? url.charCodeAt(p - 1) : 0;
-      while (p < n && wordChar(c = url.charCodeAt(p))) { h = ((h << 5) - h + lowerChar(c)) | 0; p++; }
-      var bucket = table.find(h);
-      if (bucket === null) continue;
+      for (;;) {
+        h = ((h << 5) - h + w) | 0;
+        if (++p === n) break;
+        c = url.charCodeAt(p);
+        if (c >= 128 || (w = wordCode[c]) === 0) break;
+      }
+      var bit = spread(h ^ 0x5bd1e995) >>> shift;
+      if ((bits[bit >>> 5] & (1 << (bit & 31))) === 0) continue;
+      var slot = 0;
+      for (var at = (spread(h) << 1) & mask; (slot = entries[at + 1]) !== 0; at = (at + 2) & mask) {
+        if (entries[at] === h) break;
+      }
+      if (slot === 0) continue;
+      var bucket = table.buckets[slot];
       found[foundCount++] = bucket;
       var sides = bucket.sides;
       if (sides === 0) continue;
-      var after = p < n ? url.charCodeAt(p) : 0;
+      var after = p < n ? c : 0;
       for (var kind = 2; kind <= 8; kind <<= 1) {
         if ((sides & kind) === 0) continue;
         var key = wordKey(h, (kind & 10) ? before : 0, (kind & 12) ? after : 0);
