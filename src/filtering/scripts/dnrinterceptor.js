@@ -43,7 +43,7 @@
   // Rules are looked up by a word every match holds whole ("w", with the characters the rule spells
   // before and after it, "wb" and "wa"), else by a three-letter piece of it ("k"); the rest are looked
   // at for every address. A rule's expression is compiled on first use.
-  function Rec(src) {
+  function Rec(src, types) {
     this.r = String(src.r);
     this.re = null;
     this.uses = 0;
@@ -55,11 +55,41 @@
     this.m = listOrNull(src.m);
     this.s = (typeof src.s === 'string' && src.s) ? src.s : null; // text every match holds (lower case)
     this.pieces = listOrNull(src.p); // texts the expression is made of, joined by any text
+    // The text alone decides, when the expression is nothing but that text.
+    this.onlyText = this.s !== null && this.pieces !== null && this.pieces.length === 1 && this.pieces[0] === this.s;
+    // The types as bits of the request's type (0: any; -1: look in the list).
+    this.tm = typeMask(types, this.t);
+    this.xm = typeMask(types, this.xt);
   }
   function listOrNull(v) { return (v && v.length) ? v : null; }
-  // The rules of both lists under one key. A word's bucket keyed by the word alone also tells which
-  // kinds of keys with its neighbours ("sides": before 2, after 4, both 8) rules of that word use.
-  function Bucket() { this.allow = []; this.block = []; this.sides = 0; this.seen = 0; }
+  // Each type the rules name gets a bit, as long as there are bits.
+  function typeMask(types, list) {
+    if (list === null) return 0;
+    var mask = 0;
+    for (var k = 0; k < list.length; k++) {
+      var bit = types.get(list[k]);
+      if (bit === undefined) {
+        if (types.size >= 30) return -1;
+        bit = 1 << types.size;
+        types.set(list[k], bit);
+      }
+      mask |= bit;
+    }
+    return mask;
+  }
+  // The rules of both lists under one key. A word's bucket holds the rules of the word alone, and a
+  // bucket for each pair of characters its other rules spell before and after it ("sides": the pairs,
+  // 0 where a side is not spelled).
+  function Bucket() { this.allow = []; this.block = []; this.sides = []; this.subs = []; this.seen = 0; }
+  Bucket.prototype.sub = function (before, after) {
+    for (var k = 0; k < this.sides.length; k += 2) {
+      if (this.sides[k] === before && this.sides[k + 1] === after) return this.subs[k >> 1];
+    }
+    var bucket = new Bucket();
+    this.sides.push(before, after);
+    this.subs.push(bucket);
+    return bucket;
+  };
   // An open-addressed table from a 32-bit key to a bucket, in a typed array the page cannot reach:
   // each entry is a key and the bucket's place (0: free), side by side.
   function Table() { this.entries = new Int32Array(32); this.buckets = [null]; }
@@ -121,10 +151,6 @@
     for (var p = 0; p < text.length; p++) h = ((h << 5) - h + lowerChar(text.charCodeAt(p))) | 0;
     return h;
   }
-  // A word with the characters known to stand before and after it (0: not known).
-  function wordKey(h, before, after) {
-    return (before === 0 && after === 0) ? h : (h ^ imul(before + 1, 0x9e3779b1) ^ imul(after + 1, 0x85ebca6b)) | 0;
-  }
   function sideCode(text) { return (typeof text === 'string' && text.length === 1) ? text.charCodeAt(0) : 0; }
   function gramKey(a, b, c) { return (lowerChar(a) << 16) | (lowerChar(b) << 8) | lowerChar(c); }
 
@@ -137,13 +163,16 @@
     // A few rules are cheaper looked at one by one than through their pieces.
     var useGrams = withGram > 32;
     for (n = 0; n < src.length; n++) {
-      var rec = new Rec(src[n]);
+      var rec = new Rec(src[n], index.types);
+      list.size++;
+      // The page's host is known: a rule for other pages is left out.
+      if ((rec.i !== null || rec.xi !== null) && !initiatorOk(rec)) continue;
       var word = src[n].w, gram = src[n].k, bucket;
       if (typeof word === 'string' && word) {
         var h = wordHash(word), before = sideCode(src[n].wb), after = sideCode(src[n].wa);
-        bucket = index.words.bucket(wordKey(h, before, after));
+        bucket = index.words.bucket(h);
+        if (before || after) bucket = bucket.sub(before, after);
         index.wordBits.add(h);
-        if (before || after) index.words.bucket(h).sides |= (before ? 2 : 1) << (after ? 2 : 0);
       } else if (useGrams && typeof gram === 'string' && gram.length === 3) {
         bucket = list.grams.bucket(gramKey(gram.charCodeAt(0), gram.charCodeAt(1), gram.charCodeAt(2)));
         list.gramCount++;
@@ -152,18 +181,17 @@
         list.rest.push(rec);
       }
       if (bucket !== null) (list.isAllow ? bucket.allow : bucket.block).push(rec);
-      list.size++;
     }
   }
   function compileRules(blockSrc, allowSrc) {
-    var index = { words: new Table(), wordBits: new WordBits(blockSrc.length + allowSrc.length), allow: new List(true),
-      block: new List(false) };
+    var index = { words: new Table(), wordBits: new WordBits(blockSrc.length + allowSrc.length), types: new Map(),
+      allow: new List(true), block: new List(false) };
     addList(index, index.allow, allowSrc);
     addList(index, index.block, blockSrc);
     // Every rule that matches a control address is among its candidates.
     for (var c = 0; c < CONTROL.length; c++) {
       readWords(index, CONTROL[c]);
-      scan(index.block, CONTROL[c], true, '', '', true);
+      scan(index.block, CONTROL[c], true, '', 0, '', true);
     }
     return index;
   }
@@ -189,6 +217,10 @@
     }
     return set;
   }
+  var pageHost = '';
+  try { pageHost = String(location.hostname || '').toLowerCase(); } catch (e) {}
+  var pageHref = '';
+  try { pageHref = String(location.href || ''); } catch (e) {}
   var index = compileRules(RULES, ALLOW);
   var hosts = hostSet(HOSTS);
   var existing = root.__cvDnrV1;
@@ -207,10 +239,6 @@
     state.index = compileRules([], []);
     state.hosts = hostSet([]);
   };
-  var pageHost = '';
-  try { pageHost = String(location.hostname || '').toLowerCase(); } catch (e) {}
-  var pageHref = '';
-  try { pageHref = String(location.href || ''); } catch (e) {}
 
   function initiatorOk(rec) {
     var i;
@@ -241,7 +269,7 @@
   }
   // ascii: the address has nothing but ASCII (and no line break), so a rule made of plain texts
   // needs no expression.
-  function test(rec, url, ascii, type, upper, control) {
+  function test(rec, url, ascii, type, typeBit, upper, control) {
     if (rec.dead) return false;
     if (control) {
       // A block rule that matches a control address is dropped, whatever its conditions.
@@ -249,12 +277,11 @@
       if (rec.pieces !== null ? holdsPieces(rec.pieces, lowered()) : (expression(rec) !== null && rec.re.test(url))) rec.dead = true;
       return false;
     }
-    if (rec.t !== null && rec.t.indexOf(type) < 0) return false;
-    if (rec.xt !== null && rec.xt.indexOf(type) >= 0) return false;
+    if (rec.tm !== 0 && (rec.tm > 0 ? (rec.tm & typeBit) === 0 : rec.t.indexOf(type) < 0)) return false;
+    if (rec.xm !== 0 && (rec.xm > 0 ? (rec.xm & typeBit) !== 0 : rec.xt.indexOf(type) >= 0)) return false;
     if (upper && rec.m !== null && rec.m.indexOf(upper) < 0) return false;
-    if ((rec.i !== null || rec.xi !== null) && !initiatorOk(rec)) return false;
     if (rec.s !== null && lowered().indexOf(rec.s) < 0) return false;
-    if (rec.pieces !== null && ascii) return holdsPieces(rec.pieces, lowered());
+    if (rec.pieces !== null && ascii) return rec.onlyText || holdsPieces(rec.pieces, lowered());
     if (rec.uses >= 2) return rec.re.test(url);
     // The engine compiles an expression on its first uses: that time is not matching time.
     var begun = now();
@@ -265,7 +292,7 @@
     return hit;
   }
   // Reads the words of the address to be matched (once for both lists) and keeps the buckets they
-  // find: the word's own, and those of the word with the characters beside it that its rules use.
+  // find: the word's own, and those of the characters beside it in the address.
   function readWords(index, url) {
     var table = index.words, entries = table.entries, mask = entries.length - 2;
     var bits = index.wordBits.bits, shift = index.wordBits.shift;
@@ -293,30 +320,27 @@
       var bucket = table.buckets[slot];
       found[foundCount++] = bucket;
       var sides = bucket.sides;
-      if (sides === 0) continue;
+      if (sides.length === 0) continue;
       var after = p < n ? c : 0;
-      for (var kind = 2; kind <= 8; kind <<= 1) {
-        if ((sides & kind) === 0) continue;
-        var key = wordKey(h, (kind & 10) ? before : 0, (kind & 12) ? after : 0);
-        if (key === h) continue;
-        bucket = table.find(key);
-        if (bucket !== null) found[foundCount++] = bucket;
+      for (var k = 0; k < sides.length; k += 2) {
+        var b = sides[k], a = sides[k + 1];
+        if ((b === 0 || b === before) && (a === 0 || a === after)) found[foundCount++] = bucket.subs[k >> 1];
       }
     }
   }
   // One list of candidates: 1 when a rule matches, -1 when the time is up, else 0.
-  function visit(list, url, ascii, type, upper, control) {
+  function visit(list, url, ascii, type, typeBit, upper, control) {
     if (started < 0) started = now();
     for (var b = 0; b < list.length; b++) {
       if ((++visited & 63) === 0 && !control && now() - started - compiling >= 4) return -1;
-      if (test(list[b], url, ascii, type, upper, control)) return 1;
+      if (test(list[b], url, ascii, type, typeBit, upper, control)) return 1;
     }
     return 0;
   }
   // Looks at the list's rules in the buckets readWords found, those whose piece the address holds,
   // then the rest; stops at the first match, and gives no answer after 4 ms of matching (the pass
   // over the control addresses looks at every candidate).
-  function scan(list, url, ascii, type, upper, control) {
+  function scan(list, url, ascii, type, typeBit, upper, control) {
     if (!list.size) return false;
     compiling = 0;
     visited = 0;
@@ -329,20 +353,20 @@
       bucket.seen = mark;
       rules = isAllow ? bucket.allow : bucket.block;
       if (rules.length === 0) continue;
-      result = visit(rules, url, ascii, type, upper, control);
+      result = visit(rules, url, ascii, type, typeBit, upper, control);
       if (result !== 0) return result > 0;
     }
     for (var p = 0; list.gramCount && p + 3 <= url.length; p++) {
       bucket = list.grams.find(gramKey(url.charCodeAt(p), url.charCodeAt(p + 1), url.charCodeAt(p + 2)));
       if (bucket === null || bucket.seen === mark) continue;
       bucket.seen = mark;
-      result = visit(isAllow ? bucket.allow : bucket.block, url, ascii, type, upper, control);
+      result = visit(isAllow ? bucket.allow : bucket.block, url, ascii, type, typeBit, upper, control);
       if (result !== 0) return result > 0;
     }
-    return list.rest.length !== 0 && visit(list.rest, url, ascii, type, upper, control) > 0;
+    return list.rest.length !== 0 && visit(list.rest, url, ascii, type, typeBit, upper, control) > 0;
   }
   var lastMethod = '', lastUpper = '';
-  function matchList(list, url, ascii, type, method) {
+  function matchList(list, url, ascii, type, typeBit, method) {
     var upper;
     if (typeof method === 'string' && method === lastMethod) {
       upper = lastUpper;
@@ -350,7 +374,7 @@
       upper = method ? toText(method).toUpperCase() : '';
       if (typeof method === 'string') { lastMethod = method; lastUpper = upper; }
     }
-    return scan(list, url, ascii, type, upper, false);
+    return scan(list, url, ascii, type, typeBit, upper, false);
   }
   // The host text[from, to) and each of its parents of two labels or more, in the host list.
   function blockedByHost(text, from, to) {
@@ -462,10 +486,11 @@
       // A parsed address is written in ASCII; only one the parser refused may hold more.
       var ascii = end > 0 || u !== null;
       var index = state.index;
+      var typeBit = index.types.get(type) || 0;
       readWords(index, address);
-      if (matchList(index.allow, address, ascii, type, method)) return '';
+      if (matchList(index.allow, address, ascii, type, typeBit, method)) return '';
       if (blockedByHost(host, hostFrom, hostTo)) { state.blocked++; return address; }
-      if (matchList(index.block, address, ascii, type, method)) { state.blocked++; return address; }
+      if (matchList(index.block, address, ascii, type, typeBit, method)) { state.blocked++; return address; }
       return '';
     } catch (e) {
       return '';
