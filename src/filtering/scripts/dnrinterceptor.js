@@ -80,7 +80,8 @@
   // The rules of both lists under one key. A word's bucket holds the rules of the word alone, and a
   // bucket for each pair of characters its other rules spell before and after it ("sides": the pairs,
   // 0 where a side is not spelled).
-  function Bucket() { this.allow = []; this.block = []; this.sides = []; this.subs = []; this.seen = 0; }
+  // "lists": which lists have rules here (allow 1, block 2), read without touching the lists.
+  function Bucket() { this.allow = []; this.block = []; this.lists = 0; this.sides = []; this.subs = []; this.seen = 0; }
   Bucket.prototype.sub = function (before, after) {
     for (var k = 0; k < this.sides.length; k += 2) {
       if (this.sides[k] === before && this.sides[k + 1] === after) return this.subs[k >> 1];
@@ -124,15 +125,15 @@
     this.entries = new Int32Array(old.length * 2);
     for (var k = 0; k < old.length; k += 2) { if (old[k + 1] !== 0) this.place(old[k], old[k + 1]); }
   };
-  // A bit for each word some rule is keyed by, so that most words of an address, which no rule
-  // is, are passed over without a look into the table.
-  function WordBits(count) {
+  // A bit for each key a table holds, so that most of what an address is made of, which no entry
+  // is, is passed over without a look into the table (which is far larger).
+  function KeyBits(count) {
     var size = 1024;
     while (size < count * 8) size *= 2;
     this.bits = new Int32Array(size >>> 5);
     this.shift = 32 - Math.round(Math.log2(size));
   }
-  WordBits.prototype.add = function (h) {
+  KeyBits.prototype.add = function (h) {
     var bit = spread(h ^ 0x5bd1e995) >>> this.shift;
     this.bits[bit >>> 5] |= 1 << (bit & 31);
   };
@@ -154,7 +155,7 @@
   function sideCode(text) { return (typeof text === 'string' && text.length === 1) ? text.charCodeAt(0) : 0; }
   function gramKey(a, b, c) { return (lowerChar(a) << 16) | (lowerChar(b) << 8) | lowerChar(c); }
 
-  function List(isAllow) { this.isAllow = isAllow; this.grams = new Table(); this.gramCount = 0; this.rest = []; this.size = 0; }
+  function List(isAllow) { this.isAllow = isAllow; this.bit = isAllow ? 1 : 2; this.grams = new Table(); this.gramCount = 0; this.rest = []; this.size = 0; }
   function addList(index, list, src) {
     var n, withGram = 0;
     for (n = 0; n < src.length; n++) {
@@ -180,11 +181,14 @@
         bucket = null;
         list.rest.push(rec);
       }
-      if (bucket !== null) (list.isAllow ? bucket.allow : bucket.block).push(rec);
+      if (bucket !== null) {
+        (list.isAllow ? bucket.allow : bucket.block).push(rec);
+        bucket.lists |= list.bit;
+      }
     }
   }
   function compileRules(blockSrc, allowSrc) {
-    var index = { words: new Table(), wordBits: new WordBits(blockSrc.length + allowSrc.length), types: new Map(),
+    var index = { words: new Table(), wordBits: new KeyBits(blockSrc.length + allowSrc.length), types: new Map(),
       allow: new List(true), block: new List(false) };
     addList(index, index.allow, allowSrc);
     addList(index, index.block, blockSrc);
@@ -196,7 +200,8 @@
     return index;
   }
   // The blocked hosts by a hash read from the end, so that every parent of a host is hashed in the
-  // same pass: an open-addressed table of hashes and places in the list, in typed arrays.
+  // same pass: an open-addressed table of hashes and places in the list (0: free) side by side, in
+  // a typed array, with a bit for each hash.
   function hostHash(text, from, to) {
     var h = 0;
     for (var p = to - 1; p >= from; p--) h = ((h << 5) - h + text.charCodeAt(p)) | 0;
@@ -205,15 +210,16 @@
   function hostSet(list) {
     var size = 16;
     while (size < list.length * 2) size *= 2;
-    var set = { names: [], keys: new Int32Array(size), places: new Int32Array(size) };
-    var mask = size - 1;
+    var set = { names: [], entries: new Int32Array(size * 2), bits: new KeyBits(list.length) };
+    var entries = set.entries, mask = size * 2 - 2;
     for (var i = 0; i < list.length; i++) {
       var name = toText(list[i]), h = hostHash(name, 0, name.length);
-      var at = spread(h) & mask;
-      while (set.places[at] !== 0) at = (at + 1) & mask;
+      var at = (spread(h) << 1) & mask;
+      while (entries[at + 1] !== 0) at = (at + 2) & mask;
       set.names.push(name);
-      set.keys[at] = h;
-      set.places[at] = set.names.length;
+      entries[at] = h;
+      entries[at + 1] = set.names.length;
+      set.bits.add(h);
     }
     return set;
   }
@@ -345,15 +351,13 @@
     compiling = 0;
     visited = 0;
     started = -1;
-    var mark = ++call, isAllow = list.isAllow;
-    var bucket, rules, result;
+    var mark = ++call, isAllow = list.isAllow, bit = list.bit;
+    var bucket, result;
     for (var f = 0; f < foundCount; f++) {
       bucket = found[f];
-      if (bucket.seen === mark) continue;
+      if ((bucket.lists & bit) === 0 || bucket.seen === mark) continue;
       bucket.seen = mark;
-      rules = isAllow ? bucket.allow : bucket.block;
-      if (rules.length === 0) continue;
-      result = visit(rules, url, ascii, type, typeBit, upper, control);
+      result = visit(isAllow ? bucket.allow : bucket.block, url, ascii, type, typeBit, upper, control);
       if (result !== 0) return result > 0;
     }
     for (var p = 0; list.gramCount && p + 3 <= url.length; p++) {
@@ -379,16 +383,19 @@
   // The host text[from, to) and each of its parents of two labels or more, in the host list.
   function blockedByHost(text, from, to) {
     if (to <= from) return false;
-    var set = state.hosts, keys = set.keys, places = set.places, mask = keys.length - 1;
-    var h = 0, dotted = false;
+    var set = state.hosts, entries = set.entries, mask = entries.length - 2;
+    var bits = set.bits.bits, shift = set.bits.shift;
+    var h = 0, dotted = false, place = 0;
     for (var p = to - 1; p >= from; p--) {
       var c = text.charCodeAt(p);
       h = ((h << 5) - h + c) | 0;
       if (c === 46) dotted = true;
       if (!dotted || (p > from && text.charCodeAt(p - 1) !== 46)) continue;
-      for (var at = spread(h) & mask; places[at] !== 0; at = (at + 1) & mask) {
-        if (keys[at] !== h) continue;
-        var name = set.names[places[at] - 1];
+      var bit = spread(h ^ 0x5bd1e995) >>> shift;
+      if ((bits[bit >>> 5] & (1 << (bit & 31))) === 0) continue;
+      for (var at = (spread(h) << 1) & mask; (place = entries[at + 1]) !== 0; at = (at + 2) & mask) {
+        if (entries[at] !== h) continue;
+        var name = set.names[place - 1];
         if (name.length === to - p && text.startsWith(name, p)) return true;
       }
     }
