@@ -192,12 +192,39 @@
       allow: new List(true), block: new List(false) };
     addList(index, index.allow, allowSrc);
     addList(index, index.block, blockSrc);
+    freezeWords(index);
     // Every rule that matches a control address is among its candidates.
     for (var c = 0; c < CONTROL.length; c++) {
       readWords(index, CONTROL[c]);
       scan(index.block, CONTROL[c], true, '', 0, '', true);
     }
     return index;
+  }
+  // Lays the words' buckets out for reading: each word's place in the table leads to its entry in
+  // one typed array, the number of its buckets and, for each, the characters the bucket's rules
+  // spell before and after the word (0: any) and the bucket's number in "buckets".
+  function freezeWords(index) {
+    var table = index.words, entries = table.entries, buckets = [];
+    var size = 1, slot, k;
+    for (slot = 1; slot < table.buckets.length; slot++) size += 1 + 3 * (table.buckets[slot].subs.length + 1);
+    var layout = new Int32Array(size), places = new Int32Array(table.buckets.length), at = 1;
+    for (slot = 1; slot < table.buckets.length; slot++) {
+      var word = table.buckets[slot], count = 0, start = at++;
+      places[slot] = start;
+      var own = word.lists !== 0 ? [word] : [];
+      var all = own.concat(word.subs);
+      for (k = 0; k < all.length; k++) {
+        layout[at++] = k < own.length ? 0 : word.sides[2 * (k - own.length)];
+        layout[at++] = k < own.length ? 0 : word.sides[2 * (k - own.length) + 1];
+        layout[at++] = buckets.length;
+        buckets.push(all[k]);
+        count++;
+      }
+      layout[start] = count;
+    }
+    for (k = 0; k < entries.length; k += 2) { if (entries[k + 1] !== 0) entries[k + 1] = places[entries[k + 1]]; }
+    index.layout = layout;
+    index.buckets = buckets;
   }
   // The blocked hosts by a hash read from the end, so that every parent of a host is hashed in the
   // same pass: an open-addressed table of hashes and places in the list (0: free) side by side, in
@@ -300,7 +327,7 @@
   // Reads the words of the address to be matched (once for both lists) and keeps the buckets they
   // find: the word's own, and those of the characters beside it in the address.
   function readWords(index, url) {
-    var table = index.words, entries = table.entries, mask = entries.length - 2;
+    var entries = index.words.entries, mask = entries.length - 2, layout = index.layout, buckets = index.buckets;
     var bits = index.wordBits.bits, shift = index.wordBits.shift;
     var n = url.length, p = 0, c = 0, w = 0;
     matching = url;
@@ -323,14 +350,10 @@
         if (entries[at] === h) break;
       }
       if (slot === 0) continue;
-      var bucket = table.buckets[slot];
-      found[foundCount++] = bucket;
-      var sides = bucket.sides;
-      if (sides.length === 0) continue;
       var after = p < n ? c : 0;
-      for (var k = 0; k < sides.length; k += 2) {
-        var b = sides[k], a = sides[k + 1];
-        if ((b === 0 || b === before) && (a === 0 || a === after)) found[foundCount++] = bucket.subs[k >> 1];
+      for (var k = slot + 1, end = k + 3 * layout[slot]; k < end; k += 3) {
+        var b = layout[k], a = layout[k + 1];
+        if ((b === 0 || b === before) && (a === 0 || a === after)) found[foundCount++] = buckets[layout[k + 2]];
       }
     }
   }
