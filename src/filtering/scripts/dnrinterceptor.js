@@ -43,23 +43,24 @@
   // Rules are looked up by a word every match holds whole ("w", with the characters the rule spells
   // before and after it, "wb" and "wa"), else by a three-letter piece of it ("k"); the rest are looked
   // at for every address. A rule's expression is compiled on first use.
+  // What every address looks at comes first.
   function Rec(src, types) {
-    this.r = String(src.r);
-    this.re = null;
-    this.uses = 0;
+    var t = listOrNull(src.t), xt = listOrNull(src.xt), text = (typeof src.s === 'string' && src.s) ? src.s : null;
+    var pieces = listOrNull(src.p);
     this.dead = false; // an expression that does not compile, or a block rule too broad to keep
-    this.t = listOrNull(src.t);
-    this.xt = listOrNull(src.xt);
-    this.i = listOrNull(src.i);
-    this.xi = listOrNull(src.xi);
-    this.m = listOrNull(src.m);
-    this.s = (typeof src.s === 'string' && src.s) ? src.s : null; // text every match holds (lower case)
-    this.pieces = listOrNull(src.p); // texts the expression is made of, joined by any text
-    // The text alone decides, when the expression is nothing but that text.
-    this.onlyText = this.s !== null && this.pieces !== null && this.pieces.length === 1 && this.pieces[0] === this.s;
     // The types as bits of the request's type (0: any; -1: look in the list).
-    this.tm = typeMask(types, this.t);
-    this.xm = typeMask(types, this.xt);
+    this.tm = typeMask(types, t);
+    this.xm = typeMask(types, xt);
+    this.m = listOrNull(src.m);
+    this.s = text; // text every match holds (lower case)
+    // The text alone decides, when the expression is nothing but that text.
+    this.onlyText = text !== null && pieces !== null && pieces.length === 1 && pieces[0] === text;
+    this.pieces = pieces; // texts the expression is made of, joined by any text
+    this.uses = 0;
+    this.re = null;
+    this.r = String(src.r);
+    this.t = t;
+    this.xt = xt;
   }
   function listOrNull(v) { return (v && v.length) ? v : null; }
   // Each type the rules name gets a bit, as long as there are bits.
@@ -164,10 +165,11 @@
     // A few rules are cheaper looked at one by one than through their pieces.
     var useGrams = withGram > 32;
     for (n = 0; n < src.length; n++) {
-      var rec = new Rec(src[n], index.types);
       list.size++;
       // The page's host is known: a rule for other pages is left out.
-      if ((rec.i !== null || rec.xi !== null) && !initiatorOk(rec)) continue;
+      var only = listOrNull(src[n].i), not = listOrNull(src[n].xi);
+      if ((only !== null || not !== null) && !initiatorOk(only, not)) continue;
+      var rec = new Rec(src[n], index.types);
       var word = src[n].w, gram = src[n].k, bucket;
       if (typeof word === 'string' && word) {
         var h = wordHash(word), before = sideCode(src[n].wb), after = sideCode(src[n].wa);
@@ -273,15 +275,16 @@
     state.hosts = hostSet([]);
   };
 
-  function initiatorOk(rec) {
+  // Whether the page's host is among the hosts (when there are any) and not among the excluded ones.
+  function initiatorOk(only, not) {
     var i;
-    if (rec.i !== null) {
+    if (only !== null) {
       var hit = false;
-      for (i = 0; i < rec.i.length; i++) { if (covers(pageHost, rec.i[i])) { hit = true; break; } }
+      for (i = 0; i < only.length; i++) { if (covers(pageHost, only[i])) { hit = true; break; } }
       if (!hit) return false;
     }
-    if (rec.xi !== null) {
-      for (i = 0; i < rec.xi.length; i++) { if (covers(pageHost, rec.xi[i])) return false; }
+    if (not !== null) {
+      for (i = 0; i < not.length; i++) { if (covers(pageHost, not[i])) return false; }
     }
     return true;
   }
