@@ -18,8 +18,9 @@
   var call = 0; // marks the buckets one scan has looked at
   // The buckets the words of the address being matched find, read once for both lists (readWords).
   var found = [], foundCount = 0;
-  // The address being matched, and its lower case once a rule has asked for it.
-  var matching = '', lowerText = null;
+  // The address being matched, whether it has a capital or any character past ASCII, and its lower
+  // case once a rule has asked for it.
+  var matching = '', cased = false, lowerText = null;
   var compiling = 0; // the time the current scan spent compiling expressions
   // When the current scan looked at its first rule (-1: not yet), and how many rules it looked at.
   var started = -1, visited = 0;
@@ -36,7 +37,7 @@
   }
   function covers(host, entry) { return coversRange(host, 0, host.length, entry); }
   function lowered() {
-    if (lowerText === null) lowerText = matching.toLowerCase();
+    if (lowerText === null) lowerText = cased ? matching.toLowerCase() : matching;
     return lowerText;
   }
 
@@ -333,14 +334,20 @@
     var entries = index.words.entries, mask = entries.length - 2, layout = index.layout, buckets = index.buckets;
     var bits = index.wordBits.bits, shift = index.wordBits.shift;
     var n = url.length, p = 0, c = 0, w = 0;
+    var capital = false;
     matching = url;
     lowerText = null;
     foundCount = 0;
     while (p < n) {
       c = url.charCodeAt(p);
-      if (c >= 128 || (w = wordCode[c]) === 0) { p++; continue; }
+      if (c >= 128 || (w = wordCode[c]) === 0) {
+        if (c >= 128) capital = true;
+        p++;
+        continue;
+      }
       var h = 0, before = p > 0 ? url.charCodeAt(p - 1) : 0;
       for (;;) {
+        if (w !== c) capital = true;
         h = ((h << 5) - h + w) | 0;
         if (++p === n) break;
         c = url.charCodeAt(p);
@@ -359,6 +366,7 @@
         if ((b === 0 || b === before) && (a === 0 || a === after)) found[foundCount++] = buckets[layout[k + 2]];
       }
     }
+    cased = capital;
   }
   // One list of candidates: 1 when a rule matches, -1 when the time is up, else 0.
   function visit(list, url, ascii, type, typeBit, upper, control) {
