@@ -104,6 +104,7 @@ private slots:
     void ownHtmlRequestsAreBlockedAtTheNetwork();
     void allowlistedHostAndSubdomainGetNothing();
     void eitherSwitchBringsOpenTabsInLine();
+    void allowlistingAnOpenPagesHostTakesItsRulesAway();
     void installedExtensionRulesBlockAtTheNetwork();
     void pageOnlyBlocksAreCountedOnce();
     void forgedReportsStayWithinTheDocumentsShare();
@@ -288,6 +289,24 @@ void PageRulesTest::allowlistedHostAndSubdomainGetNothing()
         QVERIFY(m_server.seenHeaders.contains("/adx/first.png"));
         m_state->closeTab(0);
     }
+}
+
+// The page keeps its hooks; once its host is allowlisted they let everything through.
+void PageRulesTest::allowlistingAnOpenPagesHostTakesItsRulesAway()
+{
+    QUrl url = m_server.url("/p.html");
+    url.setHost(QStringLiteral("localhost"));
+    BrowserTab *tab = openTab(url);
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    waitForRules(c);
+    eval(c, QStringLiteral("probeFetch('/adx/a.js'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")),
+                              QStringLiteral("\"Blocked by Corvane DNR: /adx/a.js\""), 10000);
+    testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), true));
+    settle(c);
+    eval(c, QStringLiteral("window.__r = {}; probeFetch('/adx/a.js'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")), QStringLiteral("\"ok\""), 10000);
 }
 
 void PageRulesTest::eitherSwitchBringsOpenTabsInLine()
