@@ -83,12 +83,29 @@
   // bucket for each pair of characters its other rules spell before and after it ("sides": the pairs,
   // 0 where a side is not spelled).
   // "lists": which lists have rules here (allow 1, block 2), read without touching the lists.
-  function Bucket() { this.allow = []; this.block = []; this.lists = 0; this.sides = []; this.subs = []; this.seen = 0; }
+  // Its lists are made when a rule first needs them (most buckets hold one list, a handful of rules).
+  var none = [];
+  function Bucket() { this.allow = none; this.block = none; this.lists = 0; this.sides = none; this.subs = none; this.seen = 0; }
+  Bucket.prototype.add = function (rec, isAllow) {
+    if (isAllow) {
+      if (this.allow === none) this.allow = [];
+      this.allow.push(rec);
+      this.lists |= 1;
+    } else {
+      if (this.block === none) this.block = [];
+      this.block.push(rec);
+      this.lists |= 2;
+    }
+  };
   Bucket.prototype.sub = function (before, after) {
     for (var k = 0; k < this.sides.length; k += 2) {
       if (this.sides[k] === before && this.sides[k + 1] === after) return this.subs[k >> 1];
     }
     var bucket = new Bucket();
+    if (this.sides === none) {
+      this.sides = [];
+      this.subs = [];
+    }
     this.sides.push(before, after);
     this.subs.push(bucket);
     return bucket;
@@ -184,10 +201,7 @@
         bucket = null;
         list.rest.push(rec);
       }
-      if (bucket !== null) {
-        (list.isAllow ? bucket.allow : bucket.block).push(rec);
-        bucket.lists |= list.bit;
-      }
+      if (bucket !== null) bucket.add(rec, list.isAllow);
     }
   }
   function compileRules(blockSrc, allowSrc) {
@@ -226,6 +240,11 @@
       layout[start] = count;
     }
     for (k = 0; k < entries.length; k += 2) { if (entries[k + 1] !== 0) entries[k + 1] = places[entries[k + 1]]; }
+    for (slot = 1; slot < table.buckets.length; slot++) {
+      table.buckets[slot].sides = none;
+      table.buckets[slot].subs = none;
+    }
+    table.buckets = [null];
     index.layout = layout;
     index.buckets = buckets;
   }
