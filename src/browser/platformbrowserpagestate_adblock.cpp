@@ -23,8 +23,7 @@ namespace {
 
 // Takes the rules of an earlier injection away (the page keeps its hooks, which then let all through).
 const QString kClearRules = QStringLiteral(
-    "(function(){var s=window.__cvDnrV1;if(s&&typeof s==='object'){var e={grams:Object.create(null),rest:[],size:0};"
-    "s.rules=e;s.allow={grams:Object.create(null),rest:[],size:0};s.hosts=Object.create(null);}"
+    "(function(){var s=window.__cvDnrV1;if(s&&typeof s==='object'&&typeof s.clear==='function')s.clear();"
     "window.__cvHeaderRules=[];})();");
 
 const QString kNoHeaderRules = QStringLiteral("window.__cvHeaderRules=[];");

@@ -104,6 +104,7 @@ private slots:
     void ownHtmlRequestsAreBlockedAtTheNetwork();
     void allowlistedHostAndSubdomainGetNothing();
     void eitherSwitchBringsOpenTabsInLine();
+    void allowlistingAnOpenPagesHostTakesItsRulesAway();
     void installedExtensionRulesBlockAtTheNetwork();
     void pageOnlyBlocksAreCountedOnce();
     void forgedReportsStayWithinTheDocumentsShare();
@@ -290,6 +291,24 @@ void PageRulesTest::allowlistedHostAndSubdomainGetNothing()
     }
 }
 
+// The page keeps its hooks; once its host is allowlisted they let everything through.
+void PageRulesTest::allowlistingAnOpenPagesHostTakesItsRulesAway()
+{
+    QUrl url = m_server.url("/p.html");
+    url.setHost(QStringLiteral("localhost"));
+    BrowserTab *tab = openTab(url);
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    waitForRules(c);
+    eval(c, QStringLiteral("probeFetch('/adx/a.js'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")),
+                              QStringLiteral("\"Blocked by Corvane DNR: /adx/a.js\""), 10000);
+    testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), true));
+    settle(c);
+    eval(c, QStringLiteral("window.__r = {}; probeFetch('/adx/a.js'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")), QStringLiteral("\"ok\""), 10000);
+}
+
 void PageRulesTest::eitherSwitchBringsOpenTabsInLine()
 {
     BrowserTab *tab = openTab(m_server.url("/p.html"));
@@ -461,6 +480,12 @@ void PageRulesTest::pageMatcherFindsWhatTheRulesMatch()
         QStringLiteral("||cdn.example/lib/*$script,domain=page.test"), QStringLiteral("/pagead/$~image"),
         QStringLiteral("|https://exact.example/path|"), QStringLiteral("/static/js/"), QStringLiteral("/ad_frame^"),
         QStringLiteral("&one=*&two="), QStringLiteral("-ad-k."),
+        // Rules for other pages, and rules with excluded pages.
+        QStringLiteral("||elsewhere.example^$domain=other.test"), QStringLiteral("||skip.example^$domain=~news.page.test"),
+        QStringLiteral("||keep.example^$domain=~other.test"), QStringLiteral("@@||ads.example/fine^$domain=page.test"),
+        QStringLiteral("@@||ads.example/other^$domain=other.test"),
+        // One word, other characters beside it.
+        QStringLiteral("=adx&"), QStringLiteral("_adx_$image"),
     };
     struct Case {
         const char *name;
@@ -507,9 +532,40 @@ void PageRulesTest::pageMatcherFindsWhatTheRulesMatch()
         {"unparsed", QStringLiteral("http://[x/-ad-k."), "image", true},
         {"unparsed, a sign that lowers to a letter", QStringLiteral("http://[x/-ad-\u212a."), "image", false},
         {"plain", QStringLiteral("https://x.example/plain.js"), "script", false},
+        {"a rule for another page", QStringLiteral("https://elsewhere.example/x"), "image", false},
+        {"a rule that excludes this page", QStringLiteral("https://skip.example/x"), "image", false},
+        {"a rule that excludes another page", QStringLiteral("https://keep.example/x"), "image", true},
+        {"an allow rule for this page", QStringLiteral("https://ads.example/fine/1"), "image", false},
+        {"an allow rule for another page", QStringLiteral("https://ads.example/other/1"), "image", true},
+        {"a word with the characters after it", QStringLiteral("https://x.example/p?q=adx&r=1"), "image", true},
+        {"a word with other characters after it", QStringLiteral("https://x.example/p?q=adx_r"), "image", false},
+        {"a word twice, the second time as a rule spells it", QStringLiteral("https://x.example/p?q=adx.=adx&"), "image", true},
+        {"a word twice, with a type", QStringLiteral("https://x.example/=adx_adx_"), "image", true},
+        {"a word twice, other type", QStringLiteral("https://x.example/=adx_adx_"), "font", false},
+        // More types than the page gives bits to: the last ones are looked up in the rule's list.
+        {"many types, one of them", QStringLiteral("https://many.example/x"), "image", true},
+        {"many types, none of them", QStringLiteral("https://many.example/x"), "script", false},
+        {"many excluded types, one of them", QStringLiteral("https://few.example/x"), "image", false},
+        {"many excluded types, none of them", QStringLiteral("https://few.example/x"), "script", true},
     };
     filtering::DnrCompiler::invalidate();
-    const QString rules = filtering::DnrCompiler::buildInterceptorJs({}, AdFilterService::parseLines(lines, 0).network);
+    QList<filtering::DnrRule> network = AdFilterService::parseLines(lines, 0).network;
+    QStringList manyTypes;
+    for (int i = 0; i < 40; ++i)
+        manyTypes.append(QStringLiteral("kind%1").arg(i));
+    manyTypes.append(QStringLiteral("image"));
+    filtering::DnrRule many;
+    many.urlFilter = QStringLiteral("||many.example^");
+    many.hasUrlFilter = true;
+    many.resourceTypes = manyTypes;
+    many.hasResourceTypes = true;
+    filtering::DnrRule few = many;
+    few.urlFilter = QStringLiteral("||few.example^");
+    few.resourceTypes.clear();
+    few.hasResourceTypes = false;
+    few.excludedResourceTypes = manyTypes;
+    network << many << few;
+    const QString rules = filtering::DnrCompiler::buildInterceptorJs({}, network);
     QVERIFY(!rules.isEmpty());
     QJsonArray asked;
     for (const Case &c : cases)

@@ -16,121 +16,241 @@
   var root = (typeof window !== 'undefined') ? window : this;
   var imul = Math.imul;
   var call = 0; // marks the buckets one scan has looked at
-  var words = new Int32Array(96), wordCount = 0; // the address's words: hash, character before, after
+  // The buckets the words of the address being matched find, read once for both lists (readWords).
+  var found = [], foundCount = 0;
+  // The address being matched, whether it has a capital or any character past ASCII, and its lower
+  // case once a rule has asked for it.
+  var matching = '', cased = false, lowerText = null;
   var compiling = 0; // the time the current scan spent compiling expressions
-  var started = 0, visited = 0; // when the current scan began, and how many rules it looked at
+  // When the current scan looked at its first rule (-1: not yet), and how many rules it looked at.
+  var started = -1, visited = 0;
   // What the matcher calls on every address is looked up once, here.
   var clock = (typeof performance !== 'undefined' && performance && typeof performance.now === 'function') ? performance : null;
   var toText = String;
   var Address = (typeof URL === 'function') ? URL : null;
   function now() { return clock !== null ? clock.now() : Date.now(); }
-  function endsWithDot(host, entry) {
-    return host.length > entry.length && host.charCodeAt(host.length - entry.length - 1) === 46 &&
-      host.slice(host.length - entry.length) === entry;
+  // Whether text[from, to) is the host entry or one of its subdomains.
+  function coversRange(text, from, to, entry) {
+    var n = to - from, m = entry.length;
+    if (n < m || !text.startsWith(entry, to - m)) return false;
+    return n === m || text.charCodeAt(to - m - 1) === 46;
   }
-  function covers(host, entry) { return host === entry || endsWithDot(host, entry); }
+  function covers(host, entry) { return coversRange(host, 0, host.length, entry); }
+  function lowered() {
+    if (lowerText === null) lowerText = cased ? matching.toLowerCase() : matching;
+    return lowerText;
+  }
 
-  // Rules are looked up by a word every match holds whole ("w"), else by a three-letter piece of it
-  // ("k"); the rest are looked at for every address. A rule's expression is compiled on first use.
-  function Rec(src) {
-    this.r = String(src.r);
-    this.re = null;
-    this.uses = 0;
+  // Rules are looked up by a word every match holds whole ("w", with the characters the rule spells
+  // before and after it, "wb" and "wa"), else by a three-letter piece of it ("k"); the rest are looked
+  // at for every address. A rule's expression is compiled on first use.
+  // What every address looks at comes first.
+  function Rec(src, types) {
+    var t = listOrNull(src.t), xt = listOrNull(src.xt), text = (typeof src.s === 'string' && src.s) ? src.s : null;
+    var pieces = listOrNull(src.p);
     this.dead = false; // an expression that does not compile, or a block rule too broad to keep
-    this.t = listOrNull(src.t);
-    this.xt = listOrNull(src.xt);
-    this.i = listOrNull(src.i);
-    this.xi = listOrNull(src.xi);
+    // The types as bits of the request's type (0: any; -1: look in the list).
+    this.tm = typeMask(types, t);
+    this.xm = typeMask(types, xt);
     this.m = listOrNull(src.m);
-    this.s = (typeof src.s === 'string' && src.s) ? src.s : null; // text every match holds (lower case)
-    this.pieces = listOrNull(src.p); // texts the expression is made of, joined by any text
+    this.s = text; // text every match holds (lower case)
+    // The text alone decides, when the expression is nothing but that text.
+    this.onlyText = text !== null && pieces !== null && pieces.length === 1 && pieces[0] === text;
+    this.pieces = pieces; // texts the expression is made of, joined by any text
+    this.uses = 0;
+    this.re = null;
+    this.r = String(src.r);
+    this.t = t;
+    this.xt = xt;
   }
   function listOrNull(v) { return (v && v.length) ? v : null; }
-  function Bucket() { this.list = []; this.seen = 0; }
-  // An open-addressed table from a 32-bit key to a bucket, in typed arrays the page cannot reach.
-  function Table() { this.keys = new Int32Array(16); this.slots = new Int32Array(16); this.buckets = [null]; }
-  function spread(h) { h = imul(h ^ (h >>> 16), 0x45d9f3b); return h ^ (h >>> 16); }
-  Table.prototype.find = function (key) {
-    var mask = this.keys.length - 1;
-    for (var at = spread(key) & mask; ; at = (at + 1) & mask) {
-      var slot = this.slots[at];
-      if (slot === 0) return null;
-      if (this.keys[at] === key) return this.buckets[slot];
+  // Each type the rules name gets a bit, as long as there are bits.
+  function typeMask(types, list) {
+    if (list === null) return 0;
+    var mask = 0;
+    for (var k = 0; k < list.length; k++) {
+      var bit = types.get(list[k]);
+      if (bit === undefined) {
+        if (types.size >= 30) return -1;
+        bit = 1 << types.size;
+        types.set(list[k], bit);
+      }
+      mask |= bit;
+    }
+    return mask;
+  }
+  // The rules of both lists under one key. A word's bucket holds the rules of the word alone, and a
+  // bucket for each pair of characters its other rules spell before and after it ("sides": the pairs,
+  // 0 where a side is not spelled).
+  // "lists": which lists have rules here (allow 1, block 2), read without touching the lists.
+  // Its lists are made when a rule first needs them (most buckets hold one list, a handful of rules).
+  var none = [];
+  function Bucket() { this.allow = none; this.block = none; this.lists = 0; this.sides = none; this.subs = none; this.seen = 0; }
+  Bucket.prototype.add = function (rec, isAllow) {
+    if (isAllow) {
+      if (this.allow === none) this.allow = [];
+      this.allow.push(rec);
+      this.lists |= 1;
+    } else {
+      if (this.block === none) this.block = [];
+      this.block.push(rec);
+      this.lists |= 2;
     }
   };
-  Table.prototype.add = function (key, rec) {
+  Bucket.prototype.sub = function (before, after) {
+    for (var k = 0; k < this.sides.length; k += 2) {
+      if (this.sides[k] === before && this.sides[k + 1] === after) return this.subs[k >> 1];
+    }
+    var bucket = new Bucket();
+    if (this.sides === none) {
+      this.sides = [];
+      this.subs = [];
+    }
+    this.sides.push(before, after);
+    this.subs.push(bucket);
+    return bucket;
+  };
+  // An open-addressed table from a 32-bit key to a bucket, in a typed array the page cannot reach:
+  // each entry is a key and the bucket's place (0: free), side by side.
+  function Table() { this.entries = new Int32Array(32); this.buckets = [null]; }
+  function spread(h) { h = imul(h ^ (h >>> 16), 0x45d9f3b); return h ^ (h >>> 16); }
+  Table.prototype.find = function (key) {
+    var entries = this.entries, mask = entries.length - 2;
+    for (var at = (spread(key) << 1) & mask; ; at = (at + 2) & mask) {
+      var slot = entries[at + 1];
+      if (slot === 0) return null;
+      if (entries[at] === key) return this.buckets[slot];
+    }
+  };
+  Table.prototype.bucket = function (key) {
     var bucket = this.find(key);
     if (!bucket) {
-      if ((this.buckets.length) * 2 > this.keys.length) this.grow();
+      if (this.buckets.length * 4 > this.entries.length) this.grow();
       bucket = new Bucket();
       this.place(key, this.buckets.length);
       this.buckets.push(bucket);
     }
-    bucket.list.push(rec);
+    return bucket;
   };
   Table.prototype.place = function (key, slot) {
-    var mask = this.keys.length - 1;
-    var at = spread(key) & mask;
-    while (this.slots[at] !== 0) at = (at + 1) & mask;
-    this.keys[at] = key;
-    this.slots[at] = slot;
+    var entries = this.entries, mask = entries.length - 2;
+    var at = (spread(key) << 1) & mask;
+    while (entries[at + 1] !== 0) at = (at + 2) & mask;
+    entries[at] = key;
+    entries[at + 1] = slot;
   };
   Table.prototype.grow = function () {
-    var keys = this.keys, slots = this.slots;
-    this.keys = new Int32Array(keys.length * 2);
-    this.slots = new Int32Array(keys.length * 2);
-    for (var k = 0; k < keys.length; k++) { if (slots[k] !== 0) this.place(keys[k], slots[k]); }
+    var old = this.entries;
+    this.entries = new Int32Array(old.length * 2);
+    for (var k = 0; k < old.length; k += 2) { if (old[k + 1] !== 0) this.place(old[k], old[k + 1]); }
+  };
+  // A bit for each key a table holds, so that most of what an address is made of, which no entry
+  // is, is passed over without a look into the table (which is far larger).
+  function KeyBits(count) {
+    var size = 1024;
+    while (size < count * 8) size *= 2;
+    this.bits = new Int32Array(size >>> 5);
+    this.shift = 32 - Math.round(Math.log2(size));
+  }
+  KeyBits.prototype.add = function (h) {
+    var bit = spread(h ^ 0x5bd1e995) >>> this.shift;
+    this.bits[bit >>> 5] |= 1 << (bit & 31);
   };
   // Letters and digits make words; a word's hash is of its lower case.
   function wordChar(c) { return (c >= 48 && c <= 57) || (c >= 97 && c <= 122) || (c >= 65 && c <= 90); }
   function lowerChar(c) { return (c >= 65 && c <= 90) ? c + 32 : c; }
+  // What each ASCII character is to a word: 0 not a word's, else its lower case.
+  var wordCode = new Uint8Array(128);
+  (function () {
+    for (var c = 48; c <= 57; c++) wordCode[c] = c;
+    for (c = 97; c <= 122; c++) wordCode[c] = c;
+    for (c = 65; c <= 90; c++) wordCode[c] = c + 32;
+  })();
   function wordHash(text) {
     var h = 0;
     for (var p = 0; p < text.length; p++) h = ((h << 5) - h + lowerChar(text.charCodeAt(p))) | 0;
     return h;
   }
-  // A word with the characters known to stand before and after it (0: not known).
-  function wordKey(h, before, after) {
-    return (before === 0 && after === 0) ? h : (h ^ imul(before + 1, 0x9e3779b1) ^ imul(after + 1, 0x85ebca6b)) | 0;
-  }
   function sideCode(text) { return (typeof text === 'string' && text.length === 1) ? text.charCodeAt(0) : 0; }
   function gramKey(a, b, c) { return (lowerChar(a) << 16) | (lowerChar(b) << 8) | lowerChar(c); }
 
-  function compileList(list, isAllow) {
-    // sides: which of the four kinds of word keys (neither, before, after, both sides) rules use.
-    var index = { words: new Table(), sides: 0, grams: new Table(), gramCount: 0, rest: [], size: 0 };
+  function List(isAllow) { this.isAllow = isAllow; this.bit = isAllow ? 1 : 2; this.grams = new Table(); this.gramCount = 0; this.rest = []; this.size = 0; }
+  function addList(index, list, src) {
     var n, withGram = 0;
-    for (n = 0; n < list.length; n++) {
-      if (!(typeof list[n].w === 'string' && list[n].w) && typeof list[n].k === 'string') withGram++;
+    for (n = 0; n < src.length; n++) {
+      if (!(typeof src[n].w === 'string' && src[n].w) && typeof src[n].k === 'string') withGram++;
     }
     // A few rules are cheaper looked at one by one than through their pieces.
     var useGrams = withGram > 32;
-    for (n = 0; n < list.length; n++) {
-      var rec = new Rec(list[n]);
-      var word = list[n].w, gram = list[n].k;
+    for (n = 0; n < src.length; n++) {
+      list.size++;
+      // The page's host is known: a rule for other pages is left out.
+      var only = listOrNull(src[n].i), not = listOrNull(src[n].xi);
+      if ((only !== null || not !== null) && !initiatorOk(only, not)) continue;
+      var rec = new Rec(src[n], index.types);
+      var word = src[n].w, gram = src[n].k, bucket;
       if (typeof word === 'string' && word) {
-        var before = sideCode(list[n].wb), after = sideCode(list[n].wa);
-        index.words.add(wordKey(wordHash(word), before, after), rec);
-        index.sides |= (before ? 2 : 1) << (after ? 2 : 0);
+        var h = wordHash(word), before = sideCode(src[n].wb), after = sideCode(src[n].wa);
+        bucket = index.words.bucket(h);
+        if (before || after) bucket = bucket.sub(before, after);
+        index.wordBits.add(h);
       } else if (useGrams && typeof gram === 'string' && gram.length === 3) {
-        index.grams.add(gramKey(gram.charCodeAt(0), gram.charCodeAt(1), gram.charCodeAt(2)), rec);
-        index.gramCount++;
+        bucket = list.grams.bucket(gramKey(gram.charCodeAt(0), gram.charCodeAt(1), gram.charCodeAt(2)));
+        list.gramCount++;
       } else {
-        index.rest.push(rec);
+        bucket = null;
+        list.rest.push(rec);
       }
-      index.size++;
+      if (bucket !== null) bucket.add(rec, list.isAllow);
     }
-    if (!isAllow) {
-      // Every rule that matches a control address is among its candidates.
-      for (var c = 0; c < CONTROL.length; c++) {
-        readWords(CONTROL[c]);
-        scan(index, CONTROL[c], CONTROL[c].toLowerCase(), true, '', '', true);
-      }
+  }
+  function compileRules(blockSrc, allowSrc) {
+    var index = { words: new Table(), wordBits: new KeyBits(blockSrc.length + allowSrc.length), types: new Map(),
+      allow: new List(true), block: new List(false) };
+    addList(index, index.allow, allowSrc);
+    addList(index, index.block, blockSrc);
+    freezeWords(index);
+    // Every rule that matches a control address is among its candidates.
+    for (var c = 0; c < CONTROL.length; c++) {
+      readWords(index, CONTROL[c]);
+      scan(index.block, CONTROL[c], true, '', 0, '', true);
     }
     return index;
   }
+  // Lays the words' buckets out for reading: each word's place in the table leads to its entry in
+  // one typed array, the number of its buckets and, for each, the characters the bucket's rules
+  // spell before and after the word (0: any) and the bucket's number in "buckets".
+  function freezeWords(index) {
+    var table = index.words, entries = table.entries, buckets = [];
+    var size = 1, slot, k;
+    for (slot = 1; slot < table.buckets.length; slot++) size += 1 + 3 * (table.buckets[slot].subs.length + 1);
+    var layout = new Int32Array(size), places = new Int32Array(table.buckets.length), at = 1;
+    for (slot = 1; slot < table.buckets.length; slot++) {
+      var word = table.buckets[slot], count = 0, start = at++;
+      places[slot] = start;
+      var own = word.lists !== 0 ? [word] : [];
+      var all = own.concat(word.subs);
+      for (k = 0; k < all.length; k++) {
+        layout[at++] = k < own.length ? 0 : word.sides[2 * (k - own.length)];
+        layout[at++] = k < own.length ? 0 : word.sides[2 * (k - own.length) + 1];
+        layout[at++] = buckets.length;
+        buckets.push(all[k]);
+        count++;
+      }
+      layout[start] = count;
+    }
+    for (k = 0; k < entries.length; k += 2) { if (entries[k + 1] !== 0) entries[k + 1] = places[entries[k + 1]]; }
+    for (slot = 1; slot < table.buckets.length; slot++) {
+      table.buckets[slot].sides = none;
+      table.buckets[slot].subs = none;
+    }
+    table.buckets = [null];
+    index.layout = layout;
+    index.buckets = buckets;
+  }
   // The blocked hosts by a hash read from the end, so that every parent of a host is hashed in the
-  // same pass: an open-addressed table of hashes and places in the list, in typed arrays.
+  // same pass: an open-addressed table of hashes and places in the list (0: free) side by side, in
+  // a typed array, with a bit for each hash.
   function hostHash(text, from, to) {
     var h = 0;
     for (var p = to - 1; p >= from; p--) h = ((h << 5) - h + text.charCodeAt(p)) | 0;
@@ -139,25 +259,28 @@
   function hostSet(list) {
     var size = 16;
     while (size < list.length * 2) size *= 2;
-    var set = { names: [], keys: new Int32Array(size), places: new Int32Array(size) };
-    var mask = size - 1;
+    var set = { names: [], entries: new Int32Array(size * 2), bits: new KeyBits(list.length) };
+    var entries = set.entries, mask = size * 2 - 2;
     for (var i = 0; i < list.length; i++) {
       var name = toText(list[i]), h = hostHash(name, 0, name.length);
-      var at = spread(h) & mask;
-      while (set.places[at] !== 0) at = (at + 1) & mask;
+      var at = (spread(h) << 1) & mask;
+      while (entries[at + 1] !== 0) at = (at + 2) & mask;
       set.names.push(name);
-      set.keys[at] = h;
-      set.places[at] = set.names.length;
+      entries[at] = h;
+      entries[at + 1] = set.names.length;
+      set.bits.add(h);
     }
     return set;
   }
-  var rules = compileList(RULES, false);
-  var allow = compileList(ALLOW, true);
+  var pageHost = '';
+  try { pageHost = String(location.hostname || '').toLowerCase(); } catch (e) {}
+  var pageHref = '';
+  try { pageHref = String(location.href || ''); } catch (e) {}
+  var index = compileRules(RULES, ALLOW);
   var hosts = hostSet(HOSTS);
   var existing = root.__cvDnrV1;
   if (existing && typeof existing === 'object') {
-    existing.rules = rules;
-    existing.allow = allow;
+    existing.index = index;
     existing.hosts = hosts;
     // Rules registered at document creation get their reporter from the first injection after load.
     if (typeof __cvDnrReport === 'function' && typeof existing.takeReporter === 'function') {
@@ -165,21 +288,23 @@
     }
     return;
   }
-  var state = root.__cvDnrV1 = { rules: rules, allow: allow, hosts: hosts, blocked: 0 };
-  var pageHost = '';
-  try { pageHost = String(location.hostname || '').toLowerCase(); } catch (e) {}
-  var pageHref = '';
-  try { pageHref = String(location.href || ''); } catch (e) {}
+  var state = root.__cvDnrV1 = { index: index, hosts: hosts, blocked: 0 };
+  // Takes the rules away; the hooks then let everything through.
+  state.clear = function () {
+    state.index = compileRules([], []);
+    state.hosts = hostSet([]);
+  };
 
-  function initiatorOk(rec) {
+  // Whether the page's host is among the hosts (when there are any) and not among the excluded ones.
+  function initiatorOk(only, not) {
     var i;
-    if (rec.i !== null) {
+    if (only !== null) {
       var hit = false;
-      for (i = 0; i < rec.i.length; i++) { if (covers(pageHost, rec.i[i])) { hit = true; break; } }
+      for (i = 0; i < only.length; i++) { if (covers(pageHost, only[i])) { hit = true; break; } }
       if (!hit) return false;
     }
-    if (rec.xi !== null) {
-      for (i = 0; i < rec.xi.length; i++) { if (covers(pageHost, rec.xi[i])) return false; }
+    if (not !== null) {
+      for (i = 0; i < not.length; i++) { if (covers(pageHost, not[i])) return false; }
     }
     return true;
   }
@@ -198,22 +323,21 @@
     }
     return true;
   }
-  // lower: the address in lower case; ascii: the address has nothing but ASCII (and no line
-  // break), so a rule made of plain texts needs no expression.
-  function test(rec, url, lower, ascii, type, upper, control) {
+  // ascii: the address has nothing but ASCII (and no line break), so a rule made of plain texts
+  // needs no expression.
+  function test(rec, url, ascii, type, typeBit, upper, control) {
     if (rec.dead) return false;
     if (control) {
       // A block rule that matches a control address is dropped, whatever its conditions.
-      if (rec.s !== null && lower.indexOf(rec.s) < 0) return false;
-      if (rec.pieces !== null ? holdsPieces(rec.pieces, lower) : (expression(rec) !== null && rec.re.test(url))) rec.dead = true;
+      if (rec.s !== null && lowered().indexOf(rec.s) < 0) return false;
+      if (rec.pieces !== null ? holdsPieces(rec.pieces, lowered()) : (expression(rec) !== null && rec.re.test(url))) rec.dead = true;
       return false;
     }
-    if (rec.t !== null && rec.t.indexOf(type) < 0) return false;
-    if (rec.xt !== null && rec.xt.indexOf(type) >= 0) return false;
+    if (rec.tm !== 0 && (rec.tm > 0 ? (rec.tm & typeBit) === 0 : rec.t.indexOf(type) < 0)) return false;
+    if (rec.xm !== 0 && (rec.xm > 0 ? (rec.xm & typeBit) !== 0 : rec.xt.indexOf(type) >= 0)) return false;
     if (upper && rec.m !== null && rec.m.indexOf(upper) < 0) return false;
-    if ((rec.i !== null || rec.xi !== null) && !initiatorOk(rec)) return false;
-    if (rec.s !== null && lower.indexOf(rec.s) < 0) return false;
-    if (rec.pieces !== null && ascii) return holdsPieces(rec.pieces, lower);
+    if (rec.s !== null && lowered().indexOf(rec.s) < 0) return false;
+    if (rec.pieces !== null && ascii) return rec.onlyText || holdsPieces(rec.pieces, lowered());
     if (rec.uses >= 2) return rec.re.test(url);
     // The engine compiles an expression on its first uses: that time is not matching time.
     var begun = now();
@@ -223,66 +347,83 @@
     compiling += now() - begun;
     return hit;
   }
-  // Looks at the rules whose word (read by readWords) or piece the address holds, then the rest;
-  // stops at the first match, and gives no answer after 4 ms of matching (the pass over the
-  // control addresses looks at every candidate).
-  // Reads the hashes of the words of the address being matched (once for both lists).
-  function readWords(url) {
-    var n = url.length, p = 0;
-    wordCount = 0;
+  // Reads the words of the address to be matched (once for both lists) and keeps the buckets they
+  // find: the word's own, and those of the characters beside it in the address.
+  function readWords(index, url) {
+    var entries = index.words.entries, mask = entries.length - 2, layout = index.layout, buckets = index.buckets;
+    var bits = index.wordBits.bits, shift = index.wordBits.shift;
+    var n = url.length, p = 0, c = 0, w = 0;
+    var capital = false;
+    matching = url;
+    lowerText = null;
+    foundCount = 0;
     while (p < n) {
-      var c = url.charCodeAt(p);
-      if (!wordChar(c)) { p++; continue; }
-      var h = 0, before = p > 0 ? url.charCodeAt(p - 1) : 0;
-      while (p < n && wordChar(c = url.charCodeAt(p))) { h = ((h << 5) - h + lowerChar(c)) | 0; p++; }
-      if (wordCount * 3 === words.length) {
-        var more = new Int32Array(words.length * 2);
-        more.set(words);
-        words = more;
+      c = url.charCodeAt(p);
+      if (c >= 128 || (w = wordCode[c]) === 0) {
+        if (c >= 128) capital = true;
+        p++;
+        continue;
       }
-      words[wordCount * 3] = h;
-      words[wordCount * 3 + 1] = before;
-      words[wordCount * 3 + 2] = p < n ? url.charCodeAt(p) : 0;
-      wordCount++;
+      var h = 0, before = p > 0 ? url.charCodeAt(p - 1) : 0;
+      for (;;) {
+        if (w !== c) capital = true;
+        h = ((h << 5) - h + w) | 0;
+        if (++p === n) break;
+        c = url.charCodeAt(p);
+        if (c >= 128 || (w = wordCode[c]) === 0) break;
+      }
+      var bit = spread(h ^ 0x5bd1e995) >>> shift;
+      if ((bits[bit >>> 5] & (1 << (bit & 31))) === 0) continue;
+      var slot = 0;
+      for (var at = (spread(h) << 1) & mask; (slot = entries[at + 1]) !== 0; at = (at + 2) & mask) {
+        if (entries[at] === h) break;
+      }
+      if (slot === 0) continue;
+      var after = p < n ? c : 0;
+      for (var k = slot + 1, end = k + 3 * layout[slot]; k < end; k += 3) {
+        var b = layout[k], a = layout[k + 1];
+        if ((b === 0 || b === before) && (a === 0 || a === after)) found[foundCount++] = buckets[layout[k + 2]];
+      }
     }
+    cased = capital;
   }
   // One list of candidates: 1 when a rule matches, -1 when the time is up, else 0.
-  function visit(list, url, lower, ascii, type, upper, control) {
+  function visit(list, url, ascii, type, typeBit, upper, control) {
+    if (started < 0) started = now();
     for (var b = 0; b < list.length; b++) {
       if ((++visited & 63) === 0 && !control && now() - started - compiling >= 4) return -1;
-      if (test(list[b], url, lower, ascii, type, upper, control)) return 1;
+      if (test(list[b], url, ascii, type, typeBit, upper, control)) return 1;
     }
     return 0;
   }
-  function scan(index, url, lower, ascii, type, upper, control) {
-    if (!index.size) return false;
+  // Looks at the list's rules in the buckets readWords found, those whose piece the address holds,
+  // then the rest; stops at the first match, and gives no answer after 4 ms of matching (the pass
+  // over the control addresses looks at every candidate).
+  function scan(list, url, ascii, type, typeBit, upper, control) {
+    if (!list.size) return false;
     compiling = 0;
     visited = 0;
-    started = now();
-    var mark = ++call;
-    var bucket, found;
-    for (var w = 0; w < wordCount * 3; w += 3) {
-      // The rules keyed by the word alone, with the character before it, after it, or both.
-      for (var kind = 1; kind <= 8; kind <<= 1) {
-        if ((index.sides & kind) === 0) continue;
-        bucket = index.words.find(wordKey(words[w], (kind & 10) ? words[w + 1] : 0, (kind & 12) ? words[w + 2] : 0));
-        if (bucket === null || bucket.seen === mark) continue;
-        bucket.seen = mark;
-        found = visit(bucket.list, url, lower, ascii, type, upper, control);
-        if (found !== 0) return found > 0;
-      }
+    started = -1;
+    var mark = ++call, isAllow = list.isAllow, bit = list.bit;
+    var bucket, result;
+    for (var f = 0; f < foundCount; f++) {
+      bucket = found[f];
+      if ((bucket.lists & bit) === 0 || bucket.seen === mark) continue;
+      bucket.seen = mark;
+      result = visit(isAllow ? bucket.allow : bucket.block, url, ascii, type, typeBit, upper, control);
+      if (result !== 0) return result > 0;
     }
-    for (var p = 0; index.gramCount && p + 3 <= url.length; p++) {
-      bucket = index.grams.find(gramKey(url.charCodeAt(p), url.charCodeAt(p + 1), url.charCodeAt(p + 2)));
+    for (var p = 0; list.gramCount && p + 3 <= url.length; p++) {
+      bucket = list.grams.find(gramKey(url.charCodeAt(p), url.charCodeAt(p + 1), url.charCodeAt(p + 2)));
       if (bucket === null || bucket.seen === mark) continue;
       bucket.seen = mark;
-      found = visit(bucket.list, url, lower, ascii, type, upper, control);
-      if (found !== 0) return found > 0;
+      result = visit(isAllow ? bucket.allow : bucket.block, url, ascii, type, typeBit, upper, control);
+      if (result !== 0) return result > 0;
     }
-    return visit(index.rest, url, lower, ascii, type, upper, control) > 0;
+    return list.rest.length !== 0 && visit(list.rest, url, ascii, type, typeBit, upper, control) > 0;
   }
   var lastMethod = '', lastUpper = '';
-  function matchList(index, url, lower, ascii, type, method) {
+  function matchList(list, url, ascii, type, typeBit, method) {
     var upper;
     if (typeof method === 'string' && method === lastMethod) {
       upper = lastUpper;
@@ -290,22 +431,25 @@
       upper = method ? toText(method).toUpperCase() : '';
       if (typeof method === 'string') { lastMethod = method; lastUpper = upper; }
     }
-    return scan(index, url, lower, ascii, type, upper, false);
+    return scan(list, url, ascii, type, typeBit, upper, false);
   }
-  // The host and each of its parents of two labels or more, in the host list.
-  function blockedByHost(host) {
-    if (!host) return false;
-    var set = state.hosts, keys = set.keys, places = set.places, mask = keys.length - 1;
-    var h = 0, dotted = false, n = host.length;
-    for (var p = n - 1; p >= 0; p--) {
-      var c = host.charCodeAt(p);
+  // The host text[from, to) and each of its parents of two labels or more, in the host list.
+  function blockedByHost(text, from, to) {
+    if (to <= from) return false;
+    var set = state.hosts, entries = set.entries, mask = entries.length - 2;
+    var bits = set.bits.bits, shift = set.bits.shift;
+    var h = 0, dotted = false, place = 0;
+    for (var p = to - 1; p >= from; p--) {
+      var c = text.charCodeAt(p);
       h = ((h << 5) - h + c) | 0;
       if (c === 46) dotted = true;
-      if (!dotted || (p > 0 && host.charCodeAt(p - 1) !== 46)) continue;
-      for (var at = spread(h) & mask; places[at] !== 0; at = (at + 1) & mask) {
-        if (keys[at] !== h) continue;
-        var name = set.names[places[at] - 1];
-        if (name.length === n - p && host.startsWith(name, p)) return true;
+      if (!dotted || (p > from && text.charCodeAt(p - 1) !== 46)) continue;
+      var bit = spread(h ^ 0x5bd1e995) >>> shift;
+      if ((bits[bit >>> 5] & (1 << (bit & 31))) === 0) continue;
+      for (var at = (spread(h) << 1) & mask; (place = entries[at + 1]) !== 0; at = (at + 2) & mask) {
+        if (entries[at] !== h) continue;
+        var name = set.names[place - 1];
+        if (name.length === to - p && text.startsWith(name, p)) return true;
       }
     }
     return false;
@@ -378,15 +522,19 @@
       if (typeof url !== 'string') {
         try { url = toText(url); } catch (e) { return ''; }
       }
-      var host, address, u = null;
+      // The host is read in place: host[hostFrom, hostTo).
+      var host, hostFrom = 0, hostTo, address, u = null;
       var end = videoPage ? 0 : plainHostEnd(url);
       if (end > 0 && !url.startsWith('/cdn-cgi/', end)) {
-        host = url.slice(url.charCodeAt(4) === 115 ? 8 : 7, end);
-        if (covers(host, 'challenges.cloudflare.com')) return '';
+        host = url;
+        hostFrom = url.charCodeAt(4) === 115 ? 8 : 7;
+        hostTo = end;
+        if (coversRange(url, hostFrom, end, 'challenges.cloudflare.com')) return '';
         address = url;
       } else {
         try { u = new Address(url, pageHref || undefined); } catch (e) { u = null; }
         host = u ? toText(u.hostname).toLowerCase() : '';
+        hostTo = host.length;
         address = u ? u.href : url;
       }
       if (u) {
@@ -397,11 +545,12 @@
       }
       // A parsed address is written in ASCII; only one the parser refused may hold more.
       var ascii = end > 0 || u !== null;
-      var lower = address.toLowerCase();
-      readWords(address);
-      if (matchList(state.allow, address, lower, ascii, type, method)) return '';
-      if (blockedByHost(host)) { state.blocked++; return address; }
-      if (matchList(state.rules, address, lower, ascii, type, method)) { state.blocked++; return address; }
+      var index = state.index;
+      var typeBit = index.types.get(type) || 0;
+      readWords(index, address);
+      if (matchList(index.allow, address, ascii, type, typeBit, method)) return '';
+      if (blockedByHost(host, hostFrom, hostTo)) { state.blocked++; return address; }
+      if (matchList(index.block, address, ascii, type, typeBit, method)) { state.blocked++; return address; }
       return '';
     } catch (e) {
       return '';
