@@ -141,6 +141,13 @@ QString scriptResource(const QString &name)
     return QString::fromUtf8(file.readAll());
 }
 
+// The lookup, fallback proxy and error filter that the bridge and the shim both carry in front.
+QString pageBaseText()
+{
+    static const QString text = scriptResource(QStringLiteral("pagebase.js"));
+    return text;
+}
+
 QString replicatorText()
 {
     static const QString text = scriptResource(QStringLiteral("framereplicator.js"));
@@ -160,7 +167,7 @@ QString withIdentityRedirectDomain(const QString &text)
 
 QString UserScriptService::buildGMBridge()
 {
-    static const QString text = scriptResource(QStringLiteral("gmbridge.js"));
+    static const QString text = pageBaseText() + u'\n' + scriptResource(QStringLiteral("gmbridge.js"));
     return withIdentityRedirectDomain(text);
 }
 
@@ -185,7 +192,7 @@ QString UserScriptService::identityRedirectDomain()
 
 QString UserScriptService::kExtensionChromeShim()
 {
-    static const QString text = scriptResource(QStringLiteral("extensionshim.js"));
+    static const QString text = pageBaseText() + u'\n' + scriptResource(QStringLiteral("extensionshim.js"));
     return withIdentityRedirectDomain(text);
 }
 

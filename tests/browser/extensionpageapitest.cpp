@@ -75,6 +75,10 @@ private slots:
     void surface_data();
     void surface();
     void toolbarClickReachesTheBackground();
+    void backgroundPageMessages();
+    void fallbackProxy_data();
+    void fallbackProxy();
+    void bridgeAndShimInstallOnce();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -84,6 +88,8 @@ private:
     // when it rejects.
     static QString settle(webview::IWebViewController *c, const QString &expression);
     int webTabId(webview::IWebViewController *c);
+    // The program's background page of the extension with the worker, once its worker ran.
+    webview::IWebViewController *backgroundView();
 
     std::unique_ptr<platform::Paths> m_paths;
     platform::PrefsStore m_store;
@@ -134,6 +140,10 @@ void ExtensionPageApiTest::initTestCase()
               "chrome.action.setBadgeText({text: '5'});"
               "chrome.action.onClicked.addListener(function(tab){ chrome.action.getBadgeText({}, function(t){"
               " chrome.storage.local.set({clicked: [tab.url, t]}); }); });");
+    // Its messages, with placeholders and substitutions.
+    writeFile(bgFolder + QStringLiteral("/_locales/en/messages.json"),
+              R"({"greet": {"message": "Hello $WHO$, costs $$", "placeholders": {"who": {"content": "$1 and $2"}}},)"
+              R"( "Plain": {"message": "plain"}, "bare": "just text"})");
     UserScript bg = entry;
     bg.id = QStringLiteral("crx_%1_cs0").arg(kExtBg);
     bg.name = QStringLiteral("Clicks");
@@ -223,6 +233,20 @@ int ExtensionPageApiTest::webTabId(webview::IWebViewController *c)
             return t.toObject().value(u"id").toInt();
     }
     return -100;
+}
+
+webview::IWebViewController *ExtensionPageApiTest::backgroundView()
+{
+    // Backgrounds start once the browser shows a page.
+    if (!m_state->backgroundControllerFor(kExtBg) && !openTab(m_server.url("/p.html")))
+        return nullptr;
+    QDeadlineTimer deadline(30000);
+    while (!m_state->backgroundControllerFor(kExtBg) && !deadline.hasExpired())
+        QTest::qWait(20);
+    webview::IWebViewController *view = m_state->backgroundControllerFor(kExtBg);
+    while (view && !deadline.hasExpired() && eval(view, QStringLiteral("chrome.action.onClicked.hasListeners()")) != QLatin1StringView("true"))
+        QTest::qWait(20);
+    return view;
 }
 
 void ExtensionPageApiTest::promiseFormOnBrowser()
@@ -460,6 +484,99 @@ void ExtensionPageApiTest::toolbarClickReachesTheBackground()
     const QString clicked = extensions::ExtensionStorage::prefix(kExtBg, QStringLiteral("local")) + QStringLiteral("clicked");
     QTRY_COMPARE_WITH_TIMEOUT(m_store.getString(clicked).value_or(QString()),
                               QStringLiteral("[\"%1\",\"5\"]").arg(m_server.url("/p.html").toString()), 20000);
+}
+
+void ExtensionPageApiTest::backgroundPageMessages()
+{
+    // A background page carries the shim alone, and still reads the extension's _locales.
+    webview::IWebViewController *view = backgroundView();
+    QVERIFY(view);
+    QCOMPARE(eval(view, QStringLiteral("[chrome.i18n.getMessage('greet', ['Ann', 'Bo']), browser.i18n.getMessage('greet', 'Ann'),"
+                                       " chrome.i18n.getMessage('PLAIN'), chrome.i18n.getMessage('bare'), chrome.i18n.getMessage('missing'),"
+                                       " chrome.i18n.getMessage('@@extension_id'), chrome.i18n.getMessage('@@bidi_dir')]")),
+             QStringLiteral("[\"Hello Ann and Bo, costs $\",\"Hello Ann and , costs $\",\"plain\",\"just text\",\"\",\"%1\",\"ltr\"]").arg(kExtBg));
+}
+
+void ExtensionPageApiTest::fallbackProxy_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("answer");
+    // Missing namespaces and members: every step of the chain answers, and the known verbs call back.
+    QTest::addRow("set at the end of a missing chain")
+        << "new Promise(function(r){ chrome.nothing.deeper.set({a: 1}, function(){ r('called back'); }); })" << "\"called back\"";
+    QTest::addRow("get and sendMessage answer null")
+        << "Promise.all([new Promise(function(r){ chrome.nothing.get('k', function(v){ r(['got', v]); }); }),"
+           " new Promise(function(r){ chrome.nothing.sendMessage({a: 1}, function(v){ r(['replied', v]); }); }),"
+           " chrome.nothing.getAll(), chrome.nothing.remove('k')])"
+        << "[[\"got\",null],[\"replied\",null],null,null]";
+    QTest::addRow("missing functions are callable")
+        << "(function(){ var v = chrome.nothing.fn(1, 2), o = new chrome.nothing.Thing();"
+           " return [typeof chrome.nothing.fn, typeof v, '' + v, typeof v.deeper.again(), typeof o, Object.getPrototypeOf(o),"
+           " '[' + chrome.nothing.at.all + ']', chrome.nothing.onEvent.hasListener(function(){}),"
+           " chrome.nothing.onEvent.addListener(function(){}) === undefined]; })()"
+        << "[\"function\",\"function\",\"\",\"function\",\"object\",null,\"[]\",false,true]";
+    // Real functions come back wrapped too: they still work, are the same each read, and a missing
+    // member of one is a fallback.
+    QTest::addRow("real functions are wrapped")
+        << "(function(){ var f = chrome.runtime.getURL;"
+           " return [typeof f, f === chrome.runtime.getURL, f.__cvRawTarget !== undefined, typeof f.missing.deeper, '' + f.missing,"
+           " typeof f('x'), chrome.runtime.getURL.call(null, 'y') === f('y'), typeof f.bind(null)('z')]; })()"
+        << "[\"function\",true,true,\"function\",\"\",\"string\",true,\"string\"]";
+    // A method called through the proxy runs on the real object, as native methods need.
+    QTest::addRow("methods keep their receiver")
+        << "(chrome.__map = new Map([['k', 'v']]), chrome.__doc = document,"
+           " [chrome.__map.get('k'), chrome.__map.size, chrome.__doc.querySelector('body') !== null])"
+        << "[\"v\",1,true]";
+    // A frozen namespace of the page's own answers its real members instead of throwing.
+    QTest::addRow("frozen namespace")
+        << "(chrome.__ice = Object.freeze({inner: {n: 1}, fn: function(){ return 2; }}),"
+           " [chrome.__ice.inner.n, chrome.__ice.fn(), typeof chrome.__ice.gone])"
+        << "[1,2,\"function\"]";
+    // The error such a chain still raises stops at the filter; any other error reaches the page.
+    QTest::addRow("error filter")
+        << "new Promise(function(r){ var seen = [];"
+           " window.addEventListener('error', function(e){ seen.push(String(e.message).indexOf('plain') >= 0 ? 'plain' : String(e.message));"
+           " e.preventDefault(); });"
+           // A page script of its own: errors of the test's evaluated code reach listeners only as "Script error.".
+           " var s = document.createElement('script');"
+           " s.textContent = 'setTimeout(function(){ var o; o.x; }, 0); setTimeout(function(){ throw new Error(\\'plain\\'); }, 0);';"
+           " document.head.appendChild(s); setTimeout(function(){ r(seen); }, 0); })"
+        << "[\"plain\"]";
+}
+
+void ExtensionPageApiTest::fallbackProxy()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, answer);
+    // The same in an extension page (bridge and shim) and in a background page (the shim alone).
+    BrowserTab *tab = openExtensionPage();
+    webview::IWebViewController *background = backgroundView();
+    QVERIFY(tab && background);
+    for (webview::IWebViewController *c : {tab->controller(), background}) {
+        const QString got = settle(c, expression);
+        QVERIFY2(QJsonDocument::fromJson(got.toUtf8()) == QJsonDocument::fromJson(answer.toUtf8()) && got != QLatin1StringView("<none>"),
+                 qPrintable((c == background ? QStringLiteral("background: ") : QStringLiteral("page: ")) + got));
+    }
+}
+
+void ExtensionPageApiTest::bridgeAndShimInstallOnce()
+{
+    // The served page ran the bridge and the shim; running both twice more installs nothing again.
+    BrowserTab *tab = openExtensionPage();
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    eval(c, QStringLiteral("window.__first = [__cvI18nLookupIn, __cvDeepProxy, __cvMkFallback, chrome]; window.__filters = 0;"
+                           "var add = window.addEventListener; window.addEventListener = function(t, f, o){"
+                           " if ((t === 'error' || t === 'unhandledrejection') && o === true) __filters++; return add.apply(this, arguments); };"
+                           "true"));
+    const QString both = QStringLiteral("window.__cvRelayChannels = true;\n") + UserScriptService::buildGMBridge() + u'\n'
+        + UserScriptService::kExtensionChromeShim() + QStringLiteral("\ntrue;");
+    eval(c, both);
+    eval(c, both);
+    QCOMPARE(eval(c, QStringLiteral("[__first[0] === __cvI18nLookupIn, __first[1] === __cvDeepProxy, __first[2] === __cvMkFallback,"
+                                    " __first[3] === chrome, chrome.__cvRawTarget !== undefined && chrome.__cvRawTarget.__cvRawTarget === undefined,"
+                                    " __filters, chrome.i18n.getMessage('x') === 'x']")),
+             QStringLiteral("[true,true,true,true,true,0,true]"));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ExtensionPageApiTest)

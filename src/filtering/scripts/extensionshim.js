@@ -983,7 +983,9 @@
   scheduleRepairs();
 
   if (!W.browser || W.browser === chrome) W.browser = chrome;
-  // The bridge's fallback proxy goes back around chrome (and browser where it was the same object).
+  // The fallback proxy and the error filter, where no bridge ran before (a background page); the
+  // proxy goes back around chrome (and browser where it was the same object) on every later run.
+  try { if (typeof W.__cvGuardChrome === 'function') W.__cvGuardChrome(); } catch (e) {}
   try {
     if (typeof W.__cvDeepProxy === 'function') {
       var wrapped = W.__cvDeepProxy(chrome);

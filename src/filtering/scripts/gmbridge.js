@@ -1,43 +1,3 @@
-if (typeof window.__cvI18nLookupIn !== 'function') {
-  window.__cvI18nLookupIn = function (map, key, subs) {
-    try {
-      if (!key) return '';
-      var lang = String((navigator && navigator.language) || 'en');
-      if (key === '@@ui_locale') return lang.replace('-', '_') || 'en';
-      if (key === '@@bidi_dir') return 'ltr';
-      if (key === '@@bidi_reversed_dir') return 'rtl';
-      if (key === '@@bidi_start_edge') return 'left';
-      if (key === '@@bidi_end_edge') return 'right';
-      if (key.indexOf('@@extension_id') === 0) {
-        try { return (window.chrome && chrome.runtime && chrome.runtime.id) || ''; } catch (e) { return ''; }
-      }
-      if (!map) return null;
-      var entry = Object.prototype.hasOwnProperty.call(map, key) ? map[key] : undefined;
-      if (entry === undefined) {
-        var lower = String(key).toLowerCase();
-        for (var k in map) { if (String(k).toLowerCase() === lower) { entry = map[k]; break; } }
-      }
-      if (entry === undefined || entry === null) return '';
-      var message = typeof entry === 'string' ? entry : String(entry.message || '');
-      var list = subs === undefined || subs === null ? [] : (Array.isArray(subs) ? subs : [subs]);
-      if (entry && typeof entry === 'object' && entry.placeholders) {
-        var ph = entry.placeholders;
-        message = message.replace(/\$([A-Za-z0-9_@]+)\$/g, function (whole, name) {
-          var lname = name.toLowerCase();
-          for (var p in ph) {
-            if (p.toLowerCase() === lname && ph[p] && typeof ph[p].content === 'string') return ph[p].content;
-          }
-          return whole;
-        });
-      }
-      message = message.replace(/\$(\d)/g, function (whole, d) {
-        var v = list[Number(d) - 1];
-        return v === undefined || v === null ? '' : String(v);
-      });
-      return message.replace(/\$\$/g, '$');
-    } catch (e) { return ''; }
-  };
-}
 (function () {
   var W = window;
   function same(s) { return s; }
@@ -120,86 +80,9 @@ if (typeof window.__cvI18nLookupIn !== 'function') {
     if (!W.browser) W.browser = W.chrome;
   } catch (e) {}
 
-  // A chain of members that do not exist ends in harmless fallbacks instead of a TypeError.
-  if (!W.__cvChromeProxyInstalled) {
-    W.__cvChromeProxyInstalled = true;
-    try {
-      var passThrough = function (k) {
-        return k === Symbol.iterator || k === Symbol.toStringTag || k === Symbol.asyncIterator || k === 'then'
-          || k === 'toJSON' || k === 'constructor' || k === '__proto__' || k === 'prototype' || k === '__cvProxied';
-      };
-      var mkFallback = function () {
-        var target = function () {};
-        return new Proxy(target, {
-          get: function (t, k) {
-            if (k === Symbol.toPrimitive || k === 'toString' || k === 'valueOf') return function () { return ''; };
-            if (k === '__cvRawTarget') return undefined;
-            if (passThrough(k)) return t[k];
-            if (k === 'addListener' || k === 'removeListener') return noop;
-            if (k === 'hasListener' || k === 'hasListeners') return function () { return false; };
-            if (k === 'get' || k === 'getAll' || k === 'getCurrent')
-              return function (a, cb) { try { if (typeof cb === 'function') cb(null); } catch (e) {} return Promise.resolve(null); };
-            if (['set', 'update', 'create', 'remove', 'clear', 'reload', 'disconnect', 'requestUpdateCheck'].indexOf(k) >= 0)
-              return function (a, cb) {
-                var f = typeof cb === 'function' ? cb : (typeof a === 'function' ? a : null);
-                try { if (f) f(); } catch (e) {}
-                return Promise.resolve();
-              };
-            if (k === 'sendMessage' || k === 'postMessage' || k === 'connect')
-              return function () { var f = lastFn(arguments); try { if (f) f(null); } catch (e) {} return Promise.resolve(null); };
-            return mkFallback();
-          },
-          apply: function () { return mkFallback(); },
-          construct: function () { return Object.create(null); }
-        });
-      };
-      W.__cvMkFallback = mkFallback;
-      W.__cvProxyCache = W.__cvProxyCache || new WeakMap();
-      var deepProxy = function (obj) {
-        if (obj === null || (typeof obj !== 'object' && typeof obj !== 'function')) return obj;
-        var cached = W.__cvProxyCache.get(obj);
-        if (cached) return cached;
-        try {
-          var proxy = new Proxy(obj, {
-            get: function (t, k) {
-              if (k === '__cvRawTarget') return t;
-              if (passThrough(k)) return t[k];
-              var v;
-              try { v = t[k]; } catch (e) { return mkFallback(); }
-              if (v === undefined) return mkFallback();
-              if (v === null) return null;
-              if (typeof v === 'object' || typeof v === 'function') return typeof v === 'function' ? v : deepProxy(v);
-              return v;
-            }
-          });
-          W.__cvProxyCache.set(obj, proxy);
-          return proxy;
-        } catch (e) { return obj; }
-      };
-      W.__cvDeepProxy = deepProxy;
-      if (W.chrome && typeof W.chrome === 'object') {
-        var old = W.chrome;
-        var wrapped = deepProxy(old);
-        try { W.chrome = wrapped; } catch (e) {}
-        try { if (!W.browser || W.browser === old) W.browser = wrapped; } catch (e) {}
-      }
-    } catch (e) {}
-  }
-
-  // A content script reading a member of an API that is not there must not stop the page's start.
-  if (!W.__cvSetErrSwallow) {
-    W.__cvSetErrSwallow = true;
-    var swallow = /Cannot read properties of undefined \(reading /;
-    try {
-      W.addEventListener('error', function (ev) {
-        if (ev && swallow.test(String(ev.message || ''))) { ev.preventDefault(); ev.stopImmediatePropagation(); }
-      }, true);
-      W.addEventListener('unhandledrejection', function (ev) {
-        var r = ev && ev.reason;
-        if (swallow.test(String((r && r.message) || r || ''))) ev.preventDefault();
-      }, true);
-    } catch (e) {}
-  }
+  // A chain of members that do not exist ends in harmless fallbacks instead of a TypeError, and a
+  // content script reading a member of an API that is not there does not stop the page's start.
+  if (typeof W.__cvGuardChrome === 'function') W.__cvGuardChrome();
 
   // Requests to the extension runtime, matched with their replies by id.
   if (typeof W.__cvExtBridgeReply !== 'function') {
