@@ -25,6 +25,21 @@ Item {
     readonly property color canvas: root.dark ? "#0A0A0A" : "#F5F5F5"
     property real pagePosition: 1
 
+    // A launch that opens a web page leaves the home and start pages unmade until that page has
+    // loaded or the start screen shows again: the first frames draw little, and the UI thread, whose
+    // turns the web engine's own work shares, is free for the page. Should no page load, a while after.
+    readonly property bool launchOpensPage: Holders.bootstrap !== null && Holders.bootstrap.launchOpensPage === true
+                                            && Holders.bootstrap.firstLaunch === false
+    property bool homePagesReleased: false
+    readonly property bool homePagesMade: root.homePagesReleased || !root.launchOpensPage
+    function releaseHomePages() { root.homePagesReleased = true }
+    Timer {
+        id: homePagesFallback
+        interval: 5000
+        running: !root.homePagesMade
+        onTriggered: root.releaseHomePages()
+    }
+
     // A short floating message, replacing any shown.
     function showMainNavSnack(text) {
         MessageBars.dismiss()
@@ -41,6 +56,12 @@ Item {
         if (!page)
             return
         page.leaveRequested.connect(function() { root.popBrowser(page) })
+        if (!root.homePagesMade) {
+            homePagesFallback.restart()
+            const state = page.page
+            if (state)
+                state.loadingChanged.connect(function() { if (!state.loading) root.releaseHomePages() })
+        }
         // The downloads popover's "Open Downloads".
         if (page.downloadsPageRequested)
             page.downloadsPageRequested.connect(function() { root.openDownloads() })
@@ -215,8 +236,10 @@ Item {
             NumberAnimation { property: "y"; from: 0; to: stack.height * 0.025; duration: 250; easing.type: Easing.InCubic }
         }
         onDepthChanged: {
-            if (stack.depth === 1)
+            if (stack.depth === 1) {
+                root.releaseHomePages()
                 nav.browserClosed()
+            }
             root.followNoticeScreen()
         }
     }
@@ -230,28 +253,40 @@ Item {
             anchors.fill: parent
             currentIndex: 1
 
-            HomePage {
-                homeBackground: root.homeBackground
-                backdrop: navBg
-                backdropShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
-                dark: root.dark
-                bottomNav: nav.bottomLayout
-                onBrowserRequested: function(url) { nav.openBrowser(url) }
-                onGalleryRequested: function(filter) { root.pushGallery(filter) }
-                onCustomiseRequested: customiseSheet.open()
-                // The main navigation opens on the start page; from the home page, back is there.
-                canGoBack: true
-                onBackRequested: pages.setCurrentIndex(1)
-                // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
-                enabled: !customiseSheet.visible
+            Loader {
+                objectName: "homePageSlot"
+                active: root.homePagesMade
+                sourceComponent: Component {
+                    HomePage {
+                        homeBackground: root.homeBackground
+                        backdrop: navBg
+                        backdropShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
+                        dark: root.dark
+                        bottomNav: nav.bottomLayout
+                        onBrowserRequested: function(url) { nav.openBrowser(url) }
+                        onGalleryRequested: function(filter) { root.pushGallery(filter) }
+                        onCustomiseRequested: customiseSheet.open()
+                        // The main navigation opens on the start page; from the home page, back is there.
+                        canGoBack: true
+                        onBackRequested: pages.setCurrentIndex(1)
+                        // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
+                        enabled: !customiseSheet.visible
+                    }
+                }
             }
-            StartPage {
-                nav: nav
-                dark: root.dark
-                withBackground: root.withBackground
-                pagePosition: root.pagePosition
-                onPageRequested: function(index) { pages.setCurrentIndex(index) }
-                onSeeAllRequested: nav.showMoreSheet()
+            Loader {
+                objectName: "startPageSlot"
+                active: root.homePagesMade
+                sourceComponent: Component {
+                    StartPage {
+                        nav: nav
+                        dark: root.dark
+                        withBackground: root.withBackground
+                        pagePosition: root.pagePosition
+                        onPageRequested: function(index) { pages.setCurrentIndex(index) }
+                        onSeeAllRequested: nav.showMoreSheet()
+                    }
+                }
             }
             BrowserLaunchPlaceholder { dark: root.dark }
         }
