@@ -291,35 +291,63 @@ Page {
         }
     }
 
-    // The sheets of a press on a link or an image, and the site permission prompt.
-    LinkLongPressSheet {
+    // The sheets of a press on a link or an image, and the site permission prompt. The sheets are
+    // made the first time they are asked for, not with the page.
+    Loader {
         id: linkSheet
-        page: root.page
-        chromeState: root.chromeState
-        dark: root.dark
+        active: false
+        sourceComponent: Component {
+            LinkLongPressSheet {
+                page: root.page
+                chromeState: root.chromeState
+                dark: root.dark
+            }
+        }
+        function show(tab, url, text) {
+            linkSheet.active = true
+            linkSheet.item.show(tab, url, text)
+        }
     }
-    ImageLongPressSheet {
+    Loader {
         id: imageSheet
-        page: root.page
-        chromeState: root.chromeState
-        dark: root.dark
+        active: false
+        sourceComponent: Component {
+            ImageLongPressSheet {
+                page: root.page
+                chromeState: root.chromeState
+                dark: root.dark
+            }
+        }
+        function show(tab, url, title, host) {
+            imageSheet.active = true
+            imageSheet.item.show(tab, url, title, host)
+        }
     }
     Component {
         id: sitePermissionDialog
         SitePermissionDialog {}
     }
 
-    // The site information sheet and what its rows open.
-    SiteInfoSheet {
+    // The site information sheet and what its rows open; made the first time it is asked for.
+    Loader {
         id: siteInfo
-        page: root.page
-        dark: root.dark
-        onConnectionDetailsRequested: function(title, body) {
-            connectionDetails.title = title
-            connectionText.text = body
-            connectionDetails.open()
+        active: false
+        sourceComponent: Component {
+            SiteInfoSheet {
+                page: root.page
+                dark: root.dark
+                onConnectionDetailsRequested: function(title, body) {
+                    connectionDetails.title = title
+                    connectionText.text = body
+                    connectionDetails.open()
+                }
+                onHistoryRequested: root.chromeState.showHistory()
+            }
         }
-        onHistoryRequested: root.chromeState.showHistory()
+        function show(info) {
+            siteInfo.active = true
+            siteInfo.item.show(info)
+        }
     }
     Dialog {
         id: connectionDetails
