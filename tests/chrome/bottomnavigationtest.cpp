@@ -378,9 +378,13 @@ void BottomNavigationTest::longPressesOpenTheTrailAndTheCustomiser()
     QTRY_COMPARE(page()->activeTab()->navTrail(), (QStringList{one, two}));
     QQuickItem *back = nullptr;
     QTRY_VERIFY((back = pillButton(QStringLiteral("back"))));
-    QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("navTrailSheet"));
-    QVERIFY(sheet);
-    QVERIFY(holdUntil(back, [sheet] { return sheet->property("opened").toBool(); }));
+    // The sheet is made the first time it is asked for.
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("navTrailSheet")));
+    QObject *sheet = nullptr;
+    QVERIFY(holdUntil(back, [this, &sheet] {
+        sheet = m_page->findChild<QObject *>(QStringLiteral("navTrailSheet"));
+        return sheet && sheet->property("opened").toBool();
+    }));
     QList<QQuickItem *> rows;
     QTRY_COMPARE((rows = visibleItems(QStringLiteral("navTrailRow"))).size(), 1);
     QCOMPARE(rows.first()->property("modelData").toString(), one);
