@@ -208,12 +208,13 @@ Item {
     Rectangle {
         objectName: "mainNavCanvas"
         anchors.fill: parent
-        color: root.withBackground ? "transparent" : root.canvas
+        color: root.withBackground && root.homePagesMade ? "transparent" : root.canvas
     }
+    // Like the pages, the background waits for a launch's web page.
     NavBgLayer {
         id: navBg
         anchors.fill: parent
-        visible: root.withBackground
+        visible: root.withBackground && root.homePagesMade
         background: root.homeBackground
         dark: root.dark
     }
