@@ -971,6 +971,7 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages()
         return;
     }
     QVERIFY(s.find("mainNavPages"));
+    QVERIFY(s.nav->property("launchOpensPage").toBool());
     QVERIFY(!s.find("homePage"));
     QVERIFY(!s.find("startPage"));
     // The first frames come and go without them.

@@ -31,6 +31,7 @@ Item {
     readonly property bool launchOpensPage: Holders.bootstrap !== null && Holders.bootstrap.launchOpensPage === true
                                             && Holders.bootstrap.firstLaunch === false
     property bool homePagesReleased: false
+    property bool leftTheStartScreen: false
     readonly property bool homePagesMade: root.homePagesReleased || !root.launchOpensPage
     function releaseHomePages() { root.homePagesReleased = true }
     Timer {
@@ -237,8 +238,12 @@ Item {
             NumberAnimation { property: "y"; from: 0; to: stack.height * 0.025; duration: 250; easing.type: Easing.InCubic }
         }
         onDepthChanged: {
+            // Back on the start screen (not its first showing) it needs its pages.
+            if (stack.depth > 1)
+                root.leftTheStartScreen = true
             if (stack.depth === 1) {
-                root.releaseHomePages()
+                if (root.leftTheStartScreen)
+                    root.releaseHomePages()
                 nav.browserClosed()
             }
             root.followNoticeScreen()
@@ -254,11 +259,15 @@ Item {
             anchors.fill: parent
             currentIndex: 1
 
-            Loader {
+            Item {
+                id: homePageSlot
                 objectName: "homePageSlot"
-                active: root.homePagesMade
-                sourceComponent: Component {
-                    HomePage {
+                // A repeater, not a loader: Qt 6.4's loader refuses bound inline components.
+                Repeater {
+                    model: root.homePagesMade ? 1 : 0
+                    delegate: HomePage {
+                        width: homePageSlot.width
+                        height: homePageSlot.height
                         homeBackground: root.homeBackground
                         backdrop: navBg
                         backdropShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
@@ -275,11 +284,15 @@ Item {
                     }
                 }
             }
-            Loader {
+            Item {
+                id: startPageSlot
                 objectName: "startPageSlot"
-                active: root.homePagesMade
-                sourceComponent: Component {
-                    StartPage {
+                // A repeater, not a loader: Qt 6.4's loader refuses bound inline components.
+                Repeater {
+                    model: root.homePagesMade ? 1 : 0
+                    delegate: StartPage {
+                        width: startPageSlot.width
+                        height: startPageSlot.height
                         nav: nav
                         dark: root.dark
                         withBackground: root.withBackground
