@@ -289,10 +289,11 @@ void BottomNavigationTest::enginePickerMarksAndChoosesAnEngine()
     const QString one = m_server.url("/one").toString();
     QVERIFY(openPage(one, 1000));
     QVERIFY(waitForLoad(one));
+    // The picker is made the first time it is asked for.
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("searchEnginePickerSheet")));
     chromeState()->menuCallbacks(true).onPickSearchEngine();
-    QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("searchEnginePickerSheet"));
-    QVERIFY(sheet);
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = m_page->findChild<QObject *>(QStringLiteral("searchEnginePickerSheet"))) && sheet->property("opened").toBool());
     const auto shownNames = [this] {
         QList<QQuickItem *> names = visibleItems(QStringLiteral("engineName"));
         std::sort(names.begin(), names.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); });

@@ -1228,10 +1228,11 @@ void BrowserPageTest::menuOpensTheExtensionsPageAndAddToHome()
     QTRY_VERIFY(!host->property("visible").toBool());
     QCOMPARE(page()->tabs()->count(), 1); // no result, nothing opened
 
+    // The sheet is made the first time it is asked for.
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("addToHomeSheet")));
     callbacks.addToHome();
-    auto *sheet = m_page->findChild<QObject *>(QStringLiteral("addToHomeSheet"));
-    QVERIFY(sheet);
-    QTRY_VERIFY(sheet->property("visible").toBool());
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = m_page->findChild<QObject *>(QStringLiteral("addToHomeSheet"))) && sheet->property("visible").toBool());
     QCOMPARE(sheet->property("dialogState").value<QObject *>()->property("url").toString(), url);
     QMetaObject::invokeMethod(sheet, "close");
 

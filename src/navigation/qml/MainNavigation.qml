@@ -53,7 +53,11 @@ Item {
     function pushBrowser(url, isPrivate, asNewTab) {
         if (BrowserSession.pageView.toString() === "")
             return
-        const page = stack.push(BrowserSession.pageView, {initialUrl: url, isPrivate: isPrivate, asNewTab: asNewTab})
+        // A launch's page comes at once: nothing was shown that it could fade in over, and the
+        // fade's frames would keep the UI thread waiting on the render thread's first, slow frame
+        // of the page while the page's request waits for the UI thread.
+        const page = stack.push(BrowserSession.pageView, {initialUrl: url, isPrivate: isPrivate, asNewTab: asNewTab},
+                                root.homePagesMade ? StackView.Transition : StackView.Immediate)
         if (!page)
             return
         page.leaveRequested.connect(function() { root.popBrowser(page) })
