@@ -263,11 +263,17 @@ QCoro::Task<> ShareIntentCoordinator::pollTick(std::shared_ptr<Poll> poll)
     }
 }
 
-QCoro::Task<> ShareIntentCoordinator::handleLaunchArguments(QStringList arguments)
+namespace {
+// The launch's first item that opens something: a web address, or a file that exists. Quotes
+// around an item and switches ("--...") are passed over.
+struct LaunchItem {
+    QString text;
+    bool webLink = false;
+};
+
+std::optional<LaunchItem> firstLaunchItem(const QStringList &arguments)
 {
-    // A process started for a private tab of another window opens its address in a private tab.
-    m_privateLaunch = arguments.contains(QStringLiteral("--incognito"));
-    for (const QString &raw : std::as_const(arguments)) {
+    for (const QString &raw : arguments) {
         QString a = raw.trimmed();
         if (a.startsWith(QLatin1Char('"')))
             a.remove(0, 1);
@@ -275,33 +281,57 @@ QCoro::Task<> ShareIntentCoordinator::handleLaunchArguments(QStringList argument
             a.chop(1);
         if (a.isEmpty() || a.startsWith(QLatin1StringView("--")))
             continue;
-        if (isWebLink(a)) {
-            // Only a web address with a host opens; the rest of the list is not looked at.
-            const QUrl url(a, QUrl::StrictMode);
-            if (!url.isValid() || url.host().isEmpty())
-                co_return;
-            if (m_privateLaunch) {
-                if (!(m_s.openBrowserPage && m_s.openBrowserPage(a, true)))
-                    qCWarning(lcDesktop) << "the private launch address found no browser page";
-                co_return;
-            }
-            co_await handleRawText(a, true);
+        if (isWebLink(a))
+            return LaunchItem{a, true};
+        if (QFileInfo(a).isFile())
+            return LaunchItem{a, false};
+    }
+    return std::nullopt;
+}
+
+// Only a web address with a host opens.
+bool opensAsPage(const LaunchItem &item)
+{
+    const QUrl url(item.text, QUrl::StrictMode);
+    return item.webLink && url.isValid() && !url.host().isEmpty();
+}
+} // namespace
+
+bool ShareIntentCoordinator::launchOpensWebPage(const QStringList &arguments)
+{
+    const std::optional<LaunchItem> item = firstLaunchItem(arguments);
+    return item && opensAsPage(*item);
+}
+
+QCoro::Task<> ShareIntentCoordinator::handleLaunchArguments(QStringList arguments)
+{
+    // A process started for a private tab of another window opens its address in a private tab.
+    m_privateLaunch = arguments.contains(QStringLiteral("--incognito"));
+    const std::optional<LaunchItem> item = firstLaunchItem(arguments);
+    if (!item)
+        co_return;
+    const QString a = item->text;
+    if (item->webLink) {
+        // The rest of the list is not looked at.
+        if (!opensAsPage(*item))
+            co_return;
+        if (m_privateLaunch) {
+            if (!(m_s.openBrowserPage && m_s.openBrowserPage(a, true)))
+                qCWarning(lcDesktop) << "the private launch address found no browser page";
             co_return;
         }
-        const QFileInfo file(a);
-        if (!file.isFile())
-            continue;
-        const QString lower = a.toLower();
-        if (isAudioPath(lower) || isVideoPath(lower))
-            openMediaFile(a);
-        else
-        {
-            QVariantMap payload;
-            payload.insert(QStringLiteral("type"), QStringLiteral("file"));
-            payload.insert(QStringLiteral("path"), a);
-            co_await handleSharePayload(payload, true);
-        }
+        co_await handleRawText(a, true);
         co_return;
+    }
+    const QString lower = a.toLower();
+    if (isAudioPath(lower) || isVideoPath(lower))
+        openMediaFile(a);
+    else
+    {
+        QVariantMap payload;
+        payload.insert(QStringLiteral("type"), QStringLiteral("file"));
+        payload.insert(QStringLiteral("path"), a);
+        co_await handleSharePayload(payload, true);
     }
 }
 

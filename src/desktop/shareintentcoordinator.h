@@ -88,6 +88,9 @@ public:
     static constexpr int kPollTriesAtStart = 10;
     static constexpr int kPollTriesOnResume = 5;
     QCoro::Task<> handleLaunchArguments(QStringList arguments);
+    // Whether these launch arguments open a web page (their first address or file is a web
+    // address with a host), known before the window is made.
+    static bool launchOpensWebPage(const QStringList &arguments);
     // A link another start of the program handed over, or one of the app-links service.
     void handleIncomingLink(const QString &link) { processIncomingUri(link, true); }
 

@@ -1,4 +1,5 @@
 #include "shell/bootstrapstate.h"
+#include "desktop/shareintentcoordinator.h"
 
 #include "i18n/applocale.h"
 #include "platform/prefsstore.h"
@@ -40,6 +41,11 @@ BootstrapState::BootstrapState(platform::PrefsStore &prefs, QStringList launchAr
     for (QObject *owned : {m_quickDownloader.data(), m_homeBackground.data()})
         if (owned)
             owned->setParent(this);
+}
+
+bool BootstrapState::launchOpensPage() const
+{
+    return desktop::ShareIntentCoordinator::launchOpensWebPage(m_launchArgs);
 }
 
 BootstrapState::~BootstrapState()

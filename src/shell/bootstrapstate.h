@@ -28,6 +28,8 @@ class BootstrapState : public QObject {
     QML_UNCREATABLE("Built by the start-up sequence")
     Q_PROPERTY(bool firstLaunch READ firstLaunch NOTIFY rebuilt)
     Q_PROPERTY(QStringList launchArgs READ launchArgs CONSTANT)
+    // The launch opens a web page: the start screen waits with its own pages until it has.
+    Q_PROPERTY(bool launchOpensPage READ launchOpensPage CONSTANT)
     Q_PROPERTY(corvane::shell::ThemeNotifier *theme READ theme CONSTANT)
     Q_PROPERTY(corvane::shell::LocaleNotifier *localeNotifier READ localeNotifier CONSTANT)
 public:
@@ -42,6 +44,7 @@ public:
 
     bool firstLaunch() const { return m_firstLaunch; }
     QStringList launchArgs() const { return m_launchArgs; }
+    bool launchOpensPage() const;
     ThemeNotifier *theme() const { return m_theme; }
     LocaleNotifier *localeNotifier() const { return m_localeNotifier; }
     QObject *backend() const { return m_backend; }

@@ -56,6 +56,8 @@ std::unique_ptr<Installed> install(InstallServices services)
                 callback();
             },
             Qt::QueuedConnection);
+        // A frame is asked for: with nothing changing on screen none would come.
+        window->update();
     });
     // The first frame's hook: the frame hook until the first frame with the root element in it is
     // made, a call on the next turn of the event loop after.

@@ -289,10 +289,11 @@ void BottomNavigationTest::enginePickerMarksAndChoosesAnEngine()
     const QString one = m_server.url("/one").toString();
     QVERIFY(openPage(one, 1000));
     QVERIFY(waitForLoad(one));
+    // The picker is made the first time it is asked for.
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("searchEnginePickerSheet")));
     chromeState()->menuCallbacks(true).onPickSearchEngine();
-    QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("searchEnginePickerSheet"));
-    QVERIFY(sheet);
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = m_page->findChild<QObject *>(QStringLiteral("searchEnginePickerSheet"))) && sheet->property("opened").toBool());
     const auto shownNames = [this] {
         QList<QQuickItem *> names = visibleItems(QStringLiteral("engineName"));
         std::sort(names.begin(), names.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y(); });
@@ -378,9 +379,13 @@ void BottomNavigationTest::longPressesOpenTheTrailAndTheCustomiser()
     QTRY_COMPARE(page()->activeTab()->navTrail(), (QStringList{one, two}));
     QQuickItem *back = nullptr;
     QTRY_VERIFY((back = pillButton(QStringLiteral("back"))));
-    QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("navTrailSheet"));
-    QVERIFY(sheet);
-    QVERIFY(holdUntil(back, [sheet] { return sheet->property("opened").toBool(); }));
+    // The sheet is made the first time it is asked for.
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("navTrailSheet")));
+    QObject *sheet = nullptr;
+    QVERIFY(holdUntil(back, [this, &sheet] {
+        sheet = m_page->findChild<QObject *>(QStringLiteral("navTrailSheet"));
+        return sheet && sheet->property("opened").toBool();
+    }));
     QList<QQuickItem *> rows;
     QTRY_COMPARE((rows = visibleItems(QStringLiteral("navTrailRow"))).size(), 1);
     QCOMPARE(rows.first()->property("modelData").toString(), one);

@@ -1104,22 +1104,24 @@ void BrowserPageTest::rightClicksOpenThePressSheets()
     QVERIFY(waitForLoad(url));
     auto *web = m_page->findChild<QQuickItem *>(QStringLiteral("webContent"));
     QVERIFY(web);
-    auto *linkSheet = m_page->findChild<QObject *>(QStringLiteral("linkLongPressSheet"));
-    auto *imageSheet = m_page->findChild<QObject *>(QStringLiteral("imageLongPressSheet"));
-    QVERIFY(linkSheet && imageSheet);
+    const auto sheet = [this](const char *name) { return m_page->findChild<QObject *>(QString::fromLatin1(name)); };
+    // Neither sheet is made before it is first asked for.
+    QVERIFY(!sheet("linkLongPressSheet") && !sheet("imageLongPressSheet"));
     // The press scripts are in the page before the clicks.
     QCOMPARE(evaluate(QStringLiteral("typeof window._cv_clip_patched")), QStringLiteral("\"boolean\""));
 
     QTest::mouseClick(m_window.get(), Qt::RightButton, {}, web->mapToScene(QPointF(60, 40)).toPoint());
-    QTRY_VERIFY_WITH_TIMEOUT(linkSheet->property("visible").toBool(), 10000);
+    QObject *linkSheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((linkSheet = sheet("linkLongPressSheet")) && linkSheet->property("visible").toBool(), 10000);
     QCOMPARE(linkSheet->property("url").toString(), m_server.url("/two").toString());
     QCOMPARE(linkSheet->property("text").toString(), QStringLiteral("Second page"));
-    QVERIFY(!imageSheet->property("visible").toBool());
+    QVERIFY(!sheet("imageLongPressSheet"));
     QMetaObject::invokeMethod(linkSheet, "close");
     QTRY_VERIFY(!linkSheet->property("visible").toBool());
 
     QTest::mouseClick(m_window.get(), Qt::RightButton, {}, web->mapToScene(QPointF(100, 170)).toPoint());
-    QTRY_VERIFY_WITH_TIMEOUT(imageSheet->property("visible").toBool(), 10000);
+    QObject *imageSheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((imageSheet = sheet("imageLongPressSheet")) && imageSheet->property("visible").toBool(), 10000);
     QCOMPARE(imageSheet->property("title").toString(), QStringLiteral("Cat"));
     QCOMPARE(imageSheet->property("host").toString(), QStringLiteral("127.0.0.1"));
     QVERIFY(!linkSheet->property("visible").toBool());
@@ -1226,10 +1228,11 @@ void BrowserPageTest::menuOpensTheExtensionsPageAndAddToHome()
     QTRY_VERIFY(!host->property("visible").toBool());
     QCOMPARE(page()->tabs()->count(), 1); // no result, nothing opened
 
+    // The sheet is made the first time it is asked for.
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("addToHomeSheet")));
     callbacks.addToHome();
-    auto *sheet = m_page->findChild<QObject *>(QStringLiteral("addToHomeSheet"));
-    QVERIFY(sheet);
-    QTRY_VERIFY(sheet->property("visible").toBool());
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = m_page->findChild<QObject *>(QStringLiteral("addToHomeSheet"))) && sheet->property("visible").toBool());
     QCOMPARE(sheet->property("dialogState").value<QObject *>()->property("url").toString(), url);
     QMetaObject::invokeMethod(sheet, "close");
 
@@ -1295,10 +1298,12 @@ void BrowserPageTest::shieldOpensTheSiteInformationSheet()
     auto *shield = m_page->findChild<QQuickItem *>(QStringLiteral("addressShieldTap"));
     QVERIFY(shield);
     QTRY_VERIFY(shield->isVisible() && shield->width() == 30);
+    // The sheet is made the first time it is asked for.
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("siteInfoSheet")));
     click(shield);
-    auto *sheet = m_page->findChild<QObject *>(QStringLiteral("siteInfoSheet"));
-    QVERIFY(sheet);
-    QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+    QObject *sheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = m_page->findChild<QObject *>(QStringLiteral("siteInfoSheet")))
+                                 && sheet->property("opened").toBool(), 10000);
     const auto text = [](const char *key) { return i18n::BrowserExtraStrings::get(QString::fromLatin1(key)); };
     auto *host = sheet->findChild<QObject *>(QStringLiteral("siteInfoHost"));
     QCOMPARE(host->property("text").toString(), QStringLiteral("127.0.0.1"));

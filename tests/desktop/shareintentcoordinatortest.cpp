@@ -143,31 +143,36 @@ void ShareIntentCoordinatorTest::launchArguments_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("expected");
+    // What the start screen is told before the window is made: the launch opens a web page.
+    QTest::addColumn<bool>("opensPage");
     const QString dir = QStringLiteral("@DIR@");
     QTest::addRow("flags skipped") << QStringList{QStringLiteral("--isolated-window"), QStringLiteral("https://a.test/")}
-                                   << QStringList{QStringLiteral("overlay:https://a.test/")};
+                                   << QStringList{QStringLiteral("overlay:https://a.test/")} << true;
     QTest::addRow("private window opens a private tab")
         << QStringList{QStringLiteral("--isolated-window"), QStringLiteral("--incognito"), QStringLiteral("https://a.test/")}
-        << QStringList{QStringLiteral("private-page:https://a.test/")};
+        << QStringList{QStringLiteral("private-page:https://a.test/")} << true;
     QTest::addRow("quoted mp3 after an empty argument")
-        << QStringList{QString(), QStringLiteral("\"@DIR@/song.mp3\"")} << QStringList{QStringLiteral("audio:@DIR@/song.mp3")};
+        << QStringList{QString(), QStringLiteral("\"@DIR@/song.mp3\"")} << QStringList{QStringLiteral("audio:@DIR@/song.mp3")} << false;
     QTest::addRow("missing file then a link") << QStringList{QStringLiteral("@DIR@/gone.mp4"), QStringLiteral("https://a.test/")}
-                                              << QStringList{QStringLiteral("overlay:https://a.test/")};
+                                              << QStringList{QStringLiteral("overlay:https://a.test/")} << true;
     QTest::addRow("a PDF then a link") << QStringList{QStringLiteral("@DIR@/doc.pdf"), QStringLiteral("https://a.test/")}
-                                       << QStringList{QStringLiteral("text:doc.pdf")};
+                                       << QStringList{QStringLiteral("text:doc.pdf")} << false;
     QTest::addRow("a .crx goes to the review") << QStringList{QStringLiteral("@DIR@/ext.crx")}
-                                               << QStringList{QStringLiteral("review:ext")};
+                                               << QStringList{QStringLiteral("review:ext")} << false;
     QTest::addRow("a .wma opens in the viewer") << QStringList{QStringLiteral("@DIR@/old.wma")}
-                                                << QStringList{QStringLiteral("viewer:@DIR@/old.wma")};
-    QTest::addRow("about:blank does nothing") << QStringList{QStringLiteral("about:blank")} << QStringList{};
+                                                << QStringList{QStringLiteral("viewer:@DIR@/old.wma")} << false;
+    QTest::addRow("about:blank does nothing") << QStringList{QStringLiteral("about:blank")} << QStringList{} << false;
     QTest::addRow("a web address without a host") << QStringList{QStringLiteral("https://"), QStringLiteral("https://a.test/")}
-                                                  << QStringList{};
+                                                  << QStringList{} << false;
+    QTest::addRow("a quoted address") << QStringList{QStringLiteral("\"https://a.test/\"")}
+                                      << QStringList{QStringLiteral("overlay:https://a.test/")} << true;
 }
 
 void ShareIntentCoordinatorTest::launchArguments()
 {
     QFETCH(QStringList, args);
     QFETCH(QStringList, expected);
+    QFETCH(bool, opensPage);
     QTemporaryDir dir;
     for (const char *name : {"song.mp3", "doc.pdf", "ext.crx", "old.wma"}) {
         QFile f(dir.path() + QLatin1Char('/') + QLatin1StringView(name));
@@ -178,6 +183,7 @@ void ShareIntentCoordinatorTest::launchArguments()
         a.replace(QStringLiteral("@DIR@"), dir.path());
     for (QString &e : expected)
         e.replace(QStringLiteral("@DIR@"), dir.path());
+    QCOMPARE(desktop::ShareIntentCoordinator::launchOpensWebPage(args), opensPage);
     Fixture f;
     testsupport::awaitTask(f.c->handleLaunchArguments(args));
     f.drawFrames();

@@ -20,6 +20,7 @@
 #include "platform/sharesheet.h"
 #include "shell/appnavigator.h"
 #include "shell/startupsteps.h"
+#include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/tabgroupstore.h"
@@ -81,6 +82,8 @@ private slots:
     void tabsButtonOpensTheTabsSheet();
     void openHomeRequestsBringTheHomePage();
     void homePageBackArrowReturnsToTheStartPage();
+    void launchPageComesBeforeTheHomePages_data();
+    void launchPageComesBeforeTheHomePages();
 };
 
 namespace {
@@ -189,6 +192,16 @@ signals:
 
 private:
     int m_count = 0;
+};
+
+// The start-up state as the start screen reads it.
+class FakeBootstrap : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool launchOpensPage MEMBER launchOpensPage CONSTANT)
+    Q_PROPERTY(bool firstLaunch MEMBER firstLaunch CONSTANT)
+public:
+    bool launchOpensPage = false;
+    bool firstLaunch = false;
 };
 
 } // namespace
@@ -910,4 +923,85 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
 }
 
 QTEST_MAIN(MainNavigationTest)
+// A launch that opens a web page: the home and start pages are not made (nor drawn) before the
+// page is there. They come once its first load ends or the start screen shows again; without such a
+// launch, or on the first launch's way through the onboarding, they are made at once.
+void MainNavigationTest::launchPageComesBeforeTheHomePages_data()
+{
+    QTest::addColumn<bool>("opensPage");
+    QTest::addColumn<bool>("firstLaunch");
+    QTest::addColumn<QString>("release");
+    QTest::addRow("no page to open") << false << false << QString();
+    QTest::addRow("after the onboarding") << true << true << QString();
+    QTest::addRow("the page's load ends") << true << false << QStringLiteral("load");
+    QTest::addRow("back to the start screen") << true << false << QStringLiteral("back");
+}
+
+void MainNavigationTest::launchPageComesBeforeTheHomePages()
+{
+    QFETCH(bool, opensPage);
+    QFETCH(bool, firstLaunch);
+    QFETCH(QString, release);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("LaunchPage.qml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nItem {\n  objectName: 'launchPageOfTest'\n  property string initialUrl\n"
+               "  property bool isPrivate\n  property bool asNewTab\n  signal leaveRequested()\n"
+               "  property QtObject page: QtObject { property bool loading: false }\n}\n");
+    file.close();
+    auto &session = navigation::BrowserSession::instance();
+    const QUrl previous = session.pageView();
+    session.setPageView(QUrl::fromLocalFile(file.fileName()));
+    FakeBootstrap bootstrap;
+    bootstrap.launchOpensPage = opensPage;
+    bootstrap.firstLaunch = firstLaunch;
+    auto &holders = shell::SharedHolders::instance();
+    holders.setBootstrap(&bootstrap);
+    auto restore = qScopeGuard([&] {
+        holders.setBootstrap(nullptr);
+        session.setPageView(previous);
+    });
+
+    Surfaces s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    QVERIFY(s.mount());
+    if (release.isEmpty()) {
+        QVERIFY(s.find("homePage"));
+        QVERIFY(s.find("startPage"));
+        return;
+    }
+    QVERIFY(s.find("mainNavPages"));
+    QVERIFY(s.nav->property("launchOpensPage").toBool());
+    QVERIFY(!s.find("homePage"));
+    QVERIFY(!s.find("startPage"));
+    // The first frames come and go without them.
+    for (int frame = 0; frame < 3; ++frame) {
+        s.window.update();
+        QSignalSpy swapped(&s.window, &QQuickWindow::frameSwapped);
+        QVERIFY(swapped.wait());
+    }
+    QVERIFY(!s.find("startPage"));
+
+    QVERIFY(QMetaObject::invokeMethod(s.nav.get(), "pushBrowser", Q_ARG(QVariant, QStringLiteral("https://a.test/")),
+                                      Q_ARG(QVariant, false), Q_ARG(QVariant, true)));
+    QTRY_COMPARE(s.depth(), 2);
+    auto *page = s.stack->property("currentItem").value<QObject *>();
+    QVERIFY(page && page->objectName() == QStringLiteral("launchPageOfTest"));
+    auto *state = page->property("page").value<QObject *>();
+    QVERIFY(state);
+    state->setProperty("loading", true);
+    QVERIFY(!s.find("startPage"));
+    if (release == QStringLiteral("load")) {
+        state->setProperty("loading", false);
+        QVERIFY(s.find("homePage"));
+        QVERIFY(s.find("startPage"));
+        QCOMPARE(s.depth(), 2);
+    } else {
+        QVERIFY(QMetaObject::invokeMethod(page, "leaveRequested"));
+        QTRY_COMPARE(s.depth(), 1);
+        QVERIFY(s.find("homePage"));
+        QTRY_VERIFY(s.find("startPage") && s.find("startPage")->isVisible());
+    }
+}
+
 #include "mainnavigationtest.moc"

@@ -139,19 +139,38 @@ Page {
         page: root.page
         onMessageRequested: function(text) { messageBar.show(text, 2000, false) }
     }
-    DeveloperPanel {
+    // The panel and the add-to-home sheet are made the first time they are asked for.
+    Loader {
         id: developerPanel
-        panelState: developerState
-        dark: root.dark
+        active: false
+        sourceComponent: Component {
+            DeveloperPanel {
+                panelState: developerState
+                dark: root.dark
+            }
+        }
+        function show() {
+            developerPanel.active = true
+            developerPanel.item.show()
+        }
     }
 
-    AddToHomeSheet {
+    Loader {
         id: addToHome
-        dark: root.dark
-        // Added is green, already there orange, a failed write red.
-        onOutcome: function(kind, text) {
-            messageBar.showColoured(text, 2000, kind === AddToHomeDialogState.Added ? "#30D158"
-                                    : kind === AddToHomeDialogState.AlreadyThere ? "#F57C00" : "#C62828")
+        active: false
+        sourceComponent: Component {
+            AddToHomeSheet {
+                dark: root.dark
+                // Added is green, already there orange, a failed write red.
+                onOutcome: function(kind, text) {
+                    messageBar.showColoured(text, 2000, kind === AddToHomeDialogState.Added ? "#30D158"
+                                            : kind === AddToHomeDialogState.AlreadyThere ? "#F57C00" : "#C62828")
+                }
+            }
+        }
+        function show(url) {
+            addToHome.active = true
+            addToHome.item.show(url)
         }
     }
 
@@ -291,35 +310,63 @@ Page {
         }
     }
 
-    // The sheets of a press on a link or an image, and the site permission prompt.
-    LinkLongPressSheet {
+    // The sheets of a press on a link or an image, and the site permission prompt. The sheets are
+    // made the first time they are asked for, not with the page.
+    Loader {
         id: linkSheet
-        page: root.page
-        chromeState: root.chromeState
-        dark: root.dark
+        active: false
+        sourceComponent: Component {
+            LinkLongPressSheet {
+                page: root.page
+                chromeState: root.chromeState
+                dark: root.dark
+            }
+        }
+        function show(tab, url, text) {
+            linkSheet.active = true
+            linkSheet.item.show(tab, url, text)
+        }
     }
-    ImageLongPressSheet {
+    Loader {
         id: imageSheet
-        page: root.page
-        chromeState: root.chromeState
-        dark: root.dark
+        active: false
+        sourceComponent: Component {
+            ImageLongPressSheet {
+                page: root.page
+                chromeState: root.chromeState
+                dark: root.dark
+            }
+        }
+        function show(tab, url, title, host) {
+            imageSheet.active = true
+            imageSheet.item.show(tab, url, title, host)
+        }
     }
     Component {
         id: sitePermissionDialog
         SitePermissionDialog {}
     }
 
-    // The site information sheet and what its rows open.
-    SiteInfoSheet {
+    // The site information sheet and what its rows open; made the first time it is asked for.
+    Loader {
         id: siteInfo
-        page: root.page
-        dark: root.dark
-        onConnectionDetailsRequested: function(title, body) {
-            connectionDetails.title = title
-            connectionText.text = body
-            connectionDetails.open()
+        active: false
+        sourceComponent: Component {
+            SiteInfoSheet {
+                page: root.page
+                dark: root.dark
+                onConnectionDetailsRequested: function(title, body) {
+                    connectionDetails.title = title
+                    connectionText.text = body
+                    connectionDetails.open()
+                }
+                onHistoryRequested: root.chromeState.showHistory()
+            }
         }
-        onHistoryRequested: root.chromeState.showHistory()
+        function show(info) {
+            siteInfo.active = true
+            siteInfo.item.show(info)
+        }
     }
     Dialog {
         id: connectionDetails
@@ -520,39 +567,72 @@ Page {
     }
 
     // The bottom navigation's sheets: the search sheet, the engine picker of the menu and the
-    // back and forward history of the active tab.
-    InlineSearchSheet {
+    // back and forward history of the active tab; each made the first time it is asked for.
+    Loader {
         id: searchSheet
-        dark: root.dark
-        logoUrl: chromeState.searchLogoUrl
-        onSubmitRequested: function(text) { chromeState.onTitleSubmitted(text) }
-        onVoiceRequested: chromeState.listenForSearch()
-    }
-    SearchEnginePickerSheet {
-        id: enginePicker
-        dark: root.dark
-        rows: chromeState.searchEngineRows
-        title: chromeState.browserChromeLabel("qa_search_engine", "Search engine")
-        onChosen: function(id) {
-            chromeState.chooseSearchEngine(id)
-            enginePicker.close()
+        active: false
+        sourceComponent: Component {
+            InlineSearchSheet {
+                dark: root.dark
+                logoUrl: chromeState.searchLogoUrl
+                onSubmitRequested: function(text) { chromeState.onTitleSubmitted(text) }
+                onVoiceRequested: chromeState.listenForSearch()
+            }
+        }
+        function show(history, privateTab) {
+            searchSheet.active = true
+            searchSheet.item.show(history, privateTab)
         }
     }
-    NavTrailSheet {
+    Loader {
+        id: enginePicker
+        active: false
+        sourceComponent: Component {
+            SearchEnginePickerSheet {
+                id: pickerSheet
+                dark: root.dark
+                rows: chromeState.searchEngineRows
+                title: chromeState.browserChromeLabel("qa_search_engine", "Search engine")
+                onChosen: function(id) {
+                    chromeState.chooseSearchEngine(id)
+                    pickerSheet.close()
+                }
+            }
+        }
+        function open() {
+            enginePicker.active = true
+            enginePicker.item.open()
+        }
+    }
+    Loader {
         id: navTrailSheet
-        dark: root.dark
-        forward: chromeState.navTrailForward
-        entries: chromeState.navTrail
-        onChosen: function(url) {
-            navTrailSheet.close()
-            if (root.activeController)
-                root.activeController.load(url)
+        active: false
+        sourceComponent: Component {
+            NavTrailSheet {
+                id: trailSheet
+                dark: root.dark
+                forward: chromeState.navTrailForward
+                entries: chromeState.navTrail
+                onChosen: function(url) {
+                    trailSheet.close()
+                    if (root.activeController)
+                        root.activeController.load(url)
+                }
+            }
+        }
+        function open() {
+            navTrailSheet.active = true
+            navTrailSheet.item.open()
         }
     }
     Connections {
         target: chromeState
         function onSearchSheetRequested(history, privateTab) { searchSheet.show(history, privateTab) }
-        function onVoiceHeard(text) { searchSheet.voiceHeard(text) }
+        // A voice search answers the sheet that asked for it.
+        function onVoiceHeard(text) {
+            if (searchSheet.item)
+                searchSheet.item.voiceHeard(text)
+        }
         function onSearchEnginePickerRequested() { enginePicker.open() }
         function onNavTrailSheetRequested() { navTrailSheet.open() }
     }

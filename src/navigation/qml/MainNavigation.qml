@@ -25,6 +25,22 @@ Item {
     readonly property color canvas: root.dark ? "#0A0A0A" : "#F5F5F5"
     property real pagePosition: 1
 
+    // A launch that opens a web page leaves the home and start pages unmade until that page has
+    // loaded or the start screen shows again: the first frames draw little, and the UI thread, whose
+    // turns the web engine's own work shares, is free for the page. Should no page load, a while after.
+    readonly property bool launchOpensPage: Holders.bootstrap !== null && Holders.bootstrap.launchOpensPage === true
+                                            && Holders.bootstrap.firstLaunch === false
+    property bool homePagesReleased: false
+    property bool leftTheStartScreen: false
+    readonly property bool homePagesMade: root.homePagesReleased || !root.launchOpensPage
+    function releaseHomePages() { root.homePagesReleased = true }
+    Timer {
+        id: homePagesFallback
+        interval: 5000
+        running: !root.homePagesMade
+        onTriggered: root.releaseHomePages()
+    }
+
     // A short floating message, replacing any shown.
     function showMainNavSnack(text) {
         MessageBars.dismiss()
@@ -37,10 +53,20 @@ Item {
     function pushBrowser(url, isPrivate, asNewTab) {
         if (BrowserSession.pageView.toString() === "")
             return
-        const page = stack.push(BrowserSession.pageView, {initialUrl: url, isPrivate: isPrivate, asNewTab: asNewTab})
+        // A launch's page comes at once: nothing was shown that it could fade in over, and the
+        // fade's frames would keep the UI thread waiting on the render thread's first, slow frame
+        // of the page while the page's request waits for the UI thread.
+        const page = stack.push(BrowserSession.pageView, {initialUrl: url, isPrivate: isPrivate, asNewTab: asNewTab},
+                                root.homePagesMade ? StackView.Transition : StackView.Immediate)
         if (!page)
             return
         page.leaveRequested.connect(function() { root.popBrowser(page) })
+        if (!root.homePagesMade) {
+            homePagesFallback.restart()
+            const state = page.page
+            if (state)
+                state.loadingChanged.connect(function() { if (!state.loading) root.releaseHomePages() })
+        }
         // The downloads popover's "Open Downloads".
         if (page.downloadsPageRequested)
             page.downloadsPageRequested.connect(function() { root.openDownloads() })
@@ -187,12 +213,13 @@ Item {
     Rectangle {
         objectName: "mainNavCanvas"
         anchors.fill: parent
-        color: root.withBackground ? "transparent" : root.canvas
+        color: root.withBackground && root.homePagesMade ? "transparent" : root.canvas
     }
+    // Like the pages, the background waits for a launch's web page.
     NavBgLayer {
         id: navBg
         anchors.fill: parent
-        visible: root.withBackground
+        visible: root.withBackground && root.homePagesMade
         background: root.homeBackground
         dark: root.dark
     }
@@ -215,8 +242,14 @@ Item {
             NumberAnimation { property: "y"; from: 0; to: stack.height * 0.025; duration: 250; easing.type: Easing.InCubic }
         }
         onDepthChanged: {
-            if (stack.depth === 1)
+            // Back on the start screen (not its first showing) it needs its pages.
+            if (stack.depth > 1)
+                root.leftTheStartScreen = true
+            if (stack.depth === 1) {
+                if (root.leftTheStartScreen)
+                    root.releaseHomePages()
                 nav.browserClosed()
+            }
             root.followNoticeScreen()
         }
     }
@@ -230,28 +263,48 @@ Item {
             anchors.fill: parent
             currentIndex: 1
 
-            HomePage {
-                homeBackground: root.homeBackground
-                backdrop: navBg
-                backdropShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
-                dark: root.dark
-                bottomNav: nav.bottomLayout
-                onBrowserRequested: function(url) { nav.openBrowser(url) }
-                onGalleryRequested: function(filter) { root.pushGallery(filter) }
-                onCustomiseRequested: customiseSheet.open()
-                // The main navigation opens on the start page; from the home page, back is there.
-                canGoBack: true
-                onBackRequested: pages.setCurrentIndex(1)
-                // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
-                enabled: !customiseSheet.visible
+            Item {
+                id: homePageSlot
+                objectName: "homePageSlot"
+                // A repeater, not a loader: Qt 6.4's loader refuses bound inline components.
+                Repeater {
+                    model: root.homePagesMade ? 1 : 0
+                    delegate: HomePage {
+                        width: homePageSlot.width
+                        height: homePageSlot.height
+                        homeBackground: root.homeBackground
+                        backdrop: navBg
+                        backdropShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
+                        dark: root.dark
+                        bottomNav: nav.bottomLayout
+                        onBrowserRequested: function(url) { nav.openBrowser(url) }
+                        onGalleryRequested: function(filter) { root.pushGallery(filter) }
+                        onCustomiseRequested: customiseSheet.open()
+                        // The main navigation opens on the start page; from the home page, back is there.
+                        canGoBack: true
+                        onBackRequested: pages.setCurrentIndex(1)
+                        // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
+                        enabled: !customiseSheet.visible
+                    }
+                }
             }
-            StartPage {
-                nav: nav
-                dark: root.dark
-                withBackground: root.withBackground
-                pagePosition: root.pagePosition
-                onPageRequested: function(index) { pages.setCurrentIndex(index) }
-                onSeeAllRequested: nav.showMoreSheet()
+            Item {
+                id: startPageSlot
+                objectName: "startPageSlot"
+                // A repeater, not a loader: Qt 6.4's loader refuses bound inline components.
+                Repeater {
+                    model: root.homePagesMade ? 1 : 0
+                    delegate: StartPage {
+                        width: startPageSlot.width
+                        height: startPageSlot.height
+                        nav: nav
+                        dark: root.dark
+                        withBackground: root.withBackground
+                        pagePosition: root.pagePosition
+                        onPageRequested: function(index) { pages.setCurrentIndex(index) }
+                        onSeeAllRequested: nav.showMoreSheet()
+                    }
+                }
             }
             BrowserLaunchPlaceholder { dark: root.dark }
         }
