@@ -442,6 +442,13 @@ void ExtensionPageApiTest::surface_data()
            " return Promise.all([a.name, a.periodInMinutes, a.scheduledTime - Date.now() > 100000, chrome.alarms.clear('a'),"
            " chrome.alarms.clear('a'), chrome.alarms.getAll()]); })"
         << "[\"a\",2,true,true,false,[]]";
+    // An alarm due in a few milliseconds fires once, with its name; a cleared one never does.
+    QTest::addRow("alarm fires")
+        << "new Promise(function(r){ var seen = []; chrome.alarms.onAlarm.addListener(function(a){ seen.push(a.name);"
+           " if (a.name === 'soon') setTimeout(function(){ r([seen, typeof a.scheduledTime]); }, 120); });"
+           " chrome.alarms.create('gone', {delayInMinutes: 0.0006}); chrome.alarms.clear('gone');"
+           " chrome.alarms.create('soon', {delayInMinutes: 0.0005}); })"
+        << "[[\"soon\"],\"number\"]";
     QTest::addRow("idle and commands") << "Promise.all([chrome.idle.queryState(60), chrome.commands.getAll()])" << "[\"active\",[]]";
     QTest::addRow("rarer namespaces")
         << "Promise.all([chrome.sessions.MAX_SESSION_RESULTS, chrome.gcm.MAX_MESSAGE_SIZE, chrome.tabGroups.TAB_GROUP_ID_NONE,"

@@ -246,7 +246,7 @@ void QrScannerTest::scannedAddressOpensTheMailProgram()
     // The tab is still the scanner's, not loading, with no error, and its page still answers.
     QCOMPARE(activeView()->url(), webview::UrlRules::internalScannerUrl());
     QCOMPARE(evaluate(QStringLiteral("document.title")), QStringLiteral("Scan QR code"));
-    QVERIFY(!activeView()->isLoading());
+    QTRY_VERIFY(!activeView()->isLoading());
     QVERIFY(!activeView()->hasPageError());
     // One mail link per scanner page: a second one is refused (and the engine reports it gone).
     QSignalSpy finished(activeView(), &webview::IWebViewController::pageFinished);

@@ -378,7 +378,9 @@ void UrlAudioDownloaderTest::ringFollowsOneTrack()
     UrlAudioDownloader::setInstance(m_downloader.get());
     auto answer = ScriptedResponse::ok(QByteArray(200000, 'r'), "audio/mpeg");
     answer.chunkBytes = 20000;
-    answer.chunkDelayMs = 20;
+    // Chunks further apart than the 100 ms between progress reports, so each one is reported even
+    // when a loaded machine reads several at once.
+    answer.chunkDelayMs = 120;
     m_server->serve("/ring.mp3", answer);
     const LibraryTrack track = direct("/ring.mp3");
     library::TrackDownloadProgressState ring;
