@@ -177,8 +177,13 @@ void PrivateVaultStoreTest::changedLockedFileIsNotRestored()
     const QString locked = awaitTask(rig.vault.moveToLockedFolder(original)).value();
     QFile file(locked);
     QVERIFY(file.open(QIODevice::ReadWrite));
-    file.seek(100);
-    file.write("X");
+    // One byte turned into another (writing a fixed byte would change nothing where the cipher
+    // text already holds it).
+    QVERIFY(file.seek(100));
+    char byte = 0;
+    QVERIFY(file.getChar(&byte));
+    QVERIFY(file.seek(100));
+    QVERIFY(file.putChar(char(byte ^ 0x5a)));
     file.close();
     QVERIFY(!awaitTask(rig.vault.restore(locked)).ok());
     QVERIFY(QFile::exists(locked));
