@@ -217,17 +217,23 @@ void UrlAudioDownloaderTest::savedFileReplacesTheTrackEverywhere()
     m_library->addToPlaylist(playlist.id, online);
     const LibraryTrack video = LibraryTrack::youtube(QStringLiteral("vid1"));
     m_server->serve("/yt/vid1", ScriptedResponse::ok(body, "audio/mp4"));
-    QList<double> fractions;
+    // Each track's own progress only goes up, and ends full.
+    QHash<QString, QList<double>> fractions;
     connect(m_downloader.get(), &UrlAudioDownloader::progressed, this, [&fractions](const DownloadProgress &p) {
         if (p.stage == DownloadStage::Downloading)
-            fractions.append(p.fraction);
+            fractions[p.trackId].append(p.fraction);
     });
     QSignalSpy results(m_downloader.get(), &UrlAudioDownloader::finished);
     QCoro::waitFor(m_downloader->enqueueTracks({online, video}));
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 10000);
-    QVERIFY(fractions.size() > 2);
-    QCOMPARE(fractions.last(), 1.0);
-    QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
+    QCOMPARE(fractions.size(), 2);
+    qsizetype reports = 0;
+    for (const QList<double> &track : std::as_const(fractions)) {
+        reports += track.size();
+        QCOMPARE(track.last(), 1.0);
+        QVERIFY(std::is_sorted(track.begin(), track.end()));
+    }
+    QVERIFY(reports > 2);
     QStringList saved;
     for (const QList<QVariant> &result : results) {
         const DownloadResult r = result.first().value<DownloadResult>();
