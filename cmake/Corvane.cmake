@@ -72,5 +72,12 @@ function(corvane_add_library subsystem)
 endfunction()
 
 # Debug information is kept compressed: uncompressed, the test programs alone take several GB.
+# A RelWithDebInfo build keeps line tables only (backtraces and sanitizer reports still name the
+# function, file and line), which makes every object about four times smaller than full debug
+# information; CORVANE_FULL_DEBUG_INFO=ON keeps the types and locals for a debugger.
+option(CORVANE_FULL_DEBUG_INFO "Full debug information in RelWithDebInfo builds" OFF)
+if(NOT CORVANE_FULL_DEBUG_INFO)
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
 add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gz>)
 add_link_options($<$<CONFIG:RelWithDebInfo,Debug>:-Wl,--compress-debug-sections=zlib>)
