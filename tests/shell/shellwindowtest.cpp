@@ -373,7 +373,7 @@ void ShellWindowTest::bottomSheetLimits()
 }
 
 // Opening, the sheet starts below its place (its top under the window's bottom edge) and slides up
-// to rest on the bottom edge; a second opening slides again.
+// to rest on the bottom edge; a second opening slides again, and Escape closes it.
 void ShellWindowTest::bottomSheetSlidesUpAsItOpens()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
@@ -394,7 +394,15 @@ void ShellWindowTest::bottomSheetSlidesUpAsItOpens()
         QVERIFY(sheet->property("y").toReal() >= 500.0 - 1);
         QTRY_COMPARE(sheet->property("y").toReal(), 300.0);
         QTRY_VERIFY(sheet->property("opened").toBool());
-        QMetaObject::invokeMethod(sheet.get(), "close");
+        if (round == 0) {
+            QMetaObject::invokeMethod(sheet.get(), "close");
+        } else {
+            // Escape closes it as a tap outside would.
+            app.view->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(app.view.get()));
+            QTRY_VERIFY(sheet->property("activeFocus").toBool());
+            QTest::keyClick(app.view.get(), Qt::Key_Escape);
+        }
         QTRY_VERIFY(!sheet->property("visible").toBool());
     }
 }

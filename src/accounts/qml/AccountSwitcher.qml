@@ -40,6 +40,7 @@ Item {
         objectName: "switcherPopover"
         parent: Overlay.overlay
         modal: true
+        focus: true
         dim: true
         width: 340
         height: Math.min(popoverCard.implicitHeight + 4, parent ? parent.height * 0.8 : 600)

@@ -136,6 +136,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: page.p("pm_confirm_remove_title")
         Label {
@@ -166,6 +167,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: page.p("pm_confirm_clear_title")
         Label {

@@ -89,6 +89,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: detail.host
 
@@ -157,6 +158,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: Catalog.text("data_transfer", "dt_delete_confirm", {host: deleteDialog.host})
         footer: DialogButtonBox {
@@ -184,6 +186,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: page.d("dt_delete_all")
         Label {

@@ -81,6 +81,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: host.st("gate_setup_lock_title")
         onOpened: setupDialog.chosen = false
         onClosed: SensitiveActionGate.answerSetup(setupDialog.chosen)

@@ -26,6 +26,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true
     Material.theme: dialog.dark ? Material.Dark : Material.Light
     width: Math.min(420, parent ? parent.width - 48 : 420)
     onAboutToShow: field.text = dialog.initialText

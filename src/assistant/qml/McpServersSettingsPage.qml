@@ -182,6 +182,7 @@ SubPage {
         }
         parent: Overlay.overlay
         modal: true
+        focus: true
         width: parent ? parent.width : 0
         x: 0
         y: (parent ? parent.height : 0) - height
@@ -262,6 +263,7 @@ SubPage {
         anchors.centerIn: parent
         width: Math.min(parent ? parent.width - 48 : 320, 360)
         modal: true
+        focus: true
         title: page.t("mcp_delete_confirm")
         Label {
             width: parent ? parent.width : 0

@@ -32,6 +32,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    focus: true
     padding: 0
     width: parent ? parent.width : 0
     height: sheet.windowHeight * sheetState.sheetSize

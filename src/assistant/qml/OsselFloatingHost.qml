@@ -77,6 +77,7 @@ Item {
         objectName: "osselChoiceSheet"
         parent: Overlay.overlay
         modal: true
+        focus: true
         width: parent ? parent.width : 0
         x: 0
         y: (parent ? parent.height : 0) - height

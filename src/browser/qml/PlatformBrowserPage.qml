@@ -169,6 +169,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: root.state.playlistText("vid_lp_pick_playlist_title")
         contentItem: ListView {
             implicitWidth: 300
@@ -199,6 +200,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: root.state.playlistText("vid_lp_name_playlist_title")
         onOpened: {
             nameField.text = ""
@@ -235,6 +237,7 @@ Item {
                 }
                 parent: Overlay.overlay
                 modal: true
+                focus: true
                 dim: true
                 closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
                 padding: 0

@@ -225,6 +225,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: tile.t("sign_out_title")
         Label {
             text: tile.t("sign_out_sync_paused")

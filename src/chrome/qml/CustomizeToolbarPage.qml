@@ -544,6 +544,7 @@ Page {
         }
         parent: Overlay.overlay
         modal: true
+        focus: true
         padding: 0
         width: Math.min(parent ? parent.width : page.width, 720)
         height: Math.min((parent ? parent.height : page.height) * 0.8, sheetColumn.implicitHeight + 24)
@@ -600,6 +601,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: layout.text("nav_apply_to_both", "Apply to top and bottom")
         width: Math.min(420, (parent ? parent.width : page.width) - 48)
         ColumnLayout {
@@ -633,6 +635,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: page.t("customize_reset_title")
         Label {
             width: Math.min(360, (resetDialog.parent ? resetDialog.parent.width : page.width) - 96)

@@ -73,6 +73,7 @@ Rectangle {
         objectName: "splitChooser"
         parent: Overlay.overlay
         modal: true
+        focus: true
         x: ((parent ? parent.width : 0) - width) / 2
         y: 80
         width: 360

@@ -330,6 +330,7 @@ Page {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            focus: true
             closePolicy: Popup.CloseOnEscape
             title: review.name
             onClosed: {
@@ -384,6 +385,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: Catalog.text("bookmark", "ext_install_error")
         // Laid out like the review: a wrapped text sized by the dialog's own width has no loop.
         ColumnLayout {
@@ -414,6 +416,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: Catalog.text("bookmark", "ext_delete_confirm")
         Label { id: removeName; textFormat: Text.PlainText }
         footer: DialogButtonBox {

@@ -14,6 +14,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }

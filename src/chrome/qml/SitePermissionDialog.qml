@@ -50,6 +50,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape
     title: dialog.t("site_perm_title", "Allow site access?")
     onClosed: {

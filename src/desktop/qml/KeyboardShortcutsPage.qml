@@ -155,6 +155,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: "Reset keyboard shortcuts?"
         Label { text: "All shortcuts will return to the Corvane defaults." }
         footer: DialogButtonBox {

@@ -193,6 +193,7 @@ Page {
         objectName: "clearDialog"
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: page.b("notifications_clear_confirm_title")
         Label { text: Catalog.text("browser_extra", "common_action_irreversible"); wrapMode: Text.Wrap }
         footer: DialogButtonBox {

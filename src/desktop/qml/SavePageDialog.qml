@@ -11,6 +11,7 @@ Dialog {
     id: dialog
     objectName: "savePageDialog"
     modal: true
+    focus: true
     // Over the whole window, wherever the layer that opened it sits.
     parent: Overlay.overlay
     anchors.centerIn: parent

@@ -273,6 +273,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        focus: true
         title: page.t("delete_file_title")
         Label { id: body; textFormat: Text.PlainText }
         footer: DialogButtonBox {
@@ -288,6 +289,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        focus: true
         title: page.t("delete_multiple_title", {count: pageState.selectedItems.length, files: files})
         Label { text: page.t("delete_multiple_message", {files: confirmDeleteMany.files}) }
         footer: DialogButtonBox {
@@ -303,6 +305,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        focus: true
         Label { id: factsText; textFormat: Text.PlainText }
         standardButtons: Dialog.Close
     }
@@ -314,6 +317,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        focus: true
         Label { text: page.t("open_file_message") }
         footer: DialogButtonBox {
             Button { text: page.t("play_in_app"); onClicked: { openChoice.close(); pageState.playMedia(openChoice.path) } }
@@ -330,6 +334,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        focus: true
         title: page.t("open_file_message")
         Label { id: runText; textFormat: Text.PlainText }
         standardButtons: Dialog.Cancel | Dialog.Open
@@ -348,6 +353,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        focus: true
         Label { text: textChoice.savedPage ? "How would you like to open this saved page?" : "How would you like to open this file?" }
         footer: DialogButtonBox {
             Button {

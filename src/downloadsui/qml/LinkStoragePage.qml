@@ -367,6 +367,7 @@ Page {
         function ask(id) { deleteDialog.linkId = id; deleteDialog.open() }
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: page.t("delete_link_title")
         Label { text: page.t("cannot_undo") }
         footer: DialogButtonBox {

@@ -228,6 +228,7 @@ Page {
         function openFor(id, title) { playlistId = id; name = title; open() }
         anchors.centerIn: Overlay.overlay
         modal: true
+        focus: true
         title: "Delete playlist?"
         width: Math.min(340, page.width - 32)
         contentItem: Label {

@@ -32,6 +32,7 @@ Dialog {
     }
 
     modal: true
+    focus: true
     anchors.centerIn: parent
     width: Math.min((parent ? parent.width : 420) - 32, 420)
     title: Catalog.text("download1", "rename_title")

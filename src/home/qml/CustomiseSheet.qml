@@ -89,6 +89,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    focus: true
     width: Math.min(parent ? parent.width : 800, 920)
     height: (parent ? parent.height : 600) * 0.93
     x: parent ? (parent.width - width) / 2 : 0

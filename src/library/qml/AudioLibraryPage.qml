@@ -721,6 +721,7 @@ Page {
         property string path: ""
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: page.text("delete")
         Label { text: Catalog.text("gallery", "delete_confirmation"); wrapMode: Text.Wrap }
         footer: DialogButtonBox {
@@ -735,6 +736,7 @@ Page {
         property string playlistId: ""
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: page.text("rename")
         TextField { id: renameField; placeholderText: page.text("playlist_name_hint"); focus: true }
         footer: DialogButtonBox {
@@ -749,6 +751,7 @@ Page {
         property string playlistId: ""
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: page.text("confirm_delete")
         Label { text: page.text("confirm_delete_desc"); wrapMode: Text.Wrap }
         footer: DialogButtonBox {

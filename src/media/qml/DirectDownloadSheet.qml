@@ -14,6 +14,7 @@ Item {
     Popup {
         id: sheet
         modal: true
+        focus: true
         visible: root.coordinator.sheetStatus !== PageDownloadCoordinator.Closed
         x: (root.width - width) / 2
         y: root.height - height - 24

@@ -56,6 +56,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    focus: true
     width: Math.min(parent ? parent.width : 600, 560)
     // The on-screen keyboard's height, added below the sheet's content (none on most desktops).
     property real keyboardInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0

@@ -1054,6 +1054,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(360, view.width - 32)
         title: view.t("tabs_group_name_placeholder")
         background: Rectangle { radius: 16; color: view.dark ? "#1C1C1E" : "white" }
@@ -1113,6 +1114,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(360, view.width - 32)
         title: view.t("tabs_rename_group")
         background: Rectangle { radius: 16; color: view.dark ? "#1C1C1E" : "white" }

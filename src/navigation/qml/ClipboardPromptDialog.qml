@@ -22,6 +22,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true
     width: Math.min(parent ? parent.width - 48 : 360, 440)
     padding: 20
     onAboutToShow: dialog.done = false

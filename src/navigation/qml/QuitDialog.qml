@@ -21,6 +21,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true
     width: Math.min(parent ? parent.width - 48 : 360, 420)
     padding: 20
     closePolicy: Popup.CloseOnEscape

@@ -15,6 +15,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 420, 460)
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape
     visible: dialog.quick.dialog !== QuickDownloadPageState.None
     title: dialog.quick.dialogTitle

@@ -865,6 +865,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(root.width - 48, 440)
         modal: true
+        focus: true
         title: root.auth("sites_more_dialog_title")
         contentItem: ScrollView {
             implicitHeight: Math.min(moreText.implicitHeight, root.height * 0.5)

@@ -29,6 +29,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(460, (parent ? parent.width : 460) - 36)
     height: Math.min(content.implicitHeight + 44, (parent ? parent.height : 800) - 48)

@@ -52,6 +52,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(parent ? parent.width - 48 : 388, 388)
         background: Rectangle { radius: 14; color: dialogs.cardColor }
         header: Label {
@@ -204,6 +205,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         background: Rectangle { radius: 14; color: dialogs.cardColor }
         header: Label {

@@ -161,6 +161,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         title: page.s("force_dark")
         background: Rectangle { radius: 20; color: page.cardColor }

@@ -437,6 +437,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         title: page.b("safety_app_lock_title")
         background: Rectangle { radius: 20; color: page.cardColor }
@@ -458,6 +459,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         title: page.s("clear_browsing_data")
         background: Rectangle { radius: 20; color: page.cardColor }

@@ -154,6 +154,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         title: page.e("engine_delete_confirm")
         background: Rectangle { radius: 16; color: page.cardColor }

@@ -120,6 +120,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         title: page.t("site_detail_reset")
         background: Rectangle { radius: 20; color: page.cardColor }

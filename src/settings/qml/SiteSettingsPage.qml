@@ -207,6 +207,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         title: page.t("site_clear_all")
         background: Rectangle { radius: 20; color: page.cardColor }

@@ -33,6 +33,7 @@ Item {
         objectName: "desktop_tool_window"
         parent: Overlay.overlay
         modal: true
+        focus: true
         padding: 0
         x: (parent ? parent.width - width : 0) / 2
         y: (parent ? parent.height - height : 0) / 2

@@ -31,6 +31,8 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    // Takes the keyboard while open, so Escape closes it like a tap outside does.
+    focus: true
     padding: 0
     width: {
         const limit = sheet.wide ? sheet.limits.width : sheet.constraintMaxWidth

@@ -185,6 +185,7 @@ Page {
         function ask(p) { path = p; open() }
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min((parent ? parent.width : 420) - 32, 420)
         title: page.t("delete_media")
         Label { text: page.t("delete_confirmation") }

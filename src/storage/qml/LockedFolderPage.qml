@@ -194,6 +194,7 @@ Page {
         id: changeDialog
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min((parent ? parent.width : 420) - 32, 420)
         title: page.t("change_pin")
         standardButtons: Dialog.Cancel | Dialog.Ok
@@ -220,6 +221,7 @@ Page {
         }
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: Math.min((parent ? parent.width : 420) - 32, 420)
         title: page.t("confirm_locked_tab_access")
         standardButtons: Dialog.Cancel

@@ -336,6 +336,7 @@ Page {
         objectName: "speedDialog"
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: screen.t("playback_speed")
         background: Rectangle { color: "#1E1E1E"; radius: 12 }
         ColumnLayout {

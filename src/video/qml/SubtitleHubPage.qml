@@ -407,6 +407,7 @@ Page {
         objectName: "hubLanguageDialog"
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: page.t("select_language")
         height: Math.min(page.height - 40, 520)
         ListView {
