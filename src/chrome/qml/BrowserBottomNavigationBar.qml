@@ -6,7 +6,6 @@ import Corvane.Browser
 import Corvane.Chrome
 import Corvane.Navigation
 import Corvane.Shell
-import Qt5Compat.GraphicalEffects
 
 // The bottom navigation: the page's loading line while it loads, above the dock that carries the
 // pill with one control for each id the user's bottom-bar list shows at this width. Each control
@@ -89,7 +88,7 @@ Item {
                 objectName: "navPill"
                 anchors.fill: parent
 
-                RectangularGlow {
+                RoundedGlow {
                     objectName: "pillShadow"
                     x: 0
                     y: 7
@@ -99,7 +98,7 @@ Item {
                     cornerRadius: 27 + 30
                     color: Qt.rgba(0, 0, 0, root.dark ? 0.34 : 0.14)
                 }
-                RectangularGlow {
+                RoundedGlow {
                     objectName: "pillAccentShadow"
                     anchors.fill: parent
                     anchors.margins: 4
@@ -117,13 +116,14 @@ Item {
                     region: root.backdropRegion(pill, dock.pillX, dock.width, root.x, root.y, root.width, root.height,
                                                 root.backdropSource ? root.backdropSource.height : 0)
                 }
-                LinearGradient {
+                // The tint's stops run across the capsule; a capsule is so much wider than tall that
+                // this is the diagonal from its top left to its bottom right to within a hair.
+                Rectangle {
                     objectName: "pillTint"
                     anchors.fill: parent
-                    start: Qt.point(0, 0)
-                    end: Qt.point(pill.width, pill.height)
-                    source: Rectangle { width: pill.width; height: pill.height; radius: 27 }
+                    radius: 27
                     gradient: Gradient {
+                        orientation: Gradient.Horizontal
                         GradientStop { position: 0; color: root.dark ? Qt.rgba(0x30 / 255, 0x30 / 255, 0x38 / 255, 0.76) : Qt.rgba(1, 1, 1, 0.78) }
                         GradientStop { position: 1; color: root.dark ? Qt.rgba(0x11 / 255, 0x11 / 255, 0x16 / 255, 0.62) : Qt.rgba(1, 1, 1, 0.56) }
                     }

@@ -12,7 +12,6 @@ Item {
     property bool reduceMotion: false
 
     implicitHeight: 4
-    layer.enabled: true
     Accessible.role: Accessible.ProgressBar
     Accessible.name: indicator.accessibleValue
 

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Shapes
+import Corvane.Chrome
 import Corvane.Navigation
 
 // The security marker of the address bar: a shield with a closed lock (https) or an open one.
@@ -14,21 +14,9 @@ Item {
     implicitWidth: root.size
     implicitHeight: root.size
 
-    Shape {
+    ShieldShape {
         anchors.fill: parent
-        layer.enabled: true
-        layer.samples: 4
-        ShapePath {
-            fillColor: root.shieldColor
-            strokeWidth: -1
-            startX: 0.5 * root.width; startY: 0
-            PathLine { x: 0.05 * root.width; y: 0.18 * root.height }
-            PathLine { x: 0.05 * root.width; y: 0.55 * root.height }
-            PathQuad { controlX: 0.05 * root.width; controlY: root.height; x: 0.5 * root.width; y: root.height }
-            PathQuad { controlX: 0.95 * root.width; controlY: root.height; x: 0.95 * root.width; y: 0.55 * root.height }
-            PathLine { x: 0.95 * root.width; y: 0.18 * root.height }
-            PathLine { x: 0.5 * root.width; y: 0 }
-        }
+        fillColor: root.shieldColor
     }
     GlyphIcon {
         anchors.horizontalCenter: parent.horizontalCenter
