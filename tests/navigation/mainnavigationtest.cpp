@@ -48,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
@@ -84,6 +85,8 @@ private slots:
     void homePageBackArrowReturnsToTheStartPage();
     void launchPageComesBeforeTheHomePages_data();
     void launchPageComesBeforeTheHomePages();
+    void sheetBodiesAreMadeOnFirstOpening_data();
+    void sheetBodiesAreMadeOnFirstOpening();
 };
 
 namespace {
@@ -1002,6 +1005,52 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages()
         QVERIFY(s.find("homePage"));
         QTRY_VERIFY(s.find("startPage") && s.find("startPage")->isVisible());
     }
+}
+
+// The start screen's sheets come with the screen, their bodies the first time each opens: before
+// that the sheet holds nothing to draw; once opened it shows its body, and keeps it when closed.
+void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("inside");
+    QTest::newRow("more") << QStringLiteral("moreSheet") << QStringLiteral("moreHistory");
+    QTest::newRow("tabs") << QStringLiteral("tabsSheet") << QStringLiteral("chromeTabsView");
+    QTest::newRow("history") << QStringLiteral("historySheet") << QStringLiteral("historyClose");
+    QTest::newRow("bookmarks") << QStringLiteral("bookmarksSheet") << QStringLiteral("bookmarksClose");
+    QTest::newRow("link") << QStringLiteral("linkActionSheet") << QStringLiteral("linkSheetLabel");
+    QTest::newRow("engine picker") << QStringLiteral("enginePickerSheet") << QString();
+}
+
+void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, inside);
+    Surfaces s;
+    QVERIFY(s.mount());
+    QObject *popup = s.nav->findChild<QObject *>(sheet);
+    QVERIFY(popup);
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content);
+    // Everything the sheet holds under its content item, counted item by item.
+    const std::function<int(QQuickItem *)> count = [&count](QQuickItem *item) {
+        int n = 1;
+        for (QQuickItem *child : item->childItems())
+            n += count(child);
+        return n;
+    };
+    const int empty = count(content);
+    QVERIFY2(empty <= 4, qPrintable(QString::number(empty)));
+    if (!inside.isEmpty())
+        QVERIFY(!Surfaces::findIn(content, inside));
+    QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+    QTRY_VERIFY(popup->property("opened").toBool());
+    QVERIFY(count(content) > empty + 2);
+    if (!inside.isEmpty())
+        QVERIFY(Surfaces::findIn(content, inside));
+    const int made = count(content);
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QCOMPARE(count(content), made);
 }
 
 #include "mainnavigationtest.moc"

@@ -262,9 +262,17 @@ Page {
         padding: 0
         topPadding: Insets.top
         background: Rectangle { color: root.dark ? "#111111" : "#F2F2F7" }
-        contentItem: ChromeTabsView {
-            host: tabsOverview.visible ? overviewHost : null
-            dark: root.dark
+        // The overview is made the first time it opens.
+        property bool made: false
+        onAboutToShow: tabsOverview.made = true
+        contentItem: Loader {
+            active: tabsOverview.made
+            sourceComponent: Component {
+                ChromeTabsView {
+                    host: tabsOverview.visible ? overviewHost : null
+                    dark: root.dark
+                }
+            }
         }
         BrowserPageTabsHost {
             id: overviewHost
@@ -296,10 +304,7 @@ Page {
         function onLinkSheetRequested(tab, url, text) { linkSheet.show(tab, url, text) }
         function onImageSheetRequested(tab, url, title, host) { imageSheet.show(tab, url, title, host) }
         function onSiteInfoSheetRequested(info) { siteInfo.show(info) }
-        function onClearSiteCookiesConfirmRequested(displayHost) {
-            clearCookies.host = displayHost
-            clearCookies.open()
-        }
+        function onClearSiteCookiesConfirmRequested(displayHost) { clearCookies.show(displayHost) }
         function onSitePermissionDialogRequested(id, host, capabilities) {
             const dialog = sitePermissionDialog.createObject(root, {host: host, capabilities: capabilities})
             dialog.answered.connect(function(allowed) {
@@ -355,11 +360,7 @@ Page {
             SiteInfoSheet {
                 page: root.page
                 dark: root.dark
-                onConnectionDetailsRequested: function(title, body) {
-                    connectionDetails.title = title
-                    connectionText.text = body
-                    connectionDetails.open()
-                }
+                onConnectionDetailsRequested: function(title, body) { connectionDetails.show(title, body) }
                 onHistoryRequested: root.chromeState.showHistory()
             }
         }
@@ -368,64 +369,88 @@ Page {
             siteInfo.item.show(info)
         }
     }
-    Dialog {
+    // The dialogs below are made the first time they are asked for, not with the page.
+    Loader {
         id: connectionDetails
-        objectName: "siteConnectionDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        Label {
-            id: connectionText
-            width: Math.min(root.width - 96, 400)
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "siteConnectionOk"
-                text: Catalog.text("browser_extra", "site_info_ok")
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        active: false
+        sourceComponent: Component {
+            Dialog {
+                objectName: "siteConnectionDialog"
+                property alias text: connectionText.text
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                Label {
+                    id: connectionText
+                    width: Math.min(root.width - 96, 400)
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        objectName: "siteConnectionOk"
+                        text: Catalog.text("browser_extra", "site_info_ok")
+                        flat: true
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                }
             }
+        }
+        function show(title, body) {
+            connectionDetails.active = true
+            connectionDetails.item.title = title
+            connectionDetails.item.text = body
+            connectionDetails.item.open()
         }
     }
-    Dialog {
+    Loader {
         id: clearCookies
-        objectName: "clearSiteCookiesDialog"
-        property string host
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: Catalog.text("browser_extra", "site_info_clear_cookies_title")
-        Label {
-            objectName: "clearSiteCookiesBody"
-            width: Math.min(root.width - 96, 400)
-            text: Catalog.text("browser_extra", "site_info_clear_cookies_body").replace("{host}", clearCookies.host)
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "clearSiteCookiesCancel"
-                text: Catalog.text("browser_extra", "site_info_cancel")
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "clearSiteCookiesAction"
-                text: Catalog.text("browser_extra", "site_info_clear_cookies_action")
-                flat: true
-                contentItem: Label {
-                    text: parent.text
+        active: false
+        sourceComponent: Component {
+            Dialog {
+                id: clearCookiesDialog
+                objectName: "clearSiteCookiesDialog"
+                property string host
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                title: Catalog.text("browser_extra", "site_info_clear_cookies_title")
+                Label {
+                    objectName: "clearSiteCookiesBody"
+                    width: Math.min(root.width - 96, 400)
+                    text: Catalog.text("browser_extra", "site_info_clear_cookies_body").replace("{host}", clearCookiesDialog.host)
                     textFormat: Text.PlainText
-                    color: ThemeColorService.accent
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.Wrap
                 }
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                footer: DialogButtonBox {
+                    Button {
+                        objectName: "clearSiteCookiesCancel"
+                        text: Catalog.text("browser_extra", "site_info_cancel")
+                        flat: true
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    }
+                    Button {
+                        objectName: "clearSiteCookiesAction"
+                        text: Catalog.text("browser_extra", "site_info_clear_cookies_action")
+                        flat: true
+                        contentItem: Label {
+                            text: parent.text
+                            textFormat: Text.PlainText
+                            color: ThemeColorService.accent
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                }
+                onAccepted: if (root.page) root.page.clearSiteCookies()
             }
         }
-        onAccepted: if (root.page) root.page.clearSiteCookies()
+        function show(host) {
+            clearCookies.active = true
+            clearCookies.item.host = host
+            clearCookies.item.open()
+        }
     }
 
     // The page's download notices ("Download started" and the others) go to the app's message bar.
@@ -434,35 +459,45 @@ Page {
         function onNoticeRequested(text) { MessageBars.show(text, 3000) }
     }
 
-    // A link for another program opens only after the user says so.
-    Dialog {
+    // A link for another program opens only after the user says so; the dialog is made the first
+    // time a page asks.
+    Loader {
         id: externalLink
-        objectName: "externalLinkDialog"
-        modal: true
-        anchors.centerIn: parent
-        visible: root.page !== null && root.page.externalLinkPrompt !== ""
-        closePolicy: Popup.CloseOnEscape
-        onRejected: if (root.page) root.page.answerExternalLink(false)
-        Label {
-            text: root.page ? root.page.externalLinkPrompt : ""
-            textFormat: Text.PlainText
-            elide: Text.ElideMiddle
-            width: Math.min(root.width - 96, 420)
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "externalLinkCancel"
-                text: Catalog.text("browser_ui", "cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        readonly property bool asked: root.page !== null && root.page.externalLinkPrompt !== ""
+        property bool made: false
+        active: externalLink.asked || externalLink.made
+        onLoaded: externalLink.made = true
+        sourceComponent: Component {
+            Dialog {
+                objectName: "externalLinkDialog"
+                modal: true
+                parent: externalLink.parent
+                anchors.centerIn: parent
+                visible: externalLink.asked
+                closePolicy: Popup.CloseOnEscape
+                onRejected: if (root.page) root.page.answerExternalLink(false)
+                Label {
+                    text: root.page ? root.page.externalLinkPrompt : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    width: Math.min(root.width - 96, 420)
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        objectName: "externalLinkCancel"
+                        text: Catalog.text("browser_ui", "cancel")
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    }
+                    Button {
+                        objectName: "externalLinkOpen"
+                        text: Catalog.text("browser_ui", "open_app")
+                        highlighted: true
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                }
+                onAccepted: if (root.page) root.page.answerExternalLink(true)
             }
-            Button {
-                objectName: "externalLinkOpen"
-                text: Catalog.text("browser_ui", "open_app")
-                highlighted: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
         }
-        onAccepted: if (root.page) root.page.answerExternalLink(true)
     }
 
     // What private tabs protect, the first time one opens (never again once it has been closed).

@@ -287,110 +287,116 @@ Item {
                     page.runInstalledExtensionAction(id, action)
             })
         }
-        ColumnLayout {
-            width: parent.width
-            spacing: 8
-            Rectangle {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 10
-                width: 40; height: 4; radius: 2
-                color: layer.dark ? "#48484A" : "#D1D1D6"
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.leftMargin: 18
-                Layout.rightMargin: 18
-                spacing: 10
-                Label {
-                    Layout.fillWidth: true
-                    text: Catalog.text("browser_extra", "ext_section_title")
-                    font.pixelSize: 18
-                    font.weight: Font.Bold
-                    color: layer.dark ? "white" : "black"
+        // The body is made the first time the sheet opens.
+        property bool made: false
+        onAboutToShow: installedSheet.made = true
+        Repeater {
+            model: installedSheet.made ? 1 : 0
+            delegate: ColumnLayout {
+                width: installedSheet.contentItem.width
+                spacing: 8
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 10
+                    width: 40; height: 4; radius: 2
+                    color: layer.dark ? "#48484A" : "#D1D1D6"
                 }
-                Label {
-                    objectName: "installedSheetCount"
-                    text: installedSheet.rows.length
-                    color: ThemeColorService.accent
-                }
-            }
-            Repeater {
-                model: installedSheet.rows
-                delegate: ItemDelegate {
-                    id: row
-                    required property var modelData
-                    objectName: "installedExtensionRow"
+                RowLayout {
                     Layout.fillWidth: true
-                    enabled: row.modelData.primary !== ""
-                    onClicked: installedSheet.act(row.modelData.id, row.modelData.primary)
-                    contentItem: RowLayout {
-                        spacing: 12
-                        Rectangle {
-                            width: 44; height: 44; radius: 12
-                            color: Qt.rgba(ThemeColorService.accent.r, ThemeColorService.accent.g, ThemeColorService.accent.b, 0.12)
-                            Image {
-                                id: rowIcon
-                                anchors.fill: parent
-                                fillMode: Image.PreserveAspectCrop
-                                source: row.modelData.iconBase64 !== "" ? "data:image/png;base64," + row.modelData.iconBase64 : ""
-                                visible: status === Image.Ready
+                    Layout.leftMargin: 18
+                    Layout.rightMargin: 18
+                    spacing: 10
+                    Label {
+                        Layout.fillWidth: true
+                        text: Catalog.text("browser_extra", "ext_section_title")
+                        font.pixelSize: 18
+                        font.weight: Font.Bold
+                        color: layer.dark ? "white" : "black"
+                    }
+                    Label {
+                        objectName: "installedSheetCount"
+                        text: installedSheet.rows.length
+                        color: ThemeColorService.accent
+                    }
+                }
+                Repeater {
+                    model: installedSheet.rows
+                    delegate: ItemDelegate {
+                        id: row
+                        required property var modelData
+                        objectName: "installedExtensionRow"
+                        Layout.fillWidth: true
+                        enabled: row.modelData.primary !== ""
+                        onClicked: installedSheet.act(row.modelData.id, row.modelData.primary)
+                        contentItem: RowLayout {
+                            spacing: 12
+                            Rectangle {
+                                width: 44; height: 44; radius: 12
+                                color: Qt.rgba(ThemeColorService.accent.r, ThemeColorService.accent.g, ThemeColorService.accent.b, 0.12)
+                                Image {
+                                    id: rowIcon
+                                    anchors.fill: parent
+                                    fillMode: Image.PreserveAspectCrop
+                                    source: row.modelData.iconBase64 !== "" ? "data:image/png;base64," + row.modelData.iconBase64 : ""
+                                    visible: status === Image.Ready
+                                }
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: rowIcon.status !== Image.Ready
+                                    text: PlatformGlyphs.stock("extension").text
+                                    font.family: PlatformGlyphs.stock("extension").family
+                                    font.pixelSize: 24
+                                    color: ThemeColorService.accent
+                                }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: row.modelData.name
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    color: layer.dark ? "white" : "black"
+                                }
+                                Label {
+                                    objectName: "installedExtensionStatus"
+                                    Layout.fillWidth: true
+                                    text: "● " + row.modelData.status
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 12
+                                    color: "#34C759"
+                                }
+                            }
+                            ToolButton {
+                                visible: row.modelData.trailing === "options"
+                                text: PlatformGlyphs.tune.text
+                                font.family: PlatformGlyphs.tune.family
+                                onClicked: installedSheet.act(row.modelData.id, "options")
                             }
                             Text {
-                                anchors.centerIn: parent
-                                visible: rowIcon.status !== Image.Ready
-                                text: PlatformGlyphs.stock("extension").text
-                                font.family: PlatformGlyphs.stock("extension").family
-                                font.pixelSize: 24
-                                color: ThemeColorService.accent
+                                visible: row.modelData.trailing !== "options"
+                                text: row.modelData.trailing === "check" ? PlatformGlyphs.check.text : PlatformGlyphs.chevronRight.text
+                                font.family: PlatformGlyphs.check.family
+                                font.pixelSize: 20
+                                color: row.modelData.trailing === "check" ? "#34C759" : "#8E8E93"
                             }
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Label {
-                                Layout.fillWidth: true
-                                text: row.modelData.name
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                color: layer.dark ? "white" : "black"
-                            }
-                            Label {
-                                objectName: "installedExtensionStatus"
-                                Layout.fillWidth: true
-                                text: "● " + row.modelData.status
-                                elide: Text.ElideRight
-                                font.pixelSize: 12
-                                color: "#34C759"
-                            }
-                        }
-                        ToolButton {
-                            visible: row.modelData.trailing === "options"
-                            text: PlatformGlyphs.tune.text
-                            font.family: PlatformGlyphs.tune.family
-                            onClicked: installedSheet.act(row.modelData.id, "options")
-                        }
-                        Text {
-                            visible: row.modelData.trailing !== "options"
-                            text: row.modelData.trailing === "check" ? PlatformGlyphs.check.text : PlatformGlyphs.chevronRight.text
-                            font.family: PlatformGlyphs.check.family
-                            font.pixelSize: 20
-                            color: row.modelData.trailing === "check" ? "#34C759" : "#8E8E93"
                         }
                     }
                 }
-            }
-            Button {
-                objectName: "installedSheetManage"
-                Layout.fillWidth: true
-                Layout.margins: 18
-                highlighted: true
-                text: PlatformGlyphs.tune.text + "  " + Catalog.text("browser_extra", "ext_manage")
-                onClicked: {
-                    installedSheet.close()
-                    Qt.callLater(function() {
-                        if (layer.page && layer.page.mounted)
-                            layer.extensionsPageRequested()
-                    })
+                Button {
+                    objectName: "installedSheetManage"
+                    Layout.fillWidth: true
+                    Layout.margins: 18
+                    highlighted: true
+                    text: PlatformGlyphs.tune.text + "  " + Catalog.text("browser_extra", "ext_manage")
+                    onClicked: {
+                        installedSheet.close()
+                        Qt.callLater(function() {
+                            if (layer.page && layer.page.mounted)
+                                layer.extensionsPageRequested()
+                        })
+                    }
                 }
             }
         }

@@ -31,92 +31,98 @@ ResponsiveBottomSheet {
         sheet.nav.removeBookmark(url)
     }
 
-    Column {
-        width: parent.width
-        Item {
-            width: parent.width
-            height: 60
-            Text {
-                x: 20
-                anchors.verticalCenter: parent.verticalCenter
-                text: sheet.t("bookmarks_title")
-                font.pixelSize: 22
-                font.bold: true
-                color: sheet.dark ? "white" : "#111111"
-            }
-            RoundButton {
-                objectName: "bookmarksClose"
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                flat: true
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: sheet.dark ? "#E0E0E0" : "#333333" }
-                onClicked: sheet.finish(null)
-            }
-        }
-        Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
-        Column {
-            objectName: "bookmarksEmpty"
-            visible: sheet.rows.length === 0
-            width: parent.width
-            topPadding: 48
-            bottomPadding: 48
-            spacing: 8
-            GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.bookmark; size: 56; color: "#8E8E93" }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("bookmarks_empty"); font.pixelSize: 15; color: sheet.dark ? "white" : "#111111" }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("bookmarks_hint"); font.pixelSize: 13; color: "#8E8E93" }
-        }
-        Repeater {
-            model: sheet.rows
-            delegate: Item {
-                id: bookmarkRow
-                objectName: "bookmarkRow"
-                required property var modelData
-                width: sheet.width
+    // The body is made the first time the sheet opens.
+    property bool made: false
+    onAboutToShow: sheet.made = true
+    Repeater {
+        model: sheet.made ? 1 : 0
+        delegate: Column {
+            width: sheet.contentItem.width
+            Item {
+                width: parent.width
                 height: 60
-                LibraryRowBadge {
+                Text {
                     x: 20
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 40; height: 40; radius: 10
-                    initial: bookmarkRow.modelData.initial
-                    tint: bookmarkRow.modelData.color
+                    text: sheet.t("bookmarks_title")
+                    font.pixelSize: 22
+                    font.bold: true
+                    color: sheet.dark ? "white" : "#111111"
                 }
-                Column {
-                    x: 76
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 76 - 56
-                    Text {
-                        width: parent.width
-                        text: bookmarkRow.modelData.shownTitle
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
-                        color: sheet.dark ? "white" : "#111111"
-                    }
-                    Text {
-                        width: parent.width
-                        text: bookmarkRow.modelData.domain
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pixelSize: 12
-                        color: "#8E8E93"
-                    }
-                }
-                TapHandler { onTapped: sheet.openUrl(bookmarkRow.modelData.url) }
                 RoundButton {
-                    objectName: "bookmarkMenuButton"
+                    objectName: "bookmarksClose"
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
-                    contentItem: GlyphIcon { glyph: PlatformGlyphs.moreVertical; size: 20; color: "#8E8E93" }
-                    onClicked: { sheet.menuRow = bookmarkRow.modelData; menu.open() }
+                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: sheet.dark ? "#E0E0E0" : "#333333" }
+                    onClicked: sheet.finish(null)
                 }
             }
+            Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+            Column {
+                objectName: "bookmarksEmpty"
+                visible: sheet.rows.length === 0
+                width: parent.width
+                topPadding: 48
+                bottomPadding: 48
+                spacing: 8
+                GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.bookmark; size: 56; color: "#8E8E93" }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("bookmarks_empty"); font.pixelSize: 15; color: sheet.dark ? "white" : "#111111" }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("bookmarks_hint"); font.pixelSize: 13; color: "#8E8E93" }
+            }
+            Repeater {
+                model: sheet.rows
+                delegate: Item {
+                    id: bookmarkRow
+                    objectName: "bookmarkRow"
+                    required property var modelData
+                    width: sheet.width
+                    height: 60
+                    LibraryRowBadge {
+                        x: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 40; height: 40; radius: 10
+                        initial: bookmarkRow.modelData.initial
+                        tint: bookmarkRow.modelData.color
+                    }
+                    Column {
+                        x: 76
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 76 - 56
+                        Text {
+                            width: parent.width
+                            text: bookmarkRow.modelData.shownTitle
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                            color: sheet.dark ? "white" : "#111111"
+                        }
+                        Text {
+                            width: parent.width
+                            text: bookmarkRow.modelData.domain
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 12
+                            color: "#8E8E93"
+                        }
+                    }
+                    TapHandler { onTapped: sheet.openUrl(bookmarkRow.modelData.url) }
+                    RoundButton {
+                        objectName: "bookmarkMenuButton"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        flat: true
+                        contentItem: GlyphIcon { glyph: PlatformGlyphs.moreVertical; size: 20; color: "#8E8E93" }
+                        onClicked: { sheet.menuRow = bookmarkRow.modelData; menu.open() }
+                    }
+                }
+            }
+            Item { width: 1; height: 16 }
         }
-        Item { width: 1; height: 16 }
     }
 
     // The small sheet of one bookmark.

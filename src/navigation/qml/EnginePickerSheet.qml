@@ -17,80 +17,88 @@ ResponsiveBottomSheet {
     property var rows: []
 
     backgroundColor: sheet.dark ? "#1C1C1E" : "white"
-    onAboutToShow: sheet.rows = sheet.nav ? sheet.nav.enginePickerRows() : []
+    onAboutToShow: {
+        sheet.made = true
+        sheet.rows = sheet.nav ? sheet.nav.enginePickerRows() : []
+    }
 
     function choose(index) {
         sheet.nav.chooseEngine(sheet.rows[index].id)
         sheet.finish(sheet.rows[index].id)
     }
 
-    Column {
-        width: parent.width
-        Item { width: 1; height: 10 }
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 36; height: 4; radius: 2
-            color: sheet.dark ? "#48484A" : "#D1D1D6"
-        }
-        Text {
-            x: 20
-            height: 48
-            verticalAlignment: Text.AlignVCenter
-            text: Catalog.text("search_engine", "choose_engine")
-            font.pixelSize: 17
-            font.bold: true
-            color: sheet.dark ? "white" : "#111111"
-        }
-        Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
-        Repeater {
-            model: sheet.rows
-            delegate: Item {
-                id: engineRow
-                objectName: "engineRow"
-                required property var modelData
-                required property int index
-                width: sheet.width
-                height: 56
-                NavEngineIcon {
-                    x: 20
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 28; height: 28
-                    glyphSize: 28
-                    logoUrl: engineRow.modelData.logo
-                    pageUrl: engineRow.modelData.page
-                    onTapped: sheet.choose(engineRow.index)
-                }
-                Text {
-                    x: 64
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 64 - 48
-                    text: engineRow.modelData.name
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: 15
-                    font.bold: engineRow.modelData.selected
-                    color: engineRow.modelData.selected ? sheet.accent : (sheet.dark ? "white" : "#111111")
-                }
-                GlyphIcon {
-                    objectName: "engineCheck"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 20
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: engineRow.modelData.selected
-                    glyph: PlatformGlyphs.check
-                    size: 20
-                    color: sheet.accent
-                }
-                Rectangle {
-                    x: 68
-                    anchors.bottom: parent.bottom
-                    width: parent.width - 68
-                    height: 1
-                    color: sheet.dark ? "#2C2C2E" : "#E5E5EA"
-                }
-                TapHandler { onTapped: sheet.choose(engineRow.index) }
+    // The body is made the first time the sheet opens.
+    property bool made: false
+    Repeater {
+        model: sheet.made ? 1 : 0
+        delegate: Column {
+            width: sheet.contentItem.width
+            Item { width: 1; height: 10 }
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 36; height: 4; radius: 2
+                color: sheet.dark ? "#48484A" : "#D1D1D6"
             }
+            Text {
+                x: 20
+                height: 48
+                verticalAlignment: Text.AlignVCenter
+                text: Catalog.text("search_engine", "choose_engine")
+                font.pixelSize: 17
+                font.bold: true
+                color: sheet.dark ? "white" : "#111111"
+            }
+            Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+            Repeater {
+                model: sheet.rows
+                delegate: Item {
+                    id: engineRow
+                    objectName: "engineRow"
+                    required property var modelData
+                    required property int index
+                    width: sheet.width
+                    height: 56
+                    NavEngineIcon {
+                        x: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 28; height: 28
+                        glyphSize: 28
+                        logoUrl: engineRow.modelData.logo
+                        pageUrl: engineRow.modelData.page
+                        onTapped: sheet.choose(engineRow.index)
+                    }
+                    Text {
+                        x: 64
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 64 - 48
+                        text: engineRow.modelData.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 15
+                        font.bold: engineRow.modelData.selected
+                        color: engineRow.modelData.selected ? sheet.accent : (sheet.dark ? "white" : "#111111")
+                    }
+                    GlyphIcon {
+                        objectName: "engineCheck"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: engineRow.modelData.selected
+                        glyph: PlatformGlyphs.check
+                        size: 20
+                        color: sheet.accent
+                    }
+                    Rectangle {
+                        x: 68
+                        anchors.bottom: parent.bottom
+                        width: parent.width - 68
+                        height: 1
+                        color: sheet.dark ? "#2C2C2E" : "#E5E5EA"
+                    }
+                    TapHandler { onTapped: sheet.choose(engineRow.index) }
+                }
+            }
+            Item { width: 1; height: 8 }
         }
-        Item { width: 1; height: 8 }
     }
 }

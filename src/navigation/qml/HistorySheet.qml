@@ -25,128 +25,134 @@ ResponsiveBottomSheet {
         sheet.nav.openBrowser(url)
     }
 
-    Column {
-        width: parent.width
-        Item {
-            width: parent.width
-            height: 60
+    // The body is made the first time the sheet opens.
+    property bool made: false
+    onAboutToShow: sheet.made = true
+    Repeater {
+        model: sheet.made ? 1 : 0
+        delegate: Column {
+            width: sheet.contentItem.width
+            Item {
+                width: parent.width
+                height: 60
+                Text {
+                    x: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: sheet.t("history_title")
+                    font.pixelSize: 22
+                    font.bold: true
+                    color: sheet.dark ? "white" : "#111111"
+                }
+                RoundButton {
+                    objectName: "historyClose"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    flat: true
+                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: sheet.dark ? "#E0E0E0" : "#333333" }
+                    onClicked: sheet.finish(null)
+                }
+            }
             Text {
                 x: 20
-                anchors.verticalCenter: parent.verticalCenter
-                text: sheet.t("history_title")
-                font.pixelSize: 22
-                font.bold: true
-                color: sheet.dark ? "white" : "#111111"
+                width: parent.width - 40
+                wrapMode: Text.WordWrap
+                text: sheet.t("history_sub")
+                font.pixelSize: 12
+                color: "#8E8E93"
             }
-            RoundButton {
-                objectName: "historyClose"
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                flat: true
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: sheet.dark ? "#E0E0E0" : "#333333" }
-                onClicked: sheet.finish(null)
+            Text {
+                objectName: "historyDeleteAll"
+                x: 20
+                topPadding: 8
+                bottomPadding: 12
+                text: sheet.t("history_delete")
+                font.pixelSize: 14
+                color: sheet.accent
+                TapHandler { onTapped: sheet.nav.clearHistory() }
             }
-        }
-        Text {
-            x: 20
-            width: parent.width - 40
-            wrapMode: Text.WordWrap
-            text: sheet.t("history_sub")
-            font.pixelSize: 12
-            color: "#8E8E93"
-        }
-        Text {
-            objectName: "historyDeleteAll"
-            x: 20
-            topPadding: 8
-            bottomPadding: 12
-            text: sheet.t("history_delete")
-            font.pixelSize: 14
-            color: sheet.accent
-            TapHandler { onTapped: sheet.nav.clearHistory() }
-        }
-        Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
-        Column {
-            objectName: "historyEmpty"
-            visible: sheet.nav !== null && sheet.nav.history.length === 0
-            width: parent.width
-            topPadding: 48
-            bottomPadding: 48
-            spacing: 8
-            GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.history; size: 56; color: "#8E8E93" }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("history_empty"); font.pixelSize: 15; color: sheet.dark ? "white" : "#111111" }
-        }
-        Repeater {
-            model: sheet.groups
-            delegate: Column {
-                id: group
-                objectName: "historyGroup"
-                required property var modelData
-                width: sheet.width
-                Text {
-                    objectName: "historyGroupLabel"
-                    x: 20
-                    topPadding: 14
-                    bottomPadding: 6
-                    text: group.modelData.label
-                    font.pixelSize: 13
-                    color: "#8E8E93"
-                }
-                Repeater {
-                    model: group.modelData.items
-                    delegate: Item {
-                        id: historyRow
-                        objectName: "historyRow"
-                        required property var modelData
-                        width: sheet.width
-                        height: 52
-                        LibraryRowBadge {
-                            x: 20
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 36; height: 36; radius: 18
-                            filled: true
-                            fontSize: 15
-                            initial: historyRow.modelData.initial
-                            tint: historyRow.modelData.color
-                        }
-                        Column {
-                            x: 70
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 70 - 52
-                            Text {
-                                width: parent.width
-                                text: historyRow.modelData.shownTitle
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                font.pixelSize: 14
-                                color: sheet.dark ? "white" : "#111111"
+            Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+            Column {
+                objectName: "historyEmpty"
+                visible: sheet.nav !== null && sheet.nav.history.length === 0
+                width: parent.width
+                topPadding: 48
+                bottomPadding: 48
+                spacing: 8
+                GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.history; size: 56; color: "#8E8E93" }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("history_empty"); font.pixelSize: 15; color: sheet.dark ? "white" : "#111111" }
+            }
+            Repeater {
+                model: sheet.groups
+                delegate: Column {
+                    id: group
+                    objectName: "historyGroup"
+                    required property var modelData
+                    width: sheet.width
+                    Text {
+                        objectName: "historyGroupLabel"
+                        x: 20
+                        topPadding: 14
+                        bottomPadding: 6
+                        text: group.modelData.label
+                        font.pixelSize: 13
+                        color: "#8E8E93"
+                    }
+                    Repeater {
+                        model: group.modelData.items
+                        delegate: Item {
+                            id: historyRow
+                            objectName: "historyRow"
+                            required property var modelData
+                            width: sheet.width
+                            height: 52
+                            LibraryRowBadge {
+                                x: 20
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 36; height: 36; radius: 18
+                                filled: true
+                                fontSize: 15
+                                initial: historyRow.modelData.initial
+                                tint: historyRow.modelData.color
                             }
-                            Text {
-                                width: parent.width
-                                text: historyRow.modelData.domain
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                font.pixelSize: 12
-                                color: "#8E8E93"
+                            Column {
+                                x: 70
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - 70 - 52
+                                Text {
+                                    width: parent.width
+                                    text: historyRow.modelData.shownTitle
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font.pixelSize: 14
+                                    color: sheet.dark ? "white" : "#111111"
+                                }
+                                Text {
+                                    width: parent.width
+                                    text: historyRow.modelData.domain
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 12
+                                    color: "#8E8E93"
+                                }
                             }
-                        }
-                        TapHandler { onTapped: sheet.openUrl(historyRow.modelData.url) }
-                        RoundButton {
-                            objectName: "historyRemove"
-                            anchors.right: parent.right
-                            anchors.rightMargin: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            flat: true
-                            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: "#8E8E93" }
-                            onClicked: sheet.nav.removeHistoryEntry(historyRow.modelData.url, historyRow.modelData.title,
-                                                                    historyRow.modelData.timestamp)
+                            TapHandler { onTapped: sheet.openUrl(historyRow.modelData.url) }
+                            RoundButton {
+                                objectName: "historyRemove"
+                                anchors.right: parent.right
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                flat: true
+                                contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: "#8E8E93" }
+                                onClicked: sheet.nav.removeHistoryEntry(historyRow.modelData.url, historyRow.modelData.title,
+                                                                        historyRow.modelData.timestamp)
+                            }
                         }
                     }
                 }
             }
+            Item { width: 1; height: 24 }
         }
-        Item { width: 1; height: 24 }
     }
 }

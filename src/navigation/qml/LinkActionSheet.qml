@@ -60,65 +60,71 @@ ResponsiveBottomSheet {
         TapHandler { onTapped: actionRow.clicked() }
     }
 
-    Column {
-        width: parent.width
-        Item {
-            width: parent.width
-            height: 18
-            Rectangle { anchors.centerIn: parent; width: 36; height: 4; radius: 2; color: sheet.dark ? "#48484A" : "#D1D1D6" }
-        }
-        Row {
-            x: 20
-            width: parent.width - 40
-            spacing: 8
-            Rectangle {
-                height: 20
-                width: badge.implicitWidth + 12
-                radius: 6
-                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, sheet.dark ? 0.22 : 0.10)
-                Text { id: badge; objectName: "linkSheetLabel"; anchors.centerIn: parent; text: sheet.label; font.pixelSize: 11; font.bold: true; color: sheet.accent }
+    // The body is made the first time the sheet opens.
+    property bool made: false
+    onAboutToShow: sheet.made = true
+    Repeater {
+        model: sheet.made ? 1 : 0
+        delegate: Column {
+            width: sheet.contentItem.width
+            Item {
+                width: parent.width
+                height: 18
+                Rectangle { anchors.centerIn: parent; width: 36; height: 4; radius: 2; color: sheet.dark ? "#48484A" : "#D1D1D6" }
             }
-            Text {
-                objectName: "linkSheetAddress"
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 80
-                text: sheet.nav ? sheet.nav.linkSheetAddress(sheet.url) : ""
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 12
-                color: "#8E8E93"
+            Row {
+                x: 20
+                width: parent.width - 40
+                spacing: 8
+                Rectangle {
+                    height: 20
+                    width: badge.implicitWidth + 12
+                    radius: 6
+                    color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, sheet.dark ? 0.22 : 0.10)
+                    Text { id: badge; objectName: "linkSheetLabel"; anchors.centerIn: parent; text: sheet.label; font.pixelSize: 11; font.bold: true; color: sheet.accent }
+                }
+                Text {
+                    objectName: "linkSheetAddress"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 80
+                    text: sheet.nav ? sheet.nav.linkSheetAddress(sheet.url) : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                    color: "#8E8E93"
+                }
             }
+            Item { width: 1; height: 14 }
+            Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+            ActionRow {
+                objectName: "linkSheetSaveMedia"
+                dark: sheet.dark
+                glyph: PlatformGlyphs.download
+                boxColor: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.12)
+                glyphColor: sheet.accent
+                title: Catalog.text("main_nav", "pill_open")
+                subtitle: "Save media from " + sheet.label
+                onClicked: sheet.then(function(url) { sheet.nav.openMediaSaver(url) })
+            }
+            ActionRow {
+                objectName: "linkSheetBrowser"
+                dark: sheet.dark
+                glyph: PlatformGlyphs.openInNew
+                boxColor: Qt.rgba(0x60 / 255, 0x7D / 255, 0x8B / 255, 0.12)
+                glyphColor: sheet.dark ? Qt.rgba(1, 1, 1, 0.7) : "#607D8B"
+                title: Catalog.text("main_nav", "pill_browser")
+                onClicked: sheet.then(function(url) { sheet.nav.openBrowser(url) })
+            }
+            ActionRow {
+                objectName: "linkSheetSaveLink"
+                dark: sheet.dark
+                glyph: PlatformGlyphs.bookmark
+                boxColor: Qt.rgba(0xF5 / 255, 0x7C / 255, 0, 0.12)
+                glyphColor: "#F57C00"
+                title: Catalog.text("link_storage", "save_link")
+                onClicked: sheet.then(function(url) { sheet.saveLinkRequested(url) })
+            }
+            Item { width: 1; height: 12 }
         }
-        Item { width: 1; height: 14 }
-        Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
-        ActionRow {
-            objectName: "linkSheetSaveMedia"
-            dark: sheet.dark
-            glyph: PlatformGlyphs.download
-            boxColor: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.12)
-            glyphColor: sheet.accent
-            title: Catalog.text("main_nav", "pill_open")
-            subtitle: "Save media from " + sheet.label
-            onClicked: sheet.then(function(url) { sheet.nav.openMediaSaver(url) })
-        }
-        ActionRow {
-            objectName: "linkSheetBrowser"
-            dark: sheet.dark
-            glyph: PlatformGlyphs.openInNew
-            boxColor: Qt.rgba(0x60 / 255, 0x7D / 255, 0x8B / 255, 0.12)
-            glyphColor: sheet.dark ? Qt.rgba(1, 1, 1, 0.7) : "#607D8B"
-            title: Catalog.text("main_nav", "pill_browser")
-            onClicked: sheet.then(function(url) { sheet.nav.openBrowser(url) })
-        }
-        ActionRow {
-            objectName: "linkSheetSaveLink"
-            dark: sheet.dark
-            glyph: PlatformGlyphs.bookmark
-            boxColor: Qt.rgba(0xF5 / 255, 0x7C / 255, 0, 0.12)
-            glyphColor: "#F57C00"
-            title: Catalog.text("link_storage", "save_link")
-            onClicked: sheet.then(function(url) { sheet.saveLinkRequested(url) })
-        }
-        Item { width: 1; height: 12 }
     }
 }

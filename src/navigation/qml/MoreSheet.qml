@@ -26,6 +26,7 @@ ResponsiveBottomSheet {
     backgroundColor: sheet.dark ? "#141414" : "white"
     constraintMaxHeight: sheet.windowHeight * 0.92
     onAboutToShow: {
+        sheet.made = true
         sheet.savedLinks = sheet.nav ? sheet.nav.moreSavedLinks() : []
         if (sheet.nav)
             sheet.nav.checkDefaultBrowser()
@@ -37,261 +38,266 @@ ResponsiveBottomSheet {
         action()
     }
 
-    Column {
-        width: parent.width
-        spacing: 0
-        Item {
-            width: parent.width
-            height: 20
-            Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: sheet.dark ? "#48484A" : "#D1D1D6" }
-        }
-        // The quick row.
-        Rectangle {
-            x: 16
-            width: parent.width - 32
-            height: quick.implicitHeight + 24
-            radius: 18
-            color: sheet.dark ? "#1A1A1C" : "#F7F7FA"
-            ColumnLayout {
-                id: quick
-                anchors.fill: parent
-                anchors.margins: 12
-                spacing: 8
-                RowLayout {
-                    Layout.fillWidth: true
-                    MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreHistory"; glyph: PlatformGlyphs.history; label: sheet.t("nav_history"); onClicked: sheet.then(function() { sheet.nav.handleNavUrl("corvane://history") }) }
-                    MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreBookmarks"; glyph: PlatformGlyphs.bookmark; label: sheet.t("nav_bookmarks"); onClicked: sheet.then(function() { sheet.nav.handleNavUrl("corvane://bookmarks") }) }
-                    MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreQuit"; glyph: PlatformGlyphs.stock("power_settings_new"); label: sheet.t("nav_power_off"); onClicked: sheet.nav.confirmFullExit() }
-                    MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreSaved"; glyph: PlatformGlyphs.link; label: sheet.t("nav_saved"); onClicked: sheet.then(function() { sheet.savedLinksRequested() }) }
-                    MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreSettings"; glyph: PlatformGlyphs.settings; label: sheet.t("nav_settings"); onClicked: sheet.then(function() { sheet.settingsRequested() }) }
-                    MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreAccount"; glyph: PlatformGlyphs.account; label: sheet.t("nav_account"); onClicked: sheet.then(function() { sheet.nav.handleNavUrl("corvane://account") }) }
-                }
-                Rectangle { Layout.fillWidth: true; height: 1; color: sheet.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08) }
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    MoreWideButton { accent: sheet.accent; textColor: sheet.textColor; dark: sheet.dark; objectName: "moreDownloads"; glyph: PlatformGlyphs.download; label: sheet.t("nav_downloads"); onClicked: sheet.then(function() { sheet.downloadsRequested() }) }
-                    MoreWideButton { accent: sheet.accent; textColor: sheet.textColor; dark: sheet.dark; objectName: "moreAudio"; glyph: PlatformGlyphs.audio; label: Catalog.text("home", "audio_player"); onClicked: sheet.then(function() { sheet.nav.openAudioLibrary() }) }
-                    MoreWideButton { accent: sheet.accent; textColor: sheet.textColor; dark: sheet.dark; objectName: "moreVideos"; glyph: PlatformGlyphs.playCircle; label: Catalog.text("home", "video_player"); onClicked: sheet.then(function() { sheet.videosRequested() }) }
-                }
+    // The body is made the first time the sheet opens.
+    property bool made: false
+    Repeater {
+        model: sheet.made ? 1 : 0
+        delegate: Column {
+            width: sheet.contentItem.width
+            spacing: 0
+            Item {
+                width: parent.width
+                height: 20
+                Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: sheet.dark ? "#48484A" : "#D1D1D6" }
             }
-        }
-        // A media link in the search field.
-        Column {
-            visible: sheet.nav !== null && sheet.nav.searchIsMediaUrl
-            width: parent.width
-            MoreSectionLabel { accent: sheet.accent; text: sheet.t("more_save_media_section") }
+            // The quick row.
             Rectangle {
-                objectName: "moreSaveMedia"
                 x: 16
                 width: parent.width - 32
-                height: 60
-                radius: 14
-                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.12)
-                Rectangle {
-                    id: saveSquare
-                    x: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 36; height: 36; radius: 10
-                    color: sheet.accent
-                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.download; size: 20; color: "white" }
-                }
-                Column {
-                    anchors.left: saveSquare.right
-                    anchors.leftMargin: 12
-                    anchors.right: parent.right
-                    anchors.rightMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    Text { text: sheet.t("more_save_media"); font.pixelSize: 14; font.weight: Font.Medium; color: sheet.textColor }
-                    Text {
-                        objectName: "moreSaveMediaQuery"
-                        width: parent.width
-                        text: sheet.nav ? sheet.nav.shortQuery(sheet.nav.searchText.trim()) : ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pixelSize: 12
-                        color: sheet.accent
+                height: quick.implicitHeight + 24
+                radius: 18
+                color: sheet.dark ? "#1A1A1C" : "#F7F7FA"
+                ColumnLayout {
+                    id: quick
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 8
+                    RowLayout {
+                        Layout.fillWidth: true
+                        MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreHistory"; glyph: PlatformGlyphs.history; label: sheet.t("nav_history"); onClicked: sheet.then(function() { sheet.nav.handleNavUrl("corvane://history") }) }
+                        MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreBookmarks"; glyph: PlatformGlyphs.bookmark; label: sheet.t("nav_bookmarks"); onClicked: sheet.then(function() { sheet.nav.handleNavUrl("corvane://bookmarks") }) }
+                        MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreQuit"; glyph: PlatformGlyphs.stock("power_settings_new"); label: sheet.t("nav_power_off"); onClicked: sheet.nav.confirmFullExit() }
+                        MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreSaved"; glyph: PlatformGlyphs.link; label: sheet.t("nav_saved"); onClicked: sheet.then(function() { sheet.savedLinksRequested() }) }
+                        MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreSettings"; glyph: PlatformGlyphs.settings; label: sheet.t("nav_settings"); onClicked: sheet.then(function() { sheet.settingsRequested() }) }
+                        MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreAccount"; glyph: PlatformGlyphs.account; label: sheet.t("nav_account"); onClicked: sheet.then(function() { sheet.nav.handleNavUrl("corvane://account") }) }
                     }
-                }
-                TapHandler {
-                    onTapped: {
-                        const query = sheet.nav.searchText.trim()
-                        sheet.then(function() { sheet.nav.openMediaSaver(query) })
+                    Rectangle { Layout.fillWidth: true; height: 1; color: sheet.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08) }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        MoreWideButton { accent: sheet.accent; textColor: sheet.textColor; dark: sheet.dark; objectName: "moreDownloads"; glyph: PlatformGlyphs.download; label: sheet.t("nav_downloads"); onClicked: sheet.then(function() { sheet.downloadsRequested() }) }
+                        MoreWideButton { accent: sheet.accent; textColor: sheet.textColor; dark: sheet.dark; objectName: "moreAudio"; glyph: PlatformGlyphs.audio; label: Catalog.text("home", "audio_player"); onClicked: sheet.then(function() { sheet.nav.openAudioLibrary() }) }
+                        MoreWideButton { accent: sheet.accent; textColor: sheet.textColor; dark: sheet.dark; objectName: "moreVideos"; glyph: PlatformGlyphs.playCircle; label: Catalog.text("home", "video_player"); onClicked: sheet.then(function() { sheet.videosRequested() }) }
                     }
                 }
             }
-        }
-        // The bottom search bar switch.
-        Item {
-            width: parent.width
-            height: 56
-            GlyphIcon { id: barGlyph; x: 20; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("keyboard_double_arrow_down"); size: 20; color: sheet.accent }
-            Text {
-                anchors.left: barGlyph.right
-                anchors.leftMargin: 12
-                anchors.right: barSwitch.left
-                anchors.verticalCenter: parent.verticalCenter
-                text: sheet.t("more_bottom_bar")
-                elide: Text.ElideRight
-                font.pixelSize: 14
-                color: sheet.textColor
-            }
-            Switch {
-                id: barSwitch
-                objectName: "moreBottomBar"
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                checked: sheet.nav !== null && sheet.nav.bottomLayout
-                onToggled: {
-                    sheet.nav.setBottomBar(barSwitch.checked)
-                    sheet.close()
-                }
-            }
-        }
-        // The default-browser tile, while the app is not (or not yet known to be) the default.
-        Rectangle {
-            objectName: "defaultBrowserTile"
-            visible: sheet.nav !== null && sheet.nav.isDefaultBrowser !== 1
-            x: 16
-            width: parent.width - 32
-            height: visible ? 60 : 0
-            radius: 14
-            color: ThemeColorService.accentGlow
-            Rectangle {
-                id: globeSquare
-                x: 12
-                anchors.verticalCenter: parent.verticalCenter
-                width: 36; height: 36; radius: 10
-                color: sheet.accent
-                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.globe; size: 20; color: "white" }
-            }
+            // A media link in the search field.
             Column {
-                anchors.left: globeSquare.right
-                anchors.leftMargin: 12
-                anchors.right: parent.right
-                anchors.rightMargin: 36
-                anchors.verticalCenter: parent.verticalCenter
-                Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser"); font.pixelSize: 14; font.weight: Font.Medium; color: sheet.accent }
-                Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser_android"); font.pixelSize: 12; color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.7) }
-            }
-            GlyphIcon { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.chevronRight; size: 18; color: sheet.accent }
-            TapHandler { onTapped: sheet.nav.requestDefaultBrowser() }
-        }
-        // Favourites.
-        Column {
-            visible: sheet.nav !== null && sheet.nav.bookmarks.length > 0
-            width: parent.width
-            spacing: 6
-            MoreSectionLabel { accent: sheet.accent; text: sheet.t("more_favourites") }
-            Repeater {
-                model: sheet.nav ? sheet.nav.bookmarks.slice(0, 5) : []
-                delegate: UrlRow {
-                    required property var modelData
-                    x: 16
-                    width: sheet.width - 32
-                    accent: sheet.accent
-                    dark: sheet.dark
-                    objectName: "moreFavourite"
-                    title: modelData.title || modelData.url
-                    subtitle: sheet.nav.domainOf(modelData.url)
-                    glyph: PlatformGlyphs.bookmark
-                    onClicked: { const target = modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) }
-                }
-            }
-        }
-        // Saved links.
-        Column {
-            visible: sheet.savedLinks.length > 0
-            width: parent.width
-            spacing: 6
-            Item {
+                visible: sheet.nav !== null && sheet.nav.searchIsMediaUrl
                 width: parent.width
-                height: savedLabel.implicitHeight
-                MoreSectionLabel { accent: sheet.accent; id: savedLabel; text: sheet.t("more_saved_links") }
-                Text {
-                    anchors.right: parent.right
-                    anchors.rightMargin: 20
-                    anchors.bottom: parent.bottom
-                    bottomPadding: 6
-                    text: sheet.t("more_manage")
-                    font.pixelSize: 12
-                    color: sheet.accent
-                    TapHandler { onTapped: sheet.then(function() { sheet.savedLinksRequested() }) }
-                }
-            }
-            Repeater {
-                model: sheet.savedLinks.slice(0, 5)
-                delegate: UrlRow {
-                    required property var modelData
+                MoreSectionLabel { accent: sheet.accent; text: sheet.t("more_save_media_section") }
+                Rectangle {
+                    objectName: "moreSaveMedia"
                     x: 16
-                    width: sheet.width - 32
-                    accent: sheet.accent
-                    dark: sheet.dark
-                    title: modelData.name
-                    subtitle: sheet.nav.domainOf(modelData.url)
-                    glyph: PlatformGlyphs.link
-                    onClicked: { const target = modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) }
-                }
-            }
-        }
-        // Recent history: the first three days, five visits each.
-        Column {
-            visible: sheet.nav !== null && sheet.nav.history.length > 0
-            width: parent.width
-            Item {
-                width: parent.width
-                height: historyLabel.implicitHeight
-                MoreSectionLabel { accent: sheet.accent; id: historyLabel; text: sheet.t("more_recent_history") }
-                Text {
-                    objectName: "moreViewAllHistory"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 20
-                    anchors.bottom: parent.bottom
-                    bottomPadding: 6
-                    text: sheet.t("more_view_all")
-                    font.pixelSize: 12
-                    color: sheet.accent
-                    TapHandler { onTapped: sheet.then(function() { sheet.nav.handleNavUrl("corvane://history") }) }
-                }
-            }
-            Repeater {
-                model: sheet.nav ? sheet.nav.historyGroups.slice(0, 3) : []
-                delegate: Column {
-                    id: day
-                    required property var modelData
-                    width: sheet.width
-                    Text { x: 20; topPadding: 6; bottomPadding: 4; text: day.modelData.label; font.pixelSize: 11; color: "#8E8E93" }
-                    Repeater {
-                        model: day.modelData.items.slice(0, 5)
-                        delegate: Item {
-                            id: visitRow
-                            objectName: "moreHistoryRow"
-                            required property var modelData
-                            width: sheet.width
-                            height: 46
-                            LibraryRowBadge {
-                                x: 20
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 32; height: 32; radius: 16
-                                filled: true
-                                fontSize: 14
-                                initial: visitRow.modelData.initial
-                                tint: visitRow.modelData.color
-                            }
-                            Column {
-                                x: 64
-                                width: parent.width - 84
-                                anchors.verticalCenter: parent.verticalCenter
-                                Text { width: parent.width; text: visitRow.modelData.shownTitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 13; color: sheet.textColor }
-                                Text { width: parent.width; text: visitRow.modelData.domain; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: "#8E8E93" }
-                            }
-                            TapHandler { onTapped: { const target = visitRow.modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) } }
+                    width: parent.width - 32
+                    height: 60
+                    radius: 14
+                    color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.12)
+                    Rectangle {
+                        id: saveSquare
+                        x: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 36; height: 36; radius: 10
+                        color: sheet.accent
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.download; size: 20; color: "white" }
+                    }
+                    Column {
+                        anchors.left: saveSquare.right
+                        anchors.leftMargin: 12
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { text: sheet.t("more_save_media"); font.pixelSize: 14; font.weight: Font.Medium; color: sheet.textColor }
+                        Text {
+                            objectName: "moreSaveMediaQuery"
+                            width: parent.width
+                            text: sheet.nav ? sheet.nav.shortQuery(sheet.nav.searchText.trim()) : ""
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 12
+                            color: sheet.accent
+                        }
+                    }
+                    TapHandler {
+                        onTapped: {
+                            const query = sheet.nav.searchText.trim()
+                            sheet.then(function() { sheet.nav.openMediaSaver(query) })
                         }
                     }
                 }
             }
+            // The bottom search bar switch.
+            Item {
+                width: parent.width
+                height: 56
+                GlyphIcon { id: barGlyph; x: 20; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("keyboard_double_arrow_down"); size: 20; color: sheet.accent }
+                Text {
+                    anchors.left: barGlyph.right
+                    anchors.leftMargin: 12
+                    anchors.right: barSwitch.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: sheet.t("more_bottom_bar")
+                    elide: Text.ElideRight
+                    font.pixelSize: 14
+                    color: sheet.textColor
+                }
+                Switch {
+                    id: barSwitch
+                    objectName: "moreBottomBar"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    checked: sheet.nav !== null && sheet.nav.bottomLayout
+                    onToggled: {
+                        sheet.nav.setBottomBar(barSwitch.checked)
+                        sheet.close()
+                    }
+                }
+            }
+            // The default-browser tile, while the app is not (or not yet known to be) the default.
+            Rectangle {
+                objectName: "defaultBrowserTile"
+                visible: sheet.nav !== null && sheet.nav.isDefaultBrowser !== 1
+                x: 16
+                width: parent.width - 32
+                height: visible ? 60 : 0
+                radius: 14
+                color: ThemeColorService.accentGlow
+                Rectangle {
+                    id: globeSquare
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 36; height: 36; radius: 10
+                    color: sheet.accent
+                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.globe; size: 20; color: "white" }
+                }
+                Column {
+                    anchors.left: globeSquare.right
+                    anchors.leftMargin: 12
+                    anchors.right: parent.right
+                    anchors.rightMargin: 36
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser"); font.pixelSize: 14; font.weight: Font.Medium; color: sheet.accent }
+                    Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser_android"); font.pixelSize: 12; color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.7) }
+                }
+                GlyphIcon { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.chevronRight; size: 18; color: sheet.accent }
+                TapHandler { onTapped: sheet.nav.requestDefaultBrowser() }
+            }
+            // Favourites.
+            Column {
+                visible: sheet.nav !== null && sheet.nav.bookmarks.length > 0
+                width: parent.width
+                spacing: 6
+                MoreSectionLabel { accent: sheet.accent; text: sheet.t("more_favourites") }
+                Repeater {
+                    model: sheet.nav ? sheet.nav.bookmarks.slice(0, 5) : []
+                    delegate: UrlRow {
+                        required property var modelData
+                        x: 16
+                        width: sheet.width - 32
+                        accent: sheet.accent
+                        dark: sheet.dark
+                        objectName: "moreFavourite"
+                        title: modelData.title || modelData.url
+                        subtitle: sheet.nav.domainOf(modelData.url)
+                        glyph: PlatformGlyphs.bookmark
+                        onClicked: { const target = modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) }
+                    }
+                }
+            }
+            // Saved links.
+            Column {
+                visible: sheet.savedLinks.length > 0
+                width: parent.width
+                spacing: 6
+                Item {
+                    width: parent.width
+                    height: savedLabel.implicitHeight
+                    MoreSectionLabel { accent: sheet.accent; id: savedLabel; text: sheet.t("more_saved_links") }
+                    Text {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 20
+                        anchors.bottom: parent.bottom
+                        bottomPadding: 6
+                        text: sheet.t("more_manage")
+                        font.pixelSize: 12
+                        color: sheet.accent
+                        TapHandler { onTapped: sheet.then(function() { sheet.savedLinksRequested() }) }
+                    }
+                }
+                Repeater {
+                    model: sheet.savedLinks.slice(0, 5)
+                    delegate: UrlRow {
+                        required property var modelData
+                        x: 16
+                        width: sheet.width - 32
+                        accent: sheet.accent
+                        dark: sheet.dark
+                        title: modelData.name
+                        subtitle: sheet.nav.domainOf(modelData.url)
+                        glyph: PlatformGlyphs.link
+                        onClicked: { const target = modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) }
+                    }
+                }
+            }
+            // Recent history: the first three days, five visits each.
+            Column {
+                visible: sheet.nav !== null && sheet.nav.history.length > 0
+                width: parent.width
+                Item {
+                    width: parent.width
+                    height: historyLabel.implicitHeight
+                    MoreSectionLabel { accent: sheet.accent; id: historyLabel; text: sheet.t("more_recent_history") }
+                    Text {
+                        objectName: "moreViewAllHistory"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 20
+                        anchors.bottom: parent.bottom
+                        bottomPadding: 6
+                        text: sheet.t("more_view_all")
+                        font.pixelSize: 12
+                        color: sheet.accent
+                        TapHandler { onTapped: sheet.then(function() { sheet.nav.handleNavUrl("corvane://history") }) }
+                    }
+                }
+                Repeater {
+                    model: sheet.nav ? sheet.nav.historyGroups.slice(0, 3) : []
+                    delegate: Column {
+                        id: day
+                        required property var modelData
+                        width: sheet.width
+                        Text { x: 20; topPadding: 6; bottomPadding: 4; text: day.modelData.label; font.pixelSize: 11; color: "#8E8E93" }
+                        Repeater {
+                            model: day.modelData.items.slice(0, 5)
+                            delegate: Item {
+                                id: visitRow
+                                objectName: "moreHistoryRow"
+                                required property var modelData
+                                width: sheet.width
+                                height: 46
+                                LibraryRowBadge {
+                                    x: 20
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 32; height: 32; radius: 16
+                                    filled: true
+                                    fontSize: 14
+                                    initial: visitRow.modelData.initial
+                                    tint: visitRow.modelData.color
+                                }
+                                Column {
+                                    x: 64
+                                    width: parent.width - 84
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    Text { width: parent.width; text: visitRow.modelData.shownTitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 13; color: sheet.textColor }
+                                    Text { width: parent.width; text: visitRow.modelData.domain; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: "#8E8E93" }
+                                }
+                                TapHandler { onTapped: { const target = visitRow.modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) } }
+                            }
+                        }
+                    }
+                }
+            }
+            Item { width: 1; height: 20 }
         }
-        Item { width: 1; height: 20 }
     }
 }

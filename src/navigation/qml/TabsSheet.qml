@@ -12,7 +12,9 @@ ResponsiveBottomSheet {
 
     property bool dark: true
     property bool answered: false
-    readonly property alias overview: tabsView
+    // The overview, made the first time the sheet opens.
+    property ChromeTabsView overview: null
+    property bool made: false
     signal closedWith(bool privateTab, bool openSettings, int tabIndex)
 
     backgroundColor: sheet.dark ? "#111111" : "#F2F2F7"
@@ -26,6 +28,7 @@ ResponsiveBottomSheet {
         sheet.closedWith(privateTab, openSettings, tabIndex)
     }
     onAboutToShow: {
+        sheet.made = true
         sheet.answered = false
         tabsHost.loadGroups()
     }
@@ -40,11 +43,14 @@ ResponsiveBottomSheet {
         onSettingsRequested: sheet.answer(false, true, -1)
     }
 
-    ChromeTabsView {
-        id: tabsView
-        width: parent.width
-        height: Math.max(320, sheet.windowHeight - 24)
-        host: sheet.visible ? tabsHost : null
-        dark: sheet.dark
+    Repeater {
+        model: sheet.made ? 1 : 0
+        delegate: ChromeTabsView {
+            width: sheet.contentItem.width
+            height: Math.max(320, sheet.windowHeight - 24)
+            host: sheet.visible ? tabsHost : null
+            dark: sheet.dark
+            Component.onCompleted: sheet.overview = this
+        }
     }
 }
