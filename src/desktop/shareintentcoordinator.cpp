@@ -320,7 +320,9 @@ QCoro::Task<> ShareIntentCoordinator::handleLaunchArguments(QStringList argument
                 qCWarning(lcDesktop) << "the private launch address found no browser page";
             co_return;
         }
-        co_await handleRawText(a, true);
+        // The first frame is made by now: another one would hold the hand-over (and the UI
+        // thread with it) until the render thread has drawn the first one.
+        co_await handleRawText(a, true, false);
         co_return;
     }
     const QString lower = a.toLower();
@@ -335,7 +337,7 @@ QCoro::Task<> ShareIntentCoordinator::handleLaunchArguments(QStringList argument
     }
 }
 
-QCoro::Task<> ShareIntentCoordinator::handleRawText(QString text, bool live)
+QCoro::Task<> ShareIntentCoordinator::handleRawText(QString text, bool live, bool waitForFrame)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -362,8 +364,10 @@ QCoro::Task<> ShareIntentCoordinator::handleRawText(QString text, bool live)
             m_pendingLive = true;
         if (m_draining)
             m_stashedWhileDraining = true; // the running hand-over reads the slot again
-        else
+        else if (waitForFrame)
             runAfterFrame([this] { detach(handOver(), "a shared link's hand-over"); });
+        else
+            QTimer::singleShot(0, this, [this] { detach(handOver(), "a shared link's hand-over"); });
         co_return;
     }
     if (!t.startsWith(QLatin1Char('/')) && !t.startsWith(QLatin1StringView("data:")) && t.size() < 500

@@ -104,7 +104,9 @@ public:
     static bool isImagePath(const QString &lowerPath);
     static bool isExtensionFile(const QString &lowerPath);
 
-    QCoro::Task<> handleRawText(QString text, bool live = false);
+    // The hand-over of a link waits for a frame, unless one was made since the link came: the
+    // launch's links are taken in once the first frame is made.
+    QCoro::Task<> handleRawText(QString text, bool live = false, bool waitForFrame = true);
     QCoro::Task<> handleSharePayload(QVariantMap payload, bool live = false);
     void processIncomingUri(const QString &link, bool live = false);
     void openMediaFile(const QString &path);

@@ -186,6 +186,9 @@ void ShareIntentCoordinatorTest::launchArguments()
     QCOMPARE(desktop::ShareIntentCoordinator::launchOpensWebPage(args), opensPage);
     Fixture f;
     testsupport::awaitTask(f.c->handleLaunchArguments(args));
+    // The launch's arguments come after the first frame: its web page waits for no other one.
+    if (opensPage)
+        QVERIFY(f.frames.isEmpty());
     f.drawFrames();
     QTRY_COMPARE(f.seen.filter(QRegularExpression(QStringLiteral("^(?!asked:)"))), expected);
     // Launch arguments are live: the repeat record is not asked.
