@@ -613,6 +613,8 @@ void BrowserPageTest::theOverviewShowsThePagesTabs()
     QVERIFY(waitForLoad(m_server.url("/one").toString()));
     page()->addNewTab(m_server.url("/two").toString(), true);
     QTRY_COMPARE(page()->currentIndex(), 1);
+    // The overview is made the first time it opens.
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("chromeTabsView")));
     page()->showTabsOverview();
     QList<QQuickItem *> cards;
     QTRY_COMPARE((cards = visibleItems(QStringLiteral("tabCard"))).size(), 2);
@@ -1318,6 +1320,8 @@ void BrowserPageTest::shieldOpensTheSiteInformationSheet()
 
     auto *cookies = sheet->findChild<QQuickItem *>(QStringLiteral("siteInfoCookies"));
     QVERIFY(cookies);
+    // The dialog is made when the row asks for it.
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("clearSiteCookiesDialog")));
     click(cookies);
     QTRY_VERIFY(!sheet->property("visible").toBool());
     auto *confirm = m_page->findChild<QObject *>(QStringLiteral("clearSiteCookiesDialog"));
