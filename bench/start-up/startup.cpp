@@ -243,6 +243,70 @@ Memory treeMemory(int root)
     return m;
 }
 
+// What a mapping of /proc/PID/smaps holds, for the breakdown: the heap, anonymous memory, a file
+// by its path (fonts together), shared memory.
+QByteArray mappingKind(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return "[anonymous]";
+    if (path.startsWith('['))
+        return path.startsWith("[stack") ? QByteArray("[stacks]") : path;
+    if (path.contains("memfd:") || path.startsWith("/dev/shm") || path.startsWith("/SYSV"))
+        return "[shared memory] " + path.mid(path.indexOf(':') + 1).left(40);
+    for (const char *font : {".ttf", ".otf", ".ttc", ".pfb", ".woff", ".woff2"}) {
+        if (path.endsWith(font))
+            return "[font files]";
+    }
+    return path;
+}
+
+// Each process of the tree with its role, RSS and PSS; for the first (the browser process) the
+// kinds of mapping that hold the most, by PSS.
+void printBreakdown(int root, int kinds)
+{
+    for (int pid : processTree(root)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        QByteArray role = QFileInfo(QString::fromLocal8Bit(args.value(0))).fileName().toLocal8Bit();
+        for (const QByteArray &arg : args) {
+            if (arg.startsWith("--type="))
+                role += ' ' + arg.mid(7);
+        }
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        if (!smaps.open(QIODevice::ReadOnly))
+            continue;
+        QHash<QByteArray, std::pair<double, double>> byKind; // RSS, PSS in MiB
+        double rss = 0, pss = 0;
+        QByteArray kind;
+        for (const QByteArray &line : smaps.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.value(0).contains('-') && !parts.value(0).endsWith(':')) {
+                kind = mappingKind(parts.mid(5).join(' '));
+            } else if (parts.value(0) == "Rss:") {
+                byKind[kind].first += parts.value(1).toDouble() / 1024.0;
+                rss += parts.value(1).toDouble() / 1024.0;
+            } else if (parts.value(0) == "Pss:") {
+                byKind[kind].second += parts.value(1).toDouble() / 1024.0;
+                pss += parts.value(1).toDouble() / 1024.0;
+            }
+        }
+        std::printf("    pid %-7d %-28s RSS %7.1f MiB   PSS %7.1f MiB\n", pid, role.left(28).constData(), rss, pss);
+        if (pid != root)
+            continue;
+        std::vector<std::pair<QByteArray, std::pair<double, double>>> ranked;
+        for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+            ranked.emplace_back(it.key(), it.value());
+        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
+            return a.second.second != b.second.second ? a.second.second > b.second.second : a.first < b.first;
+        });
+        for (size_t i = 0; i < ranked.size() && int(i) < kinds; ++i)
+            std::printf("        %-60s RSS %6.1f   PSS %6.1f\n", ranked[i].first.right(60).constData(),
+                        ranked[i].second.first, ranked[i].second.second);
+    }
+}
+
 // CPU ticks (user and system) of each process of the tree.
 QHash<int, qint64> treeTicks(int root)
 {
@@ -484,6 +548,8 @@ struct Bench {
     double settle = 8;
     double idleWindow = 10;
     int runCounter = 0;
+    // Mapping kinds of the browser process to print beside each process of the tree (0: none).
+    int breakdown = 0;
 
     QString freshHome()
     {
@@ -515,6 +581,8 @@ struct Bench {
         sleepSeconds(memoryDelay);
         run.memory = treeMemory(program.pid());
         run.ok = program.running();
+        if (breakdown > 0 && run.ok)
+            printBreakdown(program.pid(), breakdown);
         program.stop();
         std::printf("  %-8s start-up %6.3f s   tree PSS %7.1f MiB   RSS %7.1f MiB\n", qPrintable(browser.name), run.seconds,
                     run.memory.pssMiB, run.memory.rssMiB);
@@ -568,11 +636,16 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("no-install"), QStringLiteral("Do not install Falkon when it is missing.")});
     parser.addOption({QStringLiteral("no-idle"), QStringLiteral("Leave out the idle CPU runs.")});
     parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the runs' homes and logs (their folder is printed).")});
+    parser.addOption({QStringLiteral("breakdown"),
+                      QStringLiteral("With each run's memory: every process of the tree, and the n kinds of mapping that "
+                                     "hold the most of the browser process (0: none)."),
+                      QStringLiteral("n"), QStringLiteral("0")});
     parser.process(app);
 
     Bench bench;
     bench.runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     bench.settle = std::max(0.0, parser.value(QStringLiteral("settle")).toDouble());
+    bench.breakdown = std::max(0, parser.value(QStringLiteral("breakdown")).toInt());
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/corvane-start-up-XXXXXX"));
     if (!work.isValid())
         return 2;

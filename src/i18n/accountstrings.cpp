@@ -8,9 +8,15 @@ namespace {
 
 const QString kEn = QStringLiteral("en");
 
-LocaleTable load(const char *catalog)
+// A catalog's main table, whole or for one locale's language (see data::LocaleScope), read once.
+const LocaleTable &load(const char *catalog, const data::LocaleScope &scope = data::LocaleScope::all())
 {
-    return data::localeTable(QString::fromLatin1(catalog), QStringLiteral("main"));
+    return data::localeTableFor(QString::fromLatin1(catalog), QStringLiteral("main"), scope);
+}
+
+const LocaleTable &load(const char *catalog, const AppLocale &locale)
+{
+    return load(catalog, data::LocaleScope::languageOf(locale));
 }
 
 // The first tag, then the language, then English, then the key.
@@ -29,11 +35,10 @@ QString fromTag(const LocaleTable &table, const QString &tag, const AppLocale &l
 
 const LocaleTable &FAQStrings::table()
 {
-    static const LocaleTable table = load("faq");
-    return table;
+    return load("faq");
 }
 QString FAQStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString FAQStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString FAQStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("faq", locale), locale, key); }
 
 QString FAQStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -46,35 +51,32 @@ QString FAQStrings::lookup(const LocaleTable &table, const AppLocale &locale, co
 
 const LocaleTable &PaymentMethodsStrings::table()
 {
-    static const LocaleTable table = load("payment_methods");
-    return table;
+    return load("payment_methods");
 }
 QString PaymentMethodsStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString PaymentMethodsStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(table(), locale, key);
+    return commonLookup(load("payment_methods", locale), locale, key);
 }
 
 const LocaleTable &SiteSettingsStrings::table()
 {
-    static const LocaleTable table = load("site_settings");
-    return table;
+    return load("site_settings");
 }
 QString SiteSettingsStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString SiteSettingsStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(table(), locale, key);
+    return commonLookup(load("site_settings", locale), locale, key);
 }
 
 // ---- SearchEngineStrings
 
 const LocaleTable &SearchEngineStrings::table()
 {
-    static const LocaleTable table = load("search_engine");
-    return table;
+    return load("search_engine");
 }
 QString SearchEngineStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString SearchEngineStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString SearchEngineStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("search_engine", locale), locale, key); }
 
 QString SearchEngineStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -92,15 +94,14 @@ QString SearchEngineStrings::lookup(const LocaleTable &table, const AppLocale &l
 
 const LocaleTable &AccountStrings::table()
 {
-    static const LocaleTable table = load("account");
-    return table;
+    return load("account");
 }
 
 QString AccountStrings::get(const QString &key, const Params &args) { return getForLocale(currentLocale(), key, args); }
 
 QString AccountStrings::getForLocale(const AppLocale &locale, const QString &key, const Params &args)
 {
-    return lookup(table(), locale, key, args);
+    return lookup(load("account", locale), locale, key, args);
 }
 
 QString AccountStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key, const Params &args)
@@ -112,11 +113,10 @@ QString AccountStrings::lookup(const LocaleTable &table, const AppLocale &locale
 
 const LocaleTable &IosAccountStrings::table()
 {
-    static const LocaleTable table = load("ios_account");
-    return table;
+    return load("ios_account");
 }
 QString IosAccountStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString IosAccountStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString IosAccountStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("ios_account", locale), locale, key); }
 
 QString IosAccountStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -127,36 +127,43 @@ QString IosAccountStrings::lookup(const LocaleTable &table, const AppLocale &loc
 
 const LocaleTable &McpStrings::table()
 {
-    static const LocaleTable table = load("mcp");
-    return table;
+    return load("mcp");
 }
 QString McpStrings::get(const QString &key, const Params &params) { return getForLocale(currentLocale(), key, params); }
 QString McpStrings::getForLocale(const AppLocale &locale, const QString &key, const Params &params)
 {
-    return fillPlaceholders(commonLookup(table(), locale, key), params);
+    return fillPlaceholders(commonLookup(load("mcp", locale), locale, key), params);
 }
 
 const LocaleTable &DataTransferStrings::table()
 {
-    static const LocaleTable table = load("data_transfer");
-    return table;
+    return load("data_transfer");
 }
 QString DataTransferStrings::get(const QString &key, const Params &params) { return getForLocale(currentLocale(), key, params); }
 QString DataTransferStrings::getForLocale(const AppLocale &locale, const QString &key, const Params &params)
 {
-    return fillPlaceholders(commonLookup(table(), locale, key), params);
+    return fillPlaceholders(commonLookup(load("data_transfer", locale), locale, key), params);
 }
 
 // ---- SettingsSearchStrings
 
+namespace {
+JoinedTable settingsSearchTable(const data::LocaleScope &scope)
+{
+    return data::joinedTable(QStringLiteral("settings_search"), QStringLiteral("main"), scope);
+}
+} // namespace
+
 const JoinedTable &SettingsSearchStrings::table()
 {
-    static const JoinedTable table = data::joinedTable(QStringLiteral("settings_search"), QStringLiteral("main"));
-    return table;
+    return data::tablesFor<&settingsSearchTable>(data::LocaleScope::all());
 }
 
 QString SettingsSearchStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString SettingsSearchStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString SettingsSearchStrings::getForLocale(const AppLocale &locale, const QString &key)
+{
+    return lookup(data::tablesFor<&settingsSearchTable>(locale), locale, key);
+}
 
 QString SettingsSearchStrings::localeKey(const JoinedTable &table, const AppLocale &locale)
 {

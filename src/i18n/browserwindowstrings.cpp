@@ -24,15 +24,21 @@ QString firstTag(const AppLocale &locale)
 
 // ---- ExtensionStrings
 
+namespace {
+IndexedTable extensionTable(const data::LocaleScope &scope)
+{
+    return data::indexedTable(QStringLiteral("extension"), QStringLiteral("main"), scope);
+}
+} // namespace
+
 const IndexedTable &ExtensionStrings::table()
 {
-    static const IndexedTable table = data::indexedTable(QStringLiteral("extension"), QStringLiteral("main"));
-    return table;
+    return data::tablesFor<&extensionTable>(data::LocaleScope::all());
 }
 
 std::optional<QString> ExtensionStrings::get(const AppLocale &locale, const QString &key)
 {
-    return lookup(table(), locale, key);
+    return lookup(data::tablesFor<&extensionTable>(locale), locale, key);
 }
 
 std::optional<QString> ExtensionStrings::lookup(const IndexedTable &table, const AppLocale &locale, const QString &key)
@@ -53,15 +59,21 @@ std::optional<QString> ExtensionStrings::lookup(const IndexedTable &table, const
 
 // ---- ExtensionPermissionStrings
 
+namespace {
+JoinedTable extensionPermissionTable(const data::LocaleScope &scope)
+{
+    return data::joinedTable(QStringLiteral("extension_permission"), QStringLiteral("main"), scope);
+}
+} // namespace
+
 const JoinedTable &ExtensionPermissionStrings::table()
 {
-    static const JoinedTable table = data::joinedTable(QStringLiteral("extension_permission"), QStringLiteral("main"));
-    return table;
+    return data::tablesFor<&extensionPermissionTable>(data::LocaleScope::all());
 }
 
 std::optional<QString> ExtensionPermissionStrings::get(const AppLocale &locale, const QString &key)
 {
-    return lookup(table(), locale, key);
+    return lookup(data::tablesFor<&extensionPermissionTable>(locale), locale, key);
 }
 
 std::optional<QString> ExtensionPermissionStrings::lookup(const JoinedTable &table, const AppLocale &locale,
@@ -86,11 +98,17 @@ std::optional<QString> ExtensionPermissionStrings::lookup(const JoinedTable &tab
 
 // ---- BrowserExtraStrings
 
+namespace {
+BrowserExtraStrings::Tables browserExtraTables(const data::LocaleScope &scope)
+{
+    return {data::keyTable(QStringLiteral("browser_extra"), QStringLiteral("main"), scope),
+            data::flatTable(QStringLiteral("browser_extra"), QStringLiteral("override"))};
+}
+} // namespace
+
 const BrowserExtraStrings::Tables &BrowserExtraStrings::tables()
 {
-    static const Tables tables{data::keyTable(QStringLiteral("browser_extra"), QStringLiteral("main")),
-                               data::flatTable(QStringLiteral("browser_extra"), QStringLiteral("override"))};
-    return tables;
+    return data::tablesFor<&browserExtraTables>(data::LocaleScope::all());
 }
 
 QString BrowserExtraStrings::get(const QString &key)
@@ -100,7 +118,7 @@ QString BrowserExtraStrings::get(const QString &key)
 
 QString BrowserExtraStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return lookup(tables(), locale, key);
+    return lookup(data::tablesFor<&browserExtraTables>(locale), locale, key);
 }
 
 QString BrowserExtraStrings::lookup(const Tables &tables, const AppLocale &locale, const QString &key)
@@ -174,10 +192,16 @@ QString BrowserExtraStrings::matchResultForLocale(const AppLocale &locale, int c
 
 // ---- ExtensionStoreStrings
 
+namespace {
+FlatTable extensionStoreTable(const data::LocaleScope &scope)
+{
+    return data::flatTable(QStringLiteral("extension_store"), QStringLiteral("ext_store_name"), scope);
+}
+} // namespace
+
 const FlatTable &ExtensionStoreStrings::table()
 {
-    static const FlatTable table = data::flatTable(QStringLiteral("extension_store"), QStringLiteral("ext_store_name"));
-    return table;
+    return data::tablesFor<&extensionStoreTable>(data::LocaleScope::all());
 }
 
 QString ExtensionStoreStrings::get()
@@ -187,7 +211,7 @@ QString ExtensionStoreStrings::get()
 
 QString ExtensionStoreStrings::getForLocale(const std::optional<AppLocale> &locale)
 {
-    return lookup(table(), locale);
+    return lookup(data::tablesFor<&extensionStoreTable>(locale.value_or(AppLocale(kEn))), locale);
 }
 
 QString ExtensionStoreStrings::lookup(const FlatTable &table, const std::optional<AppLocale> &given)
@@ -202,10 +226,16 @@ QString ExtensionStoreStrings::lookup(const FlatTable &table, const std::optiona
 
 // ---- BookmarkStrings
 
+namespace {
+LocaleTable bookmarkTable(const data::LocaleScope &scope)
+{
+    return data::localeTable(QStringLiteral("bookmark"), QStringLiteral("main"), scope);
+}
+} // namespace
+
 const LocaleTable &BookmarkStrings::table()
 {
-    static const LocaleTable table = data::localeTable(QStringLiteral("bookmark"), QStringLiteral("main"));
-    return table;
+    return data::tablesFor<&bookmarkTable>(data::LocaleScope::all());
 }
 
 QString BookmarkStrings::get(const QString &key)
@@ -215,7 +245,7 @@ QString BookmarkStrings::get(const QString &key)
 
 QString BookmarkStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return lookup(table(), locale, key);
+    return lookup(data::tablesFor<&bookmarkTable>(locale), locale, key);
 }
 
 QString BookmarkStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
@@ -231,10 +261,16 @@ QString BookmarkStrings::lookup(const LocaleTable &table, const AppLocale &local
 
 // ---- DesktopMenuStrings
 
+namespace {
+JoinedTable desktopMenuTable(const data::LocaleScope &scope)
+{
+    return data::joinedTable(QStringLiteral("desktop_menu"), QStringLiteral("main"), scope);
+}
+} // namespace
+
 const JoinedTable &DesktopMenuStrings::table()
 {
-    static const JoinedTable table = data::joinedTable(QStringLiteral("desktop_menu"), QStringLiteral("main"));
-    return table;
+    return data::tablesFor<&desktopMenuTable>(data::LocaleScope::all());
 }
 
 QString DesktopMenuStrings::localeKey(const AppLocale &locale)
@@ -254,7 +290,7 @@ QString DesktopMenuStrings::get(const QString &key)
 
 QString DesktopMenuStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return lookup(table(), locale, key);
+    return lookup(data::tablesFor<&desktopMenuTable>(locale), locale, key);
 }
 
 QString DesktopMenuStrings::lookup(const JoinedTable &table, const AppLocale &locale, const QString &key)
@@ -271,13 +307,23 @@ QString DesktopMenuStrings::lookup(const JoinedTable &table, const AppLocale &lo
 
 // ---- DesktopTabContextStrings
 
+namespace {
+DesktopTabContextStrings::Tables desktopTabContextTables(const data::LocaleScope &scope)
+{
+    return {data::flatTable(QStringLiteral("desktop_tab_context"), QStringLiteral("split_row"), scope),
+            data::flatTable(QStringLiteral("desktop_tab_context"), QStringLiteral("close_split_view"), scope),
+            data::flatTable(QStringLiteral("desktop_tab_context"), QStringLiteral("duplicate_tab"), scope)};
+}
+
+const DesktopTabContextStrings::Tables &currentTabContextTables()
+{
+    return data::tablesFor<&desktopTabContextTables>(currentLocale());
+}
+} // namespace
+
 const DesktopTabContextStrings::Tables &DesktopTabContextStrings::tables()
 {
-    static const Tables tables{
-        data::flatTable(QStringLiteral("desktop_tab_context"), QStringLiteral("split_row")),
-        data::flatTable(QStringLiteral("desktop_tab_context"), QStringLiteral("close_split_view")),
-        data::flatTable(QStringLiteral("desktop_tab_context"), QStringLiteral("duplicate_tab"))};
-    return tables;
+    return data::tablesFor<&desktopTabContextTables>(data::LocaleScope::all());
 }
 
 QStringList DesktopTabContextStrings::splitRowForLocale(const Tables &tables, const AppLocale &locale)
@@ -296,19 +342,25 @@ QString DesktopTabContextStrings::duplicateTabForLocale(const Tables &tables, co
     return tables.duplicateTab.value(DesktopMenuStrings::localeKey(locale), tables.duplicateTab.value(kEn));
 }
 
-QStringList DesktopTabContextStrings::splitRow() { return splitRowForLocale(tables(), currentLocale()); }
+QStringList DesktopTabContextStrings::splitRow() { return splitRowForLocale(currentTabContextTables(), currentLocale()); }
 QString DesktopTabContextStrings::openSplitView() { return splitRow().value(0); }
 QString DesktopTabContextStrings::splitLeft() { return splitRow().value(1); }
 QString DesktopTabContextStrings::splitRight() { return splitRow().value(2); }
-QString DesktopTabContextStrings::closeSplitView() { return closeSplitViewForLocale(tables(), currentLocale()); }
-QString DesktopTabContextStrings::duplicateTab() { return duplicateTabForLocale(tables(), currentLocale()); }
+QString DesktopTabContextStrings::closeSplitView() { return closeSplitViewForLocale(currentTabContextTables(), currentLocale()); }
+QString DesktopTabContextStrings::duplicateTab() { return duplicateTabForLocale(currentTabContextTables(), currentLocale()); }
 
 // ---- BrowserUIStrings
 
+namespace {
+LocaleTable browserUiTable(const data::LocaleScope &scope)
+{
+    return data::localeTable(QStringLiteral("browser_ui"), QStringLiteral("main"), scope);
+}
+} // namespace
+
 const LocaleTable &BrowserUIStrings::table()
 {
-    static const LocaleTable table = data::localeTable(QStringLiteral("browser_ui"), QStringLiteral("main"));
-    return table;
+    return data::tablesFor<&browserUiTable>(data::LocaleScope::all());
 }
 
 QString BrowserUIStrings::get(const QString &key)
@@ -318,7 +370,7 @@ QString BrowserUIStrings::get(const QString &key)
 
 QString BrowserUIStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return lookup(table(), locale, key);
+    return lookup(data::tablesFor<&browserUiTable>(locale), locale, key);
 }
 
 QString BrowserUIStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
@@ -339,11 +391,17 @@ QString BrowserUIStrings::lookup(const LocaleTable &table, const AppLocale &loca
 
 namespace chrome {
 
+namespace {
+SettingsStrings::Tables settingsTables(const data::LocaleScope &scope)
+{
+    return {data::localeTable(QStringLiteral("chrome_settings"), QStringLiteral("main"), scope),
+            data::flatTable(QStringLiteral("chrome_settings"), QStringLiteral("aliases"))};
+}
+} // namespace
+
 const SettingsStrings::Tables &SettingsStrings::tables()
 {
-    static const Tables tables{data::localeTable(QStringLiteral("chrome_settings"), QStringLiteral("main")),
-                               data::flatTable(QStringLiteral("chrome_settings"), QStringLiteral("aliases"))};
-    return tables;
+    return data::tablesFor<&settingsTables>(data::LocaleScope::all());
 }
 
 QString SettingsStrings::get(const QString &key)
@@ -353,7 +411,7 @@ QString SettingsStrings::get(const QString &key)
 
 QString SettingsStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return lookup(tables(), locale, key);
+    return lookup(data::tablesFor<&settingsTables>(locale), locale, key);
 }
 
 QString SettingsStrings::lookup(const Tables &tables, const AppLocale &locale, const QString &key)

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace corvane::i18n {
 
 QString fillPlaceholders(QString text, const Params &params)
@@ -55,6 +57,48 @@ QString commonLookup(const LocaleTable &table, const AppLocale &locale, const QS
 }
 
 namespace data {
+
+namespace {
+
+// "pt" of "pt_BR" or "pt-BR".
+QStringView languagePart(QStringView tag)
+{
+    for (qsizetype i = 0; i < tag.size(); ++i) {
+        if (tag[i] == QLatin1Char('_') || tag[i] == QLatin1Char('-'))
+            return tag.left(i);
+    }
+    return tag;
+}
+
+} // namespace
+
+LocaleScope::LocaleScope(QString key)
+    : m_key(std::move(key))
+    , m_languages(m_key.isEmpty() ? QStringList() : m_key.split(QLatin1Char(',')))
+{
+}
+
+LocaleScope LocaleScope::languageOf(const AppLocale &locale)
+{
+    const QString language = languagePart(locale.language()).toString().toLower();
+    if (language.isEmpty() || language == QLatin1String("zh") || locale.script().compare(QLatin1String("hant"), Qt::CaseInsensitive) != 0)
+        return LocaleScope(language);
+    return LocaleScope(language + QStringLiteral(",zh"));
+}
+
+LocaleScope LocaleScope::languageOfTag(const QString &tag)
+{
+    return LocaleScope(languagePart(tag).toString().toLower());
+}
+
+bool LocaleScope::keeps(const QString &tag) const
+{
+    if (m_languages.isEmpty() || tag.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QStringView language = languagePart(tag);
+    return std::any_of(m_languages.cbegin(), m_languages.cend(),
+                       [language](const QString &kept) { return language.compare(kept, Qt::CaseInsensitive) == 0; });
+}
 
 QString supportEmail() { return QStringLiteral(CORVANE_SUPPORT_EMAIL); }
 QString productUrl() { return QStringLiteral(CORVANE_PRODUCT_URL); }
@@ -103,12 +147,15 @@ QJsonObject tableObject(const QString &catalog, const QString &table)
     return object;
 }
 
-QHash<QString, QString> stringMap(const QJsonObject &object)
+// The object's entries whose keys the scope keeps (every entry for a scope of every tag).
+QHash<QString, QString> stringMap(const QJsonObject &object, const LocaleScope &scope = LocaleScope::all())
 {
     QHash<QString, QString> map;
-    map.reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(it.key(), resolveTokens(it.value().toString()));
+    map.reserve(scope.key().isEmpty() ? object.size() : 0);
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (scope.keeps(it.key()))
+            map.insert(it.key(), resolveTokens(it.value().toString()));
+    }
     return map;
 }
 
@@ -123,43 +170,63 @@ QStringList stringList(const QJsonArray &array)
 
 } // namespace
 
-LocaleTable localeTable(const QString &catalog, const QString &table)
+LocaleTable localeTable(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
     const QJsonObject data = tableObject(catalog, table).value(QStringLiteral("data")).toObject();
     LocaleTable result;
-    for (auto it = data.begin(); it != data.end(); ++it)
-        result.insert(it.key(), stringMap(it.value().toObject()));
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        if (scope.keeps(it.key()))
+            result.insert(it.key(), stringMap(it.value().toObject()));
+    }
     return result;
 }
 
-KeyTable keyTable(const QString &catalog, const QString &table)
+const LocaleTable &localeTableFor(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
-    return localeTable(catalog, table); // same shape, the outer level being the key
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<const LocaleTable>> read;
+    const QMutexLocker lock(&mutex);
+    std::unique_ptr<const LocaleTable> &entry = read[catalog + QLatin1Char('/') + table + QLatin1Char('/') + scope.key()];
+    if (!entry)
+        entry = std::make_unique<const LocaleTable>(localeTable(catalog, table, scope));
+    return *entry;
 }
 
-FlatTable flatTable(const QString &catalog, const QString &table)
+KeyTable keyTable(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
-    return stringMap(tableObject(catalog, table).value(QStringLiteral("data")).toObject());
+    const QJsonObject data = tableObject(catalog, table).value(QStringLiteral("data")).toObject();
+    KeyTable result;
+    result.reserve(data.size());
+    for (auto it = data.begin(); it != data.end(); ++it)
+        result.insert(it.key(), stringMap(it.value().toObject(), scope));
+    return result;
 }
 
-IndexedTable indexedTable(const QString &catalog, const QString &table)
+FlatTable flatTable(const QString &catalog, const QString &table, const LocaleScope &scope)
+{
+    return stringMap(tableObject(catalog, table).value(QStringLiteral("data")).toObject(), scope);
+}
+
+IndexedTable indexedTable(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
     const QJsonObject object = tableObject(catalog, table);
     IndexedTable result;
     result.keys = stringList(object.value(QStringLiteral("keys")).toArray());
     const QJsonObject data = object.value(QStringLiteral("data")).toObject();
-    for (auto it = data.begin(); it != data.end(); ++it)
-        result.texts.insert(it.key(), stringList(it.value().toArray()));
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        if (scope.keeps(it.key()))
+            result.texts.insert(it.key(), stringList(it.value().toArray()));
+    }
     return result;
 }
 
-JoinedTable joinedTable(const QString &catalog, const QString &table)
+JoinedTable joinedTable(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
     const QJsonObject object = tableObject(catalog, table);
     JoinedTable result;
     result.keys = stringList(object.value(QStringLiteral("keys")).toArray());
     result.separator = object.value(QStringLiteral("separator")).toString();
-    result.rows = stringMap(object.value(QStringLiteral("data")).toObject());
+    result.rows = stringMap(object.value(QStringLiteral("data")).toObject(), scope);
     return result;
 }
 

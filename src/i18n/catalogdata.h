@@ -1,13 +1,19 @@
 #pragma once
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <map>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace corvane::i18n {
+
+class AppLocale;
 
 // Values for named placeholders, in the caller's order: fillers apply them one after the other.
 using Params = QList<QPair<QString, QString>>;
@@ -40,7 +46,6 @@ struct JoinedTable
 
 std::optional<QString> find(const LocaleTable &table, const QString &tag, const QString &key);
 
-class AppLocale;
 // The common chain: language_COUNTRY (when a country is set), the language, "en"; nothing if none holds it.
 std::optional<QString> findCommon(const LocaleTable &table, const AppLocale &locale, const QString &key);
 // "pt_BR" for pt with BR, "zh_TW" for zh with TW, else the language alone: the catalogs that know no
@@ -52,11 +57,64 @@ QString commonLookup(const LocaleTable &table, const AppLocale &locale, const QS
 // Reads the catalog data compiled in as resources (":/corvane/i18n/<catalog>.json"). Texts that name
 // the support address or the product page carry build-time values in place of their tokens.
 namespace data {
-LocaleTable localeTable(const QString &catalog, const QString &table);
-KeyTable keyTable(const QString &catalog, const QString &table);
-FlatTable flatTable(const QString &catalog, const QString &table);
-IndexedTable indexedTable(const QString &catalog, const QString &table);
-JoinedTable joinedTable(const QString &catalog, const QString &table);
+
+// The locale tags a table is read for: every tag, or English and the tags of a locale's language
+// (the language's own and its regional ones, "pt" and "pt_BR"; a locale in the traditional script
+// also keeps Chinese's, whose "zh_TW" some chains ask for whatever the language). Every lookup chain
+// of a locale stays inside these, so a table read for the locale answers it exactly as the whole
+// table would, at a fraction of the memory (a catalog holds some thirty languages).
+class LocaleScope
+{
+public:
+    static LocaleScope all() { return LocaleScope(QString()); }
+    static LocaleScope languageOf(const AppLocale &locale);
+    // The scope of a locale tag ("zh_TW" keeps "zh", "zh_TW" and English).
+    static LocaleScope languageOfTag(const QString &tag);
+
+    bool keeps(const QString &tag) const;
+    // The languages kept, in lower case and joined with commas; empty for every tag.
+    const QString &key() const { return m_key; }
+
+private:
+    explicit LocaleScope(QString key);
+    QString m_key;
+    QStringList m_languages;
+};
+
+LocaleTable localeTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
+// The scope applies to the locale level inside each key.
+KeyTable keyTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
+// A flat table keyed by locale tags takes a scope; one keyed by text keys is read whole.
+FlatTable flatTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
+IndexedTable indexedTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
+JoinedTable joinedTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
+
+// A locale table read for scope's languages (or whole), read on first use and kept for the process:
+// one entry per catalog, table and languages asked for, whose address never changes. Safe to call
+// from any thread.
+const LocaleTable &localeTableFor(const QString &catalog, const QString &table, const LocaleScope &scope);
+
+// The tables Load reads for scope's language (or for every language), read on first use and kept
+// for the process: one entry per language asked for, whose address never changes. Safe to call
+// from any thread.
+template <auto Load>
+const auto &tablesFor(const LocaleScope &scope)
+{
+    using Tables = std::decay_t<decltype(Load(scope))>;
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<const Tables>> read;
+    const QMutexLocker lock(&mutex);
+    std::unique_ptr<const Tables> &entry = read[scope.key()];
+    if (!entry)
+        entry = std::make_unique<const Tables>(Load(scope));
+    return *entry;
+}
+template <auto Load>
+const auto &tablesFor(const AppLocale &locale)
+{
+    return tablesFor<Load>(LocaleScope::languageOf(locale));
+}
+
 // Names of the catalogs compiled in, for tooling and the completeness checks.
 QStringList catalogNames();
 QString resourcePath(const QString &catalog);

@@ -6,9 +6,15 @@ namespace {
 
 const QString kEn = QStringLiteral("en");
 
-LocaleTable load(const char *catalog)
+// A catalog's main table, whole or for one locale's language (see data::LocaleScope), read once.
+const LocaleTable &load(const char *catalog, const data::LocaleScope &scope = data::LocaleScope::all())
 {
-    return data::localeTable(QString::fromLatin1(catalog), QStringLiteral("main"));
+    return data::localeTableFor(QString::fromLatin1(catalog), QStringLiteral("main"), scope);
+}
+
+const LocaleTable &load(const char *catalog, const AppLocale &locale)
+{
+    return load(catalog, data::LocaleScope::languageOf(locale));
 }
 
 // language_COUNTRY, then the language; nothing else.
@@ -36,8 +42,7 @@ QString traditionalAwareTag(const AppLocale &locale)
 
 const LocaleTable &DownloadStrings::table()
 {
-    static const LocaleTable table = load("downloads");
-    return table;
+    return load("downloads");
 }
 
 QString DownloadStrings::get(const QString &key, const Params &params)
@@ -47,7 +52,7 @@ QString DownloadStrings::get(const QString &key, const Params &params)
 
 QString DownloadStrings::getForLocale(const AppLocale &locale, const QString &key, const Params &params)
 {
-    return lookup(table(), locale, key, params);
+    return lookup(load("downloads", locale), locale, key, params);
 }
 
 QString DownloadStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key, const Params &params)
@@ -59,22 +64,20 @@ QString DownloadStrings::lookup(const LocaleTable &table, const AppLocale &local
 
 const LocaleTable &YoutubeStrings::table()
 {
-    static const LocaleTable table = load("youtube");
-    return table;
+    return load("youtube");
 }
 QString YoutubeStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString YoutubeStrings::getForLocale(const AppLocale &locale, const QString &key) { return commonLookup(table(), locale, key); }
-QString YoutubeStrings::getWithCode(const QString &key) { return find(table(), kEn, key).value_or(key); }
+QString YoutubeStrings::getForLocale(const AppLocale &locale, const QString &key) { return commonLookup(load("youtube", locale), locale, key); }
+QString YoutubeStrings::getWithCode(const QString &key) { return find(load("youtube", data::LocaleScope::languageOfTag(kEn)), kEn, key).value_or(key); }
 
 // ---- Download1Strings
 
 const LocaleTable &Download1Strings::table()
 {
-    static const LocaleTable table = load("download1");
-    return table;
+    return load("download1");
 }
 QString Download1Strings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString Download1Strings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString Download1Strings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("download1", locale), locale, key); }
 QString Download1Strings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
     return regionalThenLanguage(table, locale, key).value_or(key);
@@ -84,11 +87,10 @@ QString Download1Strings::lookup(const LocaleTable &table, const AppLocale &loca
 
 const LocaleTable &FloatingStrings::table()
 {
-    static const LocaleTable table = load("floating");
-    return table;
+    return load("floating");
 }
 QString FloatingStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString FloatingStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString FloatingStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("floating", locale), locale, key); }
 
 QString FloatingStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -103,8 +105,7 @@ QString FloatingStrings::lookup(const LocaleTable &table, const AppLocale &local
 
 const LocaleTable &DownloadsSearchStrings::table()
 {
-    static const LocaleTable table = load("downloads_search");
-    return table;
+    return load("downloads_search");
 }
 
 QString DownloadsSearchStrings::get(const QString &key, const Params &params)
@@ -114,18 +115,17 @@ QString DownloadsSearchStrings::get(const QString &key, const Params &params)
 
 QString DownloadsSearchStrings::getForLocale(const AppLocale &locale, const QString &key, const Params &params)
 {
-    return fillPlaceholders(regionalThenLanguage(table(), locale, key).value_or(key), params);
+    return fillPlaceholders(regionalThenLanguage(load("downloads_search", locale), locale, key).value_or(key), params);
 }
 
 // ---- QualityStrings
 
 const LocaleTable &QualityStrings::table()
 {
-    static const LocaleTable table = load("quality");
-    return table;
+    return load("quality");
 }
 QString QualityStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString QualityStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString QualityStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("quality", locale), locale, key); }
 
 QString QualityStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -138,8 +138,7 @@ QString QualityStrings::lookup(const LocaleTable &table, const AppLocale &locale
 
 const LocaleTable &AuthCookieStrings::table()
 {
-    static const LocaleTable table = load("auth_cookie");
-    return table;
+    return load("auth_cookie");
 }
 
 QString AuthCookieStrings::get(const QString &key, const Params &vars)
@@ -149,7 +148,7 @@ QString AuthCookieStrings::get(const QString &key, const Params &vars)
 
 QString AuthCookieStrings::getForLocale(const std::optional<AppLocale> &locale, const QString &key, const Params &vars)
 {
-    return lookup(table(), locale, key, vars);
+    return lookup(load("auth_cookie", locale.value_or(AppLocale(kEn))), locale, key, vars);
 }
 
 QString AuthCookieStrings::lookup(const LocaleTable &table, const std::optional<AppLocale> &locale, const QString &key,

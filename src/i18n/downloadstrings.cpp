@@ -6,9 +6,15 @@ namespace {
 
 const QString kEn = QStringLiteral("en");
 
-LocaleTable load(const char *catalog)
+// A catalog's main table, whole or for one locale's language (see data::LocaleScope), read once.
+const LocaleTable &load(const char *catalog, const data::LocaleScope &scope = data::LocaleScope::all())
 {
-    return data::localeTable(QString::fromLatin1(catalog), QStringLiteral("main"));
+    return data::localeTableFor(QString::fromLatin1(catalog), QStringLiteral("main"), scope);
+}
+
+const LocaleTable &load(const char *catalog, const AppLocale &locale)
+{
+    return load(catalog, data::LocaleScope::languageOf(locale));
 }
 
 } // namespace
@@ -17,11 +23,10 @@ LocaleTable load(const char *catalog)
 
 const LocaleTable &QuickDownloadStrings::table()
 {
-    static const LocaleTable table = load("quick_download");
-    return table;
+    return load("quick_download");
 }
 QString QuickDownloadStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString QuickDownloadStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString QuickDownloadStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("quick_download", locale), locale, key); }
 
 QString QuickDownloadStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -32,13 +37,22 @@ QString QuickDownloadStrings::lookup(const LocaleTable &table, const AppLocale &
 
 // ---- QServerStrings
 
+namespace {
+KeyTable qServerTable(const data::LocaleScope &scope)
+{
+    return data::keyTable(QStringLiteral("qserver"), QStringLiteral("main"), scope);
+}
+} // namespace
+
 const KeyTable &QServerStrings::table()
 {
-    static const KeyTable table = data::keyTable(QStringLiteral("qserver"), QStringLiteral("main"));
-    return table;
+    return data::tablesFor<&qServerTable>(data::LocaleScope::all());
 }
 QString QServerStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString QServerStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString QServerStrings::getForLocale(const AppLocale &locale, const QString &key)
+{
+    return lookup(data::tablesFor<&qServerTable>(locale), locale, key);
+}
 
 QString QServerStrings::lookup(const KeyTable &table, const AppLocale &locale, const QString &key)
 {
@@ -55,13 +69,12 @@ QString QServerStrings::lookup(const KeyTable &table, const AppLocale &locale, c
 
 const LocaleTable &NotificationStrings::table()
 {
-    static const LocaleTable table = load("notification");
-    return table;
+    return load("notification");
 }
 
 QString NotificationStrings::get(const QString &localeCode, const QString &key, const std::optional<QString> &pct)
 {
-    return lookup(table(), localeCode, key, pct);
+    return lookup(load("notification", data::LocaleScope::languageOfTag(localeCode)), localeCode, key, pct);
 }
 
 QString NotificationStrings::lookup(const LocaleTable &table, const QString &localeCode, const QString &key,
@@ -83,13 +96,12 @@ QString NotificationStrings::lookup(const LocaleTable &table, const QString &loc
 
 const LocaleTable &MediaDetectionToggleStrings::table()
 {
-    static const LocaleTable table = load("media_detection_toggle");
-    return table;
+    return load("media_detection_toggle");
 }
 QString MediaDetectionToggleStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString MediaDetectionToggleStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(table(), locale, key);
+    return commonLookup(load("media_detection_toggle", locale), locale, key);
 }
 
 } // namespace corvane::i18n

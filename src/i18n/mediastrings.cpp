@@ -6,53 +6,55 @@ namespace {
 
 const QString kEn = QStringLiteral("en");
 
-LocaleTable load(const char *catalog)
+// A catalog's main table, whole or for one locale's language (see data::LocaleScope), read once.
+const LocaleTable &load(const char *catalog, const data::LocaleScope &scope = data::LocaleScope::all())
 {
-    return data::localeTable(QString::fromLatin1(catalog), QStringLiteral("main"));
+    return data::localeTableFor(QString::fromLatin1(catalog), QStringLiteral("main"), scope);
+}
+
+const LocaleTable &load(const char *catalog, const AppLocale &locale)
+{
+    return load(catalog, data::LocaleScope::languageOf(locale));
 }
 
 } // namespace
 
 const LocaleTable &AudioPlayerStrings::table()
 {
-    static const LocaleTable table = load("audio_player");
-    return table;
+    return load("audio_player");
 }
 QString AudioPlayerStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString AudioPlayerStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(table(), locale, key);
+    return commonLookup(load("audio_player", locale), locale, key);
 }
 
 const LocaleTable &AudioPlayerChromeStrings::table()
 {
-    static const LocaleTable table = load("audio_player_chrome");
-    return table;
+    return load("audio_player_chrome");
 }
 QString AudioPlayerChromeStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString AudioPlayerChromeStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(table(), locale, key);
+    return commonLookup(load("audio_player_chrome", locale), locale, key);
 }
 
 const LocaleTable &AudioPlayerLayoutStrings::table()
 {
-    static const LocaleTable table = load("audio_player_layout");
-    return table;
+    return load("audio_player_layout");
 }
 QString AudioPlayerLayoutStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString AudioPlayerLayoutStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(table(), locale, key);
+    return commonLookup(load("audio_player_layout", locale), locale, key);
 }
 
 const LocaleTable &MediaPlayerStrings::table()
 {
-    static const LocaleTable table = load("media_player");
-    return table;
+    return load("media_player");
 }
 QString MediaPlayerStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString MediaPlayerStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString MediaPlayerStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("media_player", locale), locale, key); }
 
 QString MediaPlayerStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -65,11 +67,10 @@ QString MediaPlayerStrings::lookup(const LocaleTable &table, const AppLocale &lo
 
 const LocaleTable &GalleryStrings::table()
 {
-    static const LocaleTable table = load("gallery");
-    return table;
+    return load("gallery");
 }
 QString GalleryStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString GalleryStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString GalleryStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("gallery", locale), locale, key); }
 
 QString GalleryStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -80,13 +81,12 @@ QString GalleryStrings::lookup(const LocaleTable &table, const AppLocale &locale
 
 const LocaleTable &LockedFolderStrings::table()
 {
-    static const LocaleTable table = load("locked_folder");
-    return table;
+    return load("locked_folder");
 }
 QString LockedFolderStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString LockedFolderStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(table(), locale, key);
+    return commonLookup(load("locked_folder", locale), locale, key);
 }
 
 } // namespace corvane::i18n

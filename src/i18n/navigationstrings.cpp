@@ -6,9 +6,16 @@ namespace {
 
 const QString kEn = QStringLiteral("en");
 
-LocaleTable load(const char *catalog, const char *table = "main")
+// A catalog's table, whole or for one locale's language (see data::LocaleScope), read once.
+const LocaleTable &load(const char *catalog, const char *table = "main",
+                        const data::LocaleScope &scope = data::LocaleScope::all())
 {
-    return data::localeTable(QString::fromLatin1(catalog), QString::fromLatin1(table));
+    return data::localeTableFor(QString::fromLatin1(catalog), QString::fromLatin1(table), scope);
+}
+
+const LocaleTable &load(const char *catalog, const AppLocale &locale)
+{
+    return load(catalog, "main", data::LocaleScope::languageOf(locale));
 }
 
 } // namespace
@@ -17,12 +24,11 @@ LocaleTable load(const char *catalog, const char *table = "main")
 
 const LocaleTable &MainNavStrings::table()
 {
-    static const LocaleTable table = load("main_nav");
-    return table;
+    return load("main_nav");
 }
 
 QString MainNavStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString MainNavStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(table(), locale, key); }
+QString MainNavStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("main_nav", locale), locale, key); }
 
 QString MainNavStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -36,7 +42,7 @@ QString MainNavStrings::shortcutLabel(const QString &id, const QString &fallback
 
 QString MainNavStrings::shortcutLabelForLocale(const AppLocale &locale, const QString &id, const QString &fallback)
 {
-    return shortcutLabelLookup(table(), locale, id, fallback);
+    return shortcutLabelLookup(load("main_nav", locale), locale, id, fallback);
 }
 
 QString MainNavStrings::shortcutLabelLookup(const LocaleTable &table, const AppLocale &locale, const QString &id,
@@ -52,51 +58,53 @@ QString MainNavStrings::shortcutLabelLookup(const LocaleTable &table, const AppL
 
 const LocaleTable &HomeStrings::table()
 {
-    static const LocaleTable table = load("home");
-    return table;
+    return load("home");
 }
 QString HomeStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString HomeStrings::getForLocale(const AppLocale &locale, const QString &key) { return commonLookup(table(), locale, key); }
+QString HomeStrings::getForLocale(const AppLocale &locale, const QString &key) { return commonLookup(load("home", locale), locale, key); }
 
 const LocaleTable &OnboardingStrings::table()
 {
-    static const LocaleTable table = load("onboarding");
-    return table;
+    return load("onboarding");
 }
 QString OnboardingStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString OnboardingStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(table(), locale, key);
+    return commonLookup(load("onboarding", locale), locale, key);
 }
 
 const LocaleTable &LinkStorageStrings::table()
 {
-    static const LocaleTable table = load("link_storage");
-    return table;
+    return load("link_storage");
 }
 QString LinkStorageStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString LinkStorageStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(table(), locale, key);
+    return commonLookup(load("link_storage", locale), locale, key);
 }
 
 const LocaleTable &RatingDialogStrings::table()
 {
-    static const LocaleTable table = load("rating_dialog");
-    return table;
+    return load("rating_dialog");
 }
 QString RatingDialogStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString RatingDialogStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(table(), locale, key);
+    return commonLookup(load("rating_dialog", locale), locale, key);
 }
 
 // ---- TabsNavStrings
 
+namespace {
+TabsNavStrings::Tables tabsNavTables(const data::LocaleScope &scope)
+{
+    return {load("tabs_nav", "localized", scope), load("tabs_nav", "selection", scope)};
+}
+} // namespace
+
 const TabsNavStrings::Tables &TabsNavStrings::tables()
 {
-    static const Tables tables{load("tabs_nav", "localized"), load("tabs_nav", "selection")};
-    return tables;
+    return data::tablesFor<&tabsNavTables>(data::LocaleScope::all());
 }
 
 QString TabsNavStrings::localeKey(const AppLocale &locale)
@@ -111,7 +119,7 @@ QString TabsNavStrings::get(const QString &key, const Params &args)
 
 QString TabsNavStrings::forLocale(const QString &localeKey, const QString &key, const Params &args)
 {
-    return lookup(tables(), localeKey, key, args);
+    return lookup(data::tablesFor<&tabsNavTables>(data::LocaleScope::languageOfTag(localeKey)), localeKey, key, args);
 }
 
 QString TabsNavStrings::lookup(const Tables &tables, const QString &localeKey, const QString &key, const Params &args)
@@ -128,12 +136,18 @@ QString TabsNavStrings::lookup(const Tables &tables, const QString &localeKey, c
 
 // ---- ThemesStrings
 
+namespace {
+ThemesStrings::Tables themesTables(const data::LocaleScope &scope)
+{
+    return {load("themes", "collection", scope), load("themes", "photo", scope),
+            load("themes", "localized", scope),  load("themes", "curated", scope),
+            load("themes", "wallpaper", scope),  data::flatTable(QStringLiteral("themes"), QStringLiteral("zh_tw"))};
+}
+} // namespace
+
 const ThemesStrings::Tables &ThemesStrings::tables()
 {
-    static const Tables tables{load("themes", "collection"), load("themes", "photo"),   load("themes", "localized"),
-                               load("themes", "curated"),    load("themes", "wallpaper"),
-                               data::flatTable(QStringLiteral("themes"), QStringLiteral("zh_tw"))};
-    return tables;
+    return data::tablesFor<&themesTables>(data::LocaleScope::all());
 }
 
 QString ThemesStrings::localeKey(const AppLocale &locale)
@@ -142,7 +156,10 @@ QString ThemesStrings::localeKey(const AppLocale &locale)
 }
 
 QString ThemesStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString ThemesStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(tables(), locale, key); }
+QString ThemesStrings::getForLocale(const AppLocale &locale, const QString &key)
+{
+    return lookup(data::tablesFor<&themesTables>(locale), locale, key);
+}
 
 QString ThemesStrings::lookup(const Tables &tables, const AppLocale &locale, const QString &key)
 {
@@ -188,8 +205,7 @@ QString ThemesStrings::lookup(const Tables &tables, const AppLocale &locale, con
 
 const LocaleTable &LinksUrlsStrings::table()
 {
-    static const LocaleTable table = load("links_urls");
-    return table;
+    return load("links_urls");
 }
 
 QString LinksUrlsStrings::localeKey(const AppLocale &locale)
@@ -201,19 +217,18 @@ QString LinksUrlsStrings::get(const QString &key) { return getForLocale(currentL
 
 QString LinksUrlsStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    if (auto text = find(table(), localeKey(locale), key))
+    if (auto text = find(load("links_urls", locale), localeKey(locale), key))
         return *text;
-    if (auto text = find(table(), locale.language(), key))
+    if (auto text = find(load("links_urls", locale), locale.language(), key))
         return *text;
-    return find(table(), kEn, key).value_or(key);
+    return find(load("links_urls", locale), kEn, key).value_or(key);
 }
 
 // ---- AppUpdateStrings
 
 const LocaleTable &AppUpdateStrings::table()
 {
-    static const LocaleTable table = load("app_update");
-    return table;
+    return load("app_update");
 }
 
 QString AppUpdateStrings::get(const QString &key, const Params &params)
@@ -223,7 +238,7 @@ QString AppUpdateStrings::get(const QString &key, const Params &params)
 
 QString AppUpdateStrings::getForLocale(const std::optional<AppLocale> &locale, const QString &key, const Params &params)
 {
-    return fillPlaceholders(commonLookup(table(), locale.value_or(AppLocale(kEn)), key), params);
+    return fillPlaceholders(commonLookup(load("app_update", locale.value_or(AppLocale(kEn))), locale.value_or(AppLocale(kEn)), key), params);
 }
 
 } // namespace corvane::i18n

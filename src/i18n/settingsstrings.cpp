@@ -13,14 +13,18 @@ std::optional<QString> threeTries(const LocaleTable &table, const AppLocale &loc
     return find(table, QStringLiteral("en"), key);
 }
 
+SettingsStrings::Tables load(const data::LocaleScope &scope)
+{
+    return {data::localeTable(QStringLiteral("settings"), QStringLiteral("main"), scope),
+            data::localeTable(QStringLiteral("settings"), QStringLiteral("overlay"), scope),
+            data::flatTable(QStringLiteral("settings"), QStringLiteral("aliases"))};
+}
+
 } // namespace
 
 const SettingsStrings::Tables &SettingsStrings::tables()
 {
-    static const Tables tables{data::localeTable(QStringLiteral("settings"), QStringLiteral("main")),
-                               data::localeTable(QStringLiteral("settings"), QStringLiteral("overlay")),
-                               data::flatTable(QStringLiteral("settings"), QStringLiteral("aliases"))};
-    return tables;
+    return data::tablesFor<&load>(data::LocaleScope::all());
 }
 
 QString SettingsStrings::get(const QString &key)
@@ -30,7 +34,7 @@ QString SettingsStrings::get(const QString &key)
 
 QString SettingsStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return lookup(tables(), locale, key);
+    return lookup(data::tablesFor<&load>(locale), locale, key);
 }
 
 QString SettingsStrings::lookup(const Tables &tables, const AppLocale &locale, const QString &key)

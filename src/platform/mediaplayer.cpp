@@ -98,11 +98,10 @@ void MediaBackends::registerDefault()
     // Qt sets the locale from the environment when the application object is made; libmpv parses
     // numbers with the C library and will not start under a locale with another decimal point.
     std::setlocale(LC_NUMERIC, "C");
+    // Not asked whether its handle can be made: that would make it now. A player whose handle cannot
+    // be made fails its loads with "the media engine is not available".
     setAudioPlayerFactory([](const PlayerBuffering &buffering) -> std::unique_ptr<MediaPlayer> {
-        auto player = std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Options{buffering, {}});
-        if (!player->isValid())
-            return nullptr;
-        return player;
+        return std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Options{buffering, {}});
     });
 }
 

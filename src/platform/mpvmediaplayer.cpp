@@ -48,6 +48,25 @@ MpvMediaPlayer::MpvMediaPlayer(Options options, QObject *parent)
     : MediaPlayer(parent)
     , m_options(std::move(options))
 {
+    // The render glue of a video player needs the core at once; an audio player waits for its first
+    // load, so that the players made with the audio engine at start cost no mpv threads or buffers
+    // until something is played.
+    if (m_options.video)
+        ensureCore();
+}
+
+bool MpvMediaPlayer::ensureCore() const
+{
+    if (m_handle)
+        return true;
+    if (m_coreFailed)
+        return false;
+    m_coreFailed = !const_cast<MpvMediaPlayer *>(this)->startCore();
+    return !m_coreFailed;
+}
+
+bool MpvMediaPlayer::startCore()
+{
     m_core = std::shared_ptr<mpv_handle>(mpv_create(), [](mpv_handle *handle) {
         if (handle)
             mpv_terminate_destroy(handle);
@@ -56,7 +75,7 @@ MpvMediaPlayer::MpvMediaPlayer(Options options, QObject *parent)
     if (!m_handle) {
         m_core.reset();
         qCWarning(lcPlatform) << "libmpv could not start (the numeric locale must be \"C\")";
-        return;
+        return false;
     }
     QList<std::pair<QString, QString>> settings = {
         {QStringLiteral("vid"), QStringLiteral("no")},
@@ -104,7 +123,7 @@ MpvMediaPlayer::MpvMediaPlayer(Options options, QObject *parent)
         qCWarning(lcPlatform) << "libmpv could not start:" << mpvError(rc);
         m_core.reset();
         m_handle = nullptr;
-        return;
+        return false;
     }
     mpv_observe_property(m_handle, 0, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, 0, "time-pos", MPV_FORMAT_DOUBLE);
@@ -127,6 +146,14 @@ MpvMediaPlayer::MpvMediaPlayer(Options options, QObject *parent)
             QMetaObject::invokeMethod(self, &MpvMediaPlayer::drainEvents, Qt::QueuedConnection);
         },
         this);
+    // What was asked of the player before its core existed.
+    if (m_volume != 1.0)
+        setProperty("volume", QString::number(m_volume * 100.0, 'f', 1));
+    if (m_speed != 1.0)
+        setProperty("speed", QString::number(m_speed, 'g', 6));
+    if (m_playing)
+        setProperty("pause", QStringLiteral("no"));
+    return true;
 }
 
 MpvMediaPlayer::~MpvMediaPlayer()
@@ -146,7 +173,7 @@ MpvMediaPlayer::~MpvMediaPlayer()
 
 void MpvMediaPlayer::setVideoOutputAttached(bool attached)
 {
-    if (!m_handle || !m_options.video)
+    if (!m_options.video || !ensureCore())
         return;
     // Changing the output re-creates it; the current picture is drawn again on the new one. Not
     // waited for: the switch needs the render thread, which may itself be waiting for this thread.
@@ -165,7 +192,7 @@ void MpvMediaPlayer::setVideoOutputAttached(bool attached)
 
 QString MpvMediaPlayer::option(const QString &name) const
 {
-    if (!m_handle)
+    if (!ensureCore())
         return {};
     char *value = mpv_get_property_string(m_handle, name.toUtf8().constData());
     if (!value)
@@ -244,7 +271,7 @@ quint64 MpvMediaPlayer::sendCommand(const QStringList &args)
 
 QCoro::Task<Status> MpvMediaPlayer::load(MediaSource source, qint64 startMs)
 {
-    if (!m_handle)
+    if (!ensureCore())
         co_return Error{Error::Code::Unavailable, QStringLiteral("the media engine is not available")};
     if (const QString refusal = source.refusal(); !refusal.isEmpty())
         co_return Error{Error::Code::Invalid, refusal};
@@ -351,9 +378,9 @@ QCoro::Task<void> MpvMediaPlayer::stop()
 
 void MpvMediaPlayer::play()
 {
-    if (!m_handle)
+    if (m_coreFailed)
         return;
-    setProperty("pause", QStringLiteral("no"));
+    setProperty("pause", QStringLiteral("no")); // without a core yet: applied when it starts
     if (!m_playing) {
         m_playing = true;
         emit playingChanged(true);
@@ -363,7 +390,7 @@ void MpvMediaPlayer::play()
 
 void MpvMediaPlayer::pause()
 {
-    if (!m_handle)
+    if (m_coreFailed)
         return;
     setProperty("pause", QStringLiteral("yes"));
     if (m_playing) {

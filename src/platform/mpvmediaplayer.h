@@ -15,8 +15,9 @@ namespace corvane::platform {
 
 // A media player on libmpv: one mpv handle per player, no video output, no configuration files,
 // scripts or youtube-dl, exact seeks. libmpv reports from its own threads; its events are drained
-// on the UI thread, where every signal is sent. Create players only after MediaBackends has set the
-// numeric locale to "C".
+// on the UI thread, where every signal is sent. An audio player makes its mpv handle on first use (a
+// load, or a question about an option); a video player at once. Create players only after
+// MediaBackends has set the numeric locale to "C".
 class MpvMediaPlayer : public MediaPlayer {
     Q_OBJECT
 public:
@@ -33,7 +34,9 @@ public:
     explicit MpvMediaPlayer(Options options, QObject *parent = nullptr);
     ~MpvMediaPlayer() override;
 
-    bool isValid() const { return m_handle != nullptr; }
+    bool isValid() const { return ensureCore(); }
+    // Whether the mpv handle has been made (for tests and diagnostics); asks nothing of mpv.
+    bool hasCore() const { return m_handle != nullptr; }
     // The mpv option or property as mpv reports it (for tests and diagnostics); empty when unknown.
     QString option(const QString &name) const;
 
@@ -70,6 +73,8 @@ signals:
     void commandSettled(quint64 id, bool ok, const QString &message);
 
 private:
+    bool ensureCore() const;
+    bool startCore();
     void drainEvents();
     void handleEvent(const mpv_event &event);
     void handleProperty(const char *name, int format, void *data);
@@ -81,8 +86,10 @@ private:
     quint64 sendCommand(const QStringList &args);
 
     Options m_options;
-    std::shared_ptr<mpv_handle> m_core;
-    mpv_handle *m_handle = nullptr;
+    // Made on first use (see ensureCore), hence mutable: a question about an option may make it.
+    mutable std::shared_ptr<mpv_handle> m_core;
+    mutable mpv_handle *m_handle = nullptr;
+    mutable bool m_coreFailed = false;
     QSize m_videoSize;
 
     bool m_playing = false;

@@ -37,6 +37,7 @@ private slots:
     void refusesSourcesOtherThanFilesAndHttp();
     void missingFileFailsTheLoad();
     void networkSourceSendsHeadersAndWhitelistsProtocols();
+    void anAudioPlayerMakesItsCoreOnFirstLoad();
 
 private:
     std::unique_ptr<MpvMediaPlayer> makePlayer(PlayerBuffering buffering = {});
@@ -243,3 +244,40 @@ void MpvMediaPlayerTest::networkSourceSendsHeadersAndWhitelistsProtocols()
 
 QTEST_GUILESS_MAIN(MpvMediaPlayerTest)
 #include "mpvmediaplayertest.moc"
+
+void MpvMediaPlayerTest::anAudioPlayerMakesItsCoreOnFirstLoad()
+{
+    // The back-end's players (the audio engine makes two at start) have no mpv handle yet.
+    const std::unique_ptr<platform::MediaPlayer> made = platform::MediaBackends::createAudioPlayer({});
+    auto *backEnd = qobject_cast<MpvMediaPlayer *>(made.get());
+    QVERIFY(backEnd);
+    QVERIFY(!backEnd->hasCore());
+
+    // What is asked before the first load waits for the handle and is not lost.
+    const auto silent = [] { return std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Options{{}, QStringLiteral("null")}); };
+    auto player = silent();
+    player->setVolume(0.5);
+    player->setSpeed(1.5);
+    player->pause();
+    QVERIFY(!player->hasCore());
+    QCOMPARE(player->volume(), 0.5);
+    QCOMPARE(player->speed(), 1.5);
+    QCOMPARE(player->processingState(), ProcessingState::Idle);
+
+    QVERIFY(testsupport::awaitTask(player->load(MediaSource::file(m_tone))).ok());
+    QVERIFY(player->hasCore());
+    QCOMPARE(player->option(QStringLiteral("volume")), QStringLiteral("50.000000"));
+    QCOMPARE(player->option(QStringLiteral("speed")), QStringLiteral("1.500000"));
+    QVERIFY(!player->playing());
+    player->play();
+    QTRY_COMPARE_WITH_TIMEOUT(player->processingState(), ProcessingState::Completed, 10000);
+
+    // A play asked for before the first load starts the file once it is loaded, as with a handle.
+    auto early = silent();
+    early->play();
+    QVERIFY(!early->hasCore());
+    QVERIFY(early->playing());
+    QVERIFY(testsupport::awaitTask(early->load(MediaSource::file(m_tone))).ok());
+    QCOMPARE(early->option(QStringLiteral("pause")), QStringLiteral("no"));
+    QTRY_COMPARE_WITH_TIMEOUT(early->processingState(), ProcessingState::Completed, 10000);
+}

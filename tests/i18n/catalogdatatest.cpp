@@ -1,0 +1,195 @@
+#include "i18n/browserwindowstrings.h"
+#include "i18n/downloadpagestrings.h"
+#include "i18n/downloadstrings.h"
+#include "i18n/mediastrings.h"
+#include "i18n/navigationstrings.h"
+#include "i18n/settingsstrings.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+using namespace corvane::i18n;
+
+namespace {
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// Every text key of a locale-major table, over all its locales.
+QStringList keysOf(const std::initializer_list<const LocaleTable *> tables)
+{
+    QSet<QString> keys;
+    for (const LocaleTable *table : tables) {
+        for (const auto &texts : *table) {
+            for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+                keys.insert(it.key());
+        }
+    }
+    return sorted(keys.values());
+}
+
+// The catalogs' own locales, then locales they do not name the same way.
+QList<AppLocale> probeLocales()
+{
+    QStringList tags = SettingsStrings::tables().main.keys();
+    tags << QStringLiteral("de_AT") << QStringLiteral("pt_PT") << QStringLiteral("zh_Hant") << QStringLiteral("zh_HK")
+         << QStringLiteral("zh_Hant_TW") << QStringLiteral("yue_Hant") << QStringLiteral("sr_Latn_RS")
+         << QStringLiteral("xx");
+    QList<AppLocale> locales;
+    for (const QString &tag : sorted(tags))
+        locales << AppLocale::fromTag(tag);
+    return locales;
+}
+
+} // namespace
+
+// A catalog's text for a locale and key.
+using Text = std::function<QString(const AppLocale &, const QString &)>;
+Q_DECLARE_METATYPE(Text)
+
+// The catalogs as the running program reads them: for the locale's language only. Each answer must
+// be the one the whole table gives.
+class CatalogDataTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void aLanguageScopeKeepsEnglishAndTheLanguage_data();
+    void aLanguageScopeKeepsEnglishAndTheLanguage();
+    void everyLookupAnswersAsTheWholeTable_data();
+    void everyLookupAnswersAsTheWholeTable();
+};
+
+void CatalogDataTest::aLanguageScopeKeepsEnglishAndTheLanguage_data()
+{
+    QTest::addColumn<AppLocale>("locale");
+    QTest::addColumn<QStringList>("tags"); // of the settings catalog's main table
+    const auto row = [](const char *name, const AppLocale &locale, std::initializer_list<const char *> tags) {
+        QStringList list;
+        for (const char *tag : tags)
+            list << QString::fromLatin1(tag);
+        QTest::addRow("%s", name) << locale << sorted(list);
+    };
+    row("German", AppLocale(QStringLiteral("de")), {"de", "en"});
+    row("German of Austria", AppLocale(QStringLiteral("de"), QStringLiteral("AT")), {"de", "en"});
+    row("Portuguese of Brazil: both Portuguese tables", AppLocale(QStringLiteral("pt"), QStringLiteral("BR")),
+        {"en", "pt", "pt_BR"});
+    row("Chinese of Taiwan", AppLocale(QStringLiteral("zh"), QStringLiteral("TW")), {"en", "zh", "zh_TW"});
+    row("a traditional-script locale of another language keeps Chinese",
+        AppLocale(QStringLiteral("yue"), QString(), QStringLiteral("Hant")), {"en", "zh", "zh_TW"});
+    row("English", AppLocale(QStringLiteral("en")), {"en"});
+    row("a language no table has", AppLocale(QStringLiteral("xx")), {"en"});
+}
+
+void CatalogDataTest::aLanguageScopeKeepsEnglishAndTheLanguage()
+{
+    QFETCH(AppLocale, locale);
+    QFETCH(QStringList, tags);
+    const LocaleTable table =
+        data::localeTable(QStringLiteral("settings"), QStringLiteral("main"), data::LocaleScope::languageOf(locale));
+    QCOMPARE(sorted(table.keys()), tags);
+    // The texts kept are the whole table's.
+    const LocaleTable &whole = SettingsStrings::tables().main;
+    QVERIFY(whole.size() > 30);
+    for (const QString &tag : tags)
+        QCOMPARE(table.value(tag), whole.value(tag));
+}
+
+void CatalogDataTest::everyLookupAnswersAsTheWholeTable_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<Text>("whole");
+    QTest::addColumn<Text>("read");
+
+    QTest::addRow("settings") << keysOf({&SettingsStrings::tables().main, &SettingsStrings::tables().overlay})
+                                     + SettingsStrings::tables().aliases.keys()
+                              << Text([](const AppLocale &l, const QString &k) { return SettingsStrings::lookup(SettingsStrings::tables(), l, k); })
+                              << Text(&SettingsStrings::getForLocale);
+    QTest::addRow("browser extras") << sorted(BrowserExtraStrings::tables().main.keys())
+                                    << Text([](const AppLocale &l, const QString &k) { return BrowserExtraStrings::lookup(BrowserExtraStrings::tables(), l, k); })
+                                    << Text(&BrowserExtraStrings::getForLocale);
+    QTest::addRow("extensions") << ExtensionStrings::table().keys
+                                << Text([](const AppLocale &l, const QString &k) {
+                                       return ExtensionStrings::lookup(ExtensionStrings::table(), l, k).value_or(QStringLiteral("-"));
+                                   })
+                                << Text([](const AppLocale &l, const QString &k) { return ExtensionStrings::get(l, k).value_or(QStringLiteral("-")); });
+    QTest::addRow("extension permissions")
+        << ExtensionPermissionStrings::table().keys
+        << Text([](const AppLocale &l, const QString &k) {
+               return ExtensionPermissionStrings::lookup(ExtensionPermissionStrings::table(), l, k).value_or(QStringLiteral("-"));
+           })
+        << Text([](const AppLocale &l, const QString &k) { return ExtensionPermissionStrings::get(l, k).value_or(QStringLiteral("-")); });
+    QTest::addRow("extension store") << QStringList{QStringLiteral("name")}
+                                     << Text([](const AppLocale &l, const QString &) { return ExtensionStoreStrings::lookup(ExtensionStoreStrings::table(), l); })
+                                     << Text([](const AppLocale &l, const QString &) { return ExtensionStoreStrings::getForLocale(l); });
+    QTest::addRow("browser UI") << keysOf({&BrowserUIStrings::table()})
+                                << Text([](const AppLocale &l, const QString &k) { return BrowserUIStrings::lookup(BrowserUIStrings::table(), l, k); })
+                                << Text(&BrowserUIStrings::getForLocale);
+    QTest::addRow("chrome settings") << keysOf({&chrome::SettingsStrings::tables().main}) + chrome::SettingsStrings::tables().aliases.keys()
+                                     << Text([](const AppLocale &l, const QString &k) {
+                                            return chrome::SettingsStrings::lookup(chrome::SettingsStrings::tables(), l, k);
+                                        })
+                                     << Text(&chrome::SettingsStrings::getForLocale);
+    QTest::addRow("desktop menu") << DesktopMenuStrings::table().keys
+                                  << Text([](const AppLocale &l, const QString &k) { return DesktopMenuStrings::lookup(DesktopMenuStrings::table(), l, k); })
+                                  << Text(&DesktopMenuStrings::getForLocale);
+    QTest::addRow("main navigation") << keysOf({&MainNavStrings::table()})
+                                     << Text([](const AppLocale &l, const QString &k) { return MainNavStrings::lookup(MainNavStrings::table(), l, k); })
+                                     << Text(&MainNavStrings::getForLocale);
+    QTest::addRow("home") << keysOf({&HomeStrings::table()})
+                          << Text([](const AppLocale &l, const QString &k) { return commonLookup(HomeStrings::table(), l, k); })
+                          << Text(&HomeStrings::getForLocale);
+    const ThemesStrings::Tables &themes = ThemesStrings::tables();
+    QTest::addRow("themes") << keysOf({&themes.collection, &themes.photo, &themes.localized, &themes.curated, &themes.wallpaper})
+                                   + themes.zhTw.keys()
+                            << Text([](const AppLocale &l, const QString &k) { return ThemesStrings::lookup(ThemesStrings::tables(), l, k); })
+                            << Text(&ThemesStrings::getForLocale);
+    QTest::addRow("tabs") << keysOf({&TabsNavStrings::tables().localized, &TabsNavStrings::tables().selection})
+                          << Text([](const AppLocale &l, const QString &k) {
+                                 return TabsNavStrings::lookup(TabsNavStrings::tables(), TabsNavStrings::localeKey(l), k);
+                             })
+                          << Text([](const AppLocale &l, const QString &k) { return TabsNavStrings::forLocale(TabsNavStrings::localeKey(l), k); });
+    QTest::addRow("media player") << keysOf({&MediaPlayerStrings::table()})
+                                  << Text([](const AppLocale &l, const QString &k) { return MediaPlayerStrings::lookup(MediaPlayerStrings::table(), l, k); })
+                                  << Text(&MediaPlayerStrings::getForLocale);
+    QTest::addRow("downloads") << keysOf({&DownloadStrings::table()})
+                               << Text([](const AppLocale &l, const QString &k) { return DownloadStrings::lookup(DownloadStrings::table(), l, k); })
+                               << Text([](const AppLocale &l, const QString &k) { return DownloadStrings::getForLocale(l, k); });
+    QTest::addRow("quick server") << sorted(QServerStrings::table().keys())
+                                  << Text([](const AppLocale &l, const QString &k) { return QServerStrings::lookup(QServerStrings::table(), l, k); })
+                                  << Text(&QServerStrings::getForLocale);
+    QTest::addRow("notices by locale code")
+        << keysOf({&NotificationStrings::table()})
+        << Text([](const AppLocale &l, const QString &k) { return NotificationStrings::lookup(NotificationStrings::table(), twoRegionTag(l), k); })
+        << Text([](const AppLocale &l, const QString &k) { return NotificationStrings::get(twoRegionTag(l), k); });
+}
+
+void CatalogDataTest::everyLookupAnswersAsTheWholeTable()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(Text, whole);
+    QFETCH(Text, read);
+    QVERIFY(!keys.isEmpty());
+    int translated = 0;
+    for (const AppLocale &locale : probeLocales()) {
+        for (const QString &key : std::as_const(keys)) {
+            const QString expected = whole(locale, key);
+            const QString actual = read(locale, key);
+            if (actual != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 / %2: \"%3\", the whole table gives \"%4\"")
+                                     .arg(locale.textForm(), key, actual, expected)));
+            if (locale.language() != QLatin1String("en") && expected != whole(AppLocale(QStringLiteral("en")), key))
+                ++translated;
+        }
+    }
+    // The probe reached texts of other languages, not only English and missing keys.
+    QVERIFY(translated > 0);
+}
+
+QTEST_GUILESS_MAIN(CatalogDataTest)
+#include "catalogdatatest.moc"
