@@ -94,6 +94,7 @@ Page {
         objectName: "browserMenuSidePanel"
         parent: Overlay.overlay
         modal: true
+        focus: true
         padding: 0
         x: (parent ? parent.width : root.width) - width - 8
         y: 8
@@ -117,6 +118,7 @@ Page {
         objectName: "browserMenuSheet"
         parent: Overlay.overlay
         modal: true
+        focus: true
         padding: 0
         width: parent ? parent.width : root.width
         height: Math.round((parent ? parent.height : root.height) * 0.85)
@@ -182,6 +184,7 @@ Page {
         readonly property bool wide: root.width >= 760 && root.height >= 520
         parent: Overlay.overlay
         modal: true
+        focus: true
         padding: 0
         width: extensionsPage.wide ? Math.min(900, root.width - 48) : (parent ? parent.width : root.width)
         height: extensionsPage.wide ? Math.min(820, root.height - 48) : (parent ? parent.height : root.height)
@@ -259,6 +262,7 @@ Page {
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
         modal: true
+        focus: true
         padding: 0
         topPadding: Insets.top
         background: Rectangle { color: root.dark ? "#111111" : "#F2F2F7" }
@@ -380,6 +384,7 @@ Page {
                 parent: Overlay.overlay
                 anchors.centerIn: parent
                 modal: true
+                focus: true
                 Label {
                     id: connectionText
                     width: Math.min(root.width - 96, 400)
@@ -414,6 +419,7 @@ Page {
                 parent: Overlay.overlay
                 anchors.centerIn: parent
                 modal: true
+                focus: true
                 title: Catalog.text("browser_extra", "site_info_clear_cookies_title")
                 Label {
                     objectName: "clearSiteCookiesBody"
@@ -471,6 +477,7 @@ Page {
             Dialog {
                 objectName: "externalLinkDialog"
                 modal: true
+                focus: true
                 parent: externalLink.parent
                 anchors.centerIn: parent
                 visible: externalLink.asked
@@ -684,6 +691,7 @@ Page {
         }
         parent: Overlay.overlay
         modal: true
+        focus: true
         dim: false
         padding: 0
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

@@ -536,6 +536,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         title: Catalog.text("browser_extra", "crx_install_failed")
         // A wrapped text in a layout of its own width: sized inside the dialog, it loops.
         ColumnLayout {
@@ -578,6 +579,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         Label {
             objectName: "storeExtensionUnsupportedText"
             width: Math.min(layer.width - 96, 420)
