@@ -104,12 +104,19 @@ function(corvane_separate_mocs target)
     target_sources(${target} PRIVATE ${mocs})
   endif()
   # AUTOMOC runs again only when a header it reads changes, not when its list of headers does: a
-  # build folder made before a header moved out of it would keep its meta-object twice. The list
-  # kept in a file of its own (rewritten only when it changes) makes that run happen.
+  # build folder made before a header moved out of it would keep that meta-object in the combined
+  # object as well. When the list changes, AUTOMOC's stamp and parse cache go, so it runs again.
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_separate_mocs.txt")
   string(REPLACE ";" "\n" text "${headers}")
-  file(CONFIGURE OUTPUT "${list_file}" CONTENT "${text}\n")
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS "${list_file}")
+  set(known "")
+  if(EXISTS "${list_file}")
+    file(READ "${list_file}" known)
+  endif()
+  if(NOT known STREQUAL "${text}\n")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp"
+      "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_autogen.dir/ParseCache.txt")
+    file(WRITE "${list_file}" "${text}\n")
+  endif()
 endfunction()
 
 # Debug information is kept compressed: uncompressed, the test programs alone take several GB.
