@@ -407,13 +407,8 @@ QCoro::Task<> ShareIntentCoordinator::emitLink(QString link, bool live)
         co_return;
     }
     bool opened = false;
-    if (m_s.openSharedUrlsDirectly && m_s.openSharedUrlsDirectly()) {
-        if (m_s.openHome)
-            m_s.openHome();
-        if (m_s.quick.requestOpenHomeForShare)
-            m_s.quick.requestOpenHomeForShare();
-        if (m_s.quick.hideDownloader)
-            m_s.quick.hideDownloader(false);
+    if (opensSharedUrlsDirectly()) {
+        prepareDirectOpen();
         QPointer<ShareIntentCoordinator> self(this);
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
             QTimer wait;
@@ -425,13 +420,66 @@ QCoro::Task<> ShareIntentCoordinator::emitLink(QString link, bool live)
             opened = openSharedUrlDirectly(*l, false);
         }
     }
+    finishLink(*l, opened);
+}
+
+bool ShareIntentCoordinator::opensSharedUrlsDirectly() const
+{
+    return m_s.openSharedUrlsDirectly && m_s.openSharedUrlsDirectly();
+}
+
+void ShareIntentCoordinator::prepareDirectOpen()
+{
+    if (m_s.openHome)
+        m_s.openHome();
+    if (m_s.quick.requestOpenHomeForShare)
+        m_s.quick.requestOpenHomeForShare();
+    if (m_s.quick.hideDownloader)
+        m_s.quick.hideDownloader(false);
+}
+
+void ShareIntentCoordinator::finishLink(const QString &link, bool opened)
+{
     if (!opened) {
         bringHomeToFrontForShare();
         if (m_s.quick.showDownloader)
-            m_s.quick.showDownloader(*l);
+            m_s.quick.showDownloader(link);
     }
     if (m_s.quick.recordShareHandled)
-        m_s.quick.recordShareHandled(*l);
+        m_s.quick.recordShareHandled(link);
+}
+
+bool ShareIntentCoordinator::openLaunchPage(const QStringList &arguments)
+{
+    const std::optional<LaunchItem> item = firstLaunchItem(arguments);
+    if (!item || !opensAsPage(*item))
+        return false;
+    m_privateLaunch = arguments.contains(QStringLiteral("--incognito"));
+    const QString a = item->text;
+    if (m_privateLaunch) {
+        if (!(m_s.openBrowserPage && m_s.openBrowserPage(a, true)))
+            qCWarning(lcDesktop) << "the private launch address found no browser page";
+        return true;
+    }
+    // What handleRawText and the hand-over do with a live link, at once: nothing is on screen yet
+    // that a frame or a turn of the event loop would have to settle first, and the page's request
+    // should not wait for the start screen.
+    const QString t = a.trimmed();
+    if (refuseInternalLink(t))
+        return true;
+    const std::optional<QString> link = extractFirstUrl(t);
+    if (!link || link->trimmed().isEmpty())
+        return true;
+    const QString l = link->trimmed();
+    m_lastLink = l;
+    m_lastLinkMs = now();
+    bool opened = false;
+    if (opensSharedUrlsDirectly()) {
+        prepareDirectOpen();
+        opened = openSharedUrlDirectly(l, false);
+    }
+    finishLink(l, opened);
+    return true;
 }
 
 bool ShareIntentCoordinator::openSharedUrlDirectly(const QString &link, bool isPrivate)

@@ -88,6 +88,10 @@ public:
     static constexpr int kPollTriesAtStart = 10;
     static constexpr int kPollTriesOnResume = 5;
     QCoro::Task<> handleLaunchArguments(QStringList arguments);
+    // A launch whose first item is a web page hands that page to the browser at once, before the
+    // window's first screen is made (the browser session keeps the request until the start screen
+    // takes it). True when the launch was handled so: its arguments need no handleLaunchArguments.
+    bool openLaunchPage(const QStringList &arguments);
     // Whether these launch arguments open a web page (their first address or file is a web
     // address with a host), known before the window is made.
     static bool launchOpensWebPage(const QStringList &arguments);
@@ -124,6 +128,11 @@ private:
     QCoro::Task<> pollTick(std::shared_ptr<Poll> poll);
     QCoro::Task<> handOver();
     QCoro::Task<> emitLink(QString link, bool live);
+    bool opensSharedUrlsDirectly() const;
+    // Before a link opens directly: the home to the front and the quick downloader hidden.
+    void prepareDirectOpen();
+    // After a link's direct open, or in place of it: the quick downloader's way, and the link noted.
+    void finishLink(const QString &link, bool opened);
     bool openSharedUrlDirectly(const QString &link, bool isPrivate);
     void bringHomeToFrontForShare();
     QCoro::Task<> installExtensionFromSharedFile(QString path);

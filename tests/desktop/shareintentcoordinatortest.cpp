@@ -193,6 +193,17 @@ void ShareIntentCoordinatorTest::launchArguments()
     QTRY_COMPARE(f.seen.filter(QRegularExpression(QStringLiteral("^(?!asked:)"))), expected);
     // Launch arguments are live: the repeat record is not asked.
     QVERIFY(f.seen.filter(QStringLiteral("asked:")).isEmpty());
+
+    // Handed over before the window's first screen is made: the same outcome, at once.
+    for (const bool direct : {false, true}) {
+        Fixture early;
+        early.direct = direct;
+        QCOMPARE(early.c->openLaunchPage(args), opensPage);
+        QStringList now = opensPage ? expected : QStringList{};
+        if (opensPage && direct && !now.first().startsWith(QStringLiteral("private-page:")))
+            now = QStringList{QStringLiteral("hide"), now.first().replace(QStringLiteral("overlay:"), QStringLiteral("page:"))};
+        QCOMPARE(early.seen, now);
+    }
 }
 
 void ShareIntentCoordinatorTest::repeatsWithin900ms()
