@@ -32,6 +32,14 @@ public:
     virtual void whenFirstFrame(std::function<void()> callback) { whenNextFrame(std::move(callback)); }
     virtual QCoro::Task<> startShareCoordinator(QObject *coordinator) = 0;
     virtual QCoro::Task<> handleLaunchArguments(QObject *coordinator, QStringList args) = 0;
+    // A launch's web page handed to the browser at once; false when the launch is not one (its
+    // arguments then go to handleLaunchArguments after the first frame).
+    virtual bool openLaunchPage(QObject *coordinator, const QStringList &args)
+    {
+        Q_UNUSED(coordinator);
+        Q_UNUSED(args);
+        return false;
+    }
     virtual QObject *createBackend() = 0;
     virtual QCoro::Task<> initAccounts() = 0;
 

@@ -96,7 +96,27 @@ void BootstrapState::start()
     if (m_windowManager)
         m_localeNotifier->setWindowManager(m_windowManager);
 
+    // A returning user's launch with a web page asks for it before the first screen is made, so the
+    // start screen makes the browser page with itself and the page's request waits for no frame.
+    // A first launch keeps its onboarding, after which the page opens.
+    if (!m_firstLaunch && launchOpensPage()) {
+        makeShareCoordinator();
+        m_launchPageOpened = m_services.openLaunchPage(m_shareCoordinator, m_launchArgs);
+    }
     QTimer::singleShot(0, this, [this] { Zone::spawn(initBackground()); });
+}
+
+void BootstrapState::makeShareCoordinator()
+{
+    if (m_shareCoordinator)
+        return;
+    QPointer<BootstrapState> self(this);
+    m_shareCoordinator = m_services.createShareCoordinator(m_quickDownloader, [self] {
+        if (self)
+            self->openHomeForIncomingShare();
+    });
+    if (m_shareCoordinator)
+        m_shareCoordinator->setParent(this);
 }
 
 QCoro::Task<> BootstrapState::initBackground()
@@ -104,21 +124,14 @@ QCoro::Task<> BootstrapState::initBackground()
     QPointer<BootstrapState> self(this);
     Zone::spawn(m_services.initQuickDownloader(m_quickDownloader));
     Zone::spawn(m_services.initBackgroundDownloads());
-    if (!m_shareCoordinator) {
-        m_shareCoordinator = m_services.createShareCoordinator(m_quickDownloader, [self] {
-            if (self)
-                self->openHomeForIncomingShare();
-        });
-        if (m_shareCoordinator)
-            m_shareCoordinator->setParent(this);
-    }
+    makeShareCoordinator();
     // The launch's links and files are taken in once the first frame is made (it may already be).
     m_services.whenFirstFrame([self] {
         if (!self)
             return;
         auto intake = [](QPointer<BootstrapState> state) -> QCoro::Task<> {
             co_await state->m_services.startShareCoordinator(state->m_shareCoordinator);
-            if (state && !state->m_launchArgs.isEmpty())
+            if (state && !state->m_launchArgs.isEmpty() && !state->m_launchPageOpened)
                 co_await state->m_services.handleLaunchArguments(state->m_shareCoordinator, state->m_launchArgs);
         };
         Zone::spawn(intake(self));

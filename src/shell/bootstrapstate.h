@@ -66,6 +66,7 @@ protected:
 
 private:
     QCoro::Task<> initBackground();
+    void makeShareCoordinator();
     QCoro::Task<> startNotifications();
     void rebuild();
 
@@ -78,6 +79,8 @@ private:
     QPointer<QObject> m_quickDownloader;
     QPointer<QObject> m_homeBackground;
     QPointer<QObject> m_shareCoordinator;
+    // The launch's web page was handed to the browser before the first screen was made.
+    bool m_launchPageOpened = false;
     QPointer<QObject> m_backend;
     QPointer<QObject> m_notifications;
     bool m_firstLaunch = true;

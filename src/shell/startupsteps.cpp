@@ -304,6 +304,11 @@ public:
             return c->handleLaunchArguments(std::move(arguments));
         return standInTask("ShareIntentCoordinator::handleLaunchArguments");
     }
+    bool openLaunchPage(QObject *coordinator, const QStringList &arguments) override
+    {
+        auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator);
+        return c && c->openLaunchPage(arguments);
+    }
     QObject *createBackend() override { return new accounts::BackendService; } // the bootstrap owns it
     QCoro::Task<> initAccounts() override { return accounts::BrowserAccountService::instance().initialize(); }
     QObject *notificationService() override

@@ -53,6 +53,12 @@ public:
     {
         return rec(u"launch args "_s + args.join(u','));
     }
+    bool launchPageTaken = true;
+    bool openLaunchPage(QObject *coordinator, const QStringList &args) override
+    {
+        log << u"launch page "_s + args.join(u',') + u" on "_s + (coordinator ? coordinator->objectName() : u"none"_s);
+        return launchPageTaken;
+    }
     QObject *createBackend() override { return new Named(u"backend"_s); }
     QCoro::Task<> initAccounts() override { return rec(u"accounts"_s); }
     QObject *notificationService() override { return &notifications; }
@@ -90,6 +96,8 @@ private slots:
     void deviceLocaleFollowedOnlyWithoutStoredLanguage();
     void shareDuringOnboardingOpensHome();
     void launchArgsOnlyAfterFrameAndWhenPresent();
+    void launchPageBeforeTheFirstScreen_data();
+    void launchPageBeforeTheFirstScreen();
     void failedNotificationsLeaveNone();
     void holdersOffered();
 
@@ -209,6 +217,46 @@ void BootstrapTest::launchArgsOnlyAfterFrameAndWhenPresent()
         QCOMPARE(services.log.contains(u"launch args https://a.example/"_s), !args.isEmpty());
         QCOMPARE(services.log.filter(u"launch args"_s).size(), args.isEmpty() ? 0 : 1);
     }
+}
+
+void BootstrapTest::launchPageBeforeTheFirstScreen_data()
+{
+    QTest::addColumn<bool>("returning");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("taken");
+    // Whether the page is asked for in start(), before the mounter makes the first screen.
+    QTest::addColumn<bool>("early");
+    const QStringList page{u"--isolated-window"_s, u"https://a.example/"_s};
+    QTest::addRow("returning user, a web page") << true << page << true << true;
+    QTest::addRow("returning user, a page the coordinator leaves") << true << page << false << true;
+    QTest::addRow("first launch: after the onboarding") << false << page << true << false;
+    QTest::addRow("no web page") << true << QStringList{u"about:blank"_s} << true << false;
+}
+
+void BootstrapTest::launchPageBeforeTheFirstScreen()
+{
+    QFETCH(bool, returning);
+    QFETCH(QStringList, args);
+    QFETCH(bool, taken);
+    QFETCH(bool, early);
+    if (returning)
+        m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    FakeServices services;
+    services.launchPageTaken = taken;
+    BootstrapState state(m_prefs, args, services);
+    QSignalSpy done(&state, &BootstrapState::backgroundStartFinished);
+    state.start();
+    const QString launchPage = u"launch page "_s + args.join(u',') + u" on share"_s;
+    QCOMPARE(services.log, early ? (QStringList{u"push hook"_s, u"share coordinator with quick"_s, launchPage})
+                                 : QStringList{u"push hook"_s});
+    QVERIFY(done.wait());
+    // One coordinator all along.
+    QCOMPARE(services.log.filter(u"share coordinator"_s).size(), 1);
+    services.runFrame();
+    QTRY_VERIFY(services.log.contains(u"share start"_s));
+    // A page handed over early is not handed over again after the first frame.
+    const bool afterFrame = !(early && taken);
+    QCOMPARE(services.log.filter(u"launch args"_s).size(), afterFrame ? 1 : 0);
 }
 
 void BootstrapTest::failedNotificationsLeaveNone()
