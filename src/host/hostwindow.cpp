@@ -16,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QStyleHints>
+#include <QTimer>
 
 namespace corvane::host {
 
@@ -86,6 +87,22 @@ bool HostWindow::initialize()
     // opacity, it stays transparent until the first frame.
     connect(this, &QQuickWindow::frameSwapped, this, &HostWindow::handleFrameSwapped, Qt::QueuedConnection);
     connect(this, &QQuickWindow::frameSwapped, this, &HostWindow::handleRootFrame, Qt::QueuedConnection);
+    // A frame asked for while the render thread still draws the last one holds the UI thread in its
+    // synchronisation until that one is drawn: on a software renderer, whose first frames build
+    // their shaders, for hundreds of milliseconds in which the web engine's tasks wait (this is its
+    // browser thread too), a launch's page request among them. Until the root's content is drawn,
+    // such an update is asked for again once the frame is drawn; should no swap be reported (a
+    // window hidden meanwhile), a while after.
+    connect(this, &QQuickWindow::afterSynchronizing, this, [this] { m_frameInFlight = true; }, Qt::DirectConnection);
+    connect(this, &QQuickWindow::frameSwapped, this, [this] { m_frameInFlight = false; }, Qt::DirectConnection);
+    connect(this, &QQuickWindow::frameSwapped, this, &HostWindow::handleFrameDrawn, Qt::QueuedConnection);
+    m_heldUpdateFallback = new QTimer(this);
+    m_heldUpdateFallback->setSingleShot(true);
+    m_heldUpdateFallback->setInterval(kHeldUpdateFallbackMs);
+    connect(m_heldUpdateFallback, &QTimer::timeout, this, [this] {
+        m_frameInFlight = false;
+        handleFrameDrawn();
+    });
     m_fadeIn = supportsWindowOpacity();
     if (m_fadeIn)
         setOpacity(0.0);
@@ -106,11 +123,20 @@ void HostWindow::handleFrameSwapped()
     Q_EMIT firstFrameShown();
 }
 
+void HostWindow::handleFrameDrawn()
+{
+    if (!std::exchange(m_updateHeld, false))
+        return;
+    m_heldUpdateFallback->stop();
+    requestUpdate();
+}
+
 void HostWindow::handleRootFrame()
 {
     if (m_rootFramesToGo == 0 || !m_rootObject)
         return;
     if (--m_rootFramesToGo == 0) {
+        m_holdUpdates = false;
         Q_EMIT rootDrawn();
         return;
     }
@@ -210,6 +236,11 @@ void HostWindow::sendCommand(QLatin1StringView command)
 
 bool HostWindow::event(QEvent *event)
 {
+    if (event->type() == QEvent::UpdateRequest && m_holdUpdates && m_frameInFlight) {
+        if (!std::exchange(m_updateHeld, true))
+            m_heldUpdateFallback->start();
+        return true;
+    }
     if (event->type() == QEvent::Close) {
         const bool handled = FramelessWindow::event(event);
         if (event->isAccepted())

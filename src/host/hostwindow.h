@@ -6,9 +6,12 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <atomic>
+
 #include <memory>
 
 class QQmlEngine;
+class QTimer;
 class QQuickItem;
 
 namespace corvane::channels {
@@ -35,6 +38,8 @@ class HostWindow : public FramelessWindow {
 public:
     static constexpr QPoint kInitialOrigin{10, 10};
     static constexpr QSize kInitialSize{1280, 720};
+    // How long an update held back while a start-up frame is drawn waits at most for its swap.
+    static constexpr int kHeldUpdateFallbackMs = 1000;
 
     explicit HostWindow(channels::ChannelRegistry &registry, QWindow *parent = nullptr);
     ~HostWindow() override;
@@ -80,6 +85,7 @@ private:
     void sendCommand(QLatin1StringView command);
     void handleFrameSwapped();
     void handleRootFrame();
+    void handleFrameDrawn();
 
     channels::ChannelRegistry &m_registry;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -100,6 +106,12 @@ private:
     bool m_fadeIn = false;
     // Frames still to be rendered before the root's content surely is in one.
     int m_rootFramesToGo = 0;
+    // Until the root's content is drawn: a frame handed to the render thread and not yet drawn (set
+    // and cleared there), and an update held back meanwhile.
+    bool m_holdUpdates = true;
+    std::atomic<bool> m_frameInFlight = false;
+    bool m_updateHeld = false;
+    QTimer *m_heldUpdateFallback = nullptr;
 };
 
 } // namespace corvane::host
