@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QImageReader>
 #include <QQuickItem>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -126,6 +128,7 @@ private slots:
     void windowChromeThroughTheRegistry();
     void anyArgumentGetsOneReply();
     void badRootComponent();
+    void updateDuringTheRootFrameLeavesTheUiThreadFree();
     void closeEndsTheChannels();
 };
 
@@ -324,6 +327,48 @@ void HostWindowTest::badRootComponent()
     QVERIFY(f.window.initialize());
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u".*"_s));
     QVERIFY(!f.window.setRootComponent(QUrl::fromLocalFile(u"/nonexistent/Root.qml"_s)));
+}
+
+void HostWindowTest::updateDuringTheRootFrameLeavesTheUiThreadFree()
+{
+    Fixture f;
+    QSignalSpy shown(&f.window, &HostWindow::firstFrameShown);
+    QVERIFY(f.window.initialize());
+    QVERIFY(shown.wait());
+    // The render thread is held inside the root's first frame (as a software renderer building its
+    // shaders would hold it) until the test lets it go, or at most a few seconds.
+    std::atomic<bool> gate = true;
+    std::atomic<bool> drawing = false;
+    QSemaphore release;
+    connect(&f.window, &QQuickWindow::beforeRendering, &f.window, [&] {
+        if (!gate.exchange(false))
+            return;
+        drawing = true;
+        release.tryAcquire(1, 4000);
+        drawing = false;
+    }, Qt::DirectConnection);
+    const QString file = testsupport::makeScratchDir(u"hostwindow"_s) + u"/Held.qml"_s;
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("import QtQuick\nRectangle { color: \"#c00000\" }\n");
+    out.close();
+    QVERIFY(f.window.setRootComponent(QUrl::fromLocalFile(file)));
+    QSignalSpy drawn(&f.window, &HostWindow::rootDrawn);
+    QTRY_VERIFY(drawing);
+    // A change now asks for a frame; the UI thread goes on with its events meanwhile.
+    f.window.rootContent()->setProperty("color", QColor(u"#00c000"_s));
+    bool fired = false;
+    bool firedWhileDrawing = false;
+    QTimer::singleShot(50, &f.window, [&] {
+        fired = true;
+        firedWhileDrawing = drawing;
+    });
+    QTRY_VERIFY(fired);
+    QVERIFY(firedWhileDrawing);
+    release.release();
+    QVERIFY(drawn.wait());
+    // The held change is drawn once the frame is.
+    QTRY_COMPARE(f.window.grabWindow().pixelColor(640, 360).green() > 160, true);
 }
 
 void HostWindowTest::closeEndsTheChannels()
