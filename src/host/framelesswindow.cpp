@@ -1,5 +1,6 @@
 #include "host/framelesswindow.h"
 
+#include "host/framepacer.h"
 #include "host/windowgeometry.h"
 
 #include <QGuiApplication>
@@ -21,6 +22,7 @@ FramelessWindow::FramelessWindow(QWindow *parent)
     setFlags(Qt::Window | Qt::FramelessWindowHint);
     setMinimumSize(kMinimumWindowSize);
     setColor(Qt::black);
+    new FramePacer(this);
 }
 
 bool FramelessWindow::createHidden(const QString &title, QPoint origin, QSize size)
