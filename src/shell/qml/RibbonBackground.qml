@@ -1,15 +1,23 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 
-// The onboarding's background: three soft ribbons waving across the screen, drawn by a shader.
-// The ribbons are blurred far beyond a pixel, so they are drawn at a quarter of the size and
-// scaled up smoothly. The wave runs only while the ribbons are on screen.
+// The onboarding's background: three soft ribbons waving across the screen, drawn by a shader over
+// the base colour, with whatever is given as children laid over them. Everything here is soft far
+// beyond a pixel, so it is drawn into one texture at a quarter of the size and scaled up smoothly:
+// each window frame then costs a single textured quad, and the texture is drawn again only when the
+// wave has moved. The wave runs only while the ribbons are on screen.
 Item {
     id: ribbons
 
     property bool dark: true
     property color accent: "red"
+    property color base: "transparent"
+    default property alias overlays: overlayLayer.data
+    // The wave takes 11 s across and 11 s back; a step every 33 ms moves its ribbons by at most a
+    // few pixels under a blur of 20, which looks as smooth as the display's own rate and costs half.
+    property int stepInterval: 33
     property real phase: 0
+    readonly property bool running: ribbons.visible && ribbons.width > 0 && ribbons.height > 0
     // The shader's inputs.
     readonly property real t: ribbons.phase * 22
     readonly property real w: ribbons.width
@@ -19,6 +27,11 @@ Item {
     layer.enabled: true
     layer.smooth: true
     layer.textureSize: Qt.size(Math.max(1, Math.ceil(ribbons.width / 4)), Math.max(1, Math.ceil(ribbons.height / 4)))
+
+    Rectangle {
+        anchors.fill: parent
+        color: ribbons.base
+    }
 
     ShaderEffect {
         anchors.fill: parent
@@ -30,10 +43,26 @@ Item {
         fragmentShader: "qrc:/Corvane/Shell/shaders/ribbons.frag.qsb"
     }
 
-    SequentialAnimation on phase {
-        loops: Animation.Infinite
-        running: ribbons.visible && ribbons.width > 0 && ribbons.height > 0
-        NumberAnimation { from: 0; to: 1; duration: 11000 }
-        NumberAnimation { from: 1; to: 0; duration: 11000 }
+    Item {
+        id: overlayLayer
+        anchors.fill: parent
+    }
+
+    // The wave's clock: milliseconds of running time, kept while it rests.
+    Timer {
+        id: wave
+        property double elapsed: 0
+        property double last: 0
+        interval: ribbons.stepInterval
+        repeat: true
+        running: ribbons.running
+        onRunningChanged: wave.last = Date.now()
+        onTriggered: {
+            const now = Date.now()
+            wave.elapsed += Math.max(0, now - wave.last)
+            wave.last = now
+            const x = (wave.elapsed % 22000) / 11000
+            ribbons.phase = x <= 1 ? x : 2 - x
+        }
     }
 }
