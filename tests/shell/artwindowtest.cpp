@@ -129,6 +129,7 @@ private slots:
     void logoFollowsAccent();
     void logoAnimatesAndRestsWhenStopped();
     void hiddenLogoDoesNotMove();
+    void ribbonWaveStepsOnlyWhileShown();
     void illustrationsDrawAndMove_data();
     void illustrationsDrawAndMove();
     void logoImageOrGlobe_data();
@@ -228,6 +229,35 @@ Item {
     // Not asked to animate, a seen logo stays still too.
     logo->setProperty("animate", false);
     QCOMPARE(running(), 0);
+}
+
+// The onboarding's ribbons step their wave while they are seen, and rest (no timer, so no frames)
+// while they or a parent are hidden; shown again, the wave goes on from where it stood.
+void ArtWindowTest::ribbonWaveStepsOnlyWhileShown()
+{
+    Scene scene(uR"(import QtQuick
+import Corvane.Shell
+Item {
+    width: 320; height: 200
+    Item { objectName: "holder"; anchors.fill: parent
+        RibbonBackground { objectName: "ribbons"; anchors.fill: parent; base: "#08080C" } }
+})"_s);
+    QVERIFY(scene.root);
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    QQuickItem *ribbons = scene.find(u"ribbons"_s);
+    QVERIFY(ribbons);
+    QObject *wave = ribbons->findChild<QObject *>(u"ribbonWave"_s);
+    QVERIFY(wave);
+    QVERIFY(wave->property("running").toBool());
+    QTRY_VERIFY(ribbons->property("phase").toDouble() > 0);
+    for (QQuickItem *hidden : {ribbons, scene.find(u"holder"_s)}) {
+        hidden->setVisible(false);
+        QVERIFY(!wave->property("running").toBool());
+        hidden->setVisible(true);
+        QVERIFY(wave->property("running").toBool());
+        const double phase = ribbons->property("phase").toDouble();
+        QTRY_VERIFY(ribbons->property("phase").toDouble() != phase);
+    }
 }
 
 void ArtWindowTest::illustrationsDrawAndMove_data()

@@ -51,6 +51,7 @@ Item {
     // The wave's clock: milliseconds of running time, kept while it rests.
     Timer {
         id: wave
+        objectName: "ribbonWave"
         property double elapsed: 0
         property double last: 0
         interval: ribbons.stepInterval
