@@ -289,8 +289,12 @@ void SiteStoreSectionTest::sectionInAWindow()
     QTRY_VERIFY(findItem(overlay, u"addSiteField"_s)->hasActiveFocus());
     typeText(window, "example.org");
     QQuickItem *addRow = nullptr;
+    QQuickItem *searchRow = nullptr;
     QTRY_VERIFY((addRow = findItem(overlay, u"addSiteRow_add"_s)) != nullptr);
-    QTRY_COMPARE(findItem(overlay, u"addSiteRow_search"_s) != nullptr, true);
+    QTRY_VERIFY((searchRow = findItem(overlay, u"addSiteRow_search"_s)) != nullptr);
+    // The column places new rows at its next polish, which a frame already under way may not have
+    // run: until then the rows lie on one another, and the last made (the web search) takes the tap.
+    QTRY_VERIFY(searchRow->y() >= addRow->y() + addRow->height());
     settle(window);
     click(window, addRow);
     QTRY_VERIFY(gone(sheet));
