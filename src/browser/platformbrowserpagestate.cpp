@@ -499,6 +499,9 @@ void PlatformBrowserPageState::closeTab(int index)
         emit currentIndexChanged();
     } else if (index == wasCurrent) {
         m_current = std::min(index, count - 1);
+        // The tab that takes its place may be a restored one not shown yet.
+        if (BrowserTab *next = activeTab(); next && !next->controller())
+            loadInTab(next, next->url());
         emit currentIndexChanged();
         followActiveTab();
     }
@@ -528,7 +531,7 @@ void PlatformBrowserPageState::setCurrent(int index)
     }
     m_current = index;
     // A tab restored from the store gets its view when it is first shown.
-    if (BrowserTab *tab = activeTab(); tab && !tab->controller())
+    if (BrowserTab *tab = activeTab(); tab && !tab->controller() && !m_holdRestoredLoad)
         loadInTab(tab, tab->url());
     emit currentIndexChanged();
     emit currentBookmarkedChanged();
@@ -787,7 +790,7 @@ int PlatformBrowserPageState::ordinaryCurrentIndex() const
     return -1;
 }
 
-void PlatformBrowserPageState::restoreTabs(const QList<StoredTab> &stored, int currentIndex)
+void PlatformBrowserPageState::restoreTabs(const QList<StoredTab> &stored, int currentIndex, bool loadCurrent)
 {
     if (!m_mounted || stored.isEmpty())
         return;
@@ -806,7 +809,9 @@ void PlatformBrowserPageState::restoreTabs(const QList<StoredTab> &stored, int c
         m_current += int(stored.size());
     Q_UNUSED(before);
     // Only the tab on screen loads now; the others load when they are first shown.
+    m_holdRestoredLoad = !loadCurrent;
     setCurrent(std::clamp(currentIndex, 0, int(stored.size()) - 1));
+    m_holdRestoredLoad = false;
 }
 
 } // namespace corvane::browser

@@ -257,8 +257,10 @@ public:
     // (-1 when the active tab is private or there is none).
     QList<StoredTab> ordinaryTabs() const;
     int ordinaryCurrentIndex() const;
-    // Opens stored tabs (before any other tab) and makes currentIndex current, clamped.
-    void restoreTabs(const QList<StoredTab> &tabs, int currentIndex);
+    // Opens stored tabs (before any other tab) and makes currentIndex current, clamped. That tab loads
+    // now unless loadCurrent is false (a caller about to open another tab over it): then it loads, like
+    // the others, when it is first shown.
+    void restoreTabs(const QList<StoredTab> &tabs, int currentIndex, bool loadCurrent = true);
 
     // Media detection and page downloads (the pill, the sheets), following the active tab. The
     // composition root hands one in; none leaves the page without them.
@@ -885,6 +887,8 @@ private:
     QPointer<BrowserTab> m_splitPartner;
     bool m_splitPartnerLeft = false;
     QPointer<BrowserTab> m_followed;
+    // Set while restoreTabs makes its current tab current without loading it.
+    bool m_holdRestoredLoad = false;
     QList<QMetaObject::Connection> m_followConnections;
     bool m_loading = false;
     double m_progress = 0;

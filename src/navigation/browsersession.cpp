@@ -6,6 +6,7 @@
 #include "navigation/tabmanagementservice.h"
 
 #include <QQmlEngine>
+#include <algorithm>
 #include <utility>
 
 namespace corvane::navigation {
@@ -68,12 +69,16 @@ PlatformBrowserPageState *BrowserSession::openPageWith(QObject *owner, const QSt
     QList<PlatformBrowserPageState::StoredTab> stored;
     for (const TabRecord &tab : store().tabs())
         stored.append({tab.url, tab.title, tab.id, tab.isPinned});
-    page->restoreTabs(stored, store().currentIndex());
-
     const QString url = initialUrl.trimmed();
-    const BrowserTab *current = page->activeTab();
+    const int storedCurrent = stored.isEmpty() ? -1 : std::clamp(store().currentIndex(), 0, int(stored.size()) - 1);
     const bool handedOver = !signInCaptureDomain.isEmpty() || !imageSearchUploadPath.isEmpty() || !failedLinks.isEmpty();
-    if (handedOver || isPrivate || asNewTab || !current || (!url.isEmpty() && url != current->url())) {
+    const bool opensTab = handedOver || isPrivate || asNewTab || storedCurrent < 0
+                          || (!url.isEmpty() && url != stored[storedCurrent].url);
+    // The stored tab that was on screen loads only if it stays there: a tab opened over it would
+    // otherwise wait for its page (and a launch's page for both).
+    page->restoreTabs(stored, store().currentIndex(), !opensTab);
+
+    if (opensTab || !page->activeTab()) {
         PlatformBrowserPageState::PageArgs args;
         args.initialUrl = url;
         args.openAsPrivate = isPrivate;

@@ -229,7 +229,7 @@ void QrScannerTest::resultStepFollowsOnlyWebLinks()
     // Besides the first page and the scanner page itself, the tab went nowhere else.
     const QStringList others = m_mainFrames.filter(QRegularExpression(QStringLiteral("^(?!data:)")));
     const QString first = m_server.url("/one").toString();
-    QCOMPARE(others, (QStringList{first, target}));
+    QVERIFY2(others == (QStringList{first, target}), qPrintable(others.join(QStringLiteral(" | "))));
     activeView()->removeDocumentCreationScript(id);
 }
 

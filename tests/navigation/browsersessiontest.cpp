@@ -53,6 +53,8 @@ private slots:
     void initTestCase();
     void aPageShowsTheStoredCurrentTab();
     void anAddressOfItsOwnOpensANewTab();
+    void aTabOpenedOverTheStoreLeavesItsTabUnloaded_data();
+    void aTabOpenedOverTheStoreLeavesItsTabUnloaded();
     void privateTabsStayOutOfTheStore();
     void commandsGoToThePageOnTop();
     void requestsWaitForTheNavigation();
@@ -74,6 +76,9 @@ void BrowserSessionTest::aPageShowsTheStoredCurrentTab()
     QCOMPARE(page->tabs()->count(), 3);
     QCOMPARE(page->currentIndex(), 1);
     QCOMPARE(page->activeTab()->id(), QStringLiteral("tab_1"));
+    auto *view = qobject_cast<webview::FakeWebViewController *>(page->activeTab()->controller());
+    QVERIFY(view);
+    QCOMPARE(view->loads, (QList<QUrl>{QUrl(QStringLiteral("https://s1.test/"))}));
     QCOMPARE(f.session.activePage(), page);
     f.session.closePage(page);
     QCOMPARE(f.session.activePage(), nullptr);
@@ -90,6 +95,39 @@ void BrowserSessionTest::anAddressOfItsOwnOpensANewTab()
     QCOMPARE(page->activeTab()->url(), QStringLiteral("https://other.test/"));
     QCOMPARE(f.tabs.count(), 2);
     QCOMPARE(f.tabs.currentIndex(), 1);
+}
+
+void BrowserSessionTest::aTabOpenedOverTheStoreLeavesItsTabUnloaded_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("isPrivate");
+    QTest::addColumn<bool>("asNewTab");
+    QTest::addRow("another address") << QStringLiteral("https://other.test/") << false << false;
+    QTest::addRow("a new tab") << QString() << false << true;
+    QTest::addRow("a private tab") << QString() << true << true;
+}
+
+// The stored tab that was on screen waits under the new one without a page of its own, and loads
+// its address once it is on screen again, here when the new tab is closed.
+void BrowserSessionTest::aTabOpenedOverTheStoreLeavesItsTabUnloaded()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, isPrivate);
+    QFETCH(bool, asNewTab);
+    Fixture f;
+    f.tabs.importTabsFromPlatformBrowser({record(0), record(1)}, 1);
+    PlatformBrowserPageState *page = f.session.openPage(&f.owner, url, isPrivate, asNewTab);
+    QCOMPARE(page->tabs()->count(), 3);
+    QCOMPARE(page->currentIndex(), 2);
+    QCOMPARE(page->activeTab()->isIncognito(), isPrivate);
+    QVERIFY(!page->tabs()->at(0)->controller());
+    QVERIFY(!page->tabs()->at(1)->controller());
+    page->closeTab(2);
+    QCOMPARE(page->currentIndex(), 1);
+    auto *view = qobject_cast<webview::FakeWebViewController *>(page->activeTab()->controller());
+    QVERIFY(view);
+    QCOMPARE(view->loads, (QList<QUrl>{QUrl(QStringLiteral("https://s1.test/"))}));
+    QVERIFY(!page->tabs()->at(0)->controller());
 }
 
 void BrowserSessionTest::privateTabsStayOutOfTheStore()
