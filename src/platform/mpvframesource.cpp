@@ -1,14 +1,13 @@
 #include "platform/mpvframesource.h"
 
 #include "platform/logging.h"
+#include "platform/mpvlibrary.h"
 #include "platform/mpvmediaplayer.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
-#include <mpv/client.h>
-#include <mpv/render.h>
 #include <mpv/render_gl.h>
 
 namespace corvane::platform {
@@ -25,6 +24,9 @@ struct MpvFrameSource::Shared {
 };
 
 namespace {
+
+// A frame source works on a player's core: the library is open by then.
+const MpvLibrary &mpv() { return MpvLibrary::loaded(); }
 
 // Runs fn on the UI thread (at once when already there).
 void onUiThread(std::function<void()> fn)
@@ -67,8 +69,8 @@ MpvFrameSource::~MpvFrameSource()
         std::lock_guard guard(m_shared->lock);
         if (m_shared->context) {
             // A surface that never detached (its window torn down): its context goes with it.
-            mpv_render_context_set_update_callback(m_shared->context, nullptr, nullptr);
-            mpv_render_context_free(m_shared->context);
+            mpv().renderContextSetUpdateCallback(m_shared->context, nullptr, nullptr);
+            mpv().renderContextFree(m_shared->context);
             m_shared->context = nullptr;
         }
         core = std::move(m_shared->core);
@@ -89,8 +91,8 @@ bool MpvFrameSource::attach(ProcAddress resolve, void *resolveContext, std::func
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context *context = nullptr;
-    if (const int rc = mpv_render_context_create(&context, m_shared->core.get(), params); rc < 0) {
-        qCWarning(lcPlatform) << "video surface: no render context:" << mpv_error_string(rc);
+    if (const int rc = mpv().renderContextCreate(&context, m_shared->core.get(), params); rc < 0) {
+        qCWarning(lcPlatform) << "video surface: no render context:" << mpv().errorString(rc);
         return false;
     }
     m_shared->context = context;
@@ -98,7 +100,7 @@ bool MpvFrameSource::attach(ProcAddress resolve, void *resolveContext, std::func
     const quint64 attachment = ++m_shared->attachment;
     // Outside the lock: mpv may call the callback at once, and the callback takes the lock.
     guard.unlock();
-    mpv_render_context_set_update_callback(context, &handleUpdate, m_shared.get());
+    mpv().renderContextSetUpdateCallback(context, &handleUpdate, m_shared.get());
     // Pictures go to this context from now on; the switch is made on the UI thread.
     onUiThread([weak = std::weak_ptr<Shared>(m_shared), attachment] {
         const std::shared_ptr<Shared> shared = weak.lock();
@@ -131,7 +133,7 @@ void MpvFrameSource::render(quint32 framebuffer, QSize size)
         {MPV_RENDER_PARAM_FLIP_Y, &flipY},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(context, params);
+    mpv().renderContextRender(context, params);
 }
 
 void MpvFrameSource::detach()
@@ -139,8 +141,8 @@ void MpvFrameSource::detach()
     std::lock_guard guard(m_shared->lock);
     if (!m_shared->context)
         return;
-    mpv_render_context_set_update_callback(m_shared->context, nullptr, nullptr);
-    mpv_render_context_free(m_shared->context);
+    mpv().renderContextSetUpdateCallback(m_shared->context, nullptr, nullptr);
+    mpv().renderContextFree(m_shared->context);
     m_shared->context = nullptr;
     m_shared->frameReady = nullptr;
     ++m_shared->attachment;

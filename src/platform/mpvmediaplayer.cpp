@@ -2,10 +2,9 @@
 
 #include "platform/clockwait.h"
 #include "platform/logging.h"
+#include "platform/mpvlibrary.h"
 
 #include <QMetaObject>
-
-#include <mpv/client.h>
 
 #include <cmath>
 
@@ -13,13 +12,16 @@ namespace corvane::platform {
 
 namespace {
 
+// Only code that holds a core calls the library: it is open by then.
+const MpvLibrary &mpv() { return MpvLibrary::loaded(); }
+
 // The protocols a network source may reach through FFmpeg, so that a remote playlist or manifest
 // cannot open local files or other schemes.
 constexpr const char *kNetworkProtocols = "http,https,tls,tcp,crypto";
 
 QString seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 3); }
 
-QString mpvError(int code) { return QString::fromUtf8(mpv_error_string(code)); }
+QString mpvError(int code) { return QString::fromUtf8(mpv().errorString(code)); }
 
 } // namespace
 
@@ -67,9 +69,11 @@ bool MpvMediaPlayer::ensureCore() const
 
 bool MpvMediaPlayer::startCore()
 {
-    m_core = std::shared_ptr<mpv_handle>(mpv_create(), [](mpv_handle *handle) {
+    if (!MpvLibrary::load())
+        return false;
+    m_core = std::shared_ptr<mpv_handle>(mpv().create(), [](mpv_handle *handle) {
         if (handle)
-            mpv_terminate_destroy(handle);
+            mpv().terminateDestroy(handle);
     });
     m_handle = m_core.get();
     if (!m_handle) {
@@ -115,31 +119,31 @@ bool MpvMediaPlayer::startCore()
     }
     settings.append(bufferingOptions(m_options.buffering));
     for (const auto &[name, value] : settings) {
-        const int rc = mpv_set_option_string(m_handle, name.toUtf8().constData(), value.toUtf8().constData());
+        const int rc = mpv().setOptionString(m_handle, name.toUtf8().constData(), value.toUtf8().constData());
         if (rc < 0)
             qCWarning(lcPlatform) << "mpv option" << name << "=" << value << "refused:" << mpvError(rc);
     }
-    if (const int rc = mpv_initialize(m_handle); rc < 0) {
+    if (const int rc = mpv().initialize(m_handle); rc < 0) {
         qCWarning(lcPlatform) << "libmpv could not start:" << mpvError(rc);
         m_core.reset();
         m_handle = nullptr;
         return false;
     }
-    mpv_observe_property(m_handle, 0, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, 0, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, 0, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, 0, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, 0, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, 0, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, 0, "idle-active", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, 0, "speed", MPV_FORMAT_DOUBLE);
+    mpv().observeProperty(m_handle, 0, "pause", MPV_FORMAT_FLAG);
+    mpv().observeProperty(m_handle, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv().observeProperty(m_handle, 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv().observeProperty(m_handle, 0, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    mpv().observeProperty(m_handle, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv().observeProperty(m_handle, 0, "eof-reached", MPV_FORMAT_FLAG);
+    mpv().observeProperty(m_handle, 0, "idle-active", MPV_FORMAT_FLAG);
+    mpv().observeProperty(m_handle, 0, "speed", MPV_FORMAT_DOUBLE);
     if (m_options.video) {
-        mpv_observe_property(m_handle, 0, "dwidth", MPV_FORMAT_INT64);
-        mpv_observe_property(m_handle, 0, "dheight", MPV_FORMAT_INT64);
+        mpv().observeProperty(m_handle, 0, "dwidth", MPV_FORMAT_INT64);
+        mpv().observeProperty(m_handle, 0, "dheight", MPV_FORMAT_INT64);
     }
-    mpv_request_log_messages(m_handle, "warn");
+    mpv().requestLogMessages(m_handle, "warn");
     // libmpv calls this from its own threads; the events are drained on the UI thread.
-    mpv_set_wakeup_callback(
+    mpv().setWakeupCallback(
         m_handle,
         [](void *ctx) {
             auto *self = static_cast<MpvMediaPlayer *>(ctx);
@@ -160,12 +164,12 @@ MpvMediaPlayer::~MpvMediaPlayer()
 {
     if (!m_handle)
         return;
-    mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+    mpv().setWakeupCallback(m_handle, nullptr, nullptr);
     // A surface may still hold the core until its render context is freed: nothing plays meanwhile.
     if (m_core.use_count() > 1) {
-        mpv_set_property_string(m_handle, "pause", "yes");
+        mpv().setPropertyString(m_handle, "pause", "yes");
         const char *stop[] = {"stop", nullptr};
-        mpv_command_async(m_handle, 0, stop);
+        mpv().commandAsync(m_handle, 0, stop);
     }
     m_core.reset();
     m_handle = nullptr;
@@ -178,7 +182,7 @@ void MpvMediaPlayer::setVideoOutputAttached(bool attached)
     // Changing the output re-creates it; the current picture is drawn again on the new one. Not
     // waited for: the switch needs the render thread, which may itself be waiting for this thread.
     const char *value = attached ? "libmpv" : "null";
-    if (const int rc = mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &value); rc < 0) {
+    if (const int rc = mpv().setPropertyAsync(m_handle, 0, "vo", MPV_FORMAT_STRING, &value); rc < 0) {
         qCWarning(lcPlatform) << "mpv video output" << value << "refused:" << mpvError(rc);
         return;
     }
@@ -186,7 +190,7 @@ void MpvMediaPlayer::setVideoOutputAttached(bool attached)
     // the switch) draws its current picture on the new output.
     if (attached && !m_idle) {
         const char *redraw[] = {"seek", "0", "relative+exact", nullptr};
-        mpv_command_async(m_handle, 0, redraw);
+        mpv().commandAsync(m_handle, 0, redraw);
     }
 }
 
@@ -194,11 +198,11 @@ QString MpvMediaPlayer::option(const QString &name) const
 {
     if (!ensureCore())
         return {};
-    char *value = mpv_get_property_string(m_handle, name.toUtf8().constData());
+    char *value = mpv().getPropertyString(m_handle, name.toUtf8().constData());
     if (!value)
         return {};
     const QString text = QString::fromUtf8(value);
-    mpv_free(value);
+    mpv().free(value);
     return text;
 }
 
@@ -206,7 +210,7 @@ bool MpvMediaPlayer::setProperty(const char *name, const QString &value)
 {
     if (!m_handle || value.isNull())
         return false;
-    const int rc = mpv_set_property_string(m_handle, name, value.toUtf8().constData());
+    const int rc = mpv().setPropertyString(m_handle, name, value.toUtf8().constData());
     if (rc < 0)
         qCDebug(lcPlatform) << "mpv property" << name << "refused:" << mpvError(rc);
     return rc >= 0;
@@ -228,7 +232,7 @@ void setKeyValueList(mpv_handle *handle, const char *name, const QList<std::pair
     mpv_node node;
     node.format = MPV_FORMAT_NODE_MAP;
     node.u.list = &list;
-    if (const int rc = mpv_set_property(handle, name, MPV_FORMAT_NODE, &node); rc < 0)
+    if (const int rc = mpv().setProperty(handle, name, MPV_FORMAT_NODE, &node); rc < 0)
         qCDebug(lcPlatform) << "mpv property" << name << "refused:" << mpvError(rc);
 }
 
@@ -243,7 +247,7 @@ void setStringList(mpv_handle *handle, const char *name, const QList<QByteArray>
     mpv_node node;
     node.format = MPV_FORMAT_NODE_ARRAY;
     node.u.list = &list;
-    if (const int rc = mpv_set_property(handle, name, MPV_FORMAT_NODE, &node); rc < 0)
+    if (const int rc = mpv().setProperty(handle, name, MPV_FORMAT_NODE, &node); rc < 0)
         qCDebug(lcPlatform) << "mpv property" << name << "refused:" << mpvError(rc);
 }
 
@@ -261,7 +265,7 @@ quint64 MpvMediaPlayer::sendCommand(const QStringList &args)
     for (const QByteArray &arg : std::as_const(utf8))
         argv.push_back(arg.constData());
     argv.push_back(nullptr);
-    if (const int rc = mpv_command_async(m_handle, id, argv.data()); rc < 0) {
+    if (const int rc = mpv().commandAsync(m_handle, id, argv.data()); rc < 0) {
         // Reported like a failed reply, on the next turn.
         QMetaObject::invokeMethod(
             this, [this, id, rc] { emit commandSettled(id, false, mpvError(rc)); }, Qt::QueuedConnection);
@@ -429,7 +433,7 @@ QCoro::Task<Status> MpvMediaPlayer::seek(qint64 positionMs)
 qint64 MpvMediaPlayer::livePositionMs() const
 {
     double seconds = 0;
-    if (!m_handle || m_loading || m_idle || m_eof || mpv_get_property(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0
+    if (!m_handle || m_loading || m_idle || m_eof || mpv().getProperty(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0
         || !std::isfinite(seconds))
         return m_positionMs;
     return qint64(std::floor(seconds * 1000.0));
@@ -487,7 +491,7 @@ void MpvMediaPlayer::drainEvents()
     if (!m_handle)
         return;
     for (;;) {
-        mpv_event *event = mpv_wait_event(m_handle, 0);
+        mpv_event *event = mpv().waitEvent(m_handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -513,7 +517,7 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
         if (m_loadPending && m_loadEntry >= 0 && m_loadEntry == m_currentEntry) {
             // The length is known once the file is open; its property event may come a little later.
             double seconds = 0;
-            if (mpv_get_property(m_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0 && std::isfinite(seconds)
+            if (mpv().getProperty(m_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0 && std::isfinite(seconds)
                 && seconds > 0) {
                 const qint64 duration = qint64(std::floor(seconds * 1000.0));
                 if (m_durationMs != duration) {
@@ -570,7 +574,7 @@ void MpvMediaPlayer::readContainerVideoSize()
     // container's picture size, turned and with its pixel aspect, stands in.
     const auto integer = [this](const char *name) -> int64_t {
         int64_t value = 0;
-        return mpv_get_property(m_handle, name, MPV_FORMAT_INT64, &value) >= 0 ? value : 0;
+        return mpv().getProperty(m_handle, name, MPV_FORMAT_INT64, &value) >= 0 ? value : 0;
     };
     if (const int64_t w = integer("dwidth"), h = integer("dheight"); w > 0 && h > 0) {
         m_videoSize = QSize(int(w), int(h));
@@ -579,7 +583,7 @@ void MpvMediaPlayer::readContainerVideoSize()
     double width = double(integer("current-tracks/video/demux-w"));
     double height = double(integer("current-tracks/video/demux-h"));
     double par = 0;
-    if (mpv_get_property(m_handle, "current-tracks/video/demux-par", MPV_FORMAT_DOUBLE, &par) >= 0 && std::isfinite(par)
+    if (mpv().getProperty(m_handle, "current-tracks/video/demux-par", MPV_FORMAT_DOUBLE, &par) >= 0 && std::isfinite(par)
         && par > 0)
         width *= par;
     const int64_t rotation = integer("current-tracks/video/demux-rotation");

@@ -19,8 +19,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <link.h>
-
 using namespace corvane;
 using namespace corvane::downloads;
 using corvane::testsupport::RecordedRequest;
@@ -33,25 +31,6 @@ private slots:
     void aDownloadingProcessLoadsNoPlayerLibrary_data();
     void aDownloadingProcessLoadsNoPlayerLibrary();
 };
-
-namespace {
-
-// The file names of every shared object mapped into this process.
-QStringList loadedObjects()
-{
-    QStringList names;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            const QString path = QFile::decodeName(info->dlpi_name ? info->dlpi_name : "");
-            if (!path.isEmpty())
-                static_cast<QStringList *>(data)->append(path.section(QLatin1Char('/'), -1));
-            return 0;
-        },
-        &names);
-    return names;
-}
-
-} // namespace
 
 void LinkageTest::aDownloadingProcessLoadsNoPlayerLibrary_data()
 {
@@ -101,7 +80,7 @@ void LinkageTest::aDownloadingProcessLoadsNoPlayerLibrary()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(saved.readAll() == body);
 
-    const QStringList loaded = loadedObjects();
+    const QStringList loaded = testsupport::loadedObjects();
     // The list is read at all: the HTTP client's own library is among it.
     QVERIFY2(loaded.filter(QStringLiteral("libcurl.so")).size() == 1, qPrintable(loaded.join(u' ')));
     for (const char *player : {"libmpv.so", "libavcodec.so", "libavformat.so", "libavfilter.so", "libswscale.so"})

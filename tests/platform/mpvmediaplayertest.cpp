@@ -25,6 +25,8 @@ class MpvMediaPlayerTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    // First: no player of this process has started a core before it.
+    void theLibraryOpensWithTheFirstCore();
     void registeringTheBackEndSetsTheCNumericLocale();
     void fixedOptions();
     void bufferingTableMapsToCacheOptions_data();
@@ -59,6 +61,23 @@ std::unique_ptr<MpvMediaPlayer> MpvMediaPlayerTest::makePlayer(PlayerBuffering b
     if (!player->isValid())
         qWarning("no mpv handle");
     return player;
+}
+
+// libmpv, and the FFmpeg libraries it links, are loaded only once a player starts its core: a
+// process that plays nothing, the browser at start among them, carries none of them.
+void MpvMediaPlayerTest::theLibraryOpensWithTheFirstCore()
+{
+    const auto mpvLoaded = [] { return !testsupport::loadedObjects().filter(QStringLiteral("libmpv.so")).isEmpty(); };
+    QVERIFY2(testsupport::loadedObjects().filter(QStringLiteral("libQt6Core.so")).size() == 1,
+             qPrintable(testsupport::loadedObjects().join(u' ')));
+    QVERIFY(!mpvLoaded());
+    const std::unique_ptr<platform::MediaPlayer> made = platform::MediaBackends::createAudioPlayer({});
+    QVERIFY(made);
+    QVERIFY(!mpvLoaded());
+    auto player = std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Options{{}, QStringLiteral("null")});
+    QVERIFY(testsupport::awaitTask(player->load(MediaSource::file(m_tone))).ok());
+    QVERIFY(player->hasCore());
+    QVERIFY(mpvLoaded());
 }
 
 void MpvMediaPlayerTest::registeringTheBackEndSetsTheCNumericLocale()

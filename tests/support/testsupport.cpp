@@ -1,9 +1,11 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <link.h>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,20 @@ bool runFfmpeg(const QString &dir, const QStringList &args)
             QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")}
                 + args);
     return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+QStringList loadedObjects()
+{
+    QStringList names;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            const QString path = QFile::decodeName(info->dlpi_name ? info->dlpi_name : "");
+            if (!path.isEmpty())
+                static_cast<QStringList *>(data)->append(path.section(QLatin1Char('/'), -1));
+            return 0;
+        },
+        &names);
+    return names;
 }
 
 } // namespace corvane::testsupport
