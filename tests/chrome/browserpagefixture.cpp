@@ -8,6 +8,7 @@
 #include "settings/browserprefs.h"
 #include "support/browserpagehost.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QTest>
@@ -133,7 +134,24 @@ QQuickItem *BrowserPageFixture::visibleItem(const QString &name) const
 
 void BrowserPageFixture::click(QQuickItem *item)
 {
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    // Sheets and panels slide in: the tap waits (5 s at most) until the item's centre lies inside
+    // the window and has not moved for a tenth of a second, so that it lands where the item rests.
+    const auto centre = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    const QRectF window(QPointF(0, 0), QSizeF(m_window->size()));
+    QPointF last = centre();
+    QElapsedTimer still;
+    still.start();
+    const bool settled = QTest::qWaitFor([&] {
+        const QPointF now = centre();
+        if (now != last || !window.contains(now)) {
+            last = now;
+            still.restart();
+        }
+        return window.contains(now) && still.elapsed() >= 100;
+    }, 5000);
+    if (!settled)
+        qWarning() << "tapping" << item->objectName() << "before it came to rest at" << centre();
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre().toPoint());
 }
 
 void BrowserPageFixture::typeText(const QString &text)

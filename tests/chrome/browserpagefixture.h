@@ -73,6 +73,7 @@ protected:
     // delegates without a QObject parent, so the item tree is walked.
     QList<QQuickItem *> visibleItems(const QString &name) const;
     QQuickItem *visibleItem(const QString &name) const;
+    // Taps the item's centre once it has come to rest inside the window.
     void click(QQuickItem *item);
     // Opens the browser menu from its button and waits until it has slid in; the quick-action strip
     // it shows, or null.
