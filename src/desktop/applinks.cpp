@@ -57,6 +57,28 @@ void AppLinks::setLaunchArguments(const QStringList &arguments)
 
 void AppLinks::deliver(const QStringList &arguments)
 {
+    if (arguments.isEmpty()) {
+        emit activationRequested();
+        return;
+    }
+    if (!m_delivering) {
+        m_waiting.append(arguments);
+        return;
+    }
+    emitArguments(arguments);
+}
+
+void AppLinks::startDelivering()
+{
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    while (!m_waiting.isEmpty())
+        emitArguments(m_waiting.takeFirst());
+}
+
+void AppLinks::emitArguments(const QStringList &arguments)
+{
     QStringList rest;
     for (const QString &a : arguments) {
         if (a.trimmed().startsWith(QLatin1StringView("corvane://"), Qt::CaseInsensitive))
@@ -66,8 +88,6 @@ void AppLinks::deliver(const QStringList &arguments)
     }
     if (!rest.isEmpty())
         emit argumentsReceived(rest);
-    if (arguments.isEmpty())
-        emit activationRequested();
 }
 
 AppInstanceChannel::AppInstanceChannel(QObject *parent)

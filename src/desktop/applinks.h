@@ -22,8 +22,12 @@ public:
     void setLaunchArguments(const QStringList &arguments);
     std::optional<QString> initialLink() const { return m_initial; }
     // A later start's arguments: its "corvane://" links are emitted as links, the rest as
-    // arguments (the share intake takes them as launch arguments).
+    // arguments (the share intake takes them as launch arguments). Until startDelivering() they
+    // wait, so that what arrives while this start is still being made is not lost; an empty list
+    // (bring the window forward) goes out at once.
     void deliver(const QStringList &arguments);
+    // Once the share intake listens: what waited goes out in order, and later arguments at once.
+    void startDelivering();
 
 signals:
     void linkReceived(const QString &link);
@@ -32,7 +36,11 @@ signals:
     void activationRequested();
 
 private:
+    void emitArguments(const QStringList &arguments);
+
     std::optional<QString> m_initial;
+    bool m_delivering = false;
+    QList<QStringList> m_waiting;
 };
 
 // One running program per user: a later start hands its arguments over a local socket that only

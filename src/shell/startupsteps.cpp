@@ -294,9 +294,15 @@ public:
     }
     QCoro::Task<> startShareCoordinator(QObject *coordinator) override
     {
-        if (auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator))
-            return c->start();
-        return standInTask("ShareIntentCoordinator::start");
+        if (auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator)) {
+            QCoro::Task<> started = c->start();
+            co_await started;
+        } else {
+            QCoro::Task<> standIn = standInTask("ShareIntentCoordinator::start");
+            co_await standIn;
+        }
+        // Links that later starts handed over while this one was being made reach the intake now.
+        desktop::AppLinks::instance().startDelivering();
     }
     QCoro::Task<> handleLaunchArguments(QObject *coordinator, QStringList arguments) override
     {
