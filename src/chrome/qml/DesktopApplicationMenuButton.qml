@@ -13,6 +13,9 @@ ToolButton {
     property color glyphColor: "#5F6368"
     signal commandChosen(string commandId)
     readonly property alias menu: appMenu
+    // The menu's entries are made the first time it opens: a page that opens has no use for them
+    // before then, and they are a few hundred objects.
+    property bool entriesMade: false
 
     implicitWidth: 38
     implicitHeight: 36
@@ -20,7 +23,10 @@ ToolButton {
     ToolTip.visible: root.hovered && !appMenu.visible
     contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("keyboard_arrow_down"); size: 22; color: root.glyphColor }
     background: Rectangle { radius: 9; color: root.pressed ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : "transparent" }
-    onClicked: appMenu.popup(root, 0, root.height + 4)
+    onClicked: {
+        root.entriesMade = true
+        appMenu.popup(root, 0, root.height + 4)
+    }
 
     DesktopApplicationMenuState { id: content }
 
@@ -28,7 +34,7 @@ ToolButton {
         id: appMenu
         objectName: "desktopApplicationMenu"
         Instantiator {
-            model: content.submenus
+            model: root.entriesMade ? content.submenus : []
             delegate: FittedMenu {
                 id: submenu
                 required property var modelData
