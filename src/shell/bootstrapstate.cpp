@@ -103,6 +103,22 @@ void BootstrapState::start()
         makeShareCoordinator();
         m_launchPageOpened = m_services.openLaunchPage(m_shareCoordinator, m_launchArgs);
     }
+    // The overlays wait for the frame after the root's first one: that frame is made only once the
+    // first is on screen, and on a software renderer the page's request goes out while the first is drawn.
+    if (m_launchPageOpened) {
+        m_overlaysHeld = true;
+        QPointer<BootstrapState> self(this);
+        m_services.whenFirstFrame([self] {
+            if (!self)
+                return;
+            self->m_services.whenNextFrame([self] {
+                if (self && self->m_overlaysHeld) {
+                    self->m_overlaysHeld = false;
+                    emit self->overlaysHeldChanged();
+                }
+            });
+        });
+    }
     QTimer::singleShot(0, this, [this] { Zone::spawn(initBackground()); });
 }
 

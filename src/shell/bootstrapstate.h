@@ -30,6 +30,10 @@ class BootstrapState : public QObject {
     Q_PROPERTY(QStringList launchArgs READ launchArgs CONSTANT)
     // The launch opens a web page: the start screen waits with its own pages until it has.
     Q_PROPERTY(bool launchOpensPage READ launchOpensPage CONSTANT)
+    // A launch whose web page went to the browser before the first screen holds the app-wide
+    // overlays, dialogs and shortcuts until the root's first frame is on screen: none of them shows
+    // before then, and the UI thread they would take is the one the page's request waits for.
+    Q_PROPERTY(bool overlaysHeld READ overlaysHeld NOTIFY overlaysHeldChanged)
     Q_PROPERTY(corvane::shell::ThemeNotifier *theme READ theme CONSTANT)
     Q_PROPERTY(corvane::shell::LocaleNotifier *localeNotifier READ localeNotifier CONSTANT)
 public:
@@ -45,6 +49,7 @@ public:
     bool firstLaunch() const { return m_firstLaunch; }
     QStringList launchArgs() const { return m_launchArgs; }
     bool launchOpensPage() const;
+    bool overlaysHeld() const { return m_overlaysHeld; }
     ThemeNotifier *theme() const { return m_theme; }
     LocaleNotifier *localeNotifier() const { return m_localeNotifier; }
     QObject *backend() const { return m_backend; }
@@ -60,6 +65,7 @@ signals:
     // The holders or the first-launch flag were refreshed.
     void rebuilt();
     void backgroundStartFinished();
+    void overlaysHeldChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -81,6 +87,7 @@ private:
     QPointer<QObject> m_shareCoordinator;
     // The launch's web page was handed to the browser before the first screen was made.
     bool m_launchPageOpened = false;
+    bool m_overlaysHeld = false;
     QPointer<QObject> m_backend;
     QPointer<QObject> m_notifications;
     bool m_firstLaunch = true;

@@ -252,8 +252,16 @@ void BootstrapTest::launchPageBeforeTheFirstScreen()
     QVERIFY(done.wait());
     // One coordinator all along.
     QCOMPARE(services.log.filter(u"share coordinator"_s).size(), 1);
+    // A page handed over early holds the overlays until the frame after the root's first one.
+    const bool held = early && taken;
+    QSignalSpy released(&state, &BootstrapState::overlaysHeldChanged);
+    QCOMPARE(state.overlaysHeld(), held);
     services.runFrame();
     QTRY_VERIFY(services.log.contains(u"share start"_s));
+    QCOMPARE(state.overlaysHeld(), held);
+    services.runFrame();
+    QVERIFY(!state.overlaysHeld());
+    QCOMPARE(released.count(), held ? 1 : 0);
     // A page handed over early is not handed over again after the first frame.
     const bool afterFrame = !(early && taken);
     QCOMPARE(services.log.filter(u"launch args"_s).size(), afterFrame ? 1 : 0);

@@ -76,7 +76,7 @@ Item {
                 // shortcut can act on the screens below it.
                 Loader {
                     objectName: "shortcutHost"
-                    active: ShellSlots.shortcutHost.toString() !== "" && !AppLockStatus.locked
+                    active: ShellSlots.shortcutHost.toString() !== "" && !AppLockStatus.locked && !root.bootstrap.overlaysHeld
                     source: ShellSlots.shortcutHost
                 }
 
@@ -96,21 +96,21 @@ Item {
                         Loader {
                             objectName: "floatingQuickDownloader"
                             anchors.fill: parent
-                            active: ShellSlots.floatingQuickDownloader.toString() !== ""
+                            active: ShellSlots.floatingQuickDownloader.toString() !== "" && !root.bootstrap.overlaysHeld
                             source: ShellSlots.floatingQuickDownloader
                         }
 
                         Loader {
                             objectName: "floatingAssistant"
                             anchors.fill: parent
-                            active: ShellSlots.floatingAssistant.toString() !== ""
+                            active: ShellSlots.floatingAssistant.toString() !== "" && !root.bootstrap.overlaysHeld
                             source: ShellSlots.floatingAssistant
                         }
 
                         Loader {
                             objectName: "dialogHost"
                             anchors.fill: parent
-                            active: ShellSlots.dialogHost.toString() !== ""
+                            active: ShellSlots.dialogHost.toString() !== "" && !root.bootstrap.overlaysHeld
                             source: ShellSlots.dialogHost
                         }
                     }
