@@ -8,13 +8,20 @@
 #include "shell/startup.h"
 #include "shell/themenotifier.h"
 
+#include "navigation/browsersession.h"
+
 #include <QCoreApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 
 namespace corvane::shell {
+
+namespace {
+const QUrl kRoot(QStringLiteral("qrc:/Corvane/Shell/Main.qml"));
+} // namespace
 
 void useControlsStyle()
 {
@@ -34,6 +41,15 @@ std::unique_ptr<Installed> install(InstallServices services)
     Installed *shell = installed.get();
     shell->m_darkFrame = services.darkFrame;
     ShellSlots::instance().setMainNavigation(services.mainNavigation);
+    // The root, the main navigation and the browser page are read from here on by the engine's
+    // loader thread (their compiled files, imports and plug-ins) while the start-up sequence runs on
+    // this one; the root's mount then finds them loaded instead of waiting for that thread.
+    if (services.engine) {
+        services.engine->addImportPath(QStringLiteral("qrc:/"));
+        for (const QUrl &url : {kRoot, services.mainNavigation, navigation::BrowserSession::instance().pageView()})
+            if (!url.isEmpty())
+                shell->m_preloads.append(new QQmlComponent(services.engine, url, QQmlComponent::Asynchronous, shell));
+    }
 
     DesktopCommandGate::instance().install(*services.channels);
     DesktopCommandGate::instance().setDownstream(services.desktopCommands);
@@ -74,7 +90,7 @@ std::unique_ptr<Installed> install(InstallServices services)
         shell->m_theme = state.theme();
         shell->followFrameMode();
         engine->addImportPath(QStringLiteral("qrc:/"));
-        if (!mountRoot(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml")))) {
+        if (!mountRoot(kRoot)) {
             qCCritical(lcShell) << "the root element did not load; the program ends";
             // The sequence may run before the event loop does, where exit() alone would be lost:
             // queued, it ends the loop as soon as it runs.
@@ -82,6 +98,8 @@ std::unique_ptr<Installed> install(InstallServices services)
                 QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
             return;
         }
+        // The loader keeps what it read; the early components have done their part.
+        qDeleteAll(std::exchange(shell->m_preloads, {}));
         shell->startup.whenFirstFrameRendered([firstFrameMade] { *firstFrameMade = true; });
     });
     runCorvane(services.entryArguments, shell->startup);

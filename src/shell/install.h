@@ -55,6 +55,8 @@ private:
     friend std::unique_ptr<Installed> install(InstallServices services);
     QPointer<ThemeNotifier> m_theme;
     std::function<bool()> m_darkFrame;
+    // The first screens' components, loading ahead of the root's mount.
+    QList<QObject *> m_preloads;
 };
 
 // The look of every control: Material, whose colours the themes set, unless the environment names
