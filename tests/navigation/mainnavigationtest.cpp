@@ -87,6 +87,7 @@ private slots:
     void launchPageComesBeforeTheHomePages();
     void sheetBodiesAreMadeOnFirstOpening_data();
     void sheetBodiesAreMadeOnFirstOpening();
+    void resizedPagesSettleWithoutFrames();
 };
 
 namespace {
@@ -1054,3 +1055,33 @@ void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening()
 }
 
 #include "mainnavigationtest.moc"
+
+// Pages that take a new width are laid out at once: the page list's own highlight follows them
+// without an animation of its own, so once the row has its size the window draws nothing more.
+void MainNavigationTest::resizedPagesSettleWithoutFrames()
+{
+    Surfaces s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    QVERIFY(s.mount());
+    auto *pages = qobject_cast<QQuickItem *>(s.find("mainNavPages"));
+    QVERIFY(pages);
+    auto *list = pages->property("contentItem").value<QQuickItem *>();
+    QVERIFY(list);
+    const auto framesIn = [&s](int ms) {
+        QSignalSpy swapped(&s.window, &QQuickWindow::frameSwapped);
+        QTest::qWait(ms);
+        return swapped.count();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(framesIn(400) == 0, 15000);
+
+    auto *nav = qobject_cast<QQuickItem *>(s.nav.get());
+    s.window.resize(1500, 640);
+    nav->setSize(QSizeF(1500, 640));
+    QTRY_COMPARE(list->width(), 1500.0);
+    QTRY_COMPARE(list->property("contentX").toDouble(), 1500.0);
+    auto *highlight = list->property("highlightItem").value<QQuickItem *>();
+    QVERIFY(highlight);
+    QCOMPARE(highlight->width(), 1500.0);
+    // The last frames of the move are drawn; then nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(framesIn(400) == 0, 15000);
+}

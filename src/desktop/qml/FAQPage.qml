@@ -91,7 +91,7 @@ Page {
         }
     }
 
-    SwipeView {
+    PageSwipeView {
         id: pages
         objectName: "faqPages"
         anchors.fill: parent

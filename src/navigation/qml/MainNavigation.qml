@@ -257,7 +257,7 @@ Item {
     Item {
         id: shell
 
-        SwipeView {
+        PageSwipeView {
             id: pages
             objectName: "mainNavPages"
             anchors.fill: parent

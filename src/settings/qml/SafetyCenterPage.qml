@@ -146,7 +146,7 @@ Page {
         Material.accent: page.accent
     }
 
-    SwipeView {
+    PageSwipeView {
         id: pager
         objectName: "safetyPager"
         anchors.fill: parent

@@ -98,7 +98,7 @@ Page {
                 onClicked: splashState.skip()
             }
 
-            SwipeView {
+            PageSwipeView {
                 id: pager
                 objectName: "pager"
                 Layout.fillWidth: true

@@ -143,6 +143,8 @@ Page {
         highlightRangeMode: ListView.StrictlyEnforceRange
         preferredHighlightBegin: 0
         preferredHighlightEnd: 0
+        // The list's own highlight takes each page's size at once, not at 400 px a second.
+        highlightResizeDuration: 0
         boundsBehavior: Flickable.StopAtBounds
         // Pages are built as they come into view.
         cacheBuffer: 0
