@@ -3,7 +3,7 @@
 // first-launch screens), and prints:
 // - the time from launch until a page given on the command line is requested from the bench's
 //   own loopback server, and the memory (PSS, and RSS beside it) of the whole process tree 8 s
-//   after that request, over --runs runs each;
+//   after that request, with the CPU-seconds the tree used up to then, over --runs runs each;
 // - idle CPU-seconds per 10 s, after --settle seconds, on Corvane's start screen and on its
 //   onboarding beside Falkon's on a blank page;
 // then the medians and, last, the ratios. Falkon is installed with apt-get when missing; when that
@@ -537,6 +537,8 @@ struct StartUpRun {
     bool ok = false;
     double seconds = 0;
     Memory memory;
+    // CPU-seconds the tree's live processes used from the launch to the memory sample.
+    double cpuSeconds = 0;
 };
 
 struct Bench {
@@ -580,12 +582,13 @@ struct Bench {
         run.seconds = double(at - program.startedNs) / 1e9;
         sleepSeconds(memoryDelay);
         run.memory = treeMemory(program.pid());
+        run.cpuSeconds = cpuSecondsBetween({}, treeTicks(program.pid()));
         run.ok = program.running();
         if (breakdown > 0 && run.ok)
             printBreakdown(program.pid(), breakdown);
         program.stop();
-        std::printf("  %-8s start-up %6.3f s   tree PSS %7.1f MiB   RSS %7.1f MiB\n", qPrintable(browser.name), run.seconds,
-                    run.memory.pssMiB, run.memory.rssMiB);
+        std::printf("  %-8s start-up %6.3f s   tree PSS %7.1f MiB   RSS %7.1f MiB   CPU %5.2f s\n", qPrintable(browser.name),
+                    run.seconds, run.memory.pssMiB, run.memory.rssMiB, run.cpuSeconds);
         std::fflush(stdout);
         return run;
     }
@@ -686,7 +689,7 @@ int main(int argc, char *argv[])
         browsers.push_back({QStringLiteral("falkon"), falkon, [](const QString &, bool) { return true; }});
 
     struct Figures {
-        std::vector<double> startUp, pss, rss;
+        std::vector<double> startUp, pss, rss, cpu;
         std::vector<double> idleStart, idleOnboarding, idleBlank;
     };
     std::vector<Figures> figures(browsers.size());
@@ -701,6 +704,7 @@ int main(int argc, char *argv[])
             figures[b].startUp.push_back(run.seconds);
             figures[b].pss.push_back(run.memory.pssMiB);
             figures[b].rss.push_back(run.memory.rssMiB);
+            figures[b].cpu.push_back(run.cpuSeconds);
         }
     }
     const int idleRuns = parser.isSet(QStringLiteral("no-idle")) ? 0 : bench.runs;
@@ -733,6 +737,7 @@ int main(int argc, char *argv[])
         row("start-up to page request s", browsers[b].name, figures[b].startUp, 3);
         row("tree PSS MiB (one tab)", browsers[b].name, figures[b].pss, 1);
         row("tree RSS MiB (one tab)", browsers[b].name, figures[b].rss, 1);
+        row("tree CPU s to the sample", browsers[b].name, figures[b].cpu, 2);
     }
     if (idleRuns > 0) {
         row("idle CPU s/10 s start screen", browsers[0].name, figures[0].idleStart, 2);
@@ -756,6 +761,7 @@ int main(int argc, char *argv[])
     std::printf("corvane / falkon tree PSS:                       %s (target <= 1.0)\n",
                 qPrintable(ratio(figures[0].pss, figures[1].pss)));
     std::printf("corvane / falkon tree RSS:                       %s\n", qPrintable(ratio(figures[0].rss, figures[1].rss)));
+    std::printf("corvane / falkon tree CPU to the sample:         %s\n", qPrintable(ratio(figures[0].cpu, figures[1].cpu)));
     if (idleRuns > 0) {
         std::printf("corvane start screen / falkon blank idle CPU:    %s (target <= 2.0, both under 1 s per 10 s)\n",
                     qPrintable(ratio(figures[0].idleStart, figures[1].idleBlank)));
