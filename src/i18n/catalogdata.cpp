@@ -277,13 +277,27 @@ LocaleTable localeTable(const QString &catalog, const QString &table, const Loca
 
 const LocaleTable &localeTableFor(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
+    // A lock of its own per table: a read of one catalog on a worker holds up a lookup of another
+    // on the UI thread no longer than it takes to find its entry.
+    struct Entry
+    {
+        QMutex mutex;
+        std::unique_ptr<const LocaleTable> table;
+    };
     static QMutex mutex;
-    static std::map<QString, std::unique_ptr<const LocaleTable>> read;
-    const QMutexLocker lock(&mutex);
-    std::unique_ptr<const LocaleTable> &entry = read[catalog + QLatin1Char('/') + table + QLatin1Char('/') + scope.key()];
-    if (!entry)
-        entry = std::make_unique<const LocaleTable>(localeTable(catalog, table, scope));
-    return *entry;
+    static std::map<QString, std::unique_ptr<Entry>> read;
+    Entry *entry = nullptr;
+    {
+        const QMutexLocker lock(&mutex);
+        std::unique_ptr<Entry> &slot = read[catalog + QLatin1Char('/') + table + QLatin1Char('/') + scope.key()];
+        if (!slot)
+            slot = std::make_unique<Entry>();
+        entry = slot.get();
+    }
+    const QMutexLocker lock(&entry->mutex);
+    if (!entry->table)
+        entry->table = std::make_unique<const LocaleTable>(localeTable(catalog, table, scope));
+    return *entry->table;
 }
 
 KeyTable keyTable(const QString &catalog, const QString &table, const LocaleScope &scope)
