@@ -37,6 +37,7 @@
 #include "library/trackartworkstate.h"
 #include "media/install.h"
 #include "home/install.h"
+#include "i18n/startcatalogs.h"
 #include "shell/startupsteps.h"
 #include "navigation/browsersession.h"
 #include "navigation/faviconservice.h"
@@ -114,6 +115,9 @@ int main(int argc, char *argv[])
         instanceChannel->listen(socketPath);
     }
     desktop::AppLinks::instance().setLaunchArguments(entryArguments);
+    // The first screens' catalogs are read on a worker while the subsystems install, for the locale
+    // the start-up begins with; the application object waits for the pool when it ends.
+    i18n::prefetchStartCatalogs(i18n::normalizeAppLocale(i18n::deviceLocale()));
     shell::useControlsStyle();
 
     const QString appData = platform::Paths::instance().appDataDir();

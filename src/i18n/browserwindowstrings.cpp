@@ -314,16 +314,16 @@ DesktopTabContextStrings::Tables desktopTabContextTables(const data::LocaleScope
             data::flatTable(QStringLiteral("desktop_tab_context"), QStringLiteral("close_split_view"), scope),
             data::flatTable(QStringLiteral("desktop_tab_context"), QStringLiteral("duplicate_tab"), scope)};
 }
-
-const DesktopTabContextStrings::Tables &currentTabContextTables()
-{
-    return data::tablesFor<&desktopTabContextTables>(currentLocale());
-}
 } // namespace
 
 const DesktopTabContextStrings::Tables &DesktopTabContextStrings::tables()
 {
     return data::tablesFor<&desktopTabContextTables>(data::LocaleScope::all());
+}
+
+const DesktopTabContextStrings::Tables &DesktopTabContextStrings::tables(const AppLocale &locale)
+{
+    return data::tablesFor<&desktopTabContextTables>(locale);
 }
 
 QStringList DesktopTabContextStrings::splitRowForLocale(const Tables &tables, const AppLocale &locale)
@@ -342,12 +342,12 @@ QString DesktopTabContextStrings::duplicateTabForLocale(const Tables &tables, co
     return tables.duplicateTab.value(DesktopMenuStrings::localeKey(locale), tables.duplicateTab.value(kEn));
 }
 
-QStringList DesktopTabContextStrings::splitRow() { return splitRowForLocale(currentTabContextTables(), currentLocale()); }
+QStringList DesktopTabContextStrings::splitRow() { return splitRowForLocale(tables(currentLocale()), currentLocale()); }
 QString DesktopTabContextStrings::openSplitView() { return splitRow().value(0); }
 QString DesktopTabContextStrings::splitLeft() { return splitRow().value(1); }
 QString DesktopTabContextStrings::splitRight() { return splitRow().value(2); }
-QString DesktopTabContextStrings::closeSplitView() { return closeSplitViewForLocale(currentTabContextTables(), currentLocale()); }
-QString DesktopTabContextStrings::duplicateTab() { return duplicateTabForLocale(currentTabContextTables(), currentLocale()); }
+QString DesktopTabContextStrings::closeSplitView() { return closeSplitViewForLocale(tables(currentLocale()), currentLocale()); }
+QString DesktopTabContextStrings::duplicateTab() { return duplicateTabForLocale(tables(currentLocale()), currentLocale()); }
 
 // ---- BrowserUIStrings
 

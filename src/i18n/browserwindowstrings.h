@@ -105,6 +105,8 @@ public:
     static QString closeSplitViewForLocale(const Tables &tables, const AppLocale &locale);
     static QString duplicateTabForLocale(const Tables &tables, const AppLocale &locale);
     static const Tables &tables();
+    // The tables read for the locale's language.
+    static const Tables &tables(const AppLocale &locale);
 };
 
 // The browser page's own interface texts: 35 blocks, no regional block but zh_TW.

@@ -3,6 +3,7 @@
 #include "i18n/applocale.h"
 #include "i18n/logging.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -10,6 +11,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace corvane::i18n {
 
@@ -128,20 +131,88 @@ QString resolveTokens(QString text)
     return text;
 }
 
-QJsonObject tableObject(const QString &catalog, const QString &table)
+// The catalog file parsed last. A catalog's tables are read one after the other, and each read
+// would otherwise parse the whole file again (settings.json holds three tables in 1.2 MB). It is
+// released once the application's event loop runs and no hold is open, so the process does not keep
+// a parsed file of a few MiB for its life; without an application object nothing is kept.
+struct LastParsed
 {
+    QMutex mutex;
+    QString catalog;
+    QJsonObject root;
+    int holds = 0;
+    bool releaseQueued = false;
+    // The event loop ran while a hold was open: the last hold to close releases.
+    bool releaseDue = false;
+};
+
+LastParsed &lastParsed()
+{
+    static LastParsed last;
+    return last;
+}
+
+std::atomic<int> parses{0};
+
+void releaseLastParsed()
+{
+    LastParsed &last = lastParsed();
+    QJsonObject released; // freed after the lock
+    const QMutexLocker lock(&last.mutex);
+    last.releaseQueued = false;
+    if (last.holds > 0) {
+        last.releaseDue = true;
+        return;
+    }
+    released.swap(last.root);
+    last.catalog.clear();
+}
+
+std::optional<QJsonObject> catalogRoot(const QString &catalog)
+{
+    LastParsed &last = lastParsed();
+    {
+        const QMutexLocker lock(&last.mutex);
+        if (!last.catalog.isEmpty() && last.catalog == catalog)
+            return last.root;
+    }
+    // Parsed outside the lock: another thread's read of another catalog does not wait for this one.
     QFile file(resourcePath(catalog));
     if (!file.open(QIODevice::ReadOnly)) {
         qCCritical(lcI18n) << "catalog data missing:" << catalog;
-        return {};
+        return std::nullopt;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCCritical(lcI18n) << "catalog data unreadable:" << catalog << error.errorString();
-        return {};
+        return std::nullopt;
     }
-    const QJsonObject object = doc.object().value(table).toObject();
+    parses.fetch_add(1, std::memory_order_relaxed);
+    const QJsonObject root = doc.object();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return root;
+    QJsonObject replaced; // freed after the lock
+    bool queueRelease = false;
+    {
+        const QMutexLocker lock(&last.mutex);
+        replaced.swap(last.root);
+        last.catalog = catalog;
+        last.root = root;
+        queueRelease = !std::exchange(last.releaseQueued, true);
+    }
+    if (queueRelease)
+        QMetaObject::invokeMethod(app, [] { releaseLastParsed(); }, Qt::QueuedConnection);
+    return root;
+}
+
+QJsonObject tableObject(const QString &catalog, const QString &table)
+{
+    const std::optional<QJsonObject> root = catalogRoot(catalog);
+    if (!root)
+        return {};
+    const QJsonObject object = root->value(table).toObject();
     if (object.isEmpty())
         qCCritical(lcI18n) << "catalog table missing:" << catalog << table;
     return object;
@@ -170,6 +241,29 @@ QStringList stringList(const QJsonArray &array)
 
 } // namespace
 
+ParsedCatalogHold::ParsedCatalogHold()
+{
+    LastParsed &last = lastParsed();
+    const QMutexLocker lock(&last.mutex);
+    ++last.holds;
+}
+
+ParsedCatalogHold::~ParsedCatalogHold()
+{
+    LastParsed &last = lastParsed();
+    QJsonObject released; // freed after the lock
+    const QMutexLocker lock(&last.mutex);
+    if (--last.holds == 0 && std::exchange(last.releaseDue, false)) {
+        released.swap(last.root);
+        last.catalog.clear();
+    }
+}
+
+int catalogReads()
+{
+    return parses.load(std::memory_order_relaxed);
+}
+
 LocaleTable localeTable(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
     const QJsonObject data = tableObject(catalog, table).value(QStringLiteral("data")).toObject();
@@ -183,13 +277,27 @@ LocaleTable localeTable(const QString &catalog, const QString &table, const Loca
 
 const LocaleTable &localeTableFor(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
+    // A lock of its own per table: a read of one catalog on a worker holds up a lookup of another
+    // on the UI thread no longer than it takes to find its entry.
+    struct Entry
+    {
+        QMutex mutex;
+        std::unique_ptr<const LocaleTable> table;
+    };
     static QMutex mutex;
-    static std::map<QString, std::unique_ptr<const LocaleTable>> read;
-    const QMutexLocker lock(&mutex);
-    std::unique_ptr<const LocaleTable> &entry = read[catalog + QLatin1Char('/') + table + QLatin1Char('/') + scope.key()];
-    if (!entry)
-        entry = std::make_unique<const LocaleTable>(localeTable(catalog, table, scope));
-    return *entry;
+    static std::map<QString, std::unique_ptr<Entry>> read;
+    Entry *entry = nullptr;
+    {
+        const QMutexLocker lock(&mutex);
+        std::unique_ptr<Entry> &slot = read[catalog + QLatin1Char('/') + table + QLatin1Char('/') + scope.key()];
+        if (!slot)
+            slot = std::make_unique<Entry>();
+        entry = slot.get();
+    }
+    const QMutexLocker lock(&entry->mutex);
+    if (!entry->table)
+        entry->table = std::make_unique<const LocaleTable>(localeTable(catalog, table, scope));
+    return *entry->table;
 }
 
 KeyTable keyTable(const QString &catalog, const QString &table, const LocaleScope &scope)

@@ -89,6 +89,21 @@ FlatTable flatTable(const QString &catalog, const QString &table, const LocaleSc
 IndexedTable indexedTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
 JoinedTable joinedTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
 
+// While one lives, the catalog file parsed last stays kept for the next table read of that catalog,
+// even where the event loop runs meanwhile; otherwise it is kept only until the application's event
+// loop next runs. tablesFor holds one around each Load, so the tables one Load reads share a parse.
+class ParsedCatalogHold
+{
+public:
+    ParsedCatalogHold();
+    ~ParsedCatalogHold();
+    ParsedCatalogHold(const ParsedCatalogHold &) = delete;
+    ParsedCatalogHold &operator=(const ParsedCatalogHold &) = delete;
+};
+
+// The number of catalog files parsed so far by this process, for tooling and the checks.
+int catalogReads();
+
 // A locale table read for scope's languages (or whole), read on first use and kept for the process:
 // one entry per catalog, table and languages asked for, whose address never changes. Safe to call
 // from any thread.
@@ -105,8 +120,10 @@ const auto &tablesFor(const LocaleScope &scope)
     static std::map<QString, std::unique_ptr<const Tables>> read;
     const QMutexLocker lock(&mutex);
     std::unique_ptr<const Tables> &entry = read[scope.key()];
-    if (!entry)
+    if (!entry) {
+        const ParsedCatalogHold hold;
         entry = std::make_unique<const Tables>(Load(scope));
+    }
     return *entry;
 }
 template <auto Load>

@@ -5,6 +5,7 @@
 #include "i18n/navigationstrings.h"
 #include "i18n/settingsstrings.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QTest>
 
@@ -47,6 +48,17 @@ QList<AppLocale> probeLocales()
     return locales;
 }
 
+// Reads one table of a catalog in the form its kind takes, for the checks that count parses.
+void readTable(const QString &catalog, const QString &table)
+{
+    if (table == QLatin1String("aliases") || table == QLatin1String("override"))
+        data::flatTable(catalog, table);
+    else if (catalog == QLatin1String("browser_extra"))
+        data::keyTable(catalog, table);
+    else
+        data::localeTable(catalog, table);
+}
+
 } // namespace
 
 // A catalog's text for a locale and key.
@@ -63,6 +75,10 @@ private slots:
     void aLanguageScopeKeepsEnglishAndTheLanguage();
     void everyLookupAnswersAsTheWholeTable_data();
     void everyLookupAnswersAsTheWholeTable();
+    void tablesReadInARowShareOneParse_data();
+    void tablesReadInARowShareOneParse();
+    void aTableFromAKeptParseIsTheTableReadAlone();
+    void aHoldKeepsTheParseWhileTheEventLoopRuns();
 };
 
 void CatalogDataTest::aLanguageScopeKeepsEnglishAndTheLanguage_data()
@@ -189,6 +205,90 @@ void CatalogDataTest::everyLookupAnswersAsTheWholeTable()
     }
     // The probe reached texts of other languages, not only English and missing keys.
     QVERIFY(translated > 0);
+}
+
+void CatalogDataTest::tablesReadInARowShareOneParse_data()
+{
+    QTest::addColumn<QStringList>("reads"); // "catalog/table", or "-" for a turn of the event loop
+    QTest::addColumn<int>("parses");
+    const auto row = [](const char *name, std::initializer_list<const char *> reads, int parses) {
+        QStringList list;
+        for (const char *read : reads)
+            list << QString::fromLatin1(read);
+        QTest::addRow("%s", name) << list << parses;
+    };
+    row("two tables of one catalog", {"settings/main", "settings/overlay"}, 1);
+    row("the three tables of one catalog", {"settings/main", "settings/overlay", "settings/aliases"}, 1);
+    row("one table twice", {"home/main", "home/main"}, 1);
+    row("two catalogs one after the other",
+        {"browser_extra/main", "browser_extra/override", "chrome_settings/main", "chrome_settings/aliases"}, 2);
+    row("another catalog in between", {"settings/main", "home/main", "settings/overlay"}, 3);
+    row("the event loop ran in between", {"settings/main", "-", "settings/overlay"}, 2);
+    row("the event loop ran after the last read", {"settings/main", "settings/overlay", "-", "settings/aliases"}, 2);
+}
+
+void CatalogDataTest::tablesReadInARowShareOneParse()
+{
+    QFETCH(QStringList, reads);
+    QFETCH(int, parses);
+    QCoreApplication::processEvents(); // nothing kept from earlier reads
+    const int before = data::catalogReads();
+    for (const QString &read : std::as_const(reads)) {
+        if (read == QLatin1String("-")) {
+            QCoreApplication::processEvents();
+            continue;
+        }
+        const qsizetype slash = read.indexOf(QLatin1Char('/'));
+        readTable(read.left(slash), read.mid(slash + 1));
+    }
+    QCOMPARE(data::catalogReads() - before, parses);
+}
+
+void CatalogDataTest::aTableFromAKeptParseIsTheTableReadAlone()
+{
+    const QString settings = QStringLiteral("settings");
+    QCoreApplication::processEvents();
+    const int before = data::catalogReads();
+    const LocaleTable alone = data::localeTable(settings, QStringLiteral("overlay"));
+    const FlatTable aliasesAlone = data::flatTable(settings, QStringLiteral("aliases"));
+    QCoreApplication::processEvents();
+    data::localeTable(settings, QStringLiteral("main"));
+    QCOMPARE(data::catalogReads() - before, 2);
+
+    const LocaleTable kept = data::localeTable(settings, QStringLiteral("overlay"));
+    const FlatTable aliasesKept = data::flatTable(settings, QStringLiteral("aliases"));
+    QCOMPARE(data::catalogReads() - before, 2); // both from the kept parse
+    QCOMPARE(kept, alone);
+    QCOMPARE(aliasesKept, aliasesAlone);
+    QCOMPARE(kept.value(QStringLiteral("de")).value(QStringLiteral("a11y_bold_text_title")), QStringLiteral("Fettschrift"));
+    QCOMPARE(aliasesKept.value(QStringLiteral("about_private_title")), QStringLiteral("why_private"));
+}
+
+void CatalogDataTest::aHoldKeepsTheParseWhileTheEventLoopRuns()
+{
+    const QString settings = QStringLiteral("settings");
+    QCoreApplication::processEvents();
+    const int before = data::catalogReads();
+    {
+        const data::ParsedCatalogHold hold;
+        data::localeTable(settings, QStringLiteral("main"));
+        QCoreApplication::processEvents();
+        {
+            const data::ParsedCatalogHold inner;
+            data::localeTable(settings, QStringLiteral("overlay"));
+        }
+        QCoreApplication::processEvents();
+        data::flatTable(settings, QStringLiteral("aliases"));
+        QCOMPARE(data::catalogReads() - before, 1);
+    }
+    // The event loop ran while the hold was open: its end released the parse.
+    data::localeTable(settings, QStringLiteral("main"));
+    QCOMPARE(data::catalogReads() - before, 2);
+
+    // A class's two tables for a locale share one parse (a language no other check reads).
+    QCoreApplication::processEvents();
+    QCOMPARE(chrome::SettingsStrings::getForLocale(AppLocale(QStringLiteral("eo")), QStringLiteral("none")), QStringLiteral("none"));
+    QCOMPARE(data::catalogReads() - before, 3);
 }
 
 QTEST_GUILESS_MAIN(CatalogDataTest)
