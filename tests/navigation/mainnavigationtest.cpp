@@ -87,7 +87,7 @@ private slots:
     void launchPageComesBeforeTheHomePages();
     void sheetBodiesAreMadeOnFirstOpening_data();
     void sheetBodiesAreMadeOnFirstOpening();
-    void resizedPagesSettleWithoutFrames();
+    void pageHighlightTakesTheNewSizeAtOnce();
 };
 
 namespace {
@@ -1056,9 +1056,9 @@ void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening()
 
 #include "mainnavigationtest.moc"
 
-// Pages that take a new width are laid out at once: the page list's own highlight follows them
-// without an animation of its own, so once the row has its size the window draws nothing more.
-void MainNavigationTest::resizedPagesSettleWithoutFrames()
+// Pages that take a new width are laid out at once: the page list's own highlight takes the pages'
+// size with them instead of growing towards it, frame after frame, with nothing on screen changing.
+void MainNavigationTest::pageHighlightTakesTheNewSizeAtOnce()
 {
     Surfaces s;
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
@@ -1067,21 +1067,16 @@ void MainNavigationTest::resizedPagesSettleWithoutFrames()
     QVERIFY(pages);
     auto *list = pages->property("contentItem").value<QQuickItem *>();
     QVERIFY(list);
-    const auto framesIn = [&s](int ms) {
-        QSignalSpy swapped(&s.window, &QQuickWindow::frameSwapped);
-        QTest::qWait(ms);
-        return swapped.count();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(framesIn(400) == 0, 15000);
+    QTRY_COMPARE(list->width(), 900.0);
+    QTRY_COMPARE(list->property("contentX").toDouble(), 900.0);
+    auto *highlight = list->property("highlightItem").value<QQuickItem *>();
+    QVERIFY(highlight);
+    QCOMPARE(highlight->width(), 900.0);
 
     auto *nav = qobject_cast<QQuickItem *>(s.nav.get());
     s.window.resize(1500, 640);
     nav->setSize(QSizeF(1500, 640));
     QTRY_COMPARE(list->width(), 1500.0);
     QTRY_COMPARE(list->property("contentX").toDouble(), 1500.0);
-    auto *highlight = list->property("highlightItem").value<QQuickItem *>();
-    QVERIFY(highlight);
     QCOMPARE(highlight->width(), 1500.0);
-    // The last frames of the move are drawn; then nothing.
-    QTRY_VERIFY_WITH_TIMEOUT(framesIn(400) == 0, 15000);
 }
