@@ -232,9 +232,8 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     emit s.notifier.activated(tap);
     QTRY_COMPARE(s.depth(), 2);
 
-    auto *popup = s.nav->findChild<QObject *>(QStringLiteral("downloadCompletePopup"));
-    QVERIFY(popup);
-    QVERIFY(!popup->property("opened").toBool());
+    // The popup is made by the first finished download, not with the screen.
+    QVERIFY(!s.nav->findChild<QObject *>(QStringLiteral("downloadCompletePopup")));
     QDir().mkpath(s.paths.videosDir());
     const QString saved = s.paths.videosDir() + QStringLiteral("/finished.mp4");
     QFile file(saved);
@@ -243,7 +242,9 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     file.close();
     const QString id = s.queue->trackExternalDownload(QStringLiteral("finished.mp4"), QStringLiteral("video"));
     s.queue->updateTrackedTask(id, 100, downloads::DownloadStatus::Complete, saved);
-    QTRY_VERIFY(popup->property("opened").toBool());
+    QObject *popup = nullptr;
+    QTRY_VERIFY((popup = s.nav->findChild<QObject *>(QStringLiteral("downloadCompletePopup")))
+                && popup->property("opened").toBool());
     QCOMPARE(popup->property("message").toString(), QStringLiteral("Download completed! View in Downloads?"));
     QVERIFY(popup->property("hasFile").toBool());
     QVERIFY(QMetaObject::invokeMethod(popup, "folderRequested"));
@@ -460,10 +461,9 @@ void MainNavigationTest::homePillOverTheNavigation()
     QCOMPARE(pillBottom.x(), slotBottom.x());
 
     // The layer lets a click outside the pill through to the screen below.
-    QObject *moreSheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"));
-    QVERIFY(moreSheet);
+    QObject *moreSheet = nullptr;
     testsupport::click(&s.window, s.find("moreButton"));
-    QTRY_VERIFY(moreSheet->property("opened").toBool());
+    QTRY_VERIFY((moreSheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"))) && moreSheet->property("opened").toBool());
     QMetaObject::invokeMethod(moreSheet, "close");
     QTRY_VERIFY(!moreSheet->property("visible").toBool());
 
@@ -537,10 +537,9 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QTRY_VERIFY(!overlay->isVisible());
     QVERIFY(!field->hasActiveFocus());
 
-    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("historySheet"));
-    QVERIFY(sheet);
+    QObject *sheet = nullptr;
     QMetaObject::invokeMethod(state, "handleNavUrl", Q_ARG(QString, QStringLiteral("corvane://history")));
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("historySheet"))) && sheet->property("opened").toBool());
     auto *content = sheet->property("contentItem").value<QQuickItem *>();
     QTRY_VERIFY(Surfaces::findIn(content, QStringLiteral("historyRow")));
     QMetaObject::invokeMethod(sheet, "close");
@@ -550,9 +549,9 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
 
-    QObject *bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"));
+    QObject *bookmarks = nullptr;
     shell::chromeNeighbourStandIns().showBookmarks(nullptr);
-    QTRY_VERIFY(bookmarks->property("opened").toBool());
+    QTRY_VERIFY((bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"))) && bookmarks->property("opened").toBool());
 }
 
 // The More button opens the More sheet (no downloads button of its own on the start screen any
@@ -569,12 +568,11 @@ void MainNavigationTest::moreSheetLeadsToTheScreens()
     QVERIFY(s.mount());
     QVERIFY(!s.find("downloadsButton"));
     QObject *state = s.nav->property("state").value<QObject *>();
-    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"));
-    QVERIFY(sheet);
+    QObject *sheet = nullptr;
     auto *more = qobject_cast<QQuickItem *>(s.find("moreButton"));
     QVERIFY(more);
     QMetaObject::invokeMethod(more, "clicked");
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"))) && sheet->property("opened").toBool());
     auto *content = sheet->property("contentItem").value<QQuickItem *>();
     QQuickItem *saveMedia = Surfaces::findIn(content, QStringLiteral("moreSaveMedia"));
     QVERIFY(saveMedia && !saveMedia->isVisible());
@@ -603,10 +601,9 @@ void MainNavigationTest::moreSheetLeadsToTheScreens()
     QCOMPARE(s.prefs.getBool(QStringLiteral("bottom_navigation_enabled")), std::optional<bool>(true));
     QTRY_VERIFY(s.find("bottomSearchPanel")->isVisible());
 
-    QObject *dialog = s.nav->findChild<QObject *>(QStringLiteral("quitDialog"));
-    QVERIFY(dialog);
+    QObject *dialog = nullptr;
     QMetaObject::invokeMethod(state, "confirmFullExit");
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    QTRY_VERIFY((dialog = s.nav->findChild<QObject *>(QStringLiteral("quitDialog"))) && dialog->property("opened").toBool());
     QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, false));
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(exits, 0);
@@ -625,10 +622,9 @@ void MainNavigationTest::moreSheetOpensTheSavedLinks()
     Surfaces s;
     QVERIFY(s.mount());
     QObject *state = s.nav->property("state").value<QObject *>();
-    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"));
-    QVERIFY(sheet);
+    QObject *sheet = nullptr;
     QMetaObject::invokeMethod(state, "showMoreSheet");
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"))) && sheet->property("opened").toBool());
     auto *content = sheet->property("contentItem").value<QQuickItem *>();
     QQuickItem *saved = Surfaces::findIn(content, QStringLiteral("moreSaved"));
     QVERIFY(saved);
@@ -690,8 +686,8 @@ void MainNavigationTest::copiedLinkPillAndSheet()
     QVERIFY(Surfaces::findIn(pill, QStringLiteral("clipboardPillTitle"))->property("text").toString().endsWith(QStringLiteral("YouTube")));
     QMetaObject::invokeMethod(Surfaces::findIn(pill, QStringLiteral("clipboardPillOpen")), "clicked");
     QTRY_VERIFY(!pill->isVisible());
-    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("linkActionSheet"));
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("linkActionSheet"))) && sheet->property("opened").toBool());
     auto *content = sheet->property("contentItem").value<QQuickItem *>();
     QCOMPARE(Surfaces::findIn(content, QStringLiteral("linkSheetLabel"))->property("text").toString(), QStringLiteral("YouTube"));
     QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
@@ -715,15 +711,14 @@ void MainNavigationTest::appsSheetShowsTheSiteStore()
     accounts::SiteStoreService::setInstance(&store);
     QVERIFY(s.mount());
     QObject *state = s.nav->property("state").value<QObject *>();
-    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("appsSheet"));
-    QVERIFY(sheet);
+    QObject *sheet = nullptr;
     // Another screen stores a shortcut after the start page read its list.
     s.prefs.setString(QStringLiteral("home_shortcuts_v2"),
                       QString::fromUtf8(R"([{"label":"Mine","url":"https://mine.example/","iconKey":"mine","faviconUrl":""}])"));
     QQuickItem *apps = s.find("appsButton");
     QVERIFY(apps && apps->isVisible());
     QMetaObject::invokeMethod(apps, "clicked");
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("appsSheet"))) && sheet->property("opened").toBool());
     QVERIFY(QJsonDocument::fromVariant(state->property("shortcuts")).toJson().contains("https://mine.example/"));
 
     auto *content = sheet->property("contentItem").value<QQuickItem *>();
@@ -789,12 +784,11 @@ void MainNavigationTest::tabsButtonOpensTheTabsSheet()
     groups.apply(group);
     QVERIFY(s.mount());
     QObject *state = s.nav->property("state").value<QObject *>();
-    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("tabsSheet"));
-    QVERIFY(sheet);
+    QObject *sheet = nullptr;
     auto *button = qobject_cast<QQuickItem *>(s.find("tabsButton"));
     QVERIFY(button && button->isVisible());
     QMetaObject::invokeMethod(button, "clicked");
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("tabsSheet"))) && sheet->property("opened").toBool());
     QObject *overview = sheet->property("overview").value<QObject *>()->property("state").value<QObject *>();
     QTRY_COMPARE(overview->property("tabCount").toInt(), 5);
     QMetaObject::invokeMethod(overview, "closeTabWithUndo", Q_ARG(int, 2));
@@ -905,11 +899,10 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
     // With the customise sheet open over the page, a click on the sheet reaches no tile below it.
     QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
     QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
-    QObject *sheet = s.nav->findChild<QObject *>(QStringLiteral("customiseSheet"));
-    QVERIFY(sheet);
+    QObject *sheet = nullptr;
     QTRY_VERIFY(s.find("customiseButton")->isVisible());
     testsupport::click(&s.window, s.find("customiseButton"));
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("customiseSheet"))) && sheet->property("opened").toBool());
     QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
     QQuickItem *tile = testsupport::findItem(home, QStringLiteral("platformTile"), [](QQuickItem *item) {
         return item->property("index").toInt() == 11;
@@ -1008,50 +1001,52 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages()
     }
 }
 
-// The start screen's sheets come with the screen, their bodies the first time each opens: before
-// that the sheet holds nothing to draw; once opened it shows its body, and keeps it when closed.
+// The start screen's sheets are made the first time each is asked for, not with the screen: before
+// that there is none; once asked for it opens with its body, and it stays, body and all, when closed
+// and when asked for again.
 void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening_data()
 {
     QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("inside");
-    QTest::newRow("more") << QStringLiteral("moreSheet") << QStringLiteral("moreHistory");
-    QTest::newRow("tabs") << QStringLiteral("tabsSheet") << QStringLiteral("chromeTabsView");
-    QTest::newRow("history") << QStringLiteral("historySheet") << QStringLiteral("historyClose");
-    QTest::newRow("bookmarks") << QStringLiteral("bookmarksSheet") << QStringLiteral("bookmarksClose");
-    QTest::newRow("link") << QStringLiteral("linkActionSheet") << QStringLiteral("linkSheetLabel");
-    QTest::newRow("engine picker") << QStringLiteral("enginePickerSheet") << QString();
+    QTest::newRow("more") << QStringLiteral("moreSheet") << QByteArray("moreSheetRequested") << QStringLiteral("moreHistory");
+    QTest::newRow("tabs") << QStringLiteral("tabsSheet") << QByteArray("tabsSheetRequested") << QStringLiteral("chromeTabsView");
+    QTest::newRow("history") << QStringLiteral("historySheet") << QByteArray("historySheetRequested")
+                             << QStringLiteral("historyClose");
+    QTest::newRow("bookmarks") << QStringLiteral("bookmarksSheet") << QByteArray("bookmarksSheetRequested")
+                               << QStringLiteral("bookmarksClose");
+    QTest::newRow("link") << QStringLiteral("linkActionSheet") << QByteArray("linkActionSheetRequested")
+                          << QStringLiteral("linkSheetLabel");
+    QTest::newRow("engine picker") << QStringLiteral("enginePickerSheet") << QByteArray("enginePickerRequested") << QString();
+    QTest::newRow("quit") << QStringLiteral("quitDialog") << QByteArray("quitDialogRequested") << QString();
 }
 
 void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening()
 {
     QFETCH(QString, sheet);
+    QFETCH(QByteArray, request);
     QFETCH(QString, inside);
     Surfaces s;
     QVERIFY(s.mount());
-    QObject *popup = s.nav->findChild<QObject *>(sheet);
-    QVERIFY(popup);
+    QVERIFY(!s.nav->findChild<QObject *>(sheet));
+    QObject *state = s.nav->property("state").value<QObject *>();
+    const auto ask = [&] {
+        return request == "linkActionSheetRequested"
+                   ? QMetaObject::invokeMethod(state, request.constData(), Q_ARG(QString, QStringLiteral("https://a.test/")))
+                   : QMetaObject::invokeMethod(state, request.constData());
+    };
+    QVERIFY(ask());
+    QObject *popup = nullptr;
+    QTRY_VERIFY((popup = s.nav->findChild<QObject *>(sheet)) && popup->property("opened").toBool());
     auto *content = popup->property("contentItem").value<QQuickItem *>();
     QVERIFY(content);
-    // Everything the sheet holds under its content item, counted item by item.
-    const std::function<int(QQuickItem *)> count = [&count](QQuickItem *item) {
-        int n = 1;
-        for (QQuickItem *child : item->childItems())
-            n += count(child);
-        return n;
-    };
-    const int empty = count(content);
-    QVERIFY2(empty <= 4, qPrintable(QString::number(empty)));
     if (!inside.isEmpty())
-        QVERIFY(!Surfaces::findIn(content, inside));
-    QVERIFY(QMetaObject::invokeMethod(popup, "open"));
-    QTRY_VERIFY(popup->property("opened").toBool());
-    QVERIFY(count(content) > empty + 2);
-    if (!inside.isEmpty())
-        QVERIFY(Surfaces::findIn(content, inside));
-    const int made = count(content);
+        QTRY_VERIFY(Surfaces::findIn(content, inside));
     QVERIFY(QMetaObject::invokeMethod(popup, "close"));
     QTRY_VERIFY(!popup->property("visible").toBool());
-    QCOMPARE(count(content), made);
+    QVERIFY(ask());
+    QTRY_VERIFY(popup->property("opened").toBool());
+    QCOMPARE(s.nav->findChildren<QObject *>(sheet).size(), 1);
 }
 
 #include "mainnavigationtest.moc"

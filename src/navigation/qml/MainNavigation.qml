@@ -132,7 +132,7 @@ Item {
         function onDownloadsScreenRequested() { root.openDownloadsForNotice() }
         function onLinkStorageRequested(initialUrl) { root.openLinkStorage(initialUrl) }
         function onDownloadCompleted(path, isAudio) {
-            completePopup.show(path, Catalog.text("quick_download", isAudio ? "snackbar_audio_completed"
+            completePopup.ensure().show(path, Catalog.text("quick_download", isAudio ? "snackbar_audio_completed"
                                                                              : "snackbar_download_completed"))
         }
     }
@@ -173,7 +173,7 @@ Item {
         }
         onQuitDialogRequested: quitDialog.open()
         onClipboardPromptRequested: clipboardPrompt.open()
-        onLinkActionSheetRequested: function(url) { linkSheet.show(url) }
+        onLinkActionSheetRequested: function(url) { linkSheet.ensure().show(url) }
     }
 
     // Every screen and sheet above the start screen closes and the start page shows.
@@ -284,7 +284,7 @@ Item {
                         canGoBack: true
                         onBackRequested: pages.setCurrentIndex(1)
                         // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
-                        enabled: !customiseSheet.visible
+                        enabled: !customiseSheet.shown
                     }
                 }
             }
@@ -321,80 +321,104 @@ Item {
         }
     }
 
-    MoreSheet {
+    LazyPopup {
         id: moreSheet
-        nav: nav
-        dark: root.dark
-        onDownloadsRequested: root.openDownloads()
-        onSettingsRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
-        onSavedLinksRequested: root.openLinkStorage("")
-        onVideosRequested: root.pushGallery("videos")
+        MoreSheet {
+            nav: nav
+            dark: root.dark
+            onDownloadsRequested: root.openDownloads()
+            onSettingsRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
+            onSavedLinksRequested: root.openLinkStorage("")
+            onVideosRequested: root.pushGallery("videos")
+        }
     }
-    AppsSheet {
+    LazyPopup {
         id: appsSheet
-        nav: nav
-        dark: root.dark
+        AppsSheet {
+            nav: nav
+            dark: root.dark
+        }
     }
-    TabsSheet {
+    LazyPopup {
         id: tabsSheet
-        dark: root.dark
-        onClosedWith: function(privateTab, openSettings, tabIndex) { nav.tabsSheetClosed(privateTab, openSettings, tabIndex) }
+        TabsSheet {
+            dark: root.dark
+            onClosedWith: function(privateTab, openSettings, tabIndex) { nav.tabsSheetClosed(privateTab, openSettings, tabIndex) }
+        }
     }
-    QuitDialog {
+    LazyPopup {
         id: quitDialog
-        dark: root.dark
-        onAnswered: function(quit) { nav.quitAnswered(quit) }
+        QuitDialog {
+            dark: root.dark
+            onAnswered: function(quit) { nav.quitAnswered(quit) }
+        }
     }
-    ClipboardPromptDialog {
+    LazyPopup {
         id: clipboardPrompt
-        dark: root.dark
-        onAnswered: function(detect) { nav.clipboardPromptAnswered(detect) }
+        ClipboardPromptDialog {
+            dark: root.dark
+            onAnswered: function(detect) { nav.clipboardPromptAnswered(detect) }
+        }
     }
-    LinkActionSheet {
+    LazyPopup {
         id: linkSheet
-        nav: nav
-        dark: root.dark
-        onSaveLinkRequested: function(url) { root.openLinkStorage(url) }
+        LinkActionSheet {
+            nav: nav
+            dark: root.dark
+            onSaveLinkRequested: function(url) { root.openLinkStorage(url) }
+        }
     }
-    HistorySheet {
+    LazyPopup {
         id: historySheet
-        nav: nav
-        dark: root.dark
+        HistorySheet {
+            nav: nav
+            dark: root.dark
+        }
     }
-    BookmarksSheet {
+    LazyPopup {
         id: bookmarksSheet
-        nav: nav
-        dark: root.dark
+        BookmarksSheet {
+            nav: nav
+            dark: root.dark
+        }
     }
-    EnginePickerSheet {
+    LazyPopup {
         id: enginePicker
-        nav: nav
-        dark: root.dark
+        EnginePickerSheet {
+            nav: nav
+            dark: root.dark
+        }
     }
 
-    AddShortcutSheet {
+    LazyPopup {
         id: addShortcutSheet
-        nav: nav
-        dark: root.dark
-        onMessageRequested: function(text) { root.showMainNavSnack(text) }
+        AddShortcutSheet {
+            nav: nav
+            dark: root.dark
+            onMessageRequested: function(text) { root.showMainNavSnack(text) }
+        }
     }
 
     // The home background's customise sheet.
-    CustomiseSheet {
+    LazyPopup {
         id: customiseSheet
-        notifier: root.homeBackground
-        appDark: root.dark
+        CustomiseSheet {
+            notifier: root.homeBackground
+            appDark: root.dark
+        }
     }
 
     // A finished download announces itself with share and folder buttons.
-    DownloadCompletePopup {
+    LazyPopup {
         id: completePopup
-        objectName: "downloadCompletePopup"
-        x: (root.width - width) / 2
-        y: root.height - height - 24
-        width: Math.min(root.width - 32, 560)
-        onShareRequested: function(path) { DownloadsRouter.shareFile(path) }
-        onFolderRequested: DownloadsRouter.openDownloadsFolder()
+        DownloadCompletePopup {
+            objectName: "downloadCompletePopup"
+            x: (root.width - width) / 2
+            y: root.height - height - 24
+            width: Math.min(root.width - 32, 560)
+            onShareRequested: function(path) { DownloadsRouter.shareFile(path) }
+            onFolderRequested: DownloadsRouter.openDownloadsFolder()
+        }
     }
 
     Component.onCompleted: {
