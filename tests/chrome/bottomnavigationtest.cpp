@@ -428,9 +428,8 @@ void BottomNavigationTest::extensionsControlNeedsAnExtension()
     QQuickItem *button = nullptr;
     QTRY_VERIFY((button = pillButton(QStringLiteral("extensions"))));
     click(button);
-    QObject *sheet = m_page->findChild<QObject *>(QStringLiteral("installedExtensionsSheet"));
-    QVERIFY(sheet);
-    QTRY_VERIFY(sheet->property("opened").toBool());
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = m_page->findChild<QObject *>(QStringLiteral("installedExtensionsSheet"))) && sheet->property("opened").toBool());
 }
 
 // With an on-screen keyboard up, the strip sits on the keyboard only while the pill field is edited

@@ -1033,9 +1033,8 @@ void BrowserPageTest::reviewAndInstalledSheetsShowTheirRows()
     QList<QQuickItem *> buttons;
     QTRY_VERIFY(!(buttons = visibleItems(QStringLiteral("toolbarExtensions"))).isEmpty());
     click(buttons.first());
-    QObject *installed = m_page->findChild<QObject *>(QStringLiteral("installedExtensionsSheet"));
-    QVERIFY(installed);
-    QTRY_VERIFY(installed->property("opened").toBool());
+    QObject *installed = nullptr;
+    QTRY_VERIFY((installed = m_page->findChild<QObject *>(QStringLiteral("installedExtensionsSheet"))) && installed->property("opened").toBool());
     QCOMPARE(installed->property("rows").toList().size(), scripts.visibleScripts().size());
 }
 

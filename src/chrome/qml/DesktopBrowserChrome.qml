@@ -29,41 +29,46 @@ Rectangle {
 
     // The tab strip's context menu: duplicate, the split row, close split view.
     readonly property var tabTexts: root.chromeState.tabContextTexts()
-    readonly property alias tabMenu: tabMenu
+    // The menu once it has been opened (it is made on its first opening).
+    readonly property var tabMenu: tabMenuSlot.item
     function openTabMenu(index, chip) {
-        tabMenu.tabIndex = index
-        tabMenu.popup(chip, 0, chip.height)
+        const menu = tabMenuSlot.ensure()
+        menu.tabIndex = index
+        menu.popup(chip, 0, chip.height)
     }
-    FittedMenu {
-        id: tabMenu
-        objectName: "tabContextMenu"
-        property int tabIndex: -1
-        function run(command) { root.page.handleDesktopTabContextCommand(tabMenu.tabIndex, command) }
-        MenuItem {
-            objectName: "tabMenu-duplicate_tab"
-            text: root.tabTexts[4]
-            onTriggered: tabMenu.run("duplicate_tab")
-        }
+    LazyPopup {
+        id: tabMenuSlot
         FittedMenu {
-            id: splitMenu
-            title: root.tabTexts[0]
-            enabled: root.page !== null && root.page.tabs.count > 1
+            id: tabMenu
+            objectName: "tabContextMenu"
+            property int tabIndex: -1
+            function run(command) { root.page.handleDesktopTabContextCommand(tabMenu.tabIndex, command) }
             MenuItem {
-                objectName: "tabMenu-split_left"
-                text: root.tabTexts[1]
-                onTriggered: tabMenu.run("split_left")
+                objectName: "tabMenu-duplicate_tab"
+                text: root.tabTexts[4]
+                onTriggered: tabMenu.run("duplicate_tab")
+            }
+            FittedMenu {
+                id: splitMenu
+                title: root.tabTexts[0]
+                enabled: root.page !== null && root.page.tabs.count > 1
+                MenuItem {
+                    objectName: "tabMenu-split_left"
+                    text: root.tabTexts[1]
+                    onTriggered: tabMenu.run("split_left")
+                }
+                MenuItem {
+                    objectName: "tabMenu-split_right"
+                    text: root.tabTexts[2]
+                    onTriggered: tabMenu.run("split_right")
+                }
             }
             MenuItem {
-                objectName: "tabMenu-split_right"
-                text: root.tabTexts[2]
-                onTriggered: tabMenu.run("split_right")
+                objectName: "tabMenu-close_split_view"
+                text: root.tabTexts[3]
+                enabled: root.page !== null && root.page.splitPartnerIndex >= 0
+                onTriggered: tabMenu.run("close_split_view")
             }
-        }
-        MenuItem {
-            objectName: "tabMenu-close_split_view"
-            text: root.tabTexts[3]
-            enabled: root.page !== null && root.page.splitPartnerIndex >= 0
-            onTriggered: tabMenu.run("close_split_view")
         }
     }
 

@@ -49,19 +49,22 @@ Item {
         function onMessageBarsCleared() { layer.messagesCleared() }
         function onExtensionsPageRequested() { layer.extensionsPageRequested() }
         function onInstalledExtensionsSheetRequested(rows) {
-            installedSheet.rows = rows
-            installedSheet.open()
+            const sheet = installedSheetSlot.ensure()
+            sheet.rows = rows
+            sheet.open()
         }
         function onStoreInstallFailed(id, name, message) {
-            failureDialog.storeId = id
-            failureDialog.storeName = name
-            failureDialog.message = message
-            failureDialog.open()
+            const dialog = failureDialogSlot.ensure()
+            dialog.storeId = id
+            dialog.storeName = name
+            dialog.message = message
+            dialog.open()
         }
         function onStoreExtensionUnsupported(title, message) {
-            unsupportedDialog.title = title
-            unsupportedDialog.message = message
-            unsupportedDialog.open()
+            const dialog = unsupportedDialogSlot.ensure()
+            dialog.title = title
+            dialog.message = message
+            dialog.open()
         }
     }
 
@@ -272,130 +275,133 @@ Item {
     }
 
     // The installed-extensions sheet: one row per extension, its popup, options page or website.
-    ResponsiveBottomSheet {
-        id: installedSheet
-        objectName: "installedExtensionsSheet"
-        property var rows: []
-        backgroundColor: layer.dark ? "#1C1C1E" : "white"
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        // Every action closes the sheet first and runs after the frame, if the page is still there.
-        function act(id, action) {
-            installedSheet.close()
-            const page = layer.page
-            Qt.callLater(function() {
-                if (page && page.mounted)
-                    page.runInstalledExtensionAction(id, action)
-            })
-        }
-        // The body is made the first time the sheet opens.
-        property bool made: false
-        onAboutToShow: installedSheet.made = true
-        Repeater {
-            model: installedSheet.made ? 1 : 0
-            delegate: ColumnLayout {
-                width: installedSheet.contentItem.width
-                spacing: 8
-                Rectangle {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 10
-                    width: 40; height: 4; radius: 2
-                    color: layer.dark ? "#48484A" : "#D1D1D6"
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 18
-                    Layout.rightMargin: 18
-                    spacing: 10
-                    Label {
-                        Layout.fillWidth: true
-                        text: Catalog.text("browser_extra", "ext_section_title")
-                        font.pixelSize: 18
-                        font.weight: Font.Bold
-                        color: layer.dark ? "white" : "black"
+    LazyPopup {
+        id: installedSheetSlot
+        ResponsiveBottomSheet {
+            id: installedSheet
+            objectName: "installedExtensionsSheet"
+            property var rows: []
+            backgroundColor: layer.dark ? "#1C1C1E" : "white"
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            // Every action closes the sheet first and runs after the frame, if the page is still there.
+            function act(id, action) {
+                installedSheet.close()
+                const page = layer.page
+                Qt.callLater(function() {
+                    if (page && page.mounted)
+                        page.runInstalledExtensionAction(id, action)
+                })
+            }
+            // The body is made the first time the sheet opens.
+            property bool made: false
+            onAboutToShow: installedSheet.made = true
+            Repeater {
+                model: installedSheet.made ? 1 : 0
+                delegate: ColumnLayout {
+                    width: installedSheet.contentItem.width
+                    spacing: 8
+                    Rectangle {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 10
+                        width: 40; height: 4; radius: 2
+                        color: layer.dark ? "#48484A" : "#D1D1D6"
                     }
-                    Label {
-                        objectName: "installedSheetCount"
-                        text: installedSheet.rows.length
-                        color: ThemeColorService.accent
-                    }
-                }
-                Repeater {
-                    model: installedSheet.rows
-                    delegate: ItemDelegate {
-                        id: row
-                        required property var modelData
-                        objectName: "installedExtensionRow"
+                    RowLayout {
                         Layout.fillWidth: true
-                        enabled: row.modelData.primary !== ""
-                        onClicked: installedSheet.act(row.modelData.id, row.modelData.primary)
-                        contentItem: RowLayout {
-                            spacing: 12
-                            Rectangle {
-                                width: 44; height: 44; radius: 12
-                                color: Qt.rgba(ThemeColorService.accent.r, ThemeColorService.accent.g, ThemeColorService.accent.b, 0.12)
-                                Image {
-                                    id: rowIcon
-                                    anchors.fill: parent
-                                    fillMode: Image.PreserveAspectCrop
-                                    source: row.modelData.iconBase64 !== "" ? "data:image/png;base64," + row.modelData.iconBase64 : ""
-                                    visible: status === Image.Ready
+                        Layout.leftMargin: 18
+                        Layout.rightMargin: 18
+                        spacing: 10
+                        Label {
+                            Layout.fillWidth: true
+                            text: Catalog.text("browser_extra", "ext_section_title")
+                            font.pixelSize: 18
+                            font.weight: Font.Bold
+                            color: layer.dark ? "white" : "black"
+                        }
+                        Label {
+                            objectName: "installedSheetCount"
+                            text: installedSheet.rows.length
+                            color: ThemeColorService.accent
+                        }
+                    }
+                    Repeater {
+                        model: installedSheet.rows
+                        delegate: ItemDelegate {
+                            id: row
+                            required property var modelData
+                            objectName: "installedExtensionRow"
+                            Layout.fillWidth: true
+                            enabled: row.modelData.primary !== ""
+                            onClicked: installedSheet.act(row.modelData.id, row.modelData.primary)
+                            contentItem: RowLayout {
+                                spacing: 12
+                                Rectangle {
+                                    width: 44; height: 44; radius: 12
+                                    color: Qt.rgba(ThemeColorService.accent.r, ThemeColorService.accent.g, ThemeColorService.accent.b, 0.12)
+                                    Image {
+                                        id: rowIcon
+                                        anchors.fill: parent
+                                        fillMode: Image.PreserveAspectCrop
+                                        source: row.modelData.iconBase64 !== "" ? "data:image/png;base64," + row.modelData.iconBase64 : ""
+                                        visible: status === Image.Ready
+                                    }
+                                    Text {
+                                        anchors.centerIn: parent
+                                        visible: rowIcon.status !== Image.Ready
+                                        text: PlatformGlyphs.stock("extension").text
+                                        font.family: PlatformGlyphs.stock("extension").family
+                                        font.pixelSize: 24
+                                        color: ThemeColorService.accent
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: row.modelData.name
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        color: layer.dark ? "white" : "black"
+                                    }
+                                    Label {
+                                        objectName: "installedExtensionStatus"
+                                        Layout.fillWidth: true
+                                        text: "● " + row.modelData.status
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 12
+                                        color: "#34C759"
+                                    }
+                                }
+                                ToolButton {
+                                    visible: row.modelData.trailing === "options"
+                                    text: PlatformGlyphs.tune.text
+                                    font.family: PlatformGlyphs.tune.family
+                                    onClicked: installedSheet.act(row.modelData.id, "options")
                                 }
                                 Text {
-                                    anchors.centerIn: parent
-                                    visible: rowIcon.status !== Image.Ready
-                                    text: PlatformGlyphs.stock("extension").text
-                                    font.family: PlatformGlyphs.stock("extension").family
-                                    font.pixelSize: 24
-                                    color: ThemeColorService.accent
+                                    visible: row.modelData.trailing !== "options"
+                                    text: row.modelData.trailing === "check" ? PlatformGlyphs.check.text : PlatformGlyphs.chevronRight.text
+                                    font.family: PlatformGlyphs.check.family
+                                    font.pixelSize: 20
+                                    color: row.modelData.trailing === "check" ? "#34C759" : "#8E8E93"
                                 }
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 2
-                                Label {
-                                    Layout.fillWidth: true
-                                    text: row.modelData.name
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    color: layer.dark ? "white" : "black"
-                                }
-                                Label {
-                                    objectName: "installedExtensionStatus"
-                                    Layout.fillWidth: true
-                                    text: "● " + row.modelData.status
-                                    elide: Text.ElideRight
-                                    font.pixelSize: 12
-                                    color: "#34C759"
-                                }
-                            }
-                            ToolButton {
-                                visible: row.modelData.trailing === "options"
-                                text: PlatformGlyphs.tune.text
-                                font.family: PlatformGlyphs.tune.family
-                                onClicked: installedSheet.act(row.modelData.id, "options")
-                            }
-                            Text {
-                                visible: row.modelData.trailing !== "options"
-                                text: row.modelData.trailing === "check" ? PlatformGlyphs.check.text : PlatformGlyphs.chevronRight.text
-                                font.family: PlatformGlyphs.check.family
-                                font.pixelSize: 20
-                                color: row.modelData.trailing === "check" ? "#34C759" : "#8E8E93"
                             }
                         }
                     }
-                }
-                Button {
-                    objectName: "installedSheetManage"
-                    Layout.fillWidth: true
-                    Layout.margins: 18
-                    highlighted: true
-                    text: PlatformGlyphs.tune.text + "  " + Catalog.text("browser_extra", "ext_manage")
-                    onClicked: {
-                        installedSheet.close()
-                        Qt.callLater(function() {
-                            if (layer.page && layer.page.mounted)
-                                layer.extensionsPageRequested()
-                        })
+                    Button {
+                        objectName: "installedSheetManage"
+                        Layout.fillWidth: true
+                        Layout.margins: 18
+                        highlighted: true
+                        text: PlatformGlyphs.tune.text + "  " + Catalog.text("browser_extra", "ext_manage")
+                        onClicked: {
+                            installedSheet.close()
+                            Qt.callLater(function() {
+                                if (layer.page && layer.page.mounted)
+                                    layer.extensionsPageRequested()
+                            })
+                        }
                     }
                 }
             }
@@ -527,70 +533,76 @@ Item {
         }
     }
 
-    Dialog {
-        id: failureDialog
-        objectName: "storeInstallFailure"
-        property string storeId
-        property string storeName
-        property string message
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        title: Catalog.text("browser_extra", "crx_install_failed")
-        // A wrapped text in a layout of its own width: sized inside the dialog, it loops.
-        ColumnLayout {
-            width: Math.min(layer.width - 96, 420)
-            Label {
-                objectName: "storeInstallFailureText"
-                Layout.fillWidth: true
-                text: failureDialog.message
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-            }
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: Catalog.text("browser_extra", "crx_try_userscript")
-                onClicked: {
-                    failureDialog.close()
-                    layer.page.searchUserScriptInstead(failureDialog.storeName)
+    LazyPopup {
+        id: failureDialogSlot
+        Dialog {
+            id: failureDialog
+            objectName: "storeInstallFailure"
+            property string storeId
+            property string storeName
+            property string message
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            focus: true
+            title: Catalog.text("browser_extra", "crx_install_failed")
+            // A wrapped text in a layout of its own width: sized inside the dialog, it loops.
+            ColumnLayout {
+                width: Math.min(layer.width - 96, 420)
+                Label {
+                    objectName: "storeInstallFailureText"
+                    Layout.fillWidth: true
+                    text: failureDialog.message
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
                 }
             }
-            Button {
-                text: Catalog.text("browser_extra", "btn_close")
-                onClicked: failureDialog.close()
-            }
-            Button {
-                highlighted: true
-                text: Catalog.text("browser_extra", "btn_retry")
-                onClicked: {
-                    failureDialog.close()
-                    layer.page.retryStoreInstall(failureDialog.storeId, failureDialog.storeName)
+            footer: DialogButtonBox {
+                Button {
+                    text: Catalog.text("browser_extra", "crx_try_userscript")
+                    onClicked: {
+                        failureDialog.close()
+                        layer.page.searchUserScriptInstead(failureDialog.storeName)
+                    }
+                }
+                Button {
+                    text: Catalog.text("browser_extra", "btn_close")
+                    onClicked: failureDialog.close()
+                }
+                Button {
+                    highlighted: true
+                    text: Catalog.text("browser_extra", "btn_retry")
+                    onClicked: {
+                        failureDialog.close()
+                        layer.page.retryStoreInstall(failureDialog.storeId, failureDialog.storeName)
+                    }
                 }
             }
         }
     }
 
-    Dialog {
-        id: unsupportedDialog
-        objectName: "storeExtensionUnsupported"
-        property string message
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        Label {
-            objectName: "storeExtensionUnsupportedText"
-            width: Math.min(layer.width - 96, 420)
-            text: unsupportedDialog.message
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: Catalog.text("browser_extra", "btn_got_it")
-                onClicked: unsupportedDialog.close()
+    LazyPopup {
+        id: unsupportedDialogSlot
+        Dialog {
+            id: unsupportedDialog
+            objectName: "storeExtensionUnsupported"
+            property string message
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            focus: true
+            Label {
+                objectName: "storeExtensionUnsupportedText"
+                width: Math.min(layer.width - 96, 420)
+                text: unsupportedDialog.message
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+            }
+            footer: DialogButtonBox {
+                Button {
+                    text: Catalog.text("browser_extra", "btn_got_it")
+                    onClicked: unsupportedDialog.close()
+                }
             }
         }
     }
