@@ -134,7 +134,10 @@ void BrowserBarsTest::toolbarRowDrawsAndRunsEveryTopBarId()
         {u"find"_s, [&] { return page()->findBarVisible(); }},
         {u"add_bookmark"_s, [&] { return page()->currentBookmarked(); }},
         {u"reload"_s, [&] { return m_server.requestCount("/plain") > reloadsBefore; }},
-        {u"downloads"_s, [&] { return m_page->findChild<QObject *>(u"downloadsPopoverHost"_s)->property("opened").toBool(); }},
+        {u"downloads"_s, [&] {
+             QObject *popover = m_page->findChild<QObject *>(u"downloadsPopoverHost"_s);
+             return popover && popover->property("opened").toBool();
+         }},
         {u"tabs"_s, [&] { return m_calls.contains(u"tabs"_s); }},
         {u"bookmarks"_s, [&] { return m_calls.contains(u"bookmarks"_s); }},
         {u"history"_s, [&] { return m_calls.contains(u"history"_s); }},
@@ -149,9 +152,10 @@ void BrowserBarsTest::toolbarRowDrawsAndRunsEveryTopBarId()
         QVERIFY2(clickItem(control(c.id)), qPrintable(c.id));
         QTRY_VERIFY2(c.done(), qPrintable(c.id));
         // Pop-ups opened by a control close again before the next tap.
-        QObject *popover = m_page->findChild<QObject *>(u"downloadsPopoverHost"_s);
-        QMetaObject::invokeMethod(popover, "close");
-        QTRY_VERIFY(!popover->property("visible").toBool());
+        if (QObject *popover = m_page->findChild<QObject *>(u"downloadsPopoverHost"_s)) {
+            QMetaObject::invokeMethod(popover, "close");
+            QTRY_VERIFY(!popover->property("visible").toBool());
+        }
     }
     // Forward stays off without a page to go forward to.
     QVERIFY(!control(u"forward"_s)->isEnabled());

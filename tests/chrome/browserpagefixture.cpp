@@ -177,8 +177,11 @@ QQuickItem *BrowserPageFixture::openMenu()
         return strip != nullptr;
     }, 5000);
     // Taps land where they aim only once the panel has slid in.
-    QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
-    QObject *sheet = m_page->property("menuSheet").value<QObject *>();
-    QTest::qWaitFor([&] { return panel->property("opened").toBool() || sheet->property("opened").toBool(); }, 5000);
+    // The menu's popups are made on its first opening: whichever it opened in is there.
+    QTest::qWaitFor([&] {
+        QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
+        QObject *sheet = m_page->property("menuSheet").value<QObject *>();
+        return (panel && panel->property("opened").toBool()) || (sheet && sheet->property("opened").toBool());
+    }, 5000);
     return strip;
 }

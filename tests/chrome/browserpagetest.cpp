@@ -345,12 +345,12 @@ void BrowserPageTest::downloadsButtonOpensThePopover()
     QTRY_VERIFY(!(buttons = visibleItems(QStringLiteral("toolbarDownloads"))).isEmpty());
     QQuickItem *button = buttons.first();
     QTRY_VERIFY(button->isVisible() && button->width() > 0);
-    auto *host = m_page->findChild<QObject *>(QStringLiteral("downloadsPopoverHost"));
-    QVERIFY(host);
-    QVERIFY(!host->property("opened").toBool());
+    // The popover is made the first time it is asked for.
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("downloadsPopoverHost")));
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
                       button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-    QTRY_VERIFY(host->property("opened").toBool());
+    QObject *host = nullptr;
+    QTRY_VERIFY((host = m_page->findChild<QObject *>(QStringLiteral("downloadsPopoverHost"))) && host->property("opened").toBool());
     QQuickItem *card = nullptr;
     QTRY_VERIFY((card = m_page->findChild<QQuickItem *>(QStringLiteral("desktop-downloads-popover"))) != nullptr);
     QTRY_VERIFY(card->isVisible());
@@ -390,10 +390,14 @@ void BrowserPageTest::menuOpensAsSidePanelOrSheet()
     QVERIFY(openPage(m_server.url("/one").toString()));
     QVERIFY(waitForLoad(m_server.url("/one").toString()));
     QVERIFY(openMenu());
+    // Each is made on the menu's first opening in it; the other one, if made, stays closed.
     QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
     QObject *sheet = m_page->property("menuSheet").value<QObject *>();
-    QTRY_COMPARE(panel->property("opened").toBool(), side);
-    QCOMPARE(sheet->property("visible").toBool(), !side);
+    QObject *shown = side ? panel : sheet;
+    QObject *other = side ? sheet : panel;
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->property("opened").toBool());
+    QVERIFY(!other || !other->property("visible").toBool());
     if (side) {
         QCOMPARE(panel->property("width").toDouble(), 460.0);
         QTRY_COMPARE(qRound(panel->property("x").toDouble() + 460), size.width() - 8);
@@ -409,7 +413,8 @@ void BrowserPageTest::menuOpensAsSidePanelOrSheet()
         QTRY_COMPARE(sheet->property("y").toInt(), size.height() - height);
     }
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(20, 20));
-    QTRY_VERIFY(!panel->property("visible").toBool() && !sheet->property("visible").toBool());
+    QTRY_VERIFY(!shown->property("visible").toBool());
+    QVERIFY(!other || !other->property("visible").toBool());
     m_window->resize(1100, 760);
 }
 

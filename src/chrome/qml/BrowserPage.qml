@@ -52,7 +52,7 @@ Page {
         onMessageRequested: function(text, durationMs, isError) { messageBar.show(text, durationMs, isError) }
         onBrowserMenuRequested: root.openBrowserMenu()
         onDownloadsPageRequested: root.downloadsPageRequested()
-        onExtensionsPageRequested: extensionsPage.open()
+        onExtensionsPageRequested: extensionsPageSlot.open()
         onAddToHomeRequested: function(url) { addToHome.show(url) }
         onDebugInfoRequested: developerPanel.show()
         onToolPageRequested: function(page, properties, maxWidth, maxHeight) {
@@ -64,14 +64,16 @@ Page {
     // placement asks for it), else a bottom sheet.
     function openBrowserMenu() {
         if (chromeState.menuUsesSidePanel(root.width, root.height)) {
-            sidePanel.width = chromeState.menuSidePanelWidth(root.width)
-            sidePanel.open()
+            const panel = sidePanelSlot.ensure()
+            panel.width = chromeState.menuSidePanelWidth(root.width)
+            panel.open()
         } else {
-            menuSheet.open()
+            menuSheetSlot.open()
         }
     }
-    readonly property alias menuSidePanel: sidePanel
-    readonly property alias menuSheet: menuSheet
+    // Each is made the first time the menu opens in it.
+    readonly property var menuSidePanel: sidePanelSlot.item
+    readonly property var menuSheet: menuSheetSlot.item
     component MenuHost: Loader {
         id: host
         required property Popup popup
@@ -89,50 +91,56 @@ Page {
             }
         }
     }
-    Popup {
-        id: sidePanel
-        objectName: "browserMenuSidePanel"
-        parent: Overlay.overlay
-        modal: true
-        focus: true
-        padding: 0
-        x: (parent ? parent.width : root.width) - width - 8
-        y: 8
-        height: (parent ? parent.height : root.height) - 16
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
-        background: Rectangle { radius: 20; color: root.dark ? "#101012" : "#F2F2F7" }
-        enter: Transition {
-            ParallelAnimation {
-                NumberAnimation { property: "x"; from: root.width; duration: 220; easing.type: Easing.OutCubic }
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
+    LazyPopup {
+        id: sidePanelSlot
+        Popup {
+            id: sidePanel
+            objectName: "browserMenuSidePanel"
+            parent: Overlay.overlay
+            modal: true
+            focus: true
+            padding: 0
+            x: (parent ? parent.width : root.width) - width - 8
+            y: 8
+            height: (parent ? parent.height : root.height) - 16
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+            background: Rectangle { radius: 20; color: root.dark ? "#101012" : "#F2F2F7" }
+            enter: Transition {
+                ParallelAnimation {
+                    NumberAnimation { property: "x"; from: root.width; duration: 220; easing.type: Easing.OutCubic }
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
+                }
             }
+            exit: Transition {
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 220; easing.type: Easing.InCubic }
+            }
+            contentItem: MenuHost { popup: sidePanel; side: true }
         }
-        exit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 220; easing.type: Easing.InCubic }
-        }
-        contentItem: MenuHost { popup: sidePanel; side: true }
     }
-    Popup {
-        id: menuSheet
-        objectName: "browserMenuSheet"
-        parent: Overlay.overlay
-        modal: true
-        focus: true
-        padding: 0
-        width: parent ? parent.width : root.width
-        height: Math.round((parent ? parent.height : root.height) * 0.85)
-        x: 0
-        y: (parent ? parent.height : root.height) - height + menuSheet.enterOffset
-        // It slides up from below the window's bottom edge as it opens.
-        property real enterOffset: 0
-        enter: Transition {
-            NumberAnimation { target: menuSheet; property: "enterOffset"; from: menuSheet.height; to: 0; duration: 250; easing.type: Easing.OutCubic }
+    LazyPopup {
+        id: menuSheetSlot
+        Popup {
+            id: menuSheet
+            objectName: "browserMenuSheet"
+            parent: Overlay.overlay
+            modal: true
+            focus: true
+            padding: 0
+            width: parent ? parent.width : root.width
+            height: Math.round((parent ? parent.height : root.height) * 0.85)
+            x: 0
+            y: (parent ? parent.height : root.height) - height + menuSheet.enterOffset
+            // It slides up from below the window's bottom edge as it opens.
+            property real enterOffset: 0
+            enter: Transition {
+                NumberAnimation { target: menuSheet; property: "enterOffset"; from: menuSheet.height; to: 0; duration: 250; easing.type: Easing.OutCubic }
+            }
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+            background: Rectangle { radius: 20; color: root.dark ? "#101012" : "#F2F2F7" }
+            contentItem: MenuHost { popup: menuSheet; side: false }
         }
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
-        background: Rectangle { radius: 20; color: root.dark ? "#101012" : "#F2F2F7" }
-        contentItem: MenuHost { popup: menuSheet; side: false }
     }
 
     // The developer panel; its state (developer mode, metrics, the typed script) lives with the page.
@@ -178,28 +186,31 @@ Page {
 
     // The extensions page: dialog-sized on a wide window, the whole window otherwise. What it closes
     // with goes to the browser page.
-    Popup {
-        id: extensionsPage
-        objectName: "extensionsPageHost"
-        readonly property bool wide: root.width >= 760 && root.height >= 520
-        parent: Overlay.overlay
-        modal: true
-        focus: true
-        padding: 0
-        width: extensionsPage.wide ? Math.min(900, root.width - 48) : (parent ? parent.width : root.width)
-        height: extensionsPage.wide ? Math.min(820, root.height - 48) : (parent ? parent.height : root.height)
-        x: ((parent ? parent.width : root.width) - width) / 2
-        y: ((parent ? parent.height : root.height) - height) / 2
-        closePolicy: Popup.CloseOnEscape
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
-        background: Rectangle { radius: extensionsPage.wide ? 22 : 0; color: root.dark ? "#0A0A0A" : "#F2F2F7" }
-        contentItem: Loader {
-            active: extensionsPage.visible
-            sourceComponent: ExtensionsPage {
-                dark: root.dark
-                onClosed: function(result) {
-                    extensionsPage.close()
-                    root.chromeState.handleExtensionsPageResult(result)
+    LazyPopup {
+        id: extensionsPageSlot
+        Popup {
+            id: extensionsPage
+            objectName: "extensionsPageHost"
+            readonly property bool wide: root.width >= 760 && root.height >= 520
+            parent: Overlay.overlay
+            modal: true
+            focus: true
+            padding: 0
+            width: extensionsPage.wide ? Math.min(900, root.width - 48) : (parent ? parent.width : root.width)
+            height: extensionsPage.wide ? Math.min(820, root.height - 48) : (parent ? parent.height : root.height)
+            x: ((parent ? parent.width : root.width) - width) / 2
+            y: ((parent ? parent.height : root.height) - height) / 2
+            closePolicy: Popup.CloseOnEscape
+            Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
+            background: Rectangle { radius: extensionsPage.wide ? 22 : 0; color: root.dark ? "#0A0A0A" : "#F2F2F7" }
+            contentItem: Loader {
+                active: extensionsPage.visible
+                sourceComponent: ExtensionsPage {
+                    dark: root.dark
+                    onClosed: function(result) {
+                        extensionsPage.close()
+                        root.chromeState.handleExtensionsPageResult(result)
+                    }
                 }
             }
         }
@@ -295,7 +306,7 @@ Page {
             })
         }
         function onFocusAddressRequested() { ChromeFlags.requestDesktopFocus() }
-        function onDownloadsPopoverRequested(bottomCentre) { downloadsPopover.openAt(bottomCentre) }
+        function onDownloadsPopoverRequested(bottomCentre) { downloadsPopoverSlot.ensure().openAt(bottomCentre) }
         function onLeaveRequested() { root.leaveRequested() }
         function onMessageRequested(key, fallback, durationMs) {
             messageBar.show(chromeState.browserChromeLabel(key, fallback), durationMs, false)
@@ -533,7 +544,7 @@ Page {
             dark: root.dark
             showToolbarRow: !root.bottomNavEnabled
             onHomeRequested: root.leaveRequested()
-            onDownloadsRequested: downloadsPopover.openAt(false)
+            onDownloadsRequested: downloadsPopoverSlot.ensure().openAt(false)
         }
 
         Item {
@@ -605,7 +616,7 @@ Page {
         dark: root.dark
         backdropSource: pageColumn
         onHomeRequested: root.leaveRequested()
-        onDownloadsRequested: downloadsPopover.openAt(true)
+        onDownloadsRequested: downloadsPopoverSlot.ensure().openAt(true)
     }
 
     // The bottom navigation's sheets: the search sheet, the engine picker of the menu and the
@@ -681,44 +692,47 @@ Page {
 
     // The downloads popover: the six newest downloads with their controls, over a barrier that
     // closes it, at the top right (86 below the top, 12 from the right) or above the bottom edge.
-    Popup {
-        id: downloadsPopover
-        objectName: "downloadsPopoverHost"
-        property bool bottomCentre: false
-        function openAt(bottomCentre) {
-            downloadsPopover.bottomCentre = bottomCentre
-            downloadsPopover.open()
-        }
-        parent: Overlay.overlay
-        modal: true
-        focus: true
-        dim: false
-        padding: 0
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        x: downloadsPopover.bottomCentre ? (root.width - width) / 2 : root.width - width - 12
-        y: downloadsPopover.bottomCentre ? root.height - height - 82 : 86
-        width: 390
-        background: Item {}
-        enter: Transition {
-            ParallelAnimation {
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
-                NumberAnimation { property: "scale"; from: 0.96; to: 1; duration: 150; easing.type: Easing.OutCubic }
+    LazyPopup {
+        id: downloadsPopoverSlot
+        Popup {
+            id: downloadsPopover
+            objectName: "downloadsPopoverHost"
+            property bool bottomCentre: false
+            function openAt(bottomCentre) {
+                downloadsPopover.bottomCentre = bottomCentre
+                downloadsPopover.open()
             }
-        }
-        contentItem: Loader {
-            id: popoverCard
-            Accessible.name: Catalog.text("browser_ui", "downloads_title")
-            active: downloadsPopover.visible
-            source: "qrc:/Corvane/Downloadsui/qml/DesktopDownloadsPopover.qml"
-        }
-        Connections {
-            target: popoverCard.item
-            ignoreUnknownSignals: true
-            function onOpenDownloads() {
-                downloadsPopover.close()
-                root.downloadsPageRequested()
+            parent: Overlay.overlay
+            modal: true
+            focus: true
+            dim: false
+            padding: 0
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            x: downloadsPopover.bottomCentre ? (root.width - width) / 2 : root.width - width - 12
+            y: downloadsPopover.bottomCentre ? root.height - height - 82 : 86
+            width: 390
+            background: Item {}
+            enter: Transition {
+                ParallelAnimation {
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutCubic }
+                    NumberAnimation { property: "scale"; from: 0.96; to: 1; duration: 150; easing.type: Easing.OutCubic }
+                }
             }
-            function onCloseRequested() { downloadsPopover.close() }
+            contentItem: Loader {
+                id: popoverCard
+                Accessible.name: Catalog.text("browser_ui", "downloads_title")
+                active: downloadsPopover.visible
+                source: "qrc:/Corvane/Downloadsui/qml/DesktopDownloadsPopover.qml"
+            }
+            Connections {
+                target: popoverCard.item
+                ignoreUnknownSignals: true
+                function onOpenDownloads() {
+                    downloadsPopover.close()
+                    root.downloadsPageRequested()
+                }
+                function onCloseRequested() { downloadsPopover.close() }
+            }
         }
     }
 
@@ -774,7 +788,7 @@ Page {
         bottomInset: root.navBottomInset
         onMessageRequested: function(text, durationMs, colour) { messageBar.showColoured(text, durationMs, colour) }
         onMessagesCleared: messageBar.visible = false
-        onExtensionsPageRequested: extensionsPage.open()
+        onExtensionsPageRequested: extensionsPageSlot.open()
     }
 
     // The sign-in completion control: captures the session of the active tab and closes the page.
