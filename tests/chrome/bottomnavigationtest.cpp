@@ -397,7 +397,8 @@ void BottomNavigationTest::longPressesOpenTheTrailAndTheCustomiser()
     QQuickItem *tabs = pillButton(QStringLiteral("tabs"));
     QVERIFY(tabs);
     QVERIFY(holdUntil(tabs, [this] { return m_customiserOpened == 1; }));
-    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("tabsOverviewDialog"))->property("visible").toBool());
+    const QObject *overview = m_page->findChild<QObject *>(QStringLiteral("tabsOverviewDialog"));
+    QVERIFY(!overview || !overview->property("visible").toBool());
     QQuickItem *area = visibleItem(QStringLiteral("pillSearchArea"));
     QVERIFY(area);
     QVERIFY(holdUntil(area, [this] { return m_customiserOpened == 2; }));

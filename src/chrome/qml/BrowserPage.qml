@@ -261,38 +261,41 @@ Page {
         if (tab && !tab.isIncognito && webArea.width > 0 && webArea.height > 0
                 && webArea.grabToImage(function(result) {
                     overviewHost.storeThumbnail(tab.id, result.image)
-                    tabsOverview.open()
+                    tabsOverviewSlot.open()
                 }, Qt.size(webArea.width / 2, webArea.height / 2)))
             return
-        tabsOverview.open()
+        tabsOverviewSlot.open()
     }
-    Popup {
-        id: tabsOverview
-        objectName: "tabsOverviewDialog"
-        parent: Overlay.overlay
-        width: parent ? parent.width : 0
-        height: parent ? parent.height : 0
-        modal: true
-        focus: true
-        padding: 0
-        topPadding: Insets.top
-        background: Rectangle { color: root.dark ? "#111111" : "#F2F2F7" }
-        // The overview is made the first time it opens.
-        property bool made: false
-        onAboutToShow: tabsOverview.made = true
-        contentItem: Loader {
-            active: tabsOverview.made
-            sourceComponent: Component {
-                ChromeTabsView {
-                    host: tabsOverview.visible ? overviewHost : null
-                    dark: root.dark
+    BrowserPageTabsHost {
+        id: overviewHost
+        page: root.page
+        onFinished: tabsOverviewSlot.close()
+    }
+    LazyPopup {
+        id: tabsOverviewSlot
+        Popup {
+            id: tabsOverview
+            objectName: "tabsOverviewDialog"
+            parent: Overlay.overlay
+            width: parent ? parent.width : 0
+            height: parent ? parent.height : 0
+            modal: true
+            focus: true
+            padding: 0
+            topPadding: Insets.top
+            background: Rectangle { color: root.dark ? "#111111" : "#F2F2F7" }
+            // The overview is made the first time it opens.
+            property bool made: false
+            onAboutToShow: tabsOverview.made = true
+            contentItem: Loader {
+                active: tabsOverview.made
+                sourceComponent: Component {
+                    ChromeTabsView {
+                        host: tabsOverview.visible ? overviewHost : null
+                        dark: root.dark
+                    }
                 }
             }
-        }
-        BrowserPageTabsHost {
-            id: overviewHost
-            page: root.page
-            onFinished: tabsOverview.close()
         }
     }
 

@@ -479,56 +479,62 @@ Item {
     }
 
     // The store install's progress: the ring, its percentage, the size line and Cancel.
-    Dialog {
-        id: progressDialog
-        objectName: "storeInstallProgress"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        visible: layer.page !== null && layer.page.storeProgressShown
-        readonly property real fraction: layer.page ? layer.page.storeProgressFraction : -1
-        RowLayout {
-            spacing: 14
-            Item {
-                width: 44
-                height: 44
-                BusyIndicator {
-                    anchors.fill: parent
-                    running: progressDialog.fraction < 0
-                    visible: running
+    // The progress dialog is made when the first store install shows it.
+    readonly property bool storeProgressShown: layer.page !== null && layer.page.storeProgressShown
+    onStoreProgressShownChanged: if (layer.storeProgressShown) progressDialogSlot.ensure()
+    LazyPopup {
+        id: progressDialogSlot
+        Dialog {
+            id: progressDialog
+            objectName: "storeInstallProgress"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            closePolicy: Popup.NoAutoClose
+            visible: layer.page !== null && layer.page.storeProgressShown
+            readonly property real fraction: layer.page ? layer.page.storeProgressFraction : -1
+            RowLayout {
+                spacing: 14
+                Item {
+                    width: 44
+                    height: 44
+                    BusyIndicator {
+                        anchors.fill: parent
+                        running: progressDialog.fraction < 0
+                        visible: running
+                    }
+                    ProgressBar {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        visible: progressDialog.fraction >= 0
+                        value: Math.max(0, progressDialog.fraction)
+                    }
+                    Label {
+                        objectName: "storeInstallPercent"
+                        anchors.centerIn: parent
+                        visible: progressDialog.fraction >= 0
+                        text: Math.round(Math.min(100, Math.max(0, progressDialog.fraction * 100))) + "%"
+                        font.pixelSize: 11
+                    }
                 }
-                ProgressBar {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width
-                    visible: progressDialog.fraction >= 0
-                    value: Math.max(0, progressDialog.fraction)
-                }
-                Label {
-                    objectName: "storeInstallPercent"
-                    anchors.centerIn: parent
-                    visible: progressDialog.fraction >= 0
-                    text: Math.round(Math.min(100, Math.max(0, progressDialog.fraction * 100))) + "%"
-                    font.pixelSize: 11
+                ColumnLayout {
+                    Label { text: Catalog.text("browser_extra", "crx_installing_extension") }
+                    Label {
+                        objectName: "storeInstallSize"
+                        visible: text !== ""
+                        text: layer.page ? layer.page.storeProgressSizeLine : ""
+                        font.pixelSize: 12
+                        color: "#8E8E93"
+                    }
                 }
             }
-            ColumnLayout {
-                Label { text: Catalog.text("browser_extra", "crx_installing_extension") }
-                Label {
-                    objectName: "storeInstallSize"
-                    visible: text !== ""
-                    text: layer.page ? layer.page.storeProgressSizeLine : ""
-                    font.pixelSize: 12
-                    color: "#8E8E93"
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "storeInstallCancel"
+                    flat: true
+                    text: Catalog.text("browser_extra", "btn_cancel")
+                    onClicked: layer.page.cancelStoreInstall()
                 }
-            }
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "storeInstallCancel"
-                flat: true
-                text: Catalog.text("browser_extra", "btn_cancel")
-                onClicked: layer.page.cancelStoreInstall()
             }
         }
     }
