@@ -1,4 +1,5 @@
 #include "platform/prefsstore.h"
+#include "shell/ribbonfield.h"
 #include "shell/themecolorservice.h"
 
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
@@ -130,6 +132,9 @@ private slots:
     void logoAnimatesAndRestsWhenStopped();
     void hiddenLogoDoesNotMove();
     void ribbonWaveStepsOnlyWhileShown();
+    void ribbonFieldDraws_data();
+    void ribbonFieldDraws();
+    void artStepsWithTheRibbonClock();
     void illustrationsDrawAndMove_data();
     void illustrationsDrawAndMove();
     void logoImageOrGlobe_data();
@@ -250,6 +255,11 @@ Item {
     QVERIFY(wave);
     QVERIFY(wave->property("running").toBool());
     QTRY_VERIFY(ribbons->property("phase").toDouble() > 0);
+    // The field is drawn: the ribbons tint the dark base across the middle.
+    const QImage drawn = scene.grab();
+    QCOMPARE(drawn.size(), QSize(320, 200));
+    QVERIFY2(drawn.width() * drawn.height() - pixelsNear(drawn, qRgb(8, 8, 12), 6) > 2000,
+             qPrintable(QString::number(pixelsNear(drawn, qRgb(8, 8, 12), 6))));
     for (QQuickItem *hidden : {ribbons, scene.find(u"holder"_s)}) {
         hidden->setVisible(false);
         QVERIFY(!wave->property("running").toBool());
@@ -258,6 +268,116 @@ Item {
         const double phase = ribbons->property("phase").toDouble();
         QTRY_VERIFY(ribbons->property("phase").toDouble() != phase);
     }
+}
+
+namespace {
+
+QRgb texel(const QImage &image, double fx, double fy)
+{
+    return image.pixel(std::clamp(int(fx * image.width()), 0, image.width() - 1),
+                       std::clamp(int(fy * image.height()), 0, image.height() - 1));
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+} // namespace
+
+// The ribbons' field: the ribbons tint the base across the middle and leave it as it is far from
+// them, the glow tints the top right, the shade darkens towards the bottom, and the wave moves.
+void ArtWindowTest::ribbonFieldDraws_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void ArtWindowTest::ribbonFieldDraws()
+{
+    QFETCH(bool, dark);
+    const QSizeF size(1280, 720);
+    const QSize texels = RibbonField::texelsFor(size);
+    QCOMPARE(texels, QSize(320, 180));
+    QCOMPARE(RibbonField::texelsFor(QSizeF(2, 0)), QSize(1, 1));
+
+    RibbonField::Look look;
+    look.dark = dark;
+    look.accent = QColor::fromRgba(kAccent);
+    look.base = dark ? QColor(u"#08080C"_s) : QColor(u"#FCFBFC"_s);
+    const QRgb base = look.base.rgba();
+    const QImage plain = RibbonField::fieldImage(texels, size, look);
+    QCOMPARE(plain.size(), texels);
+    // The top-left corner lies far above every ribbon: the base alone.
+    QVERIFY2(distance(texel(plain, 0.02, 0.02), base) <= 3, qPrintable(QString::number(texel(plain, 0.02, 0.02), 16)));
+    // Across the middle the ribbons show somewhere in every column band.
+    for (double fx : {0.1, 0.5, 0.9}) {
+        int strongest = 0;
+        for (int y = 0; y < texels.height(); ++y)
+            strongest = std::max(strongest, distance(texel(plain, fx, double(y) / texels.height()), base));
+        QVERIFY2(strongest > 60, qPrintable(u"%1: %2"_s.arg(fx).arg(strongest)));
+    }
+
+    look.time = 3.0;
+    const QImage later = RibbonField::fieldImage(texels, size, look);
+    int moved = 0;
+    for (int y = 0; y < texels.height(); ++y)
+        moved = std::max(moved, distance(later.pixel(160, y), plain.pixel(160, y)));
+    QVERIFY2(moved > 30, qPrintable(QString::number(moved)));
+
+    // Glow and shade pull their corners towards their own colours.
+    look.glow = QColor(0, 120, 255, 160);
+    look.shade = QColor(0, 200, 0, 200);
+    const QImage overlaid = RibbonField::fieldImage(texels, size, look);
+    const QRgb glow = qRgb(0, 120, 255), shade = qRgb(0, 200, 0);
+    QVERIFY(distance(texel(overlaid, 0.85, 0.05), glow) + 100 < distance(texel(later, 0.85, 0.05), glow));
+    QVERIFY(distance(texel(overlaid, 0.02, 0.98), shade) + 150 < distance(texel(later, 0.02, 0.98), shade));
+    // The shade starts below 0.42 of the height; above it, away from the glow, nothing changes.
+    QCOMPARE(texel(overlaid, 0.02, 0.3), texel(later, 0.02, 0.3));
+}
+
+// The illustration moves only in the steps of the ribbons' clock, so the window draws at the
+// clock's rate; resting off screen it holds still, and it goes on from there when back.
+void ArtWindowTest::artStepsWithTheRibbonClock()
+{
+    Scene scene(uR"(import QtQuick
+import Corvane.Shell
+Item {
+    width: 480; height: 320
+    RibbonBackground { id: ribbons; objectName: "ribbons"; anchors.fill: parent; base: "#08080C"; stepInterval: 1000000 }
+    OnboardingArt { objectName: "art"; anchors.fill: parent; name: "HeroArt"; clock: ribbons.clock }
+})"_s);
+    QVERIFY(scene.root);
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    QQuickItem *ribbons = scene.find(u"ribbons"_s);
+    QQuickItem *art = scene.find(u"art"_s);
+    QVERIFY(ribbons && art);
+    QObject *wave = ribbons->findChild<QObject *>(u"ribbonWave"_s);
+    QVERIFY(wave);
+    const auto t = [art] { return art->property("t").toDouble(); };
+
+    // The clock stands (its step is far off): so does the art.
+    const double start = t();
+    QTest::qWait(120);
+    QCOMPARE(t(), start);
+    // A step of 115 ms moves the beat (1150 ms) by a tenth.
+    wave->setProperty("elapsed", 115.0);
+    QCOMPARE(ribbons->property("clock").toDouble(), 115.0);
+    QVERIFY2(qAbs(t() - (start + 0.1)) < 1e-9, qPrintable(QString::number(t())));
+    // Off screen the art rests while the clock goes on...
+    art->setProperty("onScreen", false);
+    wave->setProperty("elapsed", 400.0);
+    QVERIFY2(qAbs(t() - (start + 0.1)) < 1e-9, qPrintable(QString::number(t())));
+    // ...and back on screen it goes on from where it stopped.
+    art->setProperty("onScreen", true);
+    wave->setProperty("elapsed", 515.0);
+    QVERIFY2(qAbs(t() - (start + 0.2)) < 1e-9, qPrintable(QString::number(t())));
+
+    // The running clock drives it.
+    ribbons->setProperty("stepInterval", 33);
+    const double before = t();
+    QTRY_VERIFY(t() != before);
 }
 
 void ArtWindowTest::illustrationsDrawAndMove_data()

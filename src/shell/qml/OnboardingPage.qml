@@ -22,6 +22,8 @@ Flickable {
 
     required property real s
     required property real artHeight
+    // The onboarding's clock (ms) the illustration moves to.
+    property double clock: 0
 
     contentWidth: width
     contentHeight: Math.max(height, column.implicitHeight)
@@ -41,6 +43,7 @@ Flickable {
             name: page.artName
             // The pages of the swipe view all count as visible, on screen or not.
             onScreen: page.SwipeView.view ? page.SwipeView.isCurrentItem : true
+            clock: page.clock
             accent: page.accent
             dark: page.dark
         }

@@ -38,44 +38,15 @@ Page {
         visible: !splashState.checking
 
         RibbonBackground {
+            id: ribbons
             anchors.fill: parent
             dark: splash.dark
             accent: splash.accent
             base: splash.pageColor
 
-            // Accent glow from the top right (centre at alignment (0.7, -0.9), radius 1.1).
-            Canvas {
-                id: glow
-                anchors.fill: parent
-                onWidthChanged: requestPaint()
-                onHeightChanged: requestPaint()
-                Connections {
-                    target: splash
-                    function onAccentChanged() { glow.requestPaint() }
-                    function onDarkChanged() { glow.requestPaint() }
-                }
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    const cx = width * 0.85, cy = height * 0.05
-                    const r = 1.1 * Math.max(width, height) / 2
-                    const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, r)
-                    const a = splash.accent
-                    g.addColorStop(0, Qt.rgba(a.r, a.g, a.b, splash.dark ? 0.16 : 0.14))
-                    g.addColorStop(1, Qt.rgba(a.r, a.g, a.b, 0))
-                    ctx.fillStyle = g
-                    ctx.fillRect(0, 0, width, height)
-                }
-            }
-
-            // Shade towards the bottom.
-            Rectangle {
-                anchors.fill: parent
-                gradient: Gradient {
-                    GradientStop { position: 0.42; color: Qt.rgba(splash.pageColor.r, splash.pageColor.g, splash.pageColor.b, 0) }
-                    GradientStop { position: 1.0; color: Qt.rgba(splash.pageColor.r, splash.pageColor.g, splash.pageColor.b, 0.68) }
-                }
-            }
+            // Accent glow from the top right; the page colour deepening towards the bottom.
+            glow: Qt.rgba(splash.accent.r, splash.accent.g, splash.accent.b, splash.dark ? 0.16 : 0.14)
+            shade: Qt.rgba(splash.pageColor.r, splash.pageColor.g, splash.pageColor.b, 0.68)
         }
 
         ColumnLayout {
@@ -124,6 +95,7 @@ Page {
                         bodyColor: splash.bodyColor
                         s: splashState.pageScaleFor(pager.height)
                         artHeight: splashState.artHeightFor(pager.height)
+                        clock: ribbons.clock
                     }
                 }
             }
