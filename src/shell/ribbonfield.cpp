@@ -34,14 +34,13 @@ const std::array<float, kBandSteps + 2> &bandTable()
     return table;
 }
 
-float band(float d)
+float band(const std::array<float, kBandSteps + 2> &table, float d)
 {
     const float at = d * float(kBandSteps / kReach);
     if (at >= kBandSteps)
         return 0;
     const int i = int(at);
     const float f = at - float(i);
-    const auto &table = bandTable();
     return table[i] + (table[i + 1] - table[i]) * f;
 }
 
@@ -56,7 +55,7 @@ Premultiplied premultiplied(const QColor &colour)
 }
 
 // `top` laid over `below`, both premultiplied, top scaled by `amount`.
-Premultiplied over(const Premultiplied &top, float amount, const Premultiplied &below)
+inline Premultiplied over(const Premultiplied &top, float amount, const Premultiplied &below)
 {
     const float keep = 1.0f - top.a * amount;
     return {top.r * amount + below.r * keep, top.g * amount + below.g * keep, top.b * amount + below.b * keep,
@@ -65,7 +64,7 @@ Premultiplied over(const Premultiplied &top, float amount, const Premultiplied &
 
 uchar channel(float value)
 {
-    return uchar(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    return uchar(int(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f));
 }
 
 } // namespace
@@ -97,7 +96,7 @@ QImage RibbonField::fieldImage(QSize texels, QSizeF size, const Look &look)
     const Premultiplied base = premultiplied(look.base);
     const Premultiplied glow = premultiplied(look.glow);
     const Premultiplied shade = premultiplied(look.shade);
-    const double glowX = w * 0.85, glowY = h * 0.05, glowRadius = 1.1 * std::max(w, h) / 2.0;
+    const float glowX = float(w * 0.85), glowY = float(h * 0.05), glowRadius = float(1.1 * std::max(w, h) / 2.0);
 
     // Where each ribbon runs through a column, and how much its slope narrows it there.
     struct Path {
@@ -118,8 +117,10 @@ QImage RibbonField::fieldImage(QSize texels, QSizeF size, const Look &look)
         }
     }
 
+    const auto &table = bandTable();
     for (int y = 0; y < texels.height(); ++y) {
         const double py = (y + 0.5) * h / texels.height();
+        const float row = float(py);
         const double fraction = h > 0 ? py / h : 0;
         const float shadeAmount = fraction <= 0.42 ? 0.0f : float(std::min(1.0, (fraction - 0.42) / 0.58));
         uchar *line = image.scanLine(y);
@@ -127,7 +128,7 @@ QImage RibbonField::fieldImage(QSize texels, QSizeF size, const Look &look)
             Premultiplied ribbons;
             for (int i = 0; i < 3; ++i) {
                 const Path &path = columns[x][i];
-                const float c = strength * band(std::abs(float(py) - path.y) * path.narrowing);
+                const float c = strength * band(table, std::abs(row - path.y) * path.narrowing);
                 if (c <= 0)
                     continue;
                 if (look.dark) {
@@ -141,10 +142,10 @@ QImage RibbonField::fieldImage(QSize texels, QSizeF size, const Look &look)
             }
             Premultiplied out = over(ribbons, 1.0f, base);
             if (glow.a > 0) {
-                const double px = (x + 0.5) * w / texels.width();
-                const double distance = std::hypot(px - glowX, py - glowY);
-                if (distance < glowRadius)
-                    out = over(glow, float(1.0 - distance / glowRadius), out);
+                const float dx = float((x + 0.5) * w / texels.width()) - glowX, dy = row - glowY;
+                const float squared = dx * dx + dy * dy;
+                if (squared < glowRadius * glowRadius)
+                    out = over(glow, 1.0f - std::sqrt(squared) / glowRadius, out);
             }
             if (shade.a > 0 && shadeAmount > 0)
                 out = over(shade, shadeAmount, out);
