@@ -77,7 +77,8 @@ RibbonField::RibbonField(QQuickItem *parent)
 
 QSize RibbonField::texelsFor(QSizeF size)
 {
-    return {std::max(1, int(std::ceil(size.width() / 4))), std::max(1, int(std::ceil(size.height() / 4)))};
+    const double step = std::max(4.0, std::max(size.width(), size.height()) / 400.0);
+    return {std::max(1, int(std::ceil(size.width() / step))), std::max(1, int(std::ceil(size.height() / step)))};
 }
 
 QImage RibbonField::fieldImage(QSize texels, QSizeF size, const Look &look)
@@ -236,9 +237,9 @@ QSGNode *RibbonField::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     if (!m_dirty && node)
         return node;
     m_dirty = false;
-    const double scale = window()->effectiveDevicePixelRatio();
+    // Soft as it is, the field needs no more texels on a dense screen.
     const QSizeF size(width(), height());
-    const QImage image = fieldImage(texelsFor(size * scale), size, m_look);
+    const QImage image = fieldImage(texelsFor(size), size, m_look);
     QSGTexture *texture = window()->createTextureFromImage(
         image, m_look.base.alpha() == 255 ? QQuickWindow::CreateTextureOptions {} : QQuickWindow::TextureHasAlphaChannel);
     if (!texture) {

@@ -10,9 +10,9 @@ namespace corvane::shell {
 // The onboarding's three soft ribbons over the base colour, with an accent glow from the top right
 // and a shade towards the bottom. Each ribbon is a 34 px stroke along a sum of two sines, softened
 // by a Gaussian of sigma 20 across it. All of it is soft far beyond a pixel, so it is worked out
-// on the CPU into a texture a quarter of the item's size, drawn scaled up smoothly: a step of the
-// wave is one small image and a frame is one textured quad, with no effect pass (an effect drawn
-// into a layer costs the window a second frame for every step).
+// on the CPU into a small texture, drawn scaled up smoothly: a step of the wave is one small image
+// and a frame is one textured quad, with no effect pass (an effect drawn into a layer costs the
+// window a second frame for every step).
 class RibbonField : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -39,7 +39,8 @@ public:
     };
     // The field for an item of `size`, as `texels` texels (premultiplied).
     static QImage fieldImage(QSize texels, QSizeF size, const Look &look);
-    // The texels for an item of `size` in device pixels: a quarter along each side, at least one.
+    // The texels for an item of `size`: one for every 4 px, or fewer on a large item, so that the
+    // longer side has at most 400 (a texel then spans at most half the blur's sigma); at least one.
     static QSize texelsFor(QSizeF size);
 
     double time() const { return m_look.time; }

@@ -301,6 +301,7 @@ void ArtWindowTest::ribbonFieldDraws()
     const QSize texels = RibbonField::texelsFor(size);
     QCOMPARE(texels, QSize(320, 180));
     QCOMPARE(RibbonField::texelsFor(QSizeF(2, 0)), QSize(1, 1));
+    QCOMPARE(RibbonField::texelsFor(QSizeF(3840, 2160)), QSize(400, 225));
 
     RibbonField::Look look;
     look.dark = dark;
