@@ -1,20 +1,59 @@
 #include "platform/servicehosts.h"
 
+#include "platform/logging.h"
+
+#include <QHostAddress>
+
 namespace corvane::platform {
 
 ServiceHosts &ServiceHosts::instance()
 {
-    static ServiceHosts hosts;
+    static ServiceHosts hosts = [] {
+        ServiceHosts made;
+        const QString setting = qEnvironmentVariable("CORVANE_SERVICE_BASE");
+        if (!setting.isEmpty()) {
+            const QUrl base = loopbackBase(setting);
+            if (base.isEmpty())
+                qCWarning(lcPlatform).noquote() << "CORVANE_SERVICE_BASE is not an address on this machine; ignored:" << setting;
+            else
+                made.redirectDefaults(base);
+        }
+        return made;
+    }();
     return hosts;
+}
+
+QUrl ServiceHosts::loopbackBase(const QString &base)
+{
+    const QUrl url(base, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || !url.userInfo().isEmpty())
+        return {};
+    const QString host = url.host();
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return url;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback() ? url : QUrl();
 }
 
 void ServiceHosts::setDefault(const QString &service, const QUrl &base)
 {
     if (!m_bases.contains(service))
-        m_bases.insert(service, base);
+        m_bases.insert(service, m_redirect.isEmpty() ? base : m_redirect);
 }
 
-void ServiceHosts::setBaseUrl(const QString &service, const QUrl &base) { m_bases.insert(service, base); }
+void ServiceHosts::setBaseUrl(const QString &service, const QUrl &base)
+{
+    m_bases.insert(service, base);
+    m_chosen.insert(service);
+}
+
+void ServiceHosts::redirectDefaults(const QUrl &base)
+{
+    m_redirect = base;
+    for (auto it = m_bases.begin(); it != m_bases.end(); ++it)
+        if (!m_chosen.contains(it.key()))
+            it.value() = base;
+}
 
 QUrl ServiceHosts::url(const QString &service, const QString &path, const QUrlQuery &query) const
 {

@@ -10,6 +10,7 @@
 #include "navigation/install.h"
 #include "navigation/platformglyphs.h"
 #include "navigation/searchsuggestions.h"
+#include "navigation/shortcut.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
@@ -19,6 +20,7 @@
 #include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
 #include "storage/storageservice.h"
+#include "support/testsupport.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 
@@ -78,6 +80,10 @@ QByteArray InstalledBrowser::html(const QByteArray &title, const QByteArray &bod
 
 void InstalledBrowser::setUp()
 {
+    // The site icons the tabs ask for come from a closed port on this machine. (Every other default
+    // stays: the pages' own tests tell sites apart by the services' hosts.)
+    for (const QString service : {QString(navigation::Shortcuts::faviconService), u"favicons"_s})
+        platform::ServiceHosts::instance().setBaseUrl(service, QUrl(QString::fromLatin1(closedServiceBase)));
     QVERIFY(m_root.isValid());
     m_prefs = std::make_unique<platform::JsonFilePrefsStore>(m_root.filePath(u"data/prefs.json"_s));
     QVERIFY(m_prefs->load());

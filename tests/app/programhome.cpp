@@ -1,5 +1,7 @@
 #include "programhome.h"
 
+#include "support/testsupport.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +18,9 @@ QProcessEnvironment ProgramHome::environment() const
     QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + filePath(QStringLiteral("no-bus")));
+    // The filter lists, charts and other remote services the program fetches by itself stay on
+    // this machine.
+    env.insert(QStringLiteral("CORVANE_SERVICE_BASE"), QString::fromLatin1(corvane::testsupport::closedServiceBase));
     return env;
 }
 

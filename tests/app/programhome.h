@@ -7,7 +7,7 @@
 
 // A home of its own for the built program: HOME, every XDG folder and a session bus address that
 // leads nowhere, so a run never reads or writes the preferences, downloads, keychain or
-// notifications of whoever runs the tests.
+// notifications of whoever runs the tests; and its remote services on a closed port here.
 class ProgramHome {
 public:
     bool isValid() const { return m_dir.isValid(); }

@@ -4,6 +4,7 @@
 #include "navigation/tabmanagementservice.h"
 #include "platform/prefsstore.h"
 #include "support/quickitems.h"
+#include "support/testsupport.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -29,7 +30,11 @@ using namespace Qt::StringLiterals;
 class OsselScreenHostTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s)); }
+    void initTestCase()
+    {
+        i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s));
+        testsupport::closeOutsideHosts();
+    }
     void openTabsShowsTheTabsPage();
 };
 

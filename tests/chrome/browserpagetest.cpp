@@ -31,6 +31,7 @@
 #include "settings/browserprefs.h"
 #include "shell/appnavigator.h"
 #include "support/quickitems.h"
+#include "support/testsupport.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -139,6 +140,7 @@ private:
 
 void BrowserPageTest::initTestCase()
 {
+    testsupport::closeOutsideHosts();
     m_accounts = std::make_unique<accountstest::AccountsFixture>();
     m_accounts->initialize();
     accounts::BrowserAccountService::setInstance(m_accounts->service.get());

@@ -53,6 +53,7 @@ void RecommendationsStartupTest::startupLoadsTheCacheAndRefreshesTheChart()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     std::setlocale(LC_NUMERIC, "C.UTF-8");
+    testsupport::closeOutsideHosts();
     testsupport::ScriptedHttpServer chart;
     QVERIFY(chart.listen());
     platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(desktop::RecommendationsService::chartService), chart.url("/rss"));

@@ -60,6 +60,7 @@ void LibraryStartupTest::playHistoryFollowsTheEngineAfterStartup()
     const auto installed = library::install(prefs);
 
     WindowlessSteps steps;
+    testsupport::closeOutsideHosts();
     testsupport::closeRecommendationHosts();
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));
     QVERIFY(audio::AudioManager::exists());

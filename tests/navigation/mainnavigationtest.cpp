@@ -67,7 +67,11 @@ using namespace corvane;
 class MainNavigationTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); }
+    void initTestCase()
+    {
+        i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+        testsupport::closeOutsideHosts();
+    }
     void downloadsScreenOpensAndLeads();
     void noticeTapAndFinishedDownload();
     void pagesAndTheStartPageLayout();

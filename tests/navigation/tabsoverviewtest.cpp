@@ -127,7 +127,11 @@ struct Window {
 class TabsOverviewTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); }
+    void initTestCase()
+    {
+        i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+        testsupport::closeOutsideHosts();
+    }
     void gridColumnsFollowTheWindow();
     void draggingACardOntoAnotherMakesAGroup();
     void theTabsPageLeavesForTheBrowser();

@@ -113,6 +113,7 @@ QString OpenHomeTest::writePage(const QString &name, const QByteArray &objectNam
 
 void OpenHomeTest::initTestCase()
 {
+    testsupport::closeOutsideHosts();
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s));
     QLoggingCategory::setFilterRules(u"corvane.shell.debug=true"_s);
     g_previous = qInstallMessageHandler(capture);

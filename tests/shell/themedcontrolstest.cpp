@@ -6,6 +6,7 @@
 #include "shell/startupsteps.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
+#include "support/testsupport.h"
 
 #include "finditem.h"
 
@@ -57,6 +58,7 @@ QQuickItem *findText(QQuickItem *item, const QString &text)
 
 void ThemedControlsTest::initTestCase()
 {
+    testsupport::closeOutsideHosts();
     QStandardPaths::setTestModeEnabled(true);
     qunsetenv("QT_QUICK_CONTROLS_STYLE");
     // As the program does, before any QML is loaded.

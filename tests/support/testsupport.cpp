@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include "platform/servicehosts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -43,6 +45,11 @@ QStringList loadedObjects()
         },
         &names);
     return names;
+}
+
+void closeOutsideHosts()
+{
+    platform::ServiceHosts::instance().redirectDefaults(QUrl(QString::fromLatin1(closedServiceBase)));
 }
 
 } // namespace corvane::testsupport
