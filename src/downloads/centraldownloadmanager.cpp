@@ -629,7 +629,7 @@ void CentralDownloadManager::removeTask(const QString &id)
     m_tasks.removeIf([&id](const EntryPtr &e) { return e->task.id == id; });
     // A partial file nobody can resume any more.
     if (!entry->tempPath.isEmpty())
-        QFile::remove(entry->tempPath);
+        discardFile(entry->tempPath);
     notify();
 }
 
@@ -640,7 +640,7 @@ void CentralDownloadManager::clearCompleted()
         const bool finished =
             s == DownloadStatus::Complete || s == DownloadStatus::Failed || s == DownloadStatus::Cancelled;
         if (finished && !e->tempPath.isEmpty())
-            QFile::remove(e->tempPath);
+            discardFile(e->tempPath);
         return finished;
     });
     notify();
@@ -1053,7 +1053,7 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
             }
             co_return;
         case Next::Restart:
-            QFile::remove(temp);
+            discardFile(temp);
             t.validator.reset();
             if (attempt == kAttempts) {
                 failRun(entry, Failures::kNotResumable);
@@ -1288,7 +1288,7 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
 
     const auto removeParts = [run] {
         for (const QString &path : run->partPaths)
-            QFile::remove(path);
+            discardFile(path);
     };
     if (isStale(entry, generation)) {
         removeParts();
@@ -1302,7 +1302,7 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     if (run->changed && t.status == DownloadStatus::Downloading) {
         // Parts of two versions must never meet: the new version comes whole, over one connection.
         removeParts();
-        QFile::remove(output);
+        discardFile(output);
         qCWarning(lcDownloads) << "[CDM·Seg] the file changed on the server during" << t.fileName
                                << "— starting over on one connection";
         t.validator.reset();
@@ -1342,22 +1342,22 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     // (A run that fell back to the whole body has it in the output file already.)
     removeParts();
     if (isStale(entry, generation)) {
-        QFile::remove(output);
+        discardFile(output);
         co_return;
     }
     if (t.status == DownloadStatus::Cancelled) {
-        QFile::remove(output);
+        discardFile(output);
         co_return;
     }
     if (!joinError.isEmpty()) {
-        QFile::remove(output);
+        discardFile(output);
         failRun(entry, Failures::friendlyGenericError(joinError));
         co_return;
     }
     const qint64 length = QFileInfo(output).exists() ? QFileInfo(output).size() : -1;
     if (length < kMinFileBytes || length != run->total) {
         // A joined file of the wrong length is no base to resume from.
-        QFile::remove(output);
+        discardFile(output);
         failRun(entry, length < kMinFileBytes ? Failures::kMergeEmpty : Failures::incomplete(length, run->total));
         co_return;
     }

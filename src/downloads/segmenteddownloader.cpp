@@ -115,8 +115,7 @@ QString SegmentedDownloadError::toString() const
 
 void SegmentedDownloader::tryDelete(const QString &path)
 {
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
+    discardFile(path);
 }
 
 QCoro::Task<SegmentedProbe> SegmentedDownloader::probe(QString url, CancelToken cancel, platform::HttpClient &http,

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -214,6 +216,25 @@ QString joinFiles(const QStringList &parts, const QString &output)
     if (out.error() != QFileDevice::NoError)
         return out.errorString();
     return {};
+}
+
+void discardFile(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const QByteArray name = QFile::encodeName(path);
+    // While a descriptor holds the file, the unlink only drops the name; the last close frees the
+    // blocks. O_NOFOLLOW: a link is removed as a link, its target left alone.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (::unlink(name.constData()) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    if (fd >= 0)
+        QThreadPool::globalInstance()->start([fd] { ::close(fd); });
+#else
+    QFile::remove(path);
+#endif
 }
 
 QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::HttpClient &http, QString url,

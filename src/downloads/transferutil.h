@@ -84,6 +84,12 @@ std::optional<QString> contentCheck(const QString &path, qint64 size, const QStr
 // the others appended. The error text, empty on success.
 QString joinFiles(const QStringList &parts, const QString &output);
 
+// Removes the file's name at once and leaves freeing its blocks to a worker thread. Dropping a
+// large file's pages (and waiting for those still being written out) takes a tenth of a second or
+// more per hundred MiB, which the caller's thread, often the UI's, does not wait for. A path that
+// already names something else when the worker runs is never touched: the worker only closes.
+void discardFile(const QString &path);
+
 struct PartFailure {
     QString message;
 };

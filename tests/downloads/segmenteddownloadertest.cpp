@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -29,6 +30,7 @@ private slots:
     void wholeFileAnswerFailsSizeCheck();
     void cancelLeavesNothing();
     void joinMovesTheFirstPartAndAppendsTheRest();
+    void discardRemovesTheNameAtOnceAndNothingElse();
 };
 
 namespace {
@@ -179,6 +181,48 @@ void SegmentedDownloaderTest::joinMovesTheFirstPartAndAppendsTheRest()
     QCOMPARE(::stat(QFile::encodeName(output).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
     QVERIFY(QFileInfo::exists(parts.at(1)));
+}
+
+void SegmentedDownloaderTest::discardRemovesTheNameAtOnceAndNothingElse()
+{
+    QTemporaryDir dir;
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    QThreadPool::globalInstance()->waitForDone();
+    const qsizetype descriptorsBefore = openDescriptors();
+
+    // The name is gone when the call returns: a file made under it at once is a new one, and the
+    // worker that frees the old blocks leaves it alone.
+    const QString part = dir.filePath(QStringLiteral("part.bin"));
+    QVERIFY(write(part, QByteArray(4 << 20, 'a')));
+    discardFile(part);
+    QVERIFY(!QFileInfo::exists(part));
+    QVERIFY(write(part, "new"));
+
+    // A link goes as a link; its target stays.
+    const QString target = dir.filePath(QStringLiteral("target.bin"));
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    QVERIFY(write(target, "kept"));
+    QVERIFY(QFile::link(target, link));
+    discardFile(link);
+    QVERIFY(!QFileInfo(link).isSymLink());
+
+    discardFile(dir.filePath(QStringLiteral("missing.bin")));
+
+    QThreadPool::globalInstance()->waitForDone();
+    QFile fresh(part);
+    QVERIFY(fresh.open(QIODevice::ReadOnly));
+    QCOMPARE(fresh.readAll(), QByteArray("new"));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
+    kept.close();
+    fresh.close();
+    // Every descriptor the removals held is closed.
+    QCOMPARE(openDescriptors(), descriptorsBefore);
 }
 
 QTEST_GUILESS_MAIN(SegmentedDownloaderTest)
