@@ -262,7 +262,7 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
     });
     const auto stoppedForWholeBody = [&run, index] { return run->wholePart >= 0 && run->wholePart != index; };
     for (int attempt = 1; attempt <= 4; ++attempt) {
-        QFile::remove(path);
+        discardFile(path);
         HttpRequest request;
         request.url = QUrl(url);
         request.headers = headers;
@@ -378,7 +378,7 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         qCInfo(lcDownloads) << "[CDM·Seg] part" << index << "attempt" << attempt << "failed:" << retryText;
         run->received[index] = 0;
         refresh();
-        QFile::remove(path);
+        discardFile(path);
         // A sibling that fails for good ends this wait at once.
         ClockDelay pause(attempt * 2000, context, mine);
         co_await pause;
