@@ -126,6 +126,7 @@ void InstalledBrowser::setUp()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
+    m_engine->setNetworkAccessManagerFactory(&m_network);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(1100, 760);
     m_window->show();

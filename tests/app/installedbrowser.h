@@ -13,6 +13,7 @@
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 
+#include "support/loopbackonlynetwork.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QObject>
@@ -66,6 +67,8 @@ protected:
     std::unique_ptr<corvane::media::Installed> m_media;
     std::unique_ptr<corvane::downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
+    // Before the engine: it outlives it.
+    corvane::testsupport::LoopbackOnlyFactory m_network;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem *m_page = nullptr;

@@ -7,39 +7,14 @@
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "support/browserpagehost.h"
+#include "support/loopbackonlynetwork.h"
 
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QTest>
 #include <QWebEngineUrlRequestInfo>
 
 using namespace corvane;
 using browser::PlatformBrowserPageState;
-
-namespace {
-
-// The views' pictures (engine logos) never leave the machine: other web hosts go to a closed port.
-class LoopbackOnlyAccess : public QNetworkAccessManager {
-public:
-    using QNetworkAccessManager::QNetworkAccessManager;
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
-    {
-        QNetworkRequest kept(request);
-        if (request.url().scheme().startsWith(QLatin1StringView("http")) && request.url().host() != QLatin1StringView("127.0.0.1"))
-            kept.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
-        return QNetworkAccessManager::createRequest(op, kept, data);
-    }
-};
-
-class LoopbackOnlyFactory : public QQmlNetworkAccessManagerFactory {
-public:
-    QNetworkAccessManager *create(QObject *parent) override { return new LoopbackOnlyAccess(parent); }
-};
-
-} // namespace
 
 void BrowserPageFixture::setUpPage(const QSize &windowSize)
 {
@@ -60,7 +35,7 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
     navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
         return new PlatformBrowserPageState(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), parent);
     });
-    m_networkFactory = std::make_unique<LoopbackOnlyFactory>();
+    m_networkFactory = std::make_unique<testsupport::LoopbackOnlyFactory>();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setNetworkAccessManagerFactory(m_networkFactory.get());
