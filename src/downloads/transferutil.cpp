@@ -211,6 +211,10 @@ QString joinFiles(const QStringList &parts, const QString &output)
         }
         if (copied != size)
             return QStringLiteral("%1 changed while it was joined").arg(QFileInfo(path).fileName());
+        // Used up: its pages are dropped now, not written out later, and the disk holds the bytes
+        // about once instead of twice.
+        in.close();
+        discardFile(path);
     }
     out.close();
     if (out.error() != QFileDevice::NoError)

@@ -81,7 +81,8 @@ std::optional<QString> contentCheck(const QString &path, qint64 size, const QStr
                                     const QString &contentType);
 
 // Makes output the files in order, streaming: the first is moved there (where it can be renamed),
-// the others appended. The error text, empty on success.
+// the others appended, each removed once it is in. The error text, empty on success; the parts not
+// yet joined are left to the caller.
 QString joinFiles(const QStringList &parts, const QString &output);
 
 // Removes the file's name at once and leaves freeing its blocks to a worker thread. Dropping a

@@ -151,7 +151,8 @@ void SegmentedDownloaderTest::cancelLeavesNothing()
     QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
 }
 
-// The join moves part 0 into place without copying it (same inode) and appends the others in order.
+// The join moves part 0 into place without copying it (same inode) and appends the others in order,
+// removing each once it is in.
 void SegmentedDownloaderTest::joinMovesTheFirstPartAndAppendsTheRest()
 {
     const QString dir = corvane::testsupport::makeScratchDir(QStringLiteral("join"));
@@ -180,7 +181,9 @@ void SegmentedDownloaderTest::joinMovesTheFirstPartAndAppendsTheRest()
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(output).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
-    QVERIFY(QFileInfo::exists(parts.at(1)));
+    // Every part is used up.
+    for (const QString &part : parts)
+        QVERIFY2(!QFileInfo::exists(part), qPrintable(part));
 }
 
 void SegmentedDownloaderTest::discardRemovesTheNameAtOnceAndNothingElse()
