@@ -4,7 +4,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -17,9 +19,14 @@ namespace corvane::platform::curl {
 
 namespace {
 
-// What one read from the connection may bring: the body goes from curl's buffer to the file in
-// blocks of up to this size, with no copy of our own in between.
+// What one read from the connection may bring.
 constexpr long kReceiveBuffer = 1024 * 1024;
+// A file's bytes wait for its writer in up to kBlocks blocks of kBlockBytes: enough for the
+// socket to keep going while a write takes its time, and 2 MiB a transfer at most.
+constexpr size_t kBlockBytes = 256 * 1024;
+constexpr int kBlocks = 8;
+// How long the bytes of a block that is not full may wait for more before they are written.
+constexpr qint64 kPartialBlockMs = 10;
 // Listeners want a count to show, not one event per read.
 constexpr qint64 kProgressMs = 100;
 
@@ -126,10 +133,14 @@ private:
             // Bytes that came after the last report are reported once the interval is over, also
             // when nothing more arrives (a stall shows the count it stalled at).
             bool unreported = false;
-            for (const auto &job : m_jobs)
+            bool unwritten = false;
+            for (const auto &job : m_jobs) {
                 unreported = job->flushProgress() || unreported;
-            // An idle worker sleeps until a command wakes it.
-            const int waitMs = unreported ? int(kProgressMs) : m_jobs.empty() ? 3600 * 1000 : 1000;
+                unwritten = job->flushWrites() || unwritten;
+            }
+            // An idle worker sleeps until a command wakes it; bytes held back for a busy writer
+            // are looked at again soon.
+            const int waitMs = unwritten ? 5 : unreported ? int(kProgressMs) : m_jobs.empty() ? 3600 * 1000 : 1000;
             curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr);
         }
         for (const auto &job : std::unordered_set(m_jobs))
@@ -189,6 +200,8 @@ private:
         curl_slist_free_all(static_cast<curl_slist *>(job->headerList));
         job->easy = nullptr;
         job->headerList = nullptr;
+        // Done is told once the file holds every byte received.
+        job->endWrites();
         if (code >= 0)
             job->onDone(code, text);
         m_jobs.erase(job);
@@ -203,9 +216,9 @@ private:
     std::unordered_set<std::shared_ptr<CurlJob>> m_jobs; // the worker's own
 };
 
-// Receiving and writing a file is the kernel's copying, one core's worth per connection: the
-// connections of a six-part transfer each get a thread of their own, while one request after
-// another runs on the first worker and reuses its connections.
+// Receiving is the kernel's copying, one core's worth per connection (the file's writes run on
+// a thread of each job's own): the connections of a six-part transfer each get a thread of their
+// own, while one request after another runs on the first worker and reuses its connections.
 class Pool {
 public:
     static constexpr std::size_t kMaxWorkers = 6;
@@ -275,9 +288,10 @@ void CurlJob::resume(int fd, qint64 memoryLimit)
         std::lock_guard lock(m_writeMutex);
         if (m_stopped || m_resumed)
             return;
-        m_resumed = true;
         m_fd = fd;
         m_memoryLimit = memoryLimit;
+        m_toFile = fd >= 0;
+        m_resumed = true;
     }
     static_cast<Worker *>(worker)->queue(Worker::Command::Resume, shared_from_this());
 }
@@ -294,6 +308,11 @@ void CurlJob::stop()
         m_owner = nullptr;
         m_fd = -1;
     }
+    {
+        // Wakes curl's thread if it waits for a free block.
+        std::lock_guard blocks(m_blocksMutex);
+    }
+    m_blocksChanged.notify_all();
     static_cast<Worker *>(worker)->queue(Worker::Command::Remove, shared_from_this());
 }
 
@@ -367,35 +386,145 @@ size_t CurlJob::onHeader(const char *data, size_t length)
 
 size_t CurlJob::onBody(const char *data, size_t length)
 {
-    {
-        std::lock_guard writing(m_writeMutex);
-        if (m_stopped)
-            return 0;
-        if (!m_resumed) {
-            // Nothing is written before the owner has judged the head.
-            pausedOnBody = true;
-            return CURL_WRITEFUNC_PAUSE;
-        }
-        if (m_fd >= 0) {
-            size_t done = 0;
-            while (done < length) {
-                const ssize_t wrote = ::write(m_fd, data + done, length - done);
-                if (wrote < 0 && errno == EINTR)
-                    continue;
-                if (wrote <= 0) {
-                    m_writeErrno = wrote < 0 ? errno : ENOSPC;
-                    return 0;
-                }
-                done += size_t(wrote);
-            }
-        } else if (m_memory.size() < m_memoryLimit) {
-            m_memory.append(data, qsizetype(qMin<qint64>(qint64(length), m_memoryLimit - m_memory.size())));
-        }
-        m_bytes += qint64(length);
+    if (m_stopped || m_writeFailed)
+        return 0;
+    if (!m_resumed) {
+        // Nothing is written before the owner has judged the head.
+        pausedOnBody = true;
+        return CURL_WRITEFUNC_PAUSE;
     }
+    // A file's bytes are queued without the write lock, which the writer holds while it writes.
+    if (m_toFile)
+        return queueForFile(data, length);
+    std::lock_guard writing(m_writeMutex);
+    if (m_stopped)
+        return 0;
+    if (m_memory.size() < m_memoryLimit)
+        m_memory.append(data, qsizetype(qMin<qint64>(qint64(length), m_memoryLimit - m_memory.size())));
+    m_bytes += qint64(length);
     std::lock_guard lock(m_mutex);
     postProgressLocked(steadyMs());
     return length;
+}
+
+size_t CurlJob::queueForFile(const char *data, size_t length)
+{
+    size_t done = 0;
+    while (done < length) {
+        if (!m_current.data) {
+            std::unique_lock lock(m_blocksMutex);
+            m_blocksChanged.wait(lock, [this] {
+                return !m_spare.empty() || m_blocksMade < kBlocks || m_stopped || m_writeFailed;
+            });
+            if (m_stopped || m_writeFailed)
+                return 0;
+            if (!m_spare.empty()) {
+                m_current = std::move(m_spare.back());
+                m_spare.pop_back();
+            } else {
+                m_current.data.reset(new char[kBlockBytes]);
+                ++m_blocksMade;
+            }
+            m_current.size = 0;
+            if (!m_writer.joinable())
+                m_writer = std::thread([this] { writeBlocks(); });
+        }
+        const size_t take = std::min(kBlockBytes - m_current.size, length - done);
+        std::memcpy(m_current.data.get() + m_current.size, data + done, take);
+        m_current.size += take;
+        done += take;
+        // A full block goes at once; what a slow stream leaves in one goes from flushWrites().
+        if (m_current.size == kBlockBytes) {
+            std::lock_guard lock(m_blocksMutex);
+            commitCurrentLocked();
+        } else if (m_current.size == take) {
+            m_currentSinceMs = steadyMs();
+        }
+    }
+    return length;
+}
+
+void CurlJob::commitCurrentLocked()
+{
+    m_filled.push_back(std::move(m_current));
+    m_current = Block{};
+    m_blocksChanged.notify_all();
+}
+
+bool CurlJob::flushWrites()
+{
+    if (m_current.size == 0)
+        return false;
+    // A block that fills as fast as the writer writes is left to fill: many small writes cost
+    // more than the wait.
+    if (!m_writerIdle || steadyMs() - m_currentSinceMs < kPartialBlockMs)
+        return true;
+    std::lock_guard lock(m_blocksMutex);
+    commitCurrentLocked();
+    return false;
+}
+
+void CurlJob::writeBlocks()
+{
+    std::unique_lock lock(m_blocksMutex);
+    for (;;) {
+        m_writerIdle = m_filled.empty();
+        m_blocksChanged.wait(lock, [this] { return !m_filled.empty() || m_writesEnding; });
+        if (m_filled.empty())
+            break;
+        m_writerIdle = false;
+        Block block = std::move(m_filled.front());
+        m_filled.pop_front();
+        lock.unlock();
+        writeToFile(block.data.get(), block.size);
+        lock.lock();
+        block.size = 0;
+        m_spare.push_back(std::move(block));
+        m_blocksChanged.notify_all();
+    }
+}
+
+bool CurlJob::writeToFile(const char *data, size_t length)
+{
+    std::lock_guard writing(m_writeMutex);
+    // A stopped job's blocks are dropped: after stop() nothing reaches the file.
+    if (m_stopped || m_fd < 0 || m_writeFailed)
+        return false;
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t wrote = ::write(m_fd, data + done, length - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            m_writeErrno = wrote < 0 ? errno : ENOSPC;
+            m_writeFailed = true;
+            return false;
+        }
+        done += size_t(wrote);
+    }
+    m_bytes += qint64(length);
+    std::lock_guard lock(m_mutex);
+    postProgressLocked(steadyMs());
+    return true;
+}
+
+void CurlJob::endWrites()
+{
+    if (!m_writer.joinable() || m_writer.get_id() == std::this_thread::get_id())
+        return;
+    {
+        std::lock_guard lock(m_blocksMutex);
+        if (m_current.size > 0)
+            commitCurrentLocked();
+        m_writesEnding = true;
+    }
+    m_blocksChanged.notify_all();
+    m_writer.join();
+}
+
+CurlJob::~CurlJob()
+{
+    endWrites();
 }
 
 void CurlJob::postProgressLocked(qint64 nowMs)

@@ -6,10 +6,14 @@
 #include <QPointer>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 // The libcurl side of HttpClient's file transfers. Internal to the platform layer: HttpTransfer
 // makes one CurlJob per request it sends (a redirect is a new job) and keeps every rule of its own
@@ -23,6 +27,8 @@ enum class JobEvent { Head, Progress, Done };
 // on talks to it only through resume() and stop(); the worker talks back through posted events.
 class CurlJob : public std::enable_shared_from_this<CurlJob> {
 public:
+    ~CurlJob();
+
     // The request, set before submit() and never changed after.
     QByteArray url;
     QByteArray method = "GET"; // GET or HEAD
@@ -59,6 +65,12 @@ public:
     void onDone(int code, const char *text);
     // Reports bytes not reported yet once the interval allows; true while some remain unreported.
     bool flushProgress();
+    // Hands a block that is only partly filled, once it has waited a little, to an idle writer;
+    // true while bytes received are still waiting for one.
+    bool flushWrites();
+    // Once curl is done with the job: the bytes received are written (or dropped, when stopped)
+    // and the writer thread has ended.
+    void endWrites();
 
     // The worker's own: the easy handle, its header list and error text buffer.
     void *easy = nullptr;
@@ -73,16 +85,44 @@ private:
     void postLocked(JobEvent event);
     void postProgressLocked(qint64 nowMs);
 
+    // Bytes for the file: curl's thread copies each read into a block and goes on receiving while
+    // the job's writer thread writes the blocks in order, so the socket and the disk each keep a
+    // core busy instead of taking turns on one.
+    struct Block {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+    };
+    size_t queueForFile(const char *data, size_t length);
+    void commitCurrentLocked();
+    void writeBlocks();
+    bool writeToFile(const char *data, size_t length);
+
+    // With m_blocksMutex held, apart from m_current, which only curl's thread touches.
+    std::mutex m_blocksMutex;
+    std::condition_variable m_blocksChanged;
+    std::deque<Block> m_filled;
+    std::vector<Block> m_spare;
+    Block m_current;
+    qint64 m_currentSinceMs = 0;
+    int m_blocksMade = 0;
+    bool m_writesEnding = false;
+    std::atomic<bool> m_writerIdle{false};
+    std::atomic<bool> m_writeFailed{false};
+    std::thread m_writer;
+
     // m_mutex guards the state both threads read; m_writeMutex is held while body bytes are
-    // written, and only the worker and stop() take it, so that a write that blocks (a stalled
-    // disk) never holds up the owner's thread. Order: m_writeMutex before m_mutex.
+    // written, and only the worker, the writer and stop() take it, so that a write that blocks (a
+    // stalled disk) never holds up the owner's thread. Order: m_writeMutex before m_mutex;
+    // m_blocksMutex is never held with either.
     mutable std::mutex m_mutex;
     mutable std::mutex m_writeMutex;
     QObject *m_owner = nullptr;
     std::function<void(JobEvent)> m_handler;
     std::atomic<bool> m_stopped{false};
+    // Set once, with m_writeMutex held; curl's thread reads them without it.
+    std::atomic<bool> m_resumed{false};
+    std::atomic<bool> m_toFile{false};
     // With m_writeMutex held.
-    bool m_resumed = false;
     int m_fd = -1;
     qint64 m_memoryLimit = 0;
     QByteArray m_memory;

@@ -815,6 +815,31 @@ private slots:
             QVERIFY(written.mid(at, block.size()) == block.left(written.size() - at));
     }
 
+    // A file that refuses its bytes (a full disk) fails the transfer, whether the refusal comes while
+    // the body still flows or only with its last bytes, after the server has sent them all.
+    void aFileThatCannotBeWrittenFails_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addRow("a few bytes") << 3000;
+        QTest::addRow("16 MiB") << 16 * 1024 * 1024;
+    }
+
+    void aFileThatCannotBeWrittenFails()
+    {
+        QFETCH(int, size);
+        if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+            QSKIP("no /dev/full here");
+        m_server->serve("/full", ScriptedResponse::ok(ScriptedHttpServer::makeBody(size, 3)));
+        HttpRequest request;
+        request.url = m_server->url("/full");
+        request.saveToFile = QStringLiteral("/dev/full");
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::File);
+        QVERIFY2(result.error().message.contains(QStringLiteral("/dev/full")), qPrintable(result.error().message));
+        QCOMPARE(result.error().bodyBytes, qint64(0));
+    }
+
     // A file whose writes block (a pipe nobody reads yet, as a stalled disk would) holds up its own
     // transfer only: a second one started meanwhile ends, and the first ends once it can write.
     void aStuckFileHoldsUpOnlyItsOwnTransfer()
