@@ -25,6 +25,9 @@ constexpr long kReceiveBuffer = 1024 * 1024;
 // socket to keep going while a write takes its time, and 2 MiB a transfer at most.
 constexpr size_t kBlockBytes = 256 * 1024;
 constexpr int kBlocks = 8;
+// A read that fits in the blocks but the one being filled: a connection that waits for this much
+// room always gets it once the writer has caught up.
+constexpr size_t kPauseLimit = (kBlocks - 1) * kBlockBytes;
 // How long the bytes of a block that is not full may wait for more before they are written.
 constexpr qint64 kPartialBlockMs = 10;
 // Listeners want a count to show, not one event per read.
@@ -200,10 +203,9 @@ private:
         curl_slist_free_all(static_cast<curl_slist *>(job->headerList));
         job->easy = nullptr;
         job->headerList = nullptr;
-        // Done is told once the file holds every byte received.
-        job->endWrites();
-        if (code >= 0)
-            job->onDone(code, text);
+        // Done is told once the file holds every byte received, by the job's writer when it has
+        // one, so that a slow disk never holds up this thread's other transfers.
+        job->endWrites(code, text);
         m_jobs.erase(job);
         --load;
     }
@@ -216,12 +218,14 @@ private:
     std::unordered_set<std::shared_ptr<CurlJob>> m_jobs; // the worker's own
 };
 
-// Receiving is the kernel's copying, one core's worth per connection (the file's writes run on
-// a thread of each job's own): the connections of a six-part transfer each get a thread of their
-// own, while one request after another runs on the first worker and reuses its connections.
+// Receiving is the kernel's copying. Up to three threads receive for every transfer and reuse
+// their connections: the six of a six-part transfer share them two by two, since a thread for
+// each made them compete for the memory bus and cost more CPU for the same bytes. Each transfer
+// writes its file on a thread of its own, and a transfer whose file can't keep up pauses its
+// connection, so a stalled disk holds up only its own transfer.
 class Pool {
 public:
-    static constexpr std::size_t kMaxWorkers = 6;
+    static constexpr std::size_t kMaxWorkers = 3;
 
     Worker *pick()
     {
@@ -409,6 +413,20 @@ size_t CurlJob::onBody(const char *data, size_t length)
 
 size_t CurlJob::queueForFile(const char *data, size_t length)
 {
+    {
+        std::lock_guard lock(m_blocksMutex);
+        if (m_stopped || m_writeFailed)
+            return 0;
+        const size_t free = m_spare.size() + size_t(kBlocks - m_blocksMade);
+        const size_t room = (m_current.data ? kBlockBytes - m_current.size : 0) + free * kBlockBytes;
+        // The connection rests until the writer has made room; the writer wakes it.
+        if (room < length && length <= kPauseLimit) {
+            m_roomWanted = length;
+            pausedOnBody = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+    }
+    // Only a read larger than a paused connection could ever get room for waits here.
     size_t done = 0;
     while (done < length) {
         if (!m_current.data) {
@@ -481,7 +499,20 @@ void CurlJob::writeBlocks()
         block.size = 0;
         m_spare.push_back(std::move(block));
         m_blocksChanged.notify_all();
+        if (m_roomWanted > 0 && (m_spare.size() + size_t(kBlocks - m_blocksMade)) * kBlockBytes >= m_roomWanted) {
+            m_roomWanted = 0;
+            if (std::shared_ptr<CurlJob> self = weak_from_this().lock()) {
+                lock.unlock();
+                static_cast<Worker *>(worker)->queue(Worker::Command::Resume, std::move(self));
+                lock.lock();
+            }
+        }
     }
+    const int code = m_doneCode;
+    const QByteArray text = m_doneText;
+    lock.unlock();
+    if (code >= 0)
+        onDone(code, text.isNull() ? nullptr : text.constData());
 }
 
 bool CurlJob::writeToFile(const char *data, size_t length)
@@ -508,23 +539,35 @@ bool CurlJob::writeToFile(const char *data, size_t length)
     return true;
 }
 
-void CurlJob::endWrites()
+void CurlJob::endWrites(int code, const char *text)
 {
-    if (!m_writer.joinable() || m_writer.get_id() == std::this_thread::get_id())
+    if (!m_writer.joinable()) {
+        if (code >= 0)
+            onDone(code, text);
         return;
-    {
-        std::lock_guard lock(m_blocksMutex);
-        if (m_current.size > 0)
-            commitCurrentLocked();
-        m_writesEnding = true;
     }
+    std::lock_guard lock(m_blocksMutex);
+    if (m_current.size > 0)
+        commitCurrentLocked();
+    m_doneCode = code;
+    m_doneText = text ? QByteArray(text) : QByteArray();
+    m_writesEnding = true;
     m_blocksChanged.notify_all();
-    m_writer.join();
 }
 
 CurlJob::~CurlJob()
 {
-    endWrites();
+    if (!m_writer.joinable())
+        return;
+    {
+        std::lock_guard lock(m_blocksMutex);
+        m_writesEnding = true;
+    }
+    m_blocksChanged.notify_all();
+    if (m_writer.get_id() == std::this_thread::get_id())
+        m_writer.detach();
+    else
+        m_writer.join();
 }
 
 void CurlJob::postProgressLocked(qint64 nowMs)

@@ -68,9 +68,9 @@ public:
     // Hands a block that is only partly filled, once it has waited a little, to an idle writer;
     // true while bytes received are still waiting for one.
     bool flushWrites();
-    // Once curl is done with the job: the bytes received are written (or dropped, when stopped)
-    // and the writer thread has ended.
-    void endWrites();
+    // Once curl is done with the job: the bytes received are written (or dropped, when stopped),
+    // and then, with a code of 0 or more, Done is told.
+    void endWrites(int code, const char *text);
 
     // The worker's own: the easy handle, its header list and error text buffer.
     void *easy = nullptr;
@@ -105,7 +105,10 @@ private:
     Block m_current;
     qint64 m_currentSinceMs = 0;
     int m_blocksMade = 0;
+    size_t m_roomWanted = 0; // what a paused connection's read needs
     bool m_writesEnding = false;
+    int m_doneCode = -1;
+    QByteArray m_doneText;
     std::atomic<bool> m_writerIdle{false};
     std::atomic<bool> m_writeFailed{false};
     std::thread m_writer;
@@ -138,7 +141,7 @@ private:
     QByteArray m_errorText;
 };
 
-// Hands the job to a worker thread (started on first use): an idle one, else a new one up to six,
+// Hands the job to a worker thread (started on first use): an idle one, else a new one up to three,
 // else the least busy.
 void submit(const std::shared_ptr<CurlJob> &job);
 

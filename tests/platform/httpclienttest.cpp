@@ -842,12 +842,21 @@ private slots:
 
     // A file whose writes block (a pipe nobody reads yet, as a stalled disk would) holds up its own
     // transfer only: a second one started meanwhile ends, and the first ends once it can write.
+    // The first either still has bytes to receive, or has received them all and waits to write.
+    void aStuckFileHoldsUpOnlyItsOwnTransfer_data()
+    {
+        QTest::addColumn<int>("blocks");
+        QTest::addRow("more than the writer holds") << 4;
+        QTest::addRow("all received") << 1;
+    }
+
     void aStuckFileHoldsUpOnlyItsOwnTransfer()
     {
+        QFETCH(int, blocks);
         if (qgetenv("CORVANE_FILE_TRANSFER") == "qt")
             QSKIP("this backend writes its files on the caller's thread");
         const QByteArray block = ScriptedHttpServer::makeBody(1024 * 1024, 4);
-        const qint64 size = 4 * block.size();
+        const qint64 size = blocks * block.size();
         ThreadedServer stuckServer("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n", block, size);
         const QString pipe = scratchFile();
         QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
