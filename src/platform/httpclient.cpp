@@ -18,6 +18,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <cstring>
 
 namespace corvane::platform {
@@ -145,6 +146,19 @@ std::optional<HttpHeaders> soundFields(const HttpHeaders &raw)
         fields.append({name, value});
     }
     return fields;
+}
+
+// The blocks of a part are reserved before its first byte: the file system then maps them in one
+// go, where each write would otherwise reserve its own. A file system that can't reserve, or a
+// full disk, leaves it to the writes, which report what goes wrong.
+void reserveSpace(int fd, qint64 offset, qint64 length)
+{
+#ifdef Q_OS_LINUX
+    if (fd >= 0 && offset >= 0 && length > 0)
+        (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
+#else
+    Q_UNUSED(fd) Q_UNUSED(offset) Q_UNUSED(length)
+#endif
 }
 } // namespace
 
@@ -612,6 +626,12 @@ bool HttpTransfer::openFile()
         fail(HttpError::Code::File, QStringLiteral("Cannot write %1: %2").arg(path, m_file->errorString()));
         return false;
     }
+    // One part of many: the length the answer names, but never more than the range asked for,
+    // whatever a server claims.
+    if (mode == HttpRequest::FileMode::AtOffset && m_request.rangeStart >= 0 && m_request.rangeEnd >= m_request.rangeStart
+        && m_response.contentLength > 0)
+        reserveSpace(m_file->handle(), m_request.fileOffset,
+                     qMin(m_response.contentLength, m_request.rangeEnd - m_request.rangeStart + 1));
     return true;
 }
 

@@ -40,7 +40,8 @@ struct HttpRequest {
     enum class FileMode {
         Truncate, // the file is replaced by the body
         Append,   // the body goes after what the file holds (resume with rangeStart = file size)
-        AtOffset, // the body is written from fileOffset on, the rest of the file kept (one part of many)
+        AtOffset, // the body is written from fileOffset on, the rest of the file kept (one part of many);
+                  // a 206's length, up to the range asked for, is reserved on disk before its first byte
     };
 
     QUrl url;

@@ -342,6 +342,57 @@ private slots:
         QCOMPARE(m_server->requestCount("/big"), 6);
     }
 
+    // A part's length is reserved on disk when its head arrives, before its first byte: the length
+    // its answer names, never more than the range asked for, and nothing when it names none.
+    void aPartReservesItsLengthBeforeItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("lengthField");
+        QTest::addColumn<qint64>("reserved");
+        const qint64 range = 4 * 1024 * 1024;
+        QTest::addRow("the range's length") << QByteArray("Content-Length: 4194304\r\n") << range;
+        QTest::addRow("a claim beyond the range") << QByteArray("Content-Length: 67108864\r\n") << range;
+        QTest::addRow("no length") << QByteArray() << qint64(0);
+    }
+
+    void aPartReservesItsLengthBeforeItsBytes()
+    {
+        QFETCH(QByteArray, lengthField);
+        QFETCH(qint64, reserved);
+        const QString file = scratchFile();
+        writeFile(file, {});
+        {
+            const int probe = ::open(QFile::encodeName(file).constData(), O_WRONLY);
+            const bool reserves = ::fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+            ::ftruncate(probe, 0);
+            ::close(probe);
+            if (!reserves)
+                QSKIP("this file system reserves no blocks");
+            writeFile(file, {});
+        }
+        const QByteArray block = ScriptedHttpServer::makeBody(1024 * 1024, 5);
+        ThreadedServer server("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4194303/25165824\r\n" + lengthField
+                                  + "Connection: close\r\n\r\n",
+                              block, 4 * block.size());
+        HttpRequest request;
+        request.url = server.url("/part");
+        request.rangeStart = 0;
+        request.rangeEnd = 4 * 1024 * 1024 - 1;
+        request.saveToFile = file;
+        request.fileMode = HttpRequest::FileMode::AtOffset;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        struct stat atHead {};
+        bool judged = false;
+        connect(transfer.get(), &HttpTransfer::headersReceived, this, [&] {
+            judged = ::stat(QFile::encodeName(file).constData(), &atHead) == 0;
+            transfer->cancel(QStringLiteral("answer_refused"));
+        });
+        QCoro::waitFor(transfer->waitForFinished());
+        QVERIFY(judged);
+        QCOMPARE(qint64(atHead.st_size), qint64(0));
+        const qint64 held = qint64(atHead.st_blocks) * 512;
+        QVERIFY2(held >= reserved && held <= reserved + 64 * 1024, qPrintable(QString::number(held)));
+    }
+
     void rangeAnswersThatDoNotFitFail_data()
     {
         QTest::addColumn<int>("status");
