@@ -47,6 +47,9 @@ function(corvane_add_test subsystem name)
   # build take over 10 GB. Failures still name file and line (the test macros carry them). Their
   # relative relocations are packed: unpacked, they are a third of each sanitizer-built test program.
   target_link_options(${target} PRIVATE -Wl,--strip-debug -Wl,-z,pack-relative-relocs)
+  # A subsystem's views are registered when its library loads, and a test that only shows them calls
+  # none of its functions: every library named is kept, where the toolchain would drop the unused ones.
+  target_link_options(${target} PRIVATE -Wl,--no-as-needed)
   if(ARG_GUI AND CORVANE_SANITIZE)
     # The sanitizer build runs only the tests that need no display.
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
@@ -63,60 +66,29 @@ function(corvane_add_test subsystem name)
 endfunction()
 
 # corvane_add_library(<subsystem> SOURCES ... [QT ...] [LIBS ...])
+# Every subsystem is a shared library: the program and each test program load the same copy instead of
+# linking their own, which keeps the test programs small and their links quick.
 function(corvane_add_library subsystem)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   set(target "corvane_${subsystem}")
-  add_library(${target} STATIC ${ARG_SOURCES})
+  add_library(${target} SHARED ${ARG_SOURCES})
   target_link_libraries(${target} PUBLIC corvane_common ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CORVANE_GENERATED_DIR}")
-  # Sources are often added after this call (target_sources, qt_add_qml_module): the meta-objects
-  # are sorted out once the folder's list file is done.
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL corvane_separate_mocs [[${target}]])")
+  # Links are often added after this call (target_link_libraries, qt_add_qml_module): they are passed on
+  # once the folder's list file is done.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL corvane_pass_on_links [[${target}]])")
 endfunction()
 
-# AUTOMOC compiles the meta-objects of all of a library's headers into one object, so a program that
-# uses one class with signals links every class of that library, and with them every shared library
-# any of them calls (the media player's libmpv in a program that only downloads). Each header's
-# meta-object gets an object of its own instead. QML modules keep AUTOMOC for their headers: their
-# type registrations are made from AUTOMOC's output.
-function(corvane_separate_mocs target)
-  get_target_property(uri ${target} QT_QML_MODULE_URI)
-  if(uri)
-    return()
-  endif()
-  get_target_property(sources ${target} SOURCES)
-  set(headers "")
-  foreach(source IN LISTS sources)
-    if(NOT source MATCHES "\\.h$")
-      continue()
-    endif()
-    get_filename_component(path "${source}" ABSOLUTE)
-    if(NOT EXISTS "${path}")
-      continue()
-    endif()
-    file(STRINGS "${path}" marks REGEX "^[ \t]*(Q_OBJECT|Q_GADGET|Q_GADGET_EXPORT|Q_NAMESPACE|Q_NAMESPACE_EXPORT)([ \t(]|$)")
-    if(marks)
-      list(APPEND headers "${path}")
+# What a library links privately, whoever links it links too (as a static library's users did), so a
+# test can call into the subsystems below the one it tests; their headers stay private.
+function(corvane_pass_on_links target)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    # Targets of folders further down the list are not defined yet: every name is passed on.
+    if(NOT lib MATCHES "^\\$<")
+      target_link_libraries(${target} INTERFACE "$<LINK_ONLY:${lib}>")
     endif()
   endforeach()
-  if(headers)
-    qt_wrap_cpp(mocs ${headers} TARGET ${target})
-    target_sources(${target} PRIVATE ${mocs})
-  endif()
-  # AUTOMOC runs again only when a header it reads changes, not when its list of headers does: a
-  # build folder made before a header moved out of it would keep that meta-object in the combined
-  # object as well. When the list changes, AUTOMOC's stamp and parse cache go, so it runs again.
-  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_separate_mocs.txt")
-  string(REPLACE ";" "\n" text "${headers}")
-  set(known "")
-  if(EXISTS "${list_file}")
-    file(READ "${list_file}" known)
-  endif()
-  if(NOT known STREQUAL "${text}\n")
-    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp"
-      "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_autogen.dir/ParseCache.txt")
-    file(WRITE "${list_file}" "${text}\n")
-  endif()
 endfunction()
 
 # Debug information is kept compressed: uncompressed, the test programs alone take several GB.

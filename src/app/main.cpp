@@ -64,26 +64,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_AssistantPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_QuickdlPlugin)
 
 using namespace corvane;
 

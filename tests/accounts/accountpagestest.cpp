@@ -8,12 +8,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using accountstest::AccountsFixture;

@@ -21,7 +21,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 
 using namespace corvane;
 using namespace corvane::testsupport;

@@ -13,11 +13,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using accounts::RatingDialogManager;

@@ -15,11 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using accounts::SensitiveActionGate;

@@ -19,14 +19,9 @@
 #include <QStandardPaths>
 #include <QFontMetricsF>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoroTask>
 
-Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using accounts::SiteStoreSectionState;

@@ -17,7 +17,6 @@
 #include <QQmlExtensionPlugin>
 #include <QSignalSpy>
 
-Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 
 using namespace corvane;
 using namespace corvane::testsupport;

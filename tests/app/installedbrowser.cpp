@@ -43,13 +43,6 @@
 #include <memory>
 
 // The views of the page, linked in once for both suites.
-Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using namespace corvane::testsupport;

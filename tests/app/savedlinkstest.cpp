@@ -18,8 +18,6 @@
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 
-Q_IMPORT_QML_PLUGIN(Corvane_AssistantPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
 
 using namespace corvane;
 using namespace corvane::testsupport;

@@ -19,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
 
 using namespace corvane;
 using namespace Qt::StringLiterals;

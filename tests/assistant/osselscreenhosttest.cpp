@@ -11,15 +11,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvane_AssistantPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 
 using namespace corvane;
 using namespace corvane::assistant;

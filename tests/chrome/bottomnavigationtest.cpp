@@ -35,15 +35,6 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvane_ChromePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
 
 using namespace corvane;
 using browser::PlatformBrowserPageState;

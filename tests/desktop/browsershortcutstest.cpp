@@ -15,13 +15,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using namespace corvane::desktop;

@@ -33,11 +33,6 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using namespace corvane::desktop;

@@ -23,12 +23,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 
 using namespace corvane;
 

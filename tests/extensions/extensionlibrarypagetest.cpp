@@ -20,10 +20,6 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using namespace Qt::StringLiterals;

@@ -18,10 +18,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using namespace corvane::filtering;

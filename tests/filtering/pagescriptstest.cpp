@@ -35,9 +35,6 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_BrowserPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
 
 using namespace corvane;
 using namespace corvane::browser;

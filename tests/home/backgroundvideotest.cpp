@@ -23,10 +23,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin)
 
 using namespace corvane;
 using home::BackgroundMediaLayerState;

@@ -30,8 +30,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_MediaPlugin)
 
 using namespace corvane;
 using namespace corvane::testsupport;

@@ -51,15 +51,6 @@
 #include <functional>
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ExtensionsPlugin)
 
 using namespace corvane;
 

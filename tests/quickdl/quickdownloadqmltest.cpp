@@ -34,16 +34,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <deque>
 
-Q_IMPORT_QML_PLUGIN(Corvane_QuickdlPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_DownloadsuiPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace corvane;

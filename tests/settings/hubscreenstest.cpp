@@ -39,18 +39,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoroTask>
 
-Q_IMPORT_QML_PLUGIN(Corvane_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_AssistantPlugin)
 
 using namespace corvane;
 using settings::SettingsKit;

@@ -42,15 +42,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Corvane_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_FilteringPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_StoragePlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin)
 
 using namespace corvane;
 using namespace corvane::settings;

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 
 using namespace corvane::shell;
 using namespace Qt::StringLiterals;

@@ -19,8 +19,6 @@
 
 #include <utility>
 
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvane_I18nPlugin)
 
 using namespace corvane;
 using namespace corvane::shell;

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 
 using namespace corvane::shell;
 using namespace Qt::StringLiterals;

@@ -21,7 +21,6 @@
 #include <QQuickView>
 #include <QTest>
 
-Q_IMPORT_QML_PLUGIN(Corvane_ShellPlugin)
 
 using namespace corvane::shell;
 using namespace Qt::StringLiterals;

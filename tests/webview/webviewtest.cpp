@@ -22,7 +22,6 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvane_WebviewPlugin)
 
 using namespace corvane;
 using namespace corvane::webview;
