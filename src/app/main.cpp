@@ -85,8 +85,8 @@ int main(int argc, char *argv[])
     // Video surfaces draw through libmpv's OpenGL render API: the scene graph runs on OpenGL.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(qtArguments.argc(), qtArguments.argv());
-    // One program per user: a later start hands its arguments to the running one and ends. A
-    // detached tab window runs on its own.
+    // One program per profile: a later start with the same app-data folder hands its arguments to
+    // the running one and ends. A detached tab window runs on its own.
     std::unique_ptr<desktop::AppInstanceChannel> instanceChannel;
     if (!selfTest && !entryArguments.contains(QStringLiteral("--isolated-window"))) {
         const QString socketPath = desktop::AppInstanceChannel::defaultPath();

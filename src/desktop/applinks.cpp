@@ -2,7 +2,11 @@
 
 #include "desktop/logging.h"
 
+#include "platform/paths.h"
+
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -10,6 +14,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace corvane::desktop {
@@ -99,10 +104,21 @@ AppInstanceChannel::AppInstanceChannel(QObject *parent)
 
 QString AppInstanceChannel::defaultPath()
 {
+    return pathFor(platform::Paths::instance().appDataDir());
+}
+
+QString AppInstanceChannel::pathFor(const QString &dataDir)
+{
+    const QFileInfo info(dataDir);
+    const QString canonical = info.canonicalFilePath();
+    const QString folder = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    // 64 bits of the hash keep the name short: a socket's whole path must fit in sun_path.
+    const QString name = QStringLiteral("/corvane-")
+        + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex().left(16));
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
+    if (dir.isEmpty() || QFile::encodeName(dir + name).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
         dir = QDir::tempPath();
-    return dir + QStringLiteral("/corvane-instance");
+    return dir + name;
 }
 
 bool AppInstanceChannel::handOver(const QString &path, const QStringList &arguments, int timeoutMs)

@@ -43,15 +43,20 @@ private:
     QList<QStringList> m_waiting;
 };
 
-// One running program per user: a later start hands its arguments over a local socket that only
-// the owner can reach and exits. A detached tab window runs on its own and never takes part.
+// One running program per profile: a later start with the same app-data folder hands its arguments
+// over a local socket that only the owner can reach and exits. Programs of other profiles (another
+// HOME or data folder) have sockets of their own and never meet. A detached tab window runs on its
+// own and never takes part.
 class AppInstanceChannel : public QObject {
     Q_OBJECT
 public:
     explicit AppInstanceChannel(QObject *parent = nullptr);
 
-    // The socket's place: the user's runtime folder (mode 0700).
+    // The socket of this program's profile (the app-data folder of platform::Paths).
     static QString defaultPath();
+    // The socket of the profile kept in dataDir: in the user's runtime folder (mode 0700), named by
+    // a hash of the folder's canonical path, so every spelling of one folder gives one socket.
+    static QString pathFor(const QString &dataDir);
     // True when a running program took the arguments. The socket must be the user's own, with no
     // access for anyone else, or nothing is sent.
     static bool handOver(const QString &path, const QStringList &arguments, int timeoutMs = 3000);

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -142,8 +143,14 @@ void LaunchUrlTest::secondStartHandsItsLinkOver()
     QProcess first;
     startIn(first, home, {});
     QVERIFY(first.waitForStarted());
-    const QString socket = home.filePath(QStringLiteral("runtime/corvane-instance"));
-    const bool listening = QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 60000);
+    // The socket of this home's profile, named by its data folder, in the runtime folder.
+    QString socket;
+    const bool listening = QTest::qWaitFor([&] {
+        const QFileInfoList found = QDir(home.filePath(QStringLiteral("runtime")))
+                                        .entryInfoList({QStringLiteral("corvane-*")}, QDir::System | QDir::Hidden);
+        socket = found.size() == 1 ? found.first().filePath() : QString();
+        return !socket.isEmpty();
+    }, 60000);
     if (!listening)
         stop(first);
     QVERIFY2(listening, "the running program serves no instance socket");
