@@ -3,6 +3,7 @@
 #include "platform/curlworker.h"
 #include "platform/logging.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
@@ -11,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoroSignal>
@@ -20,11 +22,20 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace corvane::platform {
 
 namespace {
 HttpClient *g_client = nullptr;
+// The default client, made on first use; it closes with the application object.
+HttpClient *g_fallback = nullptr;
+
+// Every client alive, and whether closing them is booked with the current application object.
+std::mutex g_clientsMutex;
+QList<HttpClient *> g_clients;
+bool g_closeBooked = false;
 constexpr qint64 kErrorBodyLimit = 64 * 1024;
 // What a reply streamed to a file may hold before Qt stops reading the socket: without a bound a
 // fast server fills memory with the body whenever the disk or the event loop falls behind. Qt
@@ -180,21 +191,76 @@ HttpClient::HttpClient(QObject *parent)
     m_manager->setCache(nullptr);
     if (qEnvironmentVariable("CORVANE_FILE_TRANSFER").compare(QLatin1String("qt"), Qt::CaseInsensitive) == 0)
         m_fileBackend = FileBackend::Qt;
+    {
+        std::lock_guard lock(g_clientsMutex);
+        g_clients.append(this);
+    }
+    bookClosing();
+}
+
+void HttpClient::bookClosing()
+{
+    // A post routine runs first thing in ~QCoreApplication, while events are still delivered;
+    // the application's children and the statics go only after it has stopped delivering them.
+    std::lock_guard lock(g_clientsMutex);
+    if (!g_closeBooked && QCoreApplication::instance()) {
+        g_closeBooked = true;
+        qAddPostRoutine(&HttpClient::closeAll);
+    }
 }
 
 HttpClient::~HttpClient()
 {
+    {
+        std::lock_guard lock(g_clientsMutex);
+        g_clients.removeOne(this);
+    }
     if (g_client == this)
         g_client = nullptr;
+    if (g_fallback == this)
+        g_fallback = nullptr;
 }
 
 HttpClient &HttpClient::instance()
 {
-    if (!g_client) {
-        static HttpClient *fallback = new HttpClient(QCoreApplication::instance());
-        return *fallback;
+    if (g_client)
+        return *g_client;
+    // Once the application object has gone the default client stays closed (a later application
+    // object gets a new one).
+    if (g_fallback && g_fallback->isClosed() && QCoreApplication::instance())
+        delete std::exchange(g_fallback, nullptr);
+    if (!g_fallback)
+        g_fallback = new HttpClient;
+    return *g_fallback;
+}
+
+void HttpClient::closeAll()
+{
+    QList<HttpClient *> clients;
+    {
+        std::lock_guard lock(g_clientsMutex);
+        g_closeBooked = false;
+        clients = g_clients;
     }
-    return *g_client;
+    for (HttpClient *client : std::as_const(clients)) {
+        // A client on a thread of its own is closed by its owner, on that thread.
+        if (client->thread() != QThread::currentThread())
+            continue;
+        client->close();
+    }
+}
+
+void HttpClient::close()
+{
+    if (!m_manager)
+        return;
+    for (const QPointer<HttpTransfer> &transfer : std::as_const(m_transfers)) {
+        if (transfer)
+            transfer->abandon();
+    }
+    m_transfers.clear();
+    // Deleting the manager stops its network thread and waits for it.
+    delete std::exchange(m_manager, nullptr);
 }
 
 void HttpClient::setInstance(HttpClient *client) { g_client = client; }
@@ -208,6 +274,11 @@ void HttpClient::clearTestHostMap() { testHosts().clear(); }
 HttpTransfer *HttpClient::start(HttpRequest request, QObject *parent)
 {
     auto *transfer = new HttpTransfer(m_manager, m_fileBackend == FileBackend::Curl, std::move(request), parent);
+    if (m_manager) {
+        bookClosing(); // a client made before the application object
+        m_transfers.removeIf([](const QPointer<HttpTransfer> &t) { return !t || t->isFinished(); });
+        m_transfers.append(transfer);
+    }
     transfer->begin();
     return transfer;
 }
@@ -333,6 +404,11 @@ void HttpTransfer::send(const QUrl &url, const QByteArray &method, const QByteAr
             });
             return;
         }
+    }
+
+    if (!m_manager) {
+        QTimer::singleShot(0, this, [this] { fail(HttpError::Code::Network, QStringLiteral("The HTTP client is closed")); });
+        return;
     }
 
     if (m_curlFiles && !m_request.saveToFile.isEmpty() && method == "GET" && body.isEmpty()) {
@@ -746,6 +822,12 @@ void HttpTransfer::finish()
         m_file->close();
     }
     emit finished();
+}
+
+void HttpTransfer::abandon()
+{
+    m_watchdog.cancel();
+    releaseReply();
 }
 
 void HttpTransfer::releaseReply()

@@ -172,8 +172,12 @@ private:
     void fail(HttpError::Code code, const QString &message);
     void finish();
     void releaseReply();
+    // The client is closing with the application: the transfer lets go of its connection and never
+    // finishes (nothing is left to tell at that point).
+    void abandon();
 
-    QNetworkAccessManager *m_manager;
+    // Gone once the client has closed.
+    QPointer<QNetworkAccessManager> m_manager;
     bool m_curlFiles = false;
     std::shared_ptr<curl::CurlJob> m_job;
     HttpRequest m_request;
@@ -202,13 +206,20 @@ private:
 // file, byte ranges. Cookies are the caller's business: nothing is stored or added behind its back.
 // Service clients, the download engine and the extractors use it; tests point it at
 // ScriptedHttpServer through ServiceHosts.
+//
+// Every client closes as the application object is destroyed, before it stops delivering events,
+// whoever owns the client (a static, a singleton that lives for the process): its transfers are
+// dropped unfinished and its manager goes, and with it the manager's network thread. A thread left
+// running then would deliver events while QCoreApplication tears down under it. A closed client
+// fails whatever is started on it.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
     explicit HttpClient(QObject *parent = nullptr);
     ~HttpClient() override;
 
-    // The client the composition root installed (a default one until then).
+    // The client the composition root installed (a default one until then). Every client closes when
+    // the application object goes, and fails what is started on it after that.
     static HttpClient &instance();
     static void setInstance(HttpClient *client);
 
@@ -217,7 +228,9 @@ public:
     // The whole exchange as one coroutine: the response (any status) or the error.
     QCoro::Task<HttpResult> fetch(HttpRequest request);
 
+    // Null once closed.
     QNetworkAccessManager *networkAccessManager() const { return m_manager; }
+    bool isClosed() const { return !m_manager; }
 
     // Who moves the bytes of a GET streamed to a file: libcurl on a worker thread of its own (the
     // default), or QNetworkAccessManager like every other request. The rules are the same either
@@ -237,8 +250,14 @@ public:
     static void clearTestHostMap();
 
 private:
+    static void bookClosing();
+    static void closeAll();
+    void close();
+
     QNetworkAccessManager *m_manager;
     FileBackend m_fileBackend = FileBackend::Curl;
+    // Started here and maybe still running: what close() drops.
+    QList<QPointer<HttpTransfer>> m_transfers;
 };
 
 } // namespace corvane::platform

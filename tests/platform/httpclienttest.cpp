@@ -2,6 +2,9 @@
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
+#include <QEventLoop>
+#include <QPointer>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,7 +22,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -134,6 +139,84 @@ private:
 QString scratchFile()
 {
     return corvane::testsupport::makeScratchDir(QStringLiteral("http")) + QStringLiteral("/out.bin");
+}
+
+const char kTeardownArg[] = "--exit-with-transfers";
+const char kThreadsLine[] = "network threads once the application object went: ";
+
+// The network managers' threads, as they deliver events (every delivery is told to this hook).
+std::mutex g_seenMutex;
+QSet<QThread *> g_networkThreads;
+
+bool noteNetworkThread(void **)
+{
+    QThread *thread = QThread::currentThread();
+    if (thread->objectName() == QLatin1String("QNetworkAccessManager thread")) {
+        std::lock_guard lock(g_seenMutex);
+        g_networkThreads.insert(thread);
+    }
+    return false;
+}
+
+// The child of exitingAppStopsEveryNetworkThread: clients owned by the application object (the
+// default one), by a static and by no one, each with an answered request and one held at the
+// server, and a file transfer held too; then the program ends. Reports the network threads still
+// running once the application object has stopped delivering events.
+int runTeardownChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ScriptedHttpServer server;
+    if (!server.listen())
+        return 2;
+    auto gate = std::make_shared<corvane::testsupport::ResponseGate>();
+    ScriptedResponse held = ScriptedResponse::ok("never sent");
+    held.gate = gate;
+    server.serve("/held", held);
+    server.serve("/answered", ScriptedResponse::ok("answered"));
+
+    QInternal::registerCallback(QInternal::EventNotifyCallback, &noteNetworkThread);
+    static HttpClient owned;
+    auto *unowned = new HttpClient;
+    const QList<HttpClient *> clients{&HttpClient::instance(), &owned, unowned};
+    QEventLoop loop;
+    int answered = 0;
+    const auto check = [&] {
+        if (answered == clients.size() && server.requestCount("/held") == clients.size() + 1)
+            loop.quit();
+    };
+    QObject::connect(&server, &ScriptedHttpServer::requestReceived, &loop, check);
+    for (HttpClient *client : clients) {
+        HttpRequest request;
+        request.url = server.url("/answered");
+        QObject::connect(client->start(request, &loop), &HttpTransfer::finished, &loop, [&] {
+            ++answered;
+            check();
+        });
+        request.url = server.url("/held");
+        client->start(request, &app);
+    }
+    HttpRequest file;
+    file.url = server.url("/held");
+    file.saveToFile = scratchFile();
+    HttpClient::instance().start(file, &app);
+    loop.exec();
+    QInternal::unregisterCallback(QInternal::EventNotifyCallback, &noteNetworkThread);
+
+    // A manager's thread is deleted once it has stopped; one that did not stop in time is kept.
+    QList<QPointer<QThread>> threads;
+    {
+        std::lock_guard lock(g_seenMutex);
+        for (QThread *thread : std::as_const(g_networkThreads))
+            threads.append(thread);
+    }
+    if (threads.size() != clients.size())
+        return 3;
+    QObject::connect(&app, &QObject::destroyed, &app, [threads] {
+        const auto running = std::count_if(threads.begin(), threads.end(), [](const QPointer<QThread> &t) { return t && !t->isFinished(); });
+        std::printf("%s%d\n", kThreadsLine, int(running));
+        std::fflush(stdout);
+    });
+    return 0;
 }
 } // namespace
 
@@ -1137,10 +1220,33 @@ private slots:
         }
     }
 
+    // A network thread still running while QCoreApplication tears down delivers events under it
+    // (a crash at exit): every client's thread has stopped by then, whoever owns the client, with
+    // transfers still open.
+    void exitingAppStopsEveryNetworkThread()
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kTeardownArg)});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray(kThreadsLine) + '0');
+    }
+
 private:
     std::unique_ptr<ScriptedHttpServer> m_server;
     std::unique_ptr<HttpClient> m_client;
 };
 
-QTEST_GUILESS_MAIN(HttpClientTest)
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], kTeardownArg) == 0)
+        return runTeardownChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    HttpClientTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "httpclienttest.moc"
