@@ -28,6 +28,9 @@ namespace {
 
 using platform::Error;
 
+// What an operation answers when its service went while it waited.
+Error gone() { return Error{Error::Code::Cancelled, QStringLiteral("The storage service has shut down")}; }
+
 StorageService *g_instance = nullptr;
 
 constexpr std::array kAllTypes{MediaType::Image, MediaType::Video, MediaType::Audio, MediaType::Document};
@@ -150,8 +153,12 @@ QCoro::Task<void> StorageService::initialize()
             qCWarning(lcStorage) << "cannot make the product folder:" << made.error().message;
     }
     const QStringList cached = m_prefs.getStringList(kDownloadedFilesCacheKey).value_or(QStringList());
+    // The check runs on a worker: a service gone meanwhile (its owner shut down) takes nothing in.
+    const QPointer<StorageService> self(this);
     QFuture<QStringList> checking = QtConcurrent::run(existingFiles, cached);
     const QStringList kept = co_await checking;
+    if (!self)
+        co_return;
     // Anything saved while the list was loading goes after the loaded paths.
     QStringList merged = kept;
     for (const QString &path : std::as_const(m_downloadedFiles)) {
@@ -169,7 +176,10 @@ QCoro::Task<bool> StorageService::requestStoragePermission() { co_return true; }
 
 QCoro::Task<platform::Result<QString>> StorageService::saveFile(QString sourcePath, QString wantedName, bool isAudio)
 {
+    const QPointer<StorageService> self(this);
     co_await initialize();
+    if (!self)
+        co_return gone();
     if (!QFileInfo(sourcePath).isFile()) {
         qCWarning(lcStorage) << "nothing to save: no file at" << sourcePath;
         co_return Error{Error::Code::NotFound, QStringLiteral("No file at %1").arg(sourcePath)};
@@ -180,6 +190,8 @@ QCoro::Task<platform::Result<QString>> StorageService::saveFile(QString sourcePa
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QFuture<SaveWork> saving = QtConcurrent::run(save, sourcePath, wantedName, isAudio, folders, now);
     const SaveWork work = co_await saving;
+    if (!self)
+        co_return work.saved; // saved, though no list is there to take it in
     if (!work.saved) {
         qCWarning(lcStorage) << "saving" << sourcePath << "failed:" << work.saved.error().message;
         co_return work.saved;
@@ -251,10 +263,12 @@ bool StorageService::isInsideOwnFolders(const QString &path) const
 
 QCoro::Task<void> StorageService::rebuildDownloadedFilesList()
 {
-    co_await initialize();
-    const QStringList roots = searchRoots();
     // The listing runs on a worker: a service gone meanwhile (its owner shut down) stores nothing.
     const QPointer<StorageService> self(this);
+    co_await initialize();
+    if (!self)
+        co_return;
+    const QStringList roots = searchRoots();
     QFuture<QList<FileOps::Entry>> listing = QtConcurrent::run(FileOps::listFiles, roots, m_downloadedFiles);
     const QList<FileOps::Entry> entries = co_await listing;
     if (self)
@@ -263,7 +277,10 @@ QCoro::Task<void> StorageService::rebuildDownloadedFilesList()
 
 QCoro::Task<QStringList> StorageService::getDownloadedFiles(std::optional<MediaType> mediaType)
 {
+    const QPointer<StorageService> self(this);
     co_await initialize();
+    if (!self)
+        co_return {};
     QStringList roots;
     if (mediaType)
         roots.append(folderFor(*mediaType));
@@ -282,7 +299,10 @@ QCoro::Task<QStringList> StorageService::getDownloadedFiles(std::optional<MediaT
 
 QCoro::Task<std::optional<QString>> StorageService::getAlternateFilePath(QString fileName)
 {
+    const QPointer<StorageService> self(this);
     co_await initialize();
+    if (!self)
+        co_return std::nullopt;
     // Only a name is looked up, never a path from outside.
     const QString name = QFileInfo(QString(fileName).replace(u'\\', u'/')).fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -295,12 +315,17 @@ QCoro::Task<std::optional<QString>> StorageService::getAlternateFilePath(QString
 
 QCoro::Task<platform::Result<QString>> StorageService::renameFile(QString path, QString newName)
 {
+    const QPointer<StorageService> self(this);
     co_await initialize();
+    if (!self)
+        co_return gone();
     QString source = path;
     if (!QFileInfo(source).isFile()) {
         const QString name = QFileInfo(path).fileName();
         auto lookup = getAlternateFilePath(name);
         const std::optional<QString> found = co_await lookup;
+        if (!self)
+            co_return gone();
         if (!found)
             co_return Error{Error::Code::NotFound, QStringLiteral("No file at %1").arg(path)};
         source = *found;
@@ -344,6 +369,8 @@ QCoro::Task<platform::Result<QString>> StorageService::renameFile(QString path, 
     };
     QFuture<platform::Result<QString>> moving = QtConcurrent::run(move);
     const platform::Result<QString> moved = co_await moving;
+    if (!self)
+        co_return moved;
     if (!moved) {
         qCWarning(lcStorage) << "renaming" << source << "failed:" << moved.error().message;
         co_return moved;

@@ -253,6 +253,14 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     platform::Paths paths(root.path());
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
+    // The screen's storage, over these preferences: it goes before them, and the listing it starts
+    // on a worker stores nothing once it has gone.
+    storage::StorageService storage{paths, prefs};
+    storage::StorageService::setInstance(&storage);
+    const auto restore = qScopeGuard([] {
+        storage::StorageService::setInstance(nullptr);
+        platform::PrefsStore::setInstance(nullptr);
+    });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQuickWindow window;
@@ -284,7 +292,6 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
 
     QVERIFY(QMetaObject::invokeMethod(page, "closeRequested"));
     QTRY_COMPARE(stack->property("depth").toInt(), 1);
-    platform::PrefsStore::setInstance(nullptr);
 }
 
 // The three pages are the home page, the start page and the browser placeholder; the grid has six

@@ -80,6 +80,7 @@ private slots:
     void copyRoads();
     void listingOrderAndFilter();
     void rebuildStoresSortedList();
+    void serviceGoneMidRebuildTouchesNothing();
     void alternatePath();
     void rename_data();
     void rename();
@@ -386,6 +387,27 @@ void StorageServiceTest::rebuildStoresSortedList()
     awaitTask(f.service.rebuildDownloadedFilesList());
     QCOMPARE(f.service.downloadedFiles(), (QStringList{newer, older}));
     QCOMPARE(f.prefs.getStringList(QString(StorageService::kDownloadedFilesCacheKey)), (QStringList{newer, older}));
+}
+
+// The service goes (its owner shut down) while its first load checks the stored list on a worker:
+// the rebuild that waited on it ends, and neither the service nor the preferences are touched
+// (the sanitizer build sees a touch of the service).
+void StorageServiceTest::serviceGoneMidRebuildTouchesNothing()
+{
+    const QString root = testsupport::makeScratchDir(QStringLiteral("storage-gone"));
+    platform::Paths paths(root);
+    platform::PrefsStore prefs;
+    prefs.setStringList(QString(StorageService::kDownloadedFilesCacheKey), {root + QStringLiteral("/gone.png")});
+    writeFile(root + QStringLiteral("/Downloads/Corvane/Images/a.png"), "x");
+    auto service = std::make_unique<StorageService>(paths, prefs);
+    QSignalSpy stored(&prefs, &platform::PrefsStore::valueChanged);
+    bool ended = false;
+    auto rebuild = service->rebuildDownloadedFilesList().then([&ended] { ended = true; });
+    // (A worker that is quick enough lets the rebuild finish before this: what it stored then stands.)
+    service.reset();
+    const qsizetype before = stored.count();
+    QTRY_VERIFY(ended);
+    QCOMPARE(stored.count(), before);
 }
 
 void StorageServiceTest::alternatePath()
