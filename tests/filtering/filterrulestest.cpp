@@ -3,9 +3,9 @@
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
+#include "support/testsupport.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -184,8 +184,8 @@ void FilterRulesTest::realListsParse()
 {
     QFETCH(QStringList, files);
     // The real lists are shared test data beside the checkout, not part of the repository.
-    if (!QFileInfo::exists(QStringLiteral(CORVANE_SHARED_DATA_DIR "/filter-lists")))
-        QSKIP("no real filter lists beside this checkout (" CORVANE_SHARED_DATA_DIR "/filter-lists)");
+    if (!corvane::testsupport::requireTestData(QStringLiteral(CORVANE_SHARED_DATA_DIR "/filter-lists")))
+        return;
     QStringList texts;
     for (const QString &name : files) {
         QFile file(QStringLiteral(CORVANE_SHARED_DATA_DIR "/filter-lists/") + name);

@@ -3,6 +3,7 @@
 #include "shell/localenotifier.h"
 #include "shell/toolkittranslations.h"
 #include "shell/windowmanager.h"
+#include "support/testsupport.h"
 
 #include <QFile>
 #include <QLibraryInfo>
@@ -112,8 +113,9 @@ void LocaleNotifierTest::toolkitTextsFollowLocale()
     QFETCH(QString, code);
     QFETCH(QString, catalog);
     QFETCH(QString, cancel);
-    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qt_de.qm"_s))
-        QSKIP("the toolkit's translations are not installed");
+    // The toolkit's translations come with the setup's packages.
+    if (!corvane::testsupport::requireTestData(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qt_de.qm"_s))
+        return;
     auto &translations = ToolkitTranslations::instance();
     translations.apply(appLocaleFromCode(code));
     QCOMPARE(translations.loaded(), catalog);

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <link.h>
 #include <memory>
@@ -21,6 +23,21 @@ QString makeScratchDir(const QString &name)
     const QString path = dir->path();
     dirs.push_back(std::move(dir));
     return path;
+}
+
+bool requireTestData(const QString &path, std::source_location where)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    const QByteArray folder = QFile::encodeName(QDir::cleanPath(path));
+    if (!qEnvironmentVariable("CI").isEmpty()) {
+        const QByteArray message = "the test data " + folder + " is missing, and CI must provide it";
+        QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+    } else {
+        const QByteArray message = "the test data " + folder + " is missing here (CI fails without it)";
+        QTest::qSkip(message.constData(), where.file_name(), int(where.line()));
+    }
+    return false;
 }
 
 bool runFfmpeg(const QString &dir, const QStringList &args)

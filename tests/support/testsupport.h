@@ -3,10 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <source_location>
+
 namespace corvane::testsupport {
 
 // A fresh folder for one test, removed when the process exits.
 QString makeScratchDir(const QString &name);
+
+// Test data that is not in the repository (the real filter lists beside the checkout, the
+// toolkit's translations the setup installs): true when path exists. Otherwise the calling test
+// fails where CI is set to a non-empty value, since there the data must have been provided, and
+// elsewhere it is skipped with a message naming path. Either way it answers false, and the caller
+// returns: `if (!testsupport::requireTestData(dir)) return;`
+bool requireTestData(const QString &path, std::source_location where = std::source_location::current());
 
 // Runs ffmpeg quietly in dir with args (a media fixture made at test time); true when it succeeded.
 bool runFfmpeg(const QString &dir, const QStringList &args);
