@@ -20,6 +20,7 @@
 #include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
 #include "storage/storageservice.h"
+#include "support/quickitems.h"
 #include "support/testsupport.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
@@ -291,8 +292,8 @@ bool InstalledBrowser::clickItem(QQuickItem *item)
 {
     if (!item || !item->isVisible())
         return false;
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    // On what the window has drawn: a prompt that has just opened lays its buttons out for its first frame.
+    testsupport::click(m_window.get(), item);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
@@ -37,9 +39,43 @@ inline QQuickItem *findText(QQuickItem *item, const QString &text)
     return nullptr;
 }
 
-// A left click at the middle of the item.
+// Waits until the window has drawn a frame. Positioners and layouts place their items while a frame
+// is prepared: until then an item that has just appeared may still sit where it was made, under
+// whatever a press at its middle would reach.
+inline bool waitForFrame(QQuickWindow *window)
+{
+    // The threaded render loop swaps on its own thread: the flag is set back on this one.
+    QObject context;
+    bool swapped = false;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &context, [&swapped] { swapped = true; },
+                     Qt::QueuedConnection);
+    window->update();
+    return QTest::qWaitFor([&swapped] { return swapped; });
+}
+
+// Whether a press at the item's middle can reach it: no item that clips its children (a panel still
+// growing open, a list scrolled past it) cuts that point off, as Qt Quick delivers no press there.
+inline bool reachable(QQuickItem *item)
+{
+    const QPointF centre(item->width() / 2, item->height() / 2);
+    for (QQuickItem *clip = item->parentItem(); clip; clip = clip->parentItem()) {
+        if (clip->clip() && !clip->contains(clip->mapFromItem(item, centre)))
+            return false;
+    }
+    return true;
+}
+
+// A left click at the middle of the item, as a person makes it: on what the window shows, once the
+// item is laid out and not cut off.
 inline void click(QQuickWindow *window, QQuickItem *item)
 {
+    // Each frame may move it again (a layout following an animation): judged on the newest one.
+    const QPointer<QQuickItem> target(item);
+    QDeadlineTimer deadline(5000);
+    while (waitForFrame(window) && target && !reachable(target) && !deadline.hasExpired()) {
+    }
+    if (!target)
+        return;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
