@@ -97,6 +97,7 @@ class PageRulesTest : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
+    void cleanupTestCase();
     void rulesActInTheLoadedPage();
     void ownHtmlRequestsAreBlockedAtTheNetwork();
     void allowlistedHostAndSubdomainGetNothing();
@@ -181,6 +182,22 @@ void PageRulesTest::cleanup()
     m_server.seenHeaders.clear();
     testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), false));
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);
+}
+
+void PageRulesTest::cleanupTestCase()
+{
+    // Each piece goes before what it uses: the page before the state it shows, the views (and the
+    // tabs' controllers, some deleted later) before the engine and the profiles they load in.
+    delete m_page;
+    m_page = nullptr;
+    m_state.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_library.reset();
+    m_window.reset();
+    m_engine.reset();
+    m_host.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_profiles.reset();
 }
 
 BrowserTab *PageRulesTest::openTab(const QUrl &url)
