@@ -276,15 +276,22 @@ void PlatformBrowserPageStateTest::popupRules_data()
     QTest::addColumn<bool>("engineFlag");
     QTest::addColumn<bool>("gesture");
     QTest::addColumn<int>("sitePopups"); // 0 ask, 1 grant, 2 block
+    QTest::addColumn<qint64>("pressAgeMs"); // how long before the request the press was
     QTest::addColumn<bool>("opens");
-    QTest::addRow("no input") << "https://popup.test/" << false << false << 0 << false;
-    QTest::addRow("the engine's word alone") << "https://popup.test/" << true << false << 0 << false;
-    QTest::addRow("a press elsewhere, not the engine's") << "https://popup.test/" << false << true << 0 << false;
-    QTest::addRow("the user's press on the page") << "https://popup.test/" << true << true << 0 << true;
-    QTest::addRow("site blocks pop-ups, even with a press") << "https://popup.test/" << true << true << 2 << false;
-    QTest::addRow("site allows pop-ups") << "https://popup.test/" << false << false << 1 << true;
-    QTest::addRow("empty window without a press") << "" << false << false << 1 << false;
-    QTest::addRow("empty window on a press") << "" << true << true << 0 << true;
+    QTest::addRow("no input") << "https://popup.test/" << false << false << 0 << qint64(0) << false;
+    QTest::addRow("the engine's word alone") << "https://popup.test/" << true << false << 0 << qint64(0) << false;
+    QTest::addRow("a press elsewhere, not the engine's") << "https://popup.test/" << false << true << 0 << qint64(0) << false;
+    QTest::addRow("the user's press on the page") << "https://popup.test/" << true << true << 0 << qint64(0) << true;
+    QTest::addRow("site blocks pop-ups, even with a press") << "https://popup.test/" << true << true << 2 << qint64(0) << false;
+    QTest::addRow("site allows pop-ups") << "https://popup.test/" << false << false << 1 << qint64(0) << true;
+    QTest::addRow("empty window without a press") << "" << false << false << 1 << qint64(0) << false;
+    QTest::addRow("empty window on a press") << "" << true << true << 0 << qint64(0) << true;
+    // The press counts for a short while after it, not for ever.
+    const qint64 window = webview::UserGestureTracker::defaultWindowMs;
+    QTest::addRow("a press a moment ago") << "https://popup.test/" << true << true << 0 << qint64(300) << true;
+    QTest::addRow("a press at the end of its window") << "https://popup.test/" << true << true << 0 << window << true;
+    QTest::addRow("a press just past its window") << "https://popup.test/" << true << true << 0 << window + 1 << false;
+    QTest::addRow("empty window, a press just past its window") << "" << true << true << 0 << window + 1 << false;
 }
 
 void PlatformBrowserPageStateTest::popupRules()
@@ -293,6 +300,7 @@ void PlatformBrowserPageStateTest::popupRules()
     QFETCH(bool, engineFlag);
     QFETCH(bool, gesture);
     QFETCH(int, sitePopups);
+    QFETCH(qint64, pressAgeMs);
     QFETCH(bool, opens);
     Fixture f;
     settings::SiteSettingsService &shared = settings::SiteSettingsService::instance();
@@ -305,6 +313,7 @@ void PlatformBrowserPageStateTest::popupRules()
     f.clock.advance(6000);
     if (gesture)
         f.state.gestures().noteGesture(opener->id());
+    f.clock.advance(pressAgeMs);
     QSignalSpy blocked(&f.state, &PlatformBrowserPageState::popupBlocked);
     emit f.view(0)->newWindowRequested(QUrl(url), engineFlag);
     QCOMPARE(f.state.tabs()->count(), opens ? 2 : 1);

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -376,14 +377,16 @@ void CentralDownloadManagerTest::pausedSegmentedStartsOverOnOne()
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 14);
-    auto slow = ScriptedResponse::ok(body, "video/mp4");
-    slow.chunkBytes = 32 * 1024;
-    slow.chunkDelayMs = 10;
-    server.serve("/ps/v.mp4", slow);
+    // Each part holds after a fifth of its range until the pause: the six connections are still
+    // on, however fast the bytes before that are taken in.
+    auto held = ScriptedResponse::ok(body, "video/mp4");
+    held.stallAfterBytes = 100 * 1000;
+    held.gate = std::make_shared<corvane::testsupport::ResponseGate>();
+    server.serve("/ps/v.mp4", held);
     const QString id = rig.manager->startDownload(QStringLiteral("ps.mp4"), QStringLiteral("video"),
                                                   server.url("/ps/v.mp4").toString());
     QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 10, 20000);
-    QVERIFY(rig.task(id).statusLabel().startsWith(QStringLiteral("⚡ 6x")));
+    QVERIFY2(rig.task(id).statusLabel().startsWith(QStringLiteral("⚡ 6x")), qPrintable(rig.task(id).statusLabel()));
     rig.manager->pauseTask(id);
     QTRY_VERIFY(rig.tempEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
@@ -562,6 +565,7 @@ enum class PartAnswer {
     WholeToOne,    // part 3 gets the whole file, the others their ranges
     WholeBreaksOff, // the whole file, cut off the first time
     WrongStart,    // part 2 gets a 206 of another range
+    WrongEnd,      // part 2 gets a 206 from its start that ends before the end it asked for
 };
 
 void CentralDownloadManagerTest::hostilePartAnswers_data()
@@ -573,6 +577,7 @@ void CentralDownloadManagerTest::hostilePartAnswers_data()
     QTest::addRow("200 to one part") << int(PartAnswer::WholeToOne) << true << QString();
     QTest::addRow("200 cut off, then whole") << int(PartAnswer::WholeBreaksOff) << true << QString();
     QTest::addRow("206 with the wrong start") << int(PartAnswer::WrongStart) << false << QString(Failures::kRangeIgnored);
+    QTest::addRow("206 with the wrong end") << int(PartAnswer::WrongEnd) << false << QString(Failures::kRangeIgnored);
 }
 
 void CentralDownloadManagerTest::hostilePartAnswers()
@@ -585,8 +590,9 @@ void CentralDownloadManagerTest::hostilePartAnswers()
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 12);
-    auto wholeGets = std::make_shared<int>(0);
-    server.setHandler([body, kind, wholeGets](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+    // The ranges whose whole answer was cut off once: a part asks its range again when it tries again.
+    auto cutOff = std::make_shared<QSet<QByteArray>>();
+    server.setHandler([body, kind, cutOff](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
         if (r.method == "HEAD") {
             auto head = ScriptedResponse::ok(QByteArray(), "video/mp4");
             head.sendContentLength = false;
@@ -605,11 +611,23 @@ void CentralDownloadManagerTest::hostilePartAnswers()
             wrong.headers.append(std::pair<QByteArray, QByteArray>("Content-Range", "bytes 0-999/" + QByteArray::number(body.size())));
             return wrong;
         }
+        if (kind == PartAnswer::WrongEnd && range.startsWith(startOf(2))) {
+            const qint64 start = SegmentPlanner::boundsFor(2, body.size()).start;
+            auto shorter = ScriptedResponse::withStatus(206, body.mid(start, 1000));
+            shorter.rangesSupported = false;
+            shorter.headers.append(std::pair<QByteArray, QByteArray>(
+                "Content-Range", "bytes " + QByteArray::number(start) + '-' + QByteArray::number(start + 999) + '/'
+                                     + QByteArray::number(body.size())));
+            return shorter;
+        }
         auto response = ScriptedResponse::ok(body, "video/mp4");
-        response.rangesSupported = kind == PartAnswer::WrongStart
+        response.rangesSupported = kind == PartAnswer::WrongStart || kind == PartAnswer::WrongEnd
                                    || (kind == PartAnswer::WholeToOne && !range.startsWith(startOf(3)));
-        if (!response.rangesSupported && kind == PartAnswer::WholeBreaksOff && ++*wholeGets <= 6)
+        // Each part's first answer, however many of the six go out before the run keeps one.
+        if (!response.rangesSupported && kind == PartAnswer::WholeBreaksOff && !cutOff->contains(range)) {
+            cutOff->insert(range);
             response.resetAfterBytes = 500 * 1000;
+        }
         return response;
     });
     const QString id = rig.manager->startDownload(QStringLiteral("i.mp4"), QStringLiteral("video"),
@@ -696,7 +714,8 @@ enum class Misfit {
     Grown,              // a later answer's Content-Range gives another whole length
     Gzip,               // the body in gzip although identity was asked
     EtagChanged,        // "A" for the first answers, then "B"; If-Range ignored
-    EtagChangedHonoured // the same, and the server answers a stale If-Range with all of "B"
+    EtagChangedHonoured, // the same, and the server answers a stale If-Range with all of "B"
+    LastModifiedChanged  // no ETag; Last-Modified of "A" for the first answers, then of "B"; If-Range ignored
 };
 
 } // namespace
@@ -718,6 +737,8 @@ void CentralDownloadManagerTest::answersThatDoNotFitAreNeverSaved_data()
     row("ETag changed", 6, Misfit::EtagChanged);
     row("ETag changed, If-Range honoured", 1, Misfit::EtagChangedHonoured);
     row("ETag changed, If-Range honoured", 6, Misfit::EtagChangedHonoured);
+    row("Last-Modified changed", 1, Misfit::LastModifiedChanged);
+    row("Last-Modified changed", 6, Misfit::LastModifiedChanged);
 }
 
 void CentralDownloadManagerTest::answersThatDoNotFitAreNeverSaved()
@@ -733,16 +754,20 @@ void CentralDownloadManagerTest::answersThatDoNotFitAreNeverSaved()
     const QByteArray b = ScriptedHttpServer::makeBody(misfit == int(Misfit::Grown) ? 3 * 1024 * 1024 + 1000
                                                                                          : 3 * 1024 * 1024, 32);
     auto gets = std::make_shared<int>(0);
+    const QByteArray lastModifiedA = "Wed, 01 Jan 2025 10:00:00 GMT";
+    const QByteArray lastModifiedB = "Wed, 01 Jan 2025 10:00:01 GMT";
     server.setHandler([=](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
         const bool head = r.method == "HEAD";
         const int n = head ? 0 : ++*gets;
         // Version A for the first answers (one part: the first, six: the probe and three parts), B after.
         const bool changes = misfit == int(Misfit::Grown) || misfit == int(Misfit::EtagChanged)
-                             || misfit == int(Misfit::EtagChangedHonoured);
+                             || misfit == int(Misfit::EtagChangedHonoured) || misfit == int(Misfit::LastModifiedChanged);
         const bool newer = changes && n > (parts == 6 ? 3 : 1);
         auto response = ScriptedResponse::ok(newer ? b : a, "video/mp4");
         if (misfit == int(Misfit::EtagChanged) || misfit == int(Misfit::EtagChangedHonoured))
             response.headers.append({QByteArray("ETag"), QByteArray(newer ? "\"B\"" : "\"A\"")});
+        if (misfit == int(Misfit::LastModifiedChanged))
+            response.headers.append({QByteArray("Last-Modified"), newer ? lastModifiedB : lastModifiedA});
         if (misfit == int(Misfit::EtagChangedHonoured) && r.hasHeader("If-Range") && r.header("If-Range") != "\"B\"" && newer)
             response.rangesSupported = false; // a stale If-Range gets the whole new file
         if (head)
@@ -777,6 +802,8 @@ void CentralDownloadManagerTest::answersThatDoNotFitAreNeverSaved()
     }
     if (misfit == int(Misfit::EtagChanged) && parts == 1)
         QCOMPARE(server.requests().at(server.requests().size() - 2).header("If-Range"), QByteArray("\"A\""));
+    if (misfit == int(Misfit::LastModifiedChanged) && parts == 1)
+        QCOMPARE(server.requests().at(server.requests().size() - 2).header("If-Range"), lastModifiedA);
     QTRY_VERIFY(rig.tempEmpty());
 }
 
