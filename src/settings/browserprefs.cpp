@@ -405,7 +405,10 @@ bool BrowserPrefs::assign(Setting setting, const QVariant &value)
     if (m_values[int(setting)] == *accepted)
         return false;
     m_values[int(setting)] = *accepted;
-    emit (this->*kNotify[int(setting)])();
+    // Taken out first: GCC's bounds check of a member-function pointer called straight from the
+    // array reads a stale index when it optimises for debugging (the sanitizer build).
+    const NotifySignal notify = kNotify[int(setting)];
+    emit (this->*notify)();
     emit settingChanged(setting);
     return true;
 }
