@@ -41,11 +41,6 @@ void LinkageTest::aDownloadingProcessLoadsNoPlayerLibrary_data()
 
 void LinkageTest::aDownloadingProcessLoadsNoPlayerLibrary()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build's link keeps every library named on its command line as needed (libmpv
-    // among them), so only the normal build shows what a downloading process loads.
-    QSKIP("a sanitizer build keeps every linked library as needed");
-#endif
     QFETCH(int, parts);
     const QString root = testsupport::makeScratchDir(QStringLiteral("linkage"));
     platform::Paths paths(root);
