@@ -27,9 +27,6 @@
 #include <QQuickWebEngineProfile>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineUrlRequestInfo>
-#include <QtWebEngineCore/qtwebenginecoreversion.h>
-
-#include <cstring>
 
 #include <qcoro/qcorofuture.h>
 
@@ -84,34 +81,13 @@ private:
     QUrl m_initiator;
 };
 
-// Whether the engine still holds the page a download request came from. A download whose answer
-// arrives after its tab closed comes with no page, and the engine's own view accessor reads
-// through that missing page without looking. This engine release keeps the page in the request's
-// private data, the pointer at 0xe0 of the object at 0x10 of the request (as its view accessor
-// reads them); with any other release the request is taken as having its page, as before.
-bool requestHasPage(const QWebEngineDownloadRequest *request)
-{
-#if QTWEBENGINECORE_VERSION == 0x060402
-    if (std::strcmp(qWebEngineVersion(), "6.4.2") == 0) {
-        const char *privateData = nullptr;
-        std::memcpy(&privateData, reinterpret_cast<const char *>(request) + 0x10, sizeof privateData);
-        if (!privateData)
-            return false;
-        const void *page = nullptr;
-        std::memcpy(&page, privateData + 0xe0, sizeof page);
-        return page != nullptr;
-    }
-#endif
-    return request != nullptr;
-}
-
 } // namespace
 
 // Hands the engine's download requests of one profile to the page whose tab's view asked for them.
 class EngineDownloadTap : public QObject {
     Q_OBJECT
 public:
-    EngineDownloadTap(std::function<PageDownloadCoordinator::Owner(QObject *)> owner, QObject *parent)
+    EngineDownloadTap(std::function<PageDownloadCoordinator::Owner(QWebEngineDownloadRequest *)> owner, QObject *parent)
         : QObject(parent), m_owner(std::move(owner))
     {
     }
@@ -120,10 +96,8 @@ public:
         auto *request = qobject_cast<QWebEngineDownloadRequest *>(object);
         if (!request)
             return;
-        // The request's own view (QWebEngineDownloadRequest::page() is for widget pages only): the
-        // tab that asked, never the one on top.
-        QObject *view = requestHasPage(request) ? request->property("view").value<QObject *>() : nullptr;
-        const PageDownloadCoordinator::Owner owner = m_owner && view ? m_owner(view) : PageDownloadCoordinator::Owner{};
+        // The tab that asked, never the one on top; none when that tab has closed.
+        const PageDownloadCoordinator::Owner owner = m_owner ? m_owner(request) : PageDownloadCoordinator::Owner{};
         // A page save goes back to the tab that asked for it, never to the download queue.
         if (request->isSavePageDownload()) {
             if (!owner.view || !owner.view->takeSavePageDownload(request)) {
@@ -141,7 +115,7 @@ public:
     }
 
 private:
-    std::function<PageDownloadCoordinator::Owner(QObject *)> m_owner;
+    std::function<PageDownloadCoordinator::Owner(QWebEngineDownloadRequest *)> m_owner;
 };
 
 namespace {
@@ -370,7 +344,7 @@ PageDownloadCoordinator::Source PageDownloadCoordinator::sourceOf(webview::IWebV
 }
 
 void PageDownloadCoordinator::routeProfileDownloads(QQuickWebEngineProfile *profile,
-                                                    std::function<Owner(QObject *engineView)> target)
+                                                    std::function<Owner(QWebEngineDownloadRequest *request)> target)
 {
     if (!profile)
         return;

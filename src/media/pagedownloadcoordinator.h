@@ -170,13 +170,14 @@ public:
 
     // Once per profile, by the composition root: media requests the interceptor sees go to the
     // page they belong to (by the request's top-level address), and the engine's own downloads go
-    // to the page whose tab's view asked for them (the request's own view), which owner() finds.
+    // to the page whose tab asked for them, which owner() finds for the request (none when that tab
+    // has closed: the download is refused).
     struct Owner {
         PageDownloadCoordinator *coordinator = nullptr;
         webview::IWebViewController *view = nullptr;
     };
     static void watchRequests(webview::RequestInterceptor *interceptor);
-    static void routeProfileDownloads(QQuickWebEngineProfile *profile, std::function<Owner(QObject *engineView)> owner);
+    static void routeProfileDownloads(QQuickWebEngineProfile *profile, std::function<Owner(QWebEngineDownloadRequest *request)> owner);
 
     // The queue tasks this page started, newest last (for tests and the downloads pop-over).
     QStringList startedTaskIds() const { return m_startedTasks; }

@@ -26,8 +26,9 @@ void install(const InstallServices &services)
     // An engine download belongs to the tab whose view asked for it, in whichever page holds it.
     for (webview::WebProfile *profile : {services.profiles->ordinary(), services.profiles->offTheRecord()}) {
         media::PageDownloadCoordinator::routeProfileDownloads(
-            profile->engineProfile(), [&session, webViews](QObject *engineView) -> media::PageDownloadCoordinator::Owner {
-                webview::IWebViewController *view = webViews->controllerForView(engineView);
+            profile->engineProfile(),
+            [&session, webViews, profile](QWebEngineDownloadRequest *request) -> media::PageDownloadCoordinator::Owner {
+                webview::IWebViewController *view = webViews->controllerAskingFor(*request, *profile);
                 browser::PlatformBrowserPageState *page = view ? session.pageOwning(view) : nullptr;
                 if (!page || !page->mediaDownloads())
                     return {};

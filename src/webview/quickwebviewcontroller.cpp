@@ -354,7 +354,23 @@ void QuickWebViewController::setBackgroundColor(const QColor &color)
 
 bool QuickWebViewController::handleNavigationRequest(const QUrl &url, bool isMainFrame, int navigationType)
 {
-    return decideNavigation(url, isMainFrame, navigationType);
+    if (!decideNavigation(url, isMainFrame, navigationType))
+        return false;
+    static quint64 order = 0;
+    if (m_steps.size() >= 64)
+        m_steps.removeFirst();
+    m_steps.append({url.adjusted(QUrl::RemoveFragment), ++order});
+    return true;
+}
+
+std::optional<quint64> QuickWebViewController::lastWentTo(const QUrl &url) const
+{
+    const QUrl target = url.adjusted(QUrl::RemoveFragment);
+    for (auto it = m_steps.crbegin(); it != m_steps.crend(); ++it) {
+        if (it->url == target)
+            return it->order;
+    }
+    return std::nullopt;
 }
 
 void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, int errorCode,

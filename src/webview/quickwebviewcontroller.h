@@ -60,6 +60,12 @@ public:
     void setGestureTracker(UserGestureTracker *tracker) { m_gestures = tracker; }
     // The engine's view item this controller drives (none before the view exists).
     QQuickItem *viewItem() const { return m_viewItem; }
+    // When this view last let one of its frames go to url (fragment ignored; redirects count as
+    // going there): a number that grows with every such step of any view, or none when url is not
+    // among the view's last few. A navigation that turns into a download leaves it here.
+    std::optional<quint64> lastWentTo(const QUrl &url) const;
+    // Whether a save of this page waits for the engine's download.
+    bool awaitsSavePageDownload() const { return m_pendingSave.has_value(); }
 
     bool isViewAlive() const override { return m_attached; }
     using IWebViewController::load;
@@ -157,6 +163,11 @@ private:
         std::shared_ptr<QPromise<QString>> done;
     };
     std::optional<PendingSave> m_pendingSave;
+    struct Step {
+        QUrl url;
+        quint64 order = 0;
+    };
+    QList<Step> m_steps; // the newest last
     QPointer<QObject> m_windowRequest; // while newWindowRequested is handled
     QPointer<QObject> m_newWindow;     // handed to this view, not yet taken
     bool m_tookNewWindow = false;

@@ -44,10 +44,27 @@ void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
             }
         }
     }
+    const auto type = info.resourceType();
+    if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame) {
+        if (m_frameRequests.size() >= 256)
+            m_frameRequests.removeFirst();
+        m_frameRequests.append({info.requestUrl().adjusted(QUrl::RemoveFragment),
+                                info.firstPartyUrl().adjusted(QUrl::RemoveFragment)});
+    }
     if (m_doNotTrack)
         info.setHttpHeader(QByteArrayLiteral("DNT"), QByteArrayLiteral("1"));
     for (const auto &hook : m_hooks)
         hook(info);
+}
+
+std::optional<QUrl> RequestInterceptor::pageOfFrameRequest(const QUrl &url) const
+{
+    const QUrl target = url.adjusted(QUrl::RemoveFragment);
+    for (auto it = m_frameRequests.crbegin(); it != m_frameRequests.crend(); ++it) {
+        if (it->url == target)
+            return it->page;
+    }
+    return std::nullopt;
 }
 
 void RequestInterceptor::addPendingHeaders(const QUrl &url, const Headers &headers)

@@ -34,6 +34,10 @@ public:
     void addPendingHeaders(const QUrl &url, const Headers &headers);
     void addHook(Hook hook) { m_hooks.push_back(std::move(hook)); }
     void setDoNotTrack(bool on) { m_doNotTrack = on; }
+    // The page (first-party address) of the newest frame request to url (fragment ignored) among the
+    // last few hundred: a link with a download attribute or a navigation that becomes a download
+    // passes here before the engine hands the download over.
+    std::optional<QUrl> pageOfFrameRequest(const QUrl &url) const;
 
 private:
     struct Pending {
@@ -41,6 +45,11 @@ private:
         Headers headers;
     };
     QList<Pending> m_pending;
+    struct FrameRequest {
+        QUrl url;
+        QUrl page;
+    };
+    QList<FrameRequest> m_frameRequests;
     std::vector<Hook> m_hooks;
     bool m_doNotTrack = false;
 };

@@ -1,5 +1,7 @@
 #include "webview/webviewhost.h"
 
+#include "webview/downloadattribution.h"
+
 #include "platform/launcher.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -125,15 +127,15 @@ QString WebViewHost::popupMarkerScript(SitePermissionState state)
     return QStringLiteral("window.__cvSitePermPopups='%1';").arg(QLatin1StringView(marker));
 }
 
-QuickWebViewController *WebViewHost::controllerForView(const QObject *view) const
+QuickWebViewController *WebViewHost::controllerAskingFor(const QWebEngineDownloadRequest &request,
+                                                          const WebProfile &profile) const
 {
-    if (!view)
-        return nullptr;
+    QList<QuickWebViewController *> views;
     for (const auto &controller : m_controllers) {
-        if (controller && controller->viewItem() == view)
-            return controller;
+        if (controller)
+            views.append(controller);
     }
-    return nullptr;
+    return viewAskingFor(request, profile, views);
 }
 
 QuickWebViewController *WebViewHost::controllerForTab(const QString &tabId) const

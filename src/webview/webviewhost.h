@@ -9,11 +9,14 @@
 #include <QPointer>
 #include <QStringList>
 
+class QWebEngineDownloadRequest;
+
 namespace corvane::webview {
 
 class IWebViewController;
 class NavigationPolicy;
 class QuickWebViewController;
+class WebProfile;
 class WebProfiles;
 
 // Makes each tab's web view once (initWebView): the profile for its privacy, the navigation policy,
@@ -34,7 +37,8 @@ public:
     UserGestureTracker *gestures() { return &m_gestures; }
 
     // The controller whose view is the given engine view item (a download's or a request's own view).
-    QuickWebViewController *controllerForView(const QObject *view) const;
+    // The live view whose page asked for an engine download of profile (see viewAskingFor).
+    QuickWebViewController *controllerAskingFor(const QWebEngineDownloadRequest &request, const WebProfile &profile) const;
     QuickWebViewController *controllerForTab(const QString &tabId) const;
 
     // Rebuilds the privacy script in every view (after one of its switches changed); it takes effect

@@ -13,6 +13,7 @@
 #include "settings/browserprefs.h"
 #include "shell/messagebarhost.h"
 #include "webview/cookiemirror.h"
+#include "webview/quickwebviewcontroller.h"
 
 #include "support/testsupport.h"
 
@@ -20,8 +21,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace corvane;
 using namespace corvane::testsupport;
@@ -71,6 +75,7 @@ private slots:
     void allowedPageMadeFileReachesTheProductFolder();
     void crossSitePillDownloadCarriesNoLaxOrStrictCookie();
     void backgroundTabDownloadNamesItsOwnHost();
+    void closedTabsDownloadGoesToNoOtherTab();
     void privateTabDownloadLeavesNoRecord();
     void pillAddsThePageToTheChosenPlaylist();
     // Last: the pages it saves stay in the product folder, which the cases above expect empty.
@@ -232,6 +237,46 @@ void PageDownloadsTest::backgroundTabDownloadNamesItsOwnHost()
     QTRY_VERIFY(!downloads()->strictPromptShown());
     QCOMPARE(settings::BrowserPrefs::instance().getDownloadHostPolicy(u"127.0.0.1"_s), u"block"_s);
     QCOMPARE(settings::BrowserPrefs::instance().getDownloadHostPolicy(u"localhost"_s), u"allow"_s);
+}
+
+// A file whose answer comes only after its tab has closed is refused: the tab left open, on another
+// site and the one the user presses in, never gets it, and nothing is saved.
+void PageDownloadsTest::closedTabsDownloadGoesToNoOtherTab()
+{
+    auto late = ScriptedResponse::ok("%PDF-1.4\n" + ScriptedHttpServer::makeBody(20000, 5), "application/pdf");
+    late.gate = std::make_shared<corvane::testsupport::ResponseGate>();
+    m_server.serve("/files/late.pdf", late);
+    m_server.serve("/latedl", ScriptedResponse::ok(html("Late", "<a id='f' href='/files/late.pdf' download>l</a>"), "text/html"));
+    QVERIFY(openPage(url("/plain", u"localhost"_s)));
+    BrowserTab *front = page()->activeTab();
+    QVERIFY(waitForPage(front, u"Plain"_s));
+    BrowserTab *back = page()->openChildTab(url("/latedl"), front, false);
+    QVERIFY(back);
+    QVERIFY(waitForPage(back, u"Late"_s));
+    evaluate(viewOf(back), u"document.getElementById('f').click(); true"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount("/files/late.pdf"), 1, 10000);
+
+    QPointer<webview::QuickWebViewController> closing = viewOf(back);
+    page()->closeTab(page()->tabs()->indexOf(back));
+    QTRY_VERIFY(!closing);
+    QVERIFY(clickInPage(front, u"p"_s));
+    QTRY_VERIFY(page()->hadRecentUserGesture(front->id()));
+    static bool refused = false;
+    refused = false;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        if (text.contains(u"no tab asked for"_s))
+            refused = true;
+    });
+    QSignalSpy asked(downloads(), &media::PageDownloadCoordinator::strictPromptRequested);
+    QSignalSpy started(downloads(), &media::PageDownloadCoordinator::taskStarted);
+    late.gate->open();
+    QTRY_VERIFY_WITH_TIMEOUT(refused, 20000);
+    qInstallMessageHandler(previous);
+    QCOMPARE(asked.size(), 0);
+    QCOMPARE(started.size(), 0);
+    QVERIFY(std::none_of(m_queue->tasks().cbegin(), m_queue->tasks().cend(),
+                         [](const auto &task) { return task.fileName.startsWith(u"late"_s); }));
+    QVERIFY(filesUnder(m_paths->productDir()).filter(u"late"_s).isEmpty());
 }
 
 // the temp root is empty again.

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "storage/storageservice.h"
+#include "webview/downloadattribution.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
 
@@ -121,8 +122,8 @@ void PageRoadTest::initTestCase()
     media::PageDownloadCoordinator::watchRequests(m_profiles->ordinary()->interceptor());
     // Downloads go to the coordinator of the view that asked for them.
     media::PageDownloadCoordinator::routeProfileDownloads(
-        m_profiles->ordinary()->engineProfile(), [this](QObject *view) -> media::PageDownloadCoordinator::Owner {
-            if (m_controller && m_controller->viewItem() == view)
+        m_profiles->ordinary()->engineProfile(), [this](QWebEngineDownloadRequest *request) -> media::PageDownloadCoordinator::Owner {
+            if (m_controller && webview::viewAskingFor(*request, *m_profiles->ordinary(), {m_controller}) == m_controller)
                 return {m_coordinator, m_controller};
             return {};
         });
