@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QImageReader>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -335,16 +337,23 @@ void HostWindowTest::updateDuringTheRootFrameLeavesTheUiThreadFree()
     QSignalSpy shown(&f.window, &HostWindow::firstFrameShown);
     QVERIFY(f.window.initialize());
     QVERIFY(shown.wait());
-    // The render thread is held inside the root's first frame (as a software renderer building its
-    // shaders would hold it) until the test lets it go, or at most a few seconds.
-    std::atomic<bool> gate = true;
+    // The render thread is held inside the next frame, the root's first (as a software renderer
+    // building its shaders would hold it), until the test lets it go. However slow the machine, the
+    // hold lasts until then: one that ended by itself would leave nothing to see. A failing check
+    // lets it go on its way out.
+    std::atomic<bool> gate = false;
     std::atomic<bool> drawing = false;
     QSemaphore release;
+    const auto letGo = qScopeGuard([&release, &drawing] {
+        release.release();
+        while (drawing)
+            QThread::yieldCurrentThread();
+    });
     connect(&f.window, &QQuickWindow::beforeRendering, &f.window, [&] {
         if (!gate.exchange(false))
             return;
         drawing = true;
-        release.tryAcquire(1, 4000);
+        release.tryAcquire(1, 120000);
         drawing = false;
     }, Qt::DirectConnection);
     const QString file = testsupport::makeScratchDir(u"hostwindow"_s) + u"/Held.qml"_s;
@@ -352,9 +361,10 @@ void HostWindowTest::updateDuringTheRootFrameLeavesTheUiThreadFree()
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write("import QtQuick\nRectangle { color: \"#c00000\" }\n");
     out.close();
-    QVERIFY(f.window.setRootComponent(QUrl::fromLocalFile(file)));
     QSignalSpy drawn(&f.window, &HostWindow::rootDrawn);
-    QTRY_VERIFY(drawing);
+    gate = true;
+    QVERIFY(f.window.setRootComponent(QUrl::fromLocalFile(file)));
+    QTRY_VERIFY_WITH_TIMEOUT(drawing, 60000);
     // A change now asks for a frame; the UI thread goes on with its events meanwhile.
     f.window.rootContent()->setProperty("color", QColor(u"#00c000"_s));
     bool fired = false;
