@@ -274,8 +274,8 @@ void PageDownloadsTest::closedTabsDownloadGoesToNoOtherTab()
     qInstallMessageHandler(previous);
     QCOMPARE(asked.size(), 0);
     QCOMPARE(started.size(), 0);
-    QVERIFY(std::none_of(m_queue->tasks().cbegin(), m_queue->tasks().cend(),
-                         [](const auto &task) { return task.fileName.startsWith(u"late"_s); }));
+    const auto tasks = m_queue->tasks();
+    QVERIFY(std::none_of(tasks.cbegin(), tasks.cend(), [](const auto &task) { return task.fileName.startsWith(u"late"_s); }));
     QVERIFY(filesUnder(m_paths->productDir()).filter(u"late"_s).isEmpty());
 }
 

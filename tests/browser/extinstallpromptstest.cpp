@@ -492,7 +492,8 @@ void ExtInstallPromptsTest::extensionsPageResults()
         later.id = u"crx_%1_cs1"_s.arg(extId(1));
         return QList<UserScript>{both, later};
     });
-    QVERIFY(std::any_of(f.scripts.scripts().cbegin(), f.scripts.scripts().cend(), [&later](const UserScript &e) { return e.id == later.id; }));
+    const QList<UserScript> installed = f.scripts.scripts();
+    QVERIFY(std::any_of(installed.cbegin(), installed.cend(), [&later](const UserScript &e) { return e.id == later.id; }));
     std::vector<QString> opened;
     PlatformBrowserPageState::setExtensionInlinePageCall(
         [&opened](PlatformBrowserPageState *, const UserScript &e, bool) { opened.push_back(e.id); });

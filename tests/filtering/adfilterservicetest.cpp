@@ -137,8 +137,12 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesThroughTheStartupStep()
     QCOMPARE(subs[0].url, m_server->url(kPresetPaths[0]).toString());
     // The missing lists are fetched at once; each fetch stores its title and counts.
     QTRY_COMPARE(m_server->requests().size(), 3);
-    QTRY_VERIFY(std::all_of(service.subscriptions().cbegin(), service.subscriptions().cend(),
-                            [](const FilterSubscription &s) { return s.lastUpdatedMs > 0; }));
+    const auto allFetched = [&service] {
+        const QList<FilterSubscription> subscriptions = service.subscriptions();
+        return std::all_of(subscriptions.cbegin(), subscriptions.cend(),
+                           [](const FilterSubscription &s) { return s.lastUpdatedMs > 0; });
+    };
+    QTRY_VERIFY(allFetched());
     QTRY_COMPARE(service.networkRules().size(), 4);
     QTRY_COMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()).value_or(0), m_clock->now().toMSecsSinceEpoch());
     QTest::qWait(50);
