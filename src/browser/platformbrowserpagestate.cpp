@@ -62,6 +62,7 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     , m_factory(std::move(factory))
     , m_tabs(new TabListModel(this))
 {
+    makeExtensionInstalls();
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
     connectContentFiltering();
     connectLockedPrivateTabs();
@@ -124,7 +125,7 @@ void PlatformBrowserPageState::dispose()
     emit backgroundViewsChanged();
     if (lifecycleHooks().disposed)
         lifecycleHooks().disposed(this);
-    disposeExtensionInstalls();
+    m_installs->dispose();
     // Open permission dialogs answer no.
     const auto dialogs = std::exchange(m_permissionDialogs, {});
     for (const auto &promise : dialogs) {
@@ -283,7 +284,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         [this, tab = QPointer<BrowserTab>(tab), inner = controller->navigationDelegate()](const webview::NavigationRequest &r) {
             if (tab && r.isMainFrame && takeAuthFlow(r.url, tab))
                 return false;
-            if (tab && r.isMainFrame && interceptInstallAddress(tab, r.url))
+            if (tab && r.isMainFrame && m_installs->interceptInstallAddress(tab, r.url))
                 return false;
             if (tab) {
                 if (const std::optional<bool> extension = decideExtensionNavigation(tab, r))
@@ -298,7 +299,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     connectUserScriptChannel(tab, controller);
     connectExtensionBridge(tab, controller);
     connectExtensionPages(tab, controller);
-    connectExtensionInstalls(tab, controller);
+    m_installs->connectExtensionInstalls(tab, controller);
     // The early bundle is in place before the tab's first document.
     installExtensionEarlyScriptNative(tab);
     connect(controller, &IWebViewController::newWindowRequested, this,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browser/browsinglibrary.h"
+#include "browser/pageextensioninstalls.h"
 #include "browser/tablistmodel.h"
 #include "filtering/userscript.h"
 #include "webview/iwebviewcontroller.h"
@@ -649,98 +650,52 @@ public:
     // "openTab" and "openOptions" of a tab's extension channel (no answer).
     void performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request, const filtering::UserScript &entry);
 
-    // ---- Extension installs from the page: prompts, the permission review, the installed pill,
-    // the installed-extensions sheet and installs from store pages.
+    // ---- Extension installs from the page (PageExtensionInstalls): prompts, the permission review,
+    // the installed pill, the installed-extensions sheet and installs from store pages.
     using InlinePageCall = std::function<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)>;
     // How the sheet and the extensions page's result open an extension's popup or options page
     // inline over the page: showExtensionInlinePage unless a test sets another.
     static void setExtensionInlinePageCall(InlinePageCall call);
-    // The store's installers the prompts use (the user-script store's own unless tests set others).
-    struct ExtensionInstallers {
-        using Confirm = filtering::UserScriptService::ConfirmInstall;
-        std::function<QCoro::Task<filtering::InstallResult>(QString slug, Confirm confirm, QString name)> fromAmoSlug;
-        std::function<QCoro::Task<filtering::InstallResult>(QString url, Confirm confirm, QString name)> fromXpiUrl;
-        std::function<QCoro::Task<filtering::InstallResult>(QString link)> fromUrl;
-        std::function<QCoro::Task<filtering::InstallResult>(QString id, Confirm confirm, std::optional<QString> name,
-                                                           filtering::UserScriptService::InstallProgress progress)>
-            fromExtensionId;
-    };
-    void setExtensionInstallers(ExtensionInstallers installers) { m_installers = std::move(installers); }
-    ExtensionInstallers extensionInstallers() const;
     void openExtensionInlinePage(const filtering::UserScript &entry, bool popup);
-    static constexpr qint64 addonCardTimeoutMs = 60000;
-    static constexpr qint64 userScriptCardTimeoutMs = 30000;
-    static constexpr qint64 installedPillMs = 2600;
-    static constexpr qint64 installErrorBarMs = 3000;
-    static constexpr qint64 postInstallSurfaceMs = 700;
-    static constexpr qint64 storeInstallTapGapMs = 1500;
-    // Settings: the hosts that name an add-on's origin in the prompt and pick a user script's source.
-    static constexpr auto kAddonsSiteHostKey = "corvane_addons_site_host_v1";
-    static constexpr auto kUserScriptSitesKey = "corvane_userscript_site_domains_v1";
-    static constexpr auto kFirefoxStoreHostsKey = "corvane_firefox_store_hosts_v1";
-    static constexpr auto kScriptSearchHostKey = "corvane_script_search_host_v1";
+    using ExtensionInstallers = PageExtensionInstalls::ExtensionInstallers;
+    using ExtensionDetail = PageExtensionInstalls::ExtensionDetail;
+    static constexpr auto kFirefoxStoreHostsKey = PageExtensionInstalls::kFirefoxStoreHostsKey;
+    PageExtensionInstalls *extensionInstalls() const { return m_installs.get(); }
+    void setExtensionInstallers(ExtensionInstallers installers);
     QCoro::Task<> promptInstallFirefoxAddon(QString xpiUrl, QString amoSlug = {}, QString displayName = {});
     QCoro::Task<> promptInstallUserScript(QString link);
     static QString userScriptDedupeKey(const QString &link);
     static QString addonDisplayName(const QString &xpiUrl, const QString &amoSlug, const QString &displayName);
     static QString userScriptDisplayName(const QString &link);
     static QString userScriptSourceLabel(const QString &link);
-    // A tab's navigation to a user-script file or an add-on package: refused (true), and the prompt
-    // follows after the frame.
-    bool interceptInstallAddress(BrowserTab *tab, const QUrl &url);
-    const QSet<QString> &offeredAddonKeys() const { return m_offeredAddonKeys; }
-    const QSet<QString> &offeredUserScriptKeys() const { return m_offeredUserScriptKeys; }
-    // The progress cards on the page, one per confirmed install: {id, addon}.
+    const QSet<QString> &offeredAddonKeys() const;
     QVariantList installCards() const;
     Q_INVOKABLE void showExtensionInstalledPill(const QString &name);
     Q_INVOKABLE void dismissExtInstalledPill();
-    // The pill's action: closes it and asks for the extensions page after the frame.
     Q_INVOKABLE void manageFromInstalledPill();
-    QString installedPillText() const { return m_pillText; }
-    // The permission review of every extension install from this page: true only for Install.
+    QString installedPillText() const;
     QCoro::Task<bool> showExtensionPermissionReview(QString name, filtering::ExtensionPermissionPreview preview,
                                                     QString iconUrl = {});
-    // The user-script install sheet for a script file handed to the program (a shared file or a
-    // launch argument): true only for Install; false at once while the page is not on screen.
     QCoro::Task<bool> confirmUserScriptInstall(QString fileName);
     Q_INVOKABLE void answerInstallSheet(int id, bool yes);
-    int openInstallSheets() const { return int(m_installSheets.size()); }
-
-    // The installed-extensions sheet (the toolbar's extensions button) and what the extensions
-    // page closes with ("corvane-popup://<entry id>", an options page's file address, a web address).
-    static QVariantList installedExtensionRows(const QList<filtering::UserScript> &entries);
+    int openInstallSheets() const;
     Q_INVOKABLE void showInstalledExtensionsSheet();
     // A row's action after the sheet closed: "popup", "options" or "website".
     Q_INVOKABLE void runInstalledExtensionAction(const QString &entryId, const QString &action);
+    // What the extensions page closes with ("corvane-popup://<entry id>", an options page's file
+    // address, a web address).
     Q_INVOKABLE void handleExtensionsPageResult(const QString &result);
-
-    // Store pages.
-    struct ExtensionDetail {
-        QString id;
-        QString name;
-        QString kind; // "chrome" or "firefox"
-        QString slug;
-        bool operator==(const ExtensionDetail &) const = default;
-    };
     static std::optional<ExtensionDetail> extensionDetailFromUrl(const QString &url);
-    static std::optional<QString> amoSlugFromUrl(const QString &url);
-    static bool isFirefoxAddonStoreUrl(const QString &url);
-    static QString slugTitle(const QString &slug);
     static QString fmtBytes(qint64 bytes);
-    static std::optional<QString> unsupportedStoreExtension(const QString &id, const QString &name);
-    // The script that marks a store page's install buttons and posts taps on ExtInstallChannel.
-    static QString storePageScript();
-    void handleExtInstallMessage(BrowserTab *tab, const webview::ChannelMessage &message);
     QCoro::Task<> handleChromeExtensionInstall(QString id, QString displayName = {});
-    const QSet<QString> &storeInstallsInFlight() const { return m_storeInstallsInFlight; }
-    const QSet<QString> &dismissedStoreBannerIds() const { return m_dismissedStoreBannerIds; }
+    const QSet<QString> &storeInstallsInFlight() const;
     // The banner over the current tab's store page: {id, name, kind, slug}, or empty.
     QVariantMap storeBanner() const;
     Q_INVOKABLE void installFromStoreBanner();
     Q_INVOKABLE void dismissStoreBanner();
     // The store install's progress dialog: shown, fraction (-1 none), size line.
-    bool storeProgressShown() const { return m_storeProgress.shown; }
-    double storeProgressFraction() const { return m_storeProgress.fraction; }
+    bool storeProgressShown() const;
+    double storeProgressFraction() const;
     QString storeProgressSizeLine() const;
     Q_INVOKABLE void cancelStoreInstall();
     // The failure dialog's actions.
@@ -980,33 +935,10 @@ private:
     QHash<QString, platform::SharedCompletion<std::optional<QString>>> m_nativeInstalls;
     bool m_nativeUnsupported = false;
     bool m_nativeEngineAsked = false;
-    void connectExtensionInstalls(BrowserTab *tab, webview::IWebViewController *controller);
-    QCoro::Task<bool> askInstallSheet(QString title, QString subtitle, bool addon);
-    int addInstallCard(bool addon);
-    void removeInstallCard(int id);
-    void finishInstallRun(int card, platform::TimerHandle &timer, const filtering::InstallResult &result);
-    void disposeExtensionInstalls();
-    ExtensionInstallers m_installers;
-    QSet<QString> m_offeredAddonKeys;
-    QSet<QString> m_offeredUserScriptKeys;
-    QList<std::pair<int, bool>> m_installCards; // card id, add-on card
-    int m_nextInstallCard = 1;
-    QString m_pillText;
-    platform::TimerHandle m_pillTimer;
-    int m_nextInstallSheet = 1;
-    QHash<int, platform::Completion<bool>> m_installSheets;
-    QCoro::Task<bool> reviewForRun(int card, QString name, filtering::ExtensionPermissionPreview preview, QString iconUrl);
-    QList<filtering::UserScript> m_sheetSnapshot;
-    QSet<QString> m_storeInstallsInFlight;
-    QSet<QString> m_dismissedStoreBannerIds;
-    struct StoreProgress {
-        bool shown = false;
-        bool cancelled = false;
-        double fraction = -1;
-        qint64 bytes = 0;
-        qint64 total = 0;
-    };
-    StoreProgress m_storeProgress;
+    class InstallsPage;
+    void makeExtensionInstalls();
+    // Declared last: goes first, while the page it calls back is whole.
+    std::unique_ptr<PageExtensionInstalls> m_installs;
 };
 
 } // namespace corvane::browser

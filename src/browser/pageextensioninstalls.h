@@ -1,0 +1,195 @@
+#pragma once
+
+#include "filtering/extensionpermissionpreview.h"
+#include "filtering/userscript.h"
+#include "filtering/userscriptservice.h"
+#include "platform/clock.h"
+#include "platform/clockwait.h"
+#include "webview/iwebviewcontroller.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane::browser {
+
+class BrowserTab;
+
+// Extension installs started from the browser page: the add-on and user-script prompts with their
+// progress cards and the installed pill, the permission review, the installed-extensions sheet and
+// installs from extension store pages. The browser page state owns one, forwards its calls and
+// signals, and hands it the few page operations it needs through Page.
+class PageExtensionInstalls : public QObject {
+    Q_OBJECT
+public:
+    // What the installs take from the page they serve.
+    class Page {
+    public:
+        virtual ~Page() = default;
+        virtual bool isMounted() const = 0;
+        virtual BrowserTab *activeTab() const = 0;
+        virtual void runScript(webview::IWebViewController *view, const QString &script, const QString &tag,
+                               webview::ScriptWorld world) = 0;
+        virtual void openChildFromActiveTab(const QString &url) = 0;
+        virtual void navigateCurrentTab(const QString &url) = 0;
+        virtual void openExtensionInlinePage(const filtering::UserScript &entry, bool popup) = 0;
+        virtual void runBackgroundOnInstall(const filtering::UserScript &entry) = 0;
+    };
+
+    // The store's installers the prompts use (the user-script store's own unless tests set others).
+    struct ExtensionInstallers {
+        using Confirm = filtering::UserScriptService::ConfirmInstall;
+        std::function<QCoro::Task<filtering::InstallResult>(QString slug, Confirm confirm, QString name)> fromAmoSlug;
+        std::function<QCoro::Task<filtering::InstallResult>(QString url, Confirm confirm, QString name)> fromXpiUrl;
+        std::function<QCoro::Task<filtering::InstallResult>(QString link)> fromUrl;
+        std::function<QCoro::Task<filtering::InstallResult>(QString id, Confirm confirm, std::optional<QString> name,
+                                                           filtering::UserScriptService::InstallProgress progress)>
+            fromExtensionId;
+    };
+
+    struct ExtensionDetail {
+        QString id;
+        QString name;
+        QString kind; // "chrome" or "firefox"
+        QString slug;
+        bool operator==(const ExtensionDetail &) const = default;
+    };
+
+    static constexpr qint64 addonCardTimeoutMs = 60000;
+    static constexpr qint64 userScriptCardTimeoutMs = 30000;
+    static constexpr qint64 installedPillMs = 2600;
+    static constexpr qint64 installErrorBarMs = 3000;
+    static constexpr qint64 postInstallSurfaceMs = 700;
+    static constexpr qint64 storeInstallTapGapMs = 1500;
+    // Settings: the hosts that name an add-on's origin in the prompt and pick a user script's source.
+    static constexpr auto kAddonsSiteHostKey = "corvane_addons_site_host_v1";
+    static constexpr auto kUserScriptSitesKey = "corvane_userscript_site_domains_v1";
+    static constexpr auto kFirefoxStoreHostsKey = "corvane_firefox_store_hosts_v1";
+    static constexpr auto kScriptSearchHostKey = "corvane_script_search_host_v1";
+
+    explicit PageExtensionInstalls(std::unique_ptr<Page> page, QObject *parent = nullptr);
+    ~PageExtensionInstalls() override;
+
+    void setExtensionInstallers(ExtensionInstallers installers) { m_installers = std::move(installers); }
+    ExtensionInstallers extensionInstallers() const;
+
+    QCoro::Task<> promptInstallFirefoxAddon(QString xpiUrl, QString amoSlug = {}, QString displayName = {});
+    QCoro::Task<> promptInstallUserScript(QString link);
+    static QString userScriptDedupeKey(const QString &link);
+    static QString addonDisplayName(const QString &xpiUrl, const QString &amoSlug, const QString &displayName);
+    static QString userScriptDisplayName(const QString &link);
+    static QString userScriptSourceLabel(const QString &link);
+    // A tab's navigation to a user-script file or an add-on package: refused (true), and the prompt
+    // follows after the frame.
+    bool interceptInstallAddress(BrowserTab *tab, const QUrl &url);
+    // The store banner follows the tab's address, the store page gets its install buttons marked
+    // and the tab's install channel is served.
+    void connectExtensionInstalls(BrowserTab *tab, webview::IWebViewController *controller);
+    const QSet<QString> &offeredAddonKeys() const { return m_offeredAddonKeys; }
+    const QSet<QString> &offeredUserScriptKeys() const { return m_offeredUserScriptKeys; }
+    // The progress cards on the page, one per confirmed install: {id, addon}.
+    QVariantList installCards() const;
+    void showExtensionInstalledPill(const QString &name);
+    void dismissExtInstalledPill();
+    // The pill's action: closes it and asks for the extensions page after the frame.
+    void manageFromInstalledPill();
+    QString installedPillText() const { return m_pillText; }
+    // The permission review of every extension install from this page: true only for Install.
+    QCoro::Task<bool> showExtensionPermissionReview(QString name, filtering::ExtensionPermissionPreview preview,
+                                                    QString iconUrl = {});
+    // The user-script install sheet for a script file handed to the program: true only for Install;
+    // false at once while the page is not on screen.
+    QCoro::Task<bool> confirmUserScriptInstall(QString fileName);
+    void answerInstallSheet(int id, bool yes);
+    int openInstallSheets() const { return int(m_installSheets.size()); }
+
+    // The installed-extensions sheet and what the extensions page closes with.
+    static QVariantList installedExtensionRows(const QList<filtering::UserScript> &entries);
+    void showInstalledExtensionsSheet();
+    void runInstalledExtensionAction(const QString &entryId, const QString &action);
+    void handleExtensionsPageResult(const QString &result);
+
+    // Store pages.
+    static std::optional<ExtensionDetail> extensionDetailFromUrl(const QString &url);
+    static std::optional<QString> amoSlugFromUrl(const QString &url);
+    static bool isFirefoxAddonStoreUrl(const QString &url);
+    static QString slugTitle(const QString &slug);
+    static QString fmtBytes(qint64 bytes);
+    static std::optional<QString> unsupportedStoreExtension(const QString &id, const QString &name);
+    // The script that marks a store page's install buttons and posts taps on ExtInstallChannel.
+    static QString storePageScript();
+    void handleExtInstallMessage(BrowserTab *tab, const webview::ChannelMessage &message);
+    QCoro::Task<> handleChromeExtensionInstall(QString id, QString displayName = {});
+    const QSet<QString> &storeInstallsInFlight() const { return m_storeInstallsInFlight; }
+    const QSet<QString> &dismissedStoreBannerIds() const { return m_dismissedStoreBannerIds; }
+    // The banner over the current tab's store page: {id, name, kind, slug}, or empty.
+    QVariantMap storeBanner() const;
+    void installFromStoreBanner();
+    void dismissStoreBanner();
+    // The store install's progress dialog: shown, fraction (-1 none), size line.
+    bool storeProgressShown() const { return m_storeProgress.shown; }
+    double storeProgressFraction() const { return m_storeProgress.fraction; }
+    QString storeProgressSizeLine() const;
+    void cancelStoreInstall();
+    void retryStoreInstall(const QString &id, const QString &name);
+    void searchUserScriptInstead(const QString &name);
+
+    // The page goes: the pill closes and every open sheet answers no.
+    void dispose();
+
+signals:
+    void installSheetRequested(int id, const QString &title, const QString &subtitle, bool addon);
+    void permissionReviewRequested(int id, const QString &name, const QString &version, const QVariantList &rows,
+                                   const QString &iconUrl);
+    void installCardsChanged();
+    void installedPillChanged();
+    void extensionMessageRequested(const QString &text, int durationMs, const QColor &color);
+    void messageBarsCleared();
+    void extensionsPageRequested();
+    void installedExtensionsSheetRequested(const QVariantList &rows);
+    void storeBannerChanged();
+    void storeProgressChanged();
+    void storeInstallFailed(const QString &id, const QString &name, const QString &message);
+    void storeExtensionUnsupported(const QString &title, const QString &message);
+
+private:
+    bool mounted() const { return m_page->isMounted(); }
+    QCoro::Task<bool> askInstallSheet(QString title, QString subtitle, bool addon);
+    int addInstallCard(bool addon);
+    void removeInstallCard(int id);
+    void finishInstallRun(int card, platform::TimerHandle &timer, const filtering::InstallResult &result);
+    QCoro::Task<bool> reviewForRun(int card, QString name, filtering::ExtensionPermissionPreview preview, QString iconUrl);
+
+    std::unique_ptr<Page> m_page;
+    ExtensionInstallers m_installers;
+    QSet<QString> m_offeredAddonKeys;
+    QSet<QString> m_offeredUserScriptKeys;
+    QList<std::pair<int, bool>> m_installCards; // card id, add-on card
+    int m_nextInstallCard = 1;
+    QString m_pillText;
+    platform::TimerHandle m_pillTimer;
+    int m_nextInstallSheet = 1;
+    QHash<int, platform::Completion<bool>> m_installSheets;
+    QList<filtering::UserScript> m_sheetSnapshot;
+    QSet<QString> m_storeInstallsInFlight;
+    QSet<QString> m_dismissedStoreBannerIds;
+    struct StoreProgress {
+        bool shown = false;
+        bool cancelled = false;
+        double fraction = -1;
+        qint64 bytes = 0;
+        qint64 total = 0;
+    };
+    StoreProgress m_storeProgress;
+};
+
+} // namespace corvane::browser
