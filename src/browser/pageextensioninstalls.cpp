@@ -4,8 +4,8 @@
 #include "browser/pageextensioninstalls.h"
 
 #include "browser/browsertab.h"
+#include "browser/extensionruntime.h"
 #include "browser/logging.h"
-#include "browser/platformbrowserpagestate.h"
 #include "extensions/extensionpermissionpresenter.h"
 #include "extensions/installmessage.h"
 #include "filtering/userscriptservice.h"
@@ -387,7 +387,7 @@ void PageExtensionInstalls::connectExtensionInstalls(BrowserTab *tab, IWebViewCo
     });
     // The store page's install buttons: after each load, then again as the page builds itself.
     connect(controller, &IWebViewController::pageFinished, this, [this, view](const QUrl &url, bool ok) {
-        if (!ok || !view || !mounted() || !PlatformBrowserPageState::isExtensionStoreUrl(url) || isFirefoxAddonStoreUrl(url.toString()))
+        if (!ok || !view || !mounted() || !ExtensionRuntime::isExtensionStoreUrl(url) || isFirefoxAddonStoreUrl(url.toString()))
             return;
         const QString script = storePageScript();
         for (const qint64 delay : {qint64(0), qint64(1200), qint64(3000)}) {
@@ -508,7 +508,7 @@ QString PageExtensionInstalls::slugTitle(const QString &slug)
 
 std::optional<PageExtensionInstalls::ExtensionDetail> PageExtensionInstalls::extensionDetailFromUrl(const QString &url)
 {
-    if (url.isEmpty() || !PlatformBrowserPageState::isExtensionStoreUrl(QUrl(url)))
+    if (url.isEmpty() || !ExtensionRuntime::isExtensionStoreUrl(QUrl(url)))
         return std::nullopt;
     QString cut = url.toLower();
     const qsizetype q = cut.indexOf(u'?');
@@ -635,7 +635,8 @@ void PageExtensionInstalls::handleExtInstallMessage(BrowserTab *tab, const webvi
     // The tab's own address decides: a message from any page but a store page is ignored.
     IWebViewController *view = tab->controller();
     const QUrl pageUrl = view ? view->url() : message.pageUrl;
-    if (!mounted() || !PlatformBrowserPageState::isExtensionStoreUrl(pageUrl) || !PlatformBrowserPageState::isExtensionStoreUrl(message.pageUrl) || message.payload.size() > 65536)
+    if (!mounted() || !ExtensionRuntime::isExtensionStoreUrl(pageUrl) || !ExtensionRuntime::isExtensionStoreUrl(message.pageUrl)
+        || message.payload.size() > 65536)
         return;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toUtf8(), &error);

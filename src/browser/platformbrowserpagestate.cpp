@@ -62,20 +62,12 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     , m_factory(std::move(factory))
     , m_tabs(new TabListModel(this))
 {
+    makeExtensionRuntime();
     makeExtensionInstalls();
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
     connectContentFiltering();
     connectLockedPrivateTabs();
-    // A change of the installed entries can change the emulated request rules.
-    connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
-            &PlatformBrowserPageState::onUserScriptEvent);
-    // The extensions' containers: loaded once, their changes handed to the pages.
-    ContainerStoreService::instance().load();
-    connect(&ContainerStoreService::instance(), &ContainerStoreService::events, this, &PlatformBrowserPageState::relayContainerEvent);
-    // The extension server serves extension pages from here on; nothing waits for it.
-    extensions::ExtensionServer::instance().start();
-    // The installed extensions' backgrounds start once the page is up.
-    startExtensionBackgroundsWhenReady();
+    m_ext->start();
     if (lifecycleHooks().started)
         lifecycleHooks().started(this);
 }
@@ -100,7 +92,7 @@ void PlatformBrowserPageState::dispose()
         return;
     // The private tabs open now stay behind the locked folder (while that is on).
     LockedPrivateTabs::instance().pageClosed(this);
-    closeExtensionPopup();
+    m_ext->closeExtensionPopup();
     m_mounted = false;
     const QList<AuthFlow> flows = std::exchange(m_authFlows, {});
     for (const AuthFlow &flow : flows) {
@@ -108,21 +100,7 @@ void PlatformBrowserPageState::dispose()
             flow.waiter(std::nullopt);
     }
     m_authPopups.clear();
-    // The extension runtime's tables end with the page: open waiters get nothing.
-    const auto waiters = std::exchange(m_contentReplyWaiters, {});
-    for (ContentWaiter waiter : waiters)
-        waiter.reply.complete(QJsonValue(QJsonValue::Null));
-    m_earlyBundleTimer.cancel();
-    m_earlyBundleScriptIds.clear();
-    m_earlyBundleTabs.clear();
-    m_servedExtensionLoads.clear();
-    m_extensionPorts.clear();
-    m_extensionDocumentIds.clear();
-    m_committedRetryTabIds.clear();
-    m_backgrounds.clear();
-    m_backgroundOrder.clear();
-    m_backgroundSpawns.clear();
-    emit backgroundViewsChanged();
+    m_ext->dispose();
     if (lifecycleHooks().disposed)
         lifecycleHooks().disposed(this);
     m_installs->dispose();
@@ -287,21 +265,21 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
             if (tab && r.isMainFrame && m_installs->interceptInstallAddress(tab, r.url))
                 return false;
             if (tab) {
-                if (const std::optional<bool> extension = decideExtensionNavigation(tab, r))
+                if (const std::optional<bool> extension = m_ext->decideExtensionNavigation(tab, r))
                     return *extension;
             }
             const bool go = inner ? inner(r) : true;
             if (go && tab && r.isMainFrame)
-                prepareDocumentStart(tab, r.url);
+                m_ext->prepareDocumentStart(tab, r.url);
             return go;
         });
-    connectPageScripts(tab, controller);
-    connectUserScriptChannel(tab, controller);
-    connectExtensionBridge(tab, controller);
-    connectExtensionPages(tab, controller);
+    m_ext->connectPageScripts(tab, controller);
+    m_ext->connectUserScriptChannel(tab, controller);
+    m_ext->connectExtensionBridge(tab, controller);
+    m_ext->connectExtensionPages(tab, controller);
     m_installs->connectExtensionInstalls(tab, controller);
     // The early bundle is in place before the tab's first document.
-    installExtensionEarlyScriptNative(tab);
+    m_ext->installExtensionEarlyScriptNative(tab);
     connect(controller, &IWebViewController::newWindowRequested, this,
             [this, tab = QPointer<BrowserTab>(tab)](const QUrl &url, bool engineUserInitiated) {
                 if (tab && m_mounted)
@@ -478,10 +456,8 @@ void PlatformBrowserPageState::closeTab(int index)
         emit recentlyClosedChanged();
     }
     gestures().forgetTab(tab->id());
-    forgetRecentInjections(tab->id());
-    m_documentStartScripts.remove(tab->id());
+    m_ext->forgetTab(tab);
     m_pageBlockReports.remove(tab->id());
-    forgetExtensionTab(tab);
     m_authPopups.remove(tab->id());
     m_childOpens.removeIf([&](const ChildOpen &o) { return o.childId == tab->id(); });
     const bool wasPrivate = tab->isIncognito();

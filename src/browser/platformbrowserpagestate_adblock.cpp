@@ -50,20 +50,6 @@ void PlatformBrowserPageState::connectContentFiltering()
             [this](const QUrl &, const QUrl &pageUrl, bool) { handleBlockedRequest(pageUrl); });
 }
 
-QList<filtering::UserScript> PlatformBrowserPageState::emulatedNetworkRuleScripts(bool forPrivate) const
-{
-    QList<filtering::UserScript> entries;
-    if (m_emulatedEntries) {
-        entries = m_emulatedEntries();
-    } else {
-        // The rules of extensions the engine runs itself are the engine's.
-        entries = filtering::UserScriptService::instance().scripts();
-        entries.removeIf([this](const filtering::UserScript &e) { return m_nativeIds.contains(extensionKeyOf(e)); });
-    }
-    // A private tab has only the rules of extensions the user allowed there.
-    return forPrivate ? filtering::AdRequestFilter::privateTabEntries(std::move(entries)) : entries;
-}
-
 bool PlatformBrowserPageState::isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const
 {
     Q_UNUSED(tab)
@@ -94,7 +80,7 @@ void PlatformBrowserPageState::applyAdBlocking(webview::IWebViewController *cont
     } else {
         static const QList<filtering::DnrRule> none;
         const bool on = filters.blockingEnabled();
-        const QList<filtering::UserScript> entries = emulatedNetworkRuleScripts(isPrivateView(controller));
+        const QList<filtering::UserScript> entries = m_ext->emulatedNetworkRuleScripts(m_ext->isPrivateView(controller));
         const QList<filtering::DnrRule> &extra = on ? filters.networkRules() : none;
         QString rules = filtering::DnrCompiler::buildInterceptorJs(entries, extra);
         headerRules = filtering::DnrCompiler::buildHeaderRulesJs(entries, extra);
@@ -132,7 +118,7 @@ void PlatformBrowserPageState::handleFilterRevision()
     if (!m_mounted)
         return;
     filtering::DnrCompiler::invalidate();
-    invalidateExtensionEarlyBundle();
+    m_ext->invalidateExtensionEarlyBundle();
     for (BrowserTab *tab : m_tabs->tabs()) {
         if (webview::IWebViewController *c = tab->controller(); c && !c->isLoading())
             applyAdBlocking(c);

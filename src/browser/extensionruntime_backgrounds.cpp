@@ -2,11 +2,12 @@
 // script harness, spawned at start-up and on demand, at most four by spawn order, each with its own
 // bridge channel that knows its extension. The page lays the views out offstage so the engine runs
 // them as live pages.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
+#include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionstorage.h"
 #include "filtering/userscriptservice.h"
@@ -68,7 +69,7 @@ QString fireScript(bool installed) { return QStringLiteral("(function(){try{") +
 
 } // namespace
 
-QList<QObject *> PlatformBrowserPageState::backgroundViews() const
+QList<QObject *> ExtensionRuntime::backgroundViews() const
 {
     QList<QObject *> views;
     for (const auto &run : m_backgroundOrder) {
@@ -78,14 +79,14 @@ QList<QObject *> PlatformBrowserPageState::backgroundViews() const
     return views;
 }
 
-IWebViewController *PlatformBrowserPageState::backgroundControllerFor(const QString &extensionId) const
+IWebViewController *ExtensionRuntime::backgroundControllerFor(const QString &extensionId) const
 {
     const auto run = m_backgrounds.value(extensionId);
     return run ? run->view.data() : nullptr;
 }
 
-QString PlatformBrowserPageState::buildBackgroundHarness(const UserScript &entry, const QStringList &scripts, bool modules,
-                                                         bool fireOnInstalled)
+QString ExtensionRuntime::buildBackgroundHarness(const UserScript &entry, const QStringList &scripts, bool modules,
+                                                 bool fireOnInstalled)
 {
     const QString folder = entry.extensionDir.value_or(QString());
     const QString seed = extensions::ExtensionStorage::seedJson(extensionKeyOf(entry));
@@ -125,9 +126,9 @@ QString PlatformBrowserPageState::buildBackgroundHarness(const UserScript &entry
     return html;
 }
 
-QCoro::Task<> PlatformBrowserPageState::runBackgroundOnInstall(UserScript entry)
+QCoro::Task<> ExtensionRuntime::runBackgroundOnInstall(UserScript entry)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const QString id = extensionKeyOf(entry);
     if (const auto it = m_backgroundSpawns.constFind(id); it != m_backgroundSpawns.cend()) {
         const platform::SharedCompletion<bool> shared = *it;
@@ -177,7 +178,7 @@ QCoro::Task<> PlatformBrowserPageState::runBackgroundOnInstall(UserScript entry)
     shared.complete(spawned);
 }
 
-void PlatformBrowserPageState::dropBackground(const std::shared_ptr<BackgroundRun> &run, bool blank)
+void ExtensionRuntime::dropBackground(const std::shared_ptr<BackgroundRun> &run, bool blank)
 {
     if (m_backgrounds.value(run->extensionId) == run)
         m_backgrounds.remove(run->extensionId);
@@ -191,7 +192,7 @@ void PlatformBrowserPageState::dropBackground(const std::shared_ptr<BackgroundRu
     emit backgroundViewsChanged();
 }
 
-void PlatformBrowserPageState::evictExtensionBackgroundIfNeeded(const QString &extensionId)
+void ExtensionRuntime::evictExtensionBackgroundIfNeeded(const QString &extensionId)
 {
     if (m_backgrounds.contains(extensionId))
         return;
@@ -203,24 +204,16 @@ void PlatformBrowserPageState::evictExtensionBackgroundIfNeeded(const QString &e
     }
 }
 
-QCoro::Task<bool> PlatformBrowserPageState::spawnBackgroundController(UserScript entry, QString pagePath, bool fireOnInstalled,
-                                                                      bool fireLifecycleEvents, bool firstSpawn)
+IWebViewController *ExtensionRuntime::makeBackgroundView(const std::shared_ptr<BackgroundRun> &run)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
-    if (!QFileInfo(pagePath).isFile() || !m_factory || !m_mounted)
-        co_return false;
-    auto run = std::make_shared<BackgroundRun>();
-    run->entry = entry;
-    run->extensionId = extensionKeyOf(entry);
-    run->welcomeTabs = fireOnInstalled ? 1 : 0;
     // The view belongs to a holder that is no tab of the page; the page lays it out offstage.
     BrowserTab::Options options;
     options.id = QStringLiteral("bg_") + run->extensionId;
-    auto *holder = new BrowserTab(entry.name, {}, options, this);
-    IWebViewController *view = m_factory(holder);
+    auto *holder = new BrowserTab(run->entry.name, {}, options, this);
+    IWebViewController *view = m_page->makeView(holder);
     if (!view) {
         holder->deleteLater();
-        co_return false;
+        return nullptr;
     }
     if (!view->parent())
         view->setParent(holder);
@@ -238,7 +231,7 @@ QCoro::Task<bool> PlatformBrowserPageState::spawnBackgroundController(UserScript
             || extensions::ExtensionServer::instance().isServedUrl(r.url))
             return true;
         // A background never shows the web: what it navigates to opens as a tab.
-        if (m_mounted && weak.lock())
+        if (mounted() && weak.lock())
             openChildFromActiveTab(r.url.toString());
         return false;
     });
@@ -264,9 +257,25 @@ QCoro::Task<bool> PlatformBrowserPageState::spawnBackgroundController(UserScript
         r->loadFailed = true;
         r->started.complete(false);
     });
-    connect(view, &IWebViewController::consoleMessage, this, [name = entry.name](int level, const QString &text) {
+    connect(view, &IWebViewController::consoleMessage, this, [name = run->entry.name](int level, const QString &text) {
         qCDebug(lcBrowser).noquote() << QStringLiteral("[ExtConsole:bg:%1:%2]").arg(name).arg(level) << text;
     });
+    return view;
+}
+
+QCoro::Task<bool> ExtensionRuntime::spawnBackgroundController(UserScript entry, QString pagePath, bool fireOnInstalled,
+                                                              bool fireLifecycleEvents, bool firstSpawn)
+{
+    const QPointer<ExtensionRuntime> self(this);
+    if (!QFileInfo(pagePath).isFile() || !m_page->makesViews() || !mounted())
+        co_return false;
+    auto run = std::make_shared<BackgroundRun>();
+    run->entry = entry;
+    run->extensionId = extensionKeyOf(entry);
+    run->welcomeTabs = fireOnInstalled ? 1 : 0;
+    IWebViewController *view = makeBackgroundView(run);
+    if (!view)
+        co_return false;
     evictExtensionBackgroundIfNeeded(run->extensionId);
     m_backgroundOrder.append(run);
     m_backgrounds.insert(run->extensionId, run);
@@ -300,7 +309,7 @@ QCoro::Task<bool> PlatformBrowserPageState::spawnBackgroundController(UserScript
             dropBackground(run, false);
             co_return false;
         }
-        if (!m_mounted) {
+        if (!mounted()) {
             dropBackground(run, false);
             co_return false;
         }
@@ -318,10 +327,10 @@ QCoro::Task<bool> PlatformBrowserPageState::spawnBackgroundController(UserScript
     co_return true;
 }
 
-void PlatformBrowserPageState::handleBackgroundBridgeMessage(const std::shared_ptr<BackgroundRun> &run,
-                                                             const webview::ChannelMessage &message)
+void ExtensionRuntime::handleBackgroundBridgeMessage(const std::shared_ptr<BackgroundRun> &run,
+                                                     const webview::ChannelMessage &message)
 {
-    if (!m_mounted || !run->view)
+    if (!mounted() || !run->view)
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toUtf8());
     if (!doc.isObject())
@@ -357,9 +366,9 @@ void PlatformBrowserPageState::handleBackgroundBridgeMessage(const std::shared_p
                                         << QUrl(url).adjusted(QUrl::RemoveQuery).toString();
             return;
         }
-        if (m_tabs->count() > 0) {
-            const int at = std::clamp(m_current, 0, m_tabs->count() - 1);
-            openChildTab(url, m_tabs->at(at), request.value(u"active").toBool(true));
+        if (tabs()->count() > 0) {
+            const int at = std::clamp(currentIndex(), 0, tabs()->count() - 1);
+            openChildTab(url, tabs()->at(at), request.value(u"active").toBool(true));
         }
         return;
     }
@@ -367,14 +376,14 @@ void PlatformBrowserPageState::handleBackgroundBridgeMessage(const std::shared_p
     handleExtBridgeRequest(ExtRequester{run->view, ScriptWorld::Main}, action, request, reqId, run->entry);
 }
 
-QCoro::Task<> PlatformBrowserPageState::waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration)
+QCoro::Task<> ExtensionRuntime::waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const qint64 deadline = platform::Clock::instance().nowMs() + backgroundListenerWaitMs;
     const QString probe = QStringLiteral("(function(){try{return !!(window.chrome&&chrome.runtime&&chrome.runtime.onMessage&&"
                                          "typeof chrome.runtime.onMessage.hasListeners==='function'&&chrome.runtime.onMessage.hasListeners());}"
                                          "catch(e){return false;}})()");
-    while (self && m_mounted && platform::Clock::instance().nowMs() < deadline) {
+    while (self && mounted() && platform::Clock::instance().nowMs() < deadline) {
         if (IWebViewController *view = backgroundControllerFor(extensionId)) {
             const std::optional<ScriptResult> answer =
                 co_await platform::withTimeout(scriptTask(view->runScript(probe, ScriptWorld::Main)), backgroundListenerProbeMs, this);
@@ -392,9 +401,9 @@ QCoro::Task<> PlatformBrowserPageState::waitForExtensionBackgroundListener(QStri
         qCInfo(lcBrowser).noquote() << "[BgRun] listener warm-up timed out for" << extensionId;
 }
 
-QCoro::Task<> PlatformBrowserPageState::ensureExtensionBackgroundWarm(QUrl url)
+QCoro::Task<> ExtensionRuntime::ensureExtensionBackgroundWarm(QUrl url)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const std::optional<UserScript> entry = resolveExtensionFromFileUrl(url);
     if (!entry)
         co_return;
@@ -420,9 +429,9 @@ QCoro::Task<> PlatformBrowserPageState::ensureExtensionBackgroundWarm(QUrl url)
         qCInfo(lcBrowser).noquote() << "[BgRun] warm: bg ready-ahead for" << entry->name;
 }
 
-void PlatformBrowserPageState::startExtensionBackgrounds()
+void ExtensionRuntime::startExtensionBackgrounds()
 {
-    if (!m_mounted)
+    if (!mounted())
         return;
     qint64 delay = 0;
     QSet<QString> seen;
@@ -437,20 +446,20 @@ void PlatformBrowserPageState::startExtensionBackgrounds()
             && background.value(u"page").toString().isEmpty())
             continue;
         platform::Clock::instance().singleShot(delay, this, [this, entry] {
-            if (m_mounted)
+            if (mounted())
                 startBackgroundUnlessNative(entry);
         });
         delay += backgroundStartupGapMs;
     }
 }
 
-QCoro::Task<> PlatformBrowserPageState::startBackgroundUnlessNative(UserScript entry)
+QCoro::Task<> ExtensionRuntime::startBackgroundUnlessNative(UserScript entry)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     // An extension the engine runs itself has its own background there.
     if (IWebViewController *controller = windowsNativeExtensionController()) {
         const std::optional<QString> native = co_await ensureWindowsNativeExtension(entry, controller);
-        if (!self || !m_mounted || native)
+        if (!self || !mounted() || native)
             co_return;
     }
     try {

@@ -2,7 +2,7 @@
 // registered in every tab at document creation so they are there before the page's own scripts.
 // Two registrations per tab: the bridge and shim need the channels of the application world,
 // while the rules wrap the page's own fetch and XHR in its world.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
@@ -48,7 +48,7 @@ QString guarded(const QString &body, const QStringList &hosts)
 
 } // namespace
 
-QStringList PlatformBrowserPageState::defaultEarlyBundleGuardHosts()
+QStringList ExtensionRuntime::defaultEarlyBundleGuardHosts()
 {
     return {QStringLiteral("accounts.google.com"), QStringLiteral("appleid.apple.com"),
             QStringLiteral("chromewebstore.google.com"), QStringLiteral("chrome.google.com"),
@@ -57,7 +57,7 @@ QStringList PlatformBrowserPageState::defaultEarlyBundleGuardHosts()
             QStringLiteral("gemini.google.com"), QStringLiteral("bard.google.com")};
 }
 
-PlatformBrowserPageState::EarlyBundle PlatformBrowserPageState::buildExtensionEarlyBundleJs(bool forPrivate)
+ExtensionRuntime::EarlyBundle ExtensionRuntime::buildExtensionEarlyBundleJs(bool forPrivate)
 {
     std::optional<EarlyBundle> &cached = m_earlyBundle[forPrivate ? 1 : 0];
     if (cached)
@@ -96,9 +96,9 @@ PlatformBrowserPageState::EarlyBundle PlatformBrowserPageState::buildExtensionEa
     return bundle;
 }
 
-void PlatformBrowserPageState::installExtensionEarlyScriptNative(BrowserTab *tab)
+void ExtensionRuntime::installExtensionEarlyScriptNative(BrowserTab *tab)
 {
-    if (!tab || !tab->controller() || !m_mounted)
+    if (!tab || !tab->controller() || !mounted())
         return;
     if (isVerificationSafeForTab(tab, QUrl(tab->url())))
         return;
@@ -128,7 +128,7 @@ void PlatformBrowserPageState::installExtensionEarlyScriptNative(BrowserTab *tab
     qCDebug(lcBrowser).noquote() << "[ExtEarly] native document-start bundle installed on 1 WebView(s)";
 }
 
-void PlatformBrowserPageState::invalidateExtensionEarlyBundle()
+void ExtensionRuntime::invalidateExtensionEarlyBundle()
 {
     for (std::optional<EarlyBundle> &bundle : m_earlyBundle)
         bundle.reset();
@@ -139,7 +139,7 @@ void PlatformBrowserPageState::invalidateExtensionEarlyBundle()
     m_earlyBundleTimer = platform::Clock::instance().singleShot(extensionEarlyBundleDebounceMs, this, [] {});
 }
 
-void PlatformBrowserPageState::forgetExtensionTab(BrowserTab *tab)
+void ExtensionRuntime::forgetExtensionTab(BrowserTab *tab)
 {
     m_earlyBundleTabs.remove(tab->id());
     if (webview::IWebViewController *view = tab->controller()) {

@@ -2,7 +2,7 @@
 // on a fresh user gesture, and cross-origin requests for the scripts allowed to make them. Each
 // request belongs to the script whose injection token it carries; its namespace and its connect
 // hosts decide, never another script of the page.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
@@ -73,9 +73,110 @@ std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &cont
     return text;
 }
 
+// A user script's request as its channel message gives it.
+struct GmRequest {
+    QString id;
+    QString address;
+    QString method;
+    QJsonObject headers;
+    qint64 timeoutMs = ExtensionRuntime::gmRequestDefaultTimeoutMs;
+    bool anonymous = false;
+    QByteArray body;
+    bool hasBody = false;
+};
+
+// None (and a warning) when a field has the wrong type.
+std::optional<GmRequest> parseGmRequest(const QJsonObject &request)
+{
+    GmRequest r;
+    try {
+        r.id = textField(request, u"id");
+        r.address = textField(request, u"url");
+        r.method = textField(request, u"method").toUpper();
+        if (r.method.isEmpty())
+            r.method = QStringLiteral("GET");
+        const QJsonValue h = request.value(u"headers");
+        if (!h.isUndefined() && !h.isNull() && !h.isObject())
+            throw std::runtime_error("field headers is not an object");
+        r.headers = h.toObject();
+        const QJsonValue b = request.value(u"body");
+        if (!b.isUndefined() && !b.isNull() && !b.isString())
+            throw std::runtime_error("field body is not a text");
+        r.hasBody = b.isString();
+        r.body = b.toString().toUtf8();
+        const QJsonValue a = request.value(u"anonymous");
+        if (!a.isUndefined() && !a.isNull() && !a.isBool())
+            throw std::runtime_error("field anonymous is not a boolean");
+        r.anonymous = a.toBool(false);
+        const QJsonValue t = request.value(u"timeout");
+        if (!t.isUndefined() && !t.isNull() && !t.isDouble())
+            throw std::runtime_error("field timeout is not a number");
+        if (t.isDouble())
+            r.timeoutMs = qint64(t.toDouble());
+    } catch (const std::exception &e) {
+        qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw —" << QString::fromStdString(e.what());
+        return std::nullopt;
+    }
+    return r;
+}
+
+QJsonObject gmFailure(const QString &error)
+{
+    return QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("error"), error}, {QStringLiteral("body"), QString()}};
+}
+
+platform::HttpRequest gmHttpRequest(const GmRequest &args, const QUrl &url, const QUrl &pageUrl, webview::IWebViewController *view)
+{
+    platform::HttpRequest http;
+    http.url = url;
+    // Only the requested address's own cookies go with it.
+    if (!args.anonymous && view && view->cookieMirror()) {
+        if (const QString cookie = view->cookieMirror()->cookieHeaderForUrl(url); !cookie.isEmpty())
+            http.headers.append({"Cookie", cookie.toUtf8()});
+    }
+    http.headers.append({"Referer", pageUrl.toString().toUtf8()});
+    for (auto it = args.headers.constBegin(); it != args.headers.constEnd(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        http.headers.removeIf([&name](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+        http.headers.append({name, it.value().toVariant().toString().toUtf8()});
+    }
+    const QString &method = args.method;
+    if (method == QLatin1StringView("POST") || method == QLatin1StringView("PUT") || method == QLatin1StringView("DELETE")
+        || method == QLatin1StringView("PATCH")) {
+        http.method = method.toUtf8();
+        if (args.hasBody)
+            http.body = args.body;
+    } else if (method == QLatin1StringView("HEAD")) {
+        http.method = "HEAD";
+    } else {
+        http.method = "GET";
+    }
+    http.connectTimeoutMs = int(std::max<qint64>(args.timeoutMs, 1));
+    http.idleTimeoutMs = int(std::max<qint64>(args.timeoutMs, 1));
+    return http;
+}
+
+QJsonObject gmResponsePayload(const platform::HttpResult &result, const QString &address)
+{
+    if (!result)
+        return gmFailure(result.error().message);
+    const platform::HttpResponse &response = result.value();
+    const std::optional<QString> text = decodeBody(response.body, response.header("content-type"));
+    if (!text)
+        return gmFailure(QStringLiteral("the response body is not valid UTF-8"));
+    QString lines;
+    for (const auto &[name, value] : response.headers)
+        lines += QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value) + u'\n';
+    return QJsonObject{{QStringLiteral("status"), response.status},
+                       {QStringLiteral("statusText"), QString::fromUtf8(response.reason)},
+                       {QStringLiteral("body"), *text},
+                       {QStringLiteral("headers"), lines},
+                       {QStringLiteral("finalUrl"), response.url.isValid() ? response.url.toString() : address}};
+}
+
 } // namespace
 
-void PlatformBrowserPageState::connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller)
+void ExtensionRuntime::connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller)
 {
     const QPointer<BrowserTab> guard(tab);
     controller->registerChannel(webview::PageChannels::UserScriptBridge, [this, guard](const webview::ChannelMessage &message) {
@@ -84,7 +185,7 @@ void PlatformBrowserPageState::connectUserScriptChannel(BrowserTab *tab, webview
     });
 }
 
-std::optional<UserScript> PlatformBrowserPageState::userScriptSenderOf(BrowserTab *tab, const webview::ChannelMessage &message) const
+std::optional<UserScript> ExtensionRuntime::userScriptSenderOf(BrowserTab *tab, const webview::ChannelMessage &message) const
 {
     if (!tab->controller())
         return std::nullopt;
@@ -98,9 +199,9 @@ std::optional<UserScript> PlatformBrowserPageState::userScriptSenderOf(BrowserTa
     return std::nullopt;
 }
 
-QCoro::Task<> PlatformBrowserPageState::handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message)
+QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const QPointer<BrowserTab> guard(tab);
     QJsonObject request;
     QString kind, ns, key, value;
@@ -144,7 +245,7 @@ QCoro::Task<> PlatformBrowserPageState::handleGMChannelMessage(BrowserTab *tab, 
             co_return;
         }
         const bool gesture = hadRecentUserGesture(tab->id(), gmTabGestureWindowMs);
-        if (url.isEmpty() || !m_mounted)
+        if (url.isEmpty() || !mounted())
             co_return;
         if (!gesture) {
             qCInfo(lcBrowser).noquote() << QStringLiteral("[GM] tab: rejected (no recent gesture). url=") + url;
@@ -153,93 +254,33 @@ QCoro::Task<> PlatformBrowserPageState::handleGMChannelMessage(BrowserTab *tab, 
         }
         const bool background = request.value(u"background").isBool() && request.value(u"background").toBool();
         co_await platform::nextTurn(this);
-        if (self && guard && m_mounted)
+        if (self && guard && mounted())
             openChildTab(url, guard, !background);
         co_return;
     }
     co_await performGMRequest(tab, request, *sender);
 }
 
-QCoro::Task<> PlatformBrowserPageState::performGMRequest(BrowserTab *tab, QJsonObject request, UserScript sender)
+QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject request, UserScript sender)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const QPointer<BrowserTab> guard(tab);
-    QString id, address, method;
-    QJsonObject headers;
-    qint64 timeoutMs = gmRequestDefaultTimeoutMs;
-    bool anonymous = false;
-    QByteArray body;
-    bool hasBody = false;
-    try {
-        id = textField(request, u"id");
-        address = textField(request, u"url");
-        method = textField(request, u"method").toUpper();
-        if (method.isEmpty())
-            method = QStringLiteral("GET");
-        const QJsonValue h = request.value(u"headers");
-        if (!h.isUndefined() && !h.isNull() && !h.isObject())
-            throw std::runtime_error("field headers is not an object");
-        headers = h.toObject();
-        const QJsonValue b = request.value(u"body");
-        if (!b.isUndefined() && !b.isNull() && !b.isString())
-            throw std::runtime_error("field body is not a text");
-        hasBody = b.isString();
-        body = b.toString().toUtf8();
-        const QJsonValue a = request.value(u"anonymous");
-        if (!a.isUndefined() && !a.isNull() && !a.isBool())
-            throw std::runtime_error("field anonymous is not a boolean");
-        anonymous = a.toBool(false);
-        const QJsonValue t = request.value(u"timeout");
-        if (!t.isUndefined() && !t.isNull() && !t.isDouble())
-            throw std::runtime_error("field timeout is not a number");
-        if (t.isDouble())
-            timeoutMs = qint64(t.toDouble());
-    } catch (const std::exception &e) {
-        qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw —" << QString::fromStdString(e.what());
-        co_return;
-    }
-    if (id.isEmpty() || address.isEmpty())
+    const std::optional<GmRequest> args = parseGmRequest(request);
+    if (!args || args->id.isEmpty() || args->address.isEmpty())
         co_return;
     webview::IWebViewController *view = tab->controller();
     const QUrl pageUrl = view ? view->url() : QUrl(tab->url());
-    const QUrl url(address, QUrl::StrictMode);
+    const QUrl url(args->address, QUrl::StrictMode);
     const QString host = url.host().toLower();
     QJsonObject payload;
-    const auto failure = [](const QString &error) {
-        return QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("error"), error}, {QStringLiteral("body"), QString()}};
-    };
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || host.isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))) {
-        payload = failure(QStringLiteral("bad url"));
+        payload = gmFailure(QStringLiteral("bad url"));
     } else if (host != pageUrl.host().toLower() && !hostAllowed(host, sender.connectHosts)) {
-        payload = failure(QStringLiteral("host not allowed by @connect: ") + host);
+        payload = gmFailure(QStringLiteral("host not allowed by @connect: ") + host);
     } else {
-        platform::HttpRequest http;
-        http.url = url;
-        // Only the requested address's own cookies go with it.
-        if (!anonymous && view && view->cookieMirror()) {
-            if (const QString cookie = view->cookieMirror()->cookieHeaderForUrl(url); !cookie.isEmpty())
-                http.headers.append({"Cookie", cookie.toUtf8()});
-        }
-        http.headers.append({"Referer", pageUrl.toString().toUtf8()});
-        for (auto it = headers.begin(); it != headers.end(); ++it) {
-            const QByteArray name = it.key().toUtf8();
-            http.headers.removeIf([&name](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
-            http.headers.append({name, it.value().toVariant().toString().toUtf8()});
-        }
-        if (method == QLatin1StringView("POST") || method == QLatin1StringView("PUT") || method == QLatin1StringView("DELETE")
-            || method == QLatin1StringView("PATCH")) {
-            http.method = method.toUtf8();
-            if (hasBody)
-                http.body = body;
-        } else if (method == QLatin1StringView("HEAD")) {
-            http.method = "HEAD";
-        } else {
-            http.method = "GET";
-        }
-        http.connectTimeoutMs = int(std::max<qint64>(timeoutMs, 1));
-        http.idleTimeoutMs = int(std::max<qint64>(timeoutMs, 1));
-        platform::HttpTransfer *transfer = platform::HttpClient::instance().start(http, this);
+        const qint64 timeoutMs = args->timeoutMs;
+        platform::HttpTransfer *transfer = platform::HttpClient::instance().start(gmHttpRequest(*args, url, pageUrl, view), this);
         const QPointer<platform::HttpTransfer> live(transfer);
         const platform::TimerHandle limit = platform::Clock::instance().singleShot(std::max<qint64>(timeoutMs, 0), transfer, [live] {
             if (live)
@@ -250,30 +291,13 @@ QCoro::Task<> PlatformBrowserPageState::performGMRequest(BrowserTab *tab, QJsonO
             live->deleteLater();
         if (!self)
             co_return;
-        if (!result) {
-            payload = failure(result.error().message);
-        } else {
-            const platform::HttpResponse &response = result.value();
-            const std::optional<QString> text = decodeBody(response.body, response.header("content-type"));
-            if (!text) {
-                payload = failure(QStringLiteral("the response body is not valid UTF-8"));
-            } else {
-                QString lines;
-                for (const auto &[name, value] : response.headers)
-                    lines += QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value) + u'\n';
-                payload = QJsonObject{{QStringLiteral("status"), response.status},
-                                      {QStringLiteral("statusText"), QString::fromUtf8(response.reason)},
-                                      {QStringLiteral("body"), *text},
-                                      {QStringLiteral("headers"), lines},
-                                      {QStringLiteral("finalUrl"), response.url.isValid() ? response.url.toString() : address}};
-            }
-        }
+        payload = gmResponsePayload(result, args->address);
     }
     // Answered in the page that asked, wherever it is now, while the page and the tab are there.
-    if (!self || !m_mounted || !guard || !guard->controller())
+    if (!self || !mounted() || !guard || !guard->controller())
         co_return;
     const QString script = QStringLiteral("try{window.__cvXhrResolve(%1,JSON.parse(%2));}catch(e){}")
-                               .arg(jsonText(QJsonValue(id)), jsonText(QJsonValue(jsonText(payload))));
+                               .arg(jsonText(QJsonValue(args->id)), jsonText(QJsonValue(jsonText(payload))));
     safeRunJS(guard->controller(), script, QStringLiteral("GM_xhr"), webview::ScriptWorld::Application);
 }
 

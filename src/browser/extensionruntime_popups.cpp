@@ -1,12 +1,13 @@
 // Extension popups and action clicks: the popup panel opened over the page (or the options page in a
 // tab), the action click delivered to the background when there is no popup, and the address
 // helpers the panel uses.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/extensionpopup.h"
 #include "browser/logging.h"
+#include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionstorage.h"
 #include "filtering/userscriptservice.h"
@@ -26,7 +27,7 @@ using webview::IWebViewController;
 using webview::ScriptWorld;
 using extjson::jsonText;
 
-bool PlatformBrowserPageState::isAppStoreOrExternalLink(const QUrl &url)
+bool ExtensionRuntime::isAppStoreOrExternalLink(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme.isEmpty() || scheme == QLatin1StringView("chrome-extension"))
@@ -42,7 +43,7 @@ bool PlatformBrowserPageState::isAppStoreOrExternalLink(const QUrl &url)
         || host == QLatin1StringView("apps.apple.com") || host == QLatin1StringView("itunes.apple.com");
 }
 
-QCoro::Task<std::optional<QString>> PlatformBrowserPageState::httpUrlForExtFilePath(QString filePath)
+QCoro::Task<std::optional<QString>> ExtensionRuntime::httpUrlForExtFilePath(QString filePath)
 {
     const std::optional<QString> id = extIdFromExtensionFileUrl(filePath);
     if (!id || extensionIdOfPage(QUrl::fromLocalFile(filePath)) != *id)
@@ -58,14 +59,14 @@ QCoro::Task<std::optional<QString>> PlatformBrowserPageState::httpUrlForExtFileP
     co_return url.isEmpty() ? std::nullopt : std::optional<QString>(url);
 }
 
-void PlatformBrowserPageState::showExtensionInlinePage(const UserScript &entry, bool popup)
+void ExtensionRuntime::showExtensionInlinePage(const UserScript &entry, bool popup)
 {
-    if (!m_mounted)
+    if (!mounted())
         return;
     showExtensionInlinePageAsync(entry, popup);
 }
 
-void PlatformBrowserPageState::closeExtensionPopup()
+void ExtensionRuntime::closeExtensionPopup()
 {
     if (!m_popup)
         return;
@@ -76,10 +77,10 @@ void PlatformBrowserPageState::closeExtensionPopup()
     popup->deleteLater();
 }
 
-QCoro::Task<> PlatformBrowserPageState::showExtensionInlinePageAsync(UserScript entry, bool popup)
+QCoro::Task<> ExtensionRuntime::showExtensionInlinePageAsync(UserScript entry, bool popup)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
-    if (!m_mounted)
+    const QPointer<ExtensionRuntime> self(this);
+    if (!mounted())
         co_return;
     const std::optional<QString> page = popup ? entry.popupFilePath() : entry.optionsFilePath();
     if (!page || page->isEmpty()) {
@@ -90,7 +91,7 @@ QCoro::Task<> PlatformBrowserPageState::showExtensionInlinePageAsync(UserScript 
         std::optional<QString> native;
         if (IWebViewController *controller = windowsNativeExtensionController())
             native = co_await ensureWindowsNativeExtension(entry, controller);
-        if (!self || !m_mounted)
+        if (!self || !mounted())
             co_return;
         if (!native) {
             co_await fireExtensionActionOnClicked(entry);
@@ -111,7 +112,7 @@ QCoro::Task<> PlatformBrowserPageState::showExtensionInlinePageAsync(UserScript 
     if (IWebViewController *controller = windowsNativeExtensionController(); controller && entry.extensionDir
         && !entry.extensionDir->isEmpty()) {
         const std::optional<QString> native = co_await ensureWindowsNativeExtension(entry, controller);
-        if (!self || !m_mounted)
+        if (!self || !mounted())
             co_return;
         QString relative = QDir(*entry.extensionDir).relativeFilePath(*page);
         relative.replace(u'\\', u'/');
@@ -132,30 +133,36 @@ QCoro::Task<> PlatformBrowserPageState::showExtensionInlinePageAsync(UserScript 
         openChildFromActiveTab(fileUrl.toString());
         co_return;
     }
-    if (!m_factory)
+    if (!m_page->makesViews())
         co_return;
     // The background is started or woken on the side; the first load waits for it a little.
     platform::SharedCompletion<bool> warm;
     if (nativeUrl.isEmpty()) {
-        [](PlatformBrowserPageState *page, QUrl url, platform::SharedCompletion<bool> done) -> QCoro::Task<> {
+        [](ExtensionRuntime *page, QUrl url, platform::SharedCompletion<bool> done) -> QCoro::Task<> {
             co_await page->ensureExtensionBackgroundWarm(url);
             done.complete(true);
         }(this, QUrl::fromLocalFile(*page), warm);
     } else {
         warm.complete(true);
     }
-    if (!self || !m_mounted)
+    if (!self || !mounted())
         co_return;
+    showPopupPanel(entry, *page, nativeUrl, warm);
+}
+
+void ExtensionRuntime::showPopupPanel(const UserScript &entry, const QString &pagePath, const QString &nativeUrl,
+                                      const platform::SharedCompletion<bool> &warm)
+{
     const QString seed = extensions::ExtensionStorage::seedJson(extensionKeyOf(entry));
     BrowserTab::Options options;
     options.id = QStringLiteral("popup_") + entry.id;
     auto *holder = new BrowserTab(entry.name, {}, options, nullptr);
-    IWebViewController *view = m_factory(holder);
+    IWebViewController *view = m_page->makeView(holder);
     if (!view) {
         delete holder;
-        co_return;
+        return;
     }
-    auto *state = new ExtensionPopup(this, entry, *page, seed, view, this);
+    auto *state = m_page->makePopup(entry, pagePath, seed, view);
     holder->setParent(state);
     if (!view->parent())
         view->setParent(holder);
@@ -173,19 +180,19 @@ QCoro::Task<> PlatformBrowserPageState::showExtensionInlinePageAsync(UserScript 
     emit extensionPopupChanged();
 }
 
-QString PlatformBrowserPageState::actionClickTabJson() const
+QString ExtensionRuntime::actionClickTabJson() const
 {
-    if (m_current < 0 || m_current >= m_tabs->count())
+    if (currentIndex() < 0 || currentIndex() >= tabs()->count())
         return QStringLiteral(R"({"id":0,"url":"","title":""})");
     // The tab as the tab actions give it, the current one, whose load counts as complete.
-    QJsonObject object = extensionTabObject(m_current, m_current);
+    QJsonObject object = extensionTabObject(currentIndex(), currentIndex());
     object.insert(QStringLiteral("status"), QStringLiteral("complete"));
     return jsonText(object);
 }
 
-QCoro::Task<> PlatformBrowserPageState::fireExtensionActionOnClicked(UserScript entry)
+QCoro::Task<> ExtensionRuntime::fireExtensionActionOnClicked(UserScript entry)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const QString id = UserScriptService::extensionIdOf(entry).value_or(entry.id);
     IWebViewController *view = backgroundControllerFor(id);
     if (!view) {

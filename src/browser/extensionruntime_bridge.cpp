@@ -1,12 +1,13 @@
 // The browser page's extension bridge: the tab channel handler with its caller resolution, the
 // dispatcher, the reply path into the requester's world, and the storage actions with their change
 // broadcast to the extension's other contexts.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
+#include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionstorage.h"
 #include "filtering/userscriptservice.h"
@@ -59,12 +60,12 @@ const QRegularExpression &extensionIdPattern()
 
 } // namespace
 
-QString PlatformBrowserPageState::extensionKeyOf(const UserScript &entry)
+QString ExtensionRuntime::extensionKeyOf(const UserScript &entry)
 {
     return UserScriptService::extensionIdOf(entry).value_or(entry.id);
 }
 
-QString PlatformBrowserPageState::extensionIdOfPage(const QUrl &url)
+QString ExtensionRuntime::extensionIdOfPage(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1StringView("chrome-extension"))
@@ -86,9 +87,9 @@ QString PlatformBrowserPageState::extensionIdOfPage(const QUrl &url)
     return {};
 }
 
-std::optional<UserScript> PlatformBrowserPageState::resolveExtBridgeCaller(IWebViewController *view,
-                                                                           const webview::ChannelMessage &message,
-                                                                           const QJsonObject &request) const
+std::optional<UserScript> ExtensionRuntime::resolveExtBridgeCaller(IWebViewController *view,
+                                                                   const webview::ChannelMessage &message,
+                                                                   const QJsonObject &request) const
 {
     const QList<UserScript> installed = UserScriptService::instance().scripts();
     std::optional<UserScript> found;
@@ -117,7 +118,7 @@ std::optional<UserScript> PlatformBrowserPageState::resolveExtBridgeCaller(IWebV
     return found;
 }
 
-void PlatformBrowserPageState::connectExtensionBridge(BrowserTab *tab, IWebViewController *controller)
+void ExtensionRuntime::connectExtensionBridge(BrowserTab *tab, IWebViewController *controller)
 {
     const QPointer<BrowserTab> guard(tab);
     controller->registerChannel(webview::PageChannels::ExtBridge, [this, guard](const webview::ChannelMessage &message) {
@@ -126,9 +127,9 @@ void PlatformBrowserPageState::connectExtensionBridge(BrowserTab *tab, IWebViewC
     });
 }
 
-void PlatformBrowserPageState::handleExtBridgeMessage(BrowserTab *tab, const webview::ChannelMessage &message)
+void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::ChannelMessage &message)
 {
-    if (!m_mounted || !tab || !tab->controller())
+    if (!mounted() || !tab || !tab->controller())
         return;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toUtf8(), &error);
@@ -159,12 +160,12 @@ void PlatformBrowserPageState::handleExtBridgeMessage(BrowserTab *tab, const web
                     ScriptWorld::Application);
 }
 
-QCoro::Task<> PlatformBrowserPageState::handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request,
-                                                               QJsonValue reqId, UserScript entry)
+QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request,
+                                                       QJsonValue reqId, UserScript entry)
 {
     if (reqId.isNull() && !isPortAction(action))
         co_return;
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     QJsonObject reply;
     if (action.startsWith(QLatin1StringView("storage")))
         reply = performExtensionStorage(requester, action, request, entry);
@@ -214,20 +215,20 @@ QCoro::Task<> PlatformBrowserPageState::handleExtBridgeRequest(ExtRequester requ
     co_await deliverExtBridgeReply(requester, reqId, reply);
 }
 
-QString PlatformBrowserPageState::nextContentCorrelationId()
+QString ExtensionRuntime::nextContentCorrelationId()
 {
     return QStringLiteral("cr_%1_%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(m_contentReplyCounter++);
 }
 
-QCoro::Task<QJsonObject> PlatformBrowserPageState::performContentMessage(QString action, QJsonObject request, UserScript entry)
+QCoro::Task<QJsonObject> ExtensionRuntime::performContentMessage(QString action, QJsonObject request, UserScript entry)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const bool toContent = action == QLatin1StringView("sendToContent");
     const QJsonValue message = request.value(toContent ? u"message" : u"msg");
     // A tab message without an extension goes to every extension's listeners in the page.
     const QString sender = toContent ? extensionKeyOf(entry) : (request.value(u"extId").isString() ? extensionKeyOf(entry) : QString());
     // Tab ids of the extension API are indexes + 1.
-    int index = m_current;
+    int index = currentIndex();
     const QJsonValue tabId = request.value(u"tabId");
     if (tabId.isDouble() && tabId.toDouble() == std::floor(tabId.toDouble())) {
         index = int(tabId.toDouble()) - 1;
@@ -238,9 +239,9 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performContentMessage(QString
             index = n - 1;
     }
     const QJsonObject undelivered{{QStringLiteral("delivered"), false}, {QStringLiteral("reply"), QJsonValue::Null}};
-    if (index < 0 || index >= m_tabs->count() || !m_tabs->at(index)->controller())
+    if (index < 0 || index >= tabs()->count() || !tabs()->at(index)->controller())
         co_return undelivered;
-    BrowserTab *target = m_tabs->at(index);
+    BrowserTab *target = tabs()->at(index);
     const QString correlation = nextContentCorrelationId();
     const ContentWaiter waiter{target->id(), sender, {}};
     m_contentReplyWaiters.insert(correlation, waiter);
@@ -271,8 +272,8 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performContentMessage(QString
     co_return QJsonObject{{QStringLiteral("delivered"), true}, {QStringLiteral("reply"), answer.value_or(QJsonValue(QJsonValue::Null))}};
 }
 
-QJsonObject PlatformBrowserPageState::performContentReply(const ExtRequester &requester, const QJsonObject &request,
-                                                          const UserScript &entry)
+QJsonObject ExtensionRuntime::performContentReply(const ExtRequester &requester, const QJsonObject &request,
+                                                  const UserScript &entry)
 {
     const QJsonObject ok{{QStringLiteral("ok"), true}};
     const QString correlation = request.value(u"cvCorrelationId").toString();
@@ -281,7 +282,7 @@ QJsonObject PlatformBrowserPageState::performContentReply(const ExtRequester &re
         return ok;
     // Only the tab the message went to, and only the extension it was for, can answer it.
     const BrowserTab *from = nullptr;
-    for (const BrowserTab *tab : m_tabs->tabs()) {
+    for (const BrowserTab *tab : tabs()->tabs()) {
         if (requester.view && tab->controller() == requester.view)
             from = tab;
     }
@@ -293,7 +294,7 @@ QJsonObject PlatformBrowserPageState::performContentReply(const ExtRequester &re
     return ok;
 }
 
-QString PlatformBrowserPageState::extBridgeReplyScript(const QJsonValue &reqId, const QJsonObject &reply)
+QString ExtensionRuntime::extBridgeReplyScript(const QJsonValue &reqId, const QJsonObject &reply)
 {
     QString escaped = jsonText(reply);
     escaped.replace(u'\\', QStringLiteral("\\\\"));
@@ -302,9 +303,9 @@ QString PlatformBrowserPageState::extBridgeReplyScript(const QJsonValue &reqId, 
         .arg(jsonText(reqId), escaped);
 }
 
-QCoro::Task<> PlatformBrowserPageState::deliverExtBridgeReply(ExtRequester requester, QJsonValue reqId, QJsonObject reply)
+QCoro::Task<> ExtensionRuntime::deliverExtBridgeReply(ExtRequester requester, QJsonValue reqId, QJsonObject reply)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const QString script = extBridgeReplyScript(reqId, reply);
     const QString probe = QStringLiteral("typeof window.__cvExtBridgeReply === \"function\"");
     for (int attempt = 0; attempt < extReplyProbes; ++attempt) {
@@ -326,8 +327,8 @@ QCoro::Task<> PlatformBrowserPageState::deliverExtBridgeReply(ExtRequester reque
         requester.view->runScript(script, requester.world);
 }
 
-QJsonObject PlatformBrowserPageState::performExtensionStorage(const ExtRequester &requester, const QString &action,
-                                                              const QJsonObject &request, const UserScript &entry)
+QJsonObject ExtensionRuntime::performExtensionStorage(const ExtRequester &requester, const QString &action,
+                                                      const QJsonObject &request, const UserScript &entry)
 {
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
     const QString area = request.value(u"area").isString() ? request.value(u"area").toString() : QStringLiteral("local");
@@ -392,10 +393,10 @@ QJsonObject PlatformBrowserPageState::performExtensionStorage(const ExtRequester
     return {{QStringLiteral("ok"), true}};
 }
 
-void PlatformBrowserPageState::broadcastExtensionStorageChange(IWebViewController *requester, const UserScript &entry,
-                                                               const QString &area, const QJsonObject &changes)
+void ExtensionRuntime::broadcastExtensionStorageChange(IWebViewController *requester, const UserScript &entry,
+                                                       const QString &area, const QJsonObject &changes)
 {
-    if (!m_mounted)
+    if (!mounted())
         return;
     const QString script = QStringLiteral("(function(){ try { if (typeof window.__cvaDispatchStorageChanged === \"function\")"
                                           "   window.__cvaDispatchStorageChanged(%1, %2);} catch(e){} })();")
@@ -404,7 +405,7 @@ void PlatformBrowserPageState::broadcastExtensionStorageChange(IWebViewControlle
     if (IWebViewController *background = backgroundControllerFor(extensionKeyOf(entry)); background && background != requester)
         background->runScript(script, ScriptWorld::Main);
     // The extension's own pages in tabs run their scripts in the page's world.
-    for (BrowserTab *tab : m_tabs->tabs()) {
+    for (BrowserTab *tab : tabs()->tabs()) {
         IWebViewController *view = tab->controller();
         if (!view || view == requester || extensionIdOfPage(view->url()) != extensionId)
             continue;

@@ -2,7 +2,7 @@
 // profile (never the private one for an extension that does not run there) and only for addresses
 // the extension declared; the fetch carries no cookies, stops at 32 MiB and 30 s; a resource is read
 // only from the calling extension's own folder.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/logging.h"
 #include "filtering/userscriptservice.h"
@@ -100,13 +100,13 @@ bool isTextual(const QByteArray &contentType)
 
 } // namespace
 
-bool PlatformBrowserPageState::extensionHasPermission(const UserScript &entry, const QString &permission)
+bool ExtensionRuntime::extensionHasPermission(const UserScript &entry, const QString &permission)
 {
     return entry.declaredPermissions.contains(permission);
 }
 
-webview::CookieMirror *PlatformBrowserPageState::extensionCookieMirror(const ExtRequester &requester, const UserScript &entry,
-                                                                       QString *error) const
+webview::CookieMirror *ExtensionRuntime::extensionCookieMirror(const ExtRequester &requester, const UserScript &entry,
+                                                               QString *error) const
 {
     if (!extensionHasPermission(entry, QStringLiteral("cookies"))) {
         *error = QStringLiteral("Extension has no cookies permission");
@@ -123,8 +123,8 @@ webview::CookieMirror *PlatformBrowserPageState::extensionCookieMirror(const Ext
     return requester.view->cookieMirror();
 }
 
-QJsonObject PlatformBrowserPageState::performCookieAction(const ExtRequester &requester, const QString &action,
-                                                          const QJsonObject &request, const UserScript &entry)
+QJsonObject ExtensionRuntime::performCookieAction(const ExtRequester &requester, const QString &action,
+                                                  const QJsonObject &request, const UserScript &entry)
 {
     QString error;
     webview::CookieMirror *mirror = extensionCookieMirror(requester, entry, &error);
@@ -184,9 +184,9 @@ QJsonObject PlatformBrowserPageState::performCookieAction(const ExtRequester &re
     return {{QStringLiteral("ok"), true}};
 }
 
-QCoro::Task<QJsonObject> PlatformBrowserPageState::performProxyFetch(QJsonObject request, UserScript entry)
+QCoro::Task<QJsonObject> ExtensionRuntime::performProxyFetch(QJsonObject request, UserScript entry)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const QUrl url(request.value(u"url").toString(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")))
@@ -257,7 +257,7 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performProxyFetch(QJsonObject
     co_return reply;
 }
 
-bool PlatformBrowserPageState::isWebAccessibleResource(const UserScript &entry, const QString &path, const QUrl &pageUrl)
+bool ExtensionRuntime::isWebAccessibleResource(const UserScript &entry, const QString &path, const QUrl &pageUrl)
 {
     QStringList segments;
     for (const QString &segment : path.split(u'/')) {
@@ -317,8 +317,8 @@ bool PlatformBrowserPageState::isWebAccessibleResource(const UserScript &entry, 
     return false;
 }
 
-QJsonObject PlatformBrowserPageState::performOtherExtensionResource(const QJsonObject &request, const UserScript &asking,
-                                                                    const QString &owner, const QUrl &pageUrl)
+QJsonObject ExtensionRuntime::performOtherExtensionResource(const QJsonObject &request, const UserScript &asking,
+                                                            const QString &owner, const QUrl &pageUrl)
 {
     const QJsonObject notFound{{QStringLiteral("error"), QStringLiteral("not-found")}};
     std::optional<UserScript> files;
@@ -343,7 +343,7 @@ QJsonObject PlatformBrowserPageState::performOtherExtensionResource(const QJsonO
     return performGetExtResource(request, *files);
 }
 
-QJsonObject PlatformBrowserPageState::performGetExtResource(const QJsonObject &request, const UserScript &entry)
+QJsonObject ExtensionRuntime::performGetExtResource(const QJsonObject &request, const UserScript &entry)
 {
     const QString path = request.value(u"path").toString();
     const QString folder = entry.extensionDir.value_or(QString());

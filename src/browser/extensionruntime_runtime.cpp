@@ -1,10 +1,11 @@
 // Runtime messages to an extension's background (and the two message types that open its options
 // page instead), and the long-lived ports between a page and its extension's background.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
+#include "browser/tablistmodel.h"
 #include "filtering/userscriptservice.h"
 
 #include <QJsonArray>
@@ -32,47 +33,38 @@ QString originOf(const QString &address)
     return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
+// Runs the background's dispatcher; the answer is parked in the page under its id, since the
+// listener may answer long after this run.
+QString runtimeDispatchScript(const QString &cid, const QJsonValue &msg, const QJsonObject &sender)
+{
+    return QStringLiteral("(function(){var id=%1;try{window.__cvMsgResults=window.__cvMsgResults||{};var R=window.__cvMsgResults;"
+                          "if(typeof window.__cvaDispatchMessage!=='function'){R[id]='null';return true;}"
+                          "Promise.resolve(window.__cvaDispatchMessage(%2,%3)).then(function(a){try{"
+                          "R[id]=typeof a==='string'?a:(a===undefined?'null':JSON.stringify(a));}catch(e){R[id]='null';}},"
+                          "function(){R[id]='null';});}catch(e){try{window.__cvMsgResults[id]='null';}catch(x){}}return true;})()")
+        .arg(cid, jsonText(jsonText(msg)), jsonText(jsonText(sender)));
+}
+
+// Takes the parked answer, or "__cv_pending__" while there is none.
+QString runtimePollScript(const QString &cid)
+{
+    return QStringLiteral("(function(){try{var R=window.__cvMsgResults;var id=%1;"
+                          "if(!R||!Object.prototype.hasOwnProperty.call(R,id))return '__cv_pending__';"
+                          "var v=R[id];delete R[id];return String(v);}catch(e){return 'null';}})()")
+        .arg(cid);
+}
+
 } // namespace
 
-QCoro::Task<QJsonObject> PlatformBrowserPageState::performRuntimeMessage(ExtRequester requester, QJsonObject request, UserScript entry)
+QJsonObject ExtensionRuntime::runtimeMessageSender(const ExtRequester &requester, const QJsonObject &request, const QString &id,
+                                                   const QJsonValue &msg)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
-    const QJsonObject none{{QStringLiteral("reply"), QJsonValue::Null}};
-    const QJsonValue msg = request.value(u"msg");
-    const QString type = msg.isObject() ? msg.toObject().value(u"type").toString().toLower() : QString();
-    const QString id = extensionKeyOf(entry);
-    if (type == QLatin1StringView("opensettingstab") || type == QLatin1StringView("openoptionspage")) {
-        const std::optional<QString> options = entry.optionsFilePath();
-        if (m_mounted && options) {
-            const QString address = QUrl::fromLocalFile(*options).toString();
-            if (m_tabs->count() == 0)
-                addNewTab(address);
-            else
-                openChildTab(address, m_tabs->at(std::clamp(m_current, 0, m_tabs->count() - 1)), true);
-        }
-        co_return none;
-    }
-    if (!backgroundControllerFor(id)) {
-        co_await runBackgroundOnInstall(entry);
-        if (!self)
-            co_return none;
-        co_await waitForExtensionBackgroundListener(id, true);
-    } else {
-        co_await waitForExtensionBackgroundListener(id);
-    }
-    if (!self)
-        co_return none;
-    QPointer<IWebViewController> background = backgroundControllerFor(id);
-    if (!background)
-        co_return none;
-
-    // The sender: the tab whose view asked (none for a background or popup), and its address.
     int tabIndex = -1;
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (requester.view && m_tabs->at(i)->controller() == requester.view)
+    for (int i = 0; i < tabs()->count(); ++i) {
+        if (requester.view && tabs()->at(i)->controller() == requester.view)
             tabIndex = i;
     }
-    BrowserTab *tab = tabIndex >= 0 ? m_tabs->at(tabIndex) : nullptr;
+    BrowserTab *tab = tabIndex >= 0 ? tabs()->at(tabIndex) : nullptr;
     QString senderUrl = request.value(u"senderUrl").toString();
     const QString blank = QStringLiteral("about:blank");
     if ((senderUrl.isEmpty() || senderUrl == blank) && requester.view) {
@@ -95,7 +87,7 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performRuntimeMessage(ExtRequ
         if (!scriptId.isEmpty())
             m_extensionDocumentIds.insert(key, scriptId);
         documentId = m_extensionDocumentIds.value(key, QStringLiteral("corvane-tab-%1").arg(tabIndex + 1));
-        const bool active = tabIndex == m_current;
+        const bool active = tabIndex == currentIndex();
         senderTab = QJsonObject{{QStringLiteral("id"), tabIndex + 1},
                                 {QStringLiteral("index"), tabIndex},
                                 {QStringLiteral("url"), senderUrl.isEmpty() ? tab->url() : senderUrl},
@@ -107,9 +99,47 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performRuntimeMessage(ExtRequ
                                 {QStringLiteral("windowId"), 1},
                                 {QStringLiteral("status"), QStringLiteral("complete")}};
     }
-    const QJsonObject sender{{QStringLiteral("id"), id},           {QStringLiteral("url"), senderUrl},
-                             {QStringLiteral("origin"), originOf(senderUrl)}, {QStringLiteral("frameId"), 0},
-                             {QStringLiteral("documentId"), documentId},      {QStringLiteral("tab"), senderTab}};
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("url"), senderUrl},
+                       {QStringLiteral("origin"), originOf(senderUrl)},
+                       {QStringLiteral("frameId"), 0},
+                       {QStringLiteral("documentId"), documentId},
+                       {QStringLiteral("tab"), senderTab}};
+}
+
+QCoro::Task<QJsonObject> ExtensionRuntime::performRuntimeMessage(ExtRequester requester, QJsonObject request, UserScript entry)
+{
+    const QPointer<ExtensionRuntime> self(this);
+    const QJsonObject none{{QStringLiteral("reply"), QJsonValue::Null}};
+    const QJsonValue msg = request.value(u"msg");
+    const QString type = msg.isObject() ? msg.toObject().value(u"type").toString().toLower() : QString();
+    const QString id = extensionKeyOf(entry);
+    if (type == QLatin1StringView("opensettingstab") || type == QLatin1StringView("openoptionspage")) {
+        const std::optional<QString> options = entry.optionsFilePath();
+        if (mounted() && options) {
+            const QString address = QUrl::fromLocalFile(*options).toString();
+            if (tabs()->count() == 0)
+                addNewTab(address);
+            else
+                openChildTab(address, tabs()->at(std::clamp(currentIndex(), 0, tabs()->count() - 1)), true);
+        }
+        co_return none;
+    }
+    if (!backgroundControllerFor(id)) {
+        co_await runBackgroundOnInstall(entry);
+        if (!self)
+            co_return none;
+        co_await waitForExtensionBackgroundListener(id, true);
+    } else {
+        co_await waitForExtensionBackgroundListener(id);
+    }
+    if (!self)
+        co_return none;
+    QPointer<IWebViewController> background = backgroundControllerFor(id);
+    if (!background)
+        co_return none;
+
+    const QJsonObject sender = runtimeMessageSender(requester, request, id, msg);
 
     // The background's dispatcher, once it is there (12 probes at most; then on all the same).
     for (int probe = 0; probe < runtimeReadyProbes && background; ++probe) {
@@ -129,20 +159,11 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performRuntimeMessage(ExtRequ
     const QString correlation = QStringLiteral("cvmsg_") + nextContentCorrelationId().section(u'_', 1);
     const QString cid = jsonText(correlation);
     // The answer is parked in the page under its id: the listener may answer long after this run.
-    const QString dispatch =
-        QStringLiteral("(function(){var id=%1;try{window.__cvMsgResults=window.__cvMsgResults||{};var R=window.__cvMsgResults;"
-                       "if(typeof window.__cvaDispatchMessage!=='function'){R[id]='null';return true;}"
-                       "Promise.resolve(window.__cvaDispatchMessage(%2,%3)).then(function(a){try{"
-                       "R[id]=typeof a==='string'?a:(a===undefined?'null':JSON.stringify(a));}catch(e){R[id]='null';}},"
-                       "function(){R[id]='null';});}catch(e){try{window.__cvMsgResults[id]='null';}catch(x){}}return true;})()")
-            .arg(cid, jsonText(jsonText(msg)), jsonText(jsonText(sender)));
+    const QString dispatch = runtimeDispatchScript(cid, msg, sender);
     co_await background->runScript(dispatch, ScriptWorld::Main);
     if (!self)
         co_return none;
-    const QString poll = QStringLiteral("(function(){try{var R=window.__cvMsgResults;var id=%1;"
-                                        "if(!R||!Object.prototype.hasOwnProperty.call(R,id))return '__cv_pending__';"
-                                        "var v=R[id];delete R[id];return String(v);}catch(e){return 'null';}})()")
-                             .arg(cid);
+    const QString poll = runtimePollScript(cid);
     for (int attempt = 0; attempt < runtimeResultPolls; ++attempt) {
         co_await platform::afterMs(attempt == 0 ? runtimeFirstPollMs : runtimePollGapMs, this);
         if (!self || !background)
@@ -162,10 +183,36 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performRuntimeMessage(ExtRequ
     co_return none;
 }
 
-QCoro::Task<QJsonObject> PlatformBrowserPageState::performPortAction(ExtRequester requester, QString action, QJsonObject request,
-                                                                     UserScript entry)
+QJsonObject ExtensionRuntime::portSender(const ExtRequester &requester, const QJsonObject &request, const QString &id) const
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    QString senderUrl = request.value(u"senderUrl").toString();
+    if (senderUrl.isEmpty())
+        senderUrl = requester.view->url().toString();
+    QString senderOrigin = request.value(u"senderOrigin").toString();
+    if (senderOrigin.isEmpty())
+        senderOrigin = originOf(senderUrl);
+    QJsonValue tabObject = QJsonValue::Null;
+    for (int i = 0; i < tabs()->count(); ++i) {
+        BrowserTab *tab = tabs()->at(i);
+        if (tab->controller() != requester.view)
+            continue;
+        if (!isExtensionOwnPage(QUrl(senderUrl)))
+            tabObject = QJsonObject{{QStringLiteral("id"), i + 1},          {QStringLiteral("index"), i},
+                                    {QStringLiteral("url"), senderUrl},     {QStringLiteral("title"), tab->title()},
+                                    {QStringLiteral("active"), i == currentIndex()}, {QStringLiteral("windowId"), 1}};
+        break;
+    }
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("url"), senderUrl},
+                       {QStringLiteral("origin"), senderOrigin},
+                       {QStringLiteral("frameId"), 0},
+                       {QStringLiteral("tab"), tabObject}};
+}
+
+QCoro::Task<QJsonObject> ExtensionRuntime::performPortAction(ExtRequester requester, QString action, QJsonObject request,
+                                                             UserScript entry)
+{
+    const QPointer<ExtensionRuntime> self(this);
     const QJsonObject failed{{QStringLiteral("ok"), false}};
     const QJsonObject ok{{QStringLiteral("ok"), true}};
     const QString portId = request.value(u"portId").toString();
@@ -190,28 +237,7 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performPortAction(ExtRequeste
             co_return failed;
         }
         m_extensionPorts.insert(portId, ExtensionPort{requester, background, id});
-        QString senderUrl = request.value(u"senderUrl").toString();
-        if (senderUrl.isEmpty())
-            senderUrl = requester.view->url().toString();
-        QString senderOrigin = request.value(u"senderOrigin").toString();
-        if (senderOrigin.isEmpty())
-            senderOrigin = originOf(senderUrl);
-        QJsonValue tabObject = QJsonValue::Null;
-        for (int i = 0; i < m_tabs->count(); ++i) {
-            BrowserTab *tab = m_tabs->at(i);
-            if (tab->controller() != requester.view)
-                continue;
-            if (!isExtensionOwnPage(QUrl(senderUrl)))
-                tabObject = QJsonObject{{QStringLiteral("id"), i + 1},          {QStringLiteral("index"), i},
-                                        {QStringLiteral("url"), senderUrl},     {QStringLiteral("title"), tab->title()},
-                                        {QStringLiteral("active"), i == m_current}, {QStringLiteral("windowId"), 1}};
-            break;
-        }
-        const QJsonObject sender{{QStringLiteral("id"), id},
-                                 {QStringLiteral("url"), senderUrl},
-                                 {QStringLiteral("origin"), senderOrigin},
-                                 {QStringLiteral("frameId"), 0},
-                                 {QStringLiteral("tab"), tabObject}};
+        const QJsonObject sender = portSender(requester, request, id);
         const ScriptResult ran = co_await background->runScript(
             QStringLiteral("window.__cvReceivePortConnect && window.__cvReceivePortConnect(%1, %2, %3)")
                 .arg(jsonText(portId), jsonText(request.value(u"name").toString()), jsonText(sender)),

@@ -1,11 +1,12 @@
 // The browser page's share of user scripts and extension content scripts: which pages they may
 // run on, and running the matching entries at the page's three moments (document start, document
 // end, document idle), each at most once per tab, address, entry and moment within 1.5 s.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
+#include "browser/tablistmodel.h"
 #include "extensions/extensionthemeservice.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
@@ -59,14 +60,14 @@ bool isExtensionOriginHost(const QString &host)
 
 } // namespace
 
-QStringList PlatformBrowserPageState::defaultExtensionStoreHosts()
+QStringList ExtensionRuntime::defaultExtensionStoreHosts()
 {
     return {QStringLiteral("chromewebstore.google.com"), QStringLiteral("chrome.google.com/webstore"),
             QStringLiteral("microsoftedge.microsoft.com/addons"), QStringLiteral("addons.opera.com"),
             QStringLiteral("addons.mozilla.org"), QStringLiteral("addons.thunderbird.net")};
 }
 
-bool PlatformBrowserPageState::isExtensionStoreUrl(const QUrl &url)
+bool ExtensionRuntime::isExtensionStoreUrl(const QUrl &url)
 {
     const QString text = url.toString().toLower();
     const QStringList hosts =
@@ -77,7 +78,7 @@ bool PlatformBrowserPageState::isExtensionStoreUrl(const QUrl &url)
     });
 }
 
-bool PlatformBrowserPageState::isExtensionOwnPage(const QUrl &url)
+bool ExtensionRuntime::isExtensionOwnPage(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1StringView("chrome-extension") || scheme == QLatin1StringView("chrome")
@@ -93,7 +94,7 @@ bool PlatformBrowserPageState::isExtensionOwnPage(const QUrl &url)
     return false;
 }
 
-bool PlatformBrowserPageState::isOAuthSensitiveUrl(const QUrl &url)
+bool ExtensionRuntime::isOAuthSensitiveUrl(const QUrl &url)
 {
     const QStringList sites = platform::PrefsStore::instance()
                                   .getStringList(QString::fromLatin1(kOAuthSensitiveSitesKey))
@@ -101,7 +102,7 @@ bool PlatformBrowserPageState::isOAuthSensitiveUrl(const QUrl &url)
     return webview::UrlRules::isOAuthSensitiveUrl(url, sites, webview::BrowserAuthPolicy::identityProviders());
 }
 
-bool PlatformBrowserPageState::mayRunPageScripts(const BrowserTab *tab, const QUrl &url) const
+bool ExtensionRuntime::mayRunPageScripts(const BrowserTab *tab, const QUrl &url) const
 {
     const QString scheme = url.scheme().toLower();
     // Only documents of the web and local files; the app's own pages (scanner included) never.
@@ -113,7 +114,7 @@ bool PlatformBrowserPageState::mayRunPageScripts(const BrowserTab *tab, const QU
         && !isOAuthSensitiveUrl(url) && !isVerificationSafeForTab(tab, url) && !isExtensionStoreUrl(url);
 }
 
-QList<UserScript> PlatformBrowserPageState::takeDueEntries(const BrowserTab *tab, const QUrl &url, const QString &runAt)
+QList<UserScript> ExtensionRuntime::takeDueEntries(const BrowserTab *tab, const QUrl &url, const QString &runAt)
 {
     const QString address = url.toString();
     QList<UserScript> due;
@@ -129,24 +130,24 @@ QList<UserScript> PlatformBrowserPageState::takeDueEntries(const BrowserTab *tab
     return due;
 }
 
-void PlatformBrowserPageState::forgetRecentInjections(const QString &tabId)
+void ExtensionRuntime::forgetRecentInjections(const QString &tabId)
 {
     const QString prefix = tabId + u'|';
     m_recentInjections.removeIf([&prefix](const QHash<QString, qint64>::iterator it) { return it.key().startsWith(prefix); });
 }
 
-void PlatformBrowserPageState::connectPageScripts(BrowserTab *tab, IWebViewController *controller)
+void ExtensionRuntime::connectPageScripts(BrowserTab *tab, IWebViewController *controller)
 {
     const QPointer<BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::pageStarted, this, [this, guard, view](const QUrl &url) {
         // The bridge and the shim reach ordinary pages through the early bundle; a bundle rebuilt
         // since the tab got it is registered now.
-        if (guard && view && m_mounted && !isVerificationSafeForTab(guard, url))
+        if (guard && view && mounted() && !isVerificationSafeForTab(guard, url))
             installExtensionEarlyScriptNative(guard);
         // A runtime message came from this tab's document before it had an address: its extension
         // scripts of the document start get one more run in the document that now commits.
-        if (guard && view && m_committedRetryTabIds.remove(guard->id()) && m_mounted && mayRunPageScripts(guard, url)) {
+        if (guard && view && m_committedRetryTabIds.remove(guard->id()) && mounted() && mayRunPageScripts(guard, url)) {
             for (const UserScript &entry : UserScriptService::instance().matchingScripts(url.toString(), kStart, guard->isIncognito())) {
                 if (!entry.isExtension())
                     continue;
@@ -168,14 +169,14 @@ void PlatformBrowserPageState::connectPageScripts(BrowserTab *tab, IWebViewContr
     });
 }
 
-void PlatformBrowserPageState::prepareDocumentStart(BrowserTab *tab, const QUrl &url)
+void ExtensionRuntime::prepareDocumentStart(BrowserTab *tab, const QUrl &url)
 {
     IWebViewController *controller = tab->controller();
     if (!controller)
         return;
     if (const QString old = m_documentStartScripts.take(tab->id()); !old.isEmpty())
         controller->removeDocumentCreationScript(old);
-    if (!m_mounted || !mayRunPageScripts(tab, url))
+    if (!mounted() || !mayRunPageScripts(tab, url))
         return;
     const QList<UserScript> due = takeDueEntries(tab, url, kStart);
     if (due.isEmpty())
@@ -196,9 +197,9 @@ void PlatformBrowserPageState::prepareDocumentStart(BrowserTab *tab, const QUrl 
         m_documentStartScripts.insert(tab->id(), id);
 }
 
-void PlatformBrowserPageState::injectAfterLoad(BrowserTab *tab, IWebViewController *controller, const QUrl &url)
+void ExtensionRuntime::injectAfterLoad(BrowserTab *tab, IWebViewController *controller, const QUrl &url)
 {
-    if (!m_mounted || !mayRunPageScripts(tab, url))
+    if (!mounted() || !mayRunPageScripts(tab, url))
         return;
     const QList<UserScript> due = takeDueEntries(tab, url, kEnd) + takeDueEntries(tab, url, kIdle);
     if (due.isEmpty())
@@ -215,14 +216,14 @@ void PlatformBrowserPageState::injectAfterLoad(BrowserTab *tab, IWebViewControll
 
 namespace corvane::browser {
 
-QString PlatformBrowserPageState::userScriptEventText(const filtering::UserScriptEvent &event)
+QString ExtensionRuntime::userScriptEventText(const filtering::UserScriptEvent &event)
 {
     return QStringLiteral("UserScriptEvent(kind=%1 script=%2)").arg(event.kind, event.script ? event.script->name : QStringLiteral("-"));
 }
 
-void PlatformBrowserPageState::onUserScriptEvent(const filtering::UserScriptEvent &event)
+void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event)
 {
-    if (!m_mounted)
+    if (!mounted())
         return;
     qCInfo(lcBrowser).noquote() << "[ExtEvents]" << userScriptEventText(event);
     syncWindowsNativeExtensionEvent(event);
@@ -261,16 +262,16 @@ void PlatformBrowserPageState::onUserScriptEvent(const filtering::UserScriptEven
     const QString page = prefs.getString(prefKey).value_or(QString());
     prefs.remove(prefKey);
     const QString lower = page.toLower();
-    if (!page.isEmpty() && m_mounted
+    if (!page.isEmpty() && mounted()
         && (lower.startsWith(QLatin1StringView("http://")) || lower.startsWith(QLatin1StringView("https://"))))
         addNewTab(page);
 }
 
-void PlatformBrowserPageState::reinjectIntoOpenTabs(const UserScript &entry)
+void ExtensionRuntime::reinjectIntoOpenTabs(const UserScript &entry)
 {
     const QList<UserScript> group = UserScriptService::instance().siblingsOf(entry);
     const qint64 now = platform::Clock::instance().nowMs();
-    for (BrowserTab *tab : m_tabs->tabs()) {
+    for (BrowserTab *tab : tabs()->tabs()) {
         IWebViewController *view = tab->controller();
         if (!view)
             continue;
@@ -300,12 +301,12 @@ void PlatformBrowserPageState::reinjectIntoOpenTabs(const UserScript &entry)
     }
 }
 
-QCoro::Task<> PlatformBrowserPageState::waitForInitialPageVisualReady()
+QCoro::Task<> ExtensionRuntime::waitForInitialPageVisualReady()
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     for (int check = 0; check < visualReadyChecks; ++check) {
         const BrowserTab *tab = activeTab();
-        if (!m_mounted || !tab || !tab->controller() || !tab->controller()->isLoading()
+        if (!mounted() || !tab || !tab->controller() || !tab->controller()->isLoading()
             || tab->controller()->progress() >= visualReadyProgress)
             co_return;
         co_await platform::afterMs(visualReadyCheckMs, this);
@@ -314,15 +315,15 @@ QCoro::Task<> PlatformBrowserPageState::waitForInitialPageVisualReady()
     }
 }
 
-QCoro::Task<> PlatformBrowserPageState::startExtensionBackgroundsWhenReady()
+QCoro::Task<> ExtensionRuntime::startExtensionBackgroundsWhenReady()
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     // After the constructor: the page's first tab is open by then.
     co_await platform::nextTurn(this);
     if (!self)
         co_return;
     co_await waitForInitialPageVisualReady();
-    if (!self || !m_mounted)
+    if (!self || !mounted())
         co_return;
     startExtensionBackgrounds();
 }

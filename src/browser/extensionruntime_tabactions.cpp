@@ -1,11 +1,12 @@
 // Extensions' tab actions: opening tabs and options pages from a tab's extension channel, the tab
 // list as extensions see it (one window, tab id = index + 1, private tabs only for extensions that
 // run there), and running an extension's code in a tab it may script.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
+#include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
 #include "filtering/userscriptservice.h"
 #include "platform/paths.h"
@@ -33,7 +34,7 @@ QString forLog(const QString &url) { return url.size() > 120 ? url.left(120) + Q
 
 } // namespace
 
-std::optional<int> PlatformBrowserPageState::requestedTabIndex(const QJsonValue &tabId)
+std::optional<int> ExtensionRuntime::requestedTabIndex(const QJsonValue &tabId)
 {
     if (tabId.isDouble()) {
         const double n = tabId.toDouble();
@@ -50,7 +51,7 @@ std::optional<int> PlatformBrowserPageState::requestedTabIndex(const QJsonValue 
     return std::nullopt;
 }
 
-bool PlatformBrowserPageState::isExtensionInternalFileUrl(const QUrl &url)
+bool ExtensionRuntime::isExtensionInternalFileUrl(const QUrl &url)
 {
     if (extensions::ExtensionServer::instance().isServedUrl(url))
         return true;
@@ -61,12 +62,12 @@ bool PlatformBrowserPageState::isExtensionInternalFileUrl(const QUrl &url)
     return path.startsWith(root + u'/');
 }
 
-bool PlatformBrowserPageState::extensionSeesTab(const UserScript &entry, const BrowserTab *tab)
+bool ExtensionRuntime::extensionSeesTab(const UserScript &entry, const BrowserTab *tab)
 {
     return tab && (!tab->isIncognito() || entry.runsInPrivate());
 }
 
-bool PlatformBrowserPageState::extensionMayScript(const UserScript &entry, const QUrl &url)
+bool ExtensionRuntime::extensionMayScript(const UserScript &entry, const QUrl &url)
 {
     const QString address = url.toString();
     QStringList patterns = entry.hostPermissions;
@@ -82,17 +83,17 @@ bool PlatformBrowserPageState::extensionMayScript(const UserScript &entry, const
     return false;
 }
 
-int PlatformBrowserPageState::extensionActiveTabIndex() const
+int ExtensionRuntime::extensionActiveTabIndex() const
 {
-    int a = m_current;
+    int a = currentIndex();
     QSet<QString> seen;
-    while (a >= 0 && a < m_tabs->count()) {
-        const BrowserTab *tab = m_tabs->at(a);
+    while (a >= 0 && a < tabs()->count()) {
+        const BrowserTab *tab = tabs()->at(a);
         if (!isExtensionOwnPage(QUrl(tab->url())) || tab->openerTabId().isEmpty() || seen.contains(tab->id()))
             break;
         int opener = -1;
-        for (int i = 0; i < m_tabs->count(); ++i) {
-            if (m_tabs->at(i)->id() == tab->openerTabId())
+        for (int i = 0; i < tabs()->count(); ++i) {
+            if (tabs()->at(i)->id() == tab->openerTabId())
                 opener = i;
         }
         if (opener < 0)
@@ -100,18 +101,18 @@ int PlatformBrowserPageState::extensionActiveTabIndex() const
         seen.insert(tab->id());
         a = opener;
     }
-    if (a >= 0 && a < m_tabs->count() && !isExtensionOwnPage(QUrl(m_tabs->at(a)->url())))
+    if (a >= 0 && a < tabs()->count() && !isExtensionOwnPage(QUrl(tabs()->at(a)->url())))
         return a;
-    for (int i = m_tabs->count() - 1; i >= 0; --i) {
-        if (!isExtensionOwnPage(QUrl(m_tabs->at(i)->url())))
+    for (int i = tabs()->count() - 1; i >= 0; --i) {
+        if (!isExtensionOwnPage(QUrl(tabs()->at(i)->url())))
             return i;
     }
     return -1;
 }
 
-QJsonObject PlatformBrowserPageState::extensionTabObject(int index, int activeIndex) const
+QJsonObject ExtensionRuntime::extensionTabObject(int index, int activeIndex) const
 {
-    const BrowserTab *tab = m_tabs->at(index);
+    const BrowserTab *tab = tabs()->at(index);
     const bool active = index == activeIndex;
     return QJsonObject{{QStringLiteral("id"), index + 1},
                        {QStringLiteral("index"), index},
@@ -125,18 +126,18 @@ QJsonObject PlatformBrowserPageState::extensionTabObject(int index, int activeIn
                        {QStringLiteral("status"), tab->isLoading() ? QStringLiteral("loading") : QStringLiteral("complete")}};
 }
 
-QJsonObject PlatformBrowserPageState::performQueryTabs(const QJsonObject &request, const UserScript &entry) const
+QJsonObject ExtensionRuntime::performQueryTabs(const QJsonObject &request, const UserScript &entry) const
 {
     const int active = extensionActiveTabIndex();
     QJsonArray list;
     if (const std::optional<int> n = requestedTabIndex(request.value(u"tabId"))) {
-        if (*n >= 0 && *n < m_tabs->count() && extensionSeesTab(entry, m_tabs->at(*n)))
+        if (*n >= 0 && *n < tabs()->count() && extensionSeesTab(entry, tabs()->at(*n)))
             list.append(extensionTabObject(*n, active));
         return {{QStringLiteral("tabs"), list}};
     }
     const QJsonObject query = request.value(u"query").toObject();
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        const BrowserTab *tab = m_tabs->at(i);
+    for (int i = 0; i < tabs()->count(); ++i) {
+        const BrowserTab *tab = tabs()->at(i);
         if (isExtensionOwnPage(QUrl(tab->url())) || !extensionSeesTab(entry, tab))
             continue;
         if (query.value(u"active").toBool(false) && i != active)
@@ -150,13 +151,13 @@ QJsonObject PlatformBrowserPageState::performQueryTabs(const QJsonObject &reques
     return {{QStringLiteral("tabs"), list}};
 }
 
-QCoro::Task<QJsonObject> PlatformBrowserPageState::performExecInActiveTab(QJsonObject request, UserScript entry)
+QCoro::Task<QJsonObject> ExtensionRuntime::performExecInActiveTab(QJsonObject request, UserScript entry)
 {
     const QString code = request.value(u"code").toString();
-    const int index = requestedTabIndex(request.value(u"tabId")).value_or(m_current);
-    if (code.isEmpty() || index < 0 || index >= m_tabs->count())
+    const int index = requestedTabIndex(request.value(u"tabId")).value_or(currentIndex());
+    if (code.isEmpty() || index < 0 || index >= tabs()->count())
         co_return QJsonObject();
-    BrowserTab *tab = m_tabs->at(index);
+    BrowserTab *tab = tabs()->at(index);
     if (!tab->controller() || !extensionSeesTab(entry, tab))
         co_return QJsonObject();
     if (!extensionMayScript(entry, QUrl(tab->url()))) {
@@ -187,8 +188,8 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performExecInActiveTab(QJsonO
     co_return QJsonObject{{QStringLiteral("error"), object.value(u"error")}};
 }
 
-void PlatformBrowserPageState::performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request,
-                                              const UserScript &entry)
+void ExtensionRuntime::performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request,
+                                      const UserScript &entry)
 {
     if (action == QLatin1StringView("openOptions")) {
         showExtensionInlinePage(entry, false);
@@ -204,7 +205,7 @@ void PlatformBrowserPageState::performTabOpen(BrowserTab *tab, const QString &ac
         openOAuthPopupForTab(tab, url);
         return;
     }
-    if (url.isEmpty() || !m_mounted)
+    if (url.isEmpty() || !mounted())
         return;
     const QJsonValue active = request.value(u"active");
     const bool foreground = !(active.isBool() && !active.toBool());

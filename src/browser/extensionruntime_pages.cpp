@@ -2,7 +2,7 @@
 // with the shim and stored data inlined, loaded by its file address), the address mappings, the
 // storage seed, the navigation rules for extension files and chrome-extension:// addresses, and the
 // fallback to the wrapper when the served load cannot connect.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
@@ -57,7 +57,7 @@ bool isHtmlFile(const QString &path)
 
 } // namespace
 
-std::optional<QString> PlatformBrowserPageState::extIdFromExtensionFileUrl(const QString &urlOrPath)
+std::optional<QString> ExtensionRuntime::extIdFromExtensionFileUrl(const QString &urlOrPath)
 {
     QString text = urlOrPath;
     text.replace(u'\\', u'/');
@@ -73,7 +73,7 @@ std::optional<QString> PlatformBrowserPageState::extIdFromExtensionFileUrl(const
     return std::nullopt;
 }
 
-std::optional<QString> PlatformBrowserPageState::extRelPathFromFilePath(const QString &filePath, const QString &extId)
+std::optional<QString> ExtensionRuntime::extRelPathFromFilePath(const QString &filePath, const QString &extId)
 {
     QString path = filePath;
     path.replace(u'\\', u'/');
@@ -84,7 +84,7 @@ std::optional<QString> PlatformBrowserPageState::extRelPathFromFilePath(const QS
     return path.mid(at + marker.size());
 }
 
-std::optional<UserScript> PlatformBrowserPageState::resolveExtensionFromFileUrl(const QUrl &url)
+std::optional<UserScript> ExtensionRuntime::resolveExtensionFromFileUrl(const QUrl &url)
 {
     const std::optional<QString> id = extIdFromExtensionFileUrl(url.toString());
     if (!id)
@@ -96,7 +96,7 @@ std::optional<UserScript> PlatformBrowserPageState::resolveExtensionFromFileUrl(
     return std::nullopt;
 }
 
-std::optional<QString> PlatformBrowserPageState::remapChromeExtensionUrl(const QUrl &url, const std::optional<UserScript> &fallback)
+std::optional<QString> ExtensionRuntime::remapChromeExtensionUrl(const QUrl &url, const std::optional<UserScript> &fallback)
 {
     if (url.scheme().toLower() != QLatin1StringView("chrome-extension"))
         return std::nullopt;
@@ -124,13 +124,13 @@ std::optional<QString> PlatformBrowserPageState::remapChromeExtensionUrl(const Q
     return QUrl::fromLocalFile(file).toString();
 }
 
-QString PlatformBrowserPageState::buildExtensionStorageSeedJs(const UserScript &entry)
+QString ExtensionRuntime::buildExtensionStorageSeedJs(const UserScript &entry)
 {
     return QStringLiteral("window.__cvExtStorageSeed = ") + extensions::ExtensionStorage::seedJson(extensionKeyOf(entry))
         + u';';
 }
 
-QCoro::Task<bool> PlatformBrowserPageState::tryLoadExtensionOverHttp(BrowserTab *tab, QUrl fileUrl, QString filePath)
+QCoro::Task<bool> ExtensionRuntime::tryLoadExtensionOverHttp(BrowserTab *tab, QUrl fileUrl, QString filePath)
 {
     const QPointer<BrowserTab> guard(tab);
     std::optional<QString> id = extIdFromExtensionFileUrl(fileUrl.toString());
@@ -159,7 +159,7 @@ QCoro::Task<bool> PlatformBrowserPageState::tryLoadExtensionOverHttp(BrowserTab 
     co_return true;
 }
 
-QCoro::Task<> PlatformBrowserPageState::loadExtensionPageWithShim(BrowserTab *tab, QUrl fileUrl, bool forceFile)
+QCoro::Task<> ExtensionRuntime::loadExtensionPageWithShim(BrowserTab *tab, QUrl fileUrl, bool forceFile)
 {
     const QPointer<BrowserTab> guard(tab);
     if (!tab)
@@ -201,7 +201,7 @@ QCoro::Task<> PlatformBrowserPageState::loadExtensionPageWithShim(BrowserTab *ta
     qCInfo(lcBrowser).noquote() << "[ExtTab]   load issued OK — platform=" << QSysInfo::productType();
 }
 
-std::optional<bool> PlatformBrowserPageState::decideExtensionNavigation(BrowserTab *tab, const webview::NavigationRequest &request)
+std::optional<bool> ExtensionRuntime::decideExtensionNavigation(BrowserTab *tab, const webview::NavigationRequest &request)
 {
     if (!request.isMainFrame)
         return std::nullopt;
@@ -242,19 +242,19 @@ std::optional<bool> PlatformBrowserPageState::decideExtensionNavigation(BrowserT
     QMetaObject::invokeMethod(
         this,
         [this, tab = QPointer<BrowserTab>(tab), target = *page] {
-            if (tab && m_mounted)
+            if (tab && mounted())
                 loadExtensionPageWithShim(tab, target);
         },
         Qt::QueuedConnection);
     return false;
 }
 
-void PlatformBrowserPageState::connectExtensionPages(BrowserTab *tab, IWebViewController *controller)
+void ExtensionRuntime::connectExtensionPages(BrowserTab *tab, IWebViewController *controller)
 {
     const QPointer<BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::pageStarted, this, [this, guard, view](const QUrl &url) {
-        if (!guard || !view || !m_mounted)
+        if (!guard || !view || !mounted())
             return;
         const QString id = extensionIdOfPage(url);
         if (id.isEmpty())
@@ -274,11 +274,11 @@ void PlatformBrowserPageState::connectExtensionPages(BrowserTab *tab, IWebViewCo
         if (!guard)
             return;
         m_servedExtensionLoads.remove(guard->id());
-        if (m_mounted && isWindowsNativeExtensionUrl(url))
+        if (mounted() && isWindowsNativeExtensionUrl(url))
             recoverBlankWindowsNativeExtensionPage(guard, url);
     });
     connect(controller, &IWebViewController::resourceError, this, [this, guard](int code, const QString &description) {
-        if (!guard || !m_mounted || !m_servedExtensionLoads.contains(guard->id()))
+        if (!guard || !mounted() || !m_servedExtensionLoads.contains(guard->id()))
             return;
         // Chromium's connection refused, timed out and reset: the server is not there for this load.
         const QString lower = description.toLower();

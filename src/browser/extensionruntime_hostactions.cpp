@@ -1,12 +1,13 @@
 // The extension bridge's host actions: sign-in flows that end at the extension's redirect address,
 // downloads into the browser's queue, the uninstall address, translated messages, containers and
 // theme colours.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/containerstoreservice.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
+#include "browser/tablistmodel.h"
 #include "downloads/centraldownloadmanager.h"
 #include "extensions/extensionthemeservice.h"
 #include "filtering/userscriptservice.h"
@@ -68,31 +69,31 @@ std::optional<QString> optionalText(const QJsonObject &object, QStringView key)
 
 } // namespace
 
-QString PlatformBrowserPageState::identityRedirectPrefix(const QString &extensionId)
+QString ExtensionRuntime::identityRedirectPrefix(const QString &extensionId)
 {
     // The same host the page side's chrome.identity.getRedirectURL names.
     return QStringLiteral("https://") + extensionId + u'.' + UserScriptService::identityRedirectDomain() + u'/';
 }
 
-bool PlatformBrowserPageState::isPrivateView(const webview::IWebViewController *view) const
+bool ExtensionRuntime::isPrivateView(const webview::IWebViewController *view) const
 {
     if (!view)
         return false;
     if (view->isOffTheRecord())
         return true;
-    for (const BrowserTab *tab : m_tabs->tabs()) {
+    for (const BrowserTab *tab : tabs()->tabs()) {
         if (tab->controller() == view)
             return tab->isIncognito();
     }
     return false;
 }
 
-QCoro::Task<QJsonObject> PlatformBrowserPageState::performLaunchWebAuthFlow(QJsonObject request, UserScript entry)
+QCoro::Task<QJsonObject> ExtensionRuntime::performLaunchWebAuthFlow(QJsonObject request, UserScript entry)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const QString url = request.value(u"url").toString();
     const QJsonObject none{{QStringLiteral("redirectUrl"), QJsonValue(QJsonValue::Null)}};
-    if (url.isEmpty() || !m_mounted)
+    if (url.isEmpty() || !mounted())
         co_return none;
     BrowserTab *tab = addNewTab(url);
     if (!tab)
@@ -119,8 +120,8 @@ QCoro::Task<QJsonObject> PlatformBrowserPageState::performLaunchWebAuthFlow(QJso
     co_return QJsonObject{{QStringLiteral("redirectUrl"), (*answer)->toString()}};
 }
 
-QJsonObject PlatformBrowserPageState::performExtensionDownload(const ExtRequester &requester, const QJsonObject &request,
-                                                               const UserScript &entry)
+QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &requester, const QJsonObject &request,
+                                                       const UserScript &entry)
 {
     const QString url = request.value(u"url").toString();
     if (url.isEmpty())
@@ -157,12 +158,12 @@ QJsonObject PlatformBrowserPageState::performExtensionDownload(const ExtRequeste
         m_downloadStarter(name, mediaTypeOf(name), url, givenHeaders, privateView);
     else
         downloads::CentralDownloadManager::instance().startDownload(name, mediaTypeOf(name), url, givenHeaders, privateView);
-    if (m_mounted)
+    if (mounted())
         emit successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), double(platform::Clock::instance().now().toMSecsSinceEpoch() & 0x7FFFFFFF)}};
 }
 
-QJsonObject PlatformBrowserPageState::performSetUninstallUrl(const QJsonObject &request, const UserScript &entry)
+QJsonObject ExtensionRuntime::performSetUninstallUrl(const QJsonObject &request, const UserScript &entry)
 {
     const QString url = request.value(u"url").toString();
     const QString key = QString::fromLatin1(kUninstallUrlPrefix) + extensionKeyOf(entry);
@@ -174,14 +175,14 @@ QJsonObject PlatformBrowserPageState::performSetUninstallUrl(const QJsonObject &
     return {{QStringLiteral("ok"), true}};
 }
 
-QJsonObject PlatformBrowserPageState::performI18nMessages(const UserScript &entry)
+QJsonObject ExtensionRuntime::performI18nMessages(const UserScript &entry)
 {
     const QString text = UserScriptService::i18nMessagesJsonForDir(entry.extensionDir.value_or(QString()));
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     return {{QStringLiteral("messages"), doc.isObject() ? doc.object() : QJsonObject()}};
 }
 
-QJsonObject PlatformBrowserPageState::performContainerAction(const QString &action, const QJsonObject &request)
+QJsonObject ExtensionRuntime::performContainerAction(const QString &action, const QJsonObject &request)
 {
     ContainerStoreService &store = ContainerStoreService::instance();
     store.load();
@@ -207,7 +208,7 @@ QJsonObject PlatformBrowserPageState::performContainerAction(const QString &acti
     if (action == QLatin1StringView("containers:remove")) {
         const std::optional<BrowserContainer> removed = store.remove(id);
         if (removed) {
-            for (BrowserTab *tab : m_tabs->tabs()) {
+            for (BrowserTab *tab : tabs()->tabs()) {
                 if (tab->cookieStoreId() == id)
                     tab->setCookieStoreId({});
             }
@@ -217,7 +218,7 @@ QJsonObject PlatformBrowserPageState::performContainerAction(const QString &acti
     return {};
 }
 
-QJsonObject PlatformBrowserPageState::performThemeUpdate(const QJsonObject &request, const UserScript &entry)
+QJsonObject ExtensionRuntime::performThemeUpdate(const QJsonObject &request, const UserScript &entry)
 {
     const QJsonValue theme = request.value(u"theme");
     if (theme.isUndefined() || theme.isNull())
@@ -227,9 +228,9 @@ QJsonObject PlatformBrowserPageState::performThemeUpdate(const QJsonObject &requ
     return {{QStringLiteral("ok"), true}};
 }
 
-void PlatformBrowserPageState::relayContainerEvent(const ContainerEvent &event)
+void ExtensionRuntime::relayContainerEvent(const ContainerEvent &event)
 {
-    if (!m_mounted)
+    if (!mounted())
         return;
     const QString kind = event.type == ContainerEventType::Created ? QStringLiteral("created")
         : event.type == ContainerEventType::Updated                ? QStringLiteral("updated")
@@ -237,7 +238,7 @@ void PlatformBrowserPageState::relayContainerEvent(const ContainerEvent &event)
     const QString script = QStringLiteral("(function(){try{window.__cvContainerEvent&&window.__cvContainerEvent(%1,%2);}catch(e){}})();true;")
                                .arg(jsonText(QJsonValue(kind)), jsonText(event.container.toJson()));
     // Extension pages have the API in their own world; content scripts in the application world.
-    for (BrowserTab *tab : m_tabs->tabs()) {
+    for (BrowserTab *tab : tabs()->tabs()) {
         if (!tab->controller())
             continue;
         const bool extensionPage = !extensionIdOfPage(tab->controller()->url()).isEmpty();

@@ -3,11 +3,12 @@
 // engine in step with the store's events, and reloading a native page that stays on an empty mount.
 // This engine hosts none; its first "not_supported" ends every attempt for the page's life and the
 // emulation keeps running the extensions.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
+#include "browser/tablistmodel.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clockwait.h"
@@ -62,9 +63,44 @@ QString sourceRecord(const QString &folder)
     return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
 }
 
+
+void nativeInstallFailed(const UserScript &entry, const char *what)
+{
+    qCWarning(lcBrowser).noquote() << QStringLiteral("[ExtNative] native install failed for %1; using compatibility runtime:").arg(entry.name)
+                                   << what;
+}
+
+// The staged copy of the extension's folder, or none (and the failure logged).
+std::optional<ExtensionRuntime::StagedPackage> stageNativePackage(const UserScript &entry, const QString &id)
+{
+    try {
+        return ExtensionRuntime::prepareWindowsNativeExtensionDirectory(entry, id);
+    } catch (const std::exception &e) {
+        nativeInstallFailed(entry, e.what());
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
-QString PlatformBrowserPageState::nativeSafeKey(const QString &key)
+void ExtensionRuntime::adoptNativeExtension(const QString &id, const QString &engineId)
+{
+    m_nativeIds.insert(id, engineId);
+    UserScriptService::instance().nativeExtensionIds().insert(id);
+    // Its request rules leave the emulation, and the early bundle is built without them.
+    filtering::DnrCompiler::invalidate();
+    invalidateExtensionEarlyBundle();
+}
+
+void ExtensionRuntime::nativeInstallUnavailable(const UserScript &entry, const Engine &answer)
+{
+    if (answer.errorCode == IWebViewController::engineExtensionsUnsupportedCode())
+        m_nativeUnsupported = true;
+    qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtNative] native install unavailable for %1; using compatibility runtime:").arg(entry.name)
+                                << (answer.error.isEmpty() ? answer.errorCode : answer.error);
+}
+
+QString ExtensionRuntime::nativeSafeKey(const QString &key)
 {
     QString safe = key;
     for (QChar &c : safe) {
@@ -76,13 +112,13 @@ QString PlatformBrowserPageState::nativeSafeKey(const QString &key)
     return safe;
 }
 
-QString PlatformBrowserPageState::nativeStagingRoot()
+QString ExtensionRuntime::nativeStagingRoot()
 {
     return platform::Paths::instance().appDataDir() + QStringLiteral("/corvane_native_extensions");
 }
 
-std::optional<PlatformBrowserPageState::StagedPackage>
-PlatformBrowserPageState::prepareWindowsNativeExtensionDirectory(const UserScript &entry, const QString &extensionId)
+std::optional<ExtensionRuntime::StagedPackage>
+ExtensionRuntime::prepareWindowsNativeExtensionDirectory(const UserScript &entry, const QString &extensionId)
 {
     const QString folder = entry.extensionDir.value_or(QString());
     if (folder.isEmpty() || !QFileInfo(folder + QStringLiteral("/manifest.json")).isFile())
@@ -129,16 +165,16 @@ PlatformBrowserPageState::prepareWindowsNativeExtensionDirectory(const UserScrip
     return StagedPackage{package, true};
 }
 
-IWebViewController *PlatformBrowserPageState::windowsNativeExtensionController() const
+IWebViewController *ExtensionRuntime::windowsNativeExtensionController() const
 {
-    for (const BrowserTab *tab : m_tabs->tabs()) {
+    for (const BrowserTab *tab : tabs()->tabs()) {
         if (tab->controller())
             return tab->controller();
     }
     return nullptr;
 }
 
-bool PlatformBrowserPageState::isWindowsNativeExtensionUrl(const QUrl &url) const
+bool ExtensionRuntime::isWindowsNativeExtensionUrl(const QUrl &url) const
 {
     if (url.scheme().toLower() != QLatin1StringView("chrome-extension") || url.host().isEmpty())
         return false;
@@ -149,7 +185,7 @@ bool PlatformBrowserPageState::isWindowsNativeExtensionUrl(const QUrl &url) cons
     return false;
 }
 
-QCoro::Task<std::optional<QString>> PlatformBrowserPageState::ensureWindowsNativeExtension(UserScript entry, IWebViewController *controller)
+QCoro::Task<std::optional<QString>> ExtensionRuntime::ensureWindowsNativeExtension(UserScript entry, IWebViewController *controller)
 {
     if (m_nativeUnsupported || !isPackaged(entry) || !controller || !entry.extensionDir || entry.extensionDir->isEmpty()
         || !QFileInfo(*entry.extensionDir + QStringLiteral("/manifest.json")).isFile())
@@ -161,7 +197,7 @@ QCoro::Task<std::optional<QString>> PlatformBrowserPageState::ensureWindowsNativ
         const platform::SharedCompletion<std::optional<QString>> shared = *running;
         co_return co_await shared.wait();
     }
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     platform::SharedCompletion<std::optional<QString>> shared;
     m_nativeInstalls.insert(id, shared);
     const std::optional<QString> result = co_await handOverNativeExtension(entry, QPointer<IWebViewController>(controller));
@@ -171,20 +207,13 @@ QCoro::Task<std::optional<QString>> PlatformBrowserPageState::ensureWindowsNativ
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> PlatformBrowserPageState::handOverNativeExtension(UserScript entry,
-                                                                                      QPointer<IWebViewController> controller)
+QCoro::Task<std::optional<QString>> ExtensionRuntime::handOverNativeExtension(UserScript entry,
+                                                                              QPointer<IWebViewController> controller)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const QString id = extensionKeyOf(entry);
     const QString prefKey = QString::fromLatin1(kNativeExtensionPrefix) + id;
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
-    const auto adopt = [this, id](const QString &engineId) {
-        m_nativeIds.insert(id, engineId);
-        UserScriptService::instance().nativeExtensionIds().insert(id);
-        // Its request rules leave the emulation, and the early bundle is built without them.
-        filtering::DnrCompiler::invalidate();
-        invalidateExtensionEarlyBundle();
-    };
     // The first hand-over asks the engine whether it hosts extensions at all before anything is
     // copied for it.
     if (!m_nativeEngineAsked) {
@@ -201,43 +230,26 @@ QCoro::Task<std::optional<QString>> PlatformBrowserPageState::handOverNativeExte
         if (!controller)
             co_return std::nullopt;
     }
-    std::optional<StagedPackage> staged;
-    try {
-        staged = prepareWindowsNativeExtensionDirectory(entry, id);
-    } catch (const std::exception &e) {
-        qCWarning(lcBrowser).noquote() << QStringLiteral("[ExtNative] native install failed for %1; using compatibility runtime:").arg(entry.name)
-                                       << QString::fromStdString(e.what());
-        co_return std::nullopt;
-    }
+    const std::optional<ExtensionRuntime::StagedPackage> staged = stageNativePackage(entry, id);
     if (!staged || !controller)
         co_return std::nullopt;
     const QString remembered = prefs.getString(prefKey).value_or(QString());
-    const auto platformError = [this, &entry](const Engine &answer) {
-        if (answer.errorCode == IWebViewController::engineExtensionsUnsupportedCode())
-            m_nativeUnsupported = true;
-        qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtNative] native install unavailable for %1; using compatibility runtime:").arg(entry.name)
-                                    << (answer.error.isEmpty() ? answer.errorCode : answer.error);
-    };
-    const auto timedOut = [&entry](const char *what) {
-        qCWarning(lcBrowser).noquote() << QStringLiteral("[ExtNative] native install failed for %1; using compatibility runtime:").arg(entry.name)
-                                       << what;
-    };
     if (!staged->refreshed && !remembered.isEmpty()) {
         const std::optional<Engine> listed = co_await platform::withTimeout(engineTask(controller->listEngineExtensions()), nativeListWaitMs, this);
         if (!self)
             co_return std::nullopt;
         if (!listed) {
-            timedOut("listing the engine's extensions timed out");
+            nativeInstallFailed(entry, "listing the engine's extensions timed out");
             co_return std::nullopt;
         }
         if (!listed->ok()) {
-            platformError(*listed);
+            nativeInstallUnavailable(entry, *listed);
             co_return std::nullopt;
         }
         for (const IWebViewController::EngineExtension &e : listed->extensions) {
             if (e.id != remembered)
                 continue;
-            adopt(remembered);
+            adoptNativeExtension(id, remembered);
             if (e.enabled != entry.enabled && controller)
                 controller->setEngineExtensionEnabled(remembered, entry.enabled);
             qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtNative] reused %1: %2 -> %3").arg(entry.name, id, remembered);
@@ -253,15 +265,15 @@ QCoro::Task<std::optional<QString>> PlatformBrowserPageState::handOverNativeExte
     if (!self)
         co_return std::nullopt;
     if (!added) {
-        timedOut("adding the extension to the engine timed out");
+        nativeInstallFailed(entry, "adding the extension to the engine timed out");
         co_return std::nullopt;
     }
     if (!added->ok() || added->extensions.isEmpty()) {
-        platformError(*added);
+        nativeInstallUnavailable(entry, *added);
         co_return std::nullopt;
     }
     const IWebViewController::EngineExtension record = added->extensions.first();
-    adopt(record.id);
+    adoptNativeExtension(id, record.id);
     prefs.setString(prefKey, record.id);
     if (!entry.enabled && record.enabled && controller)
         controller->setEngineExtensionEnabled(record.id, false);
@@ -269,7 +281,7 @@ QCoro::Task<std::optional<QString>> PlatformBrowserPageState::handOverNativeExte
     co_return record.id;
 }
 
-QCoro::Task<> PlatformBrowserPageState::syncWindowsNativeExtensionEvent(UserScriptEvent event)
+QCoro::Task<> ExtensionRuntime::syncWindowsNativeExtensionEvent(UserScriptEvent event)
 {
     if (!event.script || !isPackaged(*event.script))
         co_return;
@@ -300,9 +312,9 @@ QCoro::Task<> PlatformBrowserPageState::syncWindowsNativeExtensionEvent(UserScri
     }
 }
 
-QCoro::Task<> PlatformBrowserPageState::recoverBlankWindowsNativeExtensionPage(BrowserTab *tab, QUrl url)
+QCoro::Task<> ExtensionRuntime::recoverBlankWindowsNativeExtensionPage(BrowserTab *tab, QUrl url)
 {
-    const QPointer<PlatformBrowserPageState> self(this);
+    const QPointer<ExtensionRuntime> self(this);
     const QPointer<BrowserTab> guard(tab);
     const QString probe = QStringLiteral(
         "(function(){try{var r=document.getElementById('root');return document.readyState==='complete'&&!!r&&r.children.length===0"
@@ -310,7 +322,7 @@ QCoro::Task<> PlatformBrowserPageState::recoverBlankWindowsNativeExtensionPage(B
     const qint64 waits[] = {1800, 2600};
     for (int attempt = 1; attempt <= 2; ++attempt) {
         co_await platform::afterMs(waits[attempt - 1], this);
-        if (!self || !m_mounted || !guard || !guard->controller())
+        if (!self || !mounted() || !guard || !guard->controller())
             co_return;
         const QUrl now = guard->controller()->url();
         if (now.scheme() != url.scheme() || now.host() != url.host() || now.path() != url.path())
