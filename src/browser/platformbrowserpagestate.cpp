@@ -62,6 +62,7 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     , m_factory(std::move(factory))
     , m_tabs(new TabListModel(this))
 {
+    makePageTools();
     makeExtensionRuntime();
     makeExtensionInstalls();
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
@@ -104,12 +105,7 @@ void PlatformBrowserPageState::dispose()
     if (lifecycleHooks().disposed)
         lifecycleHooks().disposed(this);
     m_installs->dispose();
-    // Open permission dialogs answer no.
-    const auto dialogs = std::exchange(m_permissionDialogs, {});
-    for (const auto &promise : dialogs) {
-        promise->addResult(false);
-        promise->finish();
-    }
+    m_tools->dispose();
     emit mountedChanged();
 }
 
@@ -253,7 +249,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         controller->setParent(tab);
     // Gestures come from real input only; what a page reports on this channel proves nothing.
     controller->registerChannel(webview::PageChannels::UserGesture, [](const webview::ChannelMessage &) {});
-    connectPageTools(tab, controller);
+    m_tools->connectPageTools(tab, controller);
     connectPageBlockReports(tab, controller);
     for (const ControllerHook &hook : controllerHooks())
         hook(tab, controller);

@@ -8,6 +8,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/extensionruntime.h"
 #include "browser/pageextensioninstalls.h"
+#include "browser/pagetools.h"
 #include "browser/tablistmodel.h"
 #include "filtering/userscript.h"
 #include "webview/iwebviewcontroller.h"
@@ -302,76 +303,34 @@ public:
     // Start of destruction: nothing the page started may touch it from here on.
     void dispose();
 
-    // Edge swipes on the web area: from the left edge back, from the right edge forward, with the
-    // progress the indicator shows. Positions are the pane's own.
-    static constexpr double swipeEdgeZone = 40;
-    static constexpr double swipeDistance = 64;
-    double swipeProgress() const { return m_swipeProgress; }
-    bool swipeFromLeft() const { return m_swipeFromLeft; }
+    // ---- Page tools (PageTools): the edge swipe, presses on links and images, the clipboard read,
+    // the image-search upload, site permissions and the site information sheet.
+    PageTools *pageTools() const { return m_tools.get(); }
+    double swipeProgress() const { return m_tools->swipeProgress(); }
+    bool swipeFromLeft() const { return m_tools->swipeFromLeft(); }
     Q_INVOKABLE void onWebAreaPointerDown(const QPointF &position, double paneWidth);
     Q_INVOKABLE void onWebAreaPointerMove(const QPointF &position);
     Q_INVOKABLE void onWebAreaPointerUp(const QPointF &position);
     Q_INVOKABLE void onWebAreaPointerCancel();
-
-    // Presses on links and images (their sheets), the page's clipboard read and the site
-    // permission requests, from every tab's channels.
-    static constexpr qint64 imageSheetGapMs = 800;
-    static constexpr qsizetype sheetShortLength = 60;
-    void handleLinkLongPress(BrowserTab *tab, const QString &payload);
-    void handleImageLongPress(BrowserTab *tab, const QString &payload);
-    void handleClipboardRequest(BrowserTab *tab);
     Q_INVOKABLE void showLinkLongPressSheet(corvane::browser::BrowserTab *tab, const QString &url, const QString &text);
     Q_INVOKABLE void showImageLongPressSheet(corvane::browser::BrowserTab *tab, const QString &url, const QString &title);
-    qint64 lastImageSheetMs() const { return m_lastImageSheetMs; }
+    qint64 lastImageSheetMs() const { return m_tools->lastImageSheetMs(); }
     // A sheet's display form: past 60 characters, the first 57 and an ellipsis.
     Q_INVOKABLE static QString shortenForSheet(const QString &text);
-    // The answer to a clipboard read: the text for a single-quoted script string.
-    static QString clipboardReplyScript(const QString &text);
     // The image search page for an image address (its host a service setting, "image_search").
     Q_INVOKABLE static QString imageSearchUrl(const QString &imageUrl);
-    // Whether url is a page of that image-search service.
-    static bool isImageSearchPage(const QUrl &url);
-    // Hands a file to the first file input of an image-search page, as a pick in its chooser
-    // would (the page's change handlers run); "none" when the page has no file input.
     static QString imageSearchUploadScript(const QString &fileName, const QString &mimeType, const QByteArray &bytes);
-    // The largest picture handed over by script.
-    static constexpr qint64 imageSearchUploadCap = 20 * 1024 * 1024;
-    // A page opened with an image-search upload path: each finished page of the service gets the
-    // file in its upload control once, and its next file chooser is answered with that file.
-    void pressImageSearchUpload(BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
     // Puts text on the clipboard and shows the message key for 2 s.
     Q_INVOKABLE void copyText(const QString &text, const QString &messageKey, const QString &fallback);
-
-    // One request of the page's permission shim; completes once the reply has gone into the page.
-    QFuture<void> handleSitePermRequest(webview::IWebViewController *controller, const QString &message);
-    // True only when the user chose Allow in the dialog.
-    QFuture<bool> showPerSitePermissionDialog(const QString &host, const QList<settings::SiteCapability> &capabilities);
     Q_INVOKABLE void answerSitePermissionDialog(int id, bool allowed);
-    int openPermissionDialogs() const { return int(m_permissionDialogs.size()); }
-    static QString sitePermReplyScript(const QJsonValue &reqId, bool allowed);
-    // Deletes every cookie of the page's host from the view's profile (after each finished load of
-    // a site whose cookies are blocked); the number deleted.
-    int purgeCookiesForHost(webview::IWebViewController *controller, const QUrl &url);
-    // The site information sheet of the current tab: the connection, the last visit (from the
-    // history) and the page's description, gathered and handed to the view (siteInfoSheetRequested);
-    // nothing for an empty tab or about:blank.
+    int openPermissionDialogs() const { return m_tools->openPermissionDialogs(); }
     Q_INVOKABLE void showSiteInfoSheet();
-    // The script that reads the page's description (first of four meta tags, cut to 217 characters
-    // and an ellipsis past 220) and answers it JSON-encoded.
-    static QString siteInfoProbeScript();
-    // The description from the probe's answer (the JSON of the script's value); empty when unusable.
     static QString aboutTextFromProbe(const webview::ScriptResult &result);
-    // The newest readable visit of the host (or of exactly this address) in the history list.
     static std::optional<QDateTime> lastVisitIn(const QJsonArray &history, const QString &host, const QString &url);
     // The history row's title for a last visit (an invalid one: not in the history).
     Q_INVOKABLE static QString formatLastVisited(const QDateTime &visit, const QDateTime &now);
-    // Asks the view for the clear-cookies confirmation for the display host.
     Q_INVOKABLE void confirmClearSiteCookies(const QString &displayHost);
-    // The confirmation's action: every cookie of the current tab's profile, then the message and a
-    // reload of the current tab.
     Q_INVOKABLE void clearSiteCookies();
-    // The engine's own request for a device or feature, answered from the same stored decision.
-    void handleEngineFeature(BrowserTab *tab, const QUrl &origin, webview::EngineFeature feature);
 
     // Content filtering. The page's ad-blocking flag: either switch on.
     bool adBlockEnabled() const { return m_adBlockEnabled; }
@@ -611,9 +570,6 @@ private:
         qint64 atMs;
     };
 
-    void connectPageTools(BrowserTab *tab, webview::IWebViewController *controller);
-    QFuture<bool> decideSitePermission(BrowserTab *tab, const QString &host,
-                                       const QList<settings::SiteCapability> &capabilities);
     void connectLockedPrivateTabs();
     void watchPrivateTab(BrowserTab *tab);
     void captureAttempt(int attempt);
@@ -683,15 +639,9 @@ private:
         int counted = 0;
     };
     QHash<QString, PageBlockReports> m_pageBlockReports;
-    QSet<QString> m_uploadPressedPages; // tab id and page address of each image-search page pressed
-    qint64 m_lastImageSheetMs = 0;
-    std::optional<QPointF> m_swipeStart;
-    bool m_swipeFromLeft = true;
-    double m_swipeProgress = 0;
-    void setSwipeProgress(double progress);
-    int m_nextPermissionDialog = 1;
-    QHash<int, std::shared_ptr<QPromise<bool>>> m_permissionDialogs;
-    QSet<QString> m_privateGrants;
+    class ToolsPage;
+    void makePageTools();
+    std::unique_ptr<PageTools> m_tools;
     class RuntimePage;
     class InstallsPage;
     void makeExtensionRuntime();

@@ -1,546 +1,135 @@
-// The page's tools behind its channels: presses on links and images open their sheets, a page
-// whose clipboard read the engine refused gets its text from the app, and the permission shim's
-// requests (and the engine's own) are answered from the stored site permissions or the user.
+// The browser page's face of its page tools: PageTools does the work, the page forwards its calls
+// and signals and lends it the page operations it needs.
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
-#include "browser/logging.h"
-#include "browser/tablistmodel.h"
-#include "platform/clipboard.h"
-#include "platform/clock.h"
-#include "platform/servicehosts.h"
-#include "settings/sitesettingsservice.h"
-#include "webview/cookiemirror.h"
-#include "webview/iwebviewcontroller.h"
-#include "webview/pagechannels.h"
-#include "webview/urlrules.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMimeDatabase>
-#include <QUrlQuery>
-
-#include <algorithm>
-#include <cmath>
 
 namespace corvane::browser {
 
-using settings::SiteCapability;
-using settings::SitePermissionState;
-using settings::SiteSettingsService;
 using webview::IWebViewController;
 
-namespace {
+// What the tools may do on the page: only these calls of its public face, the picture it was
+// opened to search with and the library's history.
+class PlatformBrowserPageState::ToolsPage final : public PageTools::Page {
+public:
+    explicit ToolsPage(PlatformBrowserPageState &page) : m_page(page) {}
+    bool isMounted() const override { return m_page.isMounted(); }
+    TabListModel *tabs() const override { return m_page.tabs(); }
+    int currentIndex() const override { return m_page.currentIndex(); }
+    BrowserTab *activeTab() const override { return m_page.activeTab(); }
+    bool hadRecentUserGesture(const QString &tabId) const override { return m_page.hadRecentUserGesture(tabId); }
+    QFuture<bool> safeRunJS(IWebViewController *controller, const QString &script, const QString &tag) override
+    {
+        return m_page.safeRunJS(controller, script, tag);
+    }
+    QString imageSearchUploadPath() const override { return m_page.m_args.imageSearchUploadPath; }
+    QJsonArray history() const override { return m_page.m_library->history(); }
 
-constexpr auto kImageSearchService = "image_search";
-
-// A message field as text: empty when missing or null.
-QString fieldText(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble());
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
-}
-
-bool isWebAddress(const QString &address)
-{
-    return address.startsWith(QLatin1StringView("http://")) || address.startsWith(QLatin1StringView("https://"));
-}
-
-struct CapabilityWord {
-    const char *word;
-    SiteCapability capability;
-};
-constexpr CapabilityWord kRequestWords[] = {
-    {"camera", SiteCapability::Camera},
-    {"microphone", SiteCapability::Microphone},
-    {"location", SiteCapability::Location},
-    {"notifications", SiteCapability::Notifications},
-    {"popups", SiteCapability::Popups},
+private:
+    PlatformBrowserPageState &m_page;
 };
 
-std::optional<SiteCapability> capabilityOf(const QString &word)
+void PlatformBrowserPageState::makePageTools()
 {
-    for (const CapabilityWord &w : kRequestWords) {
-        if (word == QLatin1StringView(w.word))
-            return w.capability;
-    }
-    return std::nullopt;
+    m_tools = std::make_unique<PageTools>(std::make_unique<ToolsPage>(*this), this);
+    PageTools *tools = m_tools.get();
+    using P = PlatformBrowserPageState;
+    connect(tools, &PageTools::swipeChanged, this, &P::swipeChanged);
+    connect(tools, &PageTools::linkSheetRequested, this, &P::linkSheetRequested);
+    connect(tools, &PageTools::imageSheetRequested, this, &P::imageSheetRequested);
+    connect(tools, &PageTools::messageRequested, this, &P::messageRequested);
+    connect(tools, &PageTools::sitePermissionDialogRequested, this, &P::sitePermissionDialogRequested);
+    connect(tools, &PageTools::siteInfoSheetRequested, this, &P::siteInfoSheetRequested);
+    connect(tools, &PageTools::clearSiteCookiesConfirmRequested, this, &P::clearSiteCookiesConfirmRequested);
 }
 
-QString wordOf(SiteCapability capability)
-{
-    for (const CapabilityWord &w : kRequestWords) {
-        if (w.capability == capability)
-            return QString::fromLatin1(w.word);
-    }
-    return {};
-}
-
-QList<SiteCapability> capabilitiesOf(webview::EngineFeature feature)
-{
-    switch (feature) {
-    case webview::EngineFeature::Notifications: return {SiteCapability::Notifications};
-    case webview::EngineFeature::Geolocation: return {SiteCapability::Location};
-    case webview::EngineFeature::Microphone: return {SiteCapability::Microphone};
-    case webview::EngineFeature::Camera: return {SiteCapability::Camera};
-    case webview::EngineFeature::CameraAndMicrophone: return {SiteCapability::Camera, SiteCapability::Microphone};
-    case webview::EngineFeature::Other: break;
-    }
-    return {};
-}
-
-} // namespace
-
-void PlatformBrowserPageState::connectPageTools(BrowserTab *tab, IWebViewController *controller)
-{
-    const QPointer<BrowserTab> sender(tab);
-    controller->registerChannel(webview::PageChannels::LinkLongPress, [this, sender](const webview::ChannelMessage &m) {
-        if (sender)
-            handleLinkLongPress(sender, m.payload);
-    });
-    controller->registerChannel(webview::PageChannels::ImageLongPress, [this, sender](const webview::ChannelMessage &m) {
-        if (sender)
-            handleImageLongPress(sender, m.payload);
-    });
-    controller->registerChannel(webview::PageChannels::Clipboard, [this, sender](const webview::ChannelMessage &) {
-        if (sender)
-            handleClipboardRequest(sender);
-    });
-    controller->registerChannel(webview::PageChannels::SitePermission, [this, sender](const webview::ChannelMessage &m) {
-        if (sender && sender->controller())
-            handleSitePermRequest(sender->controller(), m.payload);
-    });
-    // A site whose cookies are blocked keeps none past a load.
-    connect(controller, &IWebViewController::pageFinished, this,
-            [this, sender, view = QPointer<IWebViewController>(controller)](const QUrl &url, bool ok) {
-                if (view && webview::UrlRules::isWebScheme(url)
-                    && SiteSettingsService::instance().permissionsFor(url.host()).stateFor(SiteCapability::Cookies)
-                           == SitePermissionState::Block)
-                    purgeCookiesForHost(view, url);
-                if (ok && sender && view)
-                    pressImageSearchUpload(sender, view, url);
-            });
-    connect(controller, &IWebViewController::engineFeatureRequested, this,
-            [this, sender](const QUrl &origin, webview::EngineFeature feature) {
-                if (sender)
-                    handleEngineFeature(sender, origin, feature);
-            });
-}
-
-void PlatformBrowserPageState::setSwipeProgress(double progress)
-{
-    if (qFuzzyCompare(1 + progress, 1 + m_swipeProgress))
-        return;
-    m_swipeProgress = progress;
-    emit swipeChanged();
-}
+// ---- Forwarded to the tools
 
 void PlatformBrowserPageState::onWebAreaPointerDown(const QPointF &position, double paneWidth)
 {
-    const double x = position.x();
-    if (x <= swipeEdgeZone || x >= paneWidth - swipeEdgeZone) {
-        m_swipeStart = position;
-        // Left wins when a narrow pane puts the press in both zones.
-        const bool left = x <= swipeEdgeZone;
-        if (left != m_swipeFromLeft) {
-            m_swipeFromLeft = left;
-            emit swipeChanged();
-        }
-        setSwipeProgress(0);
-    } else {
-        m_swipeStart.reset();
-    }
+    m_tools->onWebAreaPointerDown(position, paneWidth);
 }
 
 void PlatformBrowserPageState::onWebAreaPointerMove(const QPointF &position)
 {
-    if (!m_swipeStart)
-        return;
-    const QPointF d = position - *m_swipeStart;
-    const double away = m_swipeFromLeft ? d.x() : -d.x();
-    if (away > 0 && std::abs(d.x()) >= 1.2 * std::abs(d.y()))
-        setSwipeProgress(std::clamp(away / swipeDistance, 0.0, 1.0));
-    else
-        setSwipeProgress(0);
+    m_tools->onWebAreaPointerMove(position);
 }
 
 void PlatformBrowserPageState::onWebAreaPointerUp(const QPointF &position)
 {
-    const std::optional<QPointF> start = std::exchange(m_swipeStart, std::nullopt);
-    setSwipeProgress(0);
-    if (!start)
-        return;
-    const QPointF d = position - *start;
-    if (d.x() == 0 || std::abs(d.x()) < swipeDistance || std::abs(d.x()) < 2 * std::abs(d.y()))
-        return;
-    BrowserTab *tab = activeTab();
-    IWebViewController *view = tab ? tab->controller() : nullptr;
-    if (!view)
-        return;
-    const QPointer<IWebViewController> target(view);
-    if (m_swipeFromLeft && d.x() > 0) {
-        view->canGoBackAsync().then(this, [target](bool can) {
-            if (can && target)
-                target->goBack();
-        });
-    } else if (!m_swipeFromLeft && d.x() < 0) {
-        view->canGoForwardAsync().then(this, [target](bool can) {
-            if (can && target)
-                target->goForward();
-        });
-    }
+    m_tools->onWebAreaPointerUp(position);
 }
 
 void PlatformBrowserPageState::onWebAreaPointerCancel()
 {
-    m_swipeStart.reset();
-    setSwipeProgress(0);
-}
-
-void PlatformBrowserPageState::handleLinkLongPress(BrowserTab *tab, const QString &payload)
-{
-    if (!m_mounted)
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8());
-    if (!doc.isObject())
-        return;
-    const QString url = fieldText(doc.object(), QStringLiteral("url"));
-    // Like the image sheet, only web addresses: a page must not get "javascript:" into a new tab.
-    if (url.isEmpty() || !isWebAddress(url))
-        return;
-    showLinkLongPressSheet(tab, url, fieldText(doc.object(), QStringLiteral("text")));
+    m_tools->onWebAreaPointerCancel();
 }
 
 void PlatformBrowserPageState::showLinkLongPressSheet(BrowserTab *tab, const QString &url, const QString &text)
 {
-    if (!m_mounted)
-        return;
-    emit linkSheetRequested(tab, url, text);
-}
-
-void PlatformBrowserPageState::handleImageLongPress(BrowserTab *tab, const QString &payload)
-{
-    if (!m_mounted)
-        return;
-    // Only the tab on top: a background page cannot put a sheet over the one the user looks at.
-    if (m_tabs->indexOf(tab) < 0 || m_tabs->indexOf(tab) != m_current)
-        return;
-    const qint64 now = platform::Clock::instance().nowMs();
-    // The held press and the context menu of one press both arrive: one sheet.
-    if (now - m_lastImageSheetMs < imageSheetGapMs)
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8());
-    if (!doc.isObject())
-        return;
-    const QString url = fieldText(doc.object(), QStringLiteral("url"));
-    if (!isWebAddress(url))
-        return;
-    m_lastImageSheetMs = now;
-    showImageLongPressSheet(tab, url, fieldText(doc.object(), QStringLiteral("title")));
+    m_tools->showLinkLongPressSheet(tab, url, text);
 }
 
 void PlatformBrowserPageState::showImageLongPressSheet(BrowserTab *tab, const QString &url, const QString &title)
 {
-    if (!m_mounted)
-        return;
-    const QUrl parsed(url);
-    emit imageSheetRequested(tab, url, title.trimmed(), parsed.isValid() ? parsed.host() : QString());
+    m_tools->showImageLongPressSheet(tab, url, title);
 }
 
 QString PlatformBrowserPageState::shortenForSheet(const QString &text)
 {
-    if (text.size() <= sheetShortLength)
-        return text;
-    return text.left(sheetShortLength - 3) + QChar(0x2026);
+    return PageTools::shortenForSheet(text);
 }
 
 QString PlatformBrowserPageState::imageSearchUrl(const QString &imageUrl)
 {
-    auto &hosts = platform::ServiceHosts::instance();
-    hosts.setDefault(QString::fromLatin1(kImageSearchService), QUrl(QStringLiteral("https://lens.google.com")));
-    // Form encoding: a space is "+", and "&", "+" and "=" are escaped so the value stays one.
-    QString value = QString::fromUtf8(QUrl::toPercentEncoding(imageUrl, " "));
-    value.replace(QLatin1Char(' '), QLatin1Char('+'));
-    QUrl url = hosts.url(QString::fromLatin1(kImageSearchService), QStringLiteral("uploadbyurl"));
-    url.setQuery(QStringLiteral("url=") + value, QUrl::StrictMode);
-    return url.toString(QUrl::FullyEncoded);
-}
-
-bool PlatformBrowserPageState::isImageSearchPage(const QUrl &url)
-{
-    auto &hosts = platform::ServiceHosts::instance();
-    hosts.setDefault(QString::fromLatin1(kImageSearchService), QUrl(QStringLiteral("https://lens.google.com")));
-    const QUrl base = hosts.baseUrl(QString::fromLatin1(kImageSearchService));
-    return webview::UrlRules::isWebScheme(url) && !url.host().isEmpty()
-        && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port() == base.port();
+    return PageTools::imageSearchUrl(imageUrl);
 }
 
 QString PlatformBrowserPageState::imageSearchUploadScript(const QString &fileName, const QString &mimeType,
-                                                         const QByteArray &bytes)
+                                                          const QByteArray &bytes)
 {
-    // Values go in as JSON strings, so no file name can end the script's text.
-    const auto quoted = [](const QString &text) {
-        return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).chopped(1).mid(1));
-    };
-    return QStringLiteral("(function () {"
-                          "  var input = document.querySelector('input[type=\"file\"]');"
-                          "  if (!input) return 'none';"
-                          "  var text = atob(%3);"
-                          "  var bytes = new Uint8Array(text.length);"
-                          "  for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);"
-                          "  var picked = new DataTransfer();"
-                          "  picked.items.add(new File([bytes], %1, {type: %2}));"
-                          "  input.files = picked.files;"
-                          "  input.dispatchEvent(new Event('input', {bubbles: true}));"
-                          "  input.dispatchEvent(new Event('change', {bubbles: true}));"
-                          "  return 'input';"
-                          "})()")
-        .arg(quoted(fileName), quoted(mimeType), quoted(QString::fromLatin1(bytes.toBase64())));
-}
-
-void PlatformBrowserPageState::pressImageSearchUpload(BrowserTab *tab, IWebViewController *controller, const QUrl &url)
-{
-    const QString path = m_args.imageSearchUploadPath;
-    if (path.isEmpty() || !tab || !controller || !isImageSearchPage(url))
-        return;
-    const QString page = tab->id() + u'\n' + url.adjusted(QUrl::RemoveFragment).toString();
-    if (m_uploadPressedPages.contains(page))
-        return;
-    m_uploadPressedPages.insert(page);
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        qCWarning(lcBrowser) << "[ImageSearch] the file to upload is not there any more";
-        return;
-    }
-    // The engine opens no file chooser for a script without the user's own press, so the script
-    // hands the file over itself; a chooser the user opens on the page gets the file as well.
-    controller->answerNextFileChooser(url, {path});
-    if (info.size() > imageSearchUploadCap) {
-        qCWarning(lcBrowser) << "[ImageSearch] the picture is too large to hand over:" << info.size() << "bytes";
-        return;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcBrowser) << "[ImageSearch] the picture cannot be read:" << file.errorString();
-        return;
-    }
-    const QString mimeType = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
-    safeRunJS(controller, imageSearchUploadScript(info.fileName(), mimeType, file.readAll()), QStringLiteral("ImageSearch"));
+    return PageTools::imageSearchUploadScript(fileName, mimeType, bytes);
 }
 
 void PlatformBrowserPageState::copyText(const QString &text, const QString &messageKey, const QString &fallback)
 {
-    platform::Clipboard::instance().setText(text);
-    if (m_mounted)
-        emit messageRequested(messageKey, fallback, 2000);
-}
-
-QString PlatformBrowserPageState::clipboardReplyScript(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    escaped.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    escaped.remove(QLatin1Char('\r'));
-    return QStringLiteral("if(window.__corvaneClipRes){window.__corvaneClipRes('") + escaped
-        + QStringLiteral("');window.__corvaneClipRes=null;}");
-}
-
-void PlatformBrowserPageState::handleClipboardRequest(BrowserTab *tab)
-{
-    if (!m_mounted || !tab || !tab->controller())
-        return;
-    // The page reads the clipboard only right after the user acted on it; otherwise its read
-    // completes empty.
-    const QString text = hadRecentUserGesture(tab->id()) ? platform::Clipboard::instance().text() : QString();
-    tab->controller()->runScript(clipboardReplyScript(text), webview::ScriptWorld::Main);
-}
-
-QString PlatformBrowserPageState::sitePermReplyScript(const QJsonValue &reqId, bool allowed)
-{
-    // The id goes back as JSON, whatever the page sent: it can never become script text.
-    QString id = QStringLiteral("null");
-    if (!reqId.isUndefined() && !reqId.isNull()) {
-        const QByteArray json = QJsonDocument(QJsonArray{reqId}).toJson(QJsonDocument::Compact);
-        id = QString::fromUtf8(json.mid(1, json.size() - 2));
-    }
-    return QStringLiteral("window.__cvSitePermReply(") + id + QStringLiteral(", ")
-        + (allowed ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(");");
-}
-
-QFuture<void> PlatformBrowserPageState::handleSitePermRequest(IWebViewController *controller, const QString &message)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qCWarning(lcBrowser).noquote() << "[SitePerm] channel handler failed:" << error.errorString();
-        return QtFuture::makeReadyFuture();
-    }
-    if (!doc.isObject() || !controller)
-        return QtFuture::makeReadyFuture();
-    const QJsonObject request = doc.object();
-    const QJsonValue reqId = request.value(QStringLiteral("reqId"));
-    const QJsonValue caps = request.value(QStringLiteral("caps"));
-    if (!caps.isUndefined() && !caps.isArray()) {
-        qCWarning(lcBrowser).noquote() << "[SitePerm] channel handler failed: caps is not a list";
-        return QtFuture::makeReadyFuture();
-    }
-    QList<SiteCapability> wanted;
-    for (const QJsonValue &word : caps.toArray()) {
-        if (!word.isString()) {
-            qCWarning(lcBrowser).noquote() << "[SitePerm] channel handler failed: a capability is not a text";
-            return QtFuture::makeReadyFuture();
-        }
-        if (const auto capability = capabilityOf(word.toString()); capability && !wanted.contains(*capability))
-            wanted.append(*capability);
-    }
-    // The site is the one the view shows, never the host the message names.
-    const QString host = SiteSettingsService::normalizeHost(controller->url().host());
-    const QPointer<IWebViewController> view(controller);
-    const auto reply = [view](const QJsonValue &id, bool allowed) {
-        if (view)
-            view->runScript(sitePermReplyScript(id, allowed), webview::ScriptWorld::Main);
-    };
-    if (reqId.isUndefined() || host.isEmpty() || wanted.isEmpty()) {
-        reply(reqId, false);
-        return QtFuture::makeReadyFuture();
-    }
-    // The app's own scanner page has the camera, and only the camera, without a question.
-    if (webview::UrlRules::isInternalScannerUrl(controller->url().toString())) {
-        reply(reqId, wanted == QList<SiteCapability>{SiteCapability::Camera});
-        return QtFuture::makeReadyFuture();
-    }
-    BrowserTab *tab = nullptr;
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (m_tabs->at(i)->controller() == controller)
-            tab = m_tabs->at(i);
-    }
-    return decideSitePermission(tab, host, wanted).then(this, [reply, reqId](bool allowed) { reply(reqId, allowed); });
-}
-
-QFuture<bool> PlatformBrowserPageState::decideSitePermission(BrowserTab *tab, const QString &host,
-                                                              const QList<SiteCapability> &capabilities)
-{
-    SiteSettingsService &sites = SiteSettingsService::instance();
-    if (!sites.isLoaded())
-        sites.load();
-    const settings::SitePermissions stored = sites.permissionsFor(host);
-    bool anyBlocked = false;
-    bool allGranted = true;
-    for (SiteCapability capability : capabilities) {
-        const SitePermissionState state = stored.stateFor(capability);
-        anyBlocked = anyBlocked || state == SitePermissionState::Block;
-        allGranted = allGranted && state == SitePermissionState::Grant;
-    }
-    if (anyBlocked)
-        return QtFuture::makeReadyFuture(false);
-    if (allGranted)
-        return QtFuture::makeReadyFuture(true);
-    if (!m_mounted)
-        return QtFuture::makeReadyFuture(false);
-    const bool isPrivate = !tab || tab->isIncognito();
-    // A private tab stores nothing; what its user allowed holds only for the engine's own request
-    // that follows the page's (so one "Allow" is not asked twice).
-    const auto grantKey = [tabId = tab ? tab->id() : QString(), host](SiteCapability capability) {
-        return tabId + QLatin1Char('\n') + host + QLatin1Char('\n') + wordOf(capability);
-    };
-    if (isPrivate && tab) {
-        bool allAllowed = true;
-        for (SiteCapability capability : capabilities)
-            allAllowed = allAllowed && m_privateGrants.remove(grantKey(capability));
-        if (allAllowed)
-            return QtFuture::makeReadyFuture(true);
-    }
-    return showPerSitePermissionDialog(host, capabilities)
-        .then(this, [this, host, capabilities, isPrivate, grantKey](bool allowed) {
-            for (SiteCapability capability : capabilities) {
-                if (!isPrivate)
-                    SiteSettingsService::instance().setPermission(
-                        host, capability, allowed ? SitePermissionState::Grant : SitePermissionState::Block);
-                else if (allowed)
-                    m_privateGrants.insert(grantKey(capability));
-            }
-            return allowed;
-        });
-}
-
-QFuture<bool> PlatformBrowserPageState::showPerSitePermissionDialog(const QString &host,
-                                                                     const QList<SiteCapability> &capabilities)
-{
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    QFuture<bool> future = promise->future();
-    if (!m_mounted) {
-        promise->addResult(false);
-        promise->finish();
-        return future;
-    }
-    const int id = m_nextPermissionDialog++;
-    m_permissionDialogs.insert(id, promise);
-    QStringList words;
-    for (SiteCapability capability : capabilities)
-        words.append(wordOf(capability));
-    emit sitePermissionDialogRequested(id, host, words);
-    return future;
+    m_tools->copyText(text, messageKey, fallback);
 }
 
 void PlatformBrowserPageState::answerSitePermissionDialog(int id, bool allowed)
 {
-    const auto promise = m_permissionDialogs.take(id);
-    if (!promise)
-        return;
-    promise->addResult(allowed);
-    promise->finish();
+    m_tools->answerSitePermissionDialog(id, allowed);
 }
 
-int PlatformBrowserPageState::purgeCookiesForHost(IWebViewController *controller, const QUrl &url)
+void PlatformBrowserPageState::showSiteInfoSheet()
 {
-    webview::CookieMirror *cookies = controller ? controller->cookieMirror() : nullptr;
-    const QString host = url.host();
-    if (!cookies || host.isEmpty())
-        return 0;
-    const QList<QNetworkCookie> found = cookies->cookiesForHost(host);
-    if (found.isEmpty())
-        return 0;
-    for (const QNetworkCookie &cookie : found)
-        cookies->deleteCookie(cookie);
-    qCInfo(lcBrowser).noquote() << "[SitePerm] purged" << found.size() << "cookies for" << host;
-    return int(found.size());
+    m_tools->showSiteInfoSheet();
 }
 
-void PlatformBrowserPageState::handleEngineFeature(BrowserTab *tab, const QUrl &origin, webview::EngineFeature feature)
+QString PlatformBrowserPageState::aboutTextFromProbe(const webview::ScriptResult &result)
 {
-    IWebViewController *view = tab ? tab->controller() : nullptr;
-    if (!view)
-        return;
-    // The app's own scanner page gets the camera, and nothing else, without asking.
-    if (webview::UrlRules::isInternalScannerOrigin(origin)) {
-        view->answerEngineFeature(origin, feature,
-                                  feature == webview::EngineFeature::Camera
-                                      && webview::UrlRules::isInternalScannerUrl(view->url().toString()));
-        return;
-    }
-    const QList<SiteCapability> capabilities = capabilitiesOf(feature);
-    // Decided for the page the view shows: a frame of another origin gets nothing.
-    const QString host = SiteSettingsService::normalizeHost(view->url().host());
-    if (capabilities.isEmpty() || host.isEmpty() || SiteSettingsService::normalizeHost(origin.host()) != host) {
-        view->answerEngineFeature(origin, feature, false);
-        return;
-    }
-    const QPointer<IWebViewController> target(view);
-    decideSitePermission(tab, host, capabilities).then(this, [target, origin, feature](bool allowed) {
-        if (target)
-            target->answerEngineFeature(origin, feature, allowed);
-    });
+    return PageTools::aboutTextFromProbe(result);
+}
+
+std::optional<QDateTime> PlatformBrowserPageState::lastVisitIn(const QJsonArray &history, const QString &host,
+                                                               const QString &url)
+{
+    return PageTools::lastVisitIn(history, host, url);
+}
+
+QString PlatformBrowserPageState::formatLastVisited(const QDateTime &visit, const QDateTime &now)
+{
+    return PageTools::formatLastVisited(visit, now);
+}
+
+void PlatformBrowserPageState::confirmClearSiteCookies(const QString &displayHost)
+{
+    m_tools->confirmClearSiteCookies(displayHost);
+}
+
+void PlatformBrowserPageState::clearSiteCookies()
+{
+    m_tools->clearSiteCookies();
 }
 
 } // namespace corvane::browser

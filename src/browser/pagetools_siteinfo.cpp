@@ -1,6 +1,6 @@
 // The site information sheet: what the current tab's site looks like to the user (connection,
 // last visit, description), and the clearing of cookies it offers.
-#include "browser/platformbrowserpagestate.h"
+#include "browser/pagetools.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
@@ -59,7 +59,7 @@ QString text(const char *key)
 
 } // namespace
 
-QString PlatformBrowserPageState::siteInfoProbeScript()
+QString PageTools::siteInfoProbeScript()
 {
     return QStringLiteral(
         "(function(){"
@@ -72,7 +72,7 @@ QString PlatformBrowserPageState::siteInfoProbeScript()
         "})()");
 }
 
-QString PlatformBrowserPageState::aboutTextFromProbe(const webview::ScriptResult &result)
+QString PageTools::aboutTextFromProbe(const webview::ScriptResult &result)
 {
     if (!result.ok)
         return {};
@@ -89,7 +89,7 @@ QString PlatformBrowserPageState::aboutTextFromProbe(const webview::ScriptResult
     return about.trimmed();
 }
 
-std::optional<QDateTime> PlatformBrowserPageState::lastVisitIn(const QJsonArray &history, const QString &host,
+std::optional<QDateTime> PageTools::lastVisitIn(const QJsonArray &history, const QString &host,
                                                               const QString &url)
 {
     for (const QJsonValue &entry : history) {
@@ -105,7 +105,7 @@ std::optional<QDateTime> PlatformBrowserPageState::lastVisitIn(const QJsonArray 
     return std::nullopt;
 }
 
-QString PlatformBrowserPageState::formatLastVisited(const QDateTime &visit, const QDateTime &now)
+QString PageTools::formatLastVisited(const QDateTime &visit, const QDateTime &now)
 {
     if (!visit.isValid())
         return text("site_info_not_in_history");
@@ -130,10 +130,10 @@ QString PlatformBrowserPageState::formatLastVisited(const QDateTime &visit, cons
         .replace(QLatin1StringView("{year}"), QString::number(date.year()));
 }
 
-void PlatformBrowserPageState::showSiteInfoSheet()
+void PageTools::showSiteInfoSheet()
 {
     BrowserTab *tab = activeTab();
-    if (!m_mounted || !tab)
+    if (!mounted() || !tab)
         return;
     const QString address = tab->url();
     const QUrl url(address, QUrl::StrictMode);
@@ -143,7 +143,7 @@ void PlatformBrowserPageState::showSiteInfoSheet()
     QString displayHost = host;
     if (displayHost.startsWith(QLatin1StringView("www.")))
         displayHost = displayHost.mid(4);
-    const std::optional<QDateTime> lastVisit = lastVisitIn(m_library->history(), host, address);
+    const std::optional<QDateTime> lastVisit = lastVisitIn(m_page->history(), host, address);
 
     QVariantMap info{
         {QStringLiteral("host"), host},
@@ -167,7 +167,7 @@ void PlatformBrowserPageState::showSiteInfoSheet()
     view->runScript(siteInfoProbeScript(), webview::ScriptWorld::Application)
         .then(this, [this, shown, info](const webview::ScriptResult &result) mutable {
             // The page may have gone while the probe ran.
-            if (!m_mounted || !shown)
+            if (!mounted() || !shown)
                 return;
             const QString about = aboutTextFromProbe(result);
             if (!about.isEmpty())
@@ -176,13 +176,13 @@ void PlatformBrowserPageState::showSiteInfoSheet()
         });
 }
 
-void PlatformBrowserPageState::confirmClearSiteCookies(const QString &displayHost)
+void PageTools::confirmClearSiteCookies(const QString &displayHost)
 {
-    if (m_mounted)
+    if (mounted())
         emit clearSiteCookiesConfirmRequested(displayHost);
 }
 
-void PlatformBrowserPageState::clearSiteCookies()
+void PageTools::clearSiteCookies()
 {
     BrowserTab *tab = activeTab();
     IWebViewController *view = tab ? tab->controller() : nullptr;
@@ -190,7 +190,7 @@ void PlatformBrowserPageState::clearSiteCookies()
         cookies->deleteAll();
     else
         qCWarning(lcBrowser).noquote() << "[SitePerm] no cookie store to clear";
-    if (!m_mounted)
+    if (!mounted())
         return;
     emit messageRequested(QStringLiteral("site_info_cookies_cleared"), QStringLiteral("Cookies cleared"), 2000);
     if (view)
