@@ -47,10 +47,10 @@
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "quickdl/install.h"
-#include "settings/install.h"
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
-#include "settings/settingspagestate.h"
+#include "settingsui/install.h"
+#include "settingsui/settingspagestate.h"
 #include "shell/install.h"
 #include "storage/install.h"
 #include "storage/lockedfoldercontroller.h"
@@ -177,7 +177,7 @@ int main(int argc, char *argv[])
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
-    settings::install({.library = &browsing->library});
+    settingsui::install({.library = &browsing->library});
     {
         settings::SettingsNeighbours neighbours = settings::SettingsNeighbours::current();
         neighbours.quickDownloader = &quickdl::settingsSwitches();
@@ -185,7 +185,7 @@ int main(int argc, char *argv[])
     }
     downloadsui::serveSettingsScreens();
     if (accountParts->rating)
-        accountParts->rating->setProductPage(settings::SettingsPageState::productPageUrl());
+        accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*accountParts);
     // The quick downloader service and its floating overlay, made by the start-up sequence.
     quickdl::installService();

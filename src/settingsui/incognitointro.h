@@ -7,7 +7,7 @@ namespace corvane::platform {
 class PrefsStore;
 }
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 // Whether the private-tab introduction is still to be shown: once closed (by its button, a drag
 // down or a tap outside) it never shows again. The browser page asks after it adds a private tab.
@@ -29,4 +29,4 @@ private:
     platform::PrefsStore &m_prefs;
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

@@ -1,17 +1,24 @@
-#include "settings/subpagestates.h"
+#include "settingsui/subpagestates.h"
 
 #include "i18n/catalogregistry.h"
 #include "platform/launcher.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
-#include "settings/settingskit.h"
+#include "settingsui/settingskit.h"
 #include "shell/zone.h"
 
 #include <QUrl>
 
 #include <cmath>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
+
+using settings::AssistantSwitch;
+using settings::BrowserPrefs;
+using settings::NeighbourScreens;
+using settings::QuickDownloaderSwitches;
+using settings::SettingsNeighbours;
+using settings::VideoQualitySetting;
 
 using Setting = BrowserPrefs::Setting;
 
@@ -240,4 +247,4 @@ bool SupportRequestState::send(const QString &category, const QString &text)
     return platform::Launcher::instance().openUrl(mailUrl(category, text));
 }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

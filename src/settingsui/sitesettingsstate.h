@@ -6,7 +6,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 // How long ago a site was last visited, for its visit line ("2mo ago", "60d ago", "just now").
 QString relativeVisitTime(qint64 lastVisitMs, qint64 nowMs);
@@ -24,7 +24,7 @@ class SiteSettingsPageState : public QObject {
     Q_PROPERTY(int autoCleanupDays READ autoCleanupDays NOTIFY changed)
 public:
     explicit SiteSettingsPageState(QObject *parent = nullptr);
-    SiteSettingsPageState(SiteSettingsService &store, QObject *parent = nullptr);
+    SiteSettingsPageState(settings::SiteSettingsService &store, QObject *parent = nullptr);
 
     // The slider yields multiples of seven: v / 7 rounded (halves up), times 7, within 7..365.
     static int cleanupDaysForSlider(double value);
@@ -45,7 +45,7 @@ signals:
     void changed();
 
 private:
-    SiteSettingsService &m_store;
+    settings::SiteSettingsService &m_store;
     QString m_query;
     QString m_filter = QStringLiteral("all");
 };
@@ -62,7 +62,7 @@ class SiteDetailPageState : public QObject {
     Q_PROPERTY(QString iconUrl READ iconUrl NOTIFY changed)
 public:
     explicit SiteDetailPageState(QObject *parent = nullptr);
-    SiteDetailPageState(SiteSettingsService &store, QObject *parent = nullptr);
+    SiteDetailPageState(settings::SiteSettingsService &store, QObject *parent = nullptr);
 
     QString host() const { return m_host; }
     void setHost(const QString &host);
@@ -77,8 +77,8 @@ signals:
     void changed();
 
 private:
-    SiteSettingsService &m_store;
+    settings::SiteSettingsService &m_store;
     QString m_host;
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

@@ -8,10 +8,12 @@
 #include <QCoroTask>
 
 namespace corvane::settings {
-
 class DataTransfer;
 class SensitiveCheck;
 struct RestoreSummary;
+}
+
+namespace corvane::settingsui {
 
 // The eight flows behind the backup rows (and the passwords page's export and import): the PIN
 // check, the format dialog, the file choice, the delivery sheet, the confirmation and every result
@@ -22,7 +24,7 @@ class DataTransferFlows : public QObject {
     QML_ELEMENT
 public:
     explicit DataTransferFlows(QObject *parent = nullptr);
-    DataTransferFlows(DataTransfer *transfer, SensitiveCheck *check, QObject *parent = nullptr);
+    DataTransferFlows(settings::DataTransfer *transfer, settings::SensitiveCheck *check, QObject *parent = nullptr);
 
     Q_INVOKABLE void exportPasswords();
     Q_INVOKABLE void importPasswords();
@@ -49,7 +51,7 @@ public:
     Q_INVOKABLE void answerRestore(bool confirmed) { emit restoreAnswered(confirmed); }
 
     // "Backup restored: History, Bookmarks" and the like; empty when nothing came back.
-    static QString restoredParts(const RestoreSummary &summary);
+    static QString restoredParts(const settings::RestoreSummary &summary);
 
 signals:
     // {id, text} per choice.
@@ -70,8 +72,8 @@ private:
     void message(const QString &text);
     void message(const char *key);
 
-    DataTransfer *m_transfer;
-    SensitiveCheck *m_check;
+    settings::DataTransfer *m_transfer;
+    settings::SensitiveCheck *m_check;
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

@@ -1,4 +1,4 @@
-#include "settings/safetycenterstate.h"
+#include "settingsui/safetycenterstate.h"
 
 #include "browser/browsinglibrary.h"
 #include "navigation/navigationprefs.h"
@@ -6,14 +6,22 @@
 #include "settings/browserprefs.h"
 #include "settings/logging.h"
 #include "settings/neighbours.h"
-#include "settings/settingskit.h"
+#include "settingsui/settingskit.h"
 #include "shell/applockgate.h"
 #include "shell/zone.h"
 #include "webview/browsersettingsservice.h"
 
 #include <QPointer>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
+
+using settings::BrowserPrefs;
+using settings::SafetyAuditCategory;
+using settings::kAllSafetyAuditCategories;
+using settings::SafetyAuditService;
+using settings::SettingsNeighbours;
+using settings::ShareActions;
+using settings::safetyAuditCategoryName;
 
 using webview::BrowserSettingsService;
 
@@ -232,4 +240,4 @@ void SafetyAuditViewState::reset()
     reload();
 }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

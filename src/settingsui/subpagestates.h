@@ -8,10 +8,12 @@
 #include <QCoroTask>
 
 namespace corvane::settings {
-
 class AssistantSwitch;
 class QuickDownloaderSwitches;
 class VideoQualitySetting;
+}
+
+namespace corvane::settingsui {
 
 // The catalog text naming a forced dark style: "native" the website's, "deep" dark, any other system.
 QString forceDarkModeLabel(const QString &mode);
@@ -84,7 +86,7 @@ signals:
     void changed();
 
 private:
-    QPointer<QuickDownloaderSwitches> m_switches;
+    QPointer<settings::QuickDownloaderSwitches> m_switches;
 };
 
 // The assistant card's switch, following the assistant.
@@ -101,7 +103,7 @@ signals:
     void changed();
 
 private:
-    QPointer<AssistantSwitch> m_switch;
+    QPointer<settings::AssistantSwitch> m_switch;
 };
 
 // The forced dark page: the style label, and the excluded sites' add dialog outcome.
@@ -137,7 +139,7 @@ signals:
     void changed();
 
 private:
-    QPointer<VideoQualitySetting> m_quality;
+    QPointer<settings::VideoQualitySetting> m_quality;
 };
 
 // The display page: the zoom card's slider and presets.
@@ -185,4 +187,4 @@ public:
     Q_INVOKABLE bool send(const QString &category, const QString &text);
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

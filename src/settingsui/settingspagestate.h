@@ -12,7 +12,7 @@
 
 #include <QCoroTask>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 // The file of a settings screen of this module ("SafetyCenterPage" gives its qrc URL).
 QUrl settingsPageUrl(const QString &name);
@@ -124,4 +124,4 @@ private:
     bool m_bottomNav = false;
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

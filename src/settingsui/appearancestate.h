@@ -6,7 +6,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 // A colour as hue (degrees, 0..360), saturation, value and alpha (each 0..1).
 struct Hsv {
@@ -155,4 +155,4 @@ private:
     Hsv m_hsv;
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

@@ -1,4 +1,4 @@
-#include "settings/settingspagestate.h"
+#include "settingsui/settingspagestate.h"
 
 #include "browser/browsinglibrary.h"
 #include "home/homebackgroundnotifier.h"
@@ -12,14 +12,24 @@
 #include "settings/browserprefs.h"
 #include "settings/logging.h"
 #include "settings/neighbours.h"
-#include "settings/settingskit.h"
+#include "settingsui/settingskit.h"
 #include "shell/sharedholders.h"
 #include "shell/startupsteps.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 #include "shell/zone.h"
 
-namespace corvane::settings {
+namespace corvane::settingsui {
+
+using settings::BrowserPrefs;
+using settings::NeighbourScreens;
+using settings::SettingsNeighbours;
+using settings::SettingsSearchEntry;
+using settings::SettingsSearchService;
+using settings::ShareActions;
+using settings::settingsSearchExtraText;
+using settings::settingsSearchSubtitle;
+using settings::settingsSearchTitle;
 
 namespace {
 
@@ -352,4 +362,4 @@ void SettingsPageState::openChannel(const QString &channel)
         platform::Launcher::instance().openUrl(url);
 }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

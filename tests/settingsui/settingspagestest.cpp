@@ -11,13 +11,13 @@
 #include "settings/safetyauditservice.h"
 #include "browser/browsinglibrary.h"
 #include "i18n/catalogregistry.h"
-#include "settings/appearancestate.h"
-#include "settings/datatransferflows.h"
-#include "settings/incognitointro.h"
-#include "settings/notificationsstate.h"
-#include "settings/searchsettingsstate.h"
-#include "settings/settingskit.h"
-#include "settings/settingspagestate.h"
+#include "settingsui/appearancestate.h"
+#include "settingsui/datatransferflows.h"
+#include "settingsui/incognitointro.h"
+#include "settingsui/notificationsstate.h"
+#include "settingsui/searchsettingsstate.h"
+#include "settingsui/settingskit.h"
+#include "settingsui/settingspagestate.h"
 #include "shell/themecolorservice.h"
 #include "settings/sitesettingsservice.h"
 #include "shell/messagebarhost.h"
@@ -46,6 +46,7 @@
 
 using namespace corvane;
 using namespace corvane::settings;
+using namespace corvane::settingsui;
 
 namespace {
 
@@ -160,8 +161,8 @@ private:
 
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeClock> m_clock;
-    std::unique_ptr<settingstest::Neighbours> m_neighbours;
-    settingstest::LocalOnlyNetwork m_network;
+    std::unique_ptr<settingsuitest::Neighbours> m_neighbours;
+    settingsuitest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_root;
     QQuickWindow *m_window = nullptr;
@@ -184,7 +185,7 @@ void SettingsPagesTest::init()
     BrowserPrefs::instance().initialize();
     m_clock = std::make_unique<platform::FakeClock>();
     platform::Clock::setInstance(m_clock.get());
-    m_neighbours = std::make_unique<settingstest::Neighbours>();
+    m_neighbours = std::make_unique<settingsuitest::Neighbours>();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));

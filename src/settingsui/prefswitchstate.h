@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 // A switch row bound to one boolean setting of the preferences record: shows its current value,
 // whoever changes it, and writes a flip through BrowserPrefs::set.
@@ -19,7 +19,7 @@ class PrefSwitchState : public QObject {
     Q_PROPERTY(bool value READ value NOTIFY valueChanged)
 public:
     explicit PrefSwitchState(QObject *parent = nullptr);
-    PrefSwitchState(BrowserPrefs &prefs, QObject *parent = nullptr);
+    PrefSwitchState(settings::BrowserPrefs &prefs, QObject *parent = nullptr);
 
     QString setting() const { return m_key; }
     void setSetting(const QString &key);
@@ -31,9 +31,9 @@ signals:
     void valueChanged();
 
 private:
-    BrowserPrefs &m_prefs;
+    settings::BrowserPrefs &m_prefs;
     QString m_key;
-    std::optional<BrowserPrefs::Setting> m_setting;
+    std::optional<settings::BrowserPrefs::Setting> m_setting;
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

@@ -1,10 +1,12 @@
-#include "settings/install.h"
+#include "settingsui/install.h"
 
 #include "settings/neighbours.h"
-#include "settings/settingskit.h"
+#include "settingsui/settingskit.h"
 #include "shell/startupsteps.h"
 
-namespace corvane::settings {
+namespace corvane::settingsui {
+
+using settings::SettingsNeighbours;
 
 void install(const InstallServices &services)
 {
@@ -13,4 +15,4 @@ void install(const InstallServices &services)
     SettingsKit::loadBrandFont();
 }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

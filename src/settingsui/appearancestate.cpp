@@ -1,8 +1,8 @@
-#include "settings/appearancestate.h"
+#include "settingsui/appearancestate.h"
 
 #include "i18n/catalogregistry.h"
 #include "platform/prefsstore.h"
-#include "settings/settingskit.h"
+#include "settingsui/settingskit.h"
 #include "shell/sharedholders.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 namespace {
 
@@ -343,4 +343,4 @@ void OsselColorWheel::mouseMoveEvent(QMouseEvent *event)
 
 void OsselColorWheel::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

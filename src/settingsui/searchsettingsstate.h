@@ -7,7 +7,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 // The search settings page: the built-in engines, the user's own engines and the AI providers,
 // one of them chosen at a time (read from the record on every change), and the add and remove of
@@ -23,7 +23,7 @@ class SearchSettingsState : public QObject {
     Q_PROPERTY(QVariantList aiProviders READ aiProviders NOTIFY changed)
 public:
     explicit SearchSettingsState(QObject *parent = nullptr);
-    SearchSettingsState(CustomEngineList *customEngines, QObject *parent = nullptr);
+    SearchSettingsState(settings::CustomEngineList *customEngines, QObject *parent = nullptr);
 
     QVariantList engines() const;
     QVariantList customEngines() const;
@@ -45,7 +45,7 @@ signals:
     void changed();
 
 private:
-    QPointer<CustomEngineList> m_custom;
+    QPointer<settings::CustomEngineList> m_custom;
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

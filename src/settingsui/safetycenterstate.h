@@ -8,7 +8,7 @@
 
 #include <QCoroTask>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 // The safety centre's fourteen controls, read once when the screen opens, and the score of the
 // thirteen that count. Each change shows at once and is then written where that control lives
@@ -122,7 +122,7 @@ class SafetyAuditViewState : public QObject {
     Q_PROPERTY(QVariantList topHosts READ topHosts NOTIFY changed)
 public:
     explicit SafetyAuditViewState(QObject *parent = nullptr);
-    SafetyAuditViewState(SafetyAuditService &audit, QObject *parent = nullptr);
+    SafetyAuditViewState(settings::SafetyAuditService &audit, QObject *parent = nullptr);
 
     bool loading() const { return m_loading; }
     qint64 total() const { return m_snapshot.totalBlocked(); }
@@ -136,9 +136,9 @@ signals:
     void changed();
 
 private:
-    SafetyAuditService &m_audit;
-    SafetyAuditSnapshot m_snapshot;
+    settings::SafetyAuditService &m_audit;
+    settings::SafetyAuditSnapshot m_snapshot;
     bool m_loading = true;
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

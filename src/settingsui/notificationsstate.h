@@ -9,8 +9,10 @@ class Lifecycle;
 }
 
 namespace corvane::settings {
-
 class NotificationSwitch;
+}
+
+namespace corvane::settingsui {
 
 // The notifications entry tile of the hub and the notifications page: copies of the app's master
 // switch and of the system's permission, kept current while shown. A refresh or a change made
@@ -27,7 +29,7 @@ class NotificationsSettingsState : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
 public:
     explicit NotificationsSettingsState(QObject *parent = nullptr);
-    NotificationsSettingsState(NotificationSwitch *service, platform::Lifecycle &lifecycle, QObject *parent = nullptr);
+    NotificationsSettingsState(settings::NotificationSwitch *service, platform::Lifecycle &lifecycle, QObject *parent = nullptr);
 
     bool page() const { return m_page; }
     void setPage(bool page);
@@ -53,11 +55,11 @@ private:
     void followPermission();
     void show(bool enabled, bool granted);
 
-    QPointer<NotificationSwitch> m_service;
+    QPointer<settings::NotificationSwitch> m_service;
     bool m_page = false;
     bool m_appEnabled = true;
     bool m_osGranted = true;
     bool m_busy = false;
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

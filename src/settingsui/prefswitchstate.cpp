@@ -1,8 +1,10 @@
-#include "settings/prefswitchstate.h"
+#include "settingsui/prefswitchstate.h"
 
 #include "settings/logging.h"
 
-namespace corvane::settings {
+namespace corvane::settingsui {
+
+using settings::BrowserPrefs;
 
 PrefSwitchState::PrefSwitchState(QObject *parent)
     : PrefSwitchState(BrowserPrefs::instance(), parent)
@@ -41,4 +43,4 @@ void PrefSwitchState::flip(bool value)
         m_prefs.set(*m_setting, value);
 }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

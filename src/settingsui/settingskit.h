@@ -18,7 +18,7 @@ namespace corvane::browser {
 class BrowsingLibrary;
 }
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 // The width settings content aims for at a window width: 920 from 1200, 840 from 900, else 760.
 double settingsMaxContentWidth(double windowWidth);
@@ -56,7 +56,7 @@ public:
     // The brand icon font; true when it is usable.
     static bool loadBrandFont();
 
-    BrowserPrefs *prefs() const { return &BrowserPrefs::instance(); }
+    settings::BrowserPrefs *prefs() const { return &settings::BrowserPrefs::instance(); }
     QString version() const { return QString::fromLatin1(kVersion); }
     QString platformName() const { return QString::fromLatin1(kPlatform); }
 
@@ -105,4 +105,4 @@ private:
     explicit SettingsKit(QObject *parent = nullptr) : QObject(parent) {}
 };
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

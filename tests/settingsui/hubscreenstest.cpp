@@ -16,11 +16,11 @@
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
-#include "settings/datatransferflows.h"
-#include "settings/install.h"
 #include "settings/neighbours.h"
-#include "settings/settingskit.h"
-#include "settings/subpagestates.h"
+#include "settingsui/datatransferflows.h"
+#include "settingsui/install.h"
+#include "settingsui/settingskit.h"
+#include "settingsui/subpagestates.h"
 #include "shell/appnavigator.h"
 #include "support/quickitems.h"
 #include "video/videoplaybacksettings.h"
@@ -44,7 +44,7 @@
 
 
 using namespace corvane;
-using settings::SettingsKit;
+using settingsui::SettingsKit;
 
 namespace {
 
@@ -125,7 +125,7 @@ private:
     std::unique_ptr<platform::FakeFilePicker> m_picker;
     std::unique_ptr<browser::BrowsingLibrary> m_library;
     std::unique_ptr<accounts::Installed> m_accounts;
-    settingstest::LocalOnlyNetwork m_network;
+    settingsuitest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_root;
     QQuickWindow *m_window = nullptr;
@@ -152,7 +152,7 @@ void HubScreensTest::initTestCase()
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
 
     // In the order of the composition root.
-    settings::install({.library = m_library.get()});
+    settingsui::install({.library = m_library.get()});
     downloadsui::serveSettingsScreens();
     m_accounts = accounts::install(
         {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get()});
@@ -282,13 +282,13 @@ void HubScreensTest::backupRowsUseTheDataService()
     QQuickItem *hub = top();
     tap(d("backup_data_title"));
     QTRY_VERIFY(top() != hub);
-    auto *flows = top()->findChild<settings::DataTransferFlows *>();
+    auto *flows = top()->findChild<settingsui::DataTransferFlows *>();
     QVERIFY(flows);
     QSignalSpy asked(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested);
-    QSignalSpy messages(flows, &settings::DataTransferFlows::messageShown);
+    QSignalSpy messages(flows, &settingsui::DataTransferFlows::messageShown);
 
     // Export: the backup, behind the PIN, is offered for saving as a zip.
-    QSignalSpy offered(flows, &settings::DataTransferFlows::deliveryRequested);
+    QSignalSpy offered(flows, &settingsui::DataTransferFlows::deliveryRequested);
     tap(d("dt_create_backup"));
     QTRY_COMPARE(offered.size(), 1);
     QCOMPARE(asked.size(), 1);
@@ -306,7 +306,7 @@ void HubScreensTest::backupRowsUseTheDataService()
     // Restore: after the confirmation the backup's settings are back.
     QVERIFY(prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, false));
     m_picker->answer = backupFile;
-    connect(flows, &settings::DataTransferFlows::restoreConfirmRequested, flows, [flows] { flows->answerRestore(true); });
+    connect(flows, &settingsui::DataTransferFlows::restoreConfirmRequested, flows, [flows] { flows->answerRestore(true); });
     tap(d("dt_restore_backup"));
     QTRY_VERIFY(messages.size() >= 2);
     QVERIFY2(messages.at(1).at(0).toString().contains(d("dt_settings_header")), qPrintable(messages.at(1).at(0).toString()));
@@ -333,7 +333,7 @@ void HubScreensTest::videoQualityIsThePlayers()
     QTRY_COMPARE(player.preferredQuality(), QStringLiteral("1080"));
 
     QCoro::waitFor(player.setPreferredQuality(QStringLiteral("2160")));
-    QTRY_COMPARE(quality->property("subtitle").toString(), settings::ytPreferredQualityLabel(QStringLiteral("2160")));
+    QTRY_COMPARE(quality->property("subtitle").toString(), settingsui::ytPreferredQualityLabel(QStringLiteral("2160")));
 }
 
 // The notifications page's way to the system's settings is the installed launcher's notification

@@ -1,14 +1,21 @@
-#include "settings/searchsettingsstate.h"
+#include "settingsui/searchsettingsstate.h"
 
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
-#include "settings/settingskit.h"
+#include "settingsui/settingskit.h"
 
 #include <QUrl>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
+
+using settings::AiProvider;
+using settings::BrowserPrefs;
+using settings::CustomEngineEntry;
+using settings::CustomEngineList;
+using settings::SearchEngine;
+using settings::SettingsNeighbours;
 
 using Setting = BrowserPrefs::Setting;
 
@@ -144,4 +151,4 @@ QString SearchSettingsState::saveEngine(const QString &nameText, const QString &
     return {};
 }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

@@ -1,10 +1,13 @@
-#include "settings/notificationsstate.h"
+#include "settingsui/notificationsstate.h"
 
 #include "platform/lifecycle.h"
 #include "settings/neighbours.h"
-#include "settings/settingskit.h"
+#include "settingsui/settingskit.h"
 
-namespace corvane::settings {
+namespace corvane::settingsui {
+
+using settings::NotificationSwitch;
+using settings::SettingsNeighbours;
 
 NotificationsSettingsState::NotificationsSettingsState(QObject *parent)
     : NotificationsSettingsState(SettingsNeighbours::current().notifications, platform::Lifecycle::instance(), parent)
@@ -117,4 +120,4 @@ void NotificationsSettingsState::requestPermission()
         SettingsKit::snack(SettingsKit::text("browser_extra", "notif_os_blocked_hint"), 3000);
 }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

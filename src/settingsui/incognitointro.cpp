@@ -1,8 +1,8 @@
-#include "settings/incognitointro.h"
+#include "settingsui/incognitointro.h"
 
 #include "platform/prefsstore.h"
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 IncognitoIntroState::IncognitoIntroState(QObject *parent)
     : IncognitoIntroState(platform::PrefsStore::instance(), parent)
@@ -19,4 +19,4 @@ bool IncognitoIntroState::shouldShow() const { return m_prefs.getBool(seenKey())
 
 void IncognitoIntroState::markSeen() { m_prefs.setBool(seenKey(), true); }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

@@ -1,13 +1,20 @@
-#include "settings/sitesettingsstate.h"
+#include "settingsui/sitesettingsstate.h"
 
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "settings/neighbours.h"
-#include "settings/settingskit.h"
+#include "settingsui/settingskit.h"
 
 #include <cmath>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
+
+using settings::SiteCapability;
+using settings::kAllSiteCapabilities;
+using settings::SitePermissionState;
+using settings::SitePermissions;
+using settings::SiteSettingsService;
+using settings::faviconServiceUrl;
 
 namespace {
 
@@ -177,4 +184,4 @@ void SiteDetailPageState::setPermission(int capabilityIndex, int state)
 
 void SiteDetailPageState::reset() { m_store.resetHost(m_host); }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

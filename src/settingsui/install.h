@@ -4,7 +4,7 @@ namespace corvane::browser {
 class BrowsingLibrary;
 }
 
-namespace corvane::settings {
+namespace corvane::settingsui {
 
 struct InstallServices {
     // The library the hub and the safety centre clear.
@@ -16,4 +16,4 @@ struct InstallServices {
 // and the brand icon font.
 void install(const InstallServices &services);
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

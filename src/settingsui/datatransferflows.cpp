@@ -1,17 +1,24 @@
-#include "settings/datatransferflows.h"
+#include "settingsui/datatransferflows.h"
 
 #include "i18n/catalogregistry.h"
 #include "settings/browserprefs.h"
 #include "settings/logging.h"
 #include "settings/neighbours.h"
-#include "settings/settingskit.h"
+#include "settingsui/settingskit.h"
 #include "shell/zone.h"
 
 #include <QPointer>
 
 #include <QCoroSignal>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
+
+using settings::BrowserPrefs;
+using settings::DataTransfer;
+using settings::PasswordImportSummary;
+using settings::RestoreSummary;
+using settings::SensitiveCheck;
+using settings::SettingsNeighbours;
 
 namespace {
 
@@ -306,4 +313,4 @@ QCoro::Task<> DataTransferFlows::restoreBackupFlow()
     }
 }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

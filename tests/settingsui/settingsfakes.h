@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace corvane::settingstest {
+namespace corvane::settingsuitest {
 
 using namespace corvane::settings;
 
@@ -241,4 +241,4 @@ struct Neighbours {
     ~Neighbours() { SettingsNeighbours::install({}); }
 };
 
-} // namespace corvane::settingstest
+} // namespace corvane::settingsuitest

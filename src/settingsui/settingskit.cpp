@@ -1,4 +1,4 @@
-#include "settings/settingskit.h"
+#include "settingsui/settingskit.h"
 
 #include "browser/browsinglibrary.h"
 #include "chrome/betatag.h"
@@ -6,7 +6,7 @@
 #include "settings/logging.h"
 #include "settings/neighbours.h"
 #include "shell/zone.h"
-#include "settings/settingspagestate.h"
+#include "settingsui/settingspagestate.h"
 #include "shell/messagebarhost.h"
 
 #include <QFontDatabase>
@@ -14,7 +14,10 @@
 #include <QPointer>
 #include <QQmlEngine>
 
-namespace corvane::settings {
+namespace corvane::settingsui {
+
+using settings::NeighbourScreens;
+using settings::SettingsNeighbours;
 
 namespace {
 
@@ -254,4 +257,4 @@ QString SettingsKit::text(const char *catalog, const char *key)
     return i18n::catalogText(QString::fromLatin1(catalog), QString::fromLatin1(key));
 }
 
-} // namespace corvane::settings
+} // namespace corvane::settingsui

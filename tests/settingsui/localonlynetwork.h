@@ -4,7 +4,7 @@
 #include <QNetworkProxy>
 #include <QQmlNetworkAccessManagerFactory>
 
-namespace corvane::settingstest {
+namespace corvane::settingsuitest {
 
 // Image loads of the settings windows (engine icons) go to a closed local port instead of the network.
 class LocalOnlyNetwork : public QQmlNetworkAccessManagerFactory {
@@ -17,4 +17,4 @@ public:
     }
 };
 
-} // namespace corvane::settingstest
+} // namespace corvane::settingsuitest
