@@ -10,6 +10,7 @@
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
+#include "storage/filenaming.h"
 #include "storage/storageservice.h"
 
 #include <QDir>
@@ -61,11 +62,7 @@ QString shortUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).
 // One plain component: no separators, reserved or control characters.
 QString safeComponent(const QString &name)
 {
-    QString out;
-    for (const QChar c : name)
-        if (c.unicode() >= 0x20 && !QStringView(u"/\\<>:\"|?*").contains(c))
-            out += c;
-    out = out.trimmed();
+    QString out = storage::FileNaming::removeForbidden(name).trimmed();
     while (out.startsWith(u'.'))
         out.remove(0, 1);
     return out.isEmpty() ? u"download"_s : out;
@@ -337,15 +334,15 @@ QCoro::Task<QVariantMap> DownloadService::fetchVideoUrl(QString pageLink, QMap<Q
 
 QString DownloadService::sanitizeFilename(const QString &name)
 {
+    // White space of any kind, tabs and line ends too, becomes "_" below; the other forbidden
+    // characters go.
     QString out;
     for (const QChar c : name)
-        if (!QStringView(u"<>:\"/\\|?*").contains(c))
+        if (c.isSpace() || !storage::FileNaming::isForbidden(c))
             out += c;
     static const QRegularExpression spaces(u"\\s+"_s);
     out.replace(spaces, u"_"_s);
-    out = out.trimmed();
-    if (out.size() > 200)
-        out = out.left(200);
+    out = storage::FileNaming::cutToLength(out.trimmed(), 200);
     return out.isEmpty() ? u"download"_s : out;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
+#include "storage/filenaming.h"
 #include "storage/storageservice.h"
 
 #include <QDir>
@@ -327,14 +328,17 @@ QCoro::Task<QString> UrlAudioDownloader::downloadToTemp(DownloadJob job, QString
 
 QString UrlAudioDownloader::sanitiseFilename(const QString &base)
 {
-    static const QRegularExpression removed(QStringLiteral("[\\\\/:*?\"<>|]"));
+    // White space of any kind, tabs and line ends too, becomes one space below; the other
+    // forbidden characters go.
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    QString name = base;
-    name.remove(removed);
+    QString name;
+    for (const QChar c : base)
+        if (c.isSpace() || !storage::FileNaming::isForbidden(c))
+            name += c;
     name.replace(spaces, QStringLiteral(" "));
     name = name.trimmed();
     if (name.size() > kMaxTitleLength)
-        name = name.left(kMaxTitleLength).trimmed();
+        name = storage::FileNaming::cutToLength(name, kMaxTitleLength).trimmed();
     return name.isEmpty() ? QStringLiteral("audio") : name;
 }
 

@@ -317,6 +317,9 @@ private slots:
     {
         QCOMPARE(DownloadService::sanitizeFilename(u" a b? "_s), u"_a_b_"_s);
         QCOMPARE(DownloadService::sanitizeFilename(u"<>:"_s), u"download"_s);
+        // Tabs still become "_"; controls and direction marks that FileNaming forbids go.
+        QCOMPARE(DownloadService::sanitizeFilename(u"a\tb\u202Efdp.exe\u0001"_s), u"a_bfdp.exe"_s);
+        QCOMPARE(DownloadService::sanitizeFilename(QString(199, u'x') + u"\U0001F600"_s), QString(199, u'x'));
         QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/media/clip.webm?x=1"_s, true, std::nullopt), u"clip.m4a"_s);
         QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/tune.wav"_s, true, std::nullopt), u"tune.wav"_s);
         QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/clip"_s, false, std::nullopt), u"clip.mp4"_s);
