@@ -1,30 +1,19 @@
 #include "quickdl/quickdownloadpagestate.h"
 
 #include "downloads/backgrounddownloadservice.h"
-#include "i18n/catalogregistry.h"
-#include "i18n/downloadpagestrings.h"
 #include "i18n/downloadstrings.h"
 #include "platform/clipboard.h"
-#include "platform/launcher.h"
 #include "platform/clockdelay.h"
 #include "platform/prefsstore.h"
 #include "quickdl/logging.h"
 #include "quickdl/quicklinks.h"
-#include "webview/cookiejar.h"
-
-#include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 namespace corvane::quickdl {
 
-using webview::CookieJar;
-
 namespace {
 
-constexpr double kWidest = 16.0 / 9.0;
-constexpr double kNarrowest = 9.0 / 16.0;
 constexpr qint64 kAutoSearchMs = 600;
 constexpr qint64 kHomePageHandOffMs = 300;
 constexpr qint64 kShakeMs = 2000;
@@ -36,8 +25,6 @@ QuickDownloadPageState::Services &defaults()
 }
 
 QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1String(key)); }
-QString auth(const char *key, const i18n::Params &vars = {}) { return i18n::AuthCookieStrings::get(QLatin1String(key), vars); }
-QString extra(const char *key) { return i18n::catalogText(QStringLiteral("browser_extra"), QLatin1String(key)); }
 
 } // namespace
 
@@ -84,6 +71,10 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
     : QObject(parent),
       m_services(std::move(services)),
       m_page(std::move(page)),
+      m_dialogs(m_services.browser,
+                {[this](const QString &message, bool isSuccess) { showToast(message, isSuccess); },
+                 [this] { autoEnableFloatingButtonForBrowserHandoff(); }, [this](const QString &link) { openInBrowser(link); },
+                 [this] { clearForAnotherLink(); }}),
       m_preview(m_services.videoSite, m_services.makePlayer,
                 {[this] { return resolvedUrl(); }, [this] { return videoInfo().value(QStringLiteral("videoId")).toString(); },
                  [this](const QString &fresh, int attempt) {
@@ -140,6 +131,7 @@ void QuickDownloadPageState::setPage(const QString &url, bool startInAudioMode, 
 void QuickDownloadPageState::setMounted(bool mounted)
 {
     m_mounted = mounted;
+    m_dialogs.setMounted(mounted);
     m_preview.setMounted(mounted);
     m_runs.setMounted(mounted);
     m_analysis.setMounted(mounted);
@@ -226,93 +218,8 @@ QCoro::Task<void> QuickDownloadPageState::saveHistory(QString link)
 
 // --- Dialogs -------------------------------------------------------------------------------------
 
-QCoro::Task<void> QuickDownloadPageState::handleLoginRequired(QString source, QString platform)
+void QuickDownloadPageState::clearForAnotherLink()
 {
-    QPointer<QuickDownloadPageState> self(this);
-    if (!m_mounted)
-        co_return;
-    const QString key = CookieJar::domainKeyForUrl(source).value_or(platform).toLower();
-    static const QStringList sessionSites{QStringLiteral("instagram"), QStringLiteral("facebook"), QStringLiteral("tiktok"),
-                                          QStringLiteral("twitter")};
-    if (sessionSites.contains(key)) {
-        const QMap<QString, QString> stored = co_await CookieJar::getAllStored();
-        if (!self || !self->m_mounted)
-            co_return;
-        if (!stored.value(key).trimmed().isEmpty())
-            showSessionExpiredDialog(source, key);
-        else
-            showSignInRequiredDialog(source, key);
-        co_return;
-    }
-    openDialog(Dialog::UnsupportedSignIn, source, platform, i18n::AuthCookieStrings::platformDisplay(platform));
-}
-
-void QuickDownloadPageState::showSignInRequiredDialog(const QString &source, const QString &key)
-{
-    if (m_mounted)
-        openDialog(Dialog::SignInRequired, source, key, i18n::AuthCookieStrings::platformDisplay(key));
-}
-
-void QuickDownloadPageState::showSessionExpiredDialog(const QString &source, const QString &key)
-{
-    if (m_mounted)
-        openDialog(Dialog::SessionExpired, source, key, i18n::AuthCookieStrings::platformDisplay(key));
-}
-
-void QuickDownloadPageState::showDownloadFailedDialog(const QString &source)
-{
-    if (m_mounted)
-        openDialog(Dialog::DownloadFailed, source, {}, {});
-}
-
-void QuickDownloadPageState::showTorrentHandoffDialog(const QString &link)
-{
-    if (m_mounted)
-        openDialog(Dialog::Torrent, link, {}, {});
-}
-
-void QuickDownloadPageState::dialogAction(const QString &action)
-{
-    if (action == u"dismiss")
-        dismissDialog();
-    else if (action == u"signIn")
-        dialogSignIn();
-    else if (action == u"openInBrowser")
-        dialogOpenInBrowser();
-    else if (action == u"tryAnotherLink")
-        dialogTryAnotherLink();
-    else if (action == u"copyTorrentLink")
-        dialogCopyTorrentLink();
-    else if (action == u"openTorrentApp")
-        dialogOpenTorrentApp();
-}
-
-void QuickDownloadPageState::dialogSignIn()
-{
-    const Dialog shown = dialog();
-    m_dialogs.close();
-    if (shown == Dialog::SignInRequired || shown == Dialog::SessionExpired)
-        openSignInBrowser(m_dialogs.link(), m_dialogs.domain());
-}
-
-void QuickDownloadPageState::dialogOpenInBrowser()
-{
-    const Dialog shown = dialog();
-    m_dialogs.close();
-    if (shown == Dialog::SessionExpired) {
-        autoEnableFloatingButtonForBrowserHandoff();
-        if (m_services.browser)
-            m_services.browser->openBrowserPage({m_dialogs.link(), {}, {}});
-    } else if (shown == Dialog::DownloadFailed) {
-        openInBrowser(m_dialogs.link());
-    }
-}
-
-void QuickDownloadPageState::dialogTryAnotherLink()
-{
-    if (dialog() != Dialog::DownloadFailed)
-        return;
-    m_dialogs.close();
     setLinkText({});
     m_result.resolvedUrl.reset();
     m_result.videoInfo.reset();
@@ -320,56 +227,6 @@ void QuickDownloadPageState::dialogTryAnotherLink()
     emitChanged();
     showToast(qs("toast_ready_new_search"), true);
     emit unfocusLinkFieldRequested();
-}
-
-void QuickDownloadPageState::dialogCopyTorrentLink()
-{
-    if (dialog() != Dialog::Torrent)
-        return;
-    m_dialogs.close();
-    platform::Clipboard::instance().setText(m_dialogs.link());
-    if (m_mounted)
-        showToast(extra("torrent_copied"), true);
-}
-
-void QuickDownloadPageState::dialogOpenTorrentApp()
-{
-    if (dialog() != Dialog::Torrent)
-        return;
-    m_dialogs.close();
-    // Only magnet links and web links to .torrent files leave the app; anything else could name a
-    // local file or another program's scheme.
-    bool opened = false;
-    if (QuickLinks::isOpenableTorrentLink(m_dialogs.link()))
-        opened = platform::Launcher::instance().openUrl(QUrl(m_dialogs.link().trimmed(), QUrl::StrictMode));
-    if (!opened && m_mounted)
-        showToast(extra("torrent_no_app"), false);
-}
-
-QCoro::Task<void> QuickDownloadPageState::openSignInBrowser(QString source, QString key)
-{
-    QPointer<QuickDownloadPageState> self(this);
-    if (!m_services.browser)
-        co_return;
-    BrowserPageRequest request{CookieJar::loginUrlForDomain(key), key, {}};
-    const std::optional<QString> header = co_await m_services.browser->openBrowserPage(std::move(request));
-    if (!self || !self->m_mounted)
-        co_return;
-    if (header && !header->isEmpty()) {
-        showToast(auth("cookies_saved_toast"), true);
-        retryAfterSignIn(source);
-    } else {
-        showToast(auth("cookies_missing_toast"), false);
-    }
-}
-
-void QuickDownloadPageState::retryAfterSignIn(const QString &source)
-{
-    if (!m_mounted)
-        return;
-    autoEnableFloatingButtonForBrowserHandoff();
-    if (m_services.browser)
-        m_services.browser->openBrowserPage({source, {}, {source}});
 }
 
 // --- Browser hand-off ----------------------------------------------------------------------------
@@ -406,18 +263,6 @@ void QuickDownloadPageState::autoEnableFloatingButtonForBrowserHandoff()
 }
 
 // --- The preview ---------------------------------------------------------------------------------
-
-double QuickDownloadPageState::clampAR(double ratio)
-{
-    if (!std::isfinite(ratio) || ratio <= 0)
-        return kWidest;
-    return std::clamp(ratio, kNarrowest, kWidest);
-}
-
-double QuickDownloadPageState::previewFrameHeight(double width)
-{
-    return std::clamp(width / kWidest, 220.0, 360.0);
-}
 
 void QuickDownloadPageState::setupVideoPlayer(const QString &url, int refreshAttempt)
 {

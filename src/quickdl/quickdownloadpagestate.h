@@ -169,23 +169,29 @@ public:
     }
 
     // Sign-in and failure dialogs.
-    QCoro::Task<void> handleLoginRequired(QString source, QString platform);
-    void showSignInRequiredDialog(const QString &source, const QString &key);
-    QCoro::Task<void> openSignInBrowser(QString source, QString key);
-    void retryAfterSignIn(const QString &source);
-    void showSessionExpiredDialog(const QString &source, const QString &key);
-    void showDownloadFailedDialog(const QString &source);
-    void showTorrentHandoffDialog(const QString &link);
+    QCoro::Task<void> handleLoginRequired(QString source, QString platform)
+    {
+        return m_dialogs.handleLoginRequired(std::move(source), std::move(platform));
+    }
+    void showSignInRequiredDialog(const QString &source, const QString &key) { m_dialogs.showSignInRequired(source, key); }
+    QCoro::Task<void> openSignInBrowser(QString source, QString key)
+    {
+        return m_dialogs.openSignInBrowser(std::move(source), std::move(key));
+    }
+    void retryAfterSignIn(const QString &source) { m_dialogs.retryAfterSignIn(source); }
+    void showSessionExpiredDialog(const QString &source, const QString &key) { m_dialogs.showSessionExpired(source, key); }
+    void showDownloadFailedDialog(const QString &source) { m_dialogs.showDownloadFailed(source); }
+    void showTorrentHandoffDialog(const QString &link) { m_dialogs.showTorrentHandoff(link); }
     // The dialog's buttons.
     QVariantList dialogButtons() const { return m_dialogs.buttons(); }
     // One of the actions dialogButtons names.
-    Q_INVOKABLE void dialogAction(const QString &action);
+    Q_INVOKABLE void dialogAction(const QString &action) { m_dialogs.action(action); }
     Q_INVOKABLE void dismissDialog() { m_dialogs.close(); }
-    Q_INVOKABLE void dialogSignIn();
-    Q_INVOKABLE void dialogOpenInBrowser();
-    Q_INVOKABLE void dialogTryAnotherLink();
-    Q_INVOKABLE void dialogCopyTorrentLink();
-    Q_INVOKABLE void dialogOpenTorrentApp();
+    Q_INVOKABLE void dialogSignIn() { m_dialogs.signIn(); }
+    Q_INVOKABLE void dialogOpenInBrowser() { m_dialogs.openInBrowser(); }
+    Q_INVOKABLE void dialogTryAnotherLink() { m_dialogs.tryAnotherLink(); }
+    Q_INVOKABLE void dialogCopyTorrentLink() { m_dialogs.copyTorrentLink(); }
+    Q_INVOKABLE void dialogOpenTorrentApp() { m_dialogs.openTorrentApp(); }
 
     // Browser hand-off.
     QCoro::Task<void> openInBrowser(std::optional<QString> rawInput = std::nullopt);
@@ -195,8 +201,8 @@ public:
 
     // The screen's frame: the preview's aspect ratio within 9:16 … 16:9 (16:9 when unknown), and
     // the height of a 16:9 picture of the width, kept within 220 … 360.
-    Q_INVOKABLE static double clampAR(double ratio);
-    Q_INVOKABLE static double previewFrameHeight(double width);
+    Q_INVOKABLE static double clampAR(double ratio) { return QuickDownloadPreview::clampAR(ratio); }
+    Q_INVOKABLE static double previewFrameHeight(double width) { return QuickDownloadPreview::previewFrameHeight(width); }
 
     // The preview player.
     void setupVideoPlayer(const QString &url, int refreshAttempt = 0);
@@ -401,14 +407,11 @@ private:
     void connectOwners();
     void setMounted(bool mounted);
     QCoro::Task<void> openInBrowserAfter(qint64 ms, QString link);
-    void openDialog(Dialog dialog, const QString &link, const QString &domain, const QString &platformName)
-    {
-        m_dialogs.open(static_cast<QuickDownloadDialogs::Kind>(dialog), link, domain, platformName);
-    }
     void releasePreview() { m_preview.release(); }
     void applyPreviewStep(QuickDownloadQualities::PreviewStep step);
     // The link field empties and the result with it, for a new search.
     void clearForNewLink();
+    void clearForAnotherLink();
     void emitChanged() { emit changed(); }
 
     Services m_services;

@@ -8,7 +8,29 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvane::quickdl {
+
+namespace {
+
+constexpr double kWidest = 16.0 / 9.0;
+constexpr double kNarrowest = 9.0 / 16.0;
+
+} // namespace
+
+double QuickDownloadPreview::clampAR(double ratio)
+{
+    if (!std::isfinite(ratio) || ratio <= 0)
+        return kWidest;
+    return std::clamp(ratio, kNarrowest, kWidest);
+}
+
+double QuickDownloadPreview::previewFrameHeight(double width)
+{
+    return std::clamp(width / kWidest, 220.0, 360.0);
+}
 
 QuickDownloadPreview::QuickDownloadPreview(IVideoSiteSource *site, MakePlayer makePlayer, Hooks hooks, QObject *parent)
     : QObject(parent), m_site(site), m_makePlayer(std::move(makePlayer)), m_hooks(std::move(hooks))

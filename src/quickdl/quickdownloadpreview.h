@@ -35,6 +35,11 @@ public:
     QuickDownloadPreview(IVideoSiteSource *site, MakePlayer makePlayer, Hooks hooks, QObject *parent = nullptr);
     ~QuickDownloadPreview() override;
 
+    // The frame: the picture's aspect ratio within 9:16 … 16:9 (16:9 when unknown), and the height
+    // of a 16:9 picture of the width, kept within 220 … 360.
+    static double clampAR(double ratio);
+    static double previewFrameHeight(double width);
+
     void setMounted(bool mounted) { m_mounted = mounted; }
     // A player for url, with the request headers the info asks for; attempt counts refreshes.
     void setup(const QString &url, const QVariantMap &info, int attempt);
