@@ -446,11 +446,10 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::copyStream(QPointer<QuickDownloadRun
 void QuickDownloadRuns::finishSingle(QPointer<QuickDownloadRuns> self, const SingleRun &job, const QVariantMap &result,
                                      const std::optional<QString> &failure)
 {
-    const bool onScreen = self && self->m_mounted;
     if (failure) {
         job.tasks->updateTrackedTask(job.taskId, std::nullopt, DownloadStatus::Failed, std::nullopt, *failure);
         job.background->cancelAll(job.noticeKey);
-        if (!onScreen)
+        if (!self || !self->m_mounted)
             return;
         emit self->bannerRequested(5, *failure, QStringLiteral("Download failed"), QStringLiteral("error"));
         self->endRun();
@@ -460,7 +459,7 @@ void QuickDownloadRuns::finishSingle(QPointer<QuickDownloadRuns> self, const Sin
     if (isTrueValue(result.value(QStringLiteral("cancelled")))) {
         job.tasks->updateTrackedTask(job.taskId, std::nullopt, DownloadStatus::Cancelled);
         job.background->cancelAll(job.noticeKey);
-        if (!onScreen)
+        if (!self || !self->m_mounted)
             return;
         self->m_downloadProgress = 0;
         self->endRun();
@@ -474,7 +473,7 @@ void QuickDownloadRuns::finishSingle(QPointer<QuickDownloadRuns> self, const Sin
         const QString friendly = QuickDownloadNames::friendlyError(text);
         job.tasks->updateTrackedTask(job.taskId, std::nullopt, DownloadStatus::Failed, std::nullopt, friendly);
         job.background->stopDownload(job.noticeKey, false, job.trackingName, friendly);
-        if (!onScreen)
+        if (!self || !self->m_mounted)
             return;
         self->m_downloadProgress = 0;
         self->endRun();
@@ -485,7 +484,7 @@ void QuickDownloadRuns::finishSingle(QPointer<QuickDownloadRuns> self, const Sin
     const QString savedPath = result.value(QStringLiteral("filePath")).toString();
     job.tasks->updateTrackedTask(job.taskId, 100, DownloadStatus::Complete, savedPath);
     job.background->stopDownload(job.noticeKey, true, job.trackingName);
-    if (!onScreen)
+    if (!self || !self->m_mounted)
         return;
     const QString message = job.audio ? qs("snackbar_audio_completed") : qs("snackbar_download_completed");
     self->m_downloadProgress = 1;
