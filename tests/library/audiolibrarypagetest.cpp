@@ -40,7 +40,7 @@
 
 
 using namespace corvane;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 
 namespace {
 
@@ -369,7 +369,7 @@ void AudioLibraryPageTest::tabsAndSort()
     testsupport::click(window(), findItem(page, QStringLiteral("navItem2")));
     QTRY_COMPARE(lib->property("tabIndex").toInt(), 2);
     QTRY_VERIFY(findItem(page, QStringLiteral("playlistsEmpty"))->isVisible());
-    const library::AudioPlaylist playlist = m_library->library.createPlaylist(QStringLiteral("  morning run"));
+    const audio::AudioPlaylist playlist = m_library->library.createPlaylist(QStringLiteral("  morning run"));
     QTRY_COMPARE(texts(page, QStringLiteral("playlistInitial")), QStringList{QStringLiteral("M")});
     QCOMPARE(texts(page, QStringLiteral("playlistCount")), QStringList{QStringLiteral("0 tracks")});
     m_library->library.addPathToPlaylist(playlist.id, m_b);
@@ -458,7 +458,7 @@ void AudioLibraryPageTest::sidePanelOpensThePlaybackInProgress()
 
 void AudioLibraryPageTest::playlistScreenListsLocalFilesFirst()
 {
-    const library::AudioPlaylist links = m_library->library.getOrCreateFromLinksPlaylist();
+    const audio::AudioPlaylist links = m_library->library.getOrCreateFromLinksPlaylist();
     m_library->library.addPathToPlaylist(links.id, m_b);
     m_library->library.addToPlaylist(links.id, LibraryTrack::youtube(QStringLiteral("vid")));
     m_library->library.addPathToPlaylist(links.id, m_root + QStringLiteral("/gone.mp3"));
