@@ -15,6 +15,7 @@
 #include "accounts/install.h"
 #include "accounts/ratingdialogmanager.h"
 #include "assistant/install.h"
+#include "audio/audioextractorservice.h"
 #include "audio/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
@@ -24,6 +25,7 @@
 #include "desktop/notificationservice.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
+#include "downloads/downloadservice.h"
 #include "downloads/install.h"
 #include "downloads/videositedownloads.h"
 #include "downloadsui/downloadsrouter.h"
@@ -67,6 +69,20 @@
 
 
 using namespace corvane;
+
+namespace {
+
+// The lower layers declare what they call of a higher one; here each is handed the real one. Made
+// before any screen.
+void linkLowerLayers()
+{
+    downloads::DownloadService::instance().setAudioExtractor(
+        [](QString input, audio::AudioExtractorService::Progress progress, QString output) {
+            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output));
+        });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -128,6 +144,7 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
+    linkLowerLayers();
     // The online-video playlists: the browser pill adds to them, and cloud sync copies them both ways.
     downloadsui::installVideoPlaylistSync();
     // Online tracks without catalogue art show their site's icon.
