@@ -74,12 +74,13 @@ namespace {
 
 // The lower layers declare what they call of a higher one; here each is handed the real one. Made
 // before any screen.
-void linkLowerLayers()
+void linkLowerLayers(browser::Installed &browsing)
 {
     downloads::DownloadService::instance().setAudioExtractor(
         [](QString input, audio::AudioExtractorService::Progress progress, QString output) {
             return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output));
         });
+    storage::LockedFolderController::setPrivateTabs(&browsing.lockedPrivateTabs);
 }
 
 } // namespace
@@ -144,7 +145,7 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
-    linkLowerLayers();
+    linkLowerLayers(*browsing);
     // The online-video playlists: the browser pill adds to them, and cloud sync copies them both ways.
     downloadsui::installVideoPlaylistSync();
     // Online tracks without catalogue art show their site's icon.
