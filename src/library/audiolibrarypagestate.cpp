@@ -2,7 +2,6 @@
 
 #include "audio/audiomanager.h"
 #include "audio/widgetaudiosyncservice.h"
-#include "desktop/recommendationsservice.h"
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
 #include "library/librarysearchsheetstate.h"
@@ -10,6 +9,7 @@
 #include "library/logging.h"
 #include "library/onlinesearchhistory.h"
 #include "library/playhistoryservice.h"
+#include "library/recommendationfeed.h"
 #include "platform/prefsstore.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/clock.h"
@@ -78,7 +78,7 @@ void AudioLibraryPageState::componentComplete()
         connect(&engine, &audio::AudioManager::currentItemChanged, this, bump);
         connect(&engine, &audio::AudioManager::playbackActiveChanged, this, bump);
     }
-    connect(&desktop::RecommendationsService::instance(), &desktop::RecommendationsService::feedChanged, this,
+    connect(&RecommendationFeed::instance(), &RecommendationFeed::feedChanged, this,
             &AudioLibraryPageState::recommendationsChanged);
     refreshHomeContentSources();
     detach([](QPointer<AudioLibraryPageState> self) -> QCoro::Task<> {
@@ -440,27 +440,27 @@ void AudioLibraryPageState::showLibrarySearchFor(const QString &query)
 QVariantList AudioLibraryPageState::recommendationRows()
 {
     QVariantList rows;
-    for (const desktop::RecommendationItem &item : desktop::RecommendationsService::instance().feed()) {
+    for (const RecommendedSong &item : RecommendationFeed::instance().songs()) {
         // The chart names the picture; only a web address is loaded.
         rows.append(QVariantMap{{QStringLiteral("title"), item.title},
                                 {QStringLiteral("artist"), item.artist},
                                 {QStringLiteral("artworkUrl"), LibrarySearchSheetState::webAddress(item.artworkUrl.value_or(QString()))},
-                                {QStringLiteral("searchSeed"), item.searchSeed()}});
+                                {QStringLiteral("searchSeed"), item.searchSeed}});
     }
     return rows;
 }
 
 void AudioLibraryPageState::ensureFeedData()
 {
-    desktop::RecommendationsService &recs = desktop::RecommendationsService::instance();
+    RecommendationFeed &recs = RecommendationFeed::instance();
     if (m_feedLoading)
         return;
-    if (recs.feed().isEmpty()) {
+    if (recs.songs().isEmpty()) {
         m_feedLoading = true;
         emit feedLoadingChanged();
     }
     detach([](QPointer<AudioLibraryPageState> self, QStringList queries) -> QCoro::Task<> {
-        auto rebuilding = desktop::RecommendationsService::instance().refreshFromHistory(queries, false);
+        auto rebuilding = RecommendationFeed::instance().refreshFromHistory(queries, false);
         co_await rebuilding;
         if (self && self->m_feedLoading) {
             self->m_feedLoading = false;
@@ -475,7 +475,7 @@ void AudioLibraryPageState::refreshHomeContentSources()
         return;
     m_recentQueries = OnlineSearchHistory::read(platform::PrefsStore::instance());
     emit recentQueriesChanged();
-    desktop::RecommendationsService &recs = desktop::RecommendationsService::instance();
+    RecommendationFeed &recs = RecommendationFeed::instance();
     if (m_recentQueries.isEmpty())
         recs.requestRefresh();
     else
@@ -495,9 +495,9 @@ QCoro::Task<> AudioLibraryPageState::refreshAll(bool rebuildRecommendations)
     m_refreshing = true;
     emit refreshingChanged();
     // The home feed's forced rebuild runs beside the page's reload; the indicator waits for both.
-    std::optional<QCoro::Task<QList<desktop::RecommendationItem>>> rebuild;
+    std::optional<QCoro::Task<>> rebuild;
     if (rebuildRecommendations)
-        rebuild.emplace(desktop::RecommendationsService::instance().refreshFromHistory(m_recentQueries, true));
+        rebuild.emplace(RecommendationFeed::instance().refreshFromHistory(m_recentQueries, true));
     co_await load(true);
     if (self)
         self->refreshHomeContentSources();
@@ -619,7 +619,7 @@ QCoro::Task<void> AudioLibraryPageState::runRecommendationSeed(QString seed)
         if (self && self->m_mounted) {
             self->m_recentQueries = OnlineSearchHistory::read(prefs);
             emit self->recentQueriesChanged();
-            desktop::RecommendationsService::instance().requestRefreshFromHistory(self->m_recentQueries, true);
+            RecommendationFeed::instance().requestRefreshFromHistory(self->m_recentQueries, true);
         }
     } catch (const std::exception &e) {
         qCWarning(lcLibrary).noquote() << "AudioLibraryPage: recommendation play failed:" << e.what();

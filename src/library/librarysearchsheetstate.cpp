@@ -1,7 +1,7 @@
 #include "library/librarysearchsheetstate.h"
 
 #include "i18n/mediastrings.h"
-#include "desktop/recommendationsservice.h"
+#include "library/recommendationfeed.h"
 #include "library/audiolibrarypagestate.h"
 #include "library/librarytiles.h"
 #include "library/logging.h"
@@ -117,7 +117,7 @@ QCoro::Task<void> LibrarySearchSheetState::loadRecentQueries()
 {
     m_recentQueries = OnlineSearchHistory::read(prefs());
     emit changed();
-    desktop::RecommendationsService::instance().requestRefreshFromHistory(m_recentQueries, false);
+    RecommendationFeed::instance().requestRefreshFromHistory(m_recentQueries, false);
     co_return;
 }
 
@@ -222,7 +222,7 @@ QCoro::Task<void> LibrarySearchSheetState::runOnlineSearch()
     }
     m_recentQueries = recent;
     emit changed();
-    desktop::RecommendationsService::instance().requestRefreshFromHistory(recent, true);
+    RecommendationFeed::instance().requestRefreshFromHistory(recent, true);
 }
 
 void LibrarySearchSheetState::setMode(int mode)
