@@ -5,7 +5,6 @@
 #include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
 
-#include "audio/audioextractorservice.h"
 #include "platform/clockwait.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
@@ -648,10 +647,15 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     QString source = temp;
     QString extracted;
     if (audioOnly && kVideoContainers.contains(extensionOf(name))) {
+        if (!m_extractAudio) {
+            qCWarning(lcDownloads) << "[QD] no audio extractor is set: the audio-only download cannot finish";
+            tryDelete(temp);
+            co_return failure(u"Audio extraction is not available"_s);
+        }
         progress(0.65);
         extracted = QFileInfo(temp).dir().filePath(shortUuid() + u"_"_s + baseOf(name) + u".m4a"_s);
         const auto onExtract = [progress](double p, const QString &) { progress(0.65 + 0.3 * p); };
-        auto extracting = audio::AudioExtractorService::extractAudio(temp, onExtract, extracted);
+        auto extracting = m_extractAudio(temp, onExtract, extracted);
         const auto output = co_await extracting;
         if (output && QFileInfo(*output).size() > 1024) {
             progress(0.96);

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace corvane::library {
+namespace corvane::audio {
 
 // Where a track comes from; the names are the stored JSON texts.
 enum class LibraryTrackKind { LocalFile, DirectUrl, Youtube };
@@ -71,4 +71,4 @@ struct AudioPlaylist {
     static QString formatCreatedAt(const QDateTime &time);
 };
 
-} // namespace corvane::library
+} // namespace corvane::audio

@@ -1,8 +1,8 @@
-#include "library/playhistorykeys.h"
+#include "audio/playhistorykeys.h"
 
 #include <QRegularExpression>
 
-namespace corvane::library::PlayHistoryKeys {
+namespace corvane::audio::PlayHistoryKeys {
 
 QString looseArtistKey(const QString &artist)
 {
@@ -12,4 +12,4 @@ QString looseArtistKey(const QString &artist)
     return key.simplified();
 }
 
-} // namespace corvane::library::PlayHistoryKeys
+} // namespace corvane::audio::PlayHistoryKeys

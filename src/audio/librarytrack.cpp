@@ -1,4 +1,4 @@
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QHash>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <QTimeZone>
 #include <QUrl>
 
-namespace corvane::library {
+namespace corvane::audio {
 
 QString kindName(LibraryTrackKind kind)
 {
@@ -265,4 +265,4 @@ std::optional<AudioPlaylist> AudioPlaylist::fromJson(const QJsonObject &object)
     return playlist;
 }
 
-} // namespace corvane::library
+} // namespace corvane::audio

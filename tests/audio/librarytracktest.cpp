@@ -1,12 +1,12 @@
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
-using namespace corvane::library;
+using namespace corvane::audio;
 
-Q_DECLARE_METATYPE(corvane::library::LibraryTrack)
+Q_DECLARE_METATYPE(corvane::audio::LibraryTrack)
 
 namespace {
 QJsonObject json(const char *text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
