@@ -12,7 +12,7 @@
 #include "shell/applockgate.h"
 #include "shell/shellslots.h"
 #include "shell/appnavigator.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 #include "accounts/logging.h"
 #include "settings/browserprefs.h"
 
@@ -108,7 +108,7 @@ void installPersonalData(Installed &installed)
     neighbours.screens = installed.screens.get();
     // Logins still kept in the clear by older versions move into the secure store now, not at the
     // first read.
-    shell::Zone::spawn(moveLegacyCredentials(installed.dataTransfer.get()));
+    platform::Zone::spawn(moveLegacyCredentials(installed.dataTransfer.get()));
 }
 
 std::unique_ptr<FailureReportService> installFailureReports(platform::HttpClient &http)

@@ -6,7 +6,7 @@
 #include "platform/pingate.h"
 #include "shell/appnavigator.h"
 #include "shell/applockgate.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -131,7 +131,7 @@ void SensitiveActionGate::submitPin(const QString &digits)
 {
     if (!m_pinOpen || m_checking)
         return;
-    shell::Zone::spawn(checkEntry(digits));
+    platform::Zone::spawn(checkEntry(digits));
 }
 
 QCoro::Task<> SensitiveActionGate::checkEntry(QString digits)
@@ -188,7 +188,7 @@ QCoro::Task<bool> SensitiveActionGate::guardAndPush(QString reason, QUrl page, Q
 
 void SensitiveActionGate::openGuarded(const QString &reason, const QUrl &page)
 {
-    shell::Zone::spawn([](SensitiveActionGate *gate, QString r, QUrl p) -> QCoro::Task<> {
+    platform::Zone::spawn([](SensitiveActionGate *gate, QString r, QUrl p) -> QCoro::Task<> {
         co_await gate->guardAndPush(r, p);
     }(this, reason, page));
 }

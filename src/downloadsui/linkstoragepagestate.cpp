@@ -16,7 +16,7 @@
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
 #include "shell/appnavigator.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 
 #include <QPointer>
 #include <QSet>
@@ -230,7 +230,7 @@ void LinkStoragePageState::shareLink(const QString &url)
 {
     if (url.trimmed().isEmpty())
         return;
-    shell::Zone::spawn(shareOrCopy(QPointer<LinkStoragePageState>(this), url));
+    platform::Zone::spawn(shareOrCopy(QPointer<LinkStoragePageState>(this), url));
 }
 
 void LinkStoragePageState::deleteLink(const QString &id)

@@ -5,7 +5,7 @@
 #include "i18n/catalogregistry.h"
 #include "settings/logging.h"
 #include "settings/neighbours.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 #include "settingsui/settingspagestate.h"
 #include "shell/messagebarhost.h"
 
@@ -243,7 +243,7 @@ QCoro::Task<QVariant> SettingsKit::openScreenTask(const QString &name)
 
 void SettingsKit::openScreen(const QString &name)
 {
-    shell::Zone::spawn([](QString n) -> QCoro::Task<> { co_await openScreenTask(n); }(name));
+    platform::Zone::spawn([](QString n) -> QCoro::Task<> { co_await openScreenTask(n); }(name));
 }
 
 QUrl SettingsKit::pageUrl(const QString &name) { return settingsPageUrl(name); }
