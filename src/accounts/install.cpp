@@ -11,7 +11,7 @@
 #include "settings/neighbours.h"
 #include "shell/applockgate.h"
 #include "shell/shellslots.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 #include "platform/zone.h"
 #include "accounts/logging.h"
 #include "settings/browserprefs.h"
@@ -32,7 +32,7 @@ public:
     QCoro::Task<QVariant> open(Screen screen) override
     {
         if (screen == Screen::SavedPasswords || screen == Screen::PaymentMethods) {
-            shell::AppNavigator::instance().push(screen == Screen::SavedPasswords ? kSavedPasswordsPage : kPaymentMethodsPage);
+            platform::AppNavigator::instance().push(screen == Screen::SavedPasswords ? kSavedPasswordsPage : kPaymentMethodsPage);
             co_return QVariant();
         }
         if (!m_others)

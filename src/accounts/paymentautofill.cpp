@@ -4,7 +4,7 @@
 #include "accounts/paymentmethodsservice.h"
 #include "accounts/sensitiveactiongate.h"
 #include "i18n/catalogregistry.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "platform/zone.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/pagechannels.h"
@@ -180,7 +180,7 @@ QCoro::Task<bool> PaymentAutofill::fillPaymentFormForTab(webview::IWebViewContro
         qCWarning(lcPersonalData).noquote() << "[PaymentAutofill] fill failed:" << result.error;
         co_return false;
     }
-    shell::MessageBarHost::instance().show(card.displayName() + u" — "_s + pm("pm_autofill_use"), 3000);
+    platform::MessageBarHost::instance().show(card.displayName() + u" — "_s + pm("pm_autofill_use"), 3000);
     co_return true;
 }
 

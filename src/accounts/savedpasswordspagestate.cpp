@@ -4,7 +4,7 @@
 #include "accounts/passwordfiles.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clipboard.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "platform/zone.h"
 
 #include <QPointer>
@@ -67,7 +67,7 @@ void SavedPasswordsPageState::copied(const QString &value)
 {
     platform::Clipboard::instance().setText(value);
     const QString text = i18n::catalogText(u"data_transfer"_s, u"dt_copied"_s);
-    shell::MessageBarHost::instance().show(text);
+    platform::MessageBarHost::instance().show(text);
     emit messageShown(text);
 }
 

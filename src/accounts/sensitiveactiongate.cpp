@@ -4,7 +4,7 @@
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/pingate.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 #include "shell/applockgate.h"
 #include "platform/zone.h"
 
@@ -86,7 +86,7 @@ QCoro::Task<bool> SensitiveActionGate::authenticate(QString reason)
         const bool setUp = co_await answer;
         if (self && setUp) {
             emit lockedFolderRequested();
-            shell::AppNavigator::instance().push(kLockedFolderPage);
+            platform::AppNavigator::instance().push(kLockedFolderPage);
         }
         co_return false;
     }
@@ -182,7 +182,7 @@ QCoro::Task<bool> SensitiveActionGate::guardAndPush(QString reason, QUrl page, Q
     const bool passed = co_await authenticate(reason);
     if (!self || !passed)
         co_return false;
-    shell::AppNavigator::instance().push(page, properties);
+    platform::AppNavigator::instance().push(page, properties);
     co_return true;
 }
 

@@ -1,11 +1,11 @@
 #include "settingsui/datatransferflows.h"
 
 #include "i18n/catalogregistry.h"
+#include "platform/zone.h"
 #include "settings/browserprefs.h"
 #include "settings/logging.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
-#include "platform/zone.h"
 
 #include <QPointer>
 

@@ -3,12 +3,12 @@
 #include "browser/browsinglibrary.h"
 #include "navigation/navigationprefs.h"
 #include "platform/pingate.h"
+#include "platform/zone.h"
 #include "settings/browserprefs.h"
 #include "settings/logging.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
 #include "shell/applockgate.h"
-#include "platform/zone.h"
 #include "webview/browsersettingsservice.h"
 
 #include <QPointer>

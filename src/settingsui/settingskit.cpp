@@ -7,7 +7,7 @@
 #include "settings/neighbours.h"
 #include "platform/zone.h"
 #include "settingsui/settingspagestate.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 
 #include <QFontDatabase>
 #include <QHash>
@@ -250,7 +250,7 @@ QUrl SettingsKit::pageUrl(const QString &name) { return settingsPageUrl(name); }
 
 QString SettingsKit::withBetaTag(const QString &label) { return chrome::withBetaTag(label); }
 
-void SettingsKit::snack(const QString &text, int durationMs) { shell::MessageBarHost::instance().show(text, durationMs); }
+void SettingsKit::snack(const QString &text, int durationMs) { platform::MessageBarHost::instance().show(text, durationMs); }
 
 QString SettingsKit::text(const char *catalog, const char *key)
 {

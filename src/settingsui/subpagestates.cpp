@@ -2,10 +2,10 @@
 
 #include "i18n/catalogregistry.h"
 #include "platform/launcher.h"
+#include "platform/zone.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
-#include "platform/zone.h"
 
 #include <QUrl>
 

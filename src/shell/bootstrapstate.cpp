@@ -3,6 +3,7 @@
 
 #include "i18n/applocale.h"
 #include "platform/prefsstore.h"
+#include "platform/zone.h"
 #include "shell/accessibilityservice.h"
 #include "shell/bootstrapservices.h"
 #include "shell/localenotifier.h"
@@ -11,7 +12,6 @@
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 #include "shell/toolkittranslations.h"
-#include "platform/zone.h"
 
 #include <QCoreApplication>
 #include <QEvent>

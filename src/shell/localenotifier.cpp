@@ -1,9 +1,9 @@
 #include "shell/localenotifier.h"
 
 #include "platform/prefsstore.h"
+#include "platform/zone.h"
 #include "shell/logging.h"
 #include "shell/windowmanager.h"
-#include "platform/zone.h"
 
 namespace corvane::shell {
 

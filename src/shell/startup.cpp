@@ -1,7 +1,7 @@
 #include "shell/startup.h"
 
-#include "shell/logging.h"
 #include "platform/zone.h"
+#include "shell/logging.h"
 
 namespace corvane::shell {
 
