@@ -11,8 +11,8 @@
 #include "settings/neighbours.h"
 #include "shell/applockgate.h"
 #include "shell/shellslots.h"
-#include "shell/appnavigator.h"
-#include "shell/zone.h"
+#include "platform/appnavigator.h"
+#include "platform/zone.h"
 #include "accounts/logging.h"
 #include "settings/browserprefs.h"
 
@@ -32,7 +32,7 @@ public:
     QCoro::Task<QVariant> open(Screen screen) override
     {
         if (screen == Screen::SavedPasswords || screen == Screen::PaymentMethods) {
-            shell::AppNavigator::instance().push(screen == Screen::SavedPasswords ? kSavedPasswordsPage : kPaymentMethodsPage);
+            platform::AppNavigator::instance().push(screen == Screen::SavedPasswords ? kSavedPasswordsPage : kPaymentMethodsPage);
             co_return QVariant();
         }
         if (!m_others)
@@ -108,7 +108,7 @@ void installPersonalData(Installed &installed)
     neighbours.screens = installed.screens.get();
     // Logins still kept in the clear by older versions move into the secure store now, not at the
     // first read.
-    shell::Zone::spawn(moveLegacyCredentials(installed.dataTransfer.get()));
+    platform::Zone::spawn(moveLegacyCredentials(installed.dataTransfer.get()));
 }
 
 std::unique_ptr<FailureReportService> installFailureReports(platform::HttpClient &http)

@@ -15,8 +15,8 @@
 #include "settings/browserprefs.h"
 #include "storage/storageservice.h"
 #include "platform/paths.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
+#include "platform/appnavigator.h"
+#include "platform/messagebarhost.h"
 #include "shell/shellslots.h"
 #include "shell/startupsteps.h"
 
@@ -29,7 +29,7 @@ void installDesktop(host::HostWindow &window)
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up. Screens not built yet stand in.
     desktop::InstallServices d = shell::desktopNeighbourStandIns();
-    auto push = [](const QString &page) { return [page] { shell::AppNavigator::instance().push(QUrl(page)); }; };
+    auto push = [](const QString &page) { return [page] { platform::AppNavigator::instance().push(QUrl(page)); }; };
     auto rootUp = std::make_shared<bool>(false);
     QObject::connect(&window, &host::HostWindow::rootDrawn, &window, [rootUp] { *rootUp = true; });
     d.routes.navigatorReady = [rootUp] { return *rootUp; };
@@ -53,9 +53,9 @@ void installDesktop(host::HostWindow &window)
         window.update();
     };
     d.pageCommands.showKeyboardShortcuts = [](browser::PlatformBrowserPageState *) {
-        shell::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
+        platform::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
     };
-    d.pageCommands.showHelp = [](browser::PlatformBrowserPageState *) { shell::AppNavigator::instance().push(desktop::faqPageView()); };
+    d.pageCommands.showHelp = [](browser::PlatformBrowserPageState *) { platform::AppNavigator::instance().push(desktop::faqPageView()); };
     d.pageCommands.quitApp = [] { QCoreApplication::quit(); };
     d.routes.quickDownloader = [] { quickdl::openQuickDownload({}); };
     d.routes.assistant = &assistant::openChatSheet;
@@ -81,14 +81,14 @@ void installDesktop(host::HostWindow &window)
     d.routerScreens.searchHomeUrl = [] { return settings::BrowserPrefs::instance().searchEngine().homeUrl(); };
     d.routerScreens.downloads = d.routes.downloads;
     d.routerScreens.onlineMedia = [](const QString &url) {
-        shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("onlineUrl"), url}});
+        platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer, {{QStringLiteral("onlineUrl"), url}});
     };
     d.routerScreens.audioPlayer = [](const QString &path) {
-        shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer,
+        platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer,
                                                   {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
     };
     d.routerScreens.searchEntry = [](desktop::WidgetEntryMode mode) {
-        shell::AppNavigator::instance().push(
+        platform::AppNavigator::instance().push(
             desktop::widgetSearchEntryView(),
             {{QStringLiteral("mode"), mode == desktop::WidgetEntryMode::PlayUrl ? QStringLiteral("playUrl") : QStringLiteral("search")}});
     };
@@ -96,19 +96,19 @@ void installDesktop(host::HostWindow &window)
         const QString name = mode == desktop::WidgetUrlActionMode::Play ? QStringLiteral("play")
             : mode == desktop::WidgetUrlActionMode::Download            ? QStringLiteral("download")
                                                                         : QStringLiteral("browser");
-        shell::AppNavigator::instance().push(desktop::widgetUrlActionsView(), {{QStringLiteral("mode"), name}});
+        platform::AppNavigator::instance().push(desktop::widgetUrlActionsView(), {{QStringLiteral("mode"), name}});
     };
     // The quick screens give way to what they open: going back returns below them.
     d.widgetScreens.browser = [](QObject *, const QString &url) {
-        shell::AppNavigator::instance().pop();
+        platform::AppNavigator::instance().pop();
         navigation::BrowserSession::instance().openInNewTab(url);
     };
     d.widgetScreens.onlineMedia = [](QObject *, const QString &url) {
-        shell::AppNavigator &navigator = shell::AppNavigator::instance();
-        navigator.replace(navigator.route(shell::Routes::mediaViewer), {{QStringLiteral("onlineUrl"), url}});
+        platform::AppNavigator &navigator = platform::AppNavigator::instance();
+        navigator.replace(navigator.route(platform::Routes::mediaViewer), {{QStringLiteral("onlineUrl"), url}});
     };
     d.widgetScreens.quickDownload = [](QObject *, const QString &url) {
-        shell::AppNavigator::instance().pop();
+        platform::AppNavigator::instance().pop();
         quickdl::openQuickDownload(url);
     };
     d.widgetScreens.searchUrl = [](const QString &query) { return settings::BrowserPrefs::instance().buildSearchUrl(query); };
@@ -124,7 +124,7 @@ void installDesktop(host::HostWindow &window)
     d.routerAudio.currentFilePath = [] { return audio::AudioManager::instance().currentFile().value_or(QString()); };
     // Where tapped notices and notification items lead. The quick-download screen is not built
     // yet: its link goes to the quick downloader's stand-in, with no screen to wait for.
-    shell::AppNavigator::instance().registerRoute(desktop::notificationsRoute, desktop::notificationsScreenView());
+    platform::AppNavigator::instance().registerRoute(desktop::notificationsRoute, desktop::notificationsScreenView());
     desktop::NotificationService::Screens screens;
     screens.navigatorReady = [rootUp] { return *rootUp && downloadsui::DownloadsRouter::instance().navigatorReady(); };
     screens.afterFrame = d.routes.afterFrame;
@@ -132,7 +132,7 @@ void installDesktop(host::HostWindow &window)
         return downloadsui::DownloadsRouter::instance().openDownloadsScreen(std::move(onClosed));
     };
     screens.notifications = [](std::function<void()> onClosed) {
-        return shell::AppNavigator::instance().pushRoute(desktop::notificationsRoute, {}, std::move(onClosed));
+        return platform::AppNavigator::instance().pushRoute(desktop::notificationsRoute, {}, std::move(onClosed));
     };
     screens.quickDownloader = [](const QString &url, std::function<void()>) {
         downloadsui::DownloadsRouter::instance().openQuickDownload(url);
@@ -144,17 +144,17 @@ void installDesktop(host::HostWindow &window)
         .saveFile = [](QString path, QString name) { return storage::StorageService::instance().saveFile(path, name); },
         .notify =
             [](const QString &text, const QString &actionLabel, bool isError, std::function<void()> onAction) {
-                shell::MessageBarHost &bars = shell::MessageBarHost::instance();
-                const int id = bars.show(text, 4000, actionLabel, isError ? shell::MessageBarHost::Tone::Error : shell::MessageBarHost::Tone::Plain);
+                platform::MessageBarHost &bars = platform::MessageBarHost::instance();
+                const int id = bars.show(text, 4000, actionLabel, isError ? platform::MessageBarHost::Tone::Error : platform::MessageBarHost::Tone::Plain);
                 if (!onAction)
                     return;
                 auto connection = std::make_shared<QMetaObject::Connection>();
-                *connection = QObject::connect(&bars, &shell::MessageBarHost::closed, &bars,
-                                               [id, connection, onAction](int closedId, shell::MessageBarHost::CloseReason reason) {
+                *connection = QObject::connect(&bars, &platform::MessageBarHost::closed, &bars,
+                                               [id, connection, onAction](int closedId, platform::MessageBarHost::CloseReason reason) {
                                                    if (closedId != id)
                                                        return;
                                                    QObject::disconnect(*connection);
-                                                   if (reason == shell::MessageBarHost::CloseReason::Action)
+                                                   if (reason == platform::MessageBarHost::CloseReason::Action)
                                                        onAction();
                                                });
             },

@@ -3,7 +3,7 @@
 #include "browser/browsertab.h"
 #include "browser/platformbrowserpagestate.h"
 #include "chrome/neighbours.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 #include "shell/startupsteps.h"
 
 #include <QFile>
@@ -30,7 +30,7 @@ QFuture<bool> enableReadMode(browser::PlatformBrowserPageState *page)
 
 void openCustomizeToolbarPage()
 {
-    shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
+    platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
 }
 
 void install()

@@ -4,8 +4,8 @@
 #include "platform/camerapermission.h"
 #include "platform/jsliteral.h"
 #include "platform/launcher.h"
+#include "platform/messagebarhost.h"
 #include "platform/servicehosts.h"
-#include "shell/messagebarhost.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/urlrules.h"
 
@@ -49,7 +49,7 @@ QString pageHtml()
     return html;
 }
 
-Outcome ensureCameraAndScan(webview::IWebViewController *view, shell::MessageBarHost *messages)
+Outcome ensureCameraAndScan(webview::IWebViewController *view, platform::MessageBarHost *messages)
 {
     using Status = platform::CameraPermission::Status;
     platform::CameraPermission &camera = platform::CameraPermission::instance();
@@ -70,12 +70,12 @@ Outcome ensureCameraAndScan(webview::IWebViewController *view, shell::MessageBar
                 24 * 60 * 60 * 1000, label("open_settings", "Open settings"));
             auto connection = std::make_shared<QMetaObject::Connection>();
             auto closed = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(messages, &shell::MessageBarHost::actionTriggered, messages, [id](int shown) {
+            *connection = QObject::connect(messages, &platform::MessageBarHost::actionTriggered, messages, [id](int shown) {
                 if (shown == id)
                     platform::CameraPermission::instance().openAppSettings();
             });
-            *closed = QObject::connect(messages, &shell::MessageBarHost::closed, messages,
-                                       [id, connection, closed](int shown, shell::MessageBarHost::CloseReason) {
+            *closed = QObject::connect(messages, &platform::MessageBarHost::closed, messages,
+                                       [id, connection, closed](int shown, platform::MessageBarHost::CloseReason) {
                                            if (shown != id)
                                                return;
                                            QObject::disconnect(*connection);

@@ -7,7 +7,7 @@
 #include "library/logging.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/clipboard.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -271,7 +271,7 @@ QCoro::Task<void> AddUrlSheetState::confirmPlaylist()
             tracks.append(siteTrack(entry.sourceUrl, entry.title, entry.author, entry.thumbnailUrl, std::nullopt));
     }
     if (tracks.isEmpty()) {
-        shell::MessageBarHost::instance().show(chromeText("no_tracks_selected"), 2000);
+        platform::MessageBarHost::instance().show(chromeText("no_tracks_selected"), 2000);
         co_return;
     }
     m_busy = true;
@@ -331,7 +331,7 @@ void AddUrlSheetState::showKeepPlayingSnack(int count, const QString &title)
             text += QStringLiteral(" · ")
                     + chromeText("downloads_active_count").replace(QStringLiteral("{count}"), QString::number(dashboard.active + dashboard.queued));
     }
-    shell::MessageBarHost::instance().show(text, 3000);
+    platform::MessageBarHost::instance().show(text, 3000);
 }
 
 } // namespace corvane::library

@@ -13,8 +13,8 @@
 #include "platform/prefsstore.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/clock.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
+#include "platform/appnavigator.h"
+#include "platform/messagebarhost.h"
 #include "storage/storageservice.h"
 
 #include <QFileInfo>
@@ -305,13 +305,13 @@ void AudioLibraryPageState::openPlayerOn(const QStringList &files, int index)
     const QVariantMap properties{{QStringLiteral("file"), files.at(index)},
                                  {QStringLiteral("playlist"), files},
                                  {QStringLiteral("initialIndex"), index}};
-    shell::AppNavigator &navigator = shell::AppNavigator::instance();
+    platform::AppNavigator &navigator = platform::AppNavigator::instance();
     // A library the player opened gives its place to the new player, so back returns to the
     // earlier player and not to this page.
     if (m_openedFromPlayer)
-        navigator.replace(QVariant(navigator.route(shell::Routes::audioPlayer)), properties);
+        navigator.replace(QVariant(navigator.route(platform::Routes::audioPlayer)), properties);
     else
-        navigator.pushRoute(shell::Routes::audioPlayer, properties);
+        navigator.pushRoute(platform::Routes::audioPlayer, properties);
 }
 
 void AudioLibraryPageState::openFavourite(int index)
@@ -323,7 +323,7 @@ void AudioLibraryPageState::openFavourite(int index)
     audio::AudioManager &engine = audio::AudioManager::instance();
     if (!track.isLocalFile()) {
         // The now-playing form shows what the engine plays, as it starts.
-        shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+        platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                                {QStringLiteral("playlist"), QStringList()},
                                                                                {QStringLiteral("initialIndex"), 0}});
         detach(engine.playTracks(favourites, int(index)), "playing a favourite");
@@ -332,7 +332,7 @@ void AudioLibraryPageState::openFavourite(int index)
     detach([](QPointer<AudioLibraryPageState> self, QList<audio::LibraryTrack> tracks, int index) -> QCoro::Task<> {
         co_await audio::AudioManager::instance().playTracks(tracks, index);
         if (self && self->m_mounted)
-            shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer,
+            platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer,
                                                       {{QStringLiteral("file"), tracks.at(index).ref},
                                                        {QStringLiteral("playlist"), QStringList()},
                                                        {QStringLiteral("initialIndex"), 0}});
@@ -342,7 +342,7 @@ void AudioLibraryPageState::openFavourite(int index)
 void AudioLibraryPageState::showSnack(const QString &key)
 {
     if (m_mounted)
-        shell::MessageBarHost::instance().show(i18n::AudioPlayerChromeStrings::get(key), 2000);
+        platform::MessageBarHost::instance().show(i18n::AudioPlayerChromeStrings::get(key), 2000);
 }
 
 QCoro::Task<> AudioLibraryPageState::queueAction(QCoro::Task<bool> action, QString confirmationKey)
@@ -403,12 +403,12 @@ QCoro::Task<> AudioLibraryPageState::deleteFile(QString path)
         co_return;
     if (!deleted.ok()) {
         if (self->m_mounted)
-            shell::MessageBarHost::instance().show(QStringLiteral("Could not delete file: ") + deleted.error().message, 3000);
+            platform::MessageBarHost::instance().show(QStringLiteral("Could not delete file: ") + deleted.error().message, 3000);
         co_return;
     }
     co_await self->load(true);
     if (self && self->m_mounted)
-        shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("delete")), 2000);
+        platform::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("delete")), 2000);
 }
 
 void AudioLibraryPageState::renamePlaylist(const QString &id, const QString &name) { LibraryService::instance().renamePlaylist(id, name); }
@@ -515,7 +515,7 @@ void AudioLibraryPageState::playOnlineSearchTracks(const QList<audio::LibraryTra
         return;
     const audio::LibraryTrack seed = tracks.at(qBound(0, index, int(tracks.size()) - 1));
     // The now-playing form: the player follows the engine while the seed starts.
-    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+    platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                            {QStringLiteral("playlist"), QStringList()},
                                                                            {QStringLiteral("initialIndex"), 0}});
     startOnlineRadioQueue(seed);
@@ -579,7 +579,7 @@ QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(audio::LibraryTra
     QString title = track.title.value_or(QString()).trimmed();
     if (title.isEmpty())
         title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
-    shell::MessageBarHost::instance().show(
+    platform::MessageBarHost::instance().show(
         i18n::AudioPlayerChromeStrings::get(QStringLiteral("added_offline_downloading")).replace(QStringLiteral("{title}"), title),
         2000);
 }
@@ -673,7 +673,7 @@ void AudioLibraryPageState::playFromLinks(const audio::AudioPlaylist &playlist, 
 {
     if (playlist.tracks.isEmpty() || !audio::AudioManager::exists())
         return;
-    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+    platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                            {QStringLiteral("playlist"), QStringList()},
                                                                            {QStringLiteral("initialIndex"), 0}});
     detach(audio::AudioManager::instance().playTracks(playlist.tracks, qBound(0, index, int(playlist.tracks.size()) - 1)),
@@ -700,16 +700,16 @@ void AudioLibraryPageState::onTrackAdded(const QVariantMap &value)
         QString title = track.title.value_or(QString()).trimmed();
         if (title.isEmpty())
             title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
-        shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+        platform::MessageBarHost &bars = platform::MessageBarHost::instance();
         const int bar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("track_added_from_links")).replace(QStringLiteral("{title}"), title),
                                   2000, i18n::AudioPlayerChromeStrings::get(QStringLiteral("play_now")));
         QPointer<AudioLibraryPageState> self(this);
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(&bars, &shell::MessageBarHost::closed, this, [self, bar, links, last, connection](int id, shell::MessageBarHost::CloseReason reason) {
+        *connection = connect(&bars, &platform::MessageBarHost::closed, this, [self, bar, links, last, connection](int id, platform::MessageBarHost::CloseReason reason) {
             if (id != bar)
                 return;
             QObject::disconnect(*connection);
-            if (reason == shell::MessageBarHost::CloseReason::Action && self)
+            if (reason == platform::MessageBarHost::CloseReason::Action && self)
                 self->playFromLinks(links, last);
         });
         setTabIndex(2);
@@ -752,17 +752,17 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
             if (!self->m_mounted)
                 co_return;
             self->setTabIndex(2);
-            shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+            platform::MessageBarHost &bars = platform::MessageBarHost::instance();
             const int bar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("tracks_added_from_links_downloading"))
                                           .replace(QStringLiteral("{count}"), count),
                                       3000, i18n::AudioPlayerChromeStrings::get(QStringLiteral("play_now")));
             auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(&bars, &shell::MessageBarHost::closed, self.data(),
-                                           [self, bar, links, start, prioritise, connection](int id, shell::MessageBarHost::CloseReason reason) {
+            *connection = QObject::connect(&bars, &platform::MessageBarHost::closed, self.data(),
+                                           [self, bar, links, start, prioritise, connection](int id, platform::MessageBarHost::CloseReason reason) {
                                                if (id != bar)
                                                    return;
                                                QObject::disconnect(*connection);
-                                               if (reason != shell::MessageBarHost::CloseReason::Action || !self || links.tracks.isEmpty())
+                                               if (reason != platform::MessageBarHost::CloseReason::Action || !self || links.tracks.isEmpty())
                                                    return;
                                                prioritise();
                                                self->playFromLinks(links, start);
@@ -772,21 +772,21 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
         self->setTabIndex(2);
         if (links.tracks.isEmpty()) {
             if (self->m_mounted)
-                shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("url_generic_error")));
+                platform::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("url_generic_error")));
             co_return;
         }
         prioritise();
         if (!self->m_mounted)
             co_return;
         self->playFromLinks(links, start);
-        shell::MessageBarHost::instance().show(
+        platform::MessageBarHost::instance().show(
             i18n::AudioPlayerChromeStrings::get(QStringLiteral("tracks_added_downloading")).replace(QStringLiteral("{count}"), count), 3000);
     }(self, tracks, links);
 }
 
 void AudioLibraryPageState::openPlaylist(const QString &id)
 {
-    shell::AppNavigator::instance().push(QVariant(QUrl(QStringLiteral("qrc:/Corvane/Library/qml/PlaylistDetailPage.qml"))),
+    platform::AppNavigator::instance().push(QVariant(QUrl(QStringLiteral("qrc:/Corvane/Library/qml/PlaylistDetailPage.qml"))),
                                          {{QStringLiteral("playlistId"), id}, {QStringLiteral("knownFiles"), allFiles()}});
 }
 

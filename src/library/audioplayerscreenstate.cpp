@@ -8,7 +8,7 @@
 #include "library/libraryservice.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "storage/privatevaultstore.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/sharesheet.h"
@@ -180,11 +180,11 @@ void AudioPlayerScreenState::subscribe()
     m_subscriptions << connect(mgr, &audio::AudioManager::durationChanged, this, &AudioPlayerScreenState::durationChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::queueChanged, this, &AudioPlayerScreenState::viewChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::advanceFailed, this, [this] {
-        shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+        platform::MessageBarHost &bars = platform::MessageBarHost::instance();
         m_failedBar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("playback_continue_failed")), 3000,
                                 i18n::AudioPlayerChromeStrings::get(QStringLiteral("retry")));
     });
-    m_subscriptions << connect(&shell::MessageBarHost::instance(), &shell::MessageBarHost::actionTriggered, this, [this](int id) {
+    m_subscriptions << connect(&platform::MessageBarHost::instance(), &platform::MessageBarHost::actionTriggered, this, [this](int id) {
         if (id == m_failedBar && m_failedBar != 0 && m_mgr)
             detach(m_mgr->skipToNext(), "skipping to the next item");
     });
@@ -728,8 +728,8 @@ QString AudioPlayerScreenState::fileInfoText(const QString &path)
 
 void AudioPlayerScreenState::showSnack(const QString &message, bool success)
 {
-    shell::MessageBarHost::instance().show(message, 4000, QString(),
-                                           success ? shell::MessageBarHost::Tone::Success : shell::MessageBarHost::Tone::Error);
+    platform::MessageBarHost::instance().show(message, 4000, QString(),
+                                           success ? platform::MessageBarHost::Tone::Success : platform::MessageBarHost::Tone::Error);
 }
 
 void AudioPlayerScreenState::moveToLocked() { runMoveToLocked(); }
@@ -842,7 +842,7 @@ QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(audio::LibraryTra
     QString title = track.title.value_or(QString()).trimmed();
     if (title.isEmpty())
         title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
-    shell::MessageBarHost::instance().show(
+    platform::MessageBarHost::instance().show(
         i18n::AudioPlayerChromeStrings::get(QStringLiteral("added_offline_downloading")).replace(QStringLiteral("{title}"), title),
         2000);
 }
@@ -851,7 +851,7 @@ QCoro::Task<void> AudioPlayerScreenState::shareCurrentTrack(QString path, std::o
 {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         if (m_shown)
-            shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("url_generic_error")));
+            platform::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("url_generic_error")));
         co_return;
     }
     platform::ShareRequest request;

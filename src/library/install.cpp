@@ -7,7 +7,7 @@
 #include "platform/paths.h"
 #include "storage/storageservice.h"
 #include "audio/audiourlservice.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 #include "shell/startupsteps.h"
 
 namespace corvane::library {
@@ -37,7 +37,7 @@ Installed::~Installed()
 
 void openAudioLibrary(bool openedFromPlayer)
 {
-    shell::AppNavigator::instance().push(QVariant(audioLibraryPage()),
+    platform::AppNavigator::instance().push(QVariant(audioLibraryPage()),
                                          {{QStringLiteral("openedFromPlayer"), openedFromPlayer}});
 }
 
@@ -76,7 +76,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::HttpCl
                               .pushPlayHistory = [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }});
     // Start-up attaches the history once the audio engine runs.
     shell::setPlayHistoryBootstrap([history = &installed->history] { return history->bootstrap(); });
-    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, audioPlayerScreenPage());
+    platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, audioPlayerScreenPage());
     return installed;
 }
 

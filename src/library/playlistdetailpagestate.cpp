@@ -6,8 +6,8 @@
 #include "library/librarytiles.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
+#include "platform/appnavigator.h"
+#include "platform/messagebarhost.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -23,7 +23,7 @@ void confirm(QPointer<QObject> screen, QCoro::Task<bool> action, const char *key
 {
     [](QPointer<QObject> screen, QCoro::Task<bool> action, const char *key) -> QCoro::Task<void> {
         if (co_await std::move(action) && screen)
-            shell::MessageBarHost::instance().show(i18n::AudioPlayerChromeStrings::get(QLatin1String(key)), 2000);
+            platform::MessageBarHost::instance().show(i18n::AudioPlayerChromeStrings::get(QLatin1String(key)), 2000);
     }(std::move(screen), std::move(action), key);
 }
 
@@ -118,7 +118,7 @@ void PlaylistDetailPageState::openLocal(int index)
 {
     if (index < 0 || index >= m_local.size())
         return;
-    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), m_local.at(index)},
+    platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), m_local.at(index)},
                                                                            {QStringLiteral("playlist"), m_local},
                                                                            {QStringLiteral("initialIndex"), index}});
 }
@@ -128,7 +128,7 @@ void PlaylistDetailPageState::openOnline(int index)
     audio::AudioManager *manager = engine();
     if (index < 0 || index >= m_online.size() || !manager)
         return;
-    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+    platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                            {QStringLiteral("playlist"), QStringList()},
                                                                            {QStringLiteral("initialIndex"), 0}});
     detach(manager->playTracks(m_online, index), "playing from a playlist");

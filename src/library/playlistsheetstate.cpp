@@ -2,7 +2,7 @@
 
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 
 #include <QJsonObject>
 
@@ -12,7 +12,7 @@ namespace {
 
 void confirm(const char *key)
 {
-    shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QString::fromLatin1(key)), 1000);
+    platform::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QString::fromLatin1(key)), 1000);
 }
 
 } // namespace

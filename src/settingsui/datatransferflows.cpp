@@ -1,11 +1,11 @@
 #include "settingsui/datatransferflows.h"
 
 #include "i18n/catalogregistry.h"
+#include "platform/zone.h"
 #include "settings/browserprefs.h"
 #include "settings/logging.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
-#include "shell/zone.h"
 
 #include <QPointer>
 
@@ -46,14 +46,14 @@ DataTransferFlows::DataTransferFlows(DataTransfer *transfer, SensitiveCheck *che
 {
 }
 
-void DataTransferFlows::exportPasswords() { shell::Zone::spawn(exportPasswordsFlow()); }
-void DataTransferFlows::importPasswords() { shell::Zone::spawn(importPasswordsFlow()); }
-void DataTransferFlows::exportHistory() { shell::Zone::spawn(exportHistoryFlow()); }
-void DataTransferFlows::importHistory() { shell::Zone::spawn(importHistoryFlow()); }
-void DataTransferFlows::exportSettings() { shell::Zone::spawn(exportSettingsFlow()); }
-void DataTransferFlows::importSettings() { shell::Zone::spawn(importSettingsFlow()); }
-void DataTransferFlows::createBackup() { shell::Zone::spawn(createBackupFlow()); }
-void DataTransferFlows::restoreBackup() { shell::Zone::spawn(restoreBackupFlow()); }
+void DataTransferFlows::exportPasswords() { platform::Zone::spawn(exportPasswordsFlow()); }
+void DataTransferFlows::importPasswords() { platform::Zone::spawn(importPasswordsFlow()); }
+void DataTransferFlows::exportHistory() { platform::Zone::spawn(exportHistoryFlow()); }
+void DataTransferFlows::importHistory() { platform::Zone::spawn(importHistoryFlow()); }
+void DataTransferFlows::exportSettings() { platform::Zone::spawn(exportSettingsFlow()); }
+void DataTransferFlows::importSettings() { platform::Zone::spawn(importSettingsFlow()); }
+void DataTransferFlows::createBackup() { platform::Zone::spawn(createBackupFlow()); }
+void DataTransferFlows::restoreBackup() { platform::Zone::spawn(restoreBackupFlow()); }
 
 void DataTransferFlows::message(const QString &text)
 {

@@ -3,12 +3,12 @@
 #include "browser/browsinglibrary.h"
 #include "navigation/navigationprefs.h"
 #include "platform/pingate.h"
+#include "platform/zone.h"
 #include "settings/browserprefs.h"
 #include "settings/logging.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
 #include "shell/applockgate.h"
-#include "shell/zone.h"
 #include "webview/browsersettingsservice.h"
 
 #include <QPointer>
@@ -36,7 +36,7 @@ int SafetyCenterPageState::scoreOf(const Values &v)
 SafetyCenterPageState::SafetyCenterPageState(QObject *parent)
     : QObject(parent)
 {
-    shell::Zone::spawn(load());
+    platform::Zone::spawn(load());
 }
 
 QCoro::Task<> SafetyCenterPageState::load()
@@ -159,7 +159,7 @@ void SafetyCenterPageState::setAppLock(bool on)
         BrowserPrefs::instance().set(BrowserPrefs::Setting::AppLockEnabled, false);
         return;
     }
-    shell::Zone::spawn(switchAppLockOn());
+    platform::Zone::spawn(switchAppLockOn());
 }
 
 QCoro::Task<> SafetyCenterPageState::switchAppLockOn()
@@ -178,7 +178,7 @@ QCoro::Task<> SafetyCenterPageState::switchAppLockOn()
     emit appLockSetupAsked();
 }
 
-void SafetyCenterPageState::recheckAppLock() { shell::Zone::spawn(recheck()); }
+void SafetyCenterPageState::recheckAppLock() { platform::Zone::spawn(recheck()); }
 
 QCoro::Task<> SafetyCenterPageState::recheck()
 {

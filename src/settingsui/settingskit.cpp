@@ -5,9 +5,9 @@
 #include "i18n/catalogregistry.h"
 #include "settings/logging.h"
 #include "settings/neighbours.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 #include "settingsui/settingspagestate.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 
 #include <QFontDatabase>
 #include <QHash>
@@ -243,14 +243,14 @@ QCoro::Task<QVariant> SettingsKit::openScreenTask(const QString &name)
 
 void SettingsKit::openScreen(const QString &name)
 {
-    shell::Zone::spawn([](QString n) -> QCoro::Task<> { co_await openScreenTask(n); }(name));
+    platform::Zone::spawn([](QString n) -> QCoro::Task<> { co_await openScreenTask(n); }(name));
 }
 
 QUrl SettingsKit::pageUrl(const QString &name) { return settingsPageUrl(name); }
 
 QString SettingsKit::withBetaTag(const QString &label) { return chrome::withBetaTag(label); }
 
-void SettingsKit::snack(const QString &text, int durationMs) { shell::MessageBarHost::instance().show(text, durationMs); }
+void SettingsKit::snack(const QString &text, int durationMs) { platform::MessageBarHost::instance().show(text, durationMs); }
 
 QString SettingsKit::text(const char *catalog, const char *key)
 {

@@ -17,7 +17,7 @@
 #include "shell/startupsteps.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 
 namespace corvane::settingsui {
 
@@ -197,7 +197,7 @@ void SettingsPageState::toggleBottomNav(bool value)
     BrowserPrefs::instance().set(BrowserPrefs::Setting::BottomNavEnabled, value);
 }
 
-void SettingsPageState::setDefaultBrowser() { shell::Zone::spawn(shell::requestDefaultBrowser()); }
+void SettingsPageState::setDefaultBrowser() { platform::Zone::spawn(shell::requestDefaultBrowser()); }
 
 void SettingsPageState::clearBrowsingData()
 {
@@ -271,7 +271,7 @@ bool SettingsPageState::opensInBrowser(const QString &address)
            || address.startsWith(QLatin1StringView("file://"));
 }
 
-void SettingsPageState::openExtensionsSettings() { shell::Zone::spawn(extensionsFlow()); }
+void SettingsPageState::openExtensionsSettings() { platform::Zone::spawn(extensionsFlow()); }
 
 QCoro::Task<> SettingsPageState::extensionsFlow()
 {
@@ -284,7 +284,7 @@ QCoro::Task<> SettingsPageState::extensionsFlow()
         emit browserPageRequested(address);
 }
 
-void SettingsPageState::openPaymentMethods() { shell::Zone::spawn(paymentFlow()); }
+void SettingsPageState::openPaymentMethods() { platform::Zone::spawn(paymentFlow()); }
 
 QCoro::Task<> SettingsPageState::paymentFlow()
 {
@@ -346,7 +346,7 @@ void SettingsPageState::shareApp()
     if (!share)
         return;
     const QString text = settingsText("share_text_body") + QLatin1Char('\n') + productPageUrl().toString();
-    shell::Zone::spawn(share->shareText(text, settingsText("share_text_title"), {}));
+    platform::Zone::spawn(share->shareText(text, settingsText("share_text_title"), {}));
 }
 
 void SettingsPageState::rateApp()

@@ -2,10 +2,10 @@
 
 #include "i18n/catalogregistry.h"
 #include "platform/launcher.h"
+#include "platform/zone.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
-#include "shell/zone.h"
 
 #include <QUrl>
 
@@ -65,7 +65,7 @@ void LinksAndUrlsSettingsPageState::rebuild()
     emit changed();
 }
 
-void LinksAndUrlsSettingsPageState::setBookmarkBridge(bool on) { shell::Zone::spawn(bookmarkBridge(on)); }
+void LinksAndUrlsSettingsPageState::setBookmarkBridge(bool on) { platform::Zone::spawn(bookmarkBridge(on)); }
 
 QCoro::Task<> LinksAndUrlsSettingsPageState::bookmarkBridge(bool on)
 {
@@ -75,7 +75,7 @@ QCoro::Task<> LinksAndUrlsSettingsPageState::bookmarkBridge(bool on)
         co_await choose();
 }
 
-void LinksAndUrlsSettingsPageState::chooseBookmarks() { shell::Zone::spawn(choose()); }
+void LinksAndUrlsSettingsPageState::chooseBookmarks() { platform::Zone::spawn(choose()); }
 
 QCoro::Task<> LinksAndUrlsSettingsPageState::choose()
 {
@@ -216,7 +216,7 @@ void DisplaySettingsState::setZoomFromSlider(double value) { setZoom(int(std::lr
 
 void DisplaySettingsState::setZoom(int percent) { BrowserPrefs::instance().set(Setting::TextZoomPercent, percent); }
 
-void PasswordsSettingsState::openSavedPasswords() { shell::Zone::spawn([](PasswordsSettingsState *s) -> QCoro::Task<> { co_await s->savedPasswords(); }(this)); }
+void PasswordsSettingsState::openSavedPasswords() { platform::Zone::spawn([](PasswordsSettingsState *s) -> QCoro::Task<> { co_await s->savedPasswords(); }(this)); }
 
 QCoro::Task<bool> PasswordsSettingsState::savedPasswords()
 {

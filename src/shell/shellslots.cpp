@@ -1,7 +1,7 @@
 #include "shell/shellslots.h"
 
 #include "desktop/windowswindowchrome.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 
 #include <QJSEngine>
 
@@ -39,8 +39,8 @@ void ShellSlots::setFloatingAssistant(const QUrl &url) { set(m_floatingAssistant
 void ShellSlots::setFloatingQuickDownloader(const QUrl &url) { set(m_floatingQuickDownloader, url); }
 void ShellSlots::setDialogHost(const QUrl &url) { set(m_dialogHost, url); }
 
-void WindowChrome::minimize() { Zone::spawn(desktop::WindowsWindowChrome::minimize()); }
-void WindowChrome::toggleMaximize() { Zone::spawn(desktop::WindowsWindowChrome::toggleMaximize()); }
-void WindowChrome::close() { Zone::spawn(desktop::WindowsWindowChrome::close()); }
+void WindowChrome::minimize() { platform::Zone::spawn(desktop::WindowsWindowChrome::minimize()); }
+void WindowChrome::toggleMaximize() { platform::Zone::spawn(desktop::WindowsWindowChrome::toggleMaximize()); }
+void WindowChrome::close() { platform::Zone::spawn(desktop::WindowsWindowChrome::close()); }
 
 } // namespace corvane::shell

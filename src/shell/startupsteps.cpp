@@ -42,11 +42,11 @@
 #include "settings/browserprefs.h"
 #include "shell/accessibilityservice.h"
 #include "shell/applockgate.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 #include "platform/clockwait.h"
 #include "shell/bootstrapstate.h"
 #include "shell/logging.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "navigation/browsersession.h"
 #include "shell/themecolorservice.h"
 #include "extensions/extensionthemeservice.h"
@@ -255,18 +255,18 @@ public:
                 navigation::BrowserSession::instance().openInNewTab(url);
             return true;
         };
-        services.popToFirstScreen = [] { AppNavigator::instance().popToRoot(); };
+        services.popToFirstScreen = [] { platform::AppNavigator::instance().popToRoot(); };
         services.openMediaScreen = [](const QString &path, bool isAudio) {
             if (isAudio)
-                AppNavigator::instance().pushRoute(Routes::audioPlayer, {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
+                platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
             else
-                AppNavigator::instance().pushRoute(Routes::mediaViewer, {{QStringLiteral("file"), path}});
+                platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer, {{QStringLiteral("file"), path}});
         };
         services.afterFrame = [this](std::function<void()> callback) { whenNextFrame(std::move(callback)); };
         services.openSharedUrlsDirectly = [] { return settings::BrowserPrefs::instance().openSharedUrlsDirectly(); };
         services.showMessage = [](const QString &text, bool) {
-            MessageBarHost::instance().dismiss();
-            MessageBarHost::instance().show(text, 4000);
+            platform::MessageBarHost::instance().dismiss();
+            platform::MessageBarHost::instance().show(text, 4000);
         };
         services.initialLink = [] { return desktop::AppLinks::instance().initialLink(); };
         auto *coordinator = new desktop::ShareIntentCoordinator(std::move(services));
@@ -471,7 +471,7 @@ QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations()
 
 void DefaultStartupSteps::installIntentDispatcher()
 {
-    AppNavigator::instance(); // the navigator the dispatcher is bound to exists from here on
+    platform::AppNavigator::instance(); // the navigator the dispatcher is bound to exists from here on
     if (assistantStartup().installIntentDispatcher)
         assistantStartup().installIntentDispatcher();
     else
@@ -564,7 +564,7 @@ void DefaultStartupSteps::whenFirstFrameRendered(std::function<void()> callback)
 
 void DefaultStartupSteps::ensureNavigatorAndMenuBridge()
 {
-    AppNavigator::instance();
+    platform::AppNavigator::instance();
     desktop::MacOsAppMenuBridge::instance();
 }
 
@@ -643,12 +643,12 @@ public:
     {
         switch (screen) {
         case Screen::KeyboardShortcuts:
-            AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
+            platform::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
             co_return QVariant();
         case Screen::Extensions: {
             // The extensions page as a page of its own; what it closes with goes back to the hub.
             platform::Completion<QVariant> closed;
-            const bool shown = AppNavigator::instance().pushForResult(
+            const bool shown = platform::AppNavigator::instance().pushForResult(
                 QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/ExtensionsPage.qml")), {{QStringLiteral("closesItself"), true}},
                 [closed](const QVariant &result) mutable { closed.complete(result); });
             if (!shown)
@@ -657,10 +657,10 @@ public:
             co_return co_await wait;
         }
         case Screen::HelpCentre:
-            AppNavigator::instance().push(desktop::faqPageView());
+            platform::AppNavigator::instance().push(desktop::faqPageView());
             co_return QVariant();
         case Screen::CustomizeToolbar:
-            AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
+            platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
             co_return QVariant();
         default:
             qCWarning(lcShell) << "no subsystem serves the settings screen" << int(screen);
@@ -778,7 +778,7 @@ desktop::InstallServices desktopNeighbourStandIns()
     s.routerScreens.mainNavigationAlone = screen("the navigator's pop to its first screen");
     s.routerScreens.audioLibrary = screen("AudioLibraryPage");
     s.routerScreens.extensionLibrary = [] {
-        AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml")));
+        platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml")));
     };
     return s;
 }

@@ -8,7 +8,7 @@
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 #include "shell/startupsteps.h"
 #include "shell/shellslots.h"
 
@@ -93,7 +93,7 @@ private slots:
         QTRY_VERIFY(!prefs.contains(key));
         QVERIFY(secrets.entries().value(key).contains(QStringLiteral("old.example")));
 
-        QSignalSpy pushed(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+        QSignalSpy pushed(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
         QCoro::waitFor(n.screens->open(settings::NeighbourScreens::Screen::SavedPasswords));
         QCOMPARE(pushed.size(), 1);
         QVERIFY(pushed.at(0).at(0).toUrl().toString().endsWith(QStringLiteral("SavedPasswordsPage.qml")));

@@ -7,10 +7,10 @@
 #include "chrome/install.h"
 #include "chrome/neighbours.h"
 #include "chrome/toolbarlayout.h"
+#include "platform/appnavigator.h"
 #include "platform/filepicker.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
-#include "shell/appnavigator.h"
 #include "shell/startupsteps.h"
 
 #include <QFile>
@@ -324,7 +324,7 @@ void BrowserBarsTest::pagePrintGoesToThePdfSave()
 void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
 {
     const QUrl customiser(u"qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml"_s);
-    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     auto pushed = [&] {
         return !pushes.isEmpty() && pushes.last().at(0).toUrl() == customiser;
     };

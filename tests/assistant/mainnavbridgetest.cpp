@@ -6,10 +6,10 @@
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/appnavigator.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
 #include "shell/startupsteps.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
@@ -108,14 +108,14 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 
-    auto &navigator = shell::AppNavigator::instance();
+    auto &navigator = platform::AppNavigator::instance();
     const QUrl quickPage(u"qrc:/test/QuickDownloadPage.qml"_s);
     navigator.registerRoute(u"/quick-download"_s, quickPage);
     QList<QUrl> shown;
     QList<QVariantMap> properties;
     std::vector<std::unique_ptr<QObject>> pages;
     QObject context;
-    connect(&navigator, &shell::AppNavigator::pushRequested, &context, [&](const QVariant &page, const QVariantMap &props) {
+    connect(&navigator, &platform::AppNavigator::pushRequested, &context, [&](const QVariant &page, const QVariantMap &props) {
         shown.append(page.toUrl());
         properties.append(props);
         pages.push_back(std::make_unique<QObject>());

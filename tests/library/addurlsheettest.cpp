@@ -5,7 +5,7 @@
 #include "library/addurlsheetstate.h"
 #include "library/libraryservice.h"
 #include "platform/clockwait.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -68,13 +68,13 @@ void AddUrlSheetTest::init()
     LibraryService::setInstance(m_library.get());
     m_playlists = FakePlaylists();
     audio::AudioUrlService::setPlaylistService(&m_playlists);
-    shell::MessageBarHost::instance().dismiss();
+    platform::MessageBarHost::instance().dismiss();
 }
 
 void AddUrlSheetTest::cleanup()
 {
     audio::AudioUrlService::setPlaylistService(nullptr);
-    shell::MessageBarHost::instance().dismiss();
+    platform::MessageBarHost::instance().dismiss();
     LibraryService::setInstance(nullptr);
     m_library.reset();
     stopEngine();
@@ -172,7 +172,7 @@ void AddUrlSheetTest::whileAudioPlaysTheSheetOnlyTellsSo()
     sheet->confirm();
     QCOMPARE(closed.size(), 1);
     QCOMPARE(added.size(), 0);
-    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("\"%1\" added — current track keeps playing").arg(title));
+    QCOMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("\"%1\" added — current track keeps playing").arg(title));
 }
 
 // A playlist link: Preview shows its summary, List tracks lists and selects every entry; Clear
@@ -199,7 +199,7 @@ void AddUrlSheetTest::playlistEntriesArePicked()
     sheet->clearPlaylistSelection();
     QCOMPARE(sheet->selectedCount(), 0);
     sheet->confirm();
-    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Select at least one track."));
+    QCOMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("Select at least one track."));
     QCOMPARE(added.size(), 0);
     sheet->togglePlaylistTrack(1, true);
     QCOMPARE(sheet->selectedCount(), 1);

@@ -16,8 +16,8 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "audio/audiolyricsservice.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
+#include "platform/appnavigator.h"
+#include "platform/messagebarhost.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
@@ -53,7 +53,7 @@ using testsupport::findText;
 const char kRoot[] = R"(
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Platform
 ApplicationWindow {
     width: 800; height: 500; visible: true
     property alias navigator: navigator
@@ -647,7 +647,7 @@ void AudioLibraryPageTest::playlistEntriesPlayFromTheFirstAdded()
     QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), all.at(2).id(), 15000);
     QCOMPARE(m_manager->currentIndex(), 2);
-    QTRY_COMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("3 tracks added — downloading in background"));
+    QTRY_COMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("3 tracks added — downloading in background"));
     QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
     testsupport::awaitTask(m_manager->stop());
 }
@@ -690,7 +690,7 @@ void AudioLibraryPageTest::busyLinkBarsPlayNow()
     QVERIFY(page);
     QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
     const int depth = navigator->property("depth").toInt();
-    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
 
     // The sheet has put the link into "From Links" and hands it over.
     service.addToPlaylist(links, tracks.at(1));

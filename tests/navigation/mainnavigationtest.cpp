@@ -18,7 +18,7 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "platform/sharesheet.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 #include "shell/startupsteps.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
@@ -282,7 +282,7 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     QObject *page = stack->property("currentItem").value<QObject *>();
     QVERIFY(page && page->metaObject()->indexOfSignal("galleryRequested()") >= 0);
 
-    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     QVERIFY(QMetaObject::invokeMethod(page, "galleryRequested"));
     QCOMPARE(pushes.size(), 1);
     QCOMPARE(pushes.at(0).at(0).toString(), QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml"));
@@ -495,8 +495,8 @@ void MainNavigationTest::homePillOverTheNavigation()
     navigation::NavigationPrefs::instance().setBottomNav(false);
     QTRY_VERIFY(!state->property("bottomLayout").toBool());
 
-    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
-    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
+    QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     audio.main().clearCalls();
     testsupport::click(&s.window, testsupport::findItem(pill, QStringLiteral("pillTitles")));
     QTRY_COMPARE(pushes.size(), 1);
@@ -905,7 +905,7 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
     QTRY_VERIFY(s.find("customiseButton")->isVisible());
     testsupport::click(&s.window, s.find("customiseButton"));
     QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("customiseSheet"))) && sheet->property("opened").toBool());
-    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     QQuickItem *tile = testsupport::findItem(home, QStringLiteral("platformTile"), [](QQuickItem *item) {
         return item->property("index").toInt() == 11;
     });

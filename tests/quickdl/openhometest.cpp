@@ -6,6 +6,7 @@
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
+#include "platform/appnavigator.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
@@ -14,7 +15,6 @@
 #include "platform/sharesheet.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
-#include "shell/appnavigator.h"
 #include "shell/bootstrapstate.h"
 #include "shell/install.h"
 #include "shell/sharedholders.h"
@@ -195,7 +195,7 @@ void OpenHomeTest::sharedLinkBringsTheStartScreenForward()
     QVERIFY(stack);
     const auto depth = [](QObject *view) { return view->property("depth").toInt(); };
     // Each row starts on the start screen alone, whatever the row before left.
-    shell::AppNavigator::instance().popToRoot();
+    platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(navigator), 1);
     while (depth(stack) > 1) {
         const int was = depth(stack);
@@ -211,7 +211,7 @@ void OpenHomeTest::sharedLinkBringsTheStartScreenForward()
         QTRY_VERIFY(find(u"browserPageOfTest"_s) && find(u"browserPageOfTest"_s)->isVisible());
     }
     if (screen) {
-        shell::AppNavigator::instance().push(QUrl::fromLocalFile(m_otherScreen));
+        platform::AppNavigator::instance().push(QUrl::fromLocalFile(m_otherScreen));
         QTRY_COMPARE(depth(navigator), 2);
         QTRY_VERIFY(find(u"otherScreenOfTest"_s) && find(u"otherScreenOfTest"_s)->isVisible());
     }

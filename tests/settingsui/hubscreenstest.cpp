@@ -7,6 +7,7 @@
 #include "downloadsui/install.h"
 #include "i18n/applocale.h"
 #include "navigation/platformglyphs.h"
+#include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/filepicker.h"
 #include "platform/httpclient.h"
@@ -21,7 +22,6 @@
 #include "settingsui/install.h"
 #include "settingsui/settingskit.h"
 #include "settingsui/subpagestates.h"
-#include "shell/appnavigator.h"
 #include "support/quickitems.h"
 #include "video/videoplaybacksettings.h"
 
@@ -246,7 +246,7 @@ void HubScreensTest::rowOpensItsScreen()
     QVERIFY(prefs.set(settings::BrowserPrefs::Setting::IncludeBookmarksInSavedLinks,
                       screen.endsWith(QStringLiteral("BookmarkPickerPage.qml"))));
     QSignalSpy asked(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested);
-    QSignalSpy pushed(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushed(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
         QQuickItem *before = top();
         tap(rows.at(i));

@@ -20,7 +20,7 @@
 #include "settingsui/settingspagestate.h"
 #include "shell/themecolorservice.h"
 #include "settings/sitesettingsservice.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "shell/sharedholders.h"
 #include "shell/themenotifier.h"
 #include "home/bgtheme.h"
@@ -87,7 +87,7 @@ bool shown(QQuickItem *item)
 const QByteArray kWindow = R"(
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Platform
 ApplicationWindow {
     width: 1000; height: 1600; visible: true
     function pushPage(url, properties) { return stack.push(url, properties) }
@@ -578,7 +578,7 @@ void SettingsPagesTest::permissionRequestOpensSystemSettings()
     fake.status = NotificationSwitch::Permission::Denied;
     fake.answer = accepts ? NotificationSwitch::Permission::Granted : NotificationSwitch::Permission::Denied;
     fake.settingsPage = settingsPage;
-    auto &bar = shell::MessageBarHost::instance();
+    auto &bar = platform::MessageBarHost::instance();
     bar.dismiss();
     platform::FakeLifecycle lifecycle;
     NotificationsSettingsState state(&fake, lifecycle);
@@ -763,7 +763,7 @@ void SettingsPagesTest::hubClearsBrowsingData()
     library.recordVisit(QStringLiteral("https://a.example/"), QStringLiteral("A"), false);
     library.addBookmark(QStringLiteral("https://b.example/"), QStringLiteral("B"), false);
     m_prefs->setString(QStringLiteral("browser_history"), QStringLiteral("[]"));
-    auto &bar = shell::MessageBarHost::instance();
+    auto &bar = platform::MessageBarHost::instance();
     const QString cleared = SettingsKit::text("settings", "browsing_data_cleared");
 
     QObject *dialog = m_root->findChild<QObject *>(QStringLiteral("clearDataDialog"));

@@ -50,7 +50,7 @@ namespace {
 const QByteArray kWindow = R"(
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Platform
 ApplicationWindow {
     width: 900; height: 900; visible: true
     StackView {

@@ -1,10 +1,10 @@
 #include "corvane_config.h"
+#include "platform/appnavigator.h"
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "shell/accessibilityservice.h"
 #include "shell/applockgate.h"
-#include "shell/appnavigator.h"
 #include "shell/bootstrapstate.h"
 #include "shell/install.h"
 #include "shell/sharedholders.h"
@@ -24,6 +24,7 @@
 
 using namespace corvane::shell;
 using namespace Qt::StringLiterals;
+using corvane::platform::AppNavigator;
 using corvane::platform::PrefsStore;
 
 namespace {

@@ -1,7 +1,7 @@
 #include "audio/fakeaudioengine.h"
+#include "platform/appnavigator.h"
 #include "platform/lifecycle.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
 #include "video/backgroundplaybridge.h"
 #include "video/mediapreviewscreenstate.h"
 #include "video/onlinevideopagestate.h"
@@ -89,7 +89,7 @@ void BackgroundPlayTest::initTestCase()
 {
     static platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("bgplay-app")));
     platform::Paths::setInstance(&paths);
-    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/audio.qml")));
+    platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/audio.qml")));
 }
 
 void BackgroundPlayTest::init()

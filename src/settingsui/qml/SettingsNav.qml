@@ -1,6 +1,7 @@
 pragma Singleton
 import QtQuick
 import QtQuick.Controls
+import Corvane.Platform
 import Corvane.Shell
 
 // Pushing a screen from a settings page: on the navigator the page is on (the app's when it is on

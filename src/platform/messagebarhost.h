@@ -9,7 +9,7 @@
 class QQmlEngine;
 class QJSEngine;
 
-namespace corvane::shell {
+namespace corvane::platform {
 
 // The host of every message bar of the app: one bar at a time, each gone after at most
 // `maxDuration` (5 s in the app). Screens call MessageBars.show(); the message-bar view in the root
@@ -22,7 +22,7 @@ class MessageBarHost : public QObject {
     Q_PROPERTY(int currentId READ currentId NOTIFY currentChanged)
     Q_PROPERTY(QString text READ text NOTIFY currentChanged)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY currentChanged)
-    Q_PROPERTY(corvane::shell::MessageBarHost::Tone tone READ tone NOTIFY currentChanged)
+    Q_PROPERTY(corvane::platform::MessageBarHost::Tone tone READ tone NOTIFY currentChanged)
     Q_PROPERTY(int maxDuration READ maxDuration WRITE setMaxDuration NOTIFY maxDurationChanged)
 public:
     enum class CloseReason { Timeout, Action, Dismissed, Replaced };
@@ -56,7 +56,7 @@ public:
 signals:
     void currentChanged();
     void maxDurationChanged();
-    void closed(int id, corvane::shell::MessageBarHost::CloseReason reason);
+    void closed(int id, corvane::platform::MessageBarHost::CloseReason reason);
     void actionTriggered(int id);
 
 private:
@@ -70,7 +70,7 @@ private:
     QString m_actionLabel;
     Tone m_tone = Tone::Plain;
     int m_maxDuration = 5000;
-    platform::TimerHandle m_timer;
+    TimerHandle m_timer;
 };
 
-} // namespace corvane::shell
+} // namespace corvane::platform

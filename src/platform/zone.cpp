@@ -1,12 +1,12 @@
-#include "shell/zone.h"
+#include "platform/zone.h"
 
-#include "shell/logging.h"
+#include "platform/logging.h"
 
 #include <QStringList>
 
 #include <execinfo.h>
 
-namespace corvane::shell {
+namespace corvane::platform {
 
 namespace {
 
@@ -66,7 +66,7 @@ void Zone::report(std::exception_ptr error)
         sink()(line);
         return;
     }
-    qCCritical(lcShellZone).noquote() << line;
+    qCCritical(lcZone).noquote() << line;
 }
 
 void Zone::spawn(QCoro::Task<> task)
@@ -87,4 +87,4 @@ void Zone::run(const std::function<void()> &body)
 
 void Zone::setSink(Sink s) { sink() = std::move(s); }
 
-} // namespace corvane::shell
+} // namespace corvane::platform

@@ -1,8 +1,8 @@
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 
 #include <QJSEngine>
 
-namespace corvane::shell {
+namespace corvane::platform {
 
 AppNavigator &AppNavigator::instance()
 {
@@ -70,4 +70,4 @@ void AppNavigator::closeWithResult(QObject *page, const QVariant &result)
 
 void AppNavigator::reportPushed(QObject *page) { m_pushed = page; }
 
-} // namespace corvane::shell
+} // namespace corvane::platform

@@ -7,7 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace corvane::shell {
+namespace corvane::platform {
 
 // An error that carries the stack where it was raised, so the zone can print it.
 class ShellError : public std::runtime_error {
@@ -38,4 +38,4 @@ public:
     static QString currentStack();
 };
 
-} // namespace corvane::shell
+} // namespace corvane::platform

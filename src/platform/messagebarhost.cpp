@@ -1,8 +1,8 @@
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 
 #include <QJSEngine>
 
-namespace corvane::shell {
+namespace corvane::platform {
 
 MessageBarHost &MessageBarHost::instance()
 {
@@ -34,7 +34,7 @@ int MessageBarHost::show(const QString &text, int durationMs, const QString &act
     m_text = text;
     m_actionLabel = actionLabel;
     m_tone = tone;
-    m_timer = platform::Clock::instance().singleShot(effectiveDuration(durationMs), this, [this, id] {
+    m_timer = Clock::instance().singleShot(effectiveDuration(durationMs), this, [this, id] {
         if (m_currentId == id)
             close(CloseReason::Timeout);
     });
@@ -80,4 +80,4 @@ void MessageBarHost::setMaxDuration(int ms)
 
 int MessageBarHost::runningTimers() const { return m_timer.isActive() ? 1 : 0; }
 
-} // namespace corvane::shell
+} // namespace corvane::platform

@@ -12,7 +12,7 @@
 class QQmlEngine;
 class QJSEngine;
 
-namespace corvane::shell {
+namespace corvane::platform {
 
 // The route names pages are registered and opened under.
 namespace Routes {
@@ -71,4 +71,4 @@ private:
     QPointer<QObject> m_pushed;
 };
 
-} // namespace corvane::shell
+} // namespace corvane::platform
