@@ -18,7 +18,7 @@
 #include "shell/appnavigator.h"
 #include "shell/messagebarhost.h"
 #include "shell/shellslots.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 
 #include <QCoreApplication>
 
@@ -28,7 +28,7 @@ void installDesktop(host::HostWindow &window)
 {
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up. Screens not built yet stand in.
-    desktop::InstallServices d = shell::desktopNeighbourStandIns();
+    desktop::InstallServices d = app::desktopNeighbourStandIns();
     auto push = [](const QString &page) { return [page] { shell::AppNavigator::instance().push(QUrl(page)); }; };
     auto rootUp = std::make_shared<bool>(false);
     QObject::connect(&window, &host::HostWindow::rootDrawn, &window, [rootUp] { *rootUp = true; });

@@ -38,7 +38,11 @@
 #include "media/install.h"
 #include "home/install.h"
 #include "i18n/startcatalogs.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
+#include "desktop/windowswindowchrome.h"
+#include "downloadsui/linkstorageservice.h"
+#include "shell/screencalls.h"
+#include "shell/shellslots.h"
 #include "navigation/browsersession.h"
 #include "navigation/faviconservice.h"
 #include "navigation/install.h"
@@ -116,6 +120,8 @@ int main(int argc, char *argv[])
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
                           // The notification service routes every tapped notice (start-up connects it).
                           .routeNoticeTaps = false});
+    // Cloud sync pulls the saved links of each signed-in user.
+    app::setSavedLinksSync(&downloadsui::LinkStorageService::syncFromFirestore);
     // A site-data clear asked for in the last run: done before any profile uses the folders.
     const QString webStorage = appData + QStringLiteral("/web/storage");
     downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
@@ -128,12 +134,13 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
+    app::followLibrary(*audioLibrary);
     // The online-video playlists: the browser pill adds to them, and cloud sync copies them both ways.
     downloadsui::installVideoPlaylistSync();
     // Online tracks without catalogue art show their site's icon.
     library::TrackArtworkState::setSiteIconLookup(
         [](QString url) { return navigation::FaviconService::instance().fetchFavicon(std::move(url)); });
-    home::HomeScreens homeScreens = shell::homeScreenStandIns();
+    home::HomeScreens homeScreens = app::homeScreenStandIns();
     homeScreens.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
     // A video-site link opened from the home page downloads on the device into the queue; other
     // links still go to the quick downloader.
@@ -157,7 +164,7 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.openQuickDownloader = &quickdl::openQuickDownloadForPage;
     pageMedia->pageServices.followFloatingButton = &quickdl::followFloatingButton;
     {
-        navigation::MainNavNeighbours mainNav = shell::mainNavNeighbourStandIns();
+        navigation::MainNavNeighbours mainNav = app::mainNavNeighbourStandIns();
         quickdl::serveMainNavigation(mainNav);
         mainNav.library = &browsing->library;
         mainNav.openMediaSaver = homeScreens.quickDownload;
@@ -177,7 +184,7 @@ int main(int argc, char *argv[])
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
-    settings::install({.library = &browsing->library});
+    settings::install({.library = &browsing->library, .neighbours = app::settingsNeighbours()});
     {
         settings::SettingsNeighbours neighbours = settings::SettingsNeighbours::current();
         neighbours.quickDownloader = &quickdl::settingsSwitches();
@@ -187,8 +194,9 @@ int main(int argc, char *argv[])
     if (accountParts->rating)
         accountParts->rating->setProductPage(settings::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*accountParts);
+    app::useAccounts(*accountParts);
     // The quick downloader service and its floating overlay, made by the start-up sequence.
-    quickdl::installService();
+    app::useQuickDownloader(quickdl::installService());
     {
         // The quick downloader reports failed runs, and counts saved ones towards the rating prompt.
         accounts::RatingDialogManager *rating = accountParts->rating.get();
@@ -225,14 +233,14 @@ int main(int argc, char *argv[])
         // "Auto-clean on exit": the cache and site-data clean-up when the app closes.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { downloadsui::StorageManagerPageState::cleanOnExit(); });
     }
-    chrome::install();
+    chrome::install(app::chromeNeighbourStandIns());
     {
         chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
         neighbours.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
         neighbours.setMediaButtonEnabled = [](bool on) { quickdl::settingsSwitches().setFloatingButtonEnabled(on); };
         chrome::ChromeNeighbours::install(neighbours);
     }
-    assistant::install();
+    app::useAssistant(assistant::install());
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });
@@ -251,6 +259,11 @@ int main(int argc, char *argv[])
     platformLayers->attachWindow(window.engine(), window);
     qCDebug(lcHost) << "entry arguments:" << entryArguments.size();
 
+    // The start-up screens' calls into the desktop services, and the caption buttons' channel.
+    shell::setScreenCalls(app::screenCalls());
+    shell::WindowChrome::setActions({.minimize = &desktop::WindowsWindowChrome::minimize,
+                                     .toggleMaximize = &desktop::WindowsWindowChrome::toggleMaximize,
+                                     .close = &desktop::WindowsWindowChrome::close});
     shellParts = shell::install({
         .window = &window,
         .engine = &window.engine(),
@@ -258,6 +271,8 @@ int main(int argc, char *argv[])
         .mountRoot = [&window](const QUrl &url) { return window.setRootComponent(url); },
         .darkFrame = [&window] { return window.darkFrame(); },
         .mainNavigation = QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")),
+        .browserPage = navigation::BrowserSession::instance().pageView(),
+        .startup = std::make_unique<app::DefaultStartupSteps>(),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) {
             desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder);
         },

@@ -2,13 +2,12 @@
 
 #include "settings/neighbours.h"
 #include "settings/settingskit.h"
-#include "shell/startupsteps.h"
 
 namespace corvane::settings {
 
 void install(const InstallServices &services)
 {
-    SettingsNeighbours::install(shell::settingsNeighbours());
+    SettingsNeighbours::install(services.neighbours);
     SettingsKit::setLibrary(services.library);
     SettingsKit::loadBrandFont();
 }

@@ -14,7 +14,7 @@
 #include "settings/neighbours.h"
 #include "settings/settingskit.h"
 #include "shell/sharedholders.h"
-#include "shell/startupsteps.h"
+#include "shell/screencalls.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 #include "shell/zone.h"

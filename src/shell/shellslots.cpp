@@ -1,6 +1,5 @@
 #include "shell/shellslots.h"
 
-#include "desktop/windowswindowchrome.h"
 #include "shell/zone.h"
 
 #include <QJSEngine>
@@ -39,8 +38,26 @@ void ShellSlots::setFloatingAssistant(const QUrl &url) { set(m_floatingAssistant
 void ShellSlots::setFloatingQuickDownloader(const QUrl &url) { set(m_floatingQuickDownloader, url); }
 void ShellSlots::setDialogHost(const QUrl &url) { set(m_dialogHost, url); }
 
-void WindowChrome::minimize() { Zone::spawn(desktop::WindowsWindowChrome::minimize()); }
-void WindowChrome::toggleMaximize() { Zone::spawn(desktop::WindowsWindowChrome::toggleMaximize()); }
-void WindowChrome::close() { Zone::spawn(desktop::WindowsWindowChrome::close()); }
+namespace {
+
+WindowChrome::Actions &chromeActions()
+{
+    static WindowChrome::Actions actions;
+    return actions;
+}
+
+void run(const std::function<QCoro::Task<>()> &action)
+{
+    if (action)
+        Zone::spawn(action());
+}
+
+} // namespace
+
+void WindowChrome::setActions(Actions actions) { chromeActions() = std::move(actions); }
+
+void WindowChrome::minimize() { run(chromeActions().minimize); }
+void WindowChrome::toggleMaximize() { run(chromeActions().toggleMaximize); }
+void WindowChrome::close() { run(chromeActions().close); }
 
 } // namespace corvane::shell

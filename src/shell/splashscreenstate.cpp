@@ -2,7 +2,7 @@
 
 #include "corvane_config.h"
 #include "platform/prefsstore.h"
-#include "shell/startupsteps.h"
+#include "shell/screencalls.h"
 #include "shell/zone.h"
 
 #include <QPointer>

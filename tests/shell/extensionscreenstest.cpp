@@ -15,7 +15,7 @@
 #include "settings/browserprefs.h"
 #include "settings/install.h"
 #include "settings/settingspagestate.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -133,7 +133,7 @@ void ExtensionScreensTest::initTestCase()
                   ScriptedResponse::ok("<div data-item-id=\"" + QByteArray(32, 'c') + "\"><h2 class=\"CiI2if\">Front</h2></div>",
                                        "text/html"));
     // The program's own neighbours of the settings screens.
-    settings::install({});
+    settings::install({.neighbours = app::settingsNeighbours()});
 }
 
 void ExtensionScreensTest::init()
@@ -229,7 +229,7 @@ void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
 // A launcher link to the extension store opens the library; one to another scheme opens nothing.
 void ExtensionScreensTest::launcherLinkOpensTheLibrary()
 {
-    desktop::InstallServices services = shell::desktopNeighbourStandIns();
+    desktop::InstallServices services = app::desktopNeighbourStandIns();
     services.routerScreens.navigatorReady = [] { return true; };
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     desktop::WidgetRouterService::instance().handleUri(QUrl(u"corvane://widget/open?url=javascript%3Aalert(1)"_s));

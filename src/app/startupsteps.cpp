@@ -1,11 +1,12 @@
 // The one place where start-up calls into subsystems that are not built yet. Each stand-in is named
 // after the operation it replaces and is swapped for the real call when that subsystem lands.
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 
 #include "navigation/customenginestore.h"
 #include "navigation/mainnavcontrollerstate.h"
 
 #include "accounts/backendservice.h"
+#include "accounts/install.h"
 #include "accounts/browseraccountservice.h"
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
@@ -31,6 +32,8 @@
 #include "filtering/userscriptservice.h"
 #include "home/homebackgroundnotifier.h"
 #include "home/tasks.h"
+#include "library/install.h"
+#include "library/mediasyncservice.h"
 #include "platform/cloudauth.h"
 #include "platform/launcher.h"
 #include "platform/mediaplayer.h"
@@ -44,9 +47,9 @@
 #include "shell/applockgate.h"
 #include "shell/appnavigator.h"
 #include "platform/clockwait.h"
-#include "shell/bootstrapstate.h"
 #include "shell/logging.h"
 #include "shell/messagebarhost.h"
+#include "shell/shellslots.h"
 #include "navigation/browsersession.h"
 #include "shell/themecolorservice.h"
 #include "extensions/extensionthemeservice.h"
@@ -61,7 +64,9 @@
 #include <QJsonObject>
 #include <QTimer>
 
-namespace corvane::shell {
+namespace corvane::app {
+
+using namespace shell;
 
 namespace {
 
@@ -310,6 +315,10 @@ public:
             return c->handleLaunchArguments(std::move(arguments));
         return standInTask("ShareIntentCoordinator::handleLaunchArguments");
     }
+    bool launchOpensWebPage(const QStringList &arguments) override
+    {
+        return desktop::ShareIntentCoordinator::launchOpensWebPage(arguments);
+    }
     bool openLaunchPage(QObject *coordinator, const QStringList &arguments) override
     {
         auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator);
@@ -368,6 +377,20 @@ void setAssistantStartup(AssistantStartup startup) { assistantStartup() = std::m
 
 void setQuickDownloaderStartup(QuickDownloaderStartup startup) { quickDownloaderStartup() = std::move(startup); }
 
+void useAssistant(AssistantStartup startup)
+{
+    ShellSlots::instance().setFloatingAssistant(startup.floatingLauncher);
+    setAssistantStartup(std::move(startup));
+}
+
+void useAccounts(const accounts::Installed &installed) { ShellSlots::instance().setDialogHost(installed.dialogHost); }
+
+void useQuickDownloader(QuickDownloaderStartup startup)
+{
+    ShellSlots::instance().setFloatingQuickDownloader(startup.floatingOverlay);
+    setQuickDownloaderStartup(std::move(startup));
+}
+
 void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync)
 {
     savedLinksSync() = std::move(sync);
@@ -376,6 +399,23 @@ void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync)
 void setMediaSyncPeers(MediaSyncPeers peers) { mediaSyncPeers() = std::move(peers); }
 
 void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap) { playHistoryBootstrap() = std::move(bootstrap); }
+
+namespace {
+
+QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
+
+} // namespace
+
+void followLibrary(library::Installed &installed)
+{
+    using library::MediaSyncService;
+    setMediaSyncPeers({.pullAll = &MediaSyncService::pullAll,
+                       .pushAll = &MediaSyncService::pushAll,
+                       .pushLibrary = [] { return pushQuietly(MediaSyncService::pushLibrary()); },
+                       .pushPlayHistory = [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }});
+    // Start-up attaches the history once the audio engine runs.
+    setPlayHistoryBootstrap([history = &installed.history] { return history->bootstrap(); });
+}
 
 home::HomeScreens homeScreenStandIns()
 {
@@ -389,10 +429,7 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSt
     return std::make_unique<DefaultBootstrapServices>(frameHook, firstFrameHook);
 }
 
-DefaultStartupSteps::DefaultStartupSteps()
-    : m_services(makeDefaultBootstrapServices(&m_frameHook, &m_firstFrameHook))
-{
-}
+DefaultStartupSteps::DefaultStartupSteps() { setBootstrapServices(makeDefaultBootstrapServices(frameHook(), firstFrameHook())); }
 
 DefaultStartupSteps::~DefaultStartupSteps() = default;
 
@@ -545,45 +582,31 @@ QCoro::Task<> DefaultStartupSteps::initDesktopShortcuts()
     co_return;
 }
 
-void DefaultStartupSteps::mountRoot(platform::PrefsStore &prefs, const QStringList &launchArgs)
-{
-    m_state = std::make_unique<BootstrapState>(prefs, launchArgs, *m_services);
-    m_state->setWindowManager(m_windowManager);
-    m_state->start();
-    if (m_mounter)
-        m_mounter(*m_state);
-}
-
-void DefaultStartupSteps::whenFirstFrameRendered(std::function<void()> callback)
-{
-    if (m_frameHook)
-        m_frameHook(std::move(callback));
-    else
-        QTimer::singleShot(0, std::move(callback));
-}
-
 void DefaultStartupSteps::ensureNavigatorAndMenuBridge()
 {
     AppNavigator::instance();
     desktop::MacOsAppMenuBridge::instance();
 }
 
-} // namespace corvane::shell
 
-namespace corvane::shell {
+namespace {
 
-QCoro::Task<> requestDefaultBrowser() { return desktop::DefaultBrowserService::instance().requestDefault(); }
-
-QCoro::Task<> requestNotificationPermission() { return desktop::NotificationService::instance().requestOsPermission(); }
-
-QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code)
+// The notification service found among the holders takes the language; with none, nothing.
+QCoro::Task<> setNotificationLanguageOf(QObject *notificationService, QString code)
 {
     if (auto *service = qobject_cast<desktop::NotificationService *>(notificationService))
         service->setLanguage(code);
     co_return;
 }
 
-void setDownloadNoticeLanguage(const QString &code) { downloads::BackgroundDownloadService::instance().setLanguage(code); }
+} // namespace
+
+shell::ScreenCalls screenCalls()
+{
+    return {.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
+            .requestNotificationPermission = [] { return desktop::NotificationService::instance().requestOsPermission(); },
+            .setNotificationLanguage = &setNotificationLanguageOf};
+}
 
 namespace {
 
@@ -783,4 +806,4 @@ desktop::InstallServices desktopNeighbourStandIns()
     return s;
 }
 
-} // namespace corvane::shell
+} // namespace corvane::app

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "assistant/install.h"
 #include "chrome/neighbours.h"
 #include "desktop/install.h"
-#include "desktop/shareintentcoordinator.h"
-
 #include "home/homepagestate.h"
+#include "quickdl/install.h"
 #include "settings/neighbours.h"
-#include "shell/bootstrapservices.h"
-#include "shell/startup.h"
-
-#include <QPointer>
+#include "shell/screencalls.h"
+#include "shell/windowstartup.h"
 
 namespace corvane::downloads {
 class CentralDownloadManager;
+}
+namespace corvane::accounts {
+struct Installed;
+}
+namespace corvane::library {
+struct Installed;
 }
 namespace corvane::navigation {
 struct MainNavNeighbours;
@@ -21,33 +25,15 @@ struct MainNavNeighbours;
 #include <functional>
 #include <memory>
 
-namespace corvane::shell {
-
-class BootstrapState;
-class WindowManager;
+namespace corvane::app {
 
 // The production start-up steps and bootstrap services. Steps of subsystems that are not part of
 // the build yet call a stand-in named after the operation they replace; each is swapped for the
 // real call when its subsystem lands.
-class DefaultStartupSteps : public StartupSteps {
+class DefaultStartupSteps : public shell::WindowStartupSteps {
 public:
     DefaultStartupSteps();
     ~DefaultStartupSteps() override;
-
-    // The composition root puts the bootstrap state on screen (loads the root element).
-    using Mounter = std::function<void(BootstrapState &state)>;
-    void setMounter(Mounter mounter) { m_mounter = std::move(mounter); }
-    // Runs a callback once after the window's next frame is made (its scene handed to the render thread).
-    using FrameHook = std::function<void(std::function<void()>)>;
-    void setFrameHook(FrameHook hook) { m_frameHook = std::move(hook); }
-    // Runs a callback once the window's first frame is made, soon after when it already was.
-    void setFirstFrameHook(FrameHook hook) { m_firstFrameHook = std::move(hook); }
-
-    // The main window, prepared by the locale holder at each change.
-    void setWindowManager(WindowManager *manager) { m_windowManager = manager; }
-
-    BootstrapState *bootstrapState() const { return m_state.get(); }
-    BootstrapServices &bootstrapServices() { return *m_services; }
 
     void ensureUiBinding() override;
     QCoro::Task<> handleBackActionInApp() override;
@@ -73,17 +59,7 @@ public:
     QCoro::Task<> loadVideoPlaybackSettings() override;
     QCoro::Task<> startWidgetRouter() override;
     QCoro::Task<> initDesktopShortcuts() override;
-    void mountRoot(platform::PrefsStore &prefs, const QStringList &launchArgs) override;
-    void whenFirstFrameRendered(std::function<void()> callback) override;
     void ensureNavigatorAndMenuBridge() override;
-
-private:
-    std::unique_ptr<BootstrapServices> m_services;
-    std::unique_ptr<BootstrapState> m_state;
-    Mounter m_mounter;
-    WindowManager *m_windowManager = nullptr;
-    FrameHook m_frameHook;
-    FrameHook m_firstFrameHook;
 };
 
 // The bootstrap services of this build; FrameHook as above.
@@ -93,23 +69,18 @@ home::HomeScreens homeScreenStandIns();
 // The saved links' pull that cloud sync starts for each signed-in user (a stand-in until set).
 void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync);
 // The assistant's start-up steps and the holders it offers to the screens (stand-ins until set).
-struct AssistantStartup {
-    std::function<void(platform::PrefsStore &)> applyPrefs;
-    std::function<void(platform::PrefsStore &)> applyVoicePrefs;
-    std::function<void()> installIntentDispatcher;
-    QObject *assistant = nullptr;
-    QObject *pageContext = nullptr;
-    QObject *diagnostics = nullptr;
-};
+using AssistantStartup = assistant::StartupHooks;
 void setAssistantStartup(AssistantStartup startup);
 // The quick downloader service: the bootstrap state makes it, starts it and hands it to the share
 // intake (stand-ins until set).
-struct QuickDownloaderStartup {
-    std::function<QObject *()> create;
-    std::function<void(QObject *)> initialize;
-    std::function<desktop::ShareIntentCoordinator::QuickDownloader(QObject *)> shareIntake;
-};
+using QuickDownloaderStartup = quickdl::ServiceStartup;
 void setQuickDownloaderStartup(QuickDownloaderStartup startup);
+// What the assistant's and the quick downloader's install functions answer, handed to start-up,
+// with their floating overlays put into the shell's slots.
+void useAssistant(AssistantStartup startup);
+void useQuickDownloader(QuickDownloaderStartup startup);
+// The accounts' gate dialogs, put into the shell's dialog host.
+void useAccounts(const accounts::Installed &accounts);
 // Cloud sync of the audio library and play history, which the account service's full sync and its
 // switches run (stand-ins until set).
 struct MediaSyncPeers {
@@ -121,23 +92,16 @@ struct MediaSyncPeers {
 void setMediaSyncPeers(MediaSyncPeers peers);
 // The play history's attachment to the audio engine, run after the engine has started.
 void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap);
+// The installed audio library's part of both: its cloud sync and its play history, which must
+// outlive the start-up.
+void followLibrary(library::Installed &library);
 
-std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
-                                                                DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
+std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
+                                                                       DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 
-} // namespace corvane::shell
-
-namespace corvane::shell {
-
-// Calls of screens into other subsystems; those not built yet stand in (same rule as above).
-// DefaultBrowserService::requestDefault: asks the host to make the browser the default; never fails.
-QCoro::Task<> requestDefaultBrowser();
-// NotificationService::requestOsPermission: nothing to ask on the desktop; never fails.
-QCoro::Task<> requestNotificationPermission();
-// NotificationService::setLanguage on the service found among the holders (none: nothing).
-QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code);
-// The language of the background download service's notices (not stored).
-void setDownloadNoticeLanguage(const QString &code);
+// What the shell's start-up screens and the settings' default-browser row call: the default-browser
+// service, the notification service's permission and language.
+shell::ScreenCalls screenCalls();
 
 // What the settings screens use of other subsystems, as settings::install first installs it: the
 // start screen's CustomEngineStore, NotificationService's master switch (the system's notification
@@ -169,4 +133,4 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
 // empty here, they open nothing).
 desktop::InstallServices desktopNeighbourStandIns();
 
-} // namespace corvane::shell
+} // namespace corvane::app
