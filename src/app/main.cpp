@@ -10,6 +10,8 @@
 #include "host/logging.h"
 
 #include "app/desktopwiring.h"
+#include "app/neighbours.h"
+#include "app/startupsteps.h"
 
 #include "accounts/browseraccountservice.h"
 #include "accounts/install.h"
@@ -28,6 +30,7 @@
 #include "downloads/videositedownloads.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
+#include "downloadsui/linkstorageservice.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "extensions/install.h"
 #include "filtering/install.h"
@@ -38,11 +41,6 @@
 #include "media/install.h"
 #include "home/install.h"
 #include "i18n/startcatalogs.h"
-#include "app/startupsteps.h"
-#include "desktop/windowswindowchrome.h"
-#include "downloadsui/linkstorageservice.h"
-#include "shell/screencalls.h"
-#include "shell/shellslots.h"
 #include "navigation/browsersession.h"
 #include "navigation/faviconservice.h"
 #include "navigation/install.h"
@@ -56,6 +54,8 @@
 #include "chrome/neighbours.h"
 #include "settings/settingspagestate.h"
 #include "shell/install.h"
+#include "shell/screencalls.h"
+#include "shell/shellslots.h"
 #include "storage/install.h"
 #include "storage/lockedfoldercontroller.h"
 #include "video/install.h"
@@ -140,22 +140,11 @@ int main(int argc, char *argv[])
     // Online tracks without catalogue art show their site's icon.
     library::TrackArtworkState::setSiteIconLookup(
         [](QString url) { return navigation::FaviconService::instance().fetchFavicon(std::move(url)); });
-    home::HomeScreens homeScreens = app::homeScreenStandIns();
-    homeScreens.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
-    // A video-site link opened from the home page downloads on the device into the queue; other
-    // links still go to the quick downloader.
     const auto videoSite = downloads::installVideoSite(*downloadQueue->queue, storageParts->service);
-    homeScreens.quickDownload = [quick = homeScreens.quickDownload, site = videoSite->downloads.get()](const QString &url) {
-        if (downloads::VideoSiteDownloads::handles(url))
-            site->start(url);
-        else
-            quick(url);
-    };
-    homeScreens.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
-    homeScreens.audioLibrary = [] { library::openAudioLibrary(false); };
+    const home::HomeScreens homeScreens = app::homeScreens(videoSite->downloads.get());
     home::install({.screens = homeScreens});
     // The online page's download action: the browser for a page of the web, the quick downloader
-    // (its stand-in until that screen lands) for a known platform.
+    // for a known platform.
     video::install([](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
                    [](const QString &url) { quickdl::openQuickDownload(url); });
     // The browser pages' floating download button follows the quick downloader's switch, and on a
@@ -163,14 +152,7 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
     pageMedia->pageServices.openQuickDownloader = &quickdl::openQuickDownloadForPage;
     pageMedia->pageServices.followFloatingButton = &quickdl::followFloatingButton;
-    {
-        navigation::MainNavNeighbours mainNav = app::mainNavNeighbourStandIns();
-        quickdl::serveMainNavigation(mainNav);
-        mainNav.library = &browsing->library;
-        mainNav.openMediaSaver = homeScreens.quickDownload;
-        mainNav.openAudioLibrary = homeScreens.audioLibrary;
-        navigation::MainNavNeighbours::install(mainNav);
-    }
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(&browsing->library, homeScreens));
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,
                          .webViews = &web->views,
@@ -185,11 +167,6 @@ int main(int argc, char *argv[])
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
     settings::install({.library = &browsing->library, .neighbours = app::settingsNeighbours()});
-    {
-        settings::SettingsNeighbours neighbours = settings::SettingsNeighbours::current();
-        neighbours.quickDownloader = &quickdl::settingsSwitches();
-        settings::SettingsNeighbours::install(neighbours);
-    }
     downloadsui::serveSettingsScreens();
     if (accountParts->rating)
         accountParts->rating->setProductPage(settings::SettingsPageState::productPageUrl());
@@ -233,13 +210,7 @@ int main(int argc, char *argv[])
         // "Auto-clean on exit": the cache and site-data clean-up when the app closes.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { downloadsui::StorageManagerPageState::cleanOnExit(); });
     }
-    chrome::install(app::chromeNeighbourStandIns());
-    {
-        chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
-        neighbours.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
-        neighbours.setMediaButtonEnabled = [](bool on) { quickdl::settingsSwitches().setFloatingButtonEnabled(on); };
-        chrome::ChromeNeighbours::install(neighbours);
-    }
+    chrome::install(app::chromeNeighbours());
     app::useAssistant(assistant::install());
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
@@ -259,11 +230,8 @@ int main(int argc, char *argv[])
     platformLayers->attachWindow(window.engine(), window);
     qCDebug(lcHost) << "entry arguments:" << entryArguments.size();
 
-    // The start-up screens' calls into the desktop services, and the caption buttons' channel.
+    // The start-up screens' calls into the desktop services.
     shell::setScreenCalls(app::screenCalls());
-    shell::WindowChrome::setActions({.minimize = &desktop::WindowsWindowChrome::minimize,
-                                     .toggleMaximize = &desktop::WindowsWindowChrome::toggleMaximize,
-                                     .close = &desktop::WindowsWindowChrome::close});
     shellParts = shell::install({
         .window = &window,
         .engine = &window.engine(),

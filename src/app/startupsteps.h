@@ -1,29 +1,19 @@
 #pragma once
 
 #include "assistant/install.h"
-#include "chrome/neighbours.h"
-#include "desktop/install.h"
-#include "home/homepagestate.h"
 #include "quickdl/install.h"
-#include "settings/neighbours.h"
 #include "shell/screencalls.h"
 #include "shell/windowstartup.h"
 
-namespace corvane::downloads {
-class CentralDownloadManager;
-}
+#include <functional>
+#include <memory>
+
 namespace corvane::accounts {
 struct Installed;
 }
 namespace corvane::library {
 struct Installed;
 }
-namespace corvane::navigation {
-struct MainNavNeighbours;
-}
-
-#include <functional>
-#include <memory>
 
 namespace corvane::app {
 
@@ -62,10 +52,6 @@ public:
     void ensureNavigatorAndMenuBridge() override;
 };
 
-// The bootstrap services of this build; FrameHook as above.
-// The screens the home page opens that other subsystems have not built yet: each is a stand-in
-// named after the screen. The quick-download screen is the composition root's (empty here).
-home::HomeScreens homeScreenStandIns();
 // The saved links' pull that cloud sync starts for each signed-in user (a stand-in until set).
 void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync);
 // The assistant's start-up steps and the holders it offers to the screens (stand-ins until set).
@@ -96,41 +82,12 @@ void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap);
 // outlive the start-up.
 void followLibrary(library::Installed &library);
 
+// The bootstrap services of this build, over the steps' frame hooks.
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 
 // What the shell's start-up screens and the settings' default-browser row call: the default-browser
 // service, the notification service's permission and language.
 shell::ScreenCalls screenCalls();
-
-// What the settings screens use of other subsystems, as settings::install first installs it: the
-// start screen's CustomEngineStore, NotificationService's master switch (the system's notification
-// settings through the Launcher), VideoPlaybackSettings' preferred quality, sharing through
-// ShareHelper, and the browser window's pages. The quick downloader's and the assistant's switches,
-// the data transfers, the sensitive-action gate and the other subsystems' screens are set by their
-// own install functions after it. Made once; they live for the process.
-settings::SettingsNeighbours settingsNeighbours();
-
-// What the browser chrome calls in other subsystems. Not built yet, each only naming itself:
-// VoiceSearchService::listen (the assistant's install puts its voice input in its place) and the
-// quick downloader's floating button. The tab overview,
-// page translation and saving the page go to their owners; links are shared through ShareHelper;
-// the history and bookmarks open the start screen's sheets.
-chrome::ChromeNeighbours chromeNeighbourStandIns();
-
-// What the start screen calls in other subsystems: the default-browser service and the full exit;
-// and of those not built yet VoiceSearchService::listen (nothing heard; the assistant's install puts
-// its voice input in its place), naming itself. The composition root fills in the library, the quick
-// downloader's offers, copied-link memory and screen, and the other screens that are built.
-navigation::MainNavNeighbours mainNavNeighbourStandIns();
-// The full exit after the quit dialog: audio stopped, every download not complete, failed or
-// cancelled cancelled, then exit(0) 250 ms later.
-void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);
-
-// What desktop commands open of subsystems not built yet: AudioLibraryPage, OsselChatSheet,
-// FAQPage, the about dialog, saving the page and split view; each only names itself. The
-// composition root fills in the screens that are built (the quick downloader's among them: left
-// empty here, they open nothing).
-desktop::InstallServices desktopNeighbourStandIns();
 
 } // namespace corvane::app

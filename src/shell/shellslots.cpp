@@ -1,8 +1,12 @@
 #include "shell/shellslots.h"
 
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
 #include "shell/zone.h"
 
 #include <QJSEngine>
+
+#include <stdexcept>
 
 namespace corvane::shell {
 
@@ -40,24 +44,20 @@ void ShellSlots::setDialogHost(const QUrl &url) { set(m_dialogHost, url); }
 
 namespace {
 
-WindowChrome::Actions &chromeActions()
+QCoro::Task<> chromeCall(QString method)
 {
-    static WindowChrome::Actions actions;
-    return actions;
-}
-
-void run(const std::function<QCoro::Task<>()> &action)
-{
-    if (action)
-        Zone::spawn(action());
+    const channels::MethodReply reply =
+        co_await channels::ChannelRegistry::instance().call(channels::kWindowChromeChannel, method);
+    if (reply.kind == channels::MethodReply::Kind::NotImplemented)
+        throw std::runtime_error(QStringLiteral("window chrome %1: not implemented").arg(method).toStdString());
+    if (!reply.isSuccess())
+        throw std::runtime_error(QStringLiteral("window chrome %1: %2 %3").arg(method, reply.code, reply.message).toStdString());
 }
 
 } // namespace
 
-void WindowChrome::setActions(Actions actions) { chromeActions() = std::move(actions); }
-
-void WindowChrome::minimize() { run(chromeActions().minimize); }
-void WindowChrome::toggleMaximize() { run(chromeActions().toggleMaximize); }
-void WindowChrome::close() { run(chromeActions().close); }
+void WindowChrome::minimize() { Zone::spawn(chromeCall(QStringLiteral("minimize"))); }
+void WindowChrome::toggleMaximize() { Zone::spawn(chromeCall(QStringLiteral("toggleMaximize"))); }
+void WindowChrome::close() { Zone::spawn(chromeCall(QStringLiteral("close"))); }
 
 } // namespace corvane::shell

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
-#include <functional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -58,20 +55,14 @@ private:
     QUrl m_dialogHost;
 };
 
-// The caption buttons' actions: the host's window-chrome channel, as the composition root sets them
-// (unset, a button does nothing). Calls are not awaited; a failure reaches the guarded zone.
+// The caption buttons' actions: the host's window-chrome channel. Calls are not awaited; a failure
+// (an error or no answer from the host) reaches the guarded zone.
 class WindowChrome : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
     using QObject::QObject;
-    struct Actions {
-        std::function<QCoro::Task<>()> minimize;
-        std::function<QCoro::Task<>()> toggleMaximize;
-        std::function<QCoro::Task<>()> close;
-    };
-    static void setActions(Actions actions);
     Q_INVOKABLE void minimize();
     Q_INVOKABLE void toggleMaximize();
     Q_INVOKABLE void close();

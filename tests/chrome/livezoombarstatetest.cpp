@@ -1,4 +1,4 @@
-#include "app/startupsteps.h"
+#include "app/neighbours.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
@@ -58,7 +58,7 @@ void LiveZoomBarStateTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     platform::PrefsStore::setInstance(&m_store);
     BrowserPrefs::instance().initialize();
-    chrome::install(app::chromeNeighbourStandIns());
+    chrome::install(app::chromeNeighbours());
 }
 
 void LiveZoomBarStateTest::stepsClampAndCommit()

@@ -1,6 +1,7 @@
 #include "localonlynetwork.h"
 
 #include "accounts/install.h"
+#include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "assistant/install.h"
 #include "assistant/osselbrainservice.h"

@@ -15,7 +15,7 @@
 #include "settings/browserprefs.h"
 #include "settings/install.h"
 #include "settings/settingspagestate.h"
-#include "app/startupsteps.h"
+#include "app/neighbours.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -79,6 +79,7 @@ private slots:
     void settingsHubOpensTheExtensionsPage();
     void libraryButtonLaysTheLibraryOver();
     void launcherLinkOpensTheLibrary();
+    void aboutCommandShowsTheAboutDialog();
     void addSheetInstallsFromAnAddress();
     void addSheetInstallsAPickedPackage();
     void libraryInstallsFromTheStoreAfterTheReview();
@@ -226,10 +227,22 @@ void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
     QTRY_COMPARE(depth(), 1);
 }
 
+// The window menu's About opens the settings hub with its about dialog shown over it.
+void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
+{
+    const desktop::InstallServices services = app::desktopServices({}, {});
+    services.pageCommands.showAbout(nullptr);
+    QTRY_COMPARE(depth(), 2);
+    QCOMPARE(top()->objectName(), u"settingsPage"_s);
+    QVERIFY(opened(u"aboutDialog"_s));
+    testsupport::click(m_window, shown(u"aboutClose"_s));
+    QTRY_VERIFY(!top()->findChild<QObject *>(u"aboutDialog"_s)->property("visible").toBool());
+}
+
 // A launcher link to the extension store opens the library; one to another scheme opens nothing.
 void ExtensionScreensTest::launcherLinkOpensTheLibrary()
 {
-    desktop::InstallServices services = app::desktopNeighbourStandIns();
+    desktop::InstallServices services = app::desktopServices({}, {});
     services.routerScreens.navigatorReady = [] { return true; };
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     desktop::WidgetRouterService::instance().handleUri(QUrl(u"corvane://widget/open?url=javascript%3Aalert(1)"_s));

@@ -4,7 +4,7 @@
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
-#include "app/startupsteps.h"
+#include "app/neighbours.h"
 #include "storage/storageservice.h"
 #include "support/testsupport.h"
 
