@@ -18,7 +18,7 @@ class VideoSiteDownloads;
 
 namespace corvane::app {
 
-// What the settings screens use of other subsystems, as settings::install installs it: the start
+// What the settings screens use of other subsystems, as settingsui::install installs it: the start
 // screen's CustomEngineStore, NotificationService's master switch (the system's notification
 // settings through the Launcher), the quick downloader's two switches, VideoPlaybackSettings'
 // preferred quality, sharing through ShareHelper, and the browser window's pages. The assistant's

@@ -22,8 +22,6 @@ using detail::describe;
 using detail::detach;
 using detail::isStale;
 using detail::seconds;
-using library::LibraryTrack;
-using library::LibraryTrackKind;
 using platform::MediaSource;
 using platform::ProcessingState;
 

@@ -3,7 +3,7 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiometadataservice.h"
 #include "audio/audiourlservice.h"
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
 #include "platform/mediaplayer.h"
@@ -166,8 +166,8 @@ public:
         std::optional<qint64> initialPositionMs;
         bool strictOrder = false;
     };
-    QCoro::Task<void> playTracks(QList<library::LibraryTrack> tracks, int startIndex);
-    QCoro::Task<void> playTracks(QList<library::LibraryTrack> tracks, int startIndex, TrackOptions options);
+    QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex);
+    QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex, TrackOptions options);
     QCoro::Task<void> skipToIndex(int index);
     QCoro::Task<void> skipToNext();
     QCoro::Task<void> skipToPrevious();
@@ -176,10 +176,10 @@ public:
 
     // Editing the playing queue; none of these touches the players unless the manager is empty.
     QCoro::Task<void> moveQueueItem(int from, int to);
-    QCoro::Task<bool> appendTracksToCurrentQueue(QList<library::LibraryTrack> tracks, QString forTrackId);
-    QCoro::Task<bool> addTrackToQueue(library::LibraryTrack track);
+    QCoro::Task<bool> appendTracksToCurrentQueue(QList<LibraryTrack> tracks, QString forTrackId);
+    QCoro::Task<bool> addTrackToQueue(LibraryTrack track);
     QCoro::Task<bool> addFileToQueue(QString file);
-    QCoro::Task<bool> playNextTrack(library::LibraryTrack track);
+    QCoro::Task<bool> playNextTrack(LibraryTrack track);
     QCoro::Task<bool> playNextFile(QString file);
 
     // Modes.
@@ -204,17 +204,17 @@ public:
     qint64 clampSeekTarget(qint64 positionMs) const;
     void armSoftClipWatcher(const QString &itemId, qint64 clipMs, int generation);
     QCoro::Task<void> clipLocalFileDurationAfterLoad(QString file);
-    QCoro::Task<void> applyKnownRealDuration(std::optional<library::LibraryTrack> track);
+    QCoro::Task<void> applyKnownRealDuration(std::optional<LibraryTrack> track);
     QCoro::Task<void> maybeApplyAuthoritativeSourceDurationClip(qint64 durationMs, QString trackId);
     QCoro::Task<void> maybeApplySoftDurationClip(QString artist, QString trackId, QString title);
 
     // Now-playing records and their artwork.
     MediaItem buildMinimalMediaItem(const QString &file) const;
-    MediaItem buildMinimalMediaItemForTrack(const library::LibraryTrack &track) const;
+    MediaItem buildMinimalMediaItemForTrack(const LibraryTrack &track) const;
     QCoro::Task<MediaItem> buildMediaItem(QString file);
-    QCoro::Task<MediaItem> buildMediaItemForTrack(library::LibraryTrack track);
+    QCoro::Task<MediaItem> buildMediaItemForTrack(LibraryTrack track);
     QCoro::Task<void> enhanceCurrentFileMediaItem(QString file);
-    QCoro::Task<void> enhanceCurrentTrackMediaItem(library::LibraryTrack track);
+    QCoro::Task<void> enhanceCurrentTrackMediaItem(LibraryTrack track);
     QCoro::Task<std::optional<QByteArray>> extractArt(QString file);
     QString artworkCacheFileForPath(const QString &path) const;
     static std::optional<QByteArray> readSidecarArtwork(const QString &file);
@@ -225,7 +225,7 @@ public:
 
     // Online tracks.
     // The source link the resolver knows a track by (a video-site track: its watch link).
-    static QString sourceUrlForRemoteTrack(const library::LibraryTrack &track);
+    static QString sourceUrlForRemoteTrack(const LibraryTrack &track);
     // The stream request headers for a stream URL's host.
     static platform::HttpHeaders remoteHeadersFor(const QString &streamUrl);
     // The download-cache file of a track id (<app data>/yt_audio_cache/<hash>.m4a) and whether it
@@ -235,10 +235,10 @@ public:
     // A number that names a track id's cache file, the same in every run.
     static quint64 stableTrackHash(const QString &trackId);
     QCoro::Task<void> setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs);
-    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, library::LibraryTrack track, qint64 expectedStartMs = 0);
+    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, LibraryTrack track, qint64 expectedStartMs = 0);
     QCoro::Task<bool> waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs);
-    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, library::LibraryTrack track, bool isRetry = false);
-    QCoro::Task<void> recoverRemoteTrack(library::LibraryTrack track, qint64 positionMs, int generation);
+    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, LibraryTrack track, bool isRetry = false);
+    QCoro::Task<void> recoverRemoteTrack(LibraryTrack track, qint64 positionMs, int generation);
     std::optional<QString> activeRemoteTrackId() const { return m_activeRemoteTrackId; }
     std::optional<QString> activeRemoteUrl() const { return m_activeRemoteUrl; }
     int remoteStartGuardAttempts() const { return m_remoteStartGuardAttempts; }
@@ -268,11 +268,11 @@ public:
     double speed() const;
     // The file queue's entry at the index (beside a track queue: empty for an online track).
     std::optional<QString> currentFile() const;
-    std::optional<library::LibraryTrack> currentTrack() const;
+    std::optional<LibraryTrack> currentTrack() const;
     int playlistLength() const { return effectiveLen(); }
     int effectiveLen() const;
     QStringList playlistSnapshot() const { return m_fileQueue; }
-    QList<library::LibraryTrack> trackQueue() const { return m_trackQueue; }
+    QList<LibraryTrack> trackQueue() const { return m_trackQueue; }
     bool hasTrackQueue() const { return !m_trackQueue.isEmpty(); }
     std::optional<QByteArray> currentArtBytes() const;
     int currentIndex() const { return m_currentIndex; }
@@ -326,7 +326,7 @@ signals:
 private:
     struct Snapshot {
         QStringList files;
-        QList<library::LibraryTrack> tracks;
+        QList<LibraryTrack> tracks;
         int index = 0;
     };
 
@@ -343,10 +343,10 @@ private:
     void cancelSoftClip();
     void publishQueue();
     void publishCurrentItem(const MediaItem &item);
-    void setQueues(QStringList files, QList<library::LibraryTrack> tracks);
+    void setQueues(QStringList files, QList<LibraryTrack> tracks);
 
     // Online start, fallback, guard and recovery.
-    QCoro::Task<void> loadAndPlayRemote(library::LibraryTrack track, int generation, qint64 startMs);
+    QCoro::Task<void> loadAndPlayRemote(LibraryTrack track, int generation, qint64 startMs);
     QCoro::Task<ResolvedAudio> resolveWithin(QString link, qint64 timeoutMs);
     QCoro::Task<void> primeRemoteStartBuffer() { co_return; }
     QCoro::Task<void> waitUntilReady(platform::MediaPlayer &player);
@@ -354,11 +354,11 @@ private:
     void clearActiveRemote();
     void resetRemoteStartGuardForTrack(const QString &trackId);
     void clearResolvingWhenRemoteStarts(const QString &trackId);
-    void startRemoteAudibilityGuard(const library::LibraryTrack &track);
+    void startRemoteAudibilityGuard(const LibraryTrack &track);
     void handleRemoteStartGuard(int guardGeneration, const QString &trackId);
     void cancelRemoteStartGuard(bool resetAttempts = false);
-    QCoro::Task<void> restartRemoteOnce(library::LibraryTrack track, QString streamUrl, qint64 positionMs, int generation);
-    QCoro::Task<void> switchToDownloadedFile(int generation, QString file, library::LibraryTrack track, bool afterDownload);
+    QCoro::Task<void> restartRemoteOnce(LibraryTrack track, QString streamUrl, qint64 positionMs, int generation);
+    QCoro::Task<void> switchToDownloadedFile(int generation, QString file, LibraryTrack track, bool afterDownload);
     QCoro::Task<qint64> downloadTrackAudio(QString streamUrl, QString trackId, QString cacheFile);
     QCoro::Task<qint64> runDownload(QString streamUrl, QString cacheFile);
     QCoro::Task<void> recoverFromAudioError();
@@ -368,15 +368,15 @@ private:
     QCoro::Task<void> stopFadePlayer();
     QCoro::Task<void> abortCrossfadeAndRestore();
     void maybePrefetchNext();
-    void prefetchRemoteTrack(const library::LibraryTrack &track, int index);
-    QCoro::Task<void> runPrefetch(library::LibraryTrack track, int index);
+    void prefetchRemoteTrack(const LibraryTrack &track, int index);
+    QCoro::Task<void> runPrefetch(LibraryTrack track, int index);
     void consumePrebufferedFile(const QString &trackId);
     void maybeApplyDurationClip(const QString &key);
     void maybeStartFadeOut();
     QCoro::Task<void> startPreparedAutoMix(qint64 durationMs, int generation, int index);
     QCoro::Task<bool> primeFadePlayerForNextTrack();
     QCoro::Task<bool> waitForFadePlayerReady();
-    QCoro::Task<QString> resolveTrackStreamUrl(library::LibraryTrack track);
+    QCoro::Task<QString> resolveTrackStreamUrl(LibraryTrack track);
     void runCrossfadeTimer(qint64 remainingMs, int generation, int index, qint64 durationMs);
     void crossfadeTick();
     QCoro::Task<void> finishCrossfade(int generation, int index, qint64 durationMs);
@@ -390,7 +390,7 @@ private:
     QString documentsSubdir(const QString &name) const;
     platform::HttpClient &http() const;
     Snapshot snapshot() const;
-    void restorePlaybackSnapshot(int index, const QStringList &files, const QList<library::LibraryTrack> &tracks);
+    void restorePlaybackSnapshot(int index, const QStringList &files, const QList<LibraryTrack> &tracks);
     // The media-preview target and auto-advance that a start replaces and its rollback puts back.
     struct PreviewTarget {
         QStringList playlist;
@@ -403,8 +403,8 @@ private:
     // Loads the user's choice now current; after a failure the rollback, then the failure passed on.
     QCoro::Task<void> loadSelection(int index, Snapshot snap, std::optional<PreviewTarget> target,
                                     std::optional<qint64> initialPositionMs);
-    bool isAlreadyCurrentTrackRequest(const library::LibraryTrack &track) const;
-    static bool sameLibraryTrackIdentity(const library::LibraryTrack &a, const library::LibraryTrack &b);
+    bool isAlreadyCurrentTrackRequest(const LibraryTrack &track) const;
+    static bool sameLibraryTrackIdentity(const LibraryTrack &a, const LibraryTrack &b);
     static QString normalisePlayablePath(const QString &path);
     void rememberShuffleHistory(int index);
     std::optional<int> pickShuffledNextIndex(int from);
@@ -417,7 +417,7 @@ private:
     std::unique_ptr<platform::MediaPlayer> m_fadePlayer;
 
     QStringList m_fileQueue;
-    QList<library::LibraryTrack> m_trackQueue;
+    QList<LibraryTrack> m_trackQueue;
     int m_currentIndex = 0;
     QStringList m_mediaPreviewPlaylist;
     std::optional<QString> m_mediaPreviewUrl;
