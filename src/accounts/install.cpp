@@ -10,7 +10,6 @@
 #include "platform/pingate.h"
 #include "settings/neighbours.h"
 #include "shell/applockgate.h"
-#include "shell/shellslots.h"
 #include "platform/appnavigator.h"
 #include "platform/zone.h"
 #include "accounts/logging.h"
@@ -159,7 +158,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
         installed->rating = std::make_unique<RatingDialogManager>(*services.prefs, *services.launcher);
         RatingDialogManager::setInstance(installed->rating.get());
     }
-    shell::ShellSlots::instance().setDialogHost(QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml")));
+    installed->dialogHost = QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml"));
     return installed;
 }
 

@@ -22,8 +22,6 @@
 #include "platform/appnavigator.h"
 #include "platform/messagebarhost.h"
 #include "shell/sharedholders.h"
-#include "shell/shellslots.h"
-#include "shell/startupsteps.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 #include "shell/themepalette.h"
@@ -234,14 +232,14 @@ void installHostBridge(navigation::MainNavNeighbours &neighbours)
 
 void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
 
-void install()
+StartupHooks install()
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
     service.setSpeaker([](QString text, OptionalContext context) { return OsselVoiceService::instance().speak(text, context); });
     registerScreenHost();
 
-    shell::AssistantStartup startup;
+    StartupHooks startup;
     startup.applyPrefs = [](platform::PrefsStore &prefs) { OsselAssistantService::instance().applyPrefs(prefs); };
     startup.applyVoicePrefs = [](platform::PrefsStore &prefs) { OsselVoiceService::instance().applyPrefs(prefs); };
     startup.installIntentDispatcher = [] {
@@ -251,7 +249,6 @@ void install()
     startup.pageContext = &OsselPageContext::instance();
     startup.diagnostics = &OsselDiagnosticsService::instance();
     OsselPageContext::followBrowserPages();
-    shell::setAssistantStartup(std::move(startup));
 
     static AssistantSwitchImpl assistantSwitch;
     settings::SettingsNeighbours::current().assistant = &assistantSwitch;
@@ -261,8 +258,9 @@ void install()
     OsselVoiceInput::setNotice([](const QString &text) { platform::MessageBarHost::instance().show(text); });
     navigation::MainNavNeighbours::current().listen = listenForSearch;
     chrome::ChromeNeighbours::current().voiceSearch = listenForSearch;
-    shell::ShellSlots::instance().setFloatingAssistant(QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s));
+    startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);
     installHostBridge(navigation::MainNavNeighbours::current());
+    return startup;
 }
 
 } // namespace corvane::assistant

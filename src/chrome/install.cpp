@@ -4,7 +4,6 @@
 #include "browser/platformbrowserpagestate.h"
 #include "chrome/neighbours.h"
 #include "platform/appnavigator.h"
-#include "shell/startupsteps.h"
 
 #include <QFile>
 #include <QUrl>
@@ -33,9 +32,8 @@ void openCustomizeToolbarPage()
     platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
 }
 
-void install()
+void install(ChromeNeighbours neighbours)
 {
-    ChromeNeighbours neighbours = shell::chromeNeighbourStandIns();
     // Page tools the chrome owns itself.
     neighbours.showLiveZoom = [](browser::PlatformBrowserPageState *page) {
         if (page && page->isMounted())

@@ -12,7 +12,6 @@
 #include "platform/clockwait.h"
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
-#include "shell/startupsteps.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +58,6 @@ void install(const InstallServices &services)
     DownloadsRouter &router = DownloadsRouter::instance();
     router.setServices(services.storage, services.launcher, services.shareSheet);
     router.setQuickDownloader(services.quickDownload);
-    shell::setSavedLinksSync(&LinkStorageService::syncFromFirestore);
     platform::AppNavigator::instance().registerRoute(QStringLiteral("/storage-manager"),
                                                   QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml")));
     if (services.queue)

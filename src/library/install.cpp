@@ -8,7 +8,6 @@
 #include "storage/storageservice.h"
 #include "audio/audiourlservice.h"
 #include "platform/appnavigator.h"
-#include "shell/startupsteps.h"
 
 namespace corvane::library {
 
@@ -20,14 +19,10 @@ void startPush(QCoro::Task<bool> push)
     [](QCoro::Task<bool> push) -> QCoro::Task<> { co_await std::move(push); }(std::move(push));
 }
 
-QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
-
 } // namespace
 
 Installed::~Installed()
 {
-    shell::setPlayHistoryBootstrap(nullptr);
-    shell::setMediaSyncPeers({});
     if (UrlAudioDownloader::instance() == downloader.get())
         UrlAudioDownloader::setInstance(nullptr);
     MediaSyncService::setServices({});
@@ -70,12 +65,6 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::HttpCl
                                    .videoPlaylists = {}});
     installed->library.setPushHook([] { startPush(MediaSyncService::pushLibrary()); });
     installed->history.setPushHook([] { startPush(MediaSyncService::pushPlayHistory()); });
-    shell::setMediaSyncPeers({.pullAll = &MediaSyncService::pullAll,
-                              .pushAll = &MediaSyncService::pushAll,
-                              .pushLibrary = [] { return pushQuietly(MediaSyncService::pushLibrary()); },
-                              .pushPlayHistory = [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }});
-    // Start-up attaches the history once the audio engine runs.
-    shell::setPlayHistoryBootstrap([history = &installed->history] { return history->bootstrap(); });
     platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, audioPlayerScreenPage());
     return installed;
 }

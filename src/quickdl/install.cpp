@@ -16,9 +16,6 @@
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
-#include "shell/sharedholders.h"
-#include "shell/shellslots.h"
-#include "shell/startupsteps.h"
 
 #include <QMetaObject>
 #include <QUrl>
@@ -152,9 +149,9 @@ desktop::ShareIntentCoordinator::QuickDownloader shareIntake(QObject *object)
 
 } // namespace
 
-void installService()
+ServiceStartup installService()
 {
-    shell::setQuickDownloaderStartup({
+    ServiceStartup startup{
         .create =
             []() -> QObject * {
                 auto *service = new QuickDownloaderService;
@@ -167,7 +164,8 @@ void installService()
                     service->initialize();
             },
         .shareIntake = &shareIntake,
-    });
+        .floatingOverlay = QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/FloatingQuickDownloader.qml")),
+    };
     FloatingQuickDownloaderState::setDefaultServices({
         .openQuickDownload = [](const QString &url, bool audio, bool autoStart) { openQuickDownload(url, audio, autoStart); },
         .openBrowser =
@@ -187,8 +185,7 @@ void installService()
                 platform::MessageBarHost::instance().show(text, ms);
             },
     });
-    shell::ShellSlots::instance().setFloatingQuickDownloader(
-        QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/FloatingQuickDownloader.qml")));
+    return startup;
 }
 
 void serveMainNavigation(navigation::MainNavNeighbours &n)

@@ -2,7 +2,6 @@
 
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
-#include "shell/startupsteps.h"
 
 namespace corvane::settingsui {
 
@@ -10,7 +9,7 @@ using settings::SettingsNeighbours;
 
 void install(const InstallServices &services)
 {
-    SettingsNeighbours::install(shell::settingsNeighbours());
+    SettingsNeighbours::install(services.neighbours);
     SettingsKit::setLibrary(services.library);
     SettingsKit::loadBrandFont();
 }

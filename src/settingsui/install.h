@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/neighbours.h"
+
 namespace corvane::browser {
 class BrowsingLibrary;
 }
@@ -9,6 +11,8 @@ namespace corvane::settingsui {
 struct InstallServices {
     // The library the hub and the safety centre clear.
     browser::BrowsingLibrary *library = nullptr;
+    // What the screens use of other subsystems (the composition root's table).
+    settings::SettingsNeighbours neighbours;
 };
 
 // The settings screens in the running program: the services of other subsystems they use (the

@@ -14,7 +14,7 @@
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
 #include "shell/sharedholders.h"
-#include "shell/startupsteps.h"
+#include "shell/screencalls.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 #include "platform/zone.h"

@@ -1,5 +1,4 @@
 #include "shell/bootstrapstate.h"
-#include "desktop/shareintentcoordinator.h"
 
 #include "i18n/applocale.h"
 #include "platform/prefsstore.h"
@@ -45,7 +44,7 @@ BootstrapState::BootstrapState(platform::PrefsStore &prefs, QStringList launchAr
 
 bool BootstrapState::launchOpensPage() const
 {
-    return desktop::ShareIntentCoordinator::launchOpensWebPage(m_launchArgs);
+    return m_services.launchOpensWebPage(m_launchArgs);
 }
 
 BootstrapState::~BootstrapState()

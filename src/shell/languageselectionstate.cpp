@@ -5,7 +5,7 @@
 #include "i18n/applocale.h"
 #include "shell/myappstate.h"
 #include "shell/sharedholders.h"
-#include "shell/startupsteps.h"
+#include "shell/screencalls.h"
 #include "platform/zone.h"
 
 #include <QHash>

@@ -2,8 +2,8 @@
 
 #include "corvane_config.h"
 #include "platform/prefsstore.h"
+#include "shell/screencalls.h"
 #include "platform/zone.h"
-#include "shell/startupsteps.h"
 
 #include <QPointer>
 #include <QTimer>

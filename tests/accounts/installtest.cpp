@@ -9,7 +9,7 @@
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "shell/shellslots.h"
 
 #include <QSignalSpy>
@@ -86,6 +86,7 @@ private slots:
         platform::FakeLauncher launcher;
         auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher});
         accounts::installPersonalData(*installed);
+        app::useAccounts(*installed);
         QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());
         settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();
         QCOMPARE(n.sensitiveCheck, static_cast<settings::SensitiveCheck *>(installed->gate.get()));
@@ -113,7 +114,7 @@ private slots:
     // The start-up makes the backend holder it offers the screens; no advertisement is ever ready.
     void backendAndAdvertising()
     {
-        const auto services = shell::makeDefaultBootstrapServices(nullptr);
+        const auto services = app::makeDefaultBootstrapServices(nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
         QVERIFY(!QCoro::waitFor(accounts::AdConsentManager::instance().loadInterstitialAd()));

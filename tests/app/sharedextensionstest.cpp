@@ -6,9 +6,9 @@
 #include "desktop/shareintentcoordinator.h"
 #include "filtering/userscriptservice.h"
 #include "navigation/browsersession.h"
-#include "platform/messagebarhost.h"
 #include "shell/bootstrapservices.h"
-#include "shell/startupsteps.h"
+#include "platform/messagebarhost.h"
+#include "app/startupsteps.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -57,7 +57,7 @@ private:
 void SharedExtensionsTest::initTestCase()
 {
     setUp();
-    m_services = shell::makeDefaultBootstrapServices(nullptr);
+    m_services = app::makeDefaultBootstrapServices(nullptr);
     m_coordinator.reset(qobject_cast<desktop::ShareIntentCoordinator *>(m_services->createShareCoordinator(nullptr, {})));
     QVERIFY(m_coordinator);
 }

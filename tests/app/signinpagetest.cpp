@@ -4,6 +4,7 @@
 
 #include "platform/appnavigator.h"
 #include "platform/servicehosts.h"
+#include "app/startupsteps.h"
 #include "quickdl/floatingquickdownloaderstate.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
@@ -157,7 +158,7 @@ void SignInPageTest::imageSearchPageGetsTheSharedPicture()
     file.close();
     platform::ServiceHosts::instance().setBaseUrl(u"image_search"_s, QUrl(url("/lens")));
     // The overlay's image card, with the services the program gives it.
-    quickdl::installService();
+    app::useQuickDownloader(quickdl::installService());
     quickdl::FloatingQuickDownloaderState overlay;
     overlay.searchWithLens(picture, true);
     QTRY_VERIFY(m_pushed);

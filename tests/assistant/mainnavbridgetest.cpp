@@ -6,11 +6,11 @@
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/tabmanagementservice.h"
-#include "platform/appnavigator.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
-#include "shell/startupsteps.h"
+#include "platform/appnavigator.h"
+#include "app/startupsteps.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 
@@ -103,8 +103,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
 {
     using namespace Qt::StringLiterals;
     using assistant::OsselIntent;
-    assistant::install();
-    shell::DefaultStartupSteps().installIntentDispatcher();
+    app::useAssistant(assistant::install());
+    app::DefaultStartupSteps().installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

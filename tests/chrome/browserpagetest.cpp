@@ -2,6 +2,7 @@
 #include "browserpagefixture.h"
 #include "webenginetestmain.h"
 
+#include "app/neighbours.h"
 #include "support/awaittask.h"
 
 #include "browser/browsertab.h"
@@ -1202,7 +1203,7 @@ void BrowserPageTest::menuOpensTheExtensionsPageAndAddToHome()
     // The program's own neighbours (live zoom is the chrome's), and favicons from the loopback server.
     const chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
     const auto restore = qScopeGuard([saved] { chrome::ChromeNeighbours::install(saved); });
-    chrome::install();
+    chrome::install(app::chromeNeighbours());
     platform::ServiceHosts::instance().setBaseUrl(QString(navigation::Shortcuts::faviconService), m_server.url("/"));
     const QString url = m_server.url("/one").toString();
     QVERIFY(openPage(url));

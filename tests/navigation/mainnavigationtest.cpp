@@ -19,7 +19,7 @@
 #include "platform/servicehosts.h"
 #include "platform/sharesheet.h"
 #include "platform/appnavigator.h"
-#include "shell/startupsteps.h"
+#include "app/neighbours.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/navigationprefs.h"
@@ -546,13 +546,13 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QTRY_VERIFY(Surfaces::findIn(content, QStringLiteral("historyRow")));
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
-    shell::chromeNeighbourStandIns().showHistory(nullptr);
+    app::chromeNeighbours().showHistory(nullptr);
     QTRY_VERIFY(sheet->property("opened").toBool());
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
 
     QObject *bookmarks = nullptr;
-    shell::chromeNeighbourStandIns().showBookmarks(nullptr);
+    app::chromeNeighbours().showBookmarks(nullptr);
     QTRY_VERIFY((bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"))) && bookmarks->property("opened").toBool());
 }
 

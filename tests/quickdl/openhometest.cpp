@@ -19,7 +19,7 @@
 #include "shell/install.h"
 #include "shell/sharedholders.h"
 #include "shell/shellslots.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -135,8 +135,8 @@ void OpenHomeTest::initTestCase()
     shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
 
     // As the composition root installs it: the start-up sequence makes the service.
-    quickdl::installService();
-    m_services = shell::makeDefaultBootstrapServices(nullptr);
+    app::useQuickDownloader(quickdl::installService());
+    m_services = app::makeDefaultBootstrapServices(nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_view = std::make_unique<QQuickView>();

@@ -1,6 +1,8 @@
 #include "localonlynetwork.h"
 
 #include "accounts/install.h"
+#include "app/neighbours.h"
+#include "app/startupsteps.h"
 #include "assistant/install.h"
 #include "assistant/osselbrainservice.h"
 #include "browser/browsinglibrary.h"
@@ -152,12 +154,12 @@ void HubScreensTest::initTestCase()
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
 
     // In the order of the composition root.
-    settingsui::install({.library = m_library.get()});
+    settingsui::install({.library = m_library.get(), .neighbours = app::settingsNeighbours()});
     downloadsui::serveSettingsScreens();
     m_accounts = accounts::install(
         {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get()});
     accounts::installPersonalData(*m_accounts);
-    assistant::install();
+    app::useAssistant(assistant::install());
 
     // The PIN dialog answers at once with the right PIN.
     connect(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested, this,

@@ -15,7 +15,7 @@
 #include "settings/browserprefs.h"
 #include "settingsui/install.h"
 #include "settingsui/settingspagestate.h"
-#include "shell/startupsteps.h"
+#include "app/neighbours.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -79,6 +79,7 @@ private slots:
     void settingsHubOpensTheExtensionsPage();
     void libraryButtonLaysTheLibraryOver();
     void launcherLinkOpensTheLibrary();
+    void aboutCommandShowsTheAboutDialog();
     void addSheetInstallsFromAnAddress();
     void addSheetInstallsAPickedPackage();
     void libraryInstallsFromTheStoreAfterTheReview();
@@ -133,7 +134,7 @@ void ExtensionScreensTest::initTestCase()
                   ScriptedResponse::ok("<div data-item-id=\"" + QByteArray(32, 'c') + "\"><h2 class=\"CiI2if\">Front</h2></div>",
                                        "text/html"));
     // The program's own neighbours of the settings screens.
-    settingsui::install({});
+    settingsui::install({.neighbours = app::settingsNeighbours()});
 }
 
 void ExtensionScreensTest::init()
@@ -226,10 +227,22 @@ void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
     QTRY_COMPARE(depth(), 1);
 }
 
+// The window menu's About opens the settings hub with its about dialog shown over it.
+void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
+{
+    const desktop::InstallServices services = app::desktopServices({}, {});
+    services.pageCommands.showAbout(nullptr);
+    QTRY_COMPARE(depth(), 2);
+    QCOMPARE(top()->objectName(), u"settingsPage"_s);
+    QVERIFY(opened(u"aboutDialog"_s));
+    testsupport::click(m_window, shown(u"aboutClose"_s));
+    QTRY_VERIFY(!top()->findChild<QObject *>(u"aboutDialog"_s)->property("visible").toBool());
+}
+
 // A launcher link to the extension store opens the library; one to another scheme opens nothing.
 void ExtensionScreensTest::launcherLinkOpensTheLibrary()
 {
-    desktop::InstallServices services = shell::desktopNeighbourStandIns();
+    desktop::InstallServices services = app::desktopServices({}, {});
     services.routerScreens.navigatorReady = [] { return true; };
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     desktop::WidgetRouterService::instance().handleUri(QUrl(u"corvane://widget/open?url=javascript%3Aalert(1)"_s));

@@ -9,7 +9,7 @@
 #include "shell/install.h"
 #include "shell/sharedholders.h"
 #include "shell/shellslots.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 
@@ -32,7 +32,7 @@ namespace {
 
 // The root element in a window, over a bootstrap state of its own.
 struct App {
-    std::unique_ptr<BootstrapServices> services = makeDefaultBootstrapServices(nullptr);
+    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(nullptr);
     std::unique_ptr<BootstrapState> state;
     std::unique_ptr<QQuickView> view;
 

@@ -20,6 +20,8 @@ Page {
     readonly property color accent: ThemeColorService.accent
     readonly property alias hub: hubState
     readonly property bool canGoBack: page.StackView.view !== null && page.StackView.view.depth > 1
+    // Opened by the window menu's About: the about dialog shows over the hub as soon as it is up.
+    property bool showAbout: false
     signal closeRequested()
 
     function s(key) { return Catalog.text("settings", key) }
@@ -65,6 +67,10 @@ Page {
         notificationsTile.state.refresh()
         if (aboutDialog.reopenOnReturn) {
             aboutDialog.reopenOnReturn = false
+            aboutDialog.open()
+        }
+        if (page.showAbout) {
+            page.showAbout = false
             aboutDialog.open()
         }
     }

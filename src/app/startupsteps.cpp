@@ -1,11 +1,12 @@
 // The one place where start-up calls into subsystems that are not built yet. Each stand-in is named
 // after the operation it replaces and is swapped for the real call when that subsystem lands.
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 
 #include "navigation/customenginestore.h"
 #include "navigation/mainnavcontrollerstate.h"
 
 #include "accounts/backendservice.h"
+#include "accounts/install.h"
 #include "accounts/browseraccountservice.h"
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
@@ -31,6 +32,8 @@
 #include "filtering/userscriptservice.h"
 #include "home/homebackgroundnotifier.h"
 #include "home/tasks.h"
+#include "library/install.h"
+#include "library/mediasyncservice.h"
 #include "platform/cloudauth.h"
 #include "platform/launcher.h"
 #include "platform/mediaplayer.h"
@@ -44,9 +47,9 @@
 #include "shell/applockgate.h"
 #include "platform/appnavigator.h"
 #include "platform/clockwait.h"
-#include "shell/bootstrapstate.h"
 #include "shell/logging.h"
 #include "platform/messagebarhost.h"
+#include "shell/shellslots.h"
 #include "navigation/browsersession.h"
 #include "shell/themecolorservice.h"
 #include "extensions/extensionthemeservice.h"
@@ -61,7 +64,9 @@
 #include <QJsonObject>
 #include <QTimer>
 
-namespace corvane::shell {
+namespace corvane::app {
+
+using namespace shell;
 
 namespace {
 
@@ -310,6 +315,10 @@ public:
             return c->handleLaunchArguments(std::move(arguments));
         return standInTask("ShareIntentCoordinator::handleLaunchArguments");
     }
+    bool launchOpensWebPage(const QStringList &arguments) override
+    {
+        return desktop::ShareIntentCoordinator::launchOpensWebPage(arguments);
+    }
     bool openLaunchPage(QObject *coordinator, const QStringList &arguments) override
     {
         auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator);
@@ -368,6 +377,20 @@ void setAssistantStartup(AssistantStartup startup) { assistantStartup() = std::m
 
 void setQuickDownloaderStartup(QuickDownloaderStartup startup) { quickDownloaderStartup() = std::move(startup); }
 
+void useAssistant(AssistantStartup startup)
+{
+    ShellSlots::instance().setFloatingAssistant(startup.floatingLauncher);
+    setAssistantStartup(std::move(startup));
+}
+
+void useAccounts(const accounts::Installed &installed) { ShellSlots::instance().setDialogHost(installed.dialogHost); }
+
+void useQuickDownloader(QuickDownloaderStartup startup)
+{
+    ShellSlots::instance().setFloatingQuickDownloader(startup.floatingOverlay);
+    setQuickDownloaderStartup(std::move(startup));
+}
+
 void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync)
 {
     savedLinksSync() = std::move(sync);
@@ -377,10 +400,21 @@ void setMediaSyncPeers(MediaSyncPeers peers) { mediaSyncPeers() = std::move(peer
 
 void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap) { playHistoryBootstrap() = std::move(bootstrap); }
 
-home::HomeScreens homeScreenStandIns()
+namespace {
+
+QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
+
+} // namespace
+
+void followLibrary(library::Installed &installed)
 {
-    return {.linkStorage = [] { standIn("LinkStoragePage"); },
-            .audioLibrary = [] { standIn("AudioLibraryPage"); }};
+    using library::MediaSyncService;
+    setMediaSyncPeers({.pullAll = &MediaSyncService::pullAll,
+                       .pushAll = &MediaSyncService::pushAll,
+                       .pushLibrary = [] { return pushQuietly(MediaSyncService::pushLibrary()); },
+                       .pushPlayHistory = [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }});
+    // Start-up attaches the history once the audio engine runs.
+    setPlayHistoryBootstrap([history = &installed.history] { return history->bootstrap(); });
 }
 
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
@@ -389,10 +423,7 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSt
     return std::make_unique<DefaultBootstrapServices>(frameHook, firstFrameHook);
 }
 
-DefaultStartupSteps::DefaultStartupSteps()
-    : m_services(makeDefaultBootstrapServices(&m_frameHook, &m_firstFrameHook))
-{
-}
+DefaultStartupSteps::DefaultStartupSteps() { setBootstrapServices(makeDefaultBootstrapServices(frameHook(), firstFrameHook())); }
 
 DefaultStartupSteps::~DefaultStartupSteps() = default;
 
@@ -545,242 +576,31 @@ QCoro::Task<> DefaultStartupSteps::initDesktopShortcuts()
     co_return;
 }
 
-void DefaultStartupSteps::mountRoot(platform::PrefsStore &prefs, const QStringList &launchArgs)
-{
-    m_state = std::make_unique<BootstrapState>(prefs, launchArgs, *m_services);
-    m_state->setWindowManager(m_windowManager);
-    m_state->start();
-    if (m_mounter)
-        m_mounter(*m_state);
-}
-
-void DefaultStartupSteps::whenFirstFrameRendered(std::function<void()> callback)
-{
-    if (m_frameHook)
-        m_frameHook(std::move(callback));
-    else
-        QTimer::singleShot(0, std::move(callback));
-}
-
 void DefaultStartupSteps::ensureNavigatorAndMenuBridge()
 {
     platform::AppNavigator::instance();
     desktop::MacOsAppMenuBridge::instance();
 }
 
-} // namespace corvane::shell
 
-namespace corvane::shell {
+namespace {
 
-QCoro::Task<> requestDefaultBrowser() { return desktop::DefaultBrowserService::instance().requestDefault(); }
-
-QCoro::Task<> requestNotificationPermission() { return desktop::NotificationService::instance().requestOsPermission(); }
-
-QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code)
+// The notification service found among the holders takes the language; with none, nothing.
+QCoro::Task<> setNotificationLanguageOf(QObject *notificationService, QString code)
 {
     if (auto *service = qobject_cast<desktop::NotificationService *>(notificationService))
         service->setLanguage(code);
     co_return;
 }
 
-void setDownloadNoticeLanguage(const QString &code) { downloads::BackgroundDownloadService::instance().setLanguage(code); }
-
-namespace {
-
-// The settings screens' view of NotificationService's master switch; the desktop grants.
-class NotificationSwitchAdapter : public settings::NotificationSwitch {
-public:
-    NotificationSwitchAdapter()
-    {
-        connect(&service(), &desktop::NotificationService::enabledChanged, this, &NotificationSwitch::enabledChanged);
-    }
-    bool enabled() const override { return service().enabled(); }
-    void loadEnabledFromPrefs() override { service().loadEnabledFromPrefs(); }
-    bool isOsPermissionGranted() override { return service().isOsPermissionGranted(); }
-    void setEnabled(bool enabled) override { service().setEnabled(enabled); }
-    Permission permissionStatus() override { return Permission::Granted; }
-    Permission requestPermission() override { return Permission::Granted; }
-    // The desktop keeps no page per app: its own notification settings, where it has them.
-    bool openAppSettings() override { return platform::Launcher::instance().openNotificationSettings(); }
-
-private:
-    static desktop::NotificationService &service() { return desktop::NotificationService::instance(); }
-};
-
-// The video options page's view of VideoPlaybackSettings' preferred quality.
-class VideoQualityAdapter : public settings::VideoQualitySetting {
-public:
-    VideoQualityAdapter()
-    {
-        connect(&video::VideoPlaybackSettings::instance(), &video::VideoPlaybackSettings::preferredQualityChanged, this,
-                &VideoQualitySetting::changed);
-    }
-    QString preferredQuality() const override { return video::VideoPlaybackSettings::instance().preferredQuality(); }
-    void setPreferredQuality(const QString &quality) override
-    {
-        home::detach(video::VideoPlaybackSettings::instance().setPreferredQuality(quality), "storing the video quality");
-    }
-};
-
-// The settings screens' share actions: link cleaning's switch and texts, through ShareHelper.
-class ShareHelperActions : public settings::ShareActions {
-public:
-    bool isCleanLinksEnabled() override { return desktop::ShareHelper::instance().isCleanLinksEnabled(); }
-    void setCleanLinksEnabled(bool enabled) override { desktop::ShareHelper::instance().setCleanLinksEnabled(enabled); }
-    QCoro::Task<> shareText(QString text, QString subject, QRectF anchor) override
-    {
-        co_await desktop::ShareHelper::instance().shareText(text, subject, anchor);
-    }
-};
-
-// The settings' ways into the browser window's pages: the extensions page (answering an address to
-// open, or nothing), the keyboard shortcuts page, the help centre and the toolbar customiser. The
-// other subsystems' screens are served in front of these by their own install functions (saved
-// links, personal data, assistant); one that reaches here was left out of the composition root.
-class BrowserWindowScreens : public settings::NeighbourScreens {
-public:
-    QCoro::Task<QVariant> open(Screen screen) override
-    {
-        switch (screen) {
-        case Screen::KeyboardShortcuts:
-            platform::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
-            co_return QVariant();
-        case Screen::Extensions: {
-            // The extensions page as a page of its own; what it closes with goes back to the hub.
-            platform::Completion<QVariant> closed;
-            const bool shown = platform::AppNavigator::instance().pushForResult(
-                QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/ExtensionsPage.qml")), {{QStringLiteral("closesItself"), true}},
-                [closed](const QVariant &result) mutable { closed.complete(result); });
-            if (!shown)
-                co_return QVariant();
-            auto wait = closed.wait();
-            co_return co_await wait;
-        }
-        case Screen::HelpCentre:
-            platform::AppNavigator::instance().push(desktop::faqPageView());
-            co_return QVariant();
-        case Screen::CustomizeToolbar:
-            platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
-            co_return QVariant();
-        default:
-            qCWarning(lcShell) << "no subsystem serves the settings screen" << int(screen);
-            co_return QVariant();
-        }
-    }
-};
-
 } // namespace
 
-settings::SettingsNeighbours settingsNeighbours()
+shell::ScreenCalls screenCalls()
 {
-    static NotificationSwitchAdapter notifications;
-    static VideoQualityAdapter videoQuality;
-    static ShareHelperActions share;
-    static BrowserWindowScreens screens;
-    // The quick downloader's and the assistant's switches are their own services' (the composition
-    // root and the assistant's install function set them), as are the data service and its PIN check.
-    return {&navigation::CustomEngineStore::instance(), &notifications, nullptr, &videoQuality, nullptr,
-            &share,         nullptr,        nullptr,         &screens};
+    return {.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
+            .requestNotificationPermission = [] { return desktop::NotificationService::instance().requestOsPermission(); },
+            .setNotificationLanguage = &setNotificationLanguageOf};
 }
 
-chrome::ChromeNeighbours chromeNeighbourStandIns()
-{
-    chrome::ChromeNeighbours n;
-    n.showTabsOverview = [](browser::PlatformBrowserPageState *p) { p->showTabsOverview(); };
-    // The start screen's sheets, over the browser page.
-    n.showHistory = [](browser::PlatformBrowserPageState *) {
-        if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
-            nav->showHistorySheet();
-    };
-    n.showBookmarks = [](browser::PlatformBrowserPageState *) {
-        if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
-            nav->showBookmarksSheet();
-    };
-    n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
-    n.saveCurrentPage = [](browser::PlatformBrowserPageState *p) { desktop::PageSaver::saveCurrentPage(p); };
-    n.voiceSearch = [](std::function<void(const QString &)> done) {
-        standIn("VoiceSearchService::listen");
-        done(QString());
-    };
-    n.shareLink = [](const QString &url) {
-        home::detach([](QString url) -> QCoro::Task<> {
-            co_await desktop::ShareHelper::instance().shareLink(url, QString(), QRectF());
-        }(url), "sharing a link");
-    };
-    // The media button's switch is the quick downloader's floating button (set by the composition root).
-    return n;
-}
 
-void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit)
-{
-    // Each step fails on its own; the quit goes on.
-    try {
-        if (audio::AudioManager::exists())
-            home::detach(audio::AudioManager::instance().stop(), "stopping audio before quitting");
-    } catch (const std::exception &e) {
-        qCWarning(lcShell) << "audio not stopped before quitting:" << e.what();
-    }
-    try {
-        for (const downloads::DownloadTask &task : queue.tasks()) {
-            using downloads::DownloadStatus;
-            if (task.status == DownloadStatus::Complete || task.status == DownloadStatus::Failed
-                || task.status == DownloadStatus::Cancelled)
-                continue;
-            try {
-                queue.cancelTask(task.id);
-            } catch (const std::exception &e) {
-                qCWarning(lcShell) << "a download was not cancelled before quitting:" << e.what();
-            }
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcShell) << "downloads not cancelled before quitting:" << e.what();
-    }
-    QTimer::singleShot(250, qApp, [exit = std::move(exit)] { exit(0); });
-}
-
-navigation::MainNavNeighbours mainNavNeighbourStandIns()
-{
-    navigation::MainNavNeighbours n;
-    // The offered links, the media saver and the memory of copied links are the quick
-    // downloader's (the composition root sets them).
-    n.listen = [](std::function<void(const QString &)> done) {
-        standIn("VoiceSearchService::listen");
-        done(QString());
-    };
-    n.isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); };
-    n.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); };
-    n.shareText = [](const QString &text, const QString &subject) {
-        home::detach([](QString text, QString subject) -> QCoro::Task<> {
-            co_await desktop::ShareHelper::instance().shareText(text, subject, QRectF());
-        }(text, subject), "sharing tabs");
-    };
-    n.exitApp = [] { quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); }); };
-    return n;
-}
-
-desktop::InstallServices desktopNeighbourStandIns()
-{
-    const chrome::ChromeNeighbours chrome = chromeNeighbourStandIns();
-    auto page = [](const char *operation) { return [operation](browser::PlatformBrowserPageState *) { standIn(operation); }; };
-    auto screen = [](const char *operation) { return [operation] { standIn(operation); }; };
-    desktop::InstallServices s;
-    s.routes.audioLibrary = screen("AudioLibraryPage");
-    s.routes.assistant = screen("OsselChatSheet");
-    s.routes.help = screen("FAQPage");
-    s.pageCommands.savePage = chrome.saveCurrentPage;
-    s.pageCommands.showHistory = chrome.showHistory;
-    s.pageCommands.showBookmarks = chrome.showBookmarks;
-    s.pageCommands.showAbout = page("the about dialog");
-    s.pageCommands.showHelp = page("FAQPage");
-    s.pageCommands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->splitWithNextTab(); };
-    s.pageCommands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->closeSplitView(); };
-    s.pageCommands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
-    s.routerScreens.mainNavigationAlone = screen("the navigator's pop to its first screen");
-    s.routerScreens.audioLibrary = screen("AudioLibraryPage");
-    s.routerScreens.extensionLibrary = [] {
-        platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml")));
-    };
-    return s;
-}
-
-} // namespace corvane::shell
+} // namespace corvane::app
