@@ -4,15 +4,13 @@
 #include "audio/filetitles.h"
 #include "audio/videositedomains.h"
 #include "platform/clockwait.h"
-#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
-#include "storage/thumbnailservice.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -45,28 +43,6 @@ MediaSource sourceForAttempt(int attempt, const QString &file)
 
 } // namespace
 
-QString repeatModeName(AudioRepeatMode mode)
-{
-    switch (mode) {
-    case AudioRepeatMode::Off:
-        return QStringLiteral("off");
-    case AudioRepeatMode::All:
-        return QStringLiteral("all");
-    case AudioRepeatMode::One:
-        return QStringLiteral("one");
-    }
-    return QStringLiteral("off");
-}
-
-AudioRepeatMode repeatModeFromName(const QString &name)
-{
-    if (name == QLatin1String("all"))
-        return AudioRepeatMode::All;
-    if (name == QLatin1String("one"))
-        return AudioRepeatMode::One;
-    return AudioRepeatMode::Off;
-}
-
 const platform::PlayerBuffering &AudioManager::mainPlayerBuffering()
 {
     static const platform::PlayerBuffering buffering{60000, 180000, 2000, 5000, true, 0, true, 60000, true};
@@ -79,52 +55,58 @@ const platform::PlayerBuffering &AudioManager::fadePlayerBuffering()
     return buffering;
 }
 
-AudioManager::AudioManager(Services services, QObject *parent)
-    : QObject(parent)
-    , m_services(std::move(services))
+AudioManager::Services AudioManager::withDefaults(Services services)
 {
-    if (!m_services.createPlayer)
-        m_services.createPlayer = &platform::MediaBackends::createAudioPlayer;
-    if (!m_services.prefs)
-        m_services.prefs = &platform::PrefsStore::instance();
-    if (!m_services.paths)
-        m_services.paths = &platform::Paths::instance();
-    if (!m_services.http)
-        m_services.http = &platform::HttpClient::instance();
-    if (!m_services.readTags)
-        m_services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
-    if (!m_services.fetchTrackDurationScored)
-        m_services.fetchTrackDurationScored = [](const QString &artist, const QString &title) {
+    if (!services.createPlayer)
+        services.createPlayer = &platform::MediaBackends::createAudioPlayer;
+    if (!services.prefs)
+        services.prefs = &platform::PrefsStore::instance();
+    if (!services.paths)
+        services.paths = &platform::Paths::instance();
+    if (!services.http)
+        services.http = &platform::HttpClient::instance();
+    if (!services.readTags)
+        services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
+    if (!services.fetchTrackDurationScored)
+        services.fetchTrackDurationScored = [](const QString &artist, const QString &title) {
             return AudioArtworkService::instance().fetchTrackDurationScored(artist, title);
         };
-    if (!m_services.fetchArtwork)
-        m_services.fetchArtwork = [](const QString &artist, const QString &title) {
+    if (!services.fetchArtwork)
+        services.fetchArtwork = [](const QString &artist, const QString &title) {
             return AudioArtworkService::instance().fetchArtwork(artist, title);
         };
-    if (!m_services.cachedArtworkFile)
-        m_services.cachedArtworkFile = [](const QString &artist, const QString &title) {
+    if (!services.cachedArtworkFile)
+        services.cachedArtworkFile = [](const QString &artist, const QString &title) {
             return AudioArtworkService::instance().cachedFile(artist, title);
         };
-    if (!m_services.resolve)
-        m_services.resolve = [](const QString &link) { return AudioUrlService::instance().resolve(link); };
-    if (!m_services.forget)
-        m_services.forget = [](const QString &link) { AudioUrlService::instance().forget(link); };
-    if (!m_services.prime)
-        m_services.prime = [](const ResolvedAudio &audio) { AudioUrlService::instance().prime(audio); };
-    if (!m_services.cachedDurationFor)
-        m_services.cachedDurationFor = [](const QString &link) { return AudioUrlService::instance().cachedDurationFor(link); };
-    if (!m_services.durationForYouTubeId)
-        m_services.durationForYouTubeId = [](const QString &videoId) { return AudioUrlService::instance().durationForYouTubeId(videoId); };
-    if (m_services.appLogoAsset.isEmpty())
-        m_services.appLogoAsset = QStringLiteral(":/Corvane/Shell/assets/images/app_logo.png");
-    m_thumbnailService = std::make_unique<storage::ThumbnailService>(platform::FfmpegRunner::instance(),
-                                                                     storage::ThumbnailService::diskCacheDir(*m_services.paths));
+    if (!services.resolve)
+        services.resolve = [](const QString &link) { return AudioUrlService::instance().resolve(link); };
+    if (!services.forget)
+        services.forget = [](const QString &link) { AudioUrlService::instance().forget(link); };
+    if (!services.prime)
+        services.prime = [](const ResolvedAudio &audio) { AudioUrlService::instance().prime(audio); };
+    if (!services.cachedDurationFor)
+        services.cachedDurationFor = [](const QString &link) { return AudioUrlService::instance().cachedDurationFor(link); };
+    if (!services.durationForYouTubeId)
+        services.durationForYouTubeId = [](const QString &videoId) { return AudioUrlService::instance().durationForYouTubeId(videoId); };
+    if (services.appLogoAsset.isEmpty())
+        services.appLogoAsset = QStringLiteral(":/Corvane/Shell/assets/images/app_logo.png");
 
+    return services;
+}
+
+AudioManager::AudioManager(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(withDefaults(std::move(services)))
+    , m_art(NowPlayingArt::Sources{m_services.paths, m_services.http, m_services.readTags, m_services.fetchArtwork,
+                                   m_services.cachedArtworkFile, m_services.appLogoAsset,
+                                   [this] { return effectiveDurationValue(); }},
+            this)
+{
     m_player = m_services.createPlayer(mainPlayerBuffering());
     m_fadePlayer = m_services.createPlayer(fadePlayerBuffering());
     if (!m_player || !m_fadePlayer)
         throw AudioError(QStringLiteral("no playback back-end could make the audio players"));
-    m_shuffleDraw = [](int count) { return int(QRandomGenerator::system()->bounded(quint32(count))); };
 
     g_instance = this;
     wirePlayer();
@@ -216,11 +198,11 @@ void AudioManager::publishPlaybackState()
     PlaybackState state;
     state.controls = {PlaybackControl::Rewind, playing ? PlaybackControl::Pause : PlaybackControl::Play,
                       PlaybackControl::FastForward};
-    if (m_currentIndex > 0 || !m_shuffleHistory.isEmpty() || m_repeatMode == AudioRepeatMode::All)
+    if (m_playQueue.currentIndex() > 0 || !m_playQueue.shuffleHistory().isEmpty() || m_playQueue.repeatMode() == AudioRepeatMode::All)
         state.controls.append(PlaybackControl::Previous);
-    const bool hasNext = m_currentIndex < len - 1
-                         || (m_shuffleEnabled ? (len > 1 || m_repeatMode == AudioRepeatMode::All)
-                                              : m_repeatMode == AudioRepeatMode::All);
+    const bool hasNext = m_playQueue.currentIndex() < len - 1
+                         || (m_playQueue.shuffleEnabled() ? (len > 1 || m_playQueue.repeatMode() == AudioRepeatMode::All)
+                                              : m_playQueue.repeatMode() == AudioRepeatMode::All);
     if (hasNext)
         state.controls.append(PlaybackControl::Next);
     state.processingState = m_player->processingState();
@@ -228,9 +210,9 @@ void AudioManager::publishPlaybackState()
     state.positionMs = m_player->positionMs();
     state.bufferedPositionMs = m_player->bufferedPositionMs();
     state.speed = m_player->speed();
-    state.queueIndex = m_currentIndex;
-    state.repeatMode = m_repeatMode;
-    state.shuffleAll = m_shuffleEnabled;
+    state.queueIndex = m_playQueue.currentIndex();
+    state.repeatMode = m_playQueue.repeatMode();
+    state.shuffleAll = m_playQueue.shuffleEnabled();
     m_playbackState = state;
     emit playbackStateChanged();
 }
@@ -258,7 +240,7 @@ void AudioManager::setResolving(bool resolving)
     updatePlaybackActive();
 }
 
-void AudioManager::emitIndex() { emit currentIndexChanged(m_currentIndex); }
+void AudioManager::emitIndex() { emit currentIndexChanged(m_playQueue.currentIndex()); }
 
 void AudioManager::loadPlaybackPrefs()
 {
@@ -272,17 +254,13 @@ void AudioManager::loadPlaybackPrefs()
         m_autoMixEnabled = autoMix;
         emit autoMixChanged(autoMix);
     }
-    if (const bool shuffle = prefs.getBool(kShuffleKey).value_or(false); shuffle != m_shuffleEnabled) {
-        m_shuffleEnabled = shuffle;
+    if (const bool shuffle = prefs.getBool(kShuffleKey).value_or(false); m_playQueue.setShuffleEnabled(shuffle))
         emit shuffleChanged(shuffle);
-    }
     const AudioRepeatMode mode = repeatModeFromName(prefs.getString(kRepeatModeKey).value_or(QStringLiteral("off")));
-    if (mode != m_repeatMode) {
-        m_repeatMode = mode;
+    if (m_playQueue.setRepeatMode(mode))
         emit repeatModeChanged(mode);
-    }
-    m_playbackState.repeatMode = m_repeatMode;
-    m_playbackState.shuffleAll = m_shuffleEnabled;
+    m_playbackState.repeatMode = m_playQueue.repeatMode();
+    m_playbackState.shuffleAll = m_playQueue.shuffleEnabled();
     emit playbackStateChanged();
 }
 
@@ -298,6 +276,8 @@ QString AudioManager::prebufferDir() const
     platform::Paths::ensureDir(dir, true);
     return dir;
 }
+
+platform::HttpClient &AudioManager::http() const { return *m_services.http; }
 
 void AudioManager::purgePrebufferCache()
 {
@@ -374,11 +354,8 @@ void AudioManager::setSpeed(double speed) { m_player->setSpeed(speed); }
 
 void AudioManager::setShuffleEnabled(bool enabled)
 {
-    if (enabled == m_shuffleEnabled)
+    if (!m_playQueue.setShuffleEnabled(enabled))
         return;
-    m_shuffleEnabled = enabled;
-    if (!enabled)
-        m_shuffleHistory.clear();
     emit shuffleChanged(enabled);
     m_playbackState.shuffleAll = enabled;
     emit playbackStateChanged();
@@ -387,9 +364,8 @@ void AudioManager::setShuffleEnabled(bool enabled)
 
 void AudioManager::setLocalRepeatMode(AudioRepeatMode mode)
 {
-    if (mode == m_repeatMode)
+    if (!m_playQueue.setRepeatMode(mode))
         return;
-    m_repeatMode = mode;
     emit repeatModeChanged(mode);
     m_playbackState.repeatMode = mode;
     emit playbackStateChanged();
@@ -398,7 +374,7 @@ void AudioManager::setLocalRepeatMode(AudioRepeatMode mode)
 
 void AudioManager::cycleRepeatMode()
 {
-    switch (m_repeatMode) {
+    switch (m_playQueue.repeatMode()) {
     case AudioRepeatMode::Off:
         setLocalRepeatMode(AudioRepeatMode::All);
         break;
@@ -460,48 +436,12 @@ qint64 AudioManager::position() const { return m_player->positionMs(); }
 
 double AudioManager::speed() const { return m_player->speed(); }
 
-int AudioManager::effectiveLen() const { return m_trackQueue.isEmpty() ? int(m_fileQueue.size()) : int(m_trackQueue.size()); }
-
-std::optional<QString> AudioManager::currentFile() const
-{
-    if (m_fileQueue.isEmpty() || m_currentIndex < 0 || m_currentIndex >= m_fileQueue.size())
-        return std::nullopt;
-    return m_fileQueue.at(m_currentIndex);
-}
-
-std::optional<LibraryTrack> AudioManager::currentTrack() const
-{
-    if (m_currentIndex < 0 || m_currentIndex >= m_trackQueue.size())
-        return std::nullopt;
-    return m_trackQueue.at(m_currentIndex);
-}
-
 std::optional<QByteArray> AudioManager::currentArtBytes() const
 {
     const std::optional<QString> file = currentFile();
     if (!file || file->isEmpty())
         return std::nullopt;
-    return m_artBytesByPath.value(*file);
-}
-
-bool AudioManager::currentTrackMatchesId(const QString &id) const
-{
-    if (m_currentIndex < 0)
-        return false;
-    if (m_currentIndex < m_trackQueue.size() && m_trackQueue.at(m_currentIndex).id() == id)
-        return true;
-    return m_currentIndex < m_fileQueue.size() && m_fileQueue.at(m_currentIndex) == id;
-}
-
-std::optional<QString> AudioManager::currentLoadedTrackId() const
-{
-    if (m_currentIndex < 0)
-        return std::nullopt;
-    if (m_currentIndex < m_trackQueue.size())
-        return m_trackQueue.at(m_currentIndex).id();
-    if (m_currentIndex < m_fileQueue.size())
-        return m_fileQueue.at(m_currentIndex);
-    return std::nullopt;
+    return m_art.cachedArtBytes(*file);
 }
 
 std::optional<qint64> AudioManager::playerDurationMs() const
@@ -567,7 +507,7 @@ QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositio
         co_await loadAndPlayRemote(*track, generation, startMs);
         co_return;
     }
-    const QString file = m_fileQueue.value(m_currentIndex);
+    const QString file = m_playQueue.files().value(m_playQueue.currentIndex());
     clearActiveRemote();
     publishCurrentItem(buildMinimalMediaItem(file));
     if (file.isEmpty() || !QFileInfo::exists(file))
@@ -665,7 +605,7 @@ void AudioManager::armSoftClipWatcher(const QString &itemId, qint64 clipMs, int 
                              if (m_softClipFired || positionMs < clipMs - 200)
                                  return;
                              m_softClipFired = true;
-                             if (m_repeatMode == AudioRepeatMode::One) {
+                             if (m_playQueue.repeatMode() == AudioRepeatMode::One) {
                                  // Every pass ends at the clip: the first position back near the start
                                  // re-arms the watcher.
                                  QObject::disconnect(m_softClipRewind);
@@ -829,11 +769,11 @@ QCoro::Task<void> AudioManager::maybeApplySoftDurationClip(QString artist, QStri
 void AudioManager::publishQueue()
 {
     m_queue.clear();
-    if (!m_trackQueue.isEmpty()) {
-        for (const LibraryTrack &track : std::as_const(m_trackQueue))
+    if (!m_playQueue.tracks().isEmpty()) {
+        for (const LibraryTrack &track : std::as_const(m_playQueue.tracks()))
             m_queue.append(buildMinimalMediaItemForTrack(track));
     } else {
-        for (const QString &file : std::as_const(m_fileQueue))
+        for (const QString &file : std::as_const(m_playQueue.files()))
             m_queue.append(buildMinimalMediaItem(file));
     }
     emit queueChanged();
@@ -841,8 +781,7 @@ void AudioManager::publishQueue()
 
 void AudioManager::setQueues(QStringList files, QList<LibraryTrack> tracks)
 {
-    m_fileQueue = std::move(files);
-    m_trackQueue = std::move(tracks);
+    m_playQueue.setLists(std::move(files), std::move(tracks));
     publishQueue();
 }
 
@@ -854,20 +793,14 @@ void AudioManager::publishCurrentItem(const MediaItem &item)
 
 // --- Starting a queue and moving through it ---
 
-AudioManager::Snapshot AudioManager::snapshot() const { return Snapshot{m_fileQueue, m_trackQueue, m_currentIndex}; }
-
 void AudioManager::restorePlaybackSnapshot(int index, const QStringList &files, const QList<LibraryTrack> &tracks)
 {
-    m_fileQueue = files;
-    m_trackQueue = tracks;
-    const int len = effectiveLen();
-    if (len == 0)
+    if (!m_playQueue.restore(index, files, tracks))
         return;
-    m_currentIndex = qBound(0, index, len - 1);
     publishQueue();
-    publishCurrentItem(m_trackQueue.isEmpty() ? buildMinimalMediaItem(m_fileQueue.at(m_currentIndex))
-                                              : buildMinimalMediaItemForTrack(m_trackQueue.at(m_currentIndex)));
-    m_playbackState.queueIndex = m_currentIndex;
+    publishCurrentItem(m_playQueue.tracks().isEmpty() ? buildMinimalMediaItem(m_playQueue.files().at(m_playQueue.currentIndex()))
+                                              : buildMinimalMediaItemForTrack(m_playQueue.tracks().at(m_playQueue.currentIndex())));
+    m_playbackState.queueIndex = m_playQueue.currentIndex();
     emit playbackStateChanged();
     emitIndex();
 }
@@ -923,10 +856,9 @@ QCoro::Task<void> AudioManager::playPlaylist(QStringList files, int startIndex)
     const int start = qBound(0, startIndex, int(files.size()) - 1);
     const Snapshot snap = snapshot();
     co_await beginExplicitSelectionSwitch();
-    m_fileQueue = files;
-    m_trackQueue.clear();
-    m_strictOrder = false;
-    m_currentIndex = start;
+    m_playQueue.setFiles(files);
+    m_playQueue.setStrictOrder(false);
+    m_playQueue.setCurrentIndex(start);
     publishQueue();
     co_await loadSelection(start, snap, target, std::nullopt);
 }
@@ -949,7 +881,7 @@ QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int start
     if (!options.forceQueueReload && isAlreadyCurrentTrackRequest(tracks.at(start))) {
         // The same track already plays: only make sure it runs, where asked.
         if (options.strictOrder)
-            m_strictOrder = true;
+            m_playQueue.setStrictOrder(true);
         emitIndex();
         if (options.initialPositionMs && *options.initialPositionMs > 0)
             co_await seek(*options.initialPositionMs);
@@ -959,47 +891,18 @@ QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int start
     }
     const Snapshot snap = snapshot();
     co_await beginExplicitSelectionSwitch();
-    m_trackQueue = tracks;
-    m_strictOrder = options.strictOrder;
-    m_fileQueue.clear();
-    for (const LibraryTrack &track : std::as_const(tracks))
-        m_fileQueue.append(track.isLocalFile() ? track.ref : QString());
-    m_currentIndex = start;
+    m_playQueue.setTracks(tracks);
+    m_playQueue.setStrictOrder(options.strictOrder);
+    m_playQueue.setCurrentIndex(start);
     publishQueue();
     co_await loadSelection(start, snap, target, options.initialPositionMs);
 }
 
-QString AudioManager::normalisePlayablePath(const QString &path)
-{
-    if (path.isEmpty())
-        return {};
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    return absolute.isEmpty() ? path : absolute;
-}
-
-bool AudioManager::sameLibraryTrackIdentity(const LibraryTrack &a, const LibraryTrack &b)
-{
-    const QString idA = a.id();
-    const QString idB = b.id();
-    if (!idA.isEmpty() && idA == idB)
-        return true;
-    if (a.kind == b.kind && !a.ref.trimmed().isEmpty() && a.ref == b.ref)
-        return true;
-    return a.isLocalFile() && b.isLocalFile() && normalisePlayablePath(a.ref) == normalisePlayablePath(b.ref);
-}
-
 bool AudioManager::isAlreadyCurrentTrackRequest(const LibraryTrack &track) const
 {
-    if (m_currentIndex < 0)
-        return false;
     const ProcessingState state = m_player->processingState();
-    if (!m_player->playing() && state != ProcessingState::Ready && state != ProcessingState::Buffering)
-        return false;
-    if (m_currentIndex < m_trackQueue.size())
-        return sameLibraryTrackIdentity(m_trackQueue.at(m_currentIndex), track);
-    if (!track.isLocalFile() || m_currentIndex >= m_fileQueue.size())
-        return false;
-    return normalisePlayablePath(m_fileQueue.at(m_currentIndex)) == normalisePlayablePath(track.ref);
+    const bool running = m_player->playing() || state == ProcessingState::Ready || state == ProcessingState::Buffering;
+    return m_playQueue.isCurrentRequest(track, running);
 }
 
 QCoro::Task<void> AudioManager::skipToIndex(int index)
@@ -1009,66 +912,18 @@ QCoro::Task<void> AudioManager::skipToIndex(int index)
     const Snapshot snap = snapshot();
     co_await beginExplicitSelectionSwitch();
     m_crossfadeHandoffActive = false;
-    m_currentIndex = index;
+    m_playQueue.setCurrentIndex(index);
     co_await loadSelection(index, snap, std::nullopt, std::nullopt);
-}
-
-void AudioManager::rememberShuffleHistory(int index)
-{
-    if (!m_shuffleEnabled)
-        return;
-    if (!m_shuffleHistory.isEmpty() && m_shuffleHistory.last() == index)
-        return;
-    if (m_shuffleHistory.size() >= kShuffleHistoryLimit)
-        m_shuffleHistory.removeFirst();
-    m_shuffleHistory.append(index);
-}
-
-std::optional<int> AudioManager::pickShuffledNextIndex(int from)
-{
-    const int n = effectiveLen();
-    if (n == 0)
-        return std::nullopt;
-    if (n == 1)
-        return m_repeatMode == AudioRepeatMode::All ? std::optional<int>(0) : std::nullopt;
-    const int window = n > 3 ? qMin(n / 2, 8) : 0;
-    QSet<int> excluded{from};
-    for (qsizetype i = qMax<qsizetype>(0, m_shuffleHistory.size() - window); window > 0 && i < m_shuffleHistory.size(); ++i)
-        excluded.insert(m_shuffleHistory.at(i));
-    QList<int> candidates;
-    for (int i = 0; i < n; ++i) {
-        if (!excluded.contains(i))
-            candidates.append(i);
-    }
-    if (candidates.isEmpty()) {
-        for (int i = 0; i < n; ++i) {
-            if (i != from)
-                candidates.append(i);
-        }
-    }
-    return candidates.at(m_shuffleDraw(int(candidates.size())));
-}
-
-std::optional<int> AudioManager::nextIndexFrom(int index)
-{
-    if (!m_shuffleEnabled || m_strictOrder) {
-        if (index < effectiveLen() - 1)
-            return index + 1;
-        if (m_repeatMode == AudioRepeatMode::All && effectiveLen() > 0)
-            return 0;
-        return std::nullopt;
-    }
-    return pickShuffledNextIndex(index);
 }
 
 QCoro::Task<void> AudioManager::skipToNext()
 {
     if (effectiveLen() == 0)
         co_return;
-    const std::optional<int> next = nextIndexFrom(m_currentIndex);
+    const std::optional<int> next = nextIndexFrom(m_playQueue.currentIndex());
     if (!next)
         co_return;
-    rememberShuffleHistory(m_currentIndex);
+    m_playQueue.rememberShuffleHistory(m_playQueue.currentIndex());
     co_await skipToIndex(*next);
 }
 
@@ -1078,11 +933,11 @@ QCoro::Task<void> AudioManager::skipToPrevious()
         co_await seek(0);
         co_return;
     }
-    if (m_shuffleEnabled && !m_shuffleHistory.isEmpty()) {
-        co_await skipToIndex(m_shuffleHistory.takeLast());
-    } else if (m_currentIndex > 0) {
-        co_await skipToIndex(m_currentIndex - 1);
-    } else if (m_repeatMode == AudioRepeatMode::All && effectiveLen() > 0) {
+    if (m_playQueue.shuffleEnabled() && !m_playQueue.shuffleHistory().isEmpty()) {
+        co_await skipToIndex(m_playQueue.takeLastShuffleHistory());
+    } else if (m_playQueue.currentIndex() > 0) {
+        co_await skipToIndex(m_playQueue.currentIndex() - 1);
+    } else if (m_playQueue.repeatMode() == AudioRepeatMode::All && effectiveLen() > 0) {
         co_await skipToIndex(effectiveLen() - 1);
     }
 }
@@ -1092,7 +947,7 @@ void AudioManager::onComplete()
     if (m_stopRequested || m_crossfadeHandoffActive || m_explicitSelectionSwitching || m_crossfadeTimer.isActive()
         || !m_autoAdvanceEnabled)
         return;
-    if (m_repeatMode == AudioRepeatMode::One) {
+    if (m_playQueue.repeatMode() == AudioRepeatMode::One) {
         detach(
             [this]() -> QCoro::Task<void> {
                 const platform::Status sought = co_await seek(0);
@@ -1113,7 +968,7 @@ QCoro::Task<void> AudioManager::advanceToNextPlayable()
     if (n == 0)
         co_return;
     const int attempts = qMin(n, kMaxAdvanceAttempts);
-    int from = m_currentIndex;
+    int from = m_playQueue.currentIndex();
     int lastCandidate = -1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (m_stopRequested)
@@ -1121,7 +976,7 @@ QCoro::Task<void> AudioManager::advanceToNextPlayable()
         const std::optional<int> candidate = nextIndexFrom(from);
         if (!candidate)
             co_return; // the end of a queue without repeat
-        rememberShuffleHistory(from);
+        m_playQueue.rememberShuffleHistory(from);
         lastCandidate = *candidate;
         std::exception_ptr failure;
         try {
@@ -1136,6 +991,107 @@ QCoro::Task<void> AudioManager::advanceToNextPlayable()
     }
     qCWarning(lcAudio) << "auto-advance gave up after" << attempts << "failed attempts";
     emit advanceFailed(lastCandidate);
+}
+
+QCoro::Task<void> AudioManager::enhanceCurrentFileMediaItem(QString file)
+{
+    QPointer<AudioManager> self(this);
+    MediaItem item = co_await buildMediaItem(file);
+    // Published only while the same file is still current, so a slow read never covers a newer item.
+    if (!self || m_playQueue.currentIndex() < 0 || m_playQueue.files().value(m_playQueue.currentIndex()) != file)
+        co_return;
+    item.durationMs = effectiveDurationValue();
+    if (const std::optional<LibraryTrack> track = currentTrack(); track && track->isLocalFile()) {
+        const MediaItem minimal = buildMinimalMediaItemForTrack(*track);
+        item.id = minimal.id;
+        item.extras = minimal.extras;
+    }
+    publishCurrentItem(item);
+}
+
+QCoro::Task<void> AudioManager::enhanceCurrentTrackMediaItem(LibraryTrack track)
+{
+    QPointer<AudioManager> self(this);
+    MediaItem item = co_await buildMediaItemForTrack(track);
+    const std::optional<LibraryTrack> current = self ? currentTrack() : std::nullopt;
+    if (!current || current->id() != track.id())
+        co_return;
+    item.durationMs = effectiveDurationValue();
+    publishCurrentItem(item);
+}
+
+// --- Editing the playing queue ---
+// None of these loads or stops a player unless the manager was empty.
+
+void AudioManager::publishEdit(PlayQueue::Edit edit)
+{
+    if (edit == PlayQueue::Edit::Replaced) {
+        publishQueue();
+    } else if (edit == PlayQueue::Edit::Appended) {
+        m_queue.append(m_playQueue.hasTracks() ? buildMinimalMediaItemForTrack(m_playQueue.tracks().last())
+                                               : buildMinimalMediaItem(m_playQueue.files().last()));
+        emit queueChanged();
+    }
+}
+
+QCoro::Task<void> AudioManager::moveQueueItem(int from, int to)
+{
+    const std::optional<int> index = m_playQueue.move(from, to);
+    if (!index)
+        co_return;
+    publishQueue();
+    m_playQueue.setCurrentIndex(*index);
+    m_playbackState.queueIndex = m_playQueue.currentIndex();
+    emit playbackStateChanged();
+    emitIndex();
+}
+
+QCoro::Task<bool> AudioManager::appendTracksToCurrentQueue(QList<LibraryTrack> tracks, QString forTrackId)
+{
+    if (!m_playQueue.appendTracksFor(tracks, forTrackId))
+        co_return false;
+    publishQueue();
+    co_return true;
+}
+
+QCoro::Task<bool> AudioManager::addTrackToQueue(LibraryTrack track)
+{
+    const PlayQueue::Edit edit = m_playQueue.addTrack(track);
+    publishEdit(edit);
+    co_return edit != PlayQueue::Edit::Refused;
+}
+
+QCoro::Task<bool> AudioManager::addFileToQueue(QString file)
+{
+    const PlayQueue::Edit edit = m_playQueue.addFile(file);
+    publishEdit(edit);
+    co_return edit != PlayQueue::Edit::Refused;
+}
+
+QCoro::Task<bool> AudioManager::playNextTrack(LibraryTrack track)
+{
+    const PlayQueue::Edit edit = m_playQueue.insertNextTrack(track);
+    if (edit == PlayQueue::Edit::StartAlone) {
+        QList<LibraryTrack> alone;
+        alone.append(track);
+        co_await playTracks(std::move(alone), 0);
+        co_return true;
+    }
+    publishEdit(edit);
+    co_return edit != PlayQueue::Edit::Refused;
+}
+
+QCoro::Task<bool> AudioManager::playNextFile(QString file)
+{
+    const PlayQueue::Edit edit = m_playQueue.insertNextFile(file);
+    if (edit == PlayQueue::Edit::StartAlone) {
+        QStringList alone;
+        alone.append(file);
+        co_await playPlaylist(std::move(alone), 0);
+        co_return true;
+    }
+    publishEdit(edit);
+    co_return edit != PlayQueue::Edit::Refused;
 }
 
 } // namespace corvane::audio

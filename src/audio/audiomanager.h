@@ -3,6 +3,8 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiometadataservice.h"
 #include "audio/audiourlservice.h"
+#include "audio/nowplayingart.h"
+#include "audio/playqueue.h"
 #include "library/librarytrack.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
@@ -36,25 +38,6 @@ class ThumbnailService;
 }
 
 namespace corvane::audio {
-
-enum class AudioRepeatMode { Off, All, One };
-// "off", "all", "one".
-QString repeatModeName(AudioRepeatMode mode);
-// The mode of a stored name; off for any other text.
-AudioRepeatMode repeatModeFromName(const QString &name);
-
-// A now-playing record: what the screens, the play history and the widget mirror show of a queue
-// entry. Extras carry filePath, path, kind, trackId and url.
-struct MediaItem {
-    QString id;
-    QString title;
-    QString album;
-    QString artist;
-    std::optional<qint64> durationMs;
-    QUrl artUri;
-    QVariantMap extras;
-    bool operator==(const MediaItem &) const = default;
-};
 
 enum class PlaybackControl { Rewind, Play, Pause, FastForward, Previous, Next };
 
@@ -103,7 +86,7 @@ public:
     static constexpr QLatin1StringView kShuffleKey{"audio_shuffle_enabled"};
     static constexpr QLatin1StringView kRepeatModeKey{"audio_repeat_mode"};
     static constexpr QLatin1StringView kAutoMixDefaultOnKey{"audio_auto_mix_default_on_v3"};
-    static constexpr int kShuffleHistoryLimit = 100;
+    static constexpr int kShuffleHistoryLimit = PlayQueue::kShuffleHistoryLimit;
     static constexpr int kMaxAdvanceAttempts = 10;
 
     static constexpr qint64 kCrossfadeWindowMs = 10000;
@@ -209,19 +192,28 @@ public:
     QCoro::Task<void> maybeApplySoftDurationClip(QString artist, QString trackId, QString title);
 
     // Now-playing records and their artwork.
-    MediaItem buildMinimalMediaItem(const QString &file) const;
-    MediaItem buildMinimalMediaItemForTrack(const library::LibraryTrack &track) const;
-    QCoro::Task<MediaItem> buildMediaItem(QString file);
-    QCoro::Task<MediaItem> buildMediaItemForTrack(library::LibraryTrack track);
+    MediaItem buildMinimalMediaItem(const QString &file) const { return NowPlayingArt::minimalItem(file); }
+    MediaItem buildMinimalMediaItemForTrack(const library::LibraryTrack &track) const
+    {
+        return NowPlayingArt::minimalItemForTrack(track);
+    }
+    QCoro::Task<MediaItem> buildMediaItem(QString file) { return m_art.buildItem(std::move(file)); }
+    QCoro::Task<MediaItem> buildMediaItemForTrack(library::LibraryTrack track) { return m_art.buildItemForTrack(std::move(track)); }
     QCoro::Task<void> enhanceCurrentFileMediaItem(QString file);
     QCoro::Task<void> enhanceCurrentTrackMediaItem(library::LibraryTrack track);
-    QCoro::Task<std::optional<QByteArray>> extractArt(QString file);
-    QString artworkCacheFileForPath(const QString &path) const;
-    static std::optional<QByteArray> readSidecarArtwork(const QString &file);
-    static std::optional<QString> cleanTitleForItunesSearch(const QString &text);
-    QCoro::Task<std::optional<QUrl>> resolveArtworkUriForTrack(QString artist, std::optional<QString> artworkUrl, QString title);
-    QCoro::Task<std::optional<QUrl>> cacheRemoteArtwork(QString link);
-    QCoro::Task<std::optional<QUrl>> appLogoArtUri();
+    QCoro::Task<std::optional<QByteArray>> extractArt(QString file) { return m_art.extractArt(std::move(file)); }
+    QString artworkCacheFileForPath(const QString &path) const { return m_art.artworkCacheFileForPath(path); }
+    static std::optional<QByteArray> readSidecarArtwork(const QString &file) { return NowPlayingArt::readSidecarArtwork(file); }
+    static std::optional<QString> cleanTitleForItunesSearch(const QString &text)
+    {
+        return NowPlayingArt::cleanTitleForItunesSearch(text);
+    }
+    QCoro::Task<std::optional<QUrl>> resolveArtworkUriForTrack(QString artist, std::optional<QString> artworkUrl, QString title)
+    {
+        return m_art.resolveArtworkUriForTrack(std::move(artist), std::move(artworkUrl), std::move(title));
+    }
+    QCoro::Task<std::optional<QUrl>> cacheRemoteArtwork(QString link) { return m_art.cacheRemoteArtwork(std::move(link)); }
+    QCoro::Task<std::optional<QUrl>> appLogoArtUri() { return m_art.appLogoArtUri(); }
 
     // Online tracks.
     // The source link the resolver knows a track by (a video-site track: its watch link).
@@ -267,22 +259,22 @@ public:
     qint64 position() const;
     double speed() const;
     // The file queue's entry at the index (beside a track queue: empty for an online track).
-    std::optional<QString> currentFile() const;
-    std::optional<library::LibraryTrack> currentTrack() const;
+    std::optional<QString> currentFile() const { return m_playQueue.currentFile(); }
+    std::optional<library::LibraryTrack> currentTrack() const { return m_playQueue.currentTrack(); }
     int playlistLength() const { return effectiveLen(); }
-    int effectiveLen() const;
-    QStringList playlistSnapshot() const { return m_fileQueue; }
-    QList<library::LibraryTrack> trackQueue() const { return m_trackQueue; }
-    bool hasTrackQueue() const { return !m_trackQueue.isEmpty(); }
+    int effectiveLen() const { return m_playQueue.length(); }
+    QStringList playlistSnapshot() const { return m_playQueue.files(); }
+    QList<library::LibraryTrack> trackQueue() const { return m_playQueue.tracks(); }
+    bool hasTrackQueue() const { return m_playQueue.hasTracks(); }
     std::optional<QByteArray> currentArtBytes() const;
-    int currentIndex() const { return m_currentIndex; }
-    bool shuffleEnabled() const { return m_shuffleEnabled; }
-    AudioRepeatMode repeatMode() const { return m_repeatMode; }
+    int currentIndex() const { return m_playQueue.currentIndex(); }
+    bool shuffleEnabled() const { return m_playQueue.shuffleEnabled(); }
+    AudioRepeatMode repeatMode() const { return m_playQueue.repeatMode(); }
     bool resolving() const { return m_resolving; }
     bool autoMixEnabled() const { return m_autoMixEnabled; }
     bool autoAdvanceEnabled() const { return m_autoAdvanceEnabled; }
-    bool strictOrder() const { return m_strictOrder; }
-    QList<int> shuffleHistory() const { return m_shuffleHistory; }
+    bool strictOrder() const { return m_playQueue.strictOrder(); }
+    QList<int> shuffleHistory() const { return m_playQueue.shuffleHistory(); }
     bool stopRequested() const { return m_stopRequested; }
     bool userPaused() const { return m_userPaused; }
     int loadGeneration() const { return m_loadGeneration; }
@@ -296,12 +288,12 @@ public:
     const QList<MediaItem> &queue() const { return m_queue; }
     const std::optional<MediaItem> &currentItem() const { return m_currentItem; }
 
-    bool currentTrackMatchesId(const QString &id) const;
-    std::optional<QString> currentLoadedTrackId() const;
+    bool currentTrackMatchesId(const QString &id) const { return m_playQueue.currentMatchesId(id); }
+    std::optional<QString> currentLoadedTrackId() const { return m_playQueue.currentLoadedId(); }
     // The draw of the shuffle pick (tests replace the secure source).
-    void setShuffleDraw(std::function<int(int count)> draw) { m_shuffleDraw = std::move(draw); }
+    void setShuffleDraw(std::function<int(int count)> draw) { m_playQueue.setShuffleDraw(std::move(draw)); }
     // The index next and auto-advance go to from index: in order, or the shuffle pick.
-    std::optional<int> nextIndexFrom(int index);
+    std::optional<int> nextIndexFrom(int index) { return m_playQueue.nextIndexFrom(index); }
 
 signals:
     void autoMixChanged(bool enabled);
@@ -324,12 +316,9 @@ signals:
     void currentItemChanged();
 
 private:
-    struct Snapshot {
-        QStringList files;
-        QList<library::LibraryTrack> tracks;
-        int index = 0;
-    };
+    using Snapshot = PlayQueue::Snapshot;
 
+    static Services withDefaults(Services services);
     void wirePlayer();
     void loadPlaybackPrefs();
     void publishPlaybackState();
@@ -344,6 +333,8 @@ private:
     void publishQueue();
     void publishCurrentItem(const MediaItem &item);
     void setQueues(QStringList files, QList<library::LibraryTrack> tracks);
+    // Publishes an edit of the play queue.
+    void publishEdit(PlayQueue::Edit edit);
 
     // Online start, fallback, guard and recovery.
     QCoro::Task<void> loadAndPlayRemote(library::LibraryTrack track, int generation, qint64 startMs);
@@ -384,12 +375,8 @@ private:
     QCoro::Task<void> handoffToMainPlayer(qint64 fadePositionMs);
     QCoro::Task<void> waitForMainPlayerReady();
 
-    // Artwork.
-    QCoro::Task<std::optional<QUrl>> artUriForFile(QString file);
-    QCoro::Task<std::optional<QUrl>> downloadRemoteArtwork(QString link);
-    QString documentsSubdir(const QString &name) const;
     platform::HttpClient &http() const;
-    Snapshot snapshot() const;
+    Snapshot snapshot() const { return m_playQueue.snapshot(); }
     void restorePlaybackSnapshot(int index, const QStringList &files, const QList<library::LibraryTrack> &tracks);
     // The media-preview target and auto-advance that a start replaces and its rollback puts back.
     struct PreviewTarget {
@@ -404,10 +391,6 @@ private:
     QCoro::Task<void> loadSelection(int index, Snapshot snap, std::optional<PreviewTarget> target,
                                     std::optional<qint64> initialPositionMs);
     bool isAlreadyCurrentTrackRequest(const library::LibraryTrack &track) const;
-    static bool sameLibraryTrackIdentity(const library::LibraryTrack &a, const library::LibraryTrack &b);
-    static QString normalisePlayablePath(const QString &path);
-    void rememberShuffleHistory(int index);
-    std::optional<int> pickShuffledNextIndex(int from);
     QCoro::Task<void> advanceToNextPlayable();
     std::optional<qint64> playerDurationMs() const;
     void updatePlaybackActive();
@@ -416,13 +399,11 @@ private:
     std::unique_ptr<platform::MediaPlayer> m_player;
     std::unique_ptr<platform::MediaPlayer> m_fadePlayer;
 
-    QStringList m_fileQueue;
-    QList<library::LibraryTrack> m_trackQueue;
-    int m_currentIndex = 0;
+    PlayQueue m_playQueue;
+    NowPlayingArt m_art;
     QStringList m_mediaPreviewPlaylist;
     std::optional<QString> m_mediaPreviewUrl;
     bool m_autoAdvanceEnabled = true;
-    bool m_strictOrder = false;
     QHash<QString, QString> m_prefetchedStreamUrls;
     QSet<QString> m_prefetchInFlight;
     QHash<QString, QString> m_prebufferedFiles;
@@ -437,10 +418,6 @@ private:
     // One fallback download per track at a time: later fallbacks of the track join it.
     QHash<QString, platform::SharedCompletion<qint64>> m_fallbackDownloads;
     bool m_autoMixEnabled = true;
-    bool m_shuffleEnabled = false;
-    AudioRepeatMode m_repeatMode = AudioRepeatMode::Off;
-    QList<int> m_shuffleHistory;
-    std::function<int(int count)> m_shuffleDraw;
     int m_fadeStartedForIndex = -1;
     bool m_crossfadeHandoffActive = false;
     platform::TimerHandle m_crossfadeTimer;
@@ -459,11 +436,6 @@ private:
     bool m_recoveringFromError = false;
     bool m_explicitSelectionSwitching = false;
     int m_loadGeneration = 0;
-    QHash<QString, std::optional<QByteArray>> m_artBytesByPath;
-    std::unique_ptr<storage::ThumbnailService> m_thumbnailService;
-    std::optional<QUrl> m_appLogoArtUri;
-    QHash<QString, QUrl> m_remoteArtUriByUrl;
-    QHash<QString, platform::SharedCompletion<std::optional<QUrl>>> m_remoteArtInFlight;
     std::optional<qint64> m_durationOverride;
     QMetaObject::Connection m_softClip;
     QMetaObject::Connection m_softClipRewind;

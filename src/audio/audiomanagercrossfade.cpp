@@ -133,7 +133,7 @@ void AudioManager::maybeStartFadeOut()
     if (!readyAndPlaying(*m_player) || m_crossfadeTimer.isActive())
         return;
     // Always to the next item in queue order; the last item never crossfades.
-    if (m_fadeStartedForIndex == m_currentIndex || m_currentIndex >= effectiveLen() - 1)
+    if (m_fadeStartedForIndex == m_playQueue.currentIndex() || m_playQueue.currentIndex() >= effectiveLen() - 1)
         return;
     const std::optional<qint64> duration = m_player->durationMs();
     if (!duration || *duration <= 0)
@@ -141,10 +141,10 @@ void AudioManager::maybeStartFadeOut()
     const qint64 position = m_player->positionMs();
     if (position < 0 || position >= *duration || *duration - position > kCrossfadeWindowMs)
         return;
-    m_fadeStartedForIndex = m_currentIndex;
+    m_fadeStartedForIndex = m_playQueue.currentIndex();
     const qint64 durationMs = *duration;
     const int generation = m_loadGeneration;
-    const int index = m_currentIndex;
+    const int index = m_playQueue.currentIndex();
     detach([this, durationMs, generation, index] { return startPreparedAutoMix(durationMs, generation, index); }, "the auto-mix");
 }
 
@@ -155,7 +155,7 @@ QCoro::Task<void> AudioManager::startPreparedAutoMix(qint64 durationMs, int gene
     if (!self)
         co_return;
     if (primed) {
-        if (m_autoMixEnabled && generation == m_loadGeneration && index == m_currentIndex && m_player->playing()) {
+        if (m_autoMixEnabled && generation == m_loadGeneration && index == m_playQueue.currentIndex() && m_player->playing()) {
             const qint64 remaining = durationMs - m_player->positionMs();
             if (remaining <= 0) {
                 co_await stopFadePlayer();
@@ -172,7 +172,7 @@ QCoro::Task<void> AudioManager::startPreparedAutoMix(qint64 durationMs, int gene
     }
     m_player->setVolume(1);
     co_await stopFadePlayer();
-    if (self && generation == m_loadGeneration && index == m_currentIndex && m_player->playing())
+    if (self && generation == m_loadGeneration && index == m_playQueue.currentIndex() && m_player->playing())
         m_fadeStartedForIndex = -1; // the next position update primes again
 }
 
@@ -184,7 +184,7 @@ QCoro::Task<QString> AudioManager::resolveTrackStreamUrl(LibraryTrack track)
 
 QCoro::Task<bool> AudioManager::primeFadePlayerForNextTrack()
 {
-    const int next = m_currentIndex + 1;
+    const int next = m_playQueue.currentIndex() + 1;
     if (next >= effectiveLen())
         co_return false;
     QPointer<AudioManager> self(this);
@@ -201,8 +201,8 @@ QCoro::Task<bool> AudioManager::primeFadePlayerForNextTrack()
                 throw AudioError(opened.error().message);
             co_await forceExpectedStartPosition(*m_fadePlayer, 0);
         };
-        if (!m_trackQueue.isEmpty()) {
-            const LibraryTrack track = m_trackQueue.value(next);
+        if (!m_playQueue.tracks().isEmpty()) {
+            const LibraryTrack track = m_playQueue.tracks().value(next);
             const QString prebuffered = m_prebufferedFiles.value(track.id());
             if (track.isLocalFile()) {
                 co_await openFile(track.ref);
@@ -219,7 +219,7 @@ QCoro::Task<bool> AudioManager::primeFadePlayerForNextTrack()
                 co_await primeRemoteStartBuffer();
             }
         } else {
-            co_await openFile(m_fileQueue.value(next));
+            co_await openFile(m_playQueue.files().value(next));
         }
         if (!self)
             co_return false;
@@ -283,7 +283,7 @@ void AudioManager::crossfadeTick()
 
 QCoro::Task<void> AudioManager::finishCrossfade(int generation, int index, qint64 durationMs)
 {
-    if (generation != m_loadGeneration || index != m_currentIndex) {
+    if (generation != m_loadGeneration || index != m_playQueue.currentIndex()) {
         m_crossfadeHandoffActive = false;
         co_return;
     }
@@ -304,7 +304,7 @@ QCoro::Task<void> AudioManager::completeCrossfadeToExistingQueueIndex(int index,
 {
     QPointer<AudioManager> self(this);
     if (index >= 0 && index < effectiveLen()) {
-        m_currentIndex = index;
+        m_playQueue.setCurrentIndex(index);
         std::exception_ptr failure;
         QCoro::Task<void> handing = handoffToMainPlayer(fadePositionMs);
         try {
@@ -368,11 +368,11 @@ QCoro::Task<void> AudioManager::handoffToMainPlayer(qint64 fadePositionMs)
         std::optional<LibraryTrack> online;
         QString localFile;
         QString streamUrl;
-        if (!m_trackQueue.isEmpty()) {
-            const LibraryTrack track = m_trackQueue.value(m_currentIndex);
+        if (!m_playQueue.tracks().isEmpty()) {
+            const LibraryTrack track = m_playQueue.tracks().value(m_playQueue.currentIndex());
             const QString prebuffered = m_prebufferedFiles.value(track.id());
             if (track.isLocalFile()) {
-                localFile = m_fileQueue.value(m_currentIndex);
+                localFile = m_playQueue.files().value(m_playQueue.currentIndex());
                 clearActiveRemote();
                 co_await openFile(localFile);
                 publishCurrentItem(buildMinimalMediaItem(localFile));
@@ -418,7 +418,7 @@ QCoro::Task<void> AudioManager::handoffToMainPlayer(qint64 fadePositionMs)
                 publishCurrentItem(buildMinimalMediaItemForTrack(track));
             }
         } else {
-            localFile = m_fileQueue.value(m_currentIndex);
+            localFile = m_playQueue.files().value(m_playQueue.currentIndex());
             clearActiveRemote();
             co_await openFile(localFile);
             publishCurrentItem(buildMinimalMediaItem(localFile));
@@ -498,9 +498,9 @@ void AudioManager::maybeApplyDurationClip(const QString &key)
 
 void AudioManager::maybePrefetchNext()
 {
-    if (m_trackQueue.isEmpty() || m_currentIndex < 0 || m_currentIndex + 1 >= m_trackQueue.size())
+    if (m_playQueue.tracks().isEmpty() || m_playQueue.currentIndex() < 0 || m_playQueue.currentIndex() + 1 >= m_playQueue.tracks().size())
         return;
-    const LibraryTrack next = m_trackQueue.at(m_currentIndex + 1);
+    const LibraryTrack next = m_playQueue.tracks().at(m_playQueue.currentIndex() + 1);
     // A local file next: nothing to resolve, and the track after it is not looked at either.
     if (next.isLocalFile())
         return;
@@ -511,10 +511,10 @@ void AudioManager::maybePrefetchNext()
     const qint64 remaining = *duration - position;
     if (remaining < 0 || remaining > kPrefetchWindowMs)
         return;
-    prefetchRemoteTrack(next, m_currentIndex + 1);
-    const int after = m_currentIndex + 2;
-    if (*duration > 0 && position * 2 >= *duration && after < m_trackQueue.size() && !m_trackQueue.at(after).isLocalFile())
-        prefetchRemoteTrack(m_trackQueue.at(after), after);
+    prefetchRemoteTrack(next, m_playQueue.currentIndex() + 1);
+    const int after = m_playQueue.currentIndex() + 2;
+    if (*duration > 0 && position * 2 >= *duration && after < m_playQueue.tracks().size() && !m_playQueue.tracks().at(after).isLocalFile())
+        prefetchRemoteTrack(m_playQueue.tracks().at(after), after);
 }
 
 void AudioManager::prefetchRemoteTrack(const LibraryTrack &track, int index)
@@ -544,7 +544,7 @@ QCoro::Task<void> AudioManager::runPrefetch(LibraryTrack track, int index)
         co_return;
     if (failure) {
         qCWarning(lcAudio).noquote() << QStringLiteral("prefetch failed for %1: %2").arg(id, describe(failure));
-    } else if (m_trackQueue.value(index).id() == id && index < m_trackQueue.size()) {
+    } else if (m_playQueue.tracks().value(index).id() == id && index < m_playQueue.tracks().size()) {
         // Kept only while the queue still holds the track where it was.
         m_prefetchedStreamUrls.insert(id, resolved->streamUrl);
         m_services.prime(*resolved);

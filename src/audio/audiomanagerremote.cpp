@@ -640,7 +640,7 @@ QCoro::Task<void> AudioManager::maybeFallbackToDownload(int generation, QString 
     }
     if (generation == m_loadGeneration) {
         setResolving(false);
-        emit advanceFailed(m_currentIndex);
+        emit advanceFailed(m_playQueue.currentIndex());
     }
 }
 
@@ -667,10 +667,10 @@ void AudioManager::startRemoteAudibilityGuard(const LibraryTrack &track)
 
 void AudioManager::handleRemoteStartGuard(int guardGeneration, const QString &trackId)
 {
-    if (guardGeneration != m_remoteStartGuardGeneration || m_trackQueue.isEmpty() || m_currentIndex < 0
-        || m_currentIndex >= m_trackQueue.size())
+    if (guardGeneration != m_remoteStartGuardGeneration || m_playQueue.tracks().isEmpty() || m_playQueue.currentIndex() < 0
+        || m_playQueue.currentIndex() >= m_playQueue.tracks().size())
         return;
-    const LibraryTrack track = m_trackQueue.at(m_currentIndex);
+    const LibraryTrack track = m_playQueue.tracks().at(m_playQueue.currentIndex());
     if (track.id() != trackId || track.isLocalFile() || !m_player->playing())
         return;
     if (m_player->positionMs() - m_remoteStartGuardPositionMs >= kAudibleStepMs) {
