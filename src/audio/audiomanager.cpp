@@ -27,6 +27,9 @@ using platform::ProcessingState;
 
 namespace {
 
+constexpr qint64 kRestartPauseMs = 250;
+constexpr qint64 kLocalReloadMs = 6000;
+
 AudioManager *g_instance = nullptr;
 
 MediaSource sourceForAttempt(int attempt, const QString &file)
@@ -55,7 +58,7 @@ const platform::PlayerBuffering &AudioManager::fadePlayerBuffering()
     return buffering;
 }
 
-AudioManager::Services AudioManager::withDefaults(Services services)
+AudioManager::Parts AudioManager::prepare(Services services)
 {
     if (!services.createPlayer)
         services.createPlayer = &platform::MediaBackends::createAudioPlayer;
@@ -91,23 +94,30 @@ AudioManager::Services AudioManager::withDefaults(Services services)
         services.durationForYouTubeId = [](const QString &videoId) { return AudioUrlService::instance().durationForYouTubeId(videoId); };
     if (services.appLogoAsset.isEmpty())
         services.appLogoAsset = QStringLiteral(":/Corvane/Shell/assets/images/app_logo.png");
-
-    return services;
+    std::unique_ptr<platform::MediaPlayer> main = services.createPlayer(mainPlayerBuffering());
+    std::unique_ptr<platform::MediaPlayer> fade = services.createPlayer(fadePlayerBuffering());
+    if (!main || !fade)
+        throw AudioError(QStringLiteral("no playback back-end could make the audio players"));
+    return Parts{std::move(services), std::move(main), std::move(fade)};
 }
 
 AudioManager::AudioManager(Services services, QObject *parent)
-    : QObject(parent)
-    , m_services(withDefaults(std::move(services)))
-    , m_art(NowPlayingArt::Sources{m_services.paths, m_services.http, m_services.readTags, m_services.fetchArtwork,
-                                   m_services.cachedArtworkFile, m_services.appLogoAsset,
-                                   [this] { return effectiveDurationValue(); }},
-            this)
+    : AudioManager(prepare(std::move(services)), parent)
 {
-    m_player = m_services.createPlayer(mainPlayerBuffering());
-    m_fadePlayer = m_services.createPlayer(fadePlayerBuffering());
-    if (!m_player || !m_fadePlayer)
-        throw AudioError(QStringLiteral("no playback back-end could make the audio players"));
+}
 
+AudioManager::AudioManager(Parts parts, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(parts.services))
+    , m_player(std::move(parts.main))
+    , m_duration(*m_player, m_playQueue,
+                 DurationClip::Sources{m_services.readTags, m_services.fetchTrackDurationScored, m_services.cachedDurationFor,
+                                       m_services.durationForYouTubeId},
+                 durationHooks(), this)
+    , m_art(artSources(), this)
+    , m_remote(*m_player, m_playQueue, remoteSources(), hooks(), this)
+    , m_crossfade(*m_player, std::move(parts.fade), m_playQueue, m_remote, hooks(), crossfadeGate(), this)
+{
     g_instance = this;
     wirePlayer();
     loadPlaybackPrefs();
@@ -119,10 +129,75 @@ AudioManager::AudioManager(Services services, QObject *parent)
 AudioManager::~AudioManager()
 {
     cancelSoftClip();
-    m_crossfadeTimer.cancel();
-    m_remoteStartGuardTimer.cancel();
     if (g_instance == this)
         g_instance = nullptr;
+}
+
+NowPlayingArt::Sources AudioManager::artSources()
+{
+    return NowPlayingArt::Sources{m_services.paths,        m_services.http,         m_services.readTags,
+                                  m_services.fetchArtwork, m_services.cachedArtworkFile, m_services.appLogoAsset,
+                                  [this] { return effectiveDurationValue(); }};
+}
+
+RemoteStart::Sources AudioManager::remoteSources() const
+{
+    return RemoteStart::Sources{m_services.paths, m_services.http, m_services.resolve, m_services.forget, m_services.prime,
+                                m_services.cachedDurationFor};
+}
+
+PlaybackHooks AudioManager::hooks()
+{
+    PlaybackHooks h;
+    h.loadGeneration = [this] { return m_loadGeneration; };
+    h.beginLoad = [this] { return ++m_loadGeneration; };
+    h.stopRequested = [this] { return m_stopRequested; };
+    h.userPaused = [this] { return m_userPaused; };
+    h.setResolving = [this](bool resolving) { setResolving(resolving); };
+    h.clearDurationOverride = [this] { clearDurationOverride(); };
+    h.showFile = [this](const QString &file) { publishCurrentItem(buildMinimalMediaItem(file)); };
+    h.showTrack = [this](const LibraryTrack &track) { publishCurrentItem(buildMinimalMediaItemForTrack(track)); };
+    h.enhanceFile = [this](const QString &file) { detach([this, file] { return enhanceCurrentFileMediaItem(file); }, "the media item"); };
+    h.enhanceTrack = [this](const LibraryTrack &track) {
+        detach([this, track] { return enhanceCurrentTrackMediaItem(track); }, "the track media item");
+    };
+    h.applyKnownLength = [this](const LibraryTrack &track) {
+        detach([this, track] { return applyKnownRealDuration(track); }, "the known length");
+    };
+    h.clipToFileHeader = [this](const QString &file) {
+        detach([this, file] { return clipLocalFileDurationAfterLoad(file); }, "the file-header clip");
+    };
+    h.clipToCatalogue = [this](const LibraryTrack &track) {
+        const QString artist = track.artist.value_or(QString()).trimmed();
+        const QString title = track.title.value_or(QString()).trimmed();
+        const QString trackId = track.id();
+        detach([this, artist, trackId, title] { return maybeApplySoftDurationClip(artist, trackId, title); }, "the catalogue clip");
+    };
+    h.clipToSourceLength = [this](qint64 durationMs, const QString &trackId) {
+        detach([this, durationMs, trackId] { return maybeApplyAuthoritativeSourceDurationClip(durationMs, trackId); }, "the source clip");
+    };
+    h.indexChanged = [this] { emitIndex(); };
+    h.startFailed = [this] { emit advanceFailed(m_playQueue.currentIndex()); };
+    return h;
+}
+
+DurationClip::Hooks AudioManager::durationHooks()
+{
+    DurationClip::Hooks h;
+    h.loadGeneration = [this] { return m_loadGeneration; };
+    h.currentItemId = [this] { return m_currentItem ? std::optional<QString>(m_currentItem->id) : std::nullopt; };
+    h.durationChanged = [this](qint64 durationMs) { emit durationChanged(durationMs); };
+    h.ended = [this] { onComplete(); };
+    return h;
+}
+
+Crossfade::Gate AudioManager::crossfadeGate()
+{
+    return Crossfade::Gate{[this] {
+                               return m_autoAdvanceEnabled && m_mediaPreviewPlaylist.isEmpty() && !m_mediaPreviewUrl
+                                      && !m_explicitSelectionSwitching;
+                           },
+                           [this](qint64 positionMs) { return loadAndPlay(positionMs); }};
 }
 
 AudioManager &AudioManager::instance()
@@ -156,8 +231,8 @@ void AudioManager::wirePlayer()
     connect(player, &platform::MediaPlayer::positionChanged, this, [this](qint64 positionMs) {
         if (m_resolving && m_player->playing() && positionMs > 700)
             setResolving(false);
-        maybePrefetchNext();
-        maybeStartFadeOut();
+        m_remote.maybePrefetchNext(m_playQueue.tracks(), m_playQueue.currentIndex(), effectiveDurationValue());
+        m_crossfade.maybeStart();
         emit positionChanged(positionMs);
     });
     connect(player, &platform::MediaPlayer::durationChanged, this, [this](qint64 durationMs) {
@@ -166,8 +241,8 @@ void AudioManager::wirePlayer()
             return;
         m_lastPlayerDuration = duration;
         emitEffectiveDuration();
-        maybePrefetchNext();
-        maybeStartFadeOut();
+        m_remote.maybePrefetchNext(m_playQueue.tracks(), m_playQueue.currentIndex(), effectiveDurationValue());
+        m_crossfade.maybeStart();
     });
     connect(player, &platform::MediaPlayer::processingStateChanged, this, [this](ProcessingState state) {
         if (state == m_lastProcessingState)
@@ -176,8 +251,8 @@ void AudioManager::wirePlayer()
         emit playerStateChanged(m_player->playing(), state);
         updatePlaybackActive();
         // The end of the item during a ramp hands over at once instead of at the next step.
-        if (state == ProcessingState::Completed && m_crossfadeTimer.isActive())
-            crossfadeTick();
+        if (state == ProcessingState::Completed && m_crossfade.running())
+            m_crossfade.mainCompleted();
         else if (state == ProcessingState::Completed)
             onComplete();
     });
@@ -250,10 +325,8 @@ void AudioManager::loadPlaybackPrefs()
         prefs.setBool(kAutoMixKey, true);
         prefs.setBool(kAutoMixDefaultOnKey, true);
     }
-    if (const bool autoMix = prefs.getBool(kAutoMixKey).value_or(true); autoMix != m_autoMixEnabled) {
-        m_autoMixEnabled = autoMix;
+    if (const bool autoMix = prefs.getBool(kAutoMixKey).value_or(true); m_crossfade.setEnabled(autoMix))
         emit autoMixChanged(autoMix);
-    }
     if (const bool shuffle = prefs.getBool(kShuffleKey).value_or(false); m_playQueue.setShuffleEnabled(shuffle))
         emit shuffleChanged(shuffle);
     const AudioRepeatMode mode = repeatModeFromName(prefs.getString(kRepeatModeKey).value_or(QStringLiteral("off")));
@@ -298,9 +371,7 @@ QCoro::Task<void> AudioManager::play()
     m_userPaused = false;
     m_stopRequested = false;
     m_player->play();
-    // A ramp paused with the main player goes on with both.
-    if (m_crossfadeTimer.isActive() && !m_fadePlayer->playing() && m_fadePlayer->processingState() != ProcessingState::Idle)
-        m_fadePlayer->play();
+    m_crossfade.resumeWithMain();
     co_return;
 }
 
@@ -308,9 +379,7 @@ void AudioManager::pause()
 {
     m_userPaused = true;
     m_player->pause();
-    // During a ramp the next item is already audible on the second player: it pauses too.
-    if (m_crossfadeTimer.isActive())
-        m_fadePlayer->pause();
+    m_crossfade.pauseWithMain();
 }
 
 QCoro::Task<void> AudioManager::stop()
@@ -320,17 +389,15 @@ QCoro::Task<void> AudioManager::stop()
     ++m_loadGeneration;
     clearMediaPreviewNotificationTarget();
     m_autoAdvanceEnabled = true;
-    m_crossfadeTimer.cancel();
-    m_fadeStartedForIndex = -1;
-    m_crossfadeHandoffActive = false;
+    m_crossfade.cancel();
     m_explicitSelectionSwitching = false;
     cancelSoftClip();
-    cancelRemoteStartGuard(true);
+    m_remote.cancelRemoteStartGuard(true);
     setResolving(false);
     clearDurationOverride();
-    clearActiveRemote();
-    m_fadePlayer->setVolume(0);
-    co_await m_fadePlayer->stop();
+    m_remote.clearActiveRemote();
+    m_crossfade.fadePlayer().setVolume(0);
+    co_await m_crossfade.fadePlayer().stop();
     co_await m_player->stop();
     m_player->setVolume(1);
     publishPlaybackState();
@@ -389,25 +456,19 @@ void AudioManager::cycleRepeatMode()
 
 void AudioManager::setAutoMix(bool enabled)
 {
-    if (enabled == m_autoMixEnabled)
+    if (!m_crossfade.setEnabled(enabled))
         return;
-    m_autoMixEnabled = enabled;
     emit autoMixChanged(enabled);
-    if (!enabled) {
-        m_crossfadeTimer.cancel();
-        m_fadeStartedForIndex = -1;
-        m_crossfadeHandoffActive = false;
-        m_player->setVolume(1);
-        detach([this] { return stopFadePlayer(); }, "stopping the second player");
-    }
+    if (!enabled)
+        m_crossfade.endForSwitchOff();
     m_services.prefs->setBool(kAutoMixKey, enabled);
 }
 
 void AudioManager::setAutoAdvanceEnabled(bool enabled)
 {
     m_autoAdvanceEnabled = enabled;
-    if (!enabled && m_crossfadeTimer.isActive())
-        detach([this] { return abortCrossfadeAndRestore(); }, "aborting the crossfade");
+    if (!enabled && m_crossfade.running())
+        detach([this] { return m_crossfade.abortAndRestore(); }, "aborting the crossfade");
 }
 
 void AudioManager::setMediaPreviewNotificationPlaylist(const QStringList &files)
@@ -444,14 +505,6 @@ std::optional<QByteArray> AudioManager::currentArtBytes() const
     return m_art.cachedArtBytes(*file);
 }
 
-std::optional<qint64> AudioManager::playerDurationMs() const
-{
-    const std::optional<qint64> duration = m_player->durationMs();
-    if (duration && *duration > 0)
-        return duration;
-    return std::nullopt;
-}
-
 // --- The selection switch ---
 
 QCoro::Task<void> AudioManager::beginExplicitSelectionSwitch()
@@ -459,13 +512,11 @@ QCoro::Task<void> AudioManager::beginExplicitSelectionSwitch()
     m_stopRequested = false;
     m_userPaused = false;
     m_explicitSelectionSwitching = true;
-    m_crossfadeTimer.cancel();
-    m_fadeStartedForIndex = -1;
-    m_crossfadeHandoffActive = false;
+    m_crossfade.cancel();
     cancelSoftClip();
-    cancelRemoteStartGuard(true);
-    co_await m_fadePlayer->stop();
-    m_fadePlayer->setVolume(0);
+    m_remote.cancelRemoteStartGuard(true);
+    co_await m_crossfade.fadePlayer().stop();
+    m_crossfade.fadePlayer().setVolume(0);
     m_player->setVolume(1);
     co_await m_player->stop();
 }
@@ -479,12 +530,6 @@ void AudioManager::throwIfStaleLoad(int generation) const
 qint64 AudioManager::safeStartPosition(std::optional<qint64> positionMs)
 {
     return positionMs && *positionMs > 0 ? *positionMs : 0;
-}
-
-QCoro::Task<void> AudioManager::forceExpectedStartPosition(platform::MediaPlayer &player, qint64 expectedMs)
-{
-    if (qAbs(player.positionMs() - expectedMs) > 700)
-        co_await player.seek(expectedMs); // a failing seek leaves the position as it is
 }
 
 // --- Loading and the duration override ---
@@ -501,14 +546,14 @@ QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositio
     const qint64 startMs = safeStartPosition(initialPositionMs);
     setResolving(false);
     cancelSoftClip();
-    resetFadeForNewTrack();
+    m_crossfade.resetForNewTrack();
 
     if (const std::optional<LibraryTrack> track = currentTrack(); track && !track->isLocalFile()) {
-        co_await loadAndPlayRemote(*track, generation, startMs);
+        co_await m_remote.start(*track, generation, startMs);
         co_return;
     }
     const QString file = m_playQueue.files().value(m_playQueue.currentIndex());
-    clearActiveRemote();
+    m_remote.clearActiveRemote();
     publishCurrentItem(buildMinimalMediaItem(file));
     if (file.isEmpty() || !QFileInfo::exists(file))
         throw AudioError(QStringLiteral("No such file: ") + file);
@@ -532,7 +577,7 @@ QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositio
             qCWarning(lcAudio).noquote() << "local-file load attempt" << attempt << "failed for" << file << ":" << lastError;
             continue;
         }
-        co_await forceExpectedStartPosition(*m_player, startMs);
+        co_await detail::forceStartPosition(*m_player, startMs);
         throwIfStaleLoad(generation);
         detach([this, file] { return enhanceCurrentFileMediaItem(file); }, "the media item");
         const std::optional<LibraryTrack> track = currentTrack();
@@ -542,226 +587,6 @@ QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositio
         co_return;
     }
     throw AudioError(lastError);
-}
-
-std::optional<qint64> AudioManager::effectiveDurationValue() const
-{
-    const std::optional<qint64> player = playerDurationMs();
-    const std::optional<qint64> override =
-        m_durationOverride && *m_durationOverride > 0 ? m_durationOverride : std::nullopt;
-    if (override && player)
-        return qMin(*override, *player);
-    if (override)
-        return override;
-    return player;
-}
-
-void AudioManager::setDurationOverride(qint64 durationMs)
-{
-    if (durationMs <= 0)
-        m_durationOverride.reset();
-    else if (!m_durationOverride || durationMs < *m_durationOverride)
-        m_durationOverride = durationMs;
-    emitEffectiveDuration();
-}
-
-void AudioManager::clearDurationOverride()
-{
-    m_durationOverride.reset();
-    cancelSoftClip();
-    m_softClipFired = false;
-    emit durationChanged(-1);
-}
-
-void AudioManager::emitEffectiveDuration() { emit durationChanged(effectiveDurationValue().value_or(-1)); }
-
-qint64 AudioManager::clampSeekTarget(qint64 positionMs) const
-{
-    if (positionMs < 0)
-        return 0;
-    if (const std::optional<qint64> duration = effectiveDurationValue(); duration && *duration > 0 && positionMs > *duration)
-        return *duration;
-    return positionMs;
-}
-
-void AudioManager::cancelSoftClip()
-{
-    QObject::disconnect(m_softClip);
-    QObject::disconnect(m_softClipRewind);
-    m_softClip = {};
-    m_softClipRewind = {};
-}
-
-void AudioManager::armSoftClipWatcher(const QString &itemId, qint64 clipMs, int generation)
-{
-    cancelSoftClip();
-    m_softClipFired = false;
-    m_softClip = connect(m_player.get(), &platform::MediaPlayer::positionChanged, this,
-                         [this, itemId, clipMs, generation](qint64 positionMs) {
-                             if (m_loadGeneration != generation || !currentTrackMatchesId(itemId)) {
-                                 cancelSoftClip();
-                                 return;
-                             }
-                             if (m_softClipFired || positionMs < clipMs - 200)
-                                 return;
-                             m_softClipFired = true;
-                             if (m_playQueue.repeatMode() == AudioRepeatMode::One) {
-                                 // Every pass ends at the clip: the first position back near the start
-                                 // re-arms the watcher.
-                                 QObject::disconnect(m_softClipRewind);
-                                 m_softClipRewind = connect(m_player.get(), &platform::MediaPlayer::positionChanged, this,
-                                                            [this, clipMs](qint64 p) {
-                                                                if (p < clipMs - 1000) {
-                                                                    m_softClipFired = false;
-                                                                    QObject::disconnect(m_softClipRewind);
-                                                                }
-                                                            });
-                                 onComplete();
-                             } else {
-                                 cancelSoftClip();
-                                 onComplete();
-                             }
-                         });
-}
-
-QCoro::Task<void> AudioManager::clipLocalFileDurationAfterLoad(QString file)
-{
-    const int generation = m_loadGeneration;
-    const AudioMetadata tags = co_await m_services.readTags(file);
-    if (!tags.durationMs || m_loadGeneration != generation)
-        co_return;
-    for (int poll = 1;; ++poll) {
-        if (m_loadGeneration != generation)
-            co_return;
-        if (const std::optional<qint64> d = playerDurationMs(); d && *d > 5000)
-            break;
-        if (poll == 12)
-            co_return;
-        co_await platform::afterMs(200, this);
-    }
-    const qint64 engineMs = *playerDurationMs();
-    const qint64 headerMs = *tags.durationMs;
-    // Clipped only when the player reports at least 1.2 times the length the file's header gives.
-    if (engineMs * 10 < headerMs * 12 || headerMs < 5000)
-        co_return;
-    qCInfo(lcAudio).noquote() << QStringLiteral("applying file-header duration clip — engine=%1s header=%2s (file=%3)")
-                                     .arg(seconds(engineMs), seconds(headerMs), FileTitles::displayFileName(file));
-    setDurationOverride(headerMs);
-    const std::optional<QString> id = m_currentItem ? std::optional<QString>(m_currentItem->id) : currentLoadedTrackId();
-    if (id)
-        armSoftClipWatcher(*id, headerMs, generation);
-}
-
-QCoro::Task<void> AudioManager::applyKnownRealDuration(std::optional<LibraryTrack> track)
-{
-    if (!track)
-        co_return;
-    const int generation = m_loadGeneration;
-    std::optional<qint64> known;
-    if (track->durationMs && *track->durationMs > 5000) {
-        known = track->durationMs;
-    } else if (const std::optional<qint64> cached = m_services.cachedDurationFor(sourceUrlForRemoteTrack(*track))) {
-        known = cached;
-    } else if (track->kind == LibraryTrackKind::Youtube) {
-        known = co_await m_services.durationForYouTubeId(track->ref);
-        if (m_loadGeneration != generation || !currentTrackMatchesId(track->id()))
-            co_return;
-    }
-    if (known && *known > 5000) {
-        const qint64 durationMs = *known;
-        const QString id = track->id();
-        detach([this, durationMs, id] { return maybeApplyAuthoritativeSourceDurationClip(durationMs, id); }, "the source clip");
-    }
-}
-
-QCoro::Task<void> AudioManager::maybeApplyAuthoritativeSourceDurationClip(qint64 durationMs, QString trackId)
-{
-    if (durationMs <= 5000 || !currentTrackMatchesId(trackId))
-        co_return;
-    const int generation = m_loadGeneration;
-    qCInfo(lcAudio).noquote() << QStringLiteral("applying source-reported duration clip (eager) — source=%1s (track=%2).")
-                                     .arg(seconds(durationMs), trackId);
-    setDurationOverride(durationMs);
-    const QString watchId = m_currentItem ? m_currentItem->id : trackId;
-    armSoftClipWatcher(watchId, durationMs, generation);
-    for (int poll = 1;; ++poll) {
-        if (m_loadGeneration != generation || !currentTrackMatchesId(trackId))
-            co_return;
-        if (const std::optional<qint64> d = playerDurationMs(); d && *d > 5000)
-            break;
-        if (poll == 16)
-            co_return;
-        co_await platform::afterMs(250, this);
-    }
-    const qint64 engineMs = *playerDurationMs();
-    // The player agrees closely enough (at least 0.8 of the source's length).
-    if (engineMs * 5 >= durationMs * 4)
-        co_return;
-    qCInfo(lcAudio).noquote()
-        << QStringLiteral("source-duration probe — engine reports shorter (%1s) than source (%2s); refining override.")
-               .arg(seconds(engineMs), seconds(durationMs));
-    setDurationOverride(engineMs);
-    armSoftClipWatcher(watchId, engineMs, generation);
-}
-
-QCoro::Task<void> AudioManager::maybeApplySoftDurationClip(QString artist, QString trackId, QString title)
-{
-    const int generation = m_loadGeneration;
-    artist = artist.trimmed();
-    title = title.trimmed();
-    if (title.isEmpty())
-        co_return;
-    for (int poll = 1;; ++poll) {
-        if (m_loadGeneration != generation || !currentTrackMatchesId(trackId))
-            co_return;
-        if (const std::optional<qint64> d = playerDurationMs(); d && *d > 5000)
-            break;
-        if (poll == 12)
-            co_return;
-        co_await platform::afterMs(250, this);
-    }
-    const qint64 sourceMs = *playerDurationMs();
-    if (sourceMs < 90000)
-        co_return;
-    std::optional<TrackDurationLookup> found;
-    QString lookupError;
-    try {
-        found = co_await m_services.fetchTrackDurationScored(artist, title);
-    } catch (const std::exception &e) {
-        lookupError = QString::fromUtf8(e.what());
-    }
-    if (!lookupError.isNull()) {
-        qCWarning(lcAudio).noquote() << "soft-clip catalogue lookup failed:" << lookupError;
-        co_return;
-    }
-    if (m_loadGeneration != generation || !currentTrackMatchesId(trackId) || !found)
-        co_return;
-    if (found->score < 100) {
-        qCInfo(lcAudio).noquote()
-            << QStringLiteral("soft-clip skipped for \"%1\" — catalogue match score %2 below threshold (100).").arg(title).arg(found->score);
-        co_return;
-    }
-    const qint64 canonicalMs = found->durationMs;
-    if (canonicalMs < 30000 || canonicalMs >= sourceMs)
-        co_return;
-    const double cutoff = found->score < 140 ? 0.55 : 0.65;
-    const double ratio = double(canonicalMs) / double(sourceMs);
-    if (ratio > cutoff) {
-        qCInfo(lcAudio).noquote()
-            << QStringLiteral("soft-clip skipped for \"%1\" — padding ratio %2% above cutoff %3% (canonical=%4s source=%5s score=%6).")
-                   .arg(title)
-                   .arg(qRound(ratio * 100))
-                   .arg(qRound(cutoff * 100))
-                   .arg(seconds(canonicalMs), seconds(sourceMs))
-                   .arg(found->score);
-        co_return;
-    }
-    qCInfo(lcAudio).noquote() << QStringLiteral("applying soft duration clip for \"%1\" — canonical=%2s source=%3s score=%4 via %5.")
-                                     .arg(title, seconds(canonicalMs), seconds(sourceMs))
-                                     .arg(found->score)
-                                     .arg(found->catalogue);
-    setDurationOverride(canonicalMs);
-    armSoftClipWatcher(trackId, canonicalMs, generation);
 }
 
 // --- The published queue and item ---
@@ -911,7 +736,7 @@ QCoro::Task<void> AudioManager::skipToIndex(int index)
         co_return;
     const Snapshot snap = snapshot();
     co_await beginExplicitSelectionSwitch();
-    m_crossfadeHandoffActive = false;
+    m_crossfade.clearHandoff();
     m_playQueue.setCurrentIndex(index);
     co_await loadSelection(index, snap, std::nullopt, std::nullopt);
 }
@@ -944,7 +769,7 @@ QCoro::Task<void> AudioManager::skipToPrevious()
 
 void AudioManager::onComplete()
 {
-    if (m_stopRequested || m_crossfadeHandoffActive || m_explicitSelectionSwitching || m_crossfadeTimer.isActive()
+    if (m_stopRequested || m_crossfade.handoffActive() || m_explicitSelectionSwitching || m_crossfade.running()
         || !m_autoAdvanceEnabled)
         return;
     if (m_playQueue.repeatMode() == AudioRepeatMode::One) {
@@ -1018,6 +843,75 @@ QCoro::Task<void> AudioManager::enhanceCurrentTrackMediaItem(LibraryTrack track)
         co_return;
     item.durationMs = effectiveDurationValue();
     publishCurrentItem(item);
+}
+
+// --- Recovery ---
+
+QCoro::Task<void> AudioManager::recoverFromAudioError()
+{
+    if (m_recoveringFromError || m_stopRequested)
+        co_return;
+    m_recoveringFromError = true;
+    QPointer<AudioManager> self(this);
+    const int generation = m_loadGeneration;
+    const qint64 positionMs = m_player->positionMs();
+    const std::optional<LibraryTrack> track = currentTrack();
+    const std::optional<QString> file = currentFile();
+    std::exception_ptr failure;
+    try {
+        if (track && !track->isLocalFile()) {
+            co_await recoverRemoteTrack(*track, positionMs, generation);
+        } else if (file && !file->isEmpty() && QFileInfo::exists(*file)) {
+            co_await m_player->stop();
+            co_await platform::afterMs(kRestartPauseMs, this);
+            if (self && !m_stopRequested && generation == m_loadGeneration) {
+                QCoro::Task<platform::Status> reload = m_player->load(MediaSource::file(*file), positionMs);
+                const std::optional<platform::Status> loaded = co_await platform::withTimeout(std::move(reload), kLocalReloadMs, this);
+                if (!loaded)
+                    throw AudioError(QStringLiteral("the file did not open within 6 s"));
+                if (!loaded->ok())
+                    throw AudioError(loaded->error().message);
+                if (generation == m_loadGeneration && !m_stopRequested)
+                    m_player->play();
+                else
+                    co_await m_player->stop();
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        qCWarning(lcAudio).noquote() << "playback recovery failed:" << describe(failure);
+    m_recoveringFromError = false;
+}
+
+// --- Online tracks ---
+
+QCoro::Task<void> AudioManager::setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs)
+{
+    return m_remote.setRemoteUrl(player, std::move(streamUrl), startMs);
+}
+
+QCoro::Task<bool> AudioManager::playPreparedRemote(platform::MediaPlayer &player, LibraryTrack track, qint64 expectedStartMs)
+{
+    return m_remote.playPreparedRemote(player, std::move(track), expectedStartMs);
+}
+
+QCoro::Task<bool> AudioManager::waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs)
+{
+    return m_remote.waitForAudibleProgress(player, expectedStartMs, timeoutMs);
+}
+
+QCoro::Task<void> AudioManager::maybeFallbackToDownload(int generation, QString streamUrl, LibraryTrack track, bool isRetry)
+{
+    return m_remote.maybeFallbackToDownload(generation, std::move(streamUrl), std::move(track), isRetry);
+}
+
+QCoro::Task<void> AudioManager::recoverRemoteTrack(LibraryTrack track, qint64 positionMs, int generation)
+{
+    return m_remote.recoverRemoteTrack(std::move(track), positionMs, generation);
 }
 
 // --- Editing the playing queue ---

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "audio/audioartworkservice.h"
+#include "audio/audioerrors.h"
 #include "audio/audiometadataservice.h"
 #include "audio/audiourlservice.h"
+#include "audio/crossfade.h"
+#include "audio/durationclip.h"
 #include "audio/nowplayingart.h"
+#include "audio/playbackhooks.h"
 #include "audio/playqueue.h"
+#include "audio/remotestart.h"
 #include "library/librarytrack.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
@@ -54,24 +59,6 @@ struct PlaybackState {
     bool shuffleAll = false;
 };
 
-// A load that a newer load or a stop has overtaken.
-class StaleAudioLoadException : public std::exception {
-public:
-    const char *what() const noexcept override { return "Stale audio load ignored because a newer track was selected."; }
-};
-
-// A start that failed; the message is what the player or the file system said.
-class AudioError : public std::exception {
-public:
-    explicit AudioError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
-};
-
 // The process's audio engine: the main player, a second player for crossfades, the file or track
 // queue, the playback modes, and the published state (playback state, queue, current item with its
 // artwork). Online tracks start from the disk cache, a prefetched or a freshly resolved stream, with a
@@ -89,8 +76,8 @@ public:
     static constexpr int kShuffleHistoryLimit = PlayQueue::kShuffleHistoryLimit;
     static constexpr int kMaxAdvanceAttempts = 10;
 
-    static constexpr qint64 kCrossfadeWindowMs = 10000;
-    static constexpr qint64 kCachedAudioMinBytes = 65536;
+    static constexpr qint64 kCrossfadeWindowMs = Crossfade::kCrossfadeWindowMs;
+    static constexpr qint64 kCachedAudioMinBytes = RemoteStart::kCachedAudioMinBytes;
 
     // What the engine uses of the rest of the system; unset members take the process's own.
     struct Services {
@@ -130,7 +117,7 @@ public:
     static bool exists();
 
     platform::MediaPlayer &player() const { return *m_player; }
-    platform::MediaPlayer &fadePlayer() const { return *m_fadePlayer; }
+    platform::MediaPlayer &fadePlayer() const { return m_crossfade.fadePlayer(); }
 
     // Transport.
     QCoro::Task<void> play();
@@ -179,17 +166,26 @@ public:
 
     // Loading and the duration override.
     QCoro::Task<void> loadAndPlay(std::optional<qint64> initialPositionMs = std::nullopt);
-    std::optional<qint64> effectiveDurationValue() const;
-    std::optional<qint64> durationOverride() const { return m_durationOverride; }
-    void setDurationOverride(qint64 durationMs);
-    void clearDurationOverride();
-    void emitEffectiveDuration();
-    qint64 clampSeekTarget(qint64 positionMs) const;
-    void armSoftClipWatcher(const QString &itemId, qint64 clipMs, int generation);
-    QCoro::Task<void> clipLocalFileDurationAfterLoad(QString file);
-    QCoro::Task<void> applyKnownRealDuration(std::optional<library::LibraryTrack> track);
-    QCoro::Task<void> maybeApplyAuthoritativeSourceDurationClip(qint64 durationMs, QString trackId);
-    QCoro::Task<void> maybeApplySoftDurationClip(QString artist, QString trackId, QString title);
+    std::optional<qint64> effectiveDurationValue() const { return m_duration.effectiveDurationValue(); }
+    std::optional<qint64> durationOverride() const { return m_duration.durationOverride(); }
+    void setDurationOverride(qint64 durationMs) { m_duration.setDurationOverride(durationMs); }
+    void clearDurationOverride() { m_duration.clearDurationOverride(); }
+    void emitEffectiveDuration() { m_duration.emitEffectiveDuration(); }
+    qint64 clampSeekTarget(qint64 positionMs) const { return m_duration.clampSeekTarget(positionMs); }
+    void armSoftClipWatcher(const QString &itemId, qint64 clipMs, int generation) { m_duration.armSoftClipWatcher(itemId, clipMs, generation); }
+    QCoro::Task<void> clipLocalFileDurationAfterLoad(QString file) { return m_duration.clipLocalFileDurationAfterLoad(std::move(file)); }
+    QCoro::Task<void> applyKnownRealDuration(std::optional<library::LibraryTrack> track)
+    {
+        return m_duration.applyKnownRealDuration(std::move(track));
+    }
+    QCoro::Task<void> maybeApplyAuthoritativeSourceDurationClip(qint64 durationMs, QString trackId)
+    {
+        return m_duration.maybeApplyAuthoritativeSourceDurationClip(durationMs, std::move(trackId));
+    }
+    QCoro::Task<void> maybeApplySoftDurationClip(QString artist, QString trackId, QString title)
+    {
+        return m_duration.maybeApplySoftDurationClip(std::move(artist), std::move(trackId), std::move(title));
+    }
 
     // Now-playing records and their artwork.
     MediaItem buildMinimalMediaItem(const QString &file) const { return NowPlayingArt::minimalItem(file); }
@@ -217,41 +213,43 @@ public:
 
     // Online tracks.
     // The source link the resolver knows a track by (a video-site track: its watch link).
-    static QString sourceUrlForRemoteTrack(const library::LibraryTrack &track);
+    static QString sourceUrlForRemoteTrack(const library::LibraryTrack &track) { return RemoteStart::sourceUrlForRemoteTrack(track); }
     // The stream request headers for a stream URL's host.
-    static platform::HttpHeaders remoteHeadersFor(const QString &streamUrl);
+    static platform::HttpHeaders remoteHeadersFor(const QString &streamUrl) { return RemoteStart::remoteHeadersFor(streamUrl); }
     // The download-cache file of a track id (<app data>/yt_audio_cache/<hash>.m4a) and whether it
     // counts as cached (longer than 65,536 bytes).
-    QString audioCacheFileFor(const QString &trackId) const;
-    static bool isCachedAudioFile(const QString &path);
+    QString audioCacheFileFor(const QString &trackId) const { return m_remote.audioCacheFileFor(trackId); }
+    static bool isCachedAudioFile(const QString &path) { return RemoteStart::isCachedAudioFile(path); }
     // A number that names a track id's cache file, the same in every run.
-    static quint64 stableTrackHash(const QString &trackId);
+    static quint64 stableTrackHash(const QString &trackId) { return RemoteStart::stableTrackHash(trackId); }
     QCoro::Task<void> setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs);
     QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, library::LibraryTrack track, qint64 expectedStartMs = 0);
     QCoro::Task<bool> waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs);
     QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, library::LibraryTrack track, bool isRetry = false);
     QCoro::Task<void> recoverRemoteTrack(library::LibraryTrack track, qint64 positionMs, int generation);
-    std::optional<QString> activeRemoteTrackId() const { return m_activeRemoteTrackId; }
-    std::optional<QString> activeRemoteUrl() const { return m_activeRemoteUrl; }
-    int remoteStartGuardAttempts() const { return m_remoteStartGuardAttempts; }
-    QHash<QString, QString> prefetchedStreamUrls() const { return m_prefetchedStreamUrls; }
+    std::optional<QString> activeRemoteTrackId() const { return m_remote.activeRemoteTrackId(); }
+    std::optional<QString> activeRemoteUrl() const { return m_remote.activeRemoteUrl(); }
+    int remoteStartGuardAttempts() const { return m_remote.remoteStartGuardAttempts(); }
+    QHash<QString, QString> prefetchedStreamUrls() const { return m_remote.prefetchedStreamUrls(); }
 
     // Crossfade.
-    struct RampPlan {
-        int steps = 1;
-        qint64 intervalMs = 1;
-        bool operator==(const RampPlan &) const = default;
-    };
-    static RampPlan crossfadeRamp(qint64 remainingMs);
+    using RampPlan = Crossfade::RampPlan;
+    static RampPlan crossfadeRamp(qint64 remainingMs) { return Crossfade::crossfadeRamp(remainingMs); }
     // The lead the alignment tries next after a measured difference and a seek that took seekMs.
-    static qint64 nextAlignmentLead(qint64 leadMs, qint64 differenceMs, qint64 seekMs);
+    static qint64 nextAlignmentLead(qint64 leadMs, qint64 differenceMs, qint64 seekMs)
+    {
+        return Crossfade::nextAlignmentLead(leadMs, differenceMs, seekMs);
+    }
     // Seeks main so that it runs 8 to 75 ms ahead of fade, else gives it the final nudge; answers
     // main's lead over fade at the end. Never throws.
     static QCoro::Task<qint64> alignPlayers(platform::MediaPlayer &main, platform::MediaPlayer &fade, qint64 targetMs,
-                                            QObject *context);
-    bool crossfadeRunning() const { return m_crossfadeTimer.isActive(); }
-    bool crossfadeHandoffActive() const { return m_crossfadeHandoffActive; }
-    int fadeStartedForIndex() const { return m_fadeStartedForIndex; }
+                                            QObject *context)
+    {
+        return Crossfade::alignPlayers(main, fade, targetMs, context);
+    }
+    bool crossfadeRunning() const { return m_crossfade.running(); }
+    bool crossfadeHandoffActive() const { return m_crossfade.handoffActive(); }
+    int fadeStartedForIndex() const { return m_crossfade.startedForIndex(); }
 
     // Read access.
     bool playing() const;
@@ -271,7 +269,7 @@ public:
     bool shuffleEnabled() const { return m_playQueue.shuffleEnabled(); }
     AudioRepeatMode repeatMode() const { return m_playQueue.repeatMode(); }
     bool resolving() const { return m_resolving; }
-    bool autoMixEnabled() const { return m_autoMixEnabled; }
+    bool autoMixEnabled() const { return m_crossfade.enabled(); }
     bool autoAdvanceEnabled() const { return m_autoAdvanceEnabled; }
     bool strictOrder() const { return m_playQueue.strictOrder(); }
     QList<int> shuffleHistory() const { return m_playQueue.shuffleHistory(); }
@@ -317,8 +315,20 @@ signals:
 
 private:
     using Snapshot = PlayQueue::Snapshot;
+    // The services with the process's own in the unset members, and the two players made with them.
+    struct Parts {
+        Services services;
+        std::unique_ptr<platform::MediaPlayer> main;
+        std::unique_ptr<platform::MediaPlayer> fade;
+    };
+    static Parts prepare(Services services);
+    AudioManager(Parts parts, QObject *parent);
+    PlaybackHooks hooks();
+    RemoteStart::Sources remoteSources() const;
+    NowPlayingArt::Sources artSources();
+    Crossfade::Gate crossfadeGate();
+    DurationClip::Hooks durationHooks();
 
-    static Services withDefaults(Services services);
     void wirePlayer();
     void loadPlaybackPrefs();
     void publishPlaybackState();
@@ -327,53 +337,14 @@ private:
     void endExplicitSelectionSwitch() { m_explicitSelectionSwitching = false; }
     QCoro::Task<void> beginExplicitSelectionSwitch();
     void throwIfStaleLoad(int generation) const;
-    QCoro::Task<void> forceExpectedStartPosition(platform::MediaPlayer &player, qint64 expectedMs);
     static qint64 safeStartPosition(std::optional<qint64> positionMs);
-    void cancelSoftClip();
+    void cancelSoftClip() { m_duration.cancelSoftClip(); }
     void publishQueue();
     void publishCurrentItem(const MediaItem &item);
     void setQueues(QStringList files, QList<library::LibraryTrack> tracks);
     // Publishes an edit of the play queue.
     void publishEdit(PlayQueue::Edit edit);
-
-    // Online start, fallback, guard and recovery.
-    QCoro::Task<void> loadAndPlayRemote(library::LibraryTrack track, int generation, qint64 startMs);
-    QCoro::Task<ResolvedAudio> resolveWithin(QString link, qint64 timeoutMs);
-    QCoro::Task<void> primeRemoteStartBuffer() { co_return; }
-    QCoro::Task<void> waitUntilReady(platform::MediaPlayer &player);
-    void rememberActiveRemote(const QString &trackId, const QString &streamUrl);
-    void clearActiveRemote();
-    void resetRemoteStartGuardForTrack(const QString &trackId);
-    void clearResolvingWhenRemoteStarts(const QString &trackId);
-    void startRemoteAudibilityGuard(const library::LibraryTrack &track);
-    void handleRemoteStartGuard(int guardGeneration, const QString &trackId);
-    void cancelRemoteStartGuard(bool resetAttempts = false);
-    QCoro::Task<void> restartRemoteOnce(library::LibraryTrack track, QString streamUrl, qint64 positionMs, int generation);
-    QCoro::Task<void> switchToDownloadedFile(int generation, QString file, library::LibraryTrack track, bool afterDownload);
-    QCoro::Task<qint64> downloadTrackAudio(QString streamUrl, QString trackId, QString cacheFile);
-    QCoro::Task<qint64> runDownload(QString streamUrl, QString cacheFile);
     QCoro::Task<void> recoverFromAudioError();
-
-    // Crossfade and prefetch.
-    void resetFadeForNewTrack();
-    QCoro::Task<void> stopFadePlayer();
-    QCoro::Task<void> abortCrossfadeAndRestore();
-    void maybePrefetchNext();
-    void prefetchRemoteTrack(const library::LibraryTrack &track, int index);
-    QCoro::Task<void> runPrefetch(library::LibraryTrack track, int index);
-    void consumePrebufferedFile(const QString &trackId);
-    void maybeApplyDurationClip(const QString &key);
-    void maybeStartFadeOut();
-    QCoro::Task<void> startPreparedAutoMix(qint64 durationMs, int generation, int index);
-    QCoro::Task<bool> primeFadePlayerForNextTrack();
-    QCoro::Task<bool> waitForFadePlayerReady();
-    QCoro::Task<QString> resolveTrackStreamUrl(library::LibraryTrack track);
-    void runCrossfadeTimer(qint64 remainingMs, int generation, int index, qint64 durationMs);
-    void crossfadeTick();
-    QCoro::Task<void> finishCrossfade(int generation, int index, qint64 durationMs);
-    QCoro::Task<void> completeCrossfadeToExistingQueueIndex(int index, qint64 fadePositionMs);
-    QCoro::Task<void> handoffToMainPlayer(qint64 fadePositionMs);
-    QCoro::Task<void> waitForMainPlayerReady();
 
     platform::HttpClient &http() const;
     Snapshot snapshot() const { return m_playQueue.snapshot(); }
@@ -392,54 +363,26 @@ private:
                                     std::optional<qint64> initialPositionMs);
     bool isAlreadyCurrentTrackRequest(const library::LibraryTrack &track) const;
     QCoro::Task<void> advanceToNextPlayable();
-    std::optional<qint64> playerDurationMs() const;
+    std::optional<qint64> playerDurationMs() const { return m_duration.playerDurationMs(); }
     void updatePlaybackActive();
 
     Services m_services;
     std::unique_ptr<platform::MediaPlayer> m_player;
-    std::unique_ptr<platform::MediaPlayer> m_fadePlayer;
-
     PlayQueue m_playQueue;
+    DurationClip m_duration;
     NowPlayingArt m_art;
+    RemoteStart m_remote;
+    Crossfade m_crossfade;
+
     QStringList m_mediaPreviewPlaylist;
     std::optional<QString> m_mediaPreviewUrl;
     bool m_autoAdvanceEnabled = true;
-    QHash<QString, QString> m_prefetchedStreamUrls;
-    QSet<QString> m_prefetchInFlight;
-    QHash<QString, QString> m_prebufferedFiles;
-    QSet<QString> m_prebufferInFlight;
-    std::optional<QString> m_activeRemoteTrackId;
-    std::optional<QString> m_activeRemoteUrl;
-    platform::TimerHandle m_remoteStartGuardTimer;
-    int m_remoteStartGuardGeneration = 0;
-    std::optional<QString> m_remoteStartGuardTrackId;
-    int m_remoteStartGuardAttempts = 0;
-    qint64 m_remoteStartGuardPositionMs = 0;
-    // One fallback download per track at a time: later fallbacks of the track join it.
-    QHash<QString, platform::SharedCompletion<qint64>> m_fallbackDownloads;
-    bool m_autoMixEnabled = true;
-    int m_fadeStartedForIndex = -1;
-    bool m_crossfadeHandoffActive = false;
-    platform::TimerHandle m_crossfadeTimer;
-    // The running ramp: its trigger's generation, index and duration, its steps and those done.
-    struct Ramp {
-        int generation = 0;
-        int index = 0;
-        qint64 durationMs = 0;
-        RampPlan plan;
-        int done = 0;
-    };
-    Ramp m_ramp;
     bool m_resolving = false;
     bool m_userPaused = false;
     bool m_stopRequested = false;
     bool m_recoveringFromError = false;
     bool m_explicitSelectionSwitching = false;
     int m_loadGeneration = 0;
-    std::optional<qint64> m_durationOverride;
-    QMetaObject::Connection m_softClip;
-    QMetaObject::Connection m_softClipRewind;
-    bool m_softClipFired = false;
 
     PlaybackState m_playbackState;
     QList<MediaItem> m_queue;
