@@ -1,8 +1,6 @@
 #include "audio/audiomanager.h"
 
 #include "audio/audiomanagerinternal.h"
-#include "audio/filetitles.h"
-#include "audio/videositedomains.h"
 #include "platform/clockwait.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
@@ -19,9 +17,7 @@ namespace corvane::audio {
 using detail::describe;
 using detail::detach;
 using detail::isStale;
-using detail::seconds;
 using library::LibraryTrack;
-using library::LibraryTrackKind;
 using platform::MediaSource;
 using platform::ProcessingState;
 

@@ -38,10 +38,6 @@ class Paths;
 class PrefsStore;
 } // namespace corvane::platform
 
-namespace corvane::storage {
-class ThumbnailService;
-}
-
 namespace corvane::audio {
 
 enum class PlaybackControl { Rewind, Play, Pause, FastForward, Previous, Next };
@@ -59,13 +55,13 @@ struct PlaybackState {
     bool shuffleAll = false;
 };
 
-// The process's audio engine: the main player, a second player for crossfades, the file or track
-// queue, the playback modes, and the published state (playback state, queue, current item with its
-// artwork). Online tracks start from the disk cache, a prefetched or a freshly resolved stream, with a
-// download fallback, a start guard and error recovery; with auto-mix the last 10 s of an item fade
-// into the next one on the second player, which is then handed back to the main player. The audio
-// screens, the media viewer, the widget router and the sleep timer drive it through its operations
-// and follow its signals; everything runs on the UI thread.
+// The process's audio engine and its one face: the main player, the transport, the loading of the
+// current item and the published state (playback state, queue, current item with its artwork). It
+// owns one owner per job and forwards to them: the play queue (order, shuffle, repeat, current
+// index), the duration override and its clip, the now-playing art, the online start (cache, stream,
+// download fallback, start guard, recovery, prefetch) and the crossfade on the second player. The
+// audio screens, the media viewer, the widget router and the sleep timer drive it through its
+// operations and follow its signals; everything runs on the UI thread.
 class AudioManager : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers shared by the source files of AudioManager and the link resolver; not for other users.
+// Helpers shared by the source files of the audio engine (AudioManager and its owners) and the link
+// resolver; not for other users.
 
 #include "audio/audioerrors.h"
 #include "audio/logging.h"
