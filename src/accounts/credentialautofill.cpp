@@ -2,6 +2,7 @@
 
 #include "accounts/datatransferservice.h"
 #include "accounts/logging.h"
+#include "platform/origins.h"
 #include "settings/browserprefs.h"
 #include "shell/zone.h"
 #include "webview/iwebviewcontroller.h"
@@ -42,8 +43,7 @@ CredentialAutofill::CredentialAutofill(DataTransferService &store, QObject *pare
 
 QString CredentialAutofill::originOf(const QUrl &url)
 {
-    const int port = url.port(url.scheme() == u"https"_s ? 443 : url.scheme() == u"http"_s ? 80 : -1);
-    return url.scheme() + u"://"_s + url.host().toLower() + u':' + QString::number(port);
+    return platform::originKey(url);
 }
 
 bool CredentialAutofill::mayFill(const QString &host, const QJsonObject &entry, const QUrl &page)

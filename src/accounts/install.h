@@ -66,7 +66,7 @@ struct Installed {
 // root element's dialog host.
 std::unique_ptr<Installed> install(const InstallServices &services);
 
-// Puts the personal-data services in the settings screens' reach (after settings::install, whose
+// Puts the personal-data services in the settings screens' reach (after settingsui::install, whose
 // stand-ins they replace).
 void installPersonalData(Installed &installed);
 

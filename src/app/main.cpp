@@ -15,15 +15,19 @@
 #include "accounts/install.h"
 #include "accounts/ratingdialogmanager.h"
 #include "assistant/install.h"
+#include "audio/audioextractorservice.h"
 #include "audio/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
 #include "chrome/install.h"
 #include "desktop/applinks.h"
+#include "desktop/libraryrecommendations.h"
+#include "desktop/recommendationsservice.h"
 #include "desktop/desktopcommanddispatcher.h"
 #include "desktop/notificationservice.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
+#include "downloads/downloadservice.h"
 #include "downloads/install.h"
 #include "downloads/videositedownloads.h"
 #include "downloadsui/downloadsrouter.h"
@@ -33,6 +37,7 @@
 #include "filtering/install.h"
 #include "library/install.h"
 #include "library/mediasyncservice.h"
+#include "library/recommendationfeed.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "library/trackartworkstate.h"
 #include "media/install.h"
@@ -47,10 +52,10 @@
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "quickdl/install.h"
-#include "settings/install.h"
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
-#include "settings/settingspagestate.h"
+#include "settingsui/install.h"
+#include "settingsui/settingspagestate.h"
 #include "shell/install.h"
 #include "storage/install.h"
 #include "storage/lockedfoldercontroller.h"
@@ -67,6 +72,31 @@
 
 
 using namespace corvane;
+
+namespace {
+
+// What the lower layers are handed of the higher ones' work, kept while the program runs.
+struct LowerLayerLinks {
+    std::unique_ptr<desktop::LibraryRecommendations> recommendations;
+};
+
+// The lower layers declare what they call of a higher one; here each is handed the real one: the
+// download engine the audio engine's extractor, the locked folder the browser's kept private tabs,
+// the audio library the desktop's recommendations. Made before any screen.
+std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
+{
+    auto links = std::make_unique<LowerLayerLinks>();
+    downloads::DownloadService::instance().setAudioExtractor(
+        [](QString input, audio::AudioExtractorService::Progress progress, QString output) {
+            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output));
+        });
+    storage::LockedFolderController::setPrivateTabs(&browsing.lockedPrivateTabs);
+    links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
+    library::RecommendationFeed::install(links->recommendations.get());
+    return links;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -128,6 +158,7 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
+    const auto lowerLayerLinks = linkLowerLayers(*browsing);
     // The online-video playlists: the browser pill adds to them, and cloud sync copies them both ways.
     downloadsui::installVideoPlaylistSync();
     // Online tracks without catalogue art show their site's icon.
@@ -177,7 +208,7 @@ int main(int argc, char *argv[])
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
-    settings::install({.library = &browsing->library});
+    settingsui::install({.library = &browsing->library});
     {
         settings::SettingsNeighbours neighbours = settings::SettingsNeighbours::current();
         neighbours.quickDownloader = &quickdl::settingsSwitches();
@@ -185,7 +216,7 @@ int main(int argc, char *argv[])
     }
     downloadsui::serveSettingsScreens();
     if (accountParts->rating)
-        accountParts->rating->setProductPage(settings::SettingsPageState::productPageUrl());
+        accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*accountParts);
     // The quick downloader service and its floating overlay, made by the start-up sequence.
     quickdl::installService();

@@ -17,7 +17,6 @@ namespace corvane::audio {
 using detail::describe;
 using detail::detach;
 using detail::isStale;
-using library::LibraryTrack;
 using platform::MediaSource;
 using platform::ProcessingState;
 

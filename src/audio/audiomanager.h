@@ -10,7 +10,7 @@
 #include "audio/playbackhooks.h"
 #include "audio/playqueue.h"
 #include "audio/remotestart.h"
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
 #include "platform/mediaplayer.h"
@@ -132,8 +132,8 @@ public:
         std::optional<qint64> initialPositionMs;
         bool strictOrder = false;
     };
-    QCoro::Task<void> playTracks(QList<library::LibraryTrack> tracks, int startIndex);
-    QCoro::Task<void> playTracks(QList<library::LibraryTrack> tracks, int startIndex, TrackOptions options);
+    QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex);
+    QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex, TrackOptions options);
     QCoro::Task<void> skipToIndex(int index);
     QCoro::Task<void> skipToNext();
     QCoro::Task<void> skipToPrevious();
@@ -142,10 +142,10 @@ public:
 
     // Editing the playing queue; none of these touches the players unless the manager is empty.
     QCoro::Task<void> moveQueueItem(int from, int to);
-    QCoro::Task<bool> appendTracksToCurrentQueue(QList<library::LibraryTrack> tracks, QString forTrackId);
-    QCoro::Task<bool> addTrackToQueue(library::LibraryTrack track);
+    QCoro::Task<bool> appendTracksToCurrentQueue(QList<LibraryTrack> tracks, QString forTrackId);
+    QCoro::Task<bool> addTrackToQueue(LibraryTrack track);
     QCoro::Task<bool> addFileToQueue(QString file);
-    QCoro::Task<bool> playNextTrack(library::LibraryTrack track);
+    QCoro::Task<bool> playNextTrack(LibraryTrack track);
     QCoro::Task<bool> playNextFile(QString file);
 
     // Modes.
@@ -170,7 +170,7 @@ public:
     qint64 clampSeekTarget(qint64 positionMs) const { return m_duration.clampSeekTarget(positionMs); }
     void armSoftClipWatcher(const QString &itemId, qint64 clipMs, int generation) { m_duration.armSoftClipWatcher(itemId, clipMs, generation); }
     QCoro::Task<void> clipLocalFileDurationAfterLoad(QString file) { return m_duration.clipLocalFileDurationAfterLoad(std::move(file)); }
-    QCoro::Task<void> applyKnownRealDuration(std::optional<library::LibraryTrack> track)
+    QCoro::Task<void> applyKnownRealDuration(std::optional<LibraryTrack> track)
     {
         return m_duration.applyKnownRealDuration(std::move(track));
     }
@@ -185,14 +185,14 @@ public:
 
     // Now-playing records and their artwork.
     MediaItem buildMinimalMediaItem(const QString &file) const { return NowPlayingArt::minimalItem(file); }
-    MediaItem buildMinimalMediaItemForTrack(const library::LibraryTrack &track) const
+    MediaItem buildMinimalMediaItemForTrack(const LibraryTrack &track) const
     {
         return NowPlayingArt::minimalItemForTrack(track);
     }
     QCoro::Task<MediaItem> buildMediaItem(QString file) { return m_art.buildItem(std::move(file)); }
-    QCoro::Task<MediaItem> buildMediaItemForTrack(library::LibraryTrack track) { return m_art.buildItemForTrack(std::move(track)); }
+    QCoro::Task<MediaItem> buildMediaItemForTrack(LibraryTrack track) { return m_art.buildItemForTrack(std::move(track)); }
     QCoro::Task<void> enhanceCurrentFileMediaItem(QString file);
-    QCoro::Task<void> enhanceCurrentTrackMediaItem(library::LibraryTrack track);
+    QCoro::Task<void> enhanceCurrentTrackMediaItem(LibraryTrack track);
     QCoro::Task<std::optional<QByteArray>> extractArt(QString file) { return m_art.extractArt(std::move(file)); }
     QString artworkCacheFileForPath(const QString &path) const { return m_art.artworkCacheFileForPath(path); }
     static std::optional<QByteArray> readSidecarArtwork(const QString &file) { return NowPlayingArt::readSidecarArtwork(file); }
@@ -209,7 +209,7 @@ public:
 
     // Online tracks.
     // The source link the resolver knows a track by (a video-site track: its watch link).
-    static QString sourceUrlForRemoteTrack(const library::LibraryTrack &track) { return RemoteStart::sourceUrlForRemoteTrack(track); }
+    static QString sourceUrlForRemoteTrack(const LibraryTrack &track) { return RemoteStart::sourceUrlForRemoteTrack(track); }
     // The stream request headers for a stream URL's host.
     static platform::HttpHeaders remoteHeadersFor(const QString &streamUrl) { return RemoteStart::remoteHeadersFor(streamUrl); }
     // The download-cache file of a track id (<app data>/yt_audio_cache/<hash>.m4a) and whether it
@@ -219,10 +219,10 @@ public:
     // A number that names a track id's cache file, the same in every run.
     static quint64 stableTrackHash(const QString &trackId) { return RemoteStart::stableTrackHash(trackId); }
     QCoro::Task<void> setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs);
-    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, library::LibraryTrack track, qint64 expectedStartMs = 0);
+    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, LibraryTrack track, qint64 expectedStartMs = 0);
     QCoro::Task<bool> waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs);
-    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, library::LibraryTrack track, bool isRetry = false);
-    QCoro::Task<void> recoverRemoteTrack(library::LibraryTrack track, qint64 positionMs, int generation);
+    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, LibraryTrack track, bool isRetry = false);
+    QCoro::Task<void> recoverRemoteTrack(LibraryTrack track, qint64 positionMs, int generation);
     std::optional<QString> activeRemoteTrackId() const { return m_remote.activeRemoteTrackId(); }
     std::optional<QString> activeRemoteUrl() const { return m_remote.activeRemoteUrl(); }
     int remoteStartGuardAttempts() const { return m_remote.remoteStartGuardAttempts(); }
@@ -254,11 +254,11 @@ public:
     double speed() const;
     // The file queue's entry at the index (beside a track queue: empty for an online track).
     std::optional<QString> currentFile() const { return m_playQueue.currentFile(); }
-    std::optional<library::LibraryTrack> currentTrack() const { return m_playQueue.currentTrack(); }
+    std::optional<LibraryTrack> currentTrack() const { return m_playQueue.currentTrack(); }
     int playlistLength() const { return effectiveLen(); }
     int effectiveLen() const { return m_playQueue.length(); }
     QStringList playlistSnapshot() const { return m_playQueue.files(); }
-    QList<library::LibraryTrack> trackQueue() const { return m_playQueue.tracks(); }
+    QList<LibraryTrack> trackQueue() const { return m_playQueue.tracks(); }
     bool hasTrackQueue() const { return m_playQueue.hasTracks(); }
     std::optional<QByteArray> currentArtBytes() const;
     int currentIndex() const { return m_playQueue.currentIndex(); }
@@ -337,14 +337,14 @@ private:
     void cancelSoftClip() { m_duration.cancelSoftClip(); }
     void publishQueue();
     void publishCurrentItem(const MediaItem &item);
-    void setQueues(QStringList files, QList<library::LibraryTrack> tracks);
+    void setQueues(QStringList files, QList<LibraryTrack> tracks);
     // Publishes an edit of the play queue.
     void publishEdit(PlayQueue::Edit edit);
     QCoro::Task<void> recoverFromAudioError();
 
     platform::HttpClient &http() const;
     Snapshot snapshot() const { return m_playQueue.snapshot(); }
-    void restorePlaybackSnapshot(int index, const QStringList &files, const QList<library::LibraryTrack> &tracks);
+    void restorePlaybackSnapshot(int index, const QStringList &files, const QList<LibraryTrack> &tracks);
     // The media-preview target and auto-advance that a start replaces and its rollback puts back.
     struct PreviewTarget {
         QStringList playlist;
@@ -357,7 +357,7 @@ private:
     // Loads the user's choice now current; after a failure the rollback, then the failure passed on.
     QCoro::Task<void> loadSelection(int index, Snapshot snap, std::optional<PreviewTarget> target,
                                     std::optional<qint64> initialPositionMs);
-    bool isAlreadyCurrentTrackRequest(const library::LibraryTrack &track) const;
+    bool isAlreadyCurrentTrackRequest(const LibraryTrack &track) const;
     QCoro::Task<void> advanceToNextPlayable();
     std::optional<qint64> playerDurationMs() const { return m_duration.playerDurationMs(); }
     void updatePlaybackActive();

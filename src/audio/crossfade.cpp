@@ -15,7 +15,6 @@ namespace corvane::audio {
 using detail::describe;
 using detail::detach;
 using detail::isStale;
-using library::LibraryTrack;
 using platform::MediaPlayer;
 using platform::MediaSource;
 using platform::ProcessingState;

@@ -84,7 +84,7 @@ private:
     QCoro::Task<void> startPrepared(qint64 durationMs, int generation, int index);
     QCoro::Task<bool> primeForNextTrack();
     QCoro::Task<void> openOnFadePlayer(QString file);
-    QCoro::Task<QString> resolveTrackStreamUrl(library::LibraryTrack track);
+    QCoro::Task<QString> resolveTrackStreamUrl(LibraryTrack track);
     void runTimer(qint64 remainingMs, int generation, int index, qint64 durationMs);
     void tick();
     QCoro::Task<void> finish(int generation, int index, qint64 durationMs);
@@ -93,13 +93,13 @@ private:
     // What the handoff opened on the main player: a local file, or an online track (from its
     // prebuffered file, or streamed from the link).
     struct OnMain {
-        std::optional<library::LibraryTrack> online;
+        std::optional<LibraryTrack> online;
         QString localFile;
         QString streamUrl;
     };
     QCoro::Task<OnMain> openCurrentOnMain(int generation, qint64 at);
     QCoro::Task<void> openFileOnMain(int generation, QString file, qint64 at);
-    QCoro::Task<QString> openStreamOnMain(int generation, library::LibraryTrack track, qint64 at);
+    QCoro::Task<QString> openStreamOnMain(int generation, LibraryTrack track, qint64 at);
     void followUp(const OnMain &opened);
     QCoro::Task<void> stopFadePlayer();
     void throwIfStale(int generation) const;

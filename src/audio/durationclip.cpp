@@ -9,8 +9,6 @@ namespace corvane::audio {
 
 using detail::detach;
 using detail::seconds;
-using library::LibraryTrack;
-using library::LibraryTrackKind;
 
 DurationClip::DurationClip(platform::MediaPlayer &player, const PlayQueue &queue, Sources sources, Hooks hooks, QObject *context)
     : m_player(player)

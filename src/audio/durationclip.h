@@ -3,7 +3,7 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiometadataservice.h"
 #include "audio/playqueue.h"
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 #include "platform/mediaplayer.h"
 
 #include <QMetaObject>
@@ -55,7 +55,7 @@ public:
     void armSoftClipWatcher(const QString &itemId, qint64 clipMs, int generation);
     void cancelSoftClip();
     QCoro::Task<void> clipLocalFileDurationAfterLoad(QString file);
-    QCoro::Task<void> applyKnownRealDuration(std::optional<library::LibraryTrack> track);
+    QCoro::Task<void> applyKnownRealDuration(std::optional<LibraryTrack> track);
     QCoro::Task<void> maybeApplyAuthoritativeSourceDurationClip(qint64 durationMs, QString trackId);
     QCoro::Task<void> maybeApplySoftDurationClip(QString artist, QString trackId, QString title);
 

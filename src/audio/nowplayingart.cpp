@@ -21,8 +21,6 @@
 namespace corvane::audio {
 
 using detail::describe;
-using library::LibraryTrack;
-using library::LibraryTrackKind;
 
 namespace {
 
@@ -110,7 +108,7 @@ MediaItem NowPlayingArt::minimalItemForTrack(const LibraryTrack &track)
     } else {
         item.artist = VideoSiteDomains::kTable.mainDomain;
     }
-    item.extras = {{QStringLiteral("trackId"), id}, {QStringLiteral("url"), track.ref}, {QStringLiteral("kind"), library::kindName(track.kind)}};
+    item.extras = {{QStringLiteral("trackId"), id}, {QStringLiteral("url"), track.ref}, {QStringLiteral("kind"), kindName(track.kind)}};
     return item;
 }
 

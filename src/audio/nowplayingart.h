@@ -2,7 +2,7 @@
 
 #include "audio/audioartworkservice.h"
 #include "audio/audiometadataservice.h"
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 #include "platform/clockwait.h"
 
 #include <QByteArray>
@@ -66,9 +66,9 @@ public:
     ~NowPlayingArt();
 
     static MediaItem minimalItem(const QString &file);
-    static MediaItem minimalItemForTrack(const library::LibraryTrack &track);
+    static MediaItem minimalItemForTrack(const LibraryTrack &track);
     QCoro::Task<MediaItem> buildItem(QString file);
-    QCoro::Task<MediaItem> buildItemForTrack(library::LibraryTrack track);
+    QCoro::Task<MediaItem> buildItemForTrack(LibraryTrack track);
 
     QCoro::Task<std::optional<QByteArray>> extractArt(QString file);
     // The bytes extractArt found for a file, when it has looked.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QString>
 
@@ -21,14 +21,14 @@ struct PlaybackHooks {
     std::function<void()> clearDurationOverride;
     // The minimal record of what now plays, shown as the current item.
     std::function<void(const QString &file)> showFile;
-    std::function<void(const library::LibraryTrack &track)> showTrack;
+    std::function<void(const LibraryTrack &track)> showTrack;
     // The follow-ups: the full record, the known length, the file-header clip, the catalogue clip and
     // the clip to the length the source reported.
     std::function<void(const QString &file)> enhanceFile;
-    std::function<void(const library::LibraryTrack &track)> enhanceTrack;
-    std::function<void(const library::LibraryTrack &track)> applyKnownLength;
+    std::function<void(const LibraryTrack &track)> enhanceTrack;
+    std::function<void(const LibraryTrack &track)> applyKnownLength;
     std::function<void(const QString &file)> clipToFileHeader;
-    std::function<void(const library::LibraryTrack &track)> clipToCatalogue;
+    std::function<void(const LibraryTrack &track)> clipToCatalogue;
     std::function<void(qint64 durationMs, const QString &trackId)> clipToSourceLength;
     // The current index changed hands (a finished crossfade).
     std::function<void()> indexChanged;

@@ -8,7 +8,6 @@
 
 namespace corvane::audio {
 
-using library::LibraryTrack;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QList>
 #include <QString>
@@ -32,14 +32,14 @@ public:
     // A copy of the lists and the index that a failed start puts back.
     struct Snapshot {
         QStringList files;
-        QList<library::LibraryTrack> tracks;
+        QList<LibraryTrack> tracks;
         int index = 0;
     };
 
     PlayQueue();
 
     const QStringList &files() const { return m_files; }
-    const QList<library::LibraryTrack> &tracks() const { return m_tracks; }
+    const QList<LibraryTrack> &tracks() const { return m_tracks; }
     bool hasTracks() const { return !m_tracks.isEmpty(); }
     int length() const { return m_tracks.isEmpty() ? int(m_files.size()) : int(m_tracks.size()); }
     int currentIndex() const { return m_currentIndex; }
@@ -47,22 +47,22 @@ public:
     // A file queue (no tracks beside it).
     void setFiles(QStringList files);
     // A track queue with its parallel file entries.
-    void setTracks(QList<library::LibraryTrack> tracks);
-    void setLists(QStringList files, QList<library::LibraryTrack> tracks);
+    void setTracks(QList<LibraryTrack> tracks);
+    void setLists(QStringList files, QList<LibraryTrack> tracks);
 
     std::optional<QString> currentFile() const;
-    std::optional<library::LibraryTrack> currentTrack() const;
+    std::optional<LibraryTrack> currentTrack() const;
     bool currentMatchesId(const QString &id) const;
     std::optional<QString> currentLoadedId() const;
     // Whether the request names the entry at the current index (the player must be running for that
     // to count, which the caller says).
-    bool isCurrentRequest(const library::LibraryTrack &track, bool playerRunning) const;
-    static bool sameLibraryTrackIdentity(const library::LibraryTrack &a, const library::LibraryTrack &b);
+    bool isCurrentRequest(const LibraryTrack &track, bool playerRunning) const;
+    static bool sameLibraryTrackIdentity(const LibraryTrack &a, const LibraryTrack &b);
     static QString normalisePlayablePath(const QString &path);
 
     Snapshot snapshot() const { return Snapshot{m_files, m_tracks, m_currentIndex}; }
     // Puts the lists back and the index within them; false (index untouched) for empty lists.
-    bool restore(int index, const QStringList &files, const QList<library::LibraryTrack> &tracks);
+    bool restore(int index, const QStringList &files, const QList<LibraryTrack> &tracks);
 
     // Modes; the setters answer whether the value changed.
     bool shuffleEnabled() const { return m_shuffleEnabled; }
@@ -83,17 +83,17 @@ public:
     // its content. Move answers the index the current item will have, none when nothing moved; the
     // caller sets it once the new order is published.
     std::optional<int> move(int from, int to);
-    bool appendTracksFor(const QList<library::LibraryTrack> &tracks, const QString &forTrackId);
-    Edit addTrack(const library::LibraryTrack &track);
+    bool appendTracksFor(const QList<LibraryTrack> &tracks, const QString &forTrackId);
+    Edit addTrack(const LibraryTrack &track);
     Edit addFile(const QString &file);
-    Edit insertNextTrack(const library::LibraryTrack &track);
+    Edit insertNextTrack(const LibraryTrack &track);
     Edit insertNextFile(const QString &file);
 
 private:
     std::optional<int> pickShuffledNextIndex(int from);
 
     QStringList m_files;
-    QList<library::LibraryTrack> m_tracks;
+    QList<LibraryTrack> m_tracks;
     int m_currentIndex = 0;
     bool m_shuffleEnabled = false;
     AudioRepeatMode m_repeatMode = AudioRepeatMode::Off;

@@ -18,8 +18,6 @@ using detail::describe;
 using detail::detach;
 using detail::isStale;
 using detail::seconds;
-using library::LibraryTrack;
-using library::LibraryTrackKind;
 using platform::MediaPlayer;
 using platform::MediaSource;
 using platform::ProcessingState;

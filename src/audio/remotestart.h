@@ -3,7 +3,7 @@
 #include "audio/audiourlservice.h"
 #include "audio/playbackhooks.h"
 #include "audio/playqueue.h"
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
 #include "platform/mediaplayer.h"
@@ -49,19 +49,19 @@ public:
     RemoteStart(platform::MediaPlayer &player, const PlayQueue &queue, Sources sources, PlaybackHooks hooks, QObject *context);
     ~RemoteStart();
 
-    static QString sourceUrlForRemoteTrack(const library::LibraryTrack &track);
+    static QString sourceUrlForRemoteTrack(const LibraryTrack &track);
     static platform::HttpHeaders remoteHeadersFor(const QString &streamUrl);
     QString audioCacheFileFor(const QString &trackId) const;
     static bool isCachedAudioFile(const QString &path);
     static quint64 stableTrackHash(const QString &trackId);
 
     // Starts the online track at startMs for the load of that generation; fails when it cannot.
-    QCoro::Task<void> start(library::LibraryTrack track, int generation, qint64 startMs);
+    QCoro::Task<void> start(LibraryTrack track, int generation, qint64 startMs);
     QCoro::Task<void> setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs);
-    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, library::LibraryTrack track, qint64 expectedStartMs);
+    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, LibraryTrack track, qint64 expectedStartMs);
     QCoro::Task<bool> waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs);
-    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, library::LibraryTrack track, bool isRetry);
-    QCoro::Task<void> recoverRemoteTrack(library::LibraryTrack track, qint64 positionMs, int generation);
+    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, LibraryTrack track, bool isRetry);
+    QCoro::Task<void> recoverRemoteTrack(LibraryTrack track, qint64 positionMs, int generation);
     QCoro::Task<ResolvedAudio> resolveWithin(QString link, qint64 timeoutMs);
     QCoro::Task<void> primeRemoteStartBuffer() { co_return; }
 
@@ -78,7 +78,7 @@ public:
     QString takePrefetched(const QString &trackId) { return m_prefetchedStreamUrls.take(trackId); }
     // Resolves the streams of the track after the index (and the one after that past half-way)
     // once the current item has less than 30 minutes left.
-    void maybePrefetchNext(const QList<library::LibraryTrack> &tracks, int index, std::optional<qint64> durationMs);
+    void maybePrefetchNext(const QList<LibraryTrack> &tracks, int index, std::optional<qint64> durationMs);
 
 private:
     struct Opened {
@@ -86,24 +86,24 @@ private:
         std::optional<qint64> sourceDurationMs;
     };
     void throwIfStale(int generation) const;
-    QCoro::Task<bool> playCachedCopy(library::LibraryTrack track, int generation, qint64 startMs);
-    QCoro::Task<Opened> openStream(library::LibraryTrack track, int generation, qint64 startMs);
-    platform::TimerHandle armHedge(const library::LibraryTrack &track, int generation, std::shared_ptr<bool> started,
+    QCoro::Task<bool> playCachedCopy(LibraryTrack track, int generation, qint64 startMs);
+    QCoro::Task<Opened> openStream(LibraryTrack track, int generation, qint64 startMs);
+    platform::TimerHandle armHedge(const LibraryTrack &track, int generation, std::shared_ptr<bool> started,
                                    QString streamUrl);
-    QCoro::Task<void> fetchInstead(std::exception_ptr failure, library::LibraryTrack track, int generation);
+    QCoro::Task<void> fetchInstead(std::exception_ptr failure, LibraryTrack track, int generation);
     QCoro::Task<void> waitUntilReady(platform::MediaPlayer &player);
     void resetRemoteStartGuardForTrack(const QString &trackId);
     void clearResolvingWhenRemoteStarts(const QString &trackId);
-    void startRemoteAudibilityGuard(const library::LibraryTrack &track);
+    void startRemoteAudibilityGuard(const LibraryTrack &track);
     void handleRemoteStartGuard(int guardGeneration, const QString &trackId);
-    QCoro::Task<void> restartRemoteOnce(library::LibraryTrack track, QString streamUrl, qint64 positionMs, int generation);
-    QCoro::Task<void> switchToDownloadedFile(int generation, QString file, library::LibraryTrack track, bool afterDownload);
-    QCoro::Task<void> playDownloaded(int generation, QString streamUrl, library::LibraryTrack track, QString cacheFile);
-    QCoro::Task<void> handleFallbackFailure(std::exception_ptr failure, int generation, library::LibraryTrack track, bool isRetry);
+    QCoro::Task<void> restartRemoteOnce(LibraryTrack track, QString streamUrl, qint64 positionMs, int generation);
+    QCoro::Task<void> switchToDownloadedFile(int generation, QString file, LibraryTrack track, bool afterDownload);
+    QCoro::Task<void> playDownloaded(int generation, QString streamUrl, LibraryTrack track, QString cacheFile);
+    QCoro::Task<void> handleFallbackFailure(std::exception_ptr failure, int generation, LibraryTrack track, bool isRetry);
     QCoro::Task<qint64> downloadTrackAudio(QString streamUrl, QString trackId, QString cacheFile);
     QCoro::Task<qint64> runDownload(QString streamUrl, QString cacheFile);
-    void prefetchRemoteTrack(const library::LibraryTrack &track, int index);
-    QCoro::Task<void> runPrefetch(library::LibraryTrack track, int index);
+    void prefetchRemoteTrack(const LibraryTrack &track, int index);
+    QCoro::Task<void> runPrefetch(LibraryTrack track, int index);
 
     platform::MediaPlayer &m_player;
     const PlayQueue &m_queue;

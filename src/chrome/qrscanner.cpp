@@ -2,6 +2,7 @@
 
 #include "chrome/browserpagechromestate.h"
 #include "platform/camerapermission.h"
+#include "platform/jsliteral.h"
 #include "platform/launcher.h"
 #include "platform/servicehosts.h"
 #include "shell/messagebarhost.h"
@@ -9,8 +10,6 @@
 #include "webview/urlrules.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QPointer>
 #include <QUrl>
 
@@ -25,15 +24,6 @@ QUrl serviceBase(const char *service, const char *fallback)
     platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
     hosts.setDefault(QLatin1String(service), QUrl(QLatin1String(fallback)));
     return hosts.baseUrl(QLatin1String(service));
-}
-
-// A JavaScript string literal of text (a JSON string is one).
-QString jsString(const QString &text)
-{
-    QString json = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{text}).toJson(QJsonDocument::Compact));
-    json = json.mid(1, json.size() - 2);
-    // Keeps a "</script>" in a setting from closing the page's script.
-    return json.replace(QLatin1StringView("</"), QLatin1StringView("<\\/"));
 }
 
 } // namespace
@@ -53,9 +43,9 @@ QString pageHtml()
     QString search = serviceBase("search.web", "https://www.google.com").toString(QUrl::FullyEncoded);
     while (search.endsWith(u'/'))
         search.chop(1);
-    html.replace(QLatin1StringView("@DECODER_URL@"), jsString(decoderUrl().toString(QUrl::FullyEncoded)));
-    html.replace(QLatin1StringView("@DECODER_INTEGRITY@"), jsString(QLatin1String(decoderIntegrity)));
-    html.replace(QLatin1StringView("@SEARCH_BASE@"), jsString(search));
+    html.replace(QLatin1StringView("@DECODER_URL@"), platform::jsStringLiteral(decoderUrl().toString(QUrl::FullyEncoded)));
+    html.replace(QLatin1StringView("@DECODER_INTEGRITY@"), platform::jsStringLiteral(QString::fromLatin1(decoderIntegrity)));
+    html.replace(QLatin1StringView("@SEARCH_BASE@"), platform::jsStringLiteral(search));
     return html;
 }
 

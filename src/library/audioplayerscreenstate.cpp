@@ -350,11 +350,11 @@ void AudioPlayerScreenState::refreshArtwork()
     emit artworkChanged();
 }
 
-std::optional<LibraryTrack> AudioPlayerScreenState::onlineCurrentTrack() const
+std::optional<audio::LibraryTrack> AudioPlayerScreenState::onlineCurrentTrack() const
 {
     if (!m_mgr)
         return std::nullopt;
-    const std::optional<LibraryTrack> track = m_mgr->currentTrack();
+    const std::optional<audio::LibraryTrack> track = m_mgr->currentTrack();
     if (track && !track->isLocalFile())
         return track;
     return std::nullopt;
@@ -366,7 +366,7 @@ void AudioPlayerScreenState::loadFavourite()
         return;
     LibraryService &library = LibraryService::instance();
     library.initialize();
-    const std::optional<LibraryTrack> online = onlineCurrentTrack();
+    const std::optional<audio::LibraryTrack> online = onlineCurrentTrack();
     const bool favourite = online ? library.isFavourite(*online) : library.isFavouritePath(currentPlayablePath());
     if (favourite != m_isFavourite) {
         m_isFavourite = favourite;
@@ -379,7 +379,7 @@ void AudioPlayerScreenState::toggleFavourite()
     LibraryService &library = LibraryService::instance();
     // An online item is hearted as its track; nothing is ever hearted under an empty path.
     bool favourite = m_isFavourite;
-    if (const std::optional<LibraryTrack> online = onlineCurrentTrack())
+    if (const std::optional<audio::LibraryTrack> online = onlineCurrentTrack())
         favourite = library.toggleFavourite(*online);
     else if (const QString path = currentPlayablePath(); !path.isEmpty())
         favourite = library.toggleFavouritePath(path);
@@ -535,7 +535,7 @@ void AudioPlayerScreenState::openLyricsSheet()
 QString AudioPlayerScreenState::addToPlaylistPath() const
 {
     // An online item goes into a playlist as its track, by the track's id.
-    if (const std::optional<LibraryTrack> online = onlineCurrentTrack())
+    if (const std::optional<audio::LibraryTrack> online = onlineCurrentTrack())
         return online->id();
     return currentPlayablePath();
 }
@@ -552,7 +552,7 @@ void AudioPlayerScreenState::openLibrary() { openAudioLibrary(true); }
 
 void AudioPlayerScreenState::downloadOrShare()
 {
-    const std::optional<LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
     switch (shareAction()) {
     case ShareFile:
         shareCurrentTrack(currentShareableLocalPath(track).value_or(QString()), track);
@@ -802,7 +802,7 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
 
 namespace corvane::library {
 
-std::optional<QString> AudioPlayerScreenState::currentShareableLocalPath(const std::optional<LibraryTrack> &track) const
+std::optional<QString> AudioPlayerScreenState::currentShareableLocalPath(const std::optional<audio::LibraryTrack> &track) const
 {
     if (track) {
         const QString path = track->isLocalFile() ? track->ref : m_downloadedPaths.value(track->id());
@@ -814,7 +814,7 @@ std::optional<QString> AudioPlayerScreenState::currentShareableLocalPath(const s
 
 int AudioPlayerScreenState::shareAction() const
 {
-    const std::optional<LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
     if (currentShareableLocalPath(track))
         return ShareFile;
     if (!track || track->isLocalFile())
@@ -824,11 +824,11 @@ int AudioPlayerScreenState::shareAction() const
 
 QString AudioPlayerScreenState::shareTrackId() const
 {
-    const std::optional<LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
     return track ? track->id() : QString();
 }
 
-QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(LibraryTrack track)
+QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(audio::LibraryTrack track)
 {
     if (track.isLocalFile())
         co_return;
@@ -847,7 +847,7 @@ QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(LibraryTrack trac
         2000);
 }
 
-QCoro::Task<void> AudioPlayerScreenState::shareCurrentTrack(QString path, std::optional<LibraryTrack> track)
+QCoro::Task<void> AudioPlayerScreenState::shareCurrentTrack(QString path, std::optional<audio::LibraryTrack> track)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         if (m_shown)

@@ -61,8 +61,8 @@ bool PlaylistDetailPageState::fromLinks() const { return m_name == LibraryServic
 
 void PlaylistDetailPageState::rebuild()
 {
-    const std::optional<AudioPlaylist> playlist = LibraryService::instance().playlistFor(m_id);
-    QList<LibraryTrack> tracks;
+    const std::optional<audio::AudioPlaylist> playlist = LibraryService::instance().playlistFor(m_id);
+    QList<audio::LibraryTrack> tracks;
     if (playlist) {
         m_name = playlist->name;
         tracks = playlist->tracks;
@@ -75,7 +75,7 @@ void PlaylistDetailPageState::rebuild()
     }
     m_local.clear();
     m_online.clear();
-    for (const LibraryTrack &track : tracks) {
+    for (const audio::LibraryTrack &track : tracks) {
         if (!track.isLocalFile()) {
             m_online.append(track);
             continue;
@@ -99,8 +99,8 @@ void PlaylistDetailPageState::toggleFavouritePath(const QString &path) { Library
 QVariantList PlaylistDetailPageState::onlineTracks() const
 {
     QVariantList rows;
-    for (const LibraryTrack &track : m_online) {
-        const bool youtube = track.kind == LibraryTrackKind::Youtube;
+    for (const audio::LibraryTrack &track : m_online) {
+        const bool youtube = track.kind == audio::LibraryTrackKind::Youtube;
         QString subtitle = track.artist.value_or(QString());
         if (!track.artist)
             subtitle = youtube ? QStringLiteral("youtube.com") : QUrl(track.ref, QUrl::StrictMode).host();

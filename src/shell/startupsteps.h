@@ -139,7 +139,7 @@ QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code
 // The language of the background download service's notices (not stored).
 void setDownloadNoticeLanguage(const QString &code);
 
-// What the settings screens use of other subsystems, as settings::install first installs it: the
+// What the settings screens use of other subsystems, as settingsui::install first installs it: the
 // start screen's CustomEngineStore, NotificationService's master switch (the system's notification
 // settings through the Launcher), VideoPlaybackSettings' preferred quality, sharing through
 // ShareHelper, and the browser window's pages. The quick downloader's and the assistant's switches,

@@ -13,7 +13,7 @@
 using namespace corvane;
 using library::AddUrlSheetState;
 using library::LibraryService;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 
 namespace {
 
@@ -146,7 +146,7 @@ void AddUrlSheetTest::directLinkIsAddedAndHandedOver()
     QCOMPARE(added.size(), 1);
     const std::optional<LibraryTrack> track = LibraryTrack::fromJson(QJsonObject::fromVariantMap(added.at(0).at(0).toMap()));
     QVERIFY(track);
-    QCOMPARE(track->kind, library::LibraryTrackKind::DirectUrl);
+    QCOMPARE(track->kind, audio::LibraryTrackKind::DirectUrl);
     const LibraryTrack inLinks = m_library->getOrCreateFromLinksPlaylist().tracks.value(0);
     QCOMPARE(inLinks.id(), track->id());
     QVERIFY(m_library->isFavourite(*track));

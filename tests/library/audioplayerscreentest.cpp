@@ -494,7 +494,7 @@ void AudioPlayerScreenTest::favouriteOfLocalAndOnlineItems()
     makeManager(); // an engine whose first start is the online track, so no earlier queue comes back
 
     // An online item is hearted as its track, never under an empty path.
-    const library::LibraryTrack online = library::LibraryTrack::directUrl(QStringLiteral("https://cdn.example/a.mp3"));
+    const audio::LibraryTrack online = audio::LibraryTrack::directUrl(QStringLiteral("https://cdn.example/a.mp3"));
     m_manager->playTracks({online}, 0);
     run(0);
     auto nowPlaying = open(QString(), std::nullopt, 0);

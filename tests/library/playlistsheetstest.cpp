@@ -11,7 +11,7 @@
 using namespace corvane;
 using library::AddToPlaylistSheetState;
 using library::LibraryService;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 using library::SearchTrackPlaylistSheetState;
 
 namespace {

@@ -13,7 +13,7 @@
 
 using namespace corvane;
 using namespace corvane::video;
-using library::LibraryTrackKind;
+using audio::LibraryTrackKind;
 using platform::FakeMediaPlayer;
 
 // Background play over the audio engine on scripted players, in virtual time, driven by a fake
@@ -68,7 +68,7 @@ private:
     QStringList queueRefs() const
     {
         QStringList out;
-        for (const library::LibraryTrack &t : m_manager->trackQueue())
+        for (const audio::LibraryTrack &t : m_manager->trackQueue())
             out.append(t.ref);
         return out;
     }
@@ -192,7 +192,7 @@ void BackgroundPlayTest::videoIds()
     QFETCH(QString, ref);
     QFETCH(QString, artist);
     QCOMPARE(BackgroundPlayBridge::extractYouTubeId(pageUrl).value_or(QString()), id);
-    const library::LibraryTrack track = BackgroundPlayBridge::trackForOnlineSource(true, pageUrl, streamUrl, QStringLiteral("T"));
+    const audio::LibraryTrack track = BackgroundPlayBridge::trackForOnlineSource(true, pageUrl, streamUrl, QStringLiteral("T"));
     QCOMPARE(int(track.kind), kind);
     QCOMPARE(track.ref, ref);
     QCOMPARE(track.title.value_or(QString()), QStringLiteral("T"));
