@@ -1,10 +1,10 @@
-// AudioManager: the now-playing media items and their artwork.
-#include "audio/audiomanager.h"
+#include "audio/nowplayingart.h"
 
 #include "audio/audiomanagerinternal.h"
 #include "audio/filetitles.h"
 #include "audio/lookuptext.h"
 #include "audio/videositedomains.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
@@ -63,7 +63,17 @@ QString sizeText(const std::optional<QByteArray> &bytes)
 
 // --- Minimal and full items ---
 
-MediaItem AudioManager::buildMinimalMediaItem(const QString &file) const
+NowPlayingArt::NowPlayingArt(Sources sources, QObject *context)
+    : m_sources(std::move(sources))
+    , m_context(context)
+    , m_thumbnailService(std::make_unique<storage::ThumbnailService>(platform::FfmpegRunner::instance(),
+                                                                     storage::ThumbnailService::diskCacheDir(*m_sources.paths)))
+{
+}
+
+NowPlayingArt::~NowPlayingArt() = default;
+
+MediaItem NowPlayingArt::minimalItem(const QString &file)
 {
     MediaItem item;
     item.id = file;
@@ -72,11 +82,11 @@ MediaItem AudioManager::buildMinimalMediaItem(const QString &file) const
     return item;
 }
 
-MediaItem AudioManager::buildMinimalMediaItemForTrack(const LibraryTrack &track) const
+MediaItem NowPlayingArt::minimalItemForTrack(const LibraryTrack &track)
 {
     const QString id = track.id();
     if (track.isLocalFile()) {
-        MediaItem item = buildMinimalMediaItem(track.ref);
+        MediaItem item = minimalItem(track.ref);
         if (!id.isEmpty())
             item.id = id;
         item.extras.insert(QStringLiteral("trackId"), id);
@@ -102,18 +112,18 @@ MediaItem AudioManager::buildMinimalMediaItemForTrack(const LibraryTrack &track)
     return item;
 }
 
-QCoro::Task<MediaItem> AudioManager::buildMediaItem(QString file)
+QCoro::Task<MediaItem> NowPlayingArt::buildItem(QString file)
 {
-    MediaItem item = buildMinimalMediaItem(file);
+    MediaItem item = minimalItem(file);
     // The engine may be gone when a read ends (tests make one per case): nothing more is asked of it.
-    QPointer<AudioManager> self(this);
-    const AudioMetadata tags = co_await m_services.readTags(file);
+    QPointer<QObject> self(m_context);
+    const AudioMetadata tags = co_await m_sources.readTags(file);
     if (!self)
         co_return item;
     if (!tags.title.trimmed().isEmpty())
         item.title = tags.title.trimmed();
     item.artist = tags.artist;
-    item.durationMs = effectiveDurationValue();
+    item.durationMs = m_sources.currentDuration();
     const std::optional<QUrl> art = co_await artUriForFile(file);
     if (!self)
         co_return item;
@@ -124,9 +134,9 @@ QCoro::Task<MediaItem> AudioManager::buildMediaItem(QString file)
     co_return item;
 }
 
-QCoro::Task<std::optional<QUrl>> AudioManager::artUriForFile(QString file)
+QCoro::Task<std::optional<QUrl>> NowPlayingArt::artUriForFile(QString file)
 {
-    QPointer<AudioManager> self(this);
+    QPointer<QObject> self(m_context);
     const std::optional<QByteArray> art = co_await extractArt(file);
     if (!art || !self)
         co_return std::nullopt;
@@ -142,11 +152,11 @@ QCoro::Task<std::optional<QUrl>> AudioManager::artUriForFile(QString file)
     co_return QUrl::fromLocalFile(cacheFile);
 }
 
-QCoro::Task<MediaItem> AudioManager::buildMediaItemForTrack(LibraryTrack track)
+QCoro::Task<MediaItem> NowPlayingArt::buildItemForTrack(LibraryTrack track)
 {
-    const MediaItem minimal = buildMinimalMediaItemForTrack(track);
+    const MediaItem minimal = minimalItemForTrack(track);
     if (track.isLocalFile()) {
-        MediaItem item = co_await buildMediaItem(track.ref);
+        MediaItem item = co_await buildItem(track.ref);
         item.id = minimal.id;
         item.extras = minimal.extras;
         co_return item;
@@ -164,48 +174,21 @@ QCoro::Task<MediaItem> AudioManager::buildMediaItemForTrack(LibraryTrack track)
     co_return item;
 }
 
-QCoro::Task<void> AudioManager::enhanceCurrentFileMediaItem(QString file)
-{
-    QPointer<AudioManager> self(this);
-    MediaItem item = co_await buildMediaItem(file);
-    // Published only while the same file is still current, so a slow read never covers a newer item.
-    if (!self || m_currentIndex < 0 || m_fileQueue.value(m_currentIndex) != file)
-        co_return;
-    item.durationMs = effectiveDurationValue();
-    if (const std::optional<LibraryTrack> track = currentTrack(); track && track->isLocalFile()) {
-        const MediaItem minimal = buildMinimalMediaItemForTrack(*track);
-        item.id = minimal.id;
-        item.extras = minimal.extras;
-    }
-    publishCurrentItem(item);
-}
-
-QCoro::Task<void> AudioManager::enhanceCurrentTrackMediaItem(LibraryTrack track)
-{
-    QPointer<AudioManager> self(this);
-    MediaItem item = co_await buildMediaItemForTrack(track);
-    const std::optional<LibraryTrack> current = self ? currentTrack() : std::nullopt;
-    if (!current || current->id() != track.id())
-        co_return;
-    item.durationMs = effectiveDurationValue();
-    publishCurrentItem(item);
-}
-
 // --- Cover art of a local file ---
 
-QString AudioManager::documentsSubdir(const QString &name) const
+QString NowPlayingArt::documentsSubdir(const QString &name) const
 {
-    const QString dir = m_services.paths->userDocumentsDir() + u'/' + name;
+    const QString dir = m_sources.paths->userDocumentsDir() + u'/' + name;
     platform::Paths::ensureDir(dir);
     return dir;
 }
 
-QString AudioManager::artworkCacheFileForPath(const QString &path) const
+QString NowPlayingArt::artworkCacheFileForPath(const QString &path) const
 {
     return documentsSubdir(QStringLiteral("audio_art_by_path")) + u'/' + sha1Hex(path) + QStringLiteral(".jpg");
 }
 
-std::optional<QByteArray> AudioManager::readSidecarArtwork(const QString &file)
+std::optional<QByteArray> NowPlayingArt::readSidecarArtwork(const QString &file)
 {
     const qsizetype dot = file.lastIndexOf(u'.');
     const QString base = dot <= 0 ? file : file.left(dot);
@@ -223,7 +206,7 @@ std::optional<QByteArray> AudioManager::readSidecarArtwork(const QString &file)
     return std::nullopt;
 }
 
-std::optional<QString> AudioManager::cleanTitleForItunesSearch(const QString &text)
+std::optional<QString> NowPlayingArt::cleanTitleForItunesSearch(const QString &text)
 {
     static const QRegularExpression hashtags = lookup::ecmaRegex(QStringLiteral("#\\S+"));
     static const QRegularExpression mentions = lookup::ecmaRegex(QStringLiteral("@\\S+"));
@@ -250,14 +233,14 @@ std::optional<QString> AudioManager::cleanTitleForItunesSearch(const QString &te
     return t;
 }
 
-QCoro::Task<std::optional<QByteArray>> AudioManager::extractArt(QString file)
+QCoro::Task<std::optional<QByteArray>> NowPlayingArt::extractArt(QString file)
 {
     const QString name = FileTitles::displayFileName(file);
     if (const auto it = m_artBytesByPath.constFind(file); it != m_artBytesByPath.constEnd()) {
         qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → memory-cache (%2)").arg(name, sizeText(*it));
         co_return *it;
     }
-    QPointer<AudioManager> self(this);
+    QPointer<QObject> self(m_context);
     const QString cacheFile = artworkCacheFileForPath(file);
     if (const QFileInfo cached(cacheFile); cached.isFile() && cached.size() > 0) {
         QString error;
@@ -269,102 +252,104 @@ QCoro::Task<std::optional<QByteArray>> AudioManager::extractArt(QString file)
         qCWarning(lcAudio).noquote() << "per-path art cache read failed:" << error;
     }
 
-    std::optional<QByteArray> art;
-    QString source;
-    const AudioMetadata tags = co_await m_services.readTags(file);
+    const FoundArt found = co_await findArt(file);
     if (!self)
         co_return std::nullopt;
-    if (tags.picture && !tags.picture->isEmpty()) {
-        art = tags.picture;
-        source = QStringLiteral("embedded-tag");
-    }
-    if (!art && storage::ThumbnailService::isVideoFile(file)) {
-        std::optional<QByteArray> frame = co_await m_thumbnailService->getVideoThumbnail(file);
-        if (!self)
-            co_return std::nullopt;
-        if (frame && !frame->isEmpty()) {
-            art = frame;
-            source = QStringLiteral("video-thumbnail");
-        }
-    }
-    if (!art) {
-        if (std::optional<QByteArray> sidecar = readSidecarArtwork(file)) {
-            art = sidecar;
-            source = QStringLiteral("sidecar-image");
-        }
-    }
-    if (!art) {
-        struct Candidate {
-            QString artist;
-            QString label;
-            QString title;
-        };
-        QList<Candidate> candidates;
-        const QString tagArtist = tags.artist.trimmed();
-        const QString tagTitle = tags.title.trimmed();
-        const auto addSplit = [&](const QString &title, const char *label) {
-            if (!tagArtist.isEmpty() || !title.contains(QStringLiteral(" - ")))
-                return;
-            const qsizetype at = title.indexOf(QStringLiteral(" - "));
-            const QString artist = title.left(at).trimmed();
-            const QString rest = title.mid(at + 3).trimmed();
-            if (!artist.isEmpty() && !rest.isEmpty())
-                candidates.append({artist, QString::fromLatin1(label), rest});
-        };
-        if (!tagTitle.isEmpty() && !endsWithMediaExtension(tagTitle))
-            candidates.append({tagArtist, QStringLiteral("metadata"), tagTitle});
-        addSplit(tagTitle, "split-raw");
-        const std::optional<QString> cleaned = cleanTitleForItunesSearch(tags.title);
-        if (cleaned) {
-            candidates.append({tagArtist, QStringLiteral("cleaned"), *cleaned});
-            addSplit(*cleaned, "split-cleaned");
-        }
-        QSet<QString> tried;
-        for (const Candidate &candidate : std::as_const(candidates)) {
-            const QString key = candidate.title.toLower() + u'|' + candidate.artist.toLower();
-            if (tried.contains(key))
-                continue;
-            tried.insert(key);
-            std::exception_ptr failure;
-            std::optional<QByteArray> found;
-            QCoro::Task<std::optional<QByteArray>> asking = m_services.fetchArtwork(candidate.artist, candidate.title);
-            try {
-                found = co_await std::move(asking);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!self)
-                co_return std::nullopt;
-            if (failure) {
-                qCWarning(lcAudio).noquote() << QStringLiteral("iTunes fetch [%1] failed for \"%2\"/\"%3\": %4")
-                                                    .arg(candidate.label, candidate.title, candidate.artist, describe(failure));
-                continue;
-            }
-            if (found && !found->isEmpty()) {
-                qCInfo(lcAudio).noquote() << QStringLiteral("artwork resolved via iTunes [%1] title=\"%2\" artist=\"%3\"")
-                                                 .arg(candidate.label, candidate.title, candidate.artist);
-                art = found;
-                source = QStringLiteral("itunes-") + candidate.label;
-                break;
-            }
-        }
-    }
-
+    const std::optional<QByteArray> art = found.bytes;
     m_artBytesByPath.insert(file, art);
     if (!art) {
         qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → app-logo-fallback (every source returned null)").arg(name);
         co_return std::nullopt;
     }
-    qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → %2 (%3b)").arg(name, source).arg(art->size());
+    qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → %2 (%3b)").arg(name, found.source).arg(art->size());
     QString error;
     if (!writeWhole(cacheFile, *art, &error))
         qCWarning(lcAudio).noquote() << "per-path art cache write failed:" << error;
     co_return art;
 }
 
+QCoro::Task<NowPlayingArt::FoundArt> NowPlayingArt::findArt(QString file)
+{
+    QPointer<QObject> self(m_context);
+    const AudioMetadata tags = co_await m_sources.readTags(file);
+    if (!self)
+        co_return FoundArt{};
+    if (tags.picture && !tags.picture->isEmpty())
+        co_return FoundArt{tags.picture, QStringLiteral("embedded-tag")};
+    if (storage::ThumbnailService::isVideoFile(file)) {
+        std::optional<QByteArray> frame = co_await m_thumbnailService->getVideoThumbnail(file);
+        if (!self)
+            co_return FoundArt{};
+        if (frame && !frame->isEmpty())
+            co_return FoundArt{frame, QStringLiteral("video-thumbnail")};
+    }
+    if (std::optional<QByteArray> sidecar = readSidecarArtwork(file))
+        co_return FoundArt{sidecar, QStringLiteral("sidecar-image")};
+    FoundArt fetched = co_await fetchCatalogueArt(tags);
+    co_return fetched;
+}
+
+QCoro::Task<NowPlayingArt::FoundArt> NowPlayingArt::fetchCatalogueArt(AudioMetadata tags)
+{
+    struct Candidate {
+        QString artist;
+        QString label;
+        QString title;
+    };
+    QList<Candidate> candidates;
+    const QString tagArtist = tags.artist.trimmed();
+    const QString tagTitle = tags.title.trimmed();
+    const auto addSplit = [&](const QString &title, const char *label) {
+        if (!tagArtist.isEmpty() || !title.contains(QStringLiteral(" - ")))
+            return;
+        const qsizetype at = title.indexOf(QStringLiteral(" - "));
+        const QString artist = title.left(at).trimmed();
+        const QString rest = title.mid(at + 3).trimmed();
+        if (!artist.isEmpty() && !rest.isEmpty())
+            candidates.append({artist, QString::fromLatin1(label), rest});
+    };
+    if (!tagTitle.isEmpty() && !endsWithMediaExtension(tagTitle))
+        candidates.append({tagArtist, QStringLiteral("metadata"), tagTitle});
+    addSplit(tagTitle, "split-raw");
+    const std::optional<QString> cleaned = cleanTitleForItunesSearch(tags.title);
+    if (cleaned) {
+        candidates.append({tagArtist, QStringLiteral("cleaned"), *cleaned});
+        addSplit(*cleaned, "split-cleaned");
+    }
+    QPointer<QObject> self(m_context);
+    QSet<QString> tried;
+    for (const Candidate &candidate : std::as_const(candidates)) {
+        const QString key = candidate.title.toLower() + u'|' + candidate.artist.toLower();
+        if (tried.contains(key))
+            continue;
+        tried.insert(key);
+        std::exception_ptr failure;
+        std::optional<QByteArray> found;
+        QCoro::Task<std::optional<QByteArray>> asking = m_sources.fetchArtwork(candidate.artist, candidate.title);
+        try {
+            found = co_await std::move(asking);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return FoundArt{};
+        if (failure) {
+            qCWarning(lcAudio).noquote() << QStringLiteral("iTunes fetch [%1] failed for \"%2\"/\"%3\": %4")
+                                                .arg(candidate.label, candidate.title, candidate.artist, describe(failure));
+            continue;
+        }
+        if (found && !found->isEmpty()) {
+            qCInfo(lcAudio).noquote() << QStringLiteral("artwork resolved via iTunes [%1] title=\"%2\" artist=\"%3\"")
+                                             .arg(candidate.label, candidate.title, candidate.artist);
+            co_return FoundArt{found, QStringLiteral("itunes-") + candidate.label};
+        }
+    }
+    co_return FoundArt{};
+}
+
 // --- Artwork of an online track ---
 
-QCoro::Task<std::optional<QUrl>> AudioManager::resolveArtworkUriForTrack(QString artist, std::optional<QString> artworkUrl, QString title)
+QCoro::Task<std::optional<QUrl>> NowPlayingArt::resolveArtworkUriForTrack(QString artist, std::optional<QString> artworkUrl, QString title)
 {
     std::exception_ptr failure;
     std::optional<QUrl> uri;
@@ -374,13 +359,13 @@ QCoro::Task<std::optional<QUrl>> AudioManager::resolveArtworkUriForTrack(QString
             uri = co_await std::move(caching);
         }
         if (!uri) {
-            QCoro::Task<std::optional<QString>> looking = m_services.cachedArtworkFile(artist, title);
+            QCoro::Task<std::optional<QString>> looking = m_sources.cachedArtworkFile(artist, title);
             std::optional<QString> cached = co_await std::move(looking);
             if (!cached) {
-                QCoro::Task<std::optional<QByteArray>> fetching = m_services.fetchArtwork(artist, title);
+                QCoro::Task<std::optional<QByteArray>> fetching = m_sources.fetchArtwork(artist, title);
                 const std::optional<QByteArray> bytes = co_await std::move(fetching);
                 if (bytes) {
-                    QCoro::Task<std::optional<QString>> again = m_services.cachedArtworkFile(artist, title);
+                    QCoro::Task<std::optional<QString>> again = m_sources.cachedArtworkFile(artist, title);
                     cached = co_await std::move(again);
                 }
             }
@@ -397,7 +382,7 @@ QCoro::Task<std::optional<QUrl>> AudioManager::resolveArtworkUriForTrack(QString
     co_return uri;
 }
 
-QCoro::Task<std::optional<QUrl>> AudioManager::cacheRemoteArtwork(QString link)
+QCoro::Task<std::optional<QUrl>> NowPlayingArt::cacheRemoteArtwork(QString link)
 {
     if (const auto known = m_remoteArtUriByUrl.constFind(link); known != m_remoteArtUriByUrl.constEnd())
         co_return *known;
@@ -410,7 +395,7 @@ QCoro::Task<std::optional<QUrl>> AudioManager::cacheRemoteArtwork(QString link)
     }
     platform::SharedCompletion<std::optional<QUrl>> shared;
     m_remoteArtInFlight.insert(link, shared);
-    QPointer<AudioManager> self(this);
+    QPointer<QObject> self(m_context);
     platform::completeFrom(downloadRemoteArtwork(link), shared);
     std::optional<QUrl> uri = co_await shared.wait();
     if (self)
@@ -418,9 +403,9 @@ QCoro::Task<std::optional<QUrl>> AudioManager::cacheRemoteArtwork(QString link)
     co_return uri;
 }
 
-QCoro::Task<std::optional<QUrl>> AudioManager::downloadRemoteArtwork(QString link)
+QCoro::Task<std::optional<QUrl>> NowPlayingArt::downloadRemoteArtwork(QString link)
 {
-    QPointer<AudioManager> self(this);
+    QPointer<QObject> self(m_context);
     const QString file = documentsSubdir(QStringLiteral("remote_audio_art")) + u'/' + sha1Hex(link) + QStringLiteral(".img");
     if (const QFileInfo cached(file); cached.isFile() && cached.size() > 0) {
         const QUrl uri = QUrl::fromLocalFile(file);
@@ -428,7 +413,7 @@ QCoro::Task<std::optional<QUrl>> AudioManager::downloadRemoteArtwork(QString lin
         co_return uri;
     }
     const QUrl url(link, QUrl::StrictMode);
-    const platform::HttpResult result = co_await lookup::getWithin(http(), url, {}, kRemoteArtMs, this, kMaxRemoteArtBytes);
+    const platform::HttpResult result = co_await lookup::getWithin(*m_sources.http, url, {}, kRemoteArtMs, m_context, kMaxRemoteArtBytes);
     if (!self)
         co_return std::nullopt;
     if (!result.ok()) {
@@ -448,7 +433,7 @@ QCoro::Task<std::optional<QUrl>> AudioManager::downloadRemoteArtwork(QString lin
     co_return uri;
 }
 
-QCoro::Task<std::optional<QUrl>> AudioManager::appLogoArtUri()
+QCoro::Task<std::optional<QUrl>> NowPlayingArt::appLogoArtUri()
 {
     // Copies: a coroutine's co_return of a member would move it out.
     if (m_appLogoArtUri) {
@@ -456,13 +441,13 @@ QCoro::Task<std::optional<QUrl>> AudioManager::appLogoArtUri()
         co_return known;
     }
     // Under the private temporary root, never under a fixed name in the shared temporary folder.
-    const platform::Result<QString> root = m_services.paths->tempRoot();
+    const platform::Result<QString> root = m_sources.paths->tempRoot();
     if (!root) {
         qCWarning(lcAudio).noquote() << "app-logo fallback unavailable:" << root.error().message;
         co_return std::nullopt;
     }
     const QString copy = root.value() + QStringLiteral("/notif_app_logo.png");
-    QFile asset(m_services.appLogoAsset);
+    QFile asset(m_sources.appLogoAsset);
     if (!asset.open(QIODevice::ReadOnly)) {
         // Only a build without the shell's images lacks it: no cover of last resort there.
         qCInfo(lcAudio).noquote() << "app-logo fallback unavailable:" << asset.errorString();
@@ -480,7 +465,5 @@ QCoro::Task<std::optional<QUrl>> AudioManager::appLogoArtUri()
     m_appLogoArtUri = uri;
     co_return uri;
 }
-
-platform::HttpClient &AudioManager::http() const { return *m_services.http; }
 
 } // namespace corvane::audio
