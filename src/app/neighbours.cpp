@@ -34,8 +34,6 @@
 
 namespace corvane::app {
 
-using namespace shell;
-
 namespace {
 
 void standIn(const char *operation) { qCDebug(lcShell) << "stand-in:" << operation; }
