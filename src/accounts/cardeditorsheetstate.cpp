@@ -3,7 +3,7 @@
 #include "accounts/paymentmethodsservice.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 
 #include <QDate>
 
@@ -70,7 +70,7 @@ void CardEditorSheetState::save(const QString &nickname, const QString &holder, 
 {
     if (m_saving)
         return;
-    shell::Zone::spawn([](CardEditorSheetState *self, QString nickname, QString holder, QString number, QString month,
+    platform::Zone::spawn([](CardEditorSheetState *self, QString nickname, QString holder, QString number, QString month,
                           QString year, QString zip) -> QCoro::Task<> {
         co_await self->saveTask(nickname, holder, number, month, year, zip);
     }(this, nickname, holder, number, month, year, zip));

@@ -2,8 +2,9 @@
 
 #include "accounts/datatransferservice.h"
 #include "accounts/logging.h"
+#include "platform/origins.h"
+#include "platform/zone.h"
 #include "settings/browserprefs.h"
-#include "shell/zone.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/pagechannels.h"
 #include "webview/webviewtypes.h"
@@ -42,8 +43,7 @@ CredentialAutofill::CredentialAutofill(DataTransferService &store, QObject *pare
 
 QString CredentialAutofill::originOf(const QUrl &url)
 {
-    const int port = url.port(url.scheme() == u"https"_s ? 443 : url.scheme() == u"http"_s ? 80 : -1);
-    return url.scheme() + u"://"_s + url.host().toLower() + u':' + QString::number(port);
+    return platform::originKey(url);
 }
 
 bool CredentialAutofill::mayFill(const QString &host, const QJsonObject &entry, const QUrl &page)
@@ -197,7 +197,7 @@ void CredentialAutofill::handleMessage(webview::IWebViewController *controller, 
         return;
     }
     QPointer<CredentialAutofill> self(this);
-    shell::Zone::spawn([](QPointer<CredentialAutofill> self, DataTransferService *store, QString host, QString username,
+    platform::Zone::spawn([](QPointer<CredentialAutofill> self, DataTransferService *store, QString host, QString username,
                           QString password, QString origin) -> QCoro::Task<> {
         const platform::Status saved = co_await store->saveCredential(host, username, password, origin);
         if (!saved.ok())
@@ -211,7 +211,7 @@ void CredentialAutofill::fill(webview::IWebViewController *controller, const QUr
 {
     const QPointer<webview::IWebViewController> view(controller);
     QPointer<CredentialAutofill> self(this);
-    shell::Zone::spawn([](QPointer<CredentialAutofill> self, QPointer<webview::IWebViewController> view,
+    platform::Zone::spawn([](QPointer<CredentialAutofill> self, QPointer<webview::IWebViewController> view,
                           DataTransferService *store, QUrl url) -> QCoro::Task<> {
         const QJsonObject map = co_await store->loadCredentials();
         if (!self || !view || view->url() != url)

@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,7 +94,7 @@ QVariantMap FailureReportService::enrichMeta(const QVariantMap &meta)
 
 void FailureReportService::report(const QString &error, const QVariantMap &meta, const QString &platform, const QString &url)
 {
-    shell::Zone::spawn(send(error, meta, platform, url));
+    platform::Zone::spawn(send(error, meta, platform, url));
 }
 
 QCoro::Task<> FailureReportService::send(QString error, QVariantMap meta, QString platform, QString url)

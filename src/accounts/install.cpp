@@ -10,9 +10,8 @@
 #include "platform/pingate.h"
 #include "settings/neighbours.h"
 #include "shell/applockgate.h"
-#include "shell/shellslots.h"
-#include "shell/appnavigator.h"
-#include "shell/zone.h"
+#include "platform/appnavigator.h"
+#include "platform/zone.h"
 #include "accounts/logging.h"
 #include "settings/browserprefs.h"
 
@@ -32,7 +31,7 @@ public:
     QCoro::Task<QVariant> open(Screen screen) override
     {
         if (screen == Screen::SavedPasswords || screen == Screen::PaymentMethods) {
-            shell::AppNavigator::instance().push(screen == Screen::SavedPasswords ? kSavedPasswordsPage : kPaymentMethodsPage);
+            platform::AppNavigator::instance().push(screen == Screen::SavedPasswords ? kSavedPasswordsPage : kPaymentMethodsPage);
             co_return QVariant();
         }
         if (!m_others)
@@ -108,7 +107,7 @@ void installPersonalData(Installed &installed)
     neighbours.screens = installed.screens.get();
     // Logins still kept in the clear by older versions move into the secure store now, not at the
     // first read.
-    shell::Zone::spawn(moveLegacyCredentials(installed.dataTransfer.get()));
+    platform::Zone::spawn(moveLegacyCredentials(installed.dataTransfer.get()));
 }
 
 std::unique_ptr<FailureReportService> installFailureReports(platform::HttpClient &http)
@@ -159,7 +158,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
         installed->rating = std::make_unique<RatingDialogManager>(*services.prefs, *services.launcher);
         RatingDialogManager::setInstance(installed->rating.get());
     }
-    shell::ShellSlots::instance().setDialogHost(QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml")));
+    installed->dialogHost = QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml"));
     return installed;
 }
 

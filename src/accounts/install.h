@@ -12,6 +12,8 @@
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
 
+#include <QUrl>
+
 #include <memory>
 
 namespace corvane::browser {
@@ -57,6 +59,8 @@ struct Installed {
     std::unique_ptr<PaymentAutofill> paymentAutofill;
     // The settings' screens of other subsystems, with the saved-passwords page of ours in front.
     std::unique_ptr<settings::NeighbourScreens> screens;
+    // The sensitive-action gate's dialogs, drawn above the screens by the root element's dialog host.
+    QUrl dialogHost;
 };
 
 // The accounts subsystem in the running program. The start-up sequence reads the stored session
@@ -66,7 +70,7 @@ struct Installed {
 // root element's dialog host.
 std::unique_ptr<Installed> install(const InstallServices &services);
 
-// Puts the personal-data services in the settings screens' reach (after settings::install, whose
+// Puts the personal-data services in the settings screens' reach (after settingsui::install, whose
 // stand-ins they replace).
 void installPersonalData(Installed &installed);
 

@@ -4,8 +4,8 @@
 #include "accounts/paymentmethodsservice.h"
 #include "accounts/sensitiveactiongate.h"
 #include "i18n/catalogregistry.h"
-#include "shell/messagebarhost.h"
-#include "shell/zone.h"
+#include "platform/messagebarhost.h"
+#include "platform/zone.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/pagechannels.h"
 #include "webview/webviewtypes.h"
@@ -150,7 +150,7 @@ void PaymentAutofill::attach(webview::IWebViewController *controller)
             emit messageRefused();
             return;
         }
-        shell::Zone::spawn(showPaymentAutofillSheet(view));
+        platform::Zone::spawn(showPaymentAutofillSheet(view));
     });
     controller->addDocumentCreationScript(fieldScript(token), webview::ScriptWorld::Application, false);
 }
@@ -180,11 +180,11 @@ QCoro::Task<bool> PaymentAutofill::fillPaymentFormForTab(webview::IWebViewContro
         qCWarning(lcPersonalData).noquote() << "[PaymentAutofill] fill failed:" << result.error;
         co_return false;
     }
-    shell::MessageBarHost::instance().show(card.displayName() + u" — "_s + pm("pm_autofill_use"), 3000);
+    platform::MessageBarHost::instance().show(card.displayName() + u" — "_s + pm("pm_autofill_use"), 3000);
     co_return true;
 }
 
-void PaymentAutofill::choose(const QString &id) { shell::Zone::spawn([](PaymentAutofill *self, QString id) -> QCoro::Task<> { co_await self->chooseTask(id); }(this, id)); }
+void PaymentAutofill::choose(const QString &id) { platform::Zone::spawn([](PaymentAutofill *self, QString id) -> QCoro::Task<> { co_await self->chooseTask(id); }(this, id)); }
 
 QCoro::Task<bool> PaymentAutofill::chooseTask(QString id)
 {

@@ -2,7 +2,7 @@
 
 #include "accounts/paymentmethodsservice.h"
 #include "i18n/catalogregistry.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 
 namespace corvane::accounts {
 
@@ -36,7 +36,7 @@ bool PaymentMethodsPageState::loaded() const { return m_service && m_service->is
 void PaymentMethodsPageState::load()
 {
     if (m_service)
-        shell::Zone::spawn(m_service->load());
+        platform::Zone::spawn(m_service->load());
 }
 
 QString PaymentMethodsPageState::removeText(const QString &id) const
@@ -50,7 +50,7 @@ void PaymentMethodsPageState::remove(const QString &id)
 {
     if (!m_service)
         return;
-    shell::Zone::spawn([](PaymentMethodsService *service, QString id) -> QCoro::Task<> {
+    platform::Zone::spawn([](PaymentMethodsService *service, QString id) -> QCoro::Task<> {
         const platform::Status removed = co_await service->removeById(id);
         Q_UNUSED(removed) // the store has logged it; the list shows what is kept
     }(m_service, id));
@@ -59,7 +59,7 @@ void PaymentMethodsPageState::remove(const QString &id)
 void PaymentMethodsPageState::removeAll()
 {
     if (m_service)
-        shell::Zone::spawn(m_service->clear());
+        platform::Zone::spawn(m_service->clear());
 }
 
 } // namespace corvane::accounts

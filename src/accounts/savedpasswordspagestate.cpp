@@ -4,8 +4,8 @@
 #include "accounts/passwordfiles.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clipboard.h"
-#include "shell/messagebarhost.h"
-#include "shell/zone.h"
+#include "platform/messagebarhost.h"
+#include "platform/zone.h"
 
 #include <QPointer>
 
@@ -36,7 +36,7 @@ QVariantList SavedPasswordsPageState::rows() const
     return out;
 }
 
-void SavedPasswordsPageState::load() { shell::Zone::spawn(reload()); }
+void SavedPasswordsPageState::load() { platform::Zone::spawn(reload()); }
 
 QCoro::Task<> SavedPasswordsPageState::reload()
 {
@@ -67,7 +67,7 @@ void SavedPasswordsPageState::copied(const QString &value)
 {
     platform::Clipboard::instance().setText(value);
     const QString text = i18n::catalogText(u"data_transfer"_s, u"dt_copied"_s);
-    shell::MessageBarHost::instance().show(text);
+    platform::MessageBarHost::instance().show(text);
     emit messageShown(text);
 }
 
@@ -78,9 +78,9 @@ void SavedPasswordsPageState::copyPassword(const QString &host)
     copied(m_map.value(host).toObject().value(u"password"_s).toString());
 }
 
-void SavedPasswordsPageState::deleteOne(const QString &host) { shell::Zone::spawn(deleteOneTask(host)); }
+void SavedPasswordsPageState::deleteOne(const QString &host) { platform::Zone::spawn(deleteOneTask(host)); }
 
-void SavedPasswordsPageState::deleteAll() { shell::Zone::spawn(deleteAllTask()); }
+void SavedPasswordsPageState::deleteAll() { platform::Zone::spawn(deleteAllTask()); }
 
 QCoro::Task<> SavedPasswordsPageState::deleteOneTask(QString host)
 {

@@ -4,9 +4,9 @@
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/pingate.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 #include "shell/applockgate.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -86,7 +86,7 @@ QCoro::Task<bool> SensitiveActionGate::authenticate(QString reason)
         const bool setUp = co_await answer;
         if (self && setUp) {
             emit lockedFolderRequested();
-            shell::AppNavigator::instance().push(kLockedFolderPage);
+            platform::AppNavigator::instance().push(kLockedFolderPage);
         }
         co_return false;
     }
@@ -131,7 +131,7 @@ void SensitiveActionGate::submitPin(const QString &digits)
 {
     if (!m_pinOpen || m_checking)
         return;
-    shell::Zone::spawn(checkEntry(digits));
+    platform::Zone::spawn(checkEntry(digits));
 }
 
 QCoro::Task<> SensitiveActionGate::checkEntry(QString digits)
@@ -182,13 +182,13 @@ QCoro::Task<bool> SensitiveActionGate::guardAndPush(QString reason, QUrl page, Q
     const bool passed = co_await authenticate(reason);
     if (!self || !passed)
         co_return false;
-    shell::AppNavigator::instance().push(page, properties);
+    platform::AppNavigator::instance().push(page, properties);
     co_return true;
 }
 
 void SensitiveActionGate::openGuarded(const QString &reason, const QUrl &page)
 {
-    shell::Zone::spawn([](SensitiveActionGate *gate, QString r, QUrl p) -> QCoro::Task<> {
+    platform::Zone::spawn([](SensitiveActionGate *gate, QString r, QUrl p) -> QCoro::Task<> {
         co_await gate->guardAndPush(r, p);
     }(this, reason, page));
 }

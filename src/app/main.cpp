@@ -10,35 +10,42 @@
 #include "host/logging.h"
 
 #include "app/desktopwiring.h"
+#include "app/neighbours.h"
+#include "app/startupsteps.h"
 
 #include "accounts/browseraccountservice.h"
 #include "accounts/install.h"
 #include "accounts/ratingdialogmanager.h"
 #include "assistant/install.h"
+#include "audio/audioextractorservice.h"
 #include "audio/install.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
 #include "chrome/install.h"
 #include "desktop/applinks.h"
+#include "desktop/libraryrecommendations.h"
+#include "desktop/recommendationsservice.h"
 #include "desktop/desktopcommanddispatcher.h"
 #include "desktop/notificationservice.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
+#include "downloads/downloadservice.h"
 #include "downloads/install.h"
 #include "downloads/videositedownloads.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
+#include "downloadsui/linkstorageservice.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "extensions/install.h"
 #include "filtering/install.h"
 #include "library/install.h"
 #include "library/mediasyncservice.h"
+#include "library/recommendationfeed.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "library/trackartworkstate.h"
 #include "media/install.h"
 #include "home/install.h"
 #include "i18n/startcatalogs.h"
-#include "shell/startupsteps.h"
 #include "navigation/browsersession.h"
 #include "navigation/faviconservice.h"
 #include "navigation/install.h"
@@ -47,11 +54,13 @@
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "quickdl/install.h"
-#include "settings/install.h"
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
-#include "settings/settingspagestate.h"
+#include "settingsui/install.h"
+#include "settingsui/settingspagestate.h"
 #include "shell/install.h"
+#include "shell/screencalls.h"
+#include "shell/shellslots.h"
 #include "storage/install.h"
 #include "storage/lockedfoldercontroller.h"
 #include "video/install.h"
@@ -67,6 +76,31 @@
 
 
 using namespace corvane;
+
+namespace {
+
+// What the lower layers are handed of the higher ones' work, kept while the program runs.
+struct LowerLayerLinks {
+    std::unique_ptr<desktop::LibraryRecommendations> recommendations;
+};
+
+// The lower layers declare what they call of a higher one; here each is handed the real one: the
+// download engine the audio engine's extractor, the locked folder the browser's kept private tabs,
+// the audio library the desktop's recommendations. Made before any screen.
+std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
+{
+    auto links = std::make_unique<LowerLayerLinks>();
+    downloads::DownloadService::instance().setAudioExtractor(
+        [](QString input, audio::AudioExtractorService::Progress progress, QString output) {
+            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output));
+        });
+    storage::LockedFolderController::setPrivateTabs(&browsing.lockedPrivateTabs);
+    links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
+    library::RecommendationFeed::install(links->recommendations.get());
+    return links;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -116,6 +150,8 @@ int main(int argc, char *argv[])
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
                           // The notification service routes every tapped notice (start-up connects it).
                           .routeNoticeTaps = false});
+    // Cloud sync pulls the saved links of each signed-in user.
+    app::setSavedLinksSync(&downloadsui::LinkStorageService::syncFromFirestore);
     // A site-data clear asked for in the last run: done before any profile uses the folders.
     const QString webStorage = appData + QStringLiteral("/web/storage");
     downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
@@ -128,27 +164,18 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
+    app::followLibrary(*audioLibrary);
+    const auto lowerLayerLinks = linkLowerLayers(*browsing);
     // The online-video playlists: the browser pill adds to them, and cloud sync copies them both ways.
     downloadsui::installVideoPlaylistSync();
     // Online tracks without catalogue art show their site's icon.
     library::TrackArtworkState::setSiteIconLookup(
         [](QString url) { return navigation::FaviconService::instance().fetchFavicon(std::move(url)); });
-    home::HomeScreens homeScreens = shell::homeScreenStandIns();
-    homeScreens.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
-    // A video-site link opened from the home page downloads on the device into the queue; other
-    // links still go to the quick downloader.
     const auto videoSite = downloads::installVideoSite(*downloadQueue->queue, storageParts->service);
-    homeScreens.quickDownload = [quick = homeScreens.quickDownload, site = videoSite->downloads.get()](const QString &url) {
-        if (downloads::VideoSiteDownloads::handles(url))
-            site->start(url);
-        else
-            quick(url);
-    };
-    homeScreens.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
-    homeScreens.audioLibrary = [] { library::openAudioLibrary(false); };
+    const home::HomeScreens homeScreens = app::homeScreens(videoSite->downloads.get());
     home::install({.screens = homeScreens});
     // The online page's download action: the browser for a page of the web, the quick downloader
-    // (its stand-in until that screen lands) for a known platform.
+    // for a known platform.
     video::install([](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
                    [](const QString &url) { quickdl::openQuickDownload(url); });
     // The browser pages' floating download button follows the quick downloader's switch, and on a
@@ -156,14 +183,7 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
     pageMedia->pageServices.openQuickDownloader = &quickdl::openQuickDownloadForPage;
     pageMedia->pageServices.followFloatingButton = &quickdl::followFloatingButton;
-    {
-        navigation::MainNavNeighbours mainNav = shell::mainNavNeighbourStandIns();
-        quickdl::serveMainNavigation(mainNav);
-        mainNav.library = &browsing->library;
-        mainNav.openMediaSaver = homeScreens.quickDownload;
-        mainNav.openAudioLibrary = homeScreens.audioLibrary;
-        navigation::MainNavNeighbours::install(mainNav);
-    }
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(&browsing->library, homeScreens));
     navigation::install({.library = &browsing->library,
                          .profiles = &web->profiles,
                          .webViews = &web->views,
@@ -177,18 +197,14 @@ int main(int argc, char *argv[])
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
-    settings::install({.library = &browsing->library});
-    {
-        settings::SettingsNeighbours neighbours = settings::SettingsNeighbours::current();
-        neighbours.quickDownloader = &quickdl::settingsSwitches();
-        settings::SettingsNeighbours::install(neighbours);
-    }
+    settingsui::install({.library = &browsing->library, .neighbours = app::settingsNeighbours()});
     downloadsui::serveSettingsScreens();
     if (accountParts->rating)
-        accountParts->rating->setProductPage(settings::SettingsPageState::productPageUrl());
+        accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*accountParts);
+    app::useAccounts(*accountParts);
     // The quick downloader service and its floating overlay, made by the start-up sequence.
-    quickdl::installService();
+    app::useQuickDownloader(quickdl::installService());
     {
         // The quick downloader reports failed runs, and counts saved ones towards the rating prompt.
         accounts::RatingDialogManager *rating = accountParts->rating.get();
@@ -225,14 +241,8 @@ int main(int argc, char *argv[])
         // "Auto-clean on exit": the cache and site-data clean-up when the app closes.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { downloadsui::StorageManagerPageState::cleanOnExit(); });
     }
-    chrome::install();
-    {
-        chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
-        neighbours.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
-        neighbours.setMediaButtonEnabled = [](bool on) { quickdl::settingsSwitches().setFloatingButtonEnabled(on); };
-        chrome::ChromeNeighbours::install(neighbours);
-    }
-    assistant::install();
+    chrome::install(app::chromeNeighbours());
+    app::useAssistant(assistant::install());
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });
@@ -251,6 +261,8 @@ int main(int argc, char *argv[])
     platformLayers->attachWindow(window.engine(), window);
     qCDebug(lcHost) << "entry arguments:" << entryArguments.size();
 
+    // The start-up screens' calls into the desktop services.
+    shell::setScreenCalls(app::screenCalls());
     shellParts = shell::install({
         .window = &window,
         .engine = &window.engine(),
@@ -258,6 +270,8 @@ int main(int argc, char *argv[])
         .mountRoot = [&window](const QUrl &url) { return window.setRootComponent(url); },
         .darkFrame = [&window] { return window.darkFrame(); },
         .mainNavigation = QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")),
+        .browserPage = navigation::BrowserSession::instance().pageView(),
+        .startup = std::make_unique<app::DefaultStartupSteps>(),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) {
             desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder);
         },

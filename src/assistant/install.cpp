@@ -19,11 +19,9 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/clipboard.h"
 #include "settings/neighbours.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
+#include "platform/appnavigator.h"
+#include "platform/messagebarhost.h"
 #include "shell/sharedholders.h"
-#include "shell/shellslots.h"
-#include "shell/startupsteps.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 #include "shell/themepalette.h"
@@ -61,11 +59,11 @@ public:
     QCoro::Task<QVariant> open(Screen screen) override
     {
         if (screen == Screen::McpServers) {
-            shell::AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Assistant/qml/McpServersSettingsPage.qml"_s));
+            platform::AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Assistant/qml/McpServersSettingsPage.qml"_s));
             co_return QVariant();
         }
         if (screen == Screen::AssistantDiagnostics) {
-            shell::AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s));
+            platform::AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s));
             co_return QVariant();
         }
         if (m_others)
@@ -119,17 +117,17 @@ DispatcherServices dispatcherServices()
     DispatcherServices s;
     s.context = appContext;
     s.showPage = [](const QUrl &page, const QVariantMap &properties) {
-        return shell::AppNavigator::instance().pushRoute(kScreenRoute, {{u"page"_s, page}, {u"pageProperties"_s, properties}});
+        return platform::AppNavigator::instance().pushRoute(kScreenRoute, {{u"page"_s, page}, {u"pageProperties"_s, properties}});
     };
     s.pushPage = [](const QUrl &page, const QVariantMap &properties) {
-        return shell::AppNavigator::instance().pushForResult(page, properties, {});
+        return platform::AppNavigator::instance().pushForResult(page, properties, {});
     };
     s.pushRoute = [](const QString &route, const QVariantMap &arguments) {
-        return shell::AppNavigator::instance().pushRoute(route, arguments);
+        return platform::AppNavigator::instance().pushRoute(route, arguments);
     };
     s.openExtensions = [] {
         // As from the settings: an address the page asks for opens in a tab of the browser.
-        return shell::AppNavigator::instance().pushForResult(
+        return platform::AppNavigator::instance().pushForResult(
             QUrl(u"qrc:/Corvane/Chrome/qml/ExtensionsPage.qml"_s), {{u"closesItself"_s, true}}, [](const QVariant &result) {
                 const QString address = result.toString();
                 if (address.startsWith(u"http://"_s) || address.startsWith(u"https://"_s) || address.startsWith(u"file://"_s))
@@ -198,7 +196,7 @@ DispatcherServices dispatcherServices()
 
 void registerScreenHost()
 {
-    shell::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
+    platform::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
 }
 
 void installHostBridge(navigation::MainNavNeighbours &neighbours)
@@ -234,14 +232,14 @@ void installHostBridge(navigation::MainNavNeighbours &neighbours)
 
 void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
 
-void install()
+StartupHooks install()
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
     service.setSpeaker([](QString text, OptionalContext context) { return OsselVoiceService::instance().speak(text, context); });
     registerScreenHost();
 
-    shell::AssistantStartup startup;
+    StartupHooks startup;
     startup.applyPrefs = [](platform::PrefsStore &prefs) { OsselAssistantService::instance().applyPrefs(prefs); };
     startup.applyVoicePrefs = [](platform::PrefsStore &prefs) { OsselVoiceService::instance().applyPrefs(prefs); };
     startup.installIntentDispatcher = [] {
@@ -251,18 +249,18 @@ void install()
     startup.pageContext = &OsselPageContext::instance();
     startup.diagnostics = &OsselDiagnosticsService::instance();
     OsselPageContext::followBrowserPages();
-    shell::setAssistantStartup(std::move(startup));
 
     static AssistantSwitchImpl assistantSwitch;
     settings::SettingsNeighbours::current().assistant = &assistantSwitch;
     static AssistantScreens screens(settings::SettingsNeighbours::current().screens);
     settings::SettingsNeighbours::current().screens = &screens;
 
-    OsselVoiceInput::setNotice([](const QString &text) { shell::MessageBarHost::instance().show(text); });
+    OsselVoiceInput::setNotice([](const QString &text) { platform::MessageBarHost::instance().show(text); });
     navigation::MainNavNeighbours::current().listen = listenForSearch;
     chrome::ChromeNeighbours::current().voiceSearch = listenForSearch;
-    shell::ShellSlots::instance().setFloatingAssistant(QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s));
+    startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);
     installHostBridge(navigation::MainNavNeighbours::current());
+    return startup;
 }
 
 } // namespace corvane::assistant

@@ -1,7 +1,16 @@
 #pragma once
 
+#include <QUrl>
+
+#include <functional>
+
+class QObject;
+
 namespace corvane::navigation {
 struct MainNavNeighbours;
+}
+namespace corvane::platform {
+class PrefsStore;
 }
 
 namespace corvane::assistant {
@@ -17,11 +26,23 @@ void installHostBridge(navigation::MainNavNeighbours &neighbours);
 // over the current screen.
 void openChatSheet();
 
-// The assistant in the running program: its start-up steps (the on/off switch read from the
-// preferences, the one intent dispatcher on the app's navigator), the settings switch, the floating
-// launcher above the screens and the voice input's unavailable message. Called before the shell
+// What the start-up sequence runs of the assistant, the holders it offers to the screens and its
+// floating launcher above them; the composition root hands them to the start-up and the shell.
+struct StartupHooks {
+    std::function<void(platform::PrefsStore &)> applyPrefs;
+    std::function<void(platform::PrefsStore &)> applyVoicePrefs;
+    std::function<void()> installIntentDispatcher;
+    QObject *assistant = nullptr;
+    QObject *pageContext = nullptr;
+    QObject *diagnostics = nullptr;
+    QUrl floatingLauncher;
+};
+
+// The assistant in the running program: the settings switch and the voice input's unavailable
+// message; it answers its start-up steps (the on/off switch read from the preferences, the one
+// intent dispatcher on the app's navigator) and the floating launcher. Called before the shell
 // starts.
-void install();
+StartupHooks install();
 
 // What the program's intent dispatcher runs on: the app's navigator (screens of the assistant's own
 // open inside its screen host, the route "/ossel-screen"), the browser session, the settings'

@@ -2,6 +2,7 @@
 
 #include "assistant/osselmcpservice.h"
 #include "i18n/accountstrings.h"
+#include "platform/origins.h"
 #include "settings/browserprefs.h"
 
 #include <QDateTime>
@@ -14,11 +15,7 @@ namespace corvane::assistant {
 
 namespace {
 
-QString origin(const QString &url)
-{
-    const QUrl u(url.trimmed());
-    return u.scheme().toLower() + u"://"_s + u.host().toLower() + u':' + QString::number(u.port(-1));
-}
+QString origin(const QString &url) { return platform::originKey(QUrl(url.trimmed())); }
 
 settings::BrowserPrefs &prefs() { return settings::BrowserPrefs::instance(); }
 

@@ -8,7 +8,7 @@
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "i18n/settingsstrings.h"
 
 #include <QElapsedTimer>
@@ -154,7 +154,7 @@ void OsselDiagnosticsService::start() { runAll(); }
 void OsselDiagnosticsService::copyRaw(const QString &raw)
 {
     platform::Clipboard::instance().setText(raw);
-    shell::MessageBarHost::instance().show(i18n::SettingsStrings::get(u"ossel_diag_copied"_s), 2000);
+    platform::MessageBarHost::instance().show(i18n::SettingsStrings::get(u"ossel_diag_copied"_s), 2000);
 }
 
 QCoro::Task<> OsselDiagnosticsService::probeInto(int index, QCoro::Task<Outcome> probe)

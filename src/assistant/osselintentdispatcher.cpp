@@ -6,13 +6,12 @@
 #include "assistant/osselpagecontext.h"
 #include "navigation/navigationprefs.h"
 #include "platform/clockdelay.h"
+#include "platform/jsliteral.h"
 #include "settings/browserprefs.h"
 #include "webview/browsersettingsservice.h"
 #include "webview/iwebviewcontroller.h"
 
 #include <QCoroFuture>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -104,13 +103,6 @@ QString searchAddress(const QString &host, const QString &text)
 
 QString googleSearch(const QString &text) { return searchAddress(u"www.google.com"_s, text); }
 QString musicSearch(const QString &text) { return searchAddress(u"music.youtube.com"_s, text); }
-
-// A text as a JavaScript string literal: JSON's string form is one.
-QString jsString(const QString &text)
-{
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
 
 // Loads the preferences, turns a switch over and stores it; answers the new value.
 bool flipSetting(Setting setting)
@@ -559,7 +551,7 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         webview::IWebViewController *view = page.controller();
         if (!view)
             co_return failed(t(noPage));
-        view->runScript(u"window.find("_s + jsString(text) + u", false, false, true, false, true, false);"_s);
+        view->runScript(u"window.find("_s + platform::jsStringLiteral(text) + u", false, false, true, false, true, false);"_s);
         co_return done(fill(t(u"ossel_done_scroll"_s), u"q"_s, text));
     }
     case OsselIntent::findInPage: {
@@ -570,7 +562,7 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         if (query.isEmpty())
             co_return failed(tf(u"ossel_find_empty"_s, u"Tell me what text to find on this page."_s));
         const webview::ScriptResult result =
-            co_await view->runScript(u"window.find("_s + jsString(query) + u", false, false, true, false, true, false)"_s);
+            co_await view->runScript(u"window.find("_s + platform::jsStringLiteral(query) + u", false, false, true, false, true, false)"_s);
         if (!result.ok)
             co_return failed(tf(u"ossel_find_unavailable"_s, u"This page does not allow in-page search right now."_s));
         const QString answer = OsselPageContext::decodeScriptResult(result.json).value_or(QString());

@@ -1,18 +1,14 @@
 #include "audio/audiomanager.h"
 
 #include "audio/audiomanagerinternal.h"
-#include "audio/filetitles.h"
-#include "audio/videositedomains.h"
 #include "platform/clockwait.h"
-#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
-#include "storage/thumbnailservice.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -21,13 +17,13 @@ namespace corvane::audio {
 using detail::describe;
 using detail::detach;
 using detail::isStale;
-using detail::seconds;
-using library::LibraryTrack;
-using library::LibraryTrackKind;
 using platform::MediaSource;
 using platform::ProcessingState;
 
 namespace {
+
+constexpr qint64 kRestartPauseMs = 250;
+constexpr qint64 kLocalReloadMs = 6000;
 
 AudioManager *g_instance = nullptr;
 
@@ -45,28 +41,6 @@ MediaSource sourceForAttempt(int attempt, const QString &file)
 
 } // namespace
 
-QString repeatModeName(AudioRepeatMode mode)
-{
-    switch (mode) {
-    case AudioRepeatMode::Off:
-        return QStringLiteral("off");
-    case AudioRepeatMode::All:
-        return QStringLiteral("all");
-    case AudioRepeatMode::One:
-        return QStringLiteral("one");
-    }
-    return QStringLiteral("off");
-}
-
-AudioRepeatMode repeatModeFromName(const QString &name)
-{
-    if (name == QLatin1String("all"))
-        return AudioRepeatMode::All;
-    if (name == QLatin1String("one"))
-        return AudioRepeatMode::One;
-    return AudioRepeatMode::Off;
-}
-
 const platform::PlayerBuffering &AudioManager::mainPlayerBuffering()
 {
     static const platform::PlayerBuffering buffering{60000, 180000, 2000, 5000, true, 0, true, 60000, true};
@@ -79,53 +53,66 @@ const platform::PlayerBuffering &AudioManager::fadePlayerBuffering()
     return buffering;
 }
 
-AudioManager::AudioManager(Services services, QObject *parent)
-    : QObject(parent)
-    , m_services(std::move(services))
+AudioManager::Parts AudioManager::prepare(Services services)
 {
-    if (!m_services.createPlayer)
-        m_services.createPlayer = &platform::MediaBackends::createAudioPlayer;
-    if (!m_services.prefs)
-        m_services.prefs = &platform::PrefsStore::instance();
-    if (!m_services.paths)
-        m_services.paths = &platform::Paths::instance();
-    if (!m_services.http)
-        m_services.http = &platform::HttpClient::instance();
-    if (!m_services.readTags)
-        m_services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
-    if (!m_services.fetchTrackDurationScored)
-        m_services.fetchTrackDurationScored = [](const QString &artist, const QString &title) {
+    if (!services.createPlayer)
+        services.createPlayer = &platform::MediaBackends::createAudioPlayer;
+    if (!services.prefs)
+        services.prefs = &platform::PrefsStore::instance();
+    if (!services.paths)
+        services.paths = &platform::Paths::instance();
+    if (!services.http)
+        services.http = &platform::HttpClient::instance();
+    if (!services.readTags)
+        services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
+    if (!services.fetchTrackDurationScored)
+        services.fetchTrackDurationScored = [](const QString &artist, const QString &title) {
             return AudioArtworkService::instance().fetchTrackDurationScored(artist, title);
         };
-    if (!m_services.fetchArtwork)
-        m_services.fetchArtwork = [](const QString &artist, const QString &title) {
+    if (!services.fetchArtwork)
+        services.fetchArtwork = [](const QString &artist, const QString &title) {
             return AudioArtworkService::instance().fetchArtwork(artist, title);
         };
-    if (!m_services.cachedArtworkFile)
-        m_services.cachedArtworkFile = [](const QString &artist, const QString &title) {
+    if (!services.cachedArtworkFile)
+        services.cachedArtworkFile = [](const QString &artist, const QString &title) {
             return AudioArtworkService::instance().cachedFile(artist, title);
         };
-    if (!m_services.resolve)
-        m_services.resolve = [](const QString &link) { return AudioUrlService::instance().resolve(link); };
-    if (!m_services.forget)
-        m_services.forget = [](const QString &link) { AudioUrlService::instance().forget(link); };
-    if (!m_services.prime)
-        m_services.prime = [](const ResolvedAudio &audio) { AudioUrlService::instance().prime(audio); };
-    if (!m_services.cachedDurationFor)
-        m_services.cachedDurationFor = [](const QString &link) { return AudioUrlService::instance().cachedDurationFor(link); };
-    if (!m_services.durationForYouTubeId)
-        m_services.durationForYouTubeId = [](const QString &videoId) { return AudioUrlService::instance().durationForYouTubeId(videoId); };
-    if (m_services.appLogoAsset.isEmpty())
-        m_services.appLogoAsset = QStringLiteral(":/Corvane/Shell/assets/images/app_logo.png");
-    m_thumbnailService = std::make_unique<storage::ThumbnailService>(platform::FfmpegRunner::instance(),
-                                                                     storage::ThumbnailService::diskCacheDir(*m_services.paths));
-
-    m_player = m_services.createPlayer(mainPlayerBuffering());
-    m_fadePlayer = m_services.createPlayer(fadePlayerBuffering());
-    if (!m_player || !m_fadePlayer)
+    if (!services.resolve)
+        services.resolve = [](const QString &link) { return AudioUrlService::instance().resolve(link); };
+    if (!services.forget)
+        services.forget = [](const QString &link) { AudioUrlService::instance().forget(link); };
+    if (!services.prime)
+        services.prime = [](const ResolvedAudio &audio) { AudioUrlService::instance().prime(audio); };
+    if (!services.cachedDurationFor)
+        services.cachedDurationFor = [](const QString &link) { return AudioUrlService::instance().cachedDurationFor(link); };
+    if (!services.durationForYouTubeId)
+        services.durationForYouTubeId = [](const QString &videoId) { return AudioUrlService::instance().durationForYouTubeId(videoId); };
+    if (services.appLogoAsset.isEmpty())
+        services.appLogoAsset = QStringLiteral(":/Corvane/Shell/assets/images/app_logo.png");
+    std::unique_ptr<platform::MediaPlayer> main = services.createPlayer(mainPlayerBuffering());
+    std::unique_ptr<platform::MediaPlayer> fade = services.createPlayer(fadePlayerBuffering());
+    if (!main || !fade)
         throw AudioError(QStringLiteral("no playback back-end could make the audio players"));
-    m_shuffleDraw = [](int count) { return int(QRandomGenerator::system()->bounded(quint32(count))); };
+    return Parts{std::move(services), std::move(main), std::move(fade)};
+}
 
+AudioManager::AudioManager(Services services, QObject *parent)
+    : AudioManager(prepare(std::move(services)), parent)
+{
+}
+
+AudioManager::AudioManager(Parts parts, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(parts.services))
+    , m_player(std::move(parts.main))
+    , m_duration(*m_player, m_playQueue,
+                 DurationClip::Sources{m_services.readTags, m_services.fetchTrackDurationScored, m_services.cachedDurationFor,
+                                       m_services.durationForYouTubeId},
+                 durationHooks(), this)
+    , m_art(artSources(), this)
+    , m_remote(*m_player, m_playQueue, remoteSources(), hooks(), this)
+    , m_crossfade(*m_player, std::move(parts.fade), m_playQueue, m_remote, hooks(), crossfadeGate(), this)
+{
     g_instance = this;
     wirePlayer();
     loadPlaybackPrefs();
@@ -137,10 +124,75 @@ AudioManager::AudioManager(Services services, QObject *parent)
 AudioManager::~AudioManager()
 {
     cancelSoftClip();
-    m_crossfadeTimer.cancel();
-    m_remoteStartGuardTimer.cancel();
     if (g_instance == this)
         g_instance = nullptr;
+}
+
+NowPlayingArt::Sources AudioManager::artSources()
+{
+    return NowPlayingArt::Sources{m_services.paths,        m_services.http,         m_services.readTags,
+                                  m_services.fetchArtwork, m_services.cachedArtworkFile, m_services.appLogoAsset,
+                                  [this] { return effectiveDurationValue(); }};
+}
+
+RemoteStart::Sources AudioManager::remoteSources() const
+{
+    return RemoteStart::Sources{m_services.paths, m_services.http, m_services.resolve, m_services.forget, m_services.prime,
+                                m_services.cachedDurationFor};
+}
+
+PlaybackHooks AudioManager::hooks()
+{
+    PlaybackHooks h;
+    h.loadGeneration = [this] { return m_loadGeneration; };
+    h.beginLoad = [this] { return ++m_loadGeneration; };
+    h.stopRequested = [this] { return m_stopRequested; };
+    h.userPaused = [this] { return m_userPaused; };
+    h.setResolving = [this](bool resolving) { setResolving(resolving); };
+    h.clearDurationOverride = [this] { clearDurationOverride(); };
+    h.showFile = [this](const QString &file) { publishCurrentItem(buildMinimalMediaItem(file)); };
+    h.showTrack = [this](const LibraryTrack &track) { publishCurrentItem(buildMinimalMediaItemForTrack(track)); };
+    h.enhanceFile = [this](const QString &file) { detach([this, file] { return enhanceCurrentFileMediaItem(file); }, "the media item"); };
+    h.enhanceTrack = [this](const LibraryTrack &track) {
+        detach([this, track] { return enhanceCurrentTrackMediaItem(track); }, "the track media item");
+    };
+    h.applyKnownLength = [this](const LibraryTrack &track) {
+        detach([this, track] { return applyKnownRealDuration(track); }, "the known length");
+    };
+    h.clipToFileHeader = [this](const QString &file) {
+        detach([this, file] { return clipLocalFileDurationAfterLoad(file); }, "the file-header clip");
+    };
+    h.clipToCatalogue = [this](const LibraryTrack &track) {
+        const QString artist = track.artist.value_or(QString()).trimmed();
+        const QString title = track.title.value_or(QString()).trimmed();
+        const QString trackId = track.id();
+        detach([this, artist, trackId, title] { return maybeApplySoftDurationClip(artist, trackId, title); }, "the catalogue clip");
+    };
+    h.clipToSourceLength = [this](qint64 durationMs, const QString &trackId) {
+        detach([this, durationMs, trackId] { return maybeApplyAuthoritativeSourceDurationClip(durationMs, trackId); }, "the source clip");
+    };
+    h.indexChanged = [this] { emitIndex(); };
+    h.startFailed = [this] { emit advanceFailed(m_playQueue.currentIndex()); };
+    return h;
+}
+
+DurationClip::Hooks AudioManager::durationHooks()
+{
+    DurationClip::Hooks h;
+    h.loadGeneration = [this] { return m_loadGeneration; };
+    h.currentItemId = [this] { return m_currentItem ? std::optional<QString>(m_currentItem->id) : std::nullopt; };
+    h.durationChanged = [this](qint64 durationMs) { emit durationChanged(durationMs); };
+    h.ended = [this] { onComplete(); };
+    return h;
+}
+
+Crossfade::Gate AudioManager::crossfadeGate()
+{
+    return Crossfade::Gate{[this] {
+                               return m_autoAdvanceEnabled && m_mediaPreviewPlaylist.isEmpty() && !m_mediaPreviewUrl
+                                      && !m_explicitSelectionSwitching;
+                           },
+                           [this](qint64 positionMs) { return loadAndPlay(positionMs); }};
 }
 
 AudioManager &AudioManager::instance()
@@ -174,8 +226,8 @@ void AudioManager::wirePlayer()
     connect(player, &platform::MediaPlayer::positionChanged, this, [this](qint64 positionMs) {
         if (m_resolving && m_player->playing() && positionMs > 700)
             setResolving(false);
-        maybePrefetchNext();
-        maybeStartFadeOut();
+        m_remote.maybePrefetchNext(m_playQueue.tracks(), m_playQueue.currentIndex(), effectiveDurationValue());
+        m_crossfade.maybeStart();
         emit positionChanged(positionMs);
     });
     connect(player, &platform::MediaPlayer::durationChanged, this, [this](qint64 durationMs) {
@@ -184,8 +236,8 @@ void AudioManager::wirePlayer()
             return;
         m_lastPlayerDuration = duration;
         emitEffectiveDuration();
-        maybePrefetchNext();
-        maybeStartFadeOut();
+        m_remote.maybePrefetchNext(m_playQueue.tracks(), m_playQueue.currentIndex(), effectiveDurationValue());
+        m_crossfade.maybeStart();
     });
     connect(player, &platform::MediaPlayer::processingStateChanged, this, [this](ProcessingState state) {
         if (state == m_lastProcessingState)
@@ -194,8 +246,8 @@ void AudioManager::wirePlayer()
         emit playerStateChanged(m_player->playing(), state);
         updatePlaybackActive();
         // The end of the item during a ramp hands over at once instead of at the next step.
-        if (state == ProcessingState::Completed && m_crossfadeTimer.isActive())
-            crossfadeTick();
+        if (state == ProcessingState::Completed && m_crossfade.running())
+            m_crossfade.mainCompleted();
         else if (state == ProcessingState::Completed)
             onComplete();
     });
@@ -216,11 +268,11 @@ void AudioManager::publishPlaybackState()
     PlaybackState state;
     state.controls = {PlaybackControl::Rewind, playing ? PlaybackControl::Pause : PlaybackControl::Play,
                       PlaybackControl::FastForward};
-    if (m_currentIndex > 0 || !m_shuffleHistory.isEmpty() || m_repeatMode == AudioRepeatMode::All)
+    if (m_playQueue.currentIndex() > 0 || !m_playQueue.shuffleHistory().isEmpty() || m_playQueue.repeatMode() == AudioRepeatMode::All)
         state.controls.append(PlaybackControl::Previous);
-    const bool hasNext = m_currentIndex < len - 1
-                         || (m_shuffleEnabled ? (len > 1 || m_repeatMode == AudioRepeatMode::All)
-                                              : m_repeatMode == AudioRepeatMode::All);
+    const bool hasNext = m_playQueue.currentIndex() < len - 1
+                         || (m_playQueue.shuffleEnabled() ? (len > 1 || m_playQueue.repeatMode() == AudioRepeatMode::All)
+                                              : m_playQueue.repeatMode() == AudioRepeatMode::All);
     if (hasNext)
         state.controls.append(PlaybackControl::Next);
     state.processingState = m_player->processingState();
@@ -228,9 +280,9 @@ void AudioManager::publishPlaybackState()
     state.positionMs = m_player->positionMs();
     state.bufferedPositionMs = m_player->bufferedPositionMs();
     state.speed = m_player->speed();
-    state.queueIndex = m_currentIndex;
-    state.repeatMode = m_repeatMode;
-    state.shuffleAll = m_shuffleEnabled;
+    state.queueIndex = m_playQueue.currentIndex();
+    state.repeatMode = m_playQueue.repeatMode();
+    state.shuffleAll = m_playQueue.shuffleEnabled();
     m_playbackState = state;
     emit playbackStateChanged();
 }
@@ -258,7 +310,7 @@ void AudioManager::setResolving(bool resolving)
     updatePlaybackActive();
 }
 
-void AudioManager::emitIndex() { emit currentIndexChanged(m_currentIndex); }
+void AudioManager::emitIndex() { emit currentIndexChanged(m_playQueue.currentIndex()); }
 
 void AudioManager::loadPlaybackPrefs()
 {
@@ -268,21 +320,15 @@ void AudioManager::loadPlaybackPrefs()
         prefs.setBool(kAutoMixKey, true);
         prefs.setBool(kAutoMixDefaultOnKey, true);
     }
-    if (const bool autoMix = prefs.getBool(kAutoMixKey).value_or(true); autoMix != m_autoMixEnabled) {
-        m_autoMixEnabled = autoMix;
+    if (const bool autoMix = prefs.getBool(kAutoMixKey).value_or(true); m_crossfade.setEnabled(autoMix))
         emit autoMixChanged(autoMix);
-    }
-    if (const bool shuffle = prefs.getBool(kShuffleKey).value_or(false); shuffle != m_shuffleEnabled) {
-        m_shuffleEnabled = shuffle;
+    if (const bool shuffle = prefs.getBool(kShuffleKey).value_or(false); m_playQueue.setShuffleEnabled(shuffle))
         emit shuffleChanged(shuffle);
-    }
     const AudioRepeatMode mode = repeatModeFromName(prefs.getString(kRepeatModeKey).value_or(QStringLiteral("off")));
-    if (mode != m_repeatMode) {
-        m_repeatMode = mode;
+    if (m_playQueue.setRepeatMode(mode))
         emit repeatModeChanged(mode);
-    }
-    m_playbackState.repeatMode = m_repeatMode;
-    m_playbackState.shuffleAll = m_shuffleEnabled;
+    m_playbackState.repeatMode = m_playQueue.repeatMode();
+    m_playbackState.shuffleAll = m_playQueue.shuffleEnabled();
     emit playbackStateChanged();
 }
 
@@ -298,6 +344,8 @@ QString AudioManager::prebufferDir() const
     platform::Paths::ensureDir(dir, true);
     return dir;
 }
+
+platform::HttpClient &AudioManager::http() const { return *m_services.http; }
 
 void AudioManager::purgePrebufferCache()
 {
@@ -318,9 +366,7 @@ QCoro::Task<void> AudioManager::play()
     m_userPaused = false;
     m_stopRequested = false;
     m_player->play();
-    // A ramp paused with the main player goes on with both.
-    if (m_crossfadeTimer.isActive() && !m_fadePlayer->playing() && m_fadePlayer->processingState() != ProcessingState::Idle)
-        m_fadePlayer->play();
+    m_crossfade.resumeWithMain();
     co_return;
 }
 
@@ -328,9 +374,7 @@ void AudioManager::pause()
 {
     m_userPaused = true;
     m_player->pause();
-    // During a ramp the next item is already audible on the second player: it pauses too.
-    if (m_crossfadeTimer.isActive())
-        m_fadePlayer->pause();
+    m_crossfade.pauseWithMain();
 }
 
 QCoro::Task<void> AudioManager::stop()
@@ -340,17 +384,15 @@ QCoro::Task<void> AudioManager::stop()
     ++m_loadGeneration;
     clearMediaPreviewNotificationTarget();
     m_autoAdvanceEnabled = true;
-    m_crossfadeTimer.cancel();
-    m_fadeStartedForIndex = -1;
-    m_crossfadeHandoffActive = false;
+    m_crossfade.cancel();
     m_explicitSelectionSwitching = false;
     cancelSoftClip();
-    cancelRemoteStartGuard(true);
+    m_remote.cancelRemoteStartGuard(true);
     setResolving(false);
     clearDurationOverride();
-    clearActiveRemote();
-    m_fadePlayer->setVolume(0);
-    co_await m_fadePlayer->stop();
+    m_remote.clearActiveRemote();
+    m_crossfade.fadePlayer().setVolume(0);
+    co_await m_crossfade.fadePlayer().stop();
     co_await m_player->stop();
     m_player->setVolume(1);
     publishPlaybackState();
@@ -374,11 +416,8 @@ void AudioManager::setSpeed(double speed) { m_player->setSpeed(speed); }
 
 void AudioManager::setShuffleEnabled(bool enabled)
 {
-    if (enabled == m_shuffleEnabled)
+    if (!m_playQueue.setShuffleEnabled(enabled))
         return;
-    m_shuffleEnabled = enabled;
-    if (!enabled)
-        m_shuffleHistory.clear();
     emit shuffleChanged(enabled);
     m_playbackState.shuffleAll = enabled;
     emit playbackStateChanged();
@@ -387,9 +426,8 @@ void AudioManager::setShuffleEnabled(bool enabled)
 
 void AudioManager::setLocalRepeatMode(AudioRepeatMode mode)
 {
-    if (mode == m_repeatMode)
+    if (!m_playQueue.setRepeatMode(mode))
         return;
-    m_repeatMode = mode;
     emit repeatModeChanged(mode);
     m_playbackState.repeatMode = mode;
     emit playbackStateChanged();
@@ -398,7 +436,7 @@ void AudioManager::setLocalRepeatMode(AudioRepeatMode mode)
 
 void AudioManager::cycleRepeatMode()
 {
-    switch (m_repeatMode) {
+    switch (m_playQueue.repeatMode()) {
     case AudioRepeatMode::Off:
         setLocalRepeatMode(AudioRepeatMode::All);
         break;
@@ -413,25 +451,19 @@ void AudioManager::cycleRepeatMode()
 
 void AudioManager::setAutoMix(bool enabled)
 {
-    if (enabled == m_autoMixEnabled)
+    if (!m_crossfade.setEnabled(enabled))
         return;
-    m_autoMixEnabled = enabled;
     emit autoMixChanged(enabled);
-    if (!enabled) {
-        m_crossfadeTimer.cancel();
-        m_fadeStartedForIndex = -1;
-        m_crossfadeHandoffActive = false;
-        m_player->setVolume(1);
-        detach([this] { return stopFadePlayer(); }, "stopping the second player");
-    }
+    if (!enabled)
+        m_crossfade.endForSwitchOff();
     m_services.prefs->setBool(kAutoMixKey, enabled);
 }
 
 void AudioManager::setAutoAdvanceEnabled(bool enabled)
 {
     m_autoAdvanceEnabled = enabled;
-    if (!enabled && m_crossfadeTimer.isActive())
-        detach([this] { return abortCrossfadeAndRestore(); }, "aborting the crossfade");
+    if (!enabled && m_crossfade.running())
+        detach([this] { return m_crossfade.abortAndRestore(); }, "aborting the crossfade");
 }
 
 void AudioManager::setMediaPreviewNotificationPlaylist(const QStringList &files)
@@ -460,56 +492,12 @@ qint64 AudioManager::position() const { return m_player->positionMs(); }
 
 double AudioManager::speed() const { return m_player->speed(); }
 
-int AudioManager::effectiveLen() const { return m_trackQueue.isEmpty() ? int(m_fileQueue.size()) : int(m_trackQueue.size()); }
-
-std::optional<QString> AudioManager::currentFile() const
-{
-    if (m_fileQueue.isEmpty() || m_currentIndex < 0 || m_currentIndex >= m_fileQueue.size())
-        return std::nullopt;
-    return m_fileQueue.at(m_currentIndex);
-}
-
-std::optional<LibraryTrack> AudioManager::currentTrack() const
-{
-    if (m_currentIndex < 0 || m_currentIndex >= m_trackQueue.size())
-        return std::nullopt;
-    return m_trackQueue.at(m_currentIndex);
-}
-
 std::optional<QByteArray> AudioManager::currentArtBytes() const
 {
     const std::optional<QString> file = currentFile();
     if (!file || file->isEmpty())
         return std::nullopt;
-    return m_artBytesByPath.value(*file);
-}
-
-bool AudioManager::currentTrackMatchesId(const QString &id) const
-{
-    if (m_currentIndex < 0)
-        return false;
-    if (m_currentIndex < m_trackQueue.size() && m_trackQueue.at(m_currentIndex).id() == id)
-        return true;
-    return m_currentIndex < m_fileQueue.size() && m_fileQueue.at(m_currentIndex) == id;
-}
-
-std::optional<QString> AudioManager::currentLoadedTrackId() const
-{
-    if (m_currentIndex < 0)
-        return std::nullopt;
-    if (m_currentIndex < m_trackQueue.size())
-        return m_trackQueue.at(m_currentIndex).id();
-    if (m_currentIndex < m_fileQueue.size())
-        return m_fileQueue.at(m_currentIndex);
-    return std::nullopt;
-}
-
-std::optional<qint64> AudioManager::playerDurationMs() const
-{
-    const std::optional<qint64> duration = m_player->durationMs();
-    if (duration && *duration > 0)
-        return duration;
-    return std::nullopt;
+    return m_art.cachedArtBytes(*file);
 }
 
 // --- The selection switch ---
@@ -519,13 +507,11 @@ QCoro::Task<void> AudioManager::beginExplicitSelectionSwitch()
     m_stopRequested = false;
     m_userPaused = false;
     m_explicitSelectionSwitching = true;
-    m_crossfadeTimer.cancel();
-    m_fadeStartedForIndex = -1;
-    m_crossfadeHandoffActive = false;
+    m_crossfade.cancel();
     cancelSoftClip();
-    cancelRemoteStartGuard(true);
-    co_await m_fadePlayer->stop();
-    m_fadePlayer->setVolume(0);
+    m_remote.cancelRemoteStartGuard(true);
+    co_await m_crossfade.fadePlayer().stop();
+    m_crossfade.fadePlayer().setVolume(0);
     m_player->setVolume(1);
     co_await m_player->stop();
 }
@@ -539,12 +525,6 @@ void AudioManager::throwIfStaleLoad(int generation) const
 qint64 AudioManager::safeStartPosition(std::optional<qint64> positionMs)
 {
     return positionMs && *positionMs > 0 ? *positionMs : 0;
-}
-
-QCoro::Task<void> AudioManager::forceExpectedStartPosition(platform::MediaPlayer &player, qint64 expectedMs)
-{
-    if (qAbs(player.positionMs() - expectedMs) > 700)
-        co_await player.seek(expectedMs); // a failing seek leaves the position as it is
 }
 
 // --- Loading and the duration override ---
@@ -561,14 +541,14 @@ QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositio
     const qint64 startMs = safeStartPosition(initialPositionMs);
     setResolving(false);
     cancelSoftClip();
-    resetFadeForNewTrack();
+    m_crossfade.resetForNewTrack();
 
     if (const std::optional<LibraryTrack> track = currentTrack(); track && !track->isLocalFile()) {
-        co_await loadAndPlayRemote(*track, generation, startMs);
+        co_await m_remote.start(*track, generation, startMs);
         co_return;
     }
-    const QString file = m_fileQueue.value(m_currentIndex);
-    clearActiveRemote();
+    const QString file = m_playQueue.files().value(m_playQueue.currentIndex());
+    m_remote.clearActiveRemote();
     publishCurrentItem(buildMinimalMediaItem(file));
     if (file.isEmpty() || !QFileInfo::exists(file))
         throw AudioError(QStringLiteral("No such file: ") + file);
@@ -592,7 +572,7 @@ QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositio
             qCWarning(lcAudio).noquote() << "local-file load attempt" << attempt << "failed for" << file << ":" << lastError;
             continue;
         }
-        co_await forceExpectedStartPosition(*m_player, startMs);
+        co_await detail::forceStartPosition(*m_player, startMs);
         throwIfStaleLoad(generation);
         detach([this, file] { return enhanceCurrentFileMediaItem(file); }, "the media item");
         const std::optional<LibraryTrack> track = currentTrack();
@@ -604,236 +584,16 @@ QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositio
     throw AudioError(lastError);
 }
 
-std::optional<qint64> AudioManager::effectiveDurationValue() const
-{
-    const std::optional<qint64> player = playerDurationMs();
-    const std::optional<qint64> override =
-        m_durationOverride && *m_durationOverride > 0 ? m_durationOverride : std::nullopt;
-    if (override && player)
-        return qMin(*override, *player);
-    if (override)
-        return override;
-    return player;
-}
-
-void AudioManager::setDurationOverride(qint64 durationMs)
-{
-    if (durationMs <= 0)
-        m_durationOverride.reset();
-    else if (!m_durationOverride || durationMs < *m_durationOverride)
-        m_durationOverride = durationMs;
-    emitEffectiveDuration();
-}
-
-void AudioManager::clearDurationOverride()
-{
-    m_durationOverride.reset();
-    cancelSoftClip();
-    m_softClipFired = false;
-    emit durationChanged(-1);
-}
-
-void AudioManager::emitEffectiveDuration() { emit durationChanged(effectiveDurationValue().value_or(-1)); }
-
-qint64 AudioManager::clampSeekTarget(qint64 positionMs) const
-{
-    if (positionMs < 0)
-        return 0;
-    if (const std::optional<qint64> duration = effectiveDurationValue(); duration && *duration > 0 && positionMs > *duration)
-        return *duration;
-    return positionMs;
-}
-
-void AudioManager::cancelSoftClip()
-{
-    QObject::disconnect(m_softClip);
-    QObject::disconnect(m_softClipRewind);
-    m_softClip = {};
-    m_softClipRewind = {};
-}
-
-void AudioManager::armSoftClipWatcher(const QString &itemId, qint64 clipMs, int generation)
-{
-    cancelSoftClip();
-    m_softClipFired = false;
-    m_softClip = connect(m_player.get(), &platform::MediaPlayer::positionChanged, this,
-                         [this, itemId, clipMs, generation](qint64 positionMs) {
-                             if (m_loadGeneration != generation || !currentTrackMatchesId(itemId)) {
-                                 cancelSoftClip();
-                                 return;
-                             }
-                             if (m_softClipFired || positionMs < clipMs - 200)
-                                 return;
-                             m_softClipFired = true;
-                             if (m_repeatMode == AudioRepeatMode::One) {
-                                 // Every pass ends at the clip: the first position back near the start
-                                 // re-arms the watcher.
-                                 QObject::disconnect(m_softClipRewind);
-                                 m_softClipRewind = connect(m_player.get(), &platform::MediaPlayer::positionChanged, this,
-                                                            [this, clipMs](qint64 p) {
-                                                                if (p < clipMs - 1000) {
-                                                                    m_softClipFired = false;
-                                                                    QObject::disconnect(m_softClipRewind);
-                                                                }
-                                                            });
-                                 onComplete();
-                             } else {
-                                 cancelSoftClip();
-                                 onComplete();
-                             }
-                         });
-}
-
-QCoro::Task<void> AudioManager::clipLocalFileDurationAfterLoad(QString file)
-{
-    const int generation = m_loadGeneration;
-    const AudioMetadata tags = co_await m_services.readTags(file);
-    if (!tags.durationMs || m_loadGeneration != generation)
-        co_return;
-    for (int poll = 1;; ++poll) {
-        if (m_loadGeneration != generation)
-            co_return;
-        if (const std::optional<qint64> d = playerDurationMs(); d && *d > 5000)
-            break;
-        if (poll == 12)
-            co_return;
-        co_await platform::afterMs(200, this);
-    }
-    const qint64 engineMs = *playerDurationMs();
-    const qint64 headerMs = *tags.durationMs;
-    // Clipped only when the player reports at least 1.2 times the length the file's header gives.
-    if (engineMs * 10 < headerMs * 12 || headerMs < 5000)
-        co_return;
-    qCInfo(lcAudio).noquote() << QStringLiteral("applying file-header duration clip — engine=%1s header=%2s (file=%3)")
-                                     .arg(seconds(engineMs), seconds(headerMs), FileTitles::displayFileName(file));
-    setDurationOverride(headerMs);
-    const std::optional<QString> id = m_currentItem ? std::optional<QString>(m_currentItem->id) : currentLoadedTrackId();
-    if (id)
-        armSoftClipWatcher(*id, headerMs, generation);
-}
-
-QCoro::Task<void> AudioManager::applyKnownRealDuration(std::optional<LibraryTrack> track)
-{
-    if (!track)
-        co_return;
-    const int generation = m_loadGeneration;
-    std::optional<qint64> known;
-    if (track->durationMs && *track->durationMs > 5000) {
-        known = track->durationMs;
-    } else if (const std::optional<qint64> cached = m_services.cachedDurationFor(sourceUrlForRemoteTrack(*track))) {
-        known = cached;
-    } else if (track->kind == LibraryTrackKind::Youtube) {
-        known = co_await m_services.durationForYouTubeId(track->ref);
-        if (m_loadGeneration != generation || !currentTrackMatchesId(track->id()))
-            co_return;
-    }
-    if (known && *known > 5000) {
-        const qint64 durationMs = *known;
-        const QString id = track->id();
-        detach([this, durationMs, id] { return maybeApplyAuthoritativeSourceDurationClip(durationMs, id); }, "the source clip");
-    }
-}
-
-QCoro::Task<void> AudioManager::maybeApplyAuthoritativeSourceDurationClip(qint64 durationMs, QString trackId)
-{
-    if (durationMs <= 5000 || !currentTrackMatchesId(trackId))
-        co_return;
-    const int generation = m_loadGeneration;
-    qCInfo(lcAudio).noquote() << QStringLiteral("applying source-reported duration clip (eager) — source=%1s (track=%2).")
-                                     .arg(seconds(durationMs), trackId);
-    setDurationOverride(durationMs);
-    const QString watchId = m_currentItem ? m_currentItem->id : trackId;
-    armSoftClipWatcher(watchId, durationMs, generation);
-    for (int poll = 1;; ++poll) {
-        if (m_loadGeneration != generation || !currentTrackMatchesId(trackId))
-            co_return;
-        if (const std::optional<qint64> d = playerDurationMs(); d && *d > 5000)
-            break;
-        if (poll == 16)
-            co_return;
-        co_await platform::afterMs(250, this);
-    }
-    const qint64 engineMs = *playerDurationMs();
-    // The player agrees closely enough (at least 0.8 of the source's length).
-    if (engineMs * 5 >= durationMs * 4)
-        co_return;
-    qCInfo(lcAudio).noquote()
-        << QStringLiteral("source-duration probe — engine reports shorter (%1s) than source (%2s); refining override.")
-               .arg(seconds(engineMs), seconds(durationMs));
-    setDurationOverride(engineMs);
-    armSoftClipWatcher(watchId, engineMs, generation);
-}
-
-QCoro::Task<void> AudioManager::maybeApplySoftDurationClip(QString artist, QString trackId, QString title)
-{
-    const int generation = m_loadGeneration;
-    artist = artist.trimmed();
-    title = title.trimmed();
-    if (title.isEmpty())
-        co_return;
-    for (int poll = 1;; ++poll) {
-        if (m_loadGeneration != generation || !currentTrackMatchesId(trackId))
-            co_return;
-        if (const std::optional<qint64> d = playerDurationMs(); d && *d > 5000)
-            break;
-        if (poll == 12)
-            co_return;
-        co_await platform::afterMs(250, this);
-    }
-    const qint64 sourceMs = *playerDurationMs();
-    if (sourceMs < 90000)
-        co_return;
-    std::optional<TrackDurationLookup> found;
-    QString lookupError;
-    try {
-        found = co_await m_services.fetchTrackDurationScored(artist, title);
-    } catch (const std::exception &e) {
-        lookupError = QString::fromUtf8(e.what());
-    }
-    if (!lookupError.isNull()) {
-        qCWarning(lcAudio).noquote() << "soft-clip catalogue lookup failed:" << lookupError;
-        co_return;
-    }
-    if (m_loadGeneration != generation || !currentTrackMatchesId(trackId) || !found)
-        co_return;
-    if (found->score < 100) {
-        qCInfo(lcAudio).noquote()
-            << QStringLiteral("soft-clip skipped for \"%1\" — catalogue match score %2 below threshold (100).").arg(title).arg(found->score);
-        co_return;
-    }
-    const qint64 canonicalMs = found->durationMs;
-    if (canonicalMs < 30000 || canonicalMs >= sourceMs)
-        co_return;
-    const double cutoff = found->score < 140 ? 0.55 : 0.65;
-    const double ratio = double(canonicalMs) / double(sourceMs);
-    if (ratio > cutoff) {
-        qCInfo(lcAudio).noquote()
-            << QStringLiteral("soft-clip skipped for \"%1\" — padding ratio %2% above cutoff %3% (canonical=%4s source=%5s score=%6).")
-                   .arg(title)
-                   .arg(qRound(ratio * 100))
-                   .arg(qRound(cutoff * 100))
-                   .arg(seconds(canonicalMs), seconds(sourceMs))
-                   .arg(found->score);
-        co_return;
-    }
-    qCInfo(lcAudio).noquote() << QStringLiteral("applying soft duration clip for \"%1\" — canonical=%2s source=%3s score=%4 via %5.")
-                                     .arg(title, seconds(canonicalMs), seconds(sourceMs))
-                                     .arg(found->score)
-                                     .arg(found->catalogue);
-    setDurationOverride(canonicalMs);
-    armSoftClipWatcher(trackId, canonicalMs, generation);
-}
-
 // --- The published queue and item ---
 
 void AudioManager::publishQueue()
 {
     m_queue.clear();
-    if (!m_trackQueue.isEmpty()) {
-        for (const LibraryTrack &track : std::as_const(m_trackQueue))
+    if (!m_playQueue.tracks().isEmpty()) {
+        for (const LibraryTrack &track : std::as_const(m_playQueue.tracks()))
             m_queue.append(buildMinimalMediaItemForTrack(track));
     } else {
-        for (const QString &file : std::as_const(m_fileQueue))
+        for (const QString &file : std::as_const(m_playQueue.files()))
             m_queue.append(buildMinimalMediaItem(file));
     }
     emit queueChanged();
@@ -841,8 +601,7 @@ void AudioManager::publishQueue()
 
 void AudioManager::setQueues(QStringList files, QList<LibraryTrack> tracks)
 {
-    m_fileQueue = std::move(files);
-    m_trackQueue = std::move(tracks);
+    m_playQueue.setLists(std::move(files), std::move(tracks));
     publishQueue();
 }
 
@@ -854,20 +613,14 @@ void AudioManager::publishCurrentItem(const MediaItem &item)
 
 // --- Starting a queue and moving through it ---
 
-AudioManager::Snapshot AudioManager::snapshot() const { return Snapshot{m_fileQueue, m_trackQueue, m_currentIndex}; }
-
 void AudioManager::restorePlaybackSnapshot(int index, const QStringList &files, const QList<LibraryTrack> &tracks)
 {
-    m_fileQueue = files;
-    m_trackQueue = tracks;
-    const int len = effectiveLen();
-    if (len == 0)
+    if (!m_playQueue.restore(index, files, tracks))
         return;
-    m_currentIndex = qBound(0, index, len - 1);
     publishQueue();
-    publishCurrentItem(m_trackQueue.isEmpty() ? buildMinimalMediaItem(m_fileQueue.at(m_currentIndex))
-                                              : buildMinimalMediaItemForTrack(m_trackQueue.at(m_currentIndex)));
-    m_playbackState.queueIndex = m_currentIndex;
+    publishCurrentItem(m_playQueue.tracks().isEmpty() ? buildMinimalMediaItem(m_playQueue.files().at(m_playQueue.currentIndex()))
+                                              : buildMinimalMediaItemForTrack(m_playQueue.tracks().at(m_playQueue.currentIndex())));
+    m_playbackState.queueIndex = m_playQueue.currentIndex();
     emit playbackStateChanged();
     emitIndex();
 }
@@ -923,10 +676,9 @@ QCoro::Task<void> AudioManager::playPlaylist(QStringList files, int startIndex)
     const int start = qBound(0, startIndex, int(files.size()) - 1);
     const Snapshot snap = snapshot();
     co_await beginExplicitSelectionSwitch();
-    m_fileQueue = files;
-    m_trackQueue.clear();
-    m_strictOrder = false;
-    m_currentIndex = start;
+    m_playQueue.setFiles(files);
+    m_playQueue.setStrictOrder(false);
+    m_playQueue.setCurrentIndex(start);
     publishQueue();
     co_await loadSelection(start, snap, target, std::nullopt);
 }
@@ -949,7 +701,7 @@ QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int start
     if (!options.forceQueueReload && isAlreadyCurrentTrackRequest(tracks.at(start))) {
         // The same track already plays: only make sure it runs, where asked.
         if (options.strictOrder)
-            m_strictOrder = true;
+            m_playQueue.setStrictOrder(true);
         emitIndex();
         if (options.initialPositionMs && *options.initialPositionMs > 0)
             co_await seek(*options.initialPositionMs);
@@ -959,47 +711,18 @@ QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int start
     }
     const Snapshot snap = snapshot();
     co_await beginExplicitSelectionSwitch();
-    m_trackQueue = tracks;
-    m_strictOrder = options.strictOrder;
-    m_fileQueue.clear();
-    for (const LibraryTrack &track : std::as_const(tracks))
-        m_fileQueue.append(track.isLocalFile() ? track.ref : QString());
-    m_currentIndex = start;
+    m_playQueue.setTracks(tracks);
+    m_playQueue.setStrictOrder(options.strictOrder);
+    m_playQueue.setCurrentIndex(start);
     publishQueue();
     co_await loadSelection(start, snap, target, options.initialPositionMs);
 }
 
-QString AudioManager::normalisePlayablePath(const QString &path)
-{
-    if (path.isEmpty())
-        return {};
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    return absolute.isEmpty() ? path : absolute;
-}
-
-bool AudioManager::sameLibraryTrackIdentity(const LibraryTrack &a, const LibraryTrack &b)
-{
-    const QString idA = a.id();
-    const QString idB = b.id();
-    if (!idA.isEmpty() && idA == idB)
-        return true;
-    if (a.kind == b.kind && !a.ref.trimmed().isEmpty() && a.ref == b.ref)
-        return true;
-    return a.isLocalFile() && b.isLocalFile() && normalisePlayablePath(a.ref) == normalisePlayablePath(b.ref);
-}
-
 bool AudioManager::isAlreadyCurrentTrackRequest(const LibraryTrack &track) const
 {
-    if (m_currentIndex < 0)
-        return false;
     const ProcessingState state = m_player->processingState();
-    if (!m_player->playing() && state != ProcessingState::Ready && state != ProcessingState::Buffering)
-        return false;
-    if (m_currentIndex < m_trackQueue.size())
-        return sameLibraryTrackIdentity(m_trackQueue.at(m_currentIndex), track);
-    if (!track.isLocalFile() || m_currentIndex >= m_fileQueue.size())
-        return false;
-    return normalisePlayablePath(m_fileQueue.at(m_currentIndex)) == normalisePlayablePath(track.ref);
+    const bool running = m_player->playing() || state == ProcessingState::Ready || state == ProcessingState::Buffering;
+    return m_playQueue.isCurrentRequest(track, running);
 }
 
 QCoro::Task<void> AudioManager::skipToIndex(int index)
@@ -1008,67 +731,19 @@ QCoro::Task<void> AudioManager::skipToIndex(int index)
         co_return;
     const Snapshot snap = snapshot();
     co_await beginExplicitSelectionSwitch();
-    m_crossfadeHandoffActive = false;
-    m_currentIndex = index;
+    m_crossfade.clearHandoff();
+    m_playQueue.setCurrentIndex(index);
     co_await loadSelection(index, snap, std::nullopt, std::nullopt);
-}
-
-void AudioManager::rememberShuffleHistory(int index)
-{
-    if (!m_shuffleEnabled)
-        return;
-    if (!m_shuffleHistory.isEmpty() && m_shuffleHistory.last() == index)
-        return;
-    if (m_shuffleHistory.size() >= kShuffleHistoryLimit)
-        m_shuffleHistory.removeFirst();
-    m_shuffleHistory.append(index);
-}
-
-std::optional<int> AudioManager::pickShuffledNextIndex(int from)
-{
-    const int n = effectiveLen();
-    if (n == 0)
-        return std::nullopt;
-    if (n == 1)
-        return m_repeatMode == AudioRepeatMode::All ? std::optional<int>(0) : std::nullopt;
-    const int window = n > 3 ? qMin(n / 2, 8) : 0;
-    QSet<int> excluded{from};
-    for (qsizetype i = qMax<qsizetype>(0, m_shuffleHistory.size() - window); window > 0 && i < m_shuffleHistory.size(); ++i)
-        excluded.insert(m_shuffleHistory.at(i));
-    QList<int> candidates;
-    for (int i = 0; i < n; ++i) {
-        if (!excluded.contains(i))
-            candidates.append(i);
-    }
-    if (candidates.isEmpty()) {
-        for (int i = 0; i < n; ++i) {
-            if (i != from)
-                candidates.append(i);
-        }
-    }
-    return candidates.at(m_shuffleDraw(int(candidates.size())));
-}
-
-std::optional<int> AudioManager::nextIndexFrom(int index)
-{
-    if (!m_shuffleEnabled || m_strictOrder) {
-        if (index < effectiveLen() - 1)
-            return index + 1;
-        if (m_repeatMode == AudioRepeatMode::All && effectiveLen() > 0)
-            return 0;
-        return std::nullopt;
-    }
-    return pickShuffledNextIndex(index);
 }
 
 QCoro::Task<void> AudioManager::skipToNext()
 {
     if (effectiveLen() == 0)
         co_return;
-    const std::optional<int> next = nextIndexFrom(m_currentIndex);
+    const std::optional<int> next = nextIndexFrom(m_playQueue.currentIndex());
     if (!next)
         co_return;
-    rememberShuffleHistory(m_currentIndex);
+    m_playQueue.rememberShuffleHistory(m_playQueue.currentIndex());
     co_await skipToIndex(*next);
 }
 
@@ -1078,21 +753,21 @@ QCoro::Task<void> AudioManager::skipToPrevious()
         co_await seek(0);
         co_return;
     }
-    if (m_shuffleEnabled && !m_shuffleHistory.isEmpty()) {
-        co_await skipToIndex(m_shuffleHistory.takeLast());
-    } else if (m_currentIndex > 0) {
-        co_await skipToIndex(m_currentIndex - 1);
-    } else if (m_repeatMode == AudioRepeatMode::All && effectiveLen() > 0) {
+    if (m_playQueue.shuffleEnabled() && !m_playQueue.shuffleHistory().isEmpty()) {
+        co_await skipToIndex(m_playQueue.takeLastShuffleHistory());
+    } else if (m_playQueue.currentIndex() > 0) {
+        co_await skipToIndex(m_playQueue.currentIndex() - 1);
+    } else if (m_playQueue.repeatMode() == AudioRepeatMode::All && effectiveLen() > 0) {
         co_await skipToIndex(effectiveLen() - 1);
     }
 }
 
 void AudioManager::onComplete()
 {
-    if (m_stopRequested || m_crossfadeHandoffActive || m_explicitSelectionSwitching || m_crossfadeTimer.isActive()
+    if (m_stopRequested || m_crossfade.handoffActive() || m_explicitSelectionSwitching || m_crossfade.running()
         || !m_autoAdvanceEnabled)
         return;
-    if (m_repeatMode == AudioRepeatMode::One) {
+    if (m_playQueue.repeatMode() == AudioRepeatMode::One) {
         detach(
             [this]() -> QCoro::Task<void> {
                 const platform::Status sought = co_await seek(0);
@@ -1113,7 +788,7 @@ QCoro::Task<void> AudioManager::advanceToNextPlayable()
     if (n == 0)
         co_return;
     const int attempts = qMin(n, kMaxAdvanceAttempts);
-    int from = m_currentIndex;
+    int from = m_playQueue.currentIndex();
     int lastCandidate = -1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (m_stopRequested)
@@ -1121,7 +796,7 @@ QCoro::Task<void> AudioManager::advanceToNextPlayable()
         const std::optional<int> candidate = nextIndexFrom(from);
         if (!candidate)
             co_return; // the end of a queue without repeat
-        rememberShuffleHistory(from);
+        m_playQueue.rememberShuffleHistory(from);
         lastCandidate = *candidate;
         std::exception_ptr failure;
         try {
@@ -1136,6 +811,176 @@ QCoro::Task<void> AudioManager::advanceToNextPlayable()
     }
     qCWarning(lcAudio) << "auto-advance gave up after" << attempts << "failed attempts";
     emit advanceFailed(lastCandidate);
+}
+
+QCoro::Task<void> AudioManager::enhanceCurrentFileMediaItem(QString file)
+{
+    QPointer<AudioManager> self(this);
+    MediaItem item = co_await buildMediaItem(file);
+    // Published only while the same file is still current, so a slow read never covers a newer item.
+    if (!self || m_playQueue.currentIndex() < 0 || m_playQueue.files().value(m_playQueue.currentIndex()) != file)
+        co_return;
+    item.durationMs = effectiveDurationValue();
+    if (const std::optional<LibraryTrack> track = currentTrack(); track && track->isLocalFile()) {
+        const MediaItem minimal = buildMinimalMediaItemForTrack(*track);
+        item.id = minimal.id;
+        item.extras = minimal.extras;
+    }
+    publishCurrentItem(item);
+}
+
+QCoro::Task<void> AudioManager::enhanceCurrentTrackMediaItem(LibraryTrack track)
+{
+    QPointer<AudioManager> self(this);
+    MediaItem item = co_await buildMediaItemForTrack(track);
+    const std::optional<LibraryTrack> current = self ? currentTrack() : std::nullopt;
+    if (!current || current->id() != track.id())
+        co_return;
+    item.durationMs = effectiveDurationValue();
+    publishCurrentItem(item);
+}
+
+// --- Recovery ---
+
+QCoro::Task<void> AudioManager::recoverFromAudioError()
+{
+    if (m_recoveringFromError || m_stopRequested)
+        co_return;
+    m_recoveringFromError = true;
+    QPointer<AudioManager> self(this);
+    const int generation = m_loadGeneration;
+    const qint64 positionMs = m_player->positionMs();
+    const std::optional<LibraryTrack> track = currentTrack();
+    const std::optional<QString> file = currentFile();
+    std::exception_ptr failure;
+    try {
+        if (track && !track->isLocalFile()) {
+            co_await recoverRemoteTrack(*track, positionMs, generation);
+        } else if (file && !file->isEmpty() && QFileInfo::exists(*file)) {
+            co_await m_player->stop();
+            co_await platform::afterMs(kRestartPauseMs, this);
+            if (self && !m_stopRequested && generation == m_loadGeneration) {
+                QCoro::Task<platform::Status> reload = m_player->load(MediaSource::file(*file), positionMs);
+                const std::optional<platform::Status> loaded = co_await platform::withTimeout(std::move(reload), kLocalReloadMs, this);
+                if (!loaded)
+                    throw AudioError(QStringLiteral("the file did not open within 6 s"));
+                if (!loaded->ok())
+                    throw AudioError(loaded->error().message);
+                if (generation == m_loadGeneration && !m_stopRequested)
+                    m_player->play();
+                else
+                    co_await m_player->stop();
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        qCWarning(lcAudio).noquote() << "playback recovery failed:" << describe(failure);
+    m_recoveringFromError = false;
+}
+
+// --- Online tracks ---
+
+QCoro::Task<void> AudioManager::setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs)
+{
+    return m_remote.setRemoteUrl(player, std::move(streamUrl), startMs);
+}
+
+QCoro::Task<bool> AudioManager::playPreparedRemote(platform::MediaPlayer &player, LibraryTrack track, qint64 expectedStartMs)
+{
+    return m_remote.playPreparedRemote(player, std::move(track), expectedStartMs);
+}
+
+QCoro::Task<bool> AudioManager::waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs)
+{
+    return m_remote.waitForAudibleProgress(player, expectedStartMs, timeoutMs);
+}
+
+QCoro::Task<void> AudioManager::maybeFallbackToDownload(int generation, QString streamUrl, LibraryTrack track, bool isRetry)
+{
+    return m_remote.maybeFallbackToDownload(generation, std::move(streamUrl), std::move(track), isRetry);
+}
+
+QCoro::Task<void> AudioManager::recoverRemoteTrack(LibraryTrack track, qint64 positionMs, int generation)
+{
+    return m_remote.recoverRemoteTrack(std::move(track), positionMs, generation);
+}
+
+// --- Editing the playing queue ---
+// None of these loads or stops a player unless the manager was empty.
+
+void AudioManager::publishEdit(PlayQueue::Edit edit)
+{
+    if (edit == PlayQueue::Edit::Replaced) {
+        publishQueue();
+    } else if (edit == PlayQueue::Edit::Appended) {
+        m_queue.append(m_playQueue.hasTracks() ? buildMinimalMediaItemForTrack(m_playQueue.tracks().last())
+                                               : buildMinimalMediaItem(m_playQueue.files().last()));
+        emit queueChanged();
+    }
+}
+
+QCoro::Task<void> AudioManager::moveQueueItem(int from, int to)
+{
+    const std::optional<int> index = m_playQueue.move(from, to);
+    if (!index)
+        co_return;
+    publishQueue();
+    m_playQueue.setCurrentIndex(*index);
+    m_playbackState.queueIndex = m_playQueue.currentIndex();
+    emit playbackStateChanged();
+    emitIndex();
+}
+
+QCoro::Task<bool> AudioManager::appendTracksToCurrentQueue(QList<LibraryTrack> tracks, QString forTrackId)
+{
+    if (!m_playQueue.appendTracksFor(tracks, forTrackId))
+        co_return false;
+    publishQueue();
+    co_return true;
+}
+
+QCoro::Task<bool> AudioManager::addTrackToQueue(LibraryTrack track)
+{
+    const PlayQueue::Edit edit = m_playQueue.addTrack(track);
+    publishEdit(edit);
+    co_return edit != PlayQueue::Edit::Refused;
+}
+
+QCoro::Task<bool> AudioManager::addFileToQueue(QString file)
+{
+    const PlayQueue::Edit edit = m_playQueue.addFile(file);
+    publishEdit(edit);
+    co_return edit != PlayQueue::Edit::Refused;
+}
+
+QCoro::Task<bool> AudioManager::playNextTrack(LibraryTrack track)
+{
+    const PlayQueue::Edit edit = m_playQueue.insertNextTrack(track);
+    if (edit == PlayQueue::Edit::StartAlone) {
+        QList<LibraryTrack> alone;
+        alone.append(track);
+        co_await playTracks(std::move(alone), 0);
+        co_return true;
+    }
+    publishEdit(edit);
+    co_return edit != PlayQueue::Edit::Refused;
+}
+
+QCoro::Task<bool> AudioManager::playNextFile(QString file)
+{
+    const PlayQueue::Edit edit = m_playQueue.insertNextFile(file);
+    if (edit == PlayQueue::Edit::StartAlone) {
+        QStringList alone;
+        alone.append(file);
+        co_await playPlaylist(std::move(alone), 0);
+        co_return true;
+    }
+    publishEdit(edit);
+    co_return edit != PlayQueue::Edit::Refused;
 }
 
 } // namespace corvane::audio

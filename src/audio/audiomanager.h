@@ -1,9 +1,16 @@
 #pragma once
 
 #include "audio/audioartworkservice.h"
+#include "audio/audioerrors.h"
 #include "audio/audiometadataservice.h"
 #include "audio/audiourlservice.h"
-#include "library/librarytrack.h"
+#include "audio/crossfade.h"
+#include "audio/durationclip.h"
+#include "audio/nowplayingart.h"
+#include "audio/playbackhooks.h"
+#include "audio/playqueue.h"
+#include "audio/remotestart.h"
+#include "audio/librarytrack.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
 #include "platform/mediaplayer.h"
@@ -31,30 +38,7 @@ class Paths;
 class PrefsStore;
 } // namespace corvane::platform
 
-namespace corvane::storage {
-class ThumbnailService;
-}
-
 namespace corvane::audio {
-
-enum class AudioRepeatMode { Off, All, One };
-// "off", "all", "one".
-QString repeatModeName(AudioRepeatMode mode);
-// The mode of a stored name; off for any other text.
-AudioRepeatMode repeatModeFromName(const QString &name);
-
-// A now-playing record: what the screens, the play history and the widget mirror show of a queue
-// entry. Extras carry filePath, path, kind, trackId and url.
-struct MediaItem {
-    QString id;
-    QString title;
-    QString album;
-    QString artist;
-    std::optional<qint64> durationMs;
-    QUrl artUri;
-    QVariantMap extras;
-    bool operator==(const MediaItem &) const = default;
-};
 
 enum class PlaybackControl { Rewind, Play, Pause, FastForward, Previous, Next };
 
@@ -71,31 +55,13 @@ struct PlaybackState {
     bool shuffleAll = false;
 };
 
-// A load that a newer load or a stop has overtaken.
-class StaleAudioLoadException : public std::exception {
-public:
-    const char *what() const noexcept override { return "Stale audio load ignored because a newer track was selected."; }
-};
-
-// A start that failed; the message is what the player or the file system said.
-class AudioError : public std::exception {
-public:
-    explicit AudioError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
-};
-
-// The process's audio engine: the main player, a second player for crossfades, the file or track
-// queue, the playback modes, and the published state (playback state, queue, current item with its
-// artwork). Online tracks start from the disk cache, a prefetched or a freshly resolved stream, with a
-// download fallback, a start guard and error recovery; with auto-mix the last 10 s of an item fade
-// into the next one on the second player, which is then handed back to the main player. The audio
-// screens, the media viewer, the widget router and the sleep timer drive it through its operations
-// and follow its signals; everything runs on the UI thread.
+// The process's audio engine and its one face: the main player, the transport, the loading of the
+// current item and the published state (playback state, queue, current item with its artwork). It
+// owns one owner per job and forwards to them: the play queue (order, shuffle, repeat, current
+// index), the duration override and its clip, the now-playing art, the online start (cache, stream,
+// download fallback, start guard, recovery, prefetch) and the crossfade on the second player. The
+// audio screens, the media viewer, the widget router and the sleep timer drive it through its
+// operations and follow its signals; everything runs on the UI thread.
 class AudioManager : public QObject {
     Q_OBJECT
 public:
@@ -103,11 +69,11 @@ public:
     static constexpr QLatin1StringView kShuffleKey{"audio_shuffle_enabled"};
     static constexpr QLatin1StringView kRepeatModeKey{"audio_repeat_mode"};
     static constexpr QLatin1StringView kAutoMixDefaultOnKey{"audio_auto_mix_default_on_v3"};
-    static constexpr int kShuffleHistoryLimit = 100;
+    static constexpr int kShuffleHistoryLimit = PlayQueue::kShuffleHistoryLimit;
     static constexpr int kMaxAdvanceAttempts = 10;
 
-    static constexpr qint64 kCrossfadeWindowMs = 10000;
-    static constexpr qint64 kCachedAudioMinBytes = 65536;
+    static constexpr qint64 kCrossfadeWindowMs = Crossfade::kCrossfadeWindowMs;
+    static constexpr qint64 kCachedAudioMinBytes = RemoteStart::kCachedAudioMinBytes;
 
     // What the engine uses of the rest of the system; unset members take the process's own.
     struct Services {
@@ -147,7 +113,7 @@ public:
     static bool exists();
 
     platform::MediaPlayer &player() const { return *m_player; }
-    platform::MediaPlayer &fadePlayer() const { return *m_fadePlayer; }
+    platform::MediaPlayer &fadePlayer() const { return m_crossfade.fadePlayer(); }
 
     // Transport.
     QCoro::Task<void> play();
@@ -166,8 +132,8 @@ public:
         std::optional<qint64> initialPositionMs;
         bool strictOrder = false;
     };
-    QCoro::Task<void> playTracks(QList<library::LibraryTrack> tracks, int startIndex);
-    QCoro::Task<void> playTracks(QList<library::LibraryTrack> tracks, int startIndex, TrackOptions options);
+    QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex);
+    QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex, TrackOptions options);
     QCoro::Task<void> skipToIndex(int index);
     QCoro::Task<void> skipToNext();
     QCoro::Task<void> skipToPrevious();
@@ -176,10 +142,10 @@ public:
 
     // Editing the playing queue; none of these touches the players unless the manager is empty.
     QCoro::Task<void> moveQueueItem(int from, int to);
-    QCoro::Task<bool> appendTracksToCurrentQueue(QList<library::LibraryTrack> tracks, QString forTrackId);
-    QCoro::Task<bool> addTrackToQueue(library::LibraryTrack track);
+    QCoro::Task<bool> appendTracksToCurrentQueue(QList<LibraryTrack> tracks, QString forTrackId);
+    QCoro::Task<bool> addTrackToQueue(LibraryTrack track);
     QCoro::Task<bool> addFileToQueue(QString file);
-    QCoro::Task<bool> playNextTrack(library::LibraryTrack track);
+    QCoro::Task<bool> playNextTrack(LibraryTrack track);
     QCoro::Task<bool> playNextFile(QString file);
 
     // Modes.
@@ -196,70 +162,90 @@ public:
 
     // Loading and the duration override.
     QCoro::Task<void> loadAndPlay(std::optional<qint64> initialPositionMs = std::nullopt);
-    std::optional<qint64> effectiveDurationValue() const;
-    std::optional<qint64> durationOverride() const { return m_durationOverride; }
-    void setDurationOverride(qint64 durationMs);
-    void clearDurationOverride();
-    void emitEffectiveDuration();
-    qint64 clampSeekTarget(qint64 positionMs) const;
-    void armSoftClipWatcher(const QString &itemId, qint64 clipMs, int generation);
-    QCoro::Task<void> clipLocalFileDurationAfterLoad(QString file);
-    QCoro::Task<void> applyKnownRealDuration(std::optional<library::LibraryTrack> track);
-    QCoro::Task<void> maybeApplyAuthoritativeSourceDurationClip(qint64 durationMs, QString trackId);
-    QCoro::Task<void> maybeApplySoftDurationClip(QString artist, QString trackId, QString title);
+    std::optional<qint64> effectiveDurationValue() const { return m_duration.effectiveDurationValue(); }
+    std::optional<qint64> durationOverride() const { return m_duration.durationOverride(); }
+    void setDurationOverride(qint64 durationMs) { m_duration.setDurationOverride(durationMs); }
+    void clearDurationOverride() { m_duration.clearDurationOverride(); }
+    void emitEffectiveDuration() { m_duration.emitEffectiveDuration(); }
+    qint64 clampSeekTarget(qint64 positionMs) const { return m_duration.clampSeekTarget(positionMs); }
+    void armSoftClipWatcher(const QString &itemId, qint64 clipMs, int generation) { m_duration.armSoftClipWatcher(itemId, clipMs, generation); }
+    QCoro::Task<void> clipLocalFileDurationAfterLoad(QString file) { return m_duration.clipLocalFileDurationAfterLoad(std::move(file)); }
+    QCoro::Task<void> applyKnownRealDuration(std::optional<LibraryTrack> track)
+    {
+        return m_duration.applyKnownRealDuration(std::move(track));
+    }
+    QCoro::Task<void> maybeApplyAuthoritativeSourceDurationClip(qint64 durationMs, QString trackId)
+    {
+        return m_duration.maybeApplyAuthoritativeSourceDurationClip(durationMs, std::move(trackId));
+    }
+    QCoro::Task<void> maybeApplySoftDurationClip(QString artist, QString trackId, QString title)
+    {
+        return m_duration.maybeApplySoftDurationClip(std::move(artist), std::move(trackId), std::move(title));
+    }
 
     // Now-playing records and their artwork.
-    MediaItem buildMinimalMediaItem(const QString &file) const;
-    MediaItem buildMinimalMediaItemForTrack(const library::LibraryTrack &track) const;
-    QCoro::Task<MediaItem> buildMediaItem(QString file);
-    QCoro::Task<MediaItem> buildMediaItemForTrack(library::LibraryTrack track);
+    MediaItem buildMinimalMediaItem(const QString &file) const { return NowPlayingArt::minimalItem(file); }
+    MediaItem buildMinimalMediaItemForTrack(const LibraryTrack &track) const
+    {
+        return NowPlayingArt::minimalItemForTrack(track);
+    }
+    QCoro::Task<MediaItem> buildMediaItem(QString file) { return m_art.buildItem(std::move(file)); }
+    QCoro::Task<MediaItem> buildMediaItemForTrack(LibraryTrack track) { return m_art.buildItemForTrack(std::move(track)); }
     QCoro::Task<void> enhanceCurrentFileMediaItem(QString file);
-    QCoro::Task<void> enhanceCurrentTrackMediaItem(library::LibraryTrack track);
-    QCoro::Task<std::optional<QByteArray>> extractArt(QString file);
-    QString artworkCacheFileForPath(const QString &path) const;
-    static std::optional<QByteArray> readSidecarArtwork(const QString &file);
-    static std::optional<QString> cleanTitleForItunesSearch(const QString &text);
-    QCoro::Task<std::optional<QUrl>> resolveArtworkUriForTrack(QString artist, std::optional<QString> artworkUrl, QString title);
-    QCoro::Task<std::optional<QUrl>> cacheRemoteArtwork(QString link);
-    QCoro::Task<std::optional<QUrl>> appLogoArtUri();
+    QCoro::Task<void> enhanceCurrentTrackMediaItem(LibraryTrack track);
+    QCoro::Task<std::optional<QByteArray>> extractArt(QString file) { return m_art.extractArt(std::move(file)); }
+    QString artworkCacheFileForPath(const QString &path) const { return m_art.artworkCacheFileForPath(path); }
+    static std::optional<QByteArray> readSidecarArtwork(const QString &file) { return NowPlayingArt::readSidecarArtwork(file); }
+    static std::optional<QString> cleanTitleForItunesSearch(const QString &text)
+    {
+        return NowPlayingArt::cleanTitleForItunesSearch(text);
+    }
+    QCoro::Task<std::optional<QUrl>> resolveArtworkUriForTrack(QString artist, std::optional<QString> artworkUrl, QString title)
+    {
+        return m_art.resolveArtworkUriForTrack(std::move(artist), std::move(artworkUrl), std::move(title));
+    }
+    QCoro::Task<std::optional<QUrl>> cacheRemoteArtwork(QString link) { return m_art.cacheRemoteArtwork(std::move(link)); }
+    QCoro::Task<std::optional<QUrl>> appLogoArtUri() { return m_art.appLogoArtUri(); }
 
     // Online tracks.
     // The source link the resolver knows a track by (a video-site track: its watch link).
-    static QString sourceUrlForRemoteTrack(const library::LibraryTrack &track);
+    static QString sourceUrlForRemoteTrack(const LibraryTrack &track) { return RemoteStart::sourceUrlForRemoteTrack(track); }
     // The stream request headers for a stream URL's host.
-    static platform::HttpHeaders remoteHeadersFor(const QString &streamUrl);
+    static platform::HttpHeaders remoteHeadersFor(const QString &streamUrl) { return RemoteStart::remoteHeadersFor(streamUrl); }
     // The download-cache file of a track id (<app data>/yt_audio_cache/<hash>.m4a) and whether it
     // counts as cached (longer than 65,536 bytes).
-    QString audioCacheFileFor(const QString &trackId) const;
-    static bool isCachedAudioFile(const QString &path);
+    QString audioCacheFileFor(const QString &trackId) const { return m_remote.audioCacheFileFor(trackId); }
+    static bool isCachedAudioFile(const QString &path) { return RemoteStart::isCachedAudioFile(path); }
     // A number that names a track id's cache file, the same in every run.
-    static quint64 stableTrackHash(const QString &trackId);
+    static quint64 stableTrackHash(const QString &trackId) { return RemoteStart::stableTrackHash(trackId); }
     QCoro::Task<void> setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs);
-    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, library::LibraryTrack track, qint64 expectedStartMs = 0);
+    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, LibraryTrack track, qint64 expectedStartMs = 0);
     QCoro::Task<bool> waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs);
-    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, library::LibraryTrack track, bool isRetry = false);
-    QCoro::Task<void> recoverRemoteTrack(library::LibraryTrack track, qint64 positionMs, int generation);
-    std::optional<QString> activeRemoteTrackId() const { return m_activeRemoteTrackId; }
-    std::optional<QString> activeRemoteUrl() const { return m_activeRemoteUrl; }
-    int remoteStartGuardAttempts() const { return m_remoteStartGuardAttempts; }
-    QHash<QString, QString> prefetchedStreamUrls() const { return m_prefetchedStreamUrls; }
+    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, LibraryTrack track, bool isRetry = false);
+    QCoro::Task<void> recoverRemoteTrack(LibraryTrack track, qint64 positionMs, int generation);
+    std::optional<QString> activeRemoteTrackId() const { return m_remote.activeRemoteTrackId(); }
+    std::optional<QString> activeRemoteUrl() const { return m_remote.activeRemoteUrl(); }
+    int remoteStartGuardAttempts() const { return m_remote.remoteStartGuardAttempts(); }
+    QHash<QString, QString> prefetchedStreamUrls() const { return m_remote.prefetchedStreamUrls(); }
 
     // Crossfade.
-    struct RampPlan {
-        int steps = 1;
-        qint64 intervalMs = 1;
-        bool operator==(const RampPlan &) const = default;
-    };
-    static RampPlan crossfadeRamp(qint64 remainingMs);
+    using RampPlan = Crossfade::RampPlan;
+    static RampPlan crossfadeRamp(qint64 remainingMs) { return Crossfade::crossfadeRamp(remainingMs); }
     // The lead the alignment tries next after a measured difference and a seek that took seekMs.
-    static qint64 nextAlignmentLead(qint64 leadMs, qint64 differenceMs, qint64 seekMs);
+    static qint64 nextAlignmentLead(qint64 leadMs, qint64 differenceMs, qint64 seekMs)
+    {
+        return Crossfade::nextAlignmentLead(leadMs, differenceMs, seekMs);
+    }
     // Seeks main so that it runs 8 to 75 ms ahead of fade, else gives it the final nudge; answers
     // main's lead over fade at the end. Never throws.
     static QCoro::Task<qint64> alignPlayers(platform::MediaPlayer &main, platform::MediaPlayer &fade, qint64 targetMs,
-                                            QObject *context);
-    bool crossfadeRunning() const { return m_crossfadeTimer.isActive(); }
-    bool crossfadeHandoffActive() const { return m_crossfadeHandoffActive; }
-    int fadeStartedForIndex() const { return m_fadeStartedForIndex; }
+                                            QObject *context)
+    {
+        return Crossfade::alignPlayers(main, fade, targetMs, context);
+    }
+    bool crossfadeRunning() const { return m_crossfade.running(); }
+    bool crossfadeHandoffActive() const { return m_crossfade.handoffActive(); }
+    int fadeStartedForIndex() const { return m_crossfade.startedForIndex(); }
 
     // Read access.
     bool playing() const;
@@ -267,22 +253,22 @@ public:
     qint64 position() const;
     double speed() const;
     // The file queue's entry at the index (beside a track queue: empty for an online track).
-    std::optional<QString> currentFile() const;
-    std::optional<library::LibraryTrack> currentTrack() const;
+    std::optional<QString> currentFile() const { return m_playQueue.currentFile(); }
+    std::optional<LibraryTrack> currentTrack() const { return m_playQueue.currentTrack(); }
     int playlistLength() const { return effectiveLen(); }
-    int effectiveLen() const;
-    QStringList playlistSnapshot() const { return m_fileQueue; }
-    QList<library::LibraryTrack> trackQueue() const { return m_trackQueue; }
-    bool hasTrackQueue() const { return !m_trackQueue.isEmpty(); }
+    int effectiveLen() const { return m_playQueue.length(); }
+    QStringList playlistSnapshot() const { return m_playQueue.files(); }
+    QList<LibraryTrack> trackQueue() const { return m_playQueue.tracks(); }
+    bool hasTrackQueue() const { return m_playQueue.hasTracks(); }
     std::optional<QByteArray> currentArtBytes() const;
-    int currentIndex() const { return m_currentIndex; }
-    bool shuffleEnabled() const { return m_shuffleEnabled; }
-    AudioRepeatMode repeatMode() const { return m_repeatMode; }
+    int currentIndex() const { return m_playQueue.currentIndex(); }
+    bool shuffleEnabled() const { return m_playQueue.shuffleEnabled(); }
+    AudioRepeatMode repeatMode() const { return m_playQueue.repeatMode(); }
     bool resolving() const { return m_resolving; }
-    bool autoMixEnabled() const { return m_autoMixEnabled; }
+    bool autoMixEnabled() const { return m_crossfade.enabled(); }
     bool autoAdvanceEnabled() const { return m_autoAdvanceEnabled; }
-    bool strictOrder() const { return m_strictOrder; }
-    QList<int> shuffleHistory() const { return m_shuffleHistory; }
+    bool strictOrder() const { return m_playQueue.strictOrder(); }
+    QList<int> shuffleHistory() const { return m_playQueue.shuffleHistory(); }
     bool stopRequested() const { return m_stopRequested; }
     bool userPaused() const { return m_userPaused; }
     int loadGeneration() const { return m_loadGeneration; }
@@ -296,12 +282,12 @@ public:
     const QList<MediaItem> &queue() const { return m_queue; }
     const std::optional<MediaItem> &currentItem() const { return m_currentItem; }
 
-    bool currentTrackMatchesId(const QString &id) const;
-    std::optional<QString> currentLoadedTrackId() const;
+    bool currentTrackMatchesId(const QString &id) const { return m_playQueue.currentMatchesId(id); }
+    std::optional<QString> currentLoadedTrackId() const { return m_playQueue.currentLoadedId(); }
     // The draw of the shuffle pick (tests replace the secure source).
-    void setShuffleDraw(std::function<int(int count)> draw) { m_shuffleDraw = std::move(draw); }
+    void setShuffleDraw(std::function<int(int count)> draw) { m_playQueue.setShuffleDraw(std::move(draw)); }
     // The index next and auto-advance go to from index: in order, or the shuffle pick.
-    std::optional<int> nextIndexFrom(int index);
+    std::optional<int> nextIndexFrom(int index) { return m_playQueue.nextIndexFrom(index); }
 
 signals:
     void autoMixChanged(bool enabled);
@@ -324,11 +310,20 @@ signals:
     void currentItemChanged();
 
 private:
-    struct Snapshot {
-        QStringList files;
-        QList<library::LibraryTrack> tracks;
-        int index = 0;
+    using Snapshot = PlayQueue::Snapshot;
+    // The services with the process's own in the unset members, and the two players made with them.
+    struct Parts {
+        Services services;
+        std::unique_ptr<platform::MediaPlayer> main;
+        std::unique_ptr<platform::MediaPlayer> fade;
     };
+    static Parts prepare(Services services);
+    AudioManager(Parts parts, QObject *parent);
+    PlaybackHooks hooks();
+    RemoteStart::Sources remoteSources() const;
+    NowPlayingArt::Sources artSources();
+    Crossfade::Gate crossfadeGate();
+    DurationClip::Hooks durationHooks();
 
     void wirePlayer();
     void loadPlaybackPrefs();
@@ -338,59 +333,18 @@ private:
     void endExplicitSelectionSwitch() { m_explicitSelectionSwitching = false; }
     QCoro::Task<void> beginExplicitSelectionSwitch();
     void throwIfStaleLoad(int generation) const;
-    QCoro::Task<void> forceExpectedStartPosition(platform::MediaPlayer &player, qint64 expectedMs);
     static qint64 safeStartPosition(std::optional<qint64> positionMs);
-    void cancelSoftClip();
+    void cancelSoftClip() { m_duration.cancelSoftClip(); }
     void publishQueue();
     void publishCurrentItem(const MediaItem &item);
-    void setQueues(QStringList files, QList<library::LibraryTrack> tracks);
-
-    // Online start, fallback, guard and recovery.
-    QCoro::Task<void> loadAndPlayRemote(library::LibraryTrack track, int generation, qint64 startMs);
-    QCoro::Task<ResolvedAudio> resolveWithin(QString link, qint64 timeoutMs);
-    QCoro::Task<void> primeRemoteStartBuffer() { co_return; }
-    QCoro::Task<void> waitUntilReady(platform::MediaPlayer &player);
-    void rememberActiveRemote(const QString &trackId, const QString &streamUrl);
-    void clearActiveRemote();
-    void resetRemoteStartGuardForTrack(const QString &trackId);
-    void clearResolvingWhenRemoteStarts(const QString &trackId);
-    void startRemoteAudibilityGuard(const library::LibraryTrack &track);
-    void handleRemoteStartGuard(int guardGeneration, const QString &trackId);
-    void cancelRemoteStartGuard(bool resetAttempts = false);
-    QCoro::Task<void> restartRemoteOnce(library::LibraryTrack track, QString streamUrl, qint64 positionMs, int generation);
-    QCoro::Task<void> switchToDownloadedFile(int generation, QString file, library::LibraryTrack track, bool afterDownload);
-    QCoro::Task<qint64> downloadTrackAudio(QString streamUrl, QString trackId, QString cacheFile);
-    QCoro::Task<qint64> runDownload(QString streamUrl, QString cacheFile);
+    void setQueues(QStringList files, QList<LibraryTrack> tracks);
+    // Publishes an edit of the play queue.
+    void publishEdit(PlayQueue::Edit edit);
     QCoro::Task<void> recoverFromAudioError();
 
-    // Crossfade and prefetch.
-    void resetFadeForNewTrack();
-    QCoro::Task<void> stopFadePlayer();
-    QCoro::Task<void> abortCrossfadeAndRestore();
-    void maybePrefetchNext();
-    void prefetchRemoteTrack(const library::LibraryTrack &track, int index);
-    QCoro::Task<void> runPrefetch(library::LibraryTrack track, int index);
-    void consumePrebufferedFile(const QString &trackId);
-    void maybeApplyDurationClip(const QString &key);
-    void maybeStartFadeOut();
-    QCoro::Task<void> startPreparedAutoMix(qint64 durationMs, int generation, int index);
-    QCoro::Task<bool> primeFadePlayerForNextTrack();
-    QCoro::Task<bool> waitForFadePlayerReady();
-    QCoro::Task<QString> resolveTrackStreamUrl(library::LibraryTrack track);
-    void runCrossfadeTimer(qint64 remainingMs, int generation, int index, qint64 durationMs);
-    void crossfadeTick();
-    QCoro::Task<void> finishCrossfade(int generation, int index, qint64 durationMs);
-    QCoro::Task<void> completeCrossfadeToExistingQueueIndex(int index, qint64 fadePositionMs);
-    QCoro::Task<void> handoffToMainPlayer(qint64 fadePositionMs);
-    QCoro::Task<void> waitForMainPlayerReady();
-
-    // Artwork.
-    QCoro::Task<std::optional<QUrl>> artUriForFile(QString file);
-    QCoro::Task<std::optional<QUrl>> downloadRemoteArtwork(QString link);
-    QString documentsSubdir(const QString &name) const;
     platform::HttpClient &http() const;
-    Snapshot snapshot() const;
-    void restorePlaybackSnapshot(int index, const QStringList &files, const QList<library::LibraryTrack> &tracks);
+    Snapshot snapshot() const { return m_playQueue.snapshot(); }
+    void restorePlaybackSnapshot(int index, const QStringList &files, const QList<LibraryTrack> &tracks);
     // The media-preview target and auto-advance that a start replaces and its rollback puts back.
     struct PreviewTarget {
         QStringList playlist;
@@ -403,71 +357,28 @@ private:
     // Loads the user's choice now current; after a failure the rollback, then the failure passed on.
     QCoro::Task<void> loadSelection(int index, Snapshot snap, std::optional<PreviewTarget> target,
                                     std::optional<qint64> initialPositionMs);
-    bool isAlreadyCurrentTrackRequest(const library::LibraryTrack &track) const;
-    static bool sameLibraryTrackIdentity(const library::LibraryTrack &a, const library::LibraryTrack &b);
-    static QString normalisePlayablePath(const QString &path);
-    void rememberShuffleHistory(int index);
-    std::optional<int> pickShuffledNextIndex(int from);
+    bool isAlreadyCurrentTrackRequest(const LibraryTrack &track) const;
     QCoro::Task<void> advanceToNextPlayable();
-    std::optional<qint64> playerDurationMs() const;
+    std::optional<qint64> playerDurationMs() const { return m_duration.playerDurationMs(); }
     void updatePlaybackActive();
 
     Services m_services;
     std::unique_ptr<platform::MediaPlayer> m_player;
-    std::unique_ptr<platform::MediaPlayer> m_fadePlayer;
+    PlayQueue m_playQueue;
+    DurationClip m_duration;
+    NowPlayingArt m_art;
+    RemoteStart m_remote;
+    Crossfade m_crossfade;
 
-    QStringList m_fileQueue;
-    QList<library::LibraryTrack> m_trackQueue;
-    int m_currentIndex = 0;
     QStringList m_mediaPreviewPlaylist;
     std::optional<QString> m_mediaPreviewUrl;
     bool m_autoAdvanceEnabled = true;
-    bool m_strictOrder = false;
-    QHash<QString, QString> m_prefetchedStreamUrls;
-    QSet<QString> m_prefetchInFlight;
-    QHash<QString, QString> m_prebufferedFiles;
-    QSet<QString> m_prebufferInFlight;
-    std::optional<QString> m_activeRemoteTrackId;
-    std::optional<QString> m_activeRemoteUrl;
-    platform::TimerHandle m_remoteStartGuardTimer;
-    int m_remoteStartGuardGeneration = 0;
-    std::optional<QString> m_remoteStartGuardTrackId;
-    int m_remoteStartGuardAttempts = 0;
-    qint64 m_remoteStartGuardPositionMs = 0;
-    // One fallback download per track at a time: later fallbacks of the track join it.
-    QHash<QString, platform::SharedCompletion<qint64>> m_fallbackDownloads;
-    bool m_autoMixEnabled = true;
-    bool m_shuffleEnabled = false;
-    AudioRepeatMode m_repeatMode = AudioRepeatMode::Off;
-    QList<int> m_shuffleHistory;
-    std::function<int(int count)> m_shuffleDraw;
-    int m_fadeStartedForIndex = -1;
-    bool m_crossfadeHandoffActive = false;
-    platform::TimerHandle m_crossfadeTimer;
-    // The running ramp: its trigger's generation, index and duration, its steps and those done.
-    struct Ramp {
-        int generation = 0;
-        int index = 0;
-        qint64 durationMs = 0;
-        RampPlan plan;
-        int done = 0;
-    };
-    Ramp m_ramp;
     bool m_resolving = false;
     bool m_userPaused = false;
     bool m_stopRequested = false;
     bool m_recoveringFromError = false;
     bool m_explicitSelectionSwitching = false;
     int m_loadGeneration = 0;
-    QHash<QString, std::optional<QByteArray>> m_artBytesByPath;
-    std::unique_ptr<storage::ThumbnailService> m_thumbnailService;
-    std::optional<QUrl> m_appLogoArtUri;
-    QHash<QString, QUrl> m_remoteArtUriByUrl;
-    QHash<QString, platform::SharedCompletion<std::optional<QUrl>>> m_remoteArtInFlight;
-    std::optional<qint64> m_durationOverride;
-    QMetaObject::Connection m_softClip;
-    QMetaObject::Connection m_softClipRewind;
-    bool m_softClipFired = false;
 
     PlaybackState m_playbackState;
     QList<MediaItem> m_queue;

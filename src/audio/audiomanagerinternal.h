@@ -1,9 +1,11 @@
 #pragma once
 
-// Helpers shared by the source files of AudioManager and the link resolver; not for other users.
+// Helpers shared by the source files of the audio engine (AudioManager and its owners) and the link
+// resolver; not for other users.
 
-#include "audio/audiomanager.h"
+#include "audio/audioerrors.h"
 #include "audio/logging.h"
+#include "platform/mediaplayer.h"
 
 #include <QString>
 
@@ -37,6 +39,14 @@ inline bool isStale(const std::exception_ptr &failure)
     } catch (...) {
         return false;
     }
+}
+
+// Seeks the player to the expected start when it is more than 700 ms away; a failing seek leaves
+// the position as it is.
+inline QCoro::Task<void> forceStartPosition(platform::MediaPlayer &player, qint64 expectedMs)
+{
+    if (qAbs(player.positionMs() - expectedMs) > 700)
+        co_await player.seek(expectedMs);
 }
 
 // Runs a step that is started without waiting; its failures are logged, never thrown.

@@ -4,8 +4,8 @@
 #include "audio/logging.h"
 #include "audio/lookuptext.h"
 #include "audio/videositedomains.h"
-#include "library/librarytrack.h"
-#include "library/playhistorykeys.h"
+#include "audio/librarytrack.h"
+#include "audio/playhistorykeys.h"
 
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -239,7 +239,7 @@ QString AudioUrlService::cacheKey(const QString &link)
         if (!v.isEmpty())
             return QStringLiteral("yt:") + v;
     }
-    return library::LibraryTrack::normaliseUrl(trimmed);
+    return LibraryTrack::normaliseUrl(trimmed);
 }
 
 // --- The resolve cache ---
@@ -848,7 +848,7 @@ int AudioUrlService::radioCandidateScore(const YouTubeMusicSearchResult &result,
     if (!seedTitle.isEmpty() && radioComparableTitle(cleanRadioSeedTitle(result.title)).contains(seedTitle))
         score -= 90;
     if (!affinity.isEmpty() && !bySeedArtist) {
-        const double weight = affinity.value(library::PlayHistoryKeys::looseArtistKey(result.author), 0.0);
+        const double weight = affinity.value(PlayHistoryKeys::looseArtistKey(result.author), 0.0);
         if (weight > 0)
             score += lookup::roundHalfAway(weight * 55);
     }

@@ -12,6 +12,7 @@
 #include "extensions/extensionstorage.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clockwait.h"
+#include "platform/extensionids.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "webview/pagechannels.h"
@@ -52,12 +53,6 @@ bool isPackaged(const UserScript &entry)
     return entry.sourceType == QLatin1StringView("crx") || entry.sourceType == QLatin1StringView("xpi");
 }
 
-const QRegularExpression &extensionIdPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^[a-p]{32}$"), QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 } // namespace
 
 QString ExtensionRuntime::extensionKeyOf(const UserScript &entry)
@@ -69,7 +64,7 @@ QString ExtensionRuntime::extensionIdOfPage(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1StringView("chrome-extension"))
-        return extensionIdPattern().match(url.host()).hasMatch() ? url.host().toLower() : QString();
+        return platform::isExtensionId(url.host().toLower()) ? url.host().toLower() : QString();
     if (scheme == QLatin1StringView("http"))
         return ExtensionServer::instance().extIdFromUrl(url).value_or(QString());
     if (url.isLocalFile()) {
@@ -80,7 +75,7 @@ QString ExtensionRuntime::extensionIdOfPage(const QUrl &url)
         if (rootPath.isEmpty() || !path.startsWith(rootPath + u'/'))
             return {};
         const QString inside = path.mid(rootPath.size() + 1);
-        if (inside.size() <= 33 || inside.at(32) != u'/' || !extensionIdPattern().match(inside.left(32)).hasMatch())
+        if (inside.size() <= 33 || inside.at(32) != u'/' || !platform::isExtensionId(inside.left(32).toLower()))
             return {};
         return inside.left(32).toLower();
     }

@@ -9,6 +9,7 @@
 #include "extensions/extensionserver.h"
 #include "extensions/extensionstorage.h"
 #include "filtering/userscriptservice.h"
+#include "platform/extensionids.h"
 #include "platform/paths.h"
 #include "webview/webviewtypes.h"
 
@@ -62,9 +63,9 @@ std::optional<QString> ExtensionRuntime::extIdFromExtensionFileUrl(const QString
     QString text = urlOrPath;
     text.replace(u'\\', u'/');
     static const QRegularExpression patterns[] = {
-        QRegularExpression(QStringLiteral("corvane_extensions/([a-p]{32})"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:\\d+/([a-p]{32})"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("([a-p]{32})\\.localhost:\\d+"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("corvane_extensions/(%1)").arg(platform::kExtensionIdForm), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:\\d+/(%1)").arg(platform::kExtensionIdForm), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("(%1)\\.localhost:\\d+").arg(platform::kExtensionIdForm), QRegularExpression::CaseInsensitiveOption),
     };
     for (const QRegularExpression &re : patterns) {
         if (const QRegularExpressionMatch m = re.match(text); m.hasMatch())

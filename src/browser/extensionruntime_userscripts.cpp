@@ -12,14 +12,14 @@
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
+#include "platform/extensionids.h"
+#include "platform/jsliteral.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "webview/browserauthpolicy.h"
 #include "webview/urlrules.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace corvane::browser {
@@ -34,12 +34,6 @@ const QString kStart = QStringLiteral("document-start");
 const QString kEnd = QStringLiteral("document-end");
 const QString kIdle = QStringLiteral("document-idle");
 
-QString jsonString(const QString &text)
-{
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
-
 // The address as the page's own location reports it, without its fragment.
 QHash<QString, QString> tokensFor(IWebViewController *view, const QList<UserScript> &entries)
 {
@@ -52,11 +46,6 @@ QHash<QString, QString> tokensFor(IWebViewController *view, const QList<UserScri
 
 QString committedForm(const QUrl &url) { return url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded); }
 
-bool isExtensionOriginHost(const QString &host)
-{
-    static const QRegularExpression re(QStringLiteral("^[a-p]{32}\\.localhost$"), QRegularExpression::CaseInsensitiveOption);
-    return re.match(host).hasMatch();
-}
 
 } // namespace
 
@@ -85,7 +74,7 @@ bool ExtensionRuntime::isExtensionOwnPage(const QUrl &url)
         || scheme == QLatin1StringView("devtools") || scheme == QLatin1StringView("qrc")
         || scheme == QLatin1StringView("corvane") || scheme == QLatin1StringView("corvane-popup"))
         return true;
-    if ((scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")) && isExtensionOriginHost(url.host()))
+    if ((scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")) && platform::extensionIdOfHost(url.host()))
         return true;
     if (url.isLocalFile()) {
         const QString root = QDir::cleanPath(platform::Paths::instance().extensionsDir()) + u'/';
@@ -187,7 +176,7 @@ void ExtensionRuntime::prepareDocumentStart(BrowserTab *tab, const QUrl &url)
     // is still before any script of the page.
     const QString script =
         QStringLiteral("(function(){if(String(location.href).split('#')[0]!==%1)return;\nvar run=function(){\n")
-            .arg(jsonString(committedForm(url)))
+            .arg(platform::jsStringLiteral(committedForm(url)))
         + UserScriptService::buildGMBridge() + u'\n' + UserScriptService::instance().buildInjectionJS(due, tokensFor(controller, due))
         + QStringLiteral("};\nif(document.documentElement){run();return;}\n"
                          "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();run();}});\n"

@@ -41,7 +41,7 @@ QList<LockedPrivateTabs::Tab> LockedPrivateTabs::decode(const QString &text)
 }
 
 LockedPrivateTabs::LockedPrivateTabs(platform::SecureStore &store, std::function<bool()> enabled, QObject *parent)
-    : QObject(parent)
+    : KeptPrivateTabs(parent)
     , m_store(store)
     , m_enabled(std::move(enabled))
 {

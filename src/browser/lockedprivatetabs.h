@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
+#include "storage/keptprivatetabs.h"
 
 #include <QHash>
 #include <QList>
@@ -22,16 +23,10 @@ namespace corvane::browser {
 // closed by the user or reopened from the locked folder. Browser pages report their private tabs;
 // the locked folder lists them after the PIN and reopens one. Nothing is written while the switch
 // is off, and switching it off removes the entry.
-class LockedPrivateTabs : public QObject {
+class LockedPrivateTabs : public storage::KeptPrivateTabs {
     Q_OBJECT
 public:
     static constexpr QLatin1StringView kKey{"corvane_locked_private_tabs_v1"};
-
-    struct Tab {
-        QString url;
-        QString title;
-        bool operator==(const Tab &) const = default;
-    };
 
     static QString encode(const QList<Tab> &tabs);
     // Entries without an address are dropped; anything else that is not such a list gives none.
@@ -45,23 +40,22 @@ public:
     static void setInstance(LockedPrivateTabs *tabs);
 
     // Reads the entry once; calls made meanwhile wait for it.
-    QCoro::Task<platform::Status> load();
+    QCoro::Task<platform::Status> load() override;
     bool isLoaded() const { return m_loaded; }
     // Every tab of the entry, one per address: those no page has open (in the order they were
     // kept), then those the pages have open.
-    QList<Tab> tabs() const;
+    QList<Tab> tabs() const override;
 
     // A page's private tabs now; a page that goes leaves its tabs kept.
     void setOpenTabs(const QObject *page, const QList<Tab> &tabs);
     void pageClosed(const QObject *page);
     // The tab of this address to reopen: a kept one leaves the list until a page opens it again;
     // one a page has open stays. None when the entry has no such tab.
-    std::optional<Tab> takeForReopen(const QString &url);
+    std::optional<Tab> takeForReopen(const QString &url) override;
     // The switch changed: off forgets every tab and removes the entry.
     void enabledChanged();
 
 signals:
-    void tabsChanged();
     // A write reached the store (or failed).
     void written();
 

@@ -2,8 +2,8 @@
 
 #include "accounts/browseraccountservice.h"
 #include "chrome/logging.h"
+#include "platform/appnavigator.h"
 #include "platform/clock.h"
-#include "shell/appnavigator.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -94,7 +94,7 @@ QColor AccountTileState::statusColor() const
 
 void AccountTileState::openAccountPage()
 {
-    QPointer<shell::AppNavigator> navigator(&shell::AppNavigator::instance());
+    QPointer<platform::AppNavigator> navigator(&platform::AppNavigator::instance());
     emit closeMenuRequested();
     platform::Clock::instance().singleShot(menuCloseMs, navigator, [navigator] {
         if (navigator)

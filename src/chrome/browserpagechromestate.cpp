@@ -22,7 +22,7 @@
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "storage/filenaming.h"
 #include "webview/install.h"
 #include "webview/iwebviewcontroller.h"
@@ -578,7 +578,7 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
     cb.openCustomizeToolbar = later(n.openCustomizeToolbarRoot);
     cb.scanQr = [this] {
         BrowserTab *tab = m_page ? m_page->activeTab() : nullptr;
-        QrScanner::ensureCameraAndScan(tab ? tab->controller() : nullptr, &shell::MessageBarHost::instance());
+        QrScanner::ensureCameraAndScan(tab ? tab->controller() : nullptr, &platform::MessageBarHost::instance());
     };
     cb.print = [this] { afterFrame([this](Page *) { printToPdf(); }); };
     cb.mediaButtonEnabled = n.mediaButtonEnabled;

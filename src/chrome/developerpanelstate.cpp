@@ -8,11 +8,11 @@
 #include "i18n/browserwindowstrings.h"
 #include "media/mediadetectionservice.h"
 #include "media/pagedownloadcoordinator.h"
+#include "platform/appnavigator.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -360,7 +360,7 @@ bool DeveloperPanelState::openDevTools()
         return false;
     webview::IWebViewController *view = m_page->activeTab()->controller();
     // The desktop pages' developer tools, opened by address so the chrome needs none of their code.
-    shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/DevToolsPage.qml")),
+    platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/DevToolsPage.qml")),
                                          {{QStringLiteral("controller"), QVariant::fromValue(view)}, {QStringLiteral("url"), view->url()}});
     return true;
 }

@@ -1,6 +1,6 @@
 #include "chrome/extensionspagestate.h"
 
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 
 #include "accounts/browsersyncservice.h"
 #include "chrome/logging.h"
@@ -306,7 +306,7 @@ void ExtensionsPageState::openExtensionLibrary()
 {
     // The library opens as a page of its own; the list is read again once it closes.
     const QPointer<ExtensionsPageState> self(this);
-    shell::AppNavigator::instance().pushForResult(QUrl(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml")), {},
+    platform::AppNavigator::instance().pushForResult(QUrl(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml")), {},
                                                   [self](const QVariant &) {
                                                       if (self)
                                                           self->reload();

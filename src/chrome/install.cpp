@@ -3,8 +3,7 @@
 #include "browser/browsertab.h"
 #include "browser/platformbrowserpagestate.h"
 #include "chrome/neighbours.h"
-#include "shell/appnavigator.h"
-#include "shell/startupsteps.h"
+#include "platform/appnavigator.h"
 
 #include <QFile>
 #include <QUrl>
@@ -30,12 +29,11 @@ QFuture<bool> enableReadMode(browser::PlatformBrowserPageState *page)
 
 void openCustomizeToolbarPage()
 {
-    shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
+    platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
 }
 
-void install()
+void install(ChromeNeighbours neighbours)
 {
-    ChromeNeighbours neighbours = shell::chromeNeighbourStandIns();
     // Page tools the chrome owns itself.
     neighbours.showLiveZoom = [](browser::PlatformBrowserPageState *page) {
         if (page && page->isMounted())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chrome/neighbours.h"
+
 #include <QFuture>
 #include <QString>
 
@@ -9,8 +11,9 @@ class PlatformBrowserPageState;
 
 namespace corvane::chrome {
 
-// Installs what the chrome calls in other subsystems (those not built yet stand in).
-void install();
+// Installs what the chrome calls in other subsystems (the composition root's table) with the page
+// tools the chrome owns itself.
+void install(ChromeNeighbours neighbours);
 
 // Turns the active tab's page into the reading view (its script runs through safeRunJS, tag
 // "ReaderMode"); false when there is no tab or the script failed.

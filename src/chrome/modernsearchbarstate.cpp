@@ -1,6 +1,7 @@
 #include "chrome/modernsearchbarstate.h"
 
 #include "filtering/userscriptservice.h"
+#include "platform/extensionids.h"
 #include "settings/browserprefs.h"
 
 #include <QBuffer>
@@ -8,6 +9,8 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace corvane::chrome {
 
@@ -28,13 +31,8 @@ bool ModernSearchBarState::looksLikeExtensionPath(const QString &address)
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid())
         return false;
-    static const QRegularExpression id(QStringLiteral("^[a-p]{32}$"));
     const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &segment : segments) {
-        if (id.match(segment).hasMatch())
-            return true;
-    }
-    return false;
+    return std::any_of(segments.begin(), segments.end(), [](const QString &segment) { return platform::isExtensionId(segment); });
 }
 
 std::optional<filtering::UserScript> ModernSearchBarState::extensionForUrl(const QString &address)
@@ -43,7 +41,7 @@ std::optional<filtering::UserScript> ModernSearchBarState::extensionForUrl(const
     if (address.startsWith(QLatin1StringView("chrome-extension://"))) {
         id = QUrl(address).host().toLower();
     } else if (address.startsWith(QLatin1StringView("file://"))) {
-        static const QRegularExpression folder(QStringLiteral("corvane_extensions/([a-p]{32})"),
+        static const QRegularExpression folder(QStringLiteral("corvane_extensions/(%1)").arg(platform::kExtensionIdForm),
                                                QRegularExpression::CaseInsensitiveOption);
         id = folder.match(address).captured(1).toLower();
     }

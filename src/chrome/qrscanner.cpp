@@ -2,15 +2,14 @@
 
 #include "chrome/browserpagechromestate.h"
 #include "platform/camerapermission.h"
+#include "platform/jsliteral.h"
 #include "platform/launcher.h"
+#include "platform/messagebarhost.h"
 #include "platform/servicehosts.h"
-#include "shell/messagebarhost.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/urlrules.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QPointer>
 #include <QUrl>
 
@@ -25,15 +24,6 @@ QUrl serviceBase(const char *service, const char *fallback)
     platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
     hosts.setDefault(QLatin1String(service), QUrl(QLatin1String(fallback)));
     return hosts.baseUrl(QLatin1String(service));
-}
-
-// A JavaScript string literal of text (a JSON string is one).
-QString jsString(const QString &text)
-{
-    QString json = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{text}).toJson(QJsonDocument::Compact));
-    json = json.mid(1, json.size() - 2);
-    // Keeps a "</script>" in a setting from closing the page's script.
-    return json.replace(QLatin1StringView("</"), QLatin1StringView("<\\/"));
 }
 
 } // namespace
@@ -53,13 +43,13 @@ QString pageHtml()
     QString search = serviceBase("search.web", "https://www.google.com").toString(QUrl::FullyEncoded);
     while (search.endsWith(u'/'))
         search.chop(1);
-    html.replace(QLatin1StringView("@DECODER_URL@"), jsString(decoderUrl().toString(QUrl::FullyEncoded)));
-    html.replace(QLatin1StringView("@DECODER_INTEGRITY@"), jsString(QLatin1String(decoderIntegrity)));
-    html.replace(QLatin1StringView("@SEARCH_BASE@"), jsString(search));
+    html.replace(QLatin1StringView("@DECODER_URL@"), platform::jsStringLiteral(decoderUrl().toString(QUrl::FullyEncoded)));
+    html.replace(QLatin1StringView("@DECODER_INTEGRITY@"), platform::jsStringLiteral(QString::fromLatin1(decoderIntegrity)));
+    html.replace(QLatin1StringView("@SEARCH_BASE@"), platform::jsStringLiteral(search));
     return html;
 }
 
-Outcome ensureCameraAndScan(webview::IWebViewController *view, shell::MessageBarHost *messages)
+Outcome ensureCameraAndScan(webview::IWebViewController *view, platform::MessageBarHost *messages)
 {
     using Status = platform::CameraPermission::Status;
     platform::CameraPermission &camera = platform::CameraPermission::instance();
@@ -80,12 +70,12 @@ Outcome ensureCameraAndScan(webview::IWebViewController *view, shell::MessageBar
                 24 * 60 * 60 * 1000, label("open_settings", "Open settings"));
             auto connection = std::make_shared<QMetaObject::Connection>();
             auto closed = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(messages, &shell::MessageBarHost::actionTriggered, messages, [id](int shown) {
+            *connection = QObject::connect(messages, &platform::MessageBarHost::actionTriggered, messages, [id](int shown) {
                 if (shown == id)
                     platform::CameraPermission::instance().openAppSettings();
             });
-            *closed = QObject::connect(messages, &shell::MessageBarHost::closed, messages,
-                                       [id, connection, closed](int shown, shell::MessageBarHost::CloseReason) {
+            *closed = QObject::connect(messages, &platform::MessageBarHost::closed, messages,
+                                       [id, connection, closed](int shown, platform::MessageBarHost::CloseReason) {
                                            if (shown != id)
                                                return;
                                            QObject::disconnect(*connection);

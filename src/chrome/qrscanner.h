@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace corvane::shell {
+namespace corvane::platform {
 class MessageBarHost;
 }
 namespace corvane::webview {
@@ -26,6 +26,6 @@ enum class Outcome { Loaded, Blocked, Denied, NoView };
 // The camera permission flow of the scanner: a granted (or unknown) permission loads the page into
 // view; a blocked one shows the blocked message with its settings action, a denied one the short
 // message, on messages when there is a host.
-Outcome ensureCameraAndScan(webview::IWebViewController *view, shell::MessageBarHost *messages);
+Outcome ensureCameraAndScan(webview::IWebViewController *view, platform::MessageBarHost *messages);
 
 } // namespace corvane::chrome::QrScanner

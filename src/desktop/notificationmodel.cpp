@@ -31,20 +31,8 @@ QString NotificationModel::typeName(NotificationType type)
     return u"info"_s;
 }
 
-QString NotificationModel::icon(NotificationType type)
-{
-    switch (type) {
-    case NotificationType::Success:
-        return u"success"_s;
-    case NotificationType::Warning:
-        return u"warning"_s;
-    case NotificationType::Error:
-        return u"error"_s;
-    case NotificationType::Info:
-        break;
-    }
-    return u"info"_s;
-}
+// The icon of a type has the type's own name.
+QString NotificationModel::icon(NotificationType type) { return typeName(type); }
 
 QString NotificationModel::colour(NotificationType type)
 {

@@ -3,6 +3,7 @@
 #include "desktop/jsontext.h"
 #include "desktop/logging.h"
 #include "platform/httpclient.h"
+#include "platform/jsliteral.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "webview/iwebviewcontroller.h"
@@ -59,8 +60,7 @@ QString PageTranslationService::collectionScript() { return readResource(u":/cor
 QString PageTranslationService::writeBackScript(const QVariantMap &batch, const QString &target)
 {
     const QString batchJson = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(batch)).toJson(QJsonDocument::Compact));
-    const QString targetJson = QString::fromUtf8(QJsonDocument(QJsonArray{target}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    return readResource(u":/corvane/desktop/translateapply.js"_s).arg(batchJson, targetJson);
+    return readResource(u":/corvane/desktop/translateapply.js"_s).arg(batchJson, platform::jsStringLiteral(target));
 }
 
 platform::Result<QVariantMap> PageTranslationService::decodeWebViewJson(const QJsonValue &value)

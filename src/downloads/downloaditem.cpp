@@ -20,18 +20,10 @@ bool absent(const QJsonValue &v)
     return v.isUndefined() || v.isNull();
 }
 
-bool readText(const QJsonObject &json, const char *key, QString &out)
-{
-    const QJsonValue v = json.value(QLatin1String(key));
-    if (absent(v))
-        return true;
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
-
-bool readOptionalText(const QJsonObject &json, const char *key, std::optional<QString> &out)
+// Text is a QString or a std::optional<QString>: either way an absent or null value leaves out as
+// it is, and a value of another type fails the read.
+template <typename Text>
+bool readText(const QJsonObject &json, const char *key, Text &out)
 {
     const QJsonValue v = json.value(QLatin1String(key));
     if (absent(v))
@@ -124,9 +116,9 @@ std::optional<DownloadItem> DownloadItem::fromJson(const QJsonObject &json)
     const bool ok = readText(json, "name", item.name) && readText(json, "url", item.url)
                     && readInt(json, "progress", item.progress) && readBool(json, "isComplete", item.isComplete)
                     && readBool(json, "isFailed", item.isFailed) && readBool(json, "isBlob", item.isBlob)
-                    && readOptionalText(json, "platform", item.platform)
-                    && readOptionalText(json, "mediaId", item.mediaId) && readOptionalText(json, "type", item.type)
-                    && readOptionalText(json, "error", item.error) && readBool(json, "isPaused", item.isPaused)
+                    && readText(json, "platform", item.platform)
+                    && readText(json, "mediaId", item.mediaId) && readText(json, "type", item.type)
+                    && readText(json, "error", item.error) && readBool(json, "isPaused", item.isPaused)
                     && readDouble(json, "downloadSpeed", item.downloadSpeed)
                     && readInt(json, "activeConnections", item.activeConnections);
     if (!ok)

@@ -5,11 +5,11 @@
 #include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
 
-#include "audio/audioextractorservice.h"
 #include "platform/clockwait.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
+#include "storage/filenaming.h"
 #include "storage/storageservice.h"
 
 #include <QDir>
@@ -61,11 +61,7 @@ QString shortUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).
 // One plain component: no separators, reserved or control characters.
 QString safeComponent(const QString &name)
 {
-    QString out;
-    for (const QChar c : name)
-        if (c.unicode() >= 0x20 && !QStringView(u"/\\<>:\"|?*").contains(c))
-            out += c;
-    out = out.trimmed();
+    QString out = storage::FileNaming::removeForbidden(name).trimmed();
     while (out.startsWith(u'.'))
         out.remove(0, 1);
     return out.isEmpty() ? u"download"_s : out;
@@ -337,15 +333,15 @@ QCoro::Task<QVariantMap> DownloadService::fetchVideoUrl(QString pageLink, QMap<Q
 
 QString DownloadService::sanitizeFilename(const QString &name)
 {
+    // White space of any kind, tabs and line ends too, becomes "_" below; the other forbidden
+    // characters go.
     QString out;
     for (const QChar c : name)
-        if (!QStringView(u"<>:\"/\\|?*").contains(c))
+        if (c.isSpace() || !storage::FileNaming::isForbidden(c))
             out += c;
     static const QRegularExpression spaces(u"\\s+"_s);
     out.replace(spaces, u"_"_s);
-    out = out.trimmed();
-    if (out.size() > 200)
-        out = out.left(200);
+    out = storage::FileNaming::cutToLength(out.trimmed(), 200);
     return out.isEmpty() ? u"download"_s : out;
 }
 
@@ -651,10 +647,15 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     QString source = temp;
     QString extracted;
     if (audioOnly && kVideoContainers.contains(extensionOf(name))) {
+        if (!m_extractAudio) {
+            qCWarning(lcDownloads) << "[QD] no audio extractor is set: the audio-only download cannot finish";
+            tryDelete(temp);
+            co_return failure(u"Audio extraction is not available"_s);
+        }
         progress(0.65);
         extracted = QFileInfo(temp).dir().filePath(shortUuid() + u"_"_s + baseOf(name) + u".m4a"_s);
         const auto onExtract = [progress](double p, const QString &) { progress(0.65 + 0.3 * p); };
-        auto extracting = audio::AudioExtractorService::extractAudio(temp, onExtract, extracted);
+        auto extracting = m_extractAudio(temp, onExtract, extracted);
         const auto output = co_await extracting;
         if (output && QFileInfo(*output).size() > 1024) {
             progress(0.96);

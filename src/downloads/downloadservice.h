@@ -4,6 +4,7 @@
 
 #include "platform/canceltoken.h"
 #include "platform/httpclient.h"
+#include "platform/result.h"
 
 #include <QMap>
 #include <QObject>
@@ -60,6 +61,11 @@ class DownloadService : public QObject {
     Q_OBJECT
 public:
     using Progress = std::function<void(double fraction)>;
+    // Turns the downloaded video file input into an audio file at output, reporting the fraction done
+    // (0 to 1) and a status text; the answer is the output path, or why there is none. The audio-only
+    // downloads of a video call it; the audio engine's extractor is handed in by the composition root.
+    using AudioExtractor = std::function<QCoro::Task<platform::Result<QString>>(
+        QString input, std::function<void(double fraction, const QString &status)> progress, QString output)>;
 
     // The extraction API ("https://<host>/api") and the relay, ServiceHosts entries.
     static constexpr auto kApiService = "extraction.api";
@@ -94,6 +100,8 @@ public:
     static std::optional<QString> sniffMediaType(const QByteArray &head);
 
     platform::HttpClient &http() { return *m_http; }
+    // None set: an audio-only download that needs extraction fails.
+    void setAudioExtractor(AudioExtractor extractor) { m_extractAudio = std::move(extractor); }
 
 private:
     QCoro::Task<platform::HttpResult> send(platform::HttpRequest request);
@@ -110,6 +118,7 @@ private:
     Options m_options;
     std::unique_ptr<platform::HttpClient> m_http;
     std::optional<platform::CancelToken> m_current;
+    AudioExtractor m_extractAudio;
 };
 
 } // namespace corvane::downloads

@@ -1,5 +1,7 @@
 #include "downloads/hlsplaylist.h"
 
+#include "platform/hlsattributes.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
@@ -26,38 +28,6 @@ void forEachLine(QStringView text, Fn fn)
             return;
         start = end + 1;
     }
-}
-
-// The attribute list of a tag ("A=1,B="x,y"") by upper-cased name; quotes removed.
-QHash<QString, QString> attributes(QStringView list)
-{
-    QHash<QString, QString> out;
-    qsizetype i = 0;
-    while (i < list.size()) {
-        const qsizetype eq = list.indexOf(u'=', i);
-        if (eq < 0)
-            break;
-        const QString name = list.mid(i, eq - i).trimmed().toString().toUpper();
-        qsizetype j = eq + 1;
-        QString value;
-        if (j < list.size() && list.at(j) == u'"') {
-            const qsizetype close = list.indexOf(u'"', j + 1);
-            const qsizetype end = close < 0 ? list.size() : close;
-            value = list.mid(j + 1, end - j - 1).toString();
-            j = end + 1;
-            const qsizetype comma = list.indexOf(u',', j);
-            j = comma < 0 ? list.size() : comma + 1;
-        } else {
-            const qsizetype comma = list.indexOf(u',', j);
-            const qsizetype end = comma < 0 ? list.size() : comma;
-            value = list.mid(j, end - j).trimmed().toString();
-            j = end + 1;
-        }
-        if (!name.isEmpty())
-            out.insert(name, value);
-        i = j;
-    }
-    return out;
 }
 
 QStringView afterColon(QStringView line)
@@ -89,7 +59,7 @@ QList<Variant> variantsOf(QStringView text, const QUrl &base, int cap, bool *ove
         const QStringView tag = pending;
         const int index = position++;
         // The bandwidth attribute itself, not the tail of AVERAGE-BANDWIDTH.
-        const auto attrs = attributes(afterColon(tag));
+        const auto attrs = platform::hlsAttributes(afterColon(tag));
         bool ok = false;
         qint64 bandwidth = attrs.value(u"BANDWIDTH"_s).toLongLong(&ok);
         if (!ok) {
@@ -126,7 +96,7 @@ QList<Rendition> renditionsOf(QStringView text, const QUrl &base, int cap, bool 
             *over = true;
             return false;
         }
-        const auto attrs = attributes(afterColon(line));
+        const auto attrs = platform::hlsAttributes(afterColon(line));
         Rendition r;
         r.type = attrs.value(u"TYPE"_s).toUpper();
         r.groupId = attrs.value(u"GROUP-ID"_s);
@@ -163,7 +133,7 @@ MediaPlaylist mediaOf(QStringView text, const QUrl &base, int cap, bool *over)
             } else if (line.startsWith("#EXT-X-MEDIA-SEQUENCE:"_L1)) {
                 out.mediaSequence = afterColon(line).toLongLong();
             } else if (line.startsWith("#EXT-X-KEY:"_L1)) {
-                const auto attrs = attributes(afterColon(line));
+                const auto attrs = platform::hlsAttributes(afterColon(line));
                 const QString method = attrs.value(u"METHOD"_s).toUpper();
                 if (method.isEmpty() || method == "NONE"_L1) {
                     keyIndex = -1;
@@ -178,7 +148,7 @@ MediaPlaylist mediaOf(QStringView text, const QUrl &base, int cap, bool *over)
                     keyIndex = int(out.keys.size() - 1);
                 }
             } else if (line.startsWith("#EXT-X-MAP:"_L1)) {
-                const auto attrs = attributes(afterColon(line));
+                const auto attrs = platform::hlsAttributes(afterColon(line));
                 if (attrs.contains(u"BYTERANGE"_s))
                     out.byteRanges = true;
                 out.maps.append(resolve(attrs.value(u"URI"_s), base));

@@ -9,9 +9,11 @@
 #include "platform/clockwait.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
+#include "platform/jsonscan.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
+#include "storage/filenaming.h"
 #include "videosite/errors.h"
 #include "videosite/site.h"
 #include "videosite/sorvex.h"
@@ -43,7 +45,6 @@ namespace {
 
 YoutubeDownloadService *g_instance = nullptr;
 
-constexpr auto kNoCookieService = "videosite.noCookie";
 constexpr auto kMobileAgent = "Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) "
                               "Chrome/120.0.0.0 Mobile Safari/537.36";
 constexpr auto kDesktopAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -60,13 +61,6 @@ QString linkDomain()
 {
     videosite::site::registerDefaults();
     return platform::ServiceHosts::instance().baseUrl(QString::fromLatin1(videosite::site::kLinkDomainService)).host();
-}
-
-QString noCookieDomain()
-{
-    auto &hosts = platform::ServiceHosts::instance();
-    hosts.setDefault(QString::fromLatin1(kNoCookieService), QUrl(u"https://youtube-nocookie.com"_s));
-    return hosts.baseUrl(QString::fromLatin1(kNoCookieService)).host();
 }
 
 QString hqThumbnail(const QString &id) { return videosite::site::imageUrl(u"/vi/"_s + id + u"/hqdefault.jpg"_s); }
@@ -796,16 +790,10 @@ QString YoutubeDownloadService::cleanYouTubeUrl(const QString &link)
 
 QString YoutubeDownloadService::sanitizeFileName(const QString &title)
 {
-    QString out;
-    for (const QChar c : title) {
-        if (c.unicode() < 0x20 || QStringView(u"<>:\"/\\|?*").contains(c))
-            continue;
-        out += c;
-    }
-    out = out.trimmed();
+    const QString out = storage::FileNaming::removeForbidden(title).trimmed();
     if (out.isEmpty())
         return u"video"_s;
-    return out.size() > 80 ? out.left(80) : out;
+    return storage::FileNaming::cutToLength(out, 80);
 }
 
 QString YoutubeDownloadService::canonicalUrl(const QString &videoId)
@@ -833,14 +821,7 @@ YouTubeUnavailableReason YoutubeDownloadService::classifyYouTubeError(const std:
 
 bool YoutubeDownloadService::isYouTubeUrl(const QString &link)
 {
-    const QUrl url(cleanYouTubeUrl(link), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString host = url.host().toLower();
-    for (const QString &domain : {videosite::site::shortLinkHost().toLower(), linkDomain().toLower(), noCookieDomain().toLower()})
-        if (host == domain || host.endsWith(u"."_s + domain))
-            return true;
-    return false;
+    return videosite::site::isSiteLink(cleanYouTubeUrl(link));
 }
 
 std::optional<QString> YoutubeDownloadService::extractPlaylistId(const QString &link)
@@ -896,32 +877,6 @@ int YoutubeDownloadService::badgeSeconds(const QString &badge)
     return value;
 }
 
-std::optional<QString> YoutubeDownloadService::extractBalancedJson(const QString &text, qsizetype start)
-{
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (inString) {
-            if (c == u'\\')
-                ++i;
-            else if (c == u'"')
-                inString = false;
-            continue;
-        }
-        if (c == u'"') {
-            inString = true;
-        } else if (c == u'{') {
-            ++depth;
-        } else if (c == u'}') {
-            if (depth == 1)
-                return text.mid(start, i - start + 1);
-            --depth;
-        }
-    }
-    return std::nullopt;
-}
-
 QVariantList YoutubeDownloadService::scrapePlaylistItemsFrom(const QByteArray &page)
 {
     const QString text = QString::fromUtf8(page);
@@ -931,7 +886,7 @@ QVariantList YoutubeDownloadService::scrapePlaylistItemsFrom(const QByteArray &p
     const qsizetype brace = text.indexOf(u'{', marker);
     if (brace < 0)
         return {};
-    const std::optional<QString> json = extractBalancedJson(text, brace);
+    const std::optional<QStringView> json = platform::balancedObject(text, brace);
     if (!json)
         return {};
     QJsonParseError error;

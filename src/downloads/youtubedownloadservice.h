@@ -140,8 +140,6 @@ public:
     static std::optional<QString> seedVideoIdFromPlaylistId(const QString &playlistId);
     // A lockup's duration badge ("12:34", "1:02:03") in seconds; 0 for anything else.
     static int badgeSeconds(const QString &badge);
-    // From the "{" at start to its matching "}", strings and escapes honoured; none when unclosed.
-    static std::optional<QString> extractBalancedJson(const QString &text, qsizetype start);
     // The video items of a playlist page (at most 100, each video once).
     static QVariantList scrapePlaylistItemsFrom(const QByteArray &page);
 

@@ -5,13 +5,13 @@
 #include "downloadsui/logging.h"
 #include "i18n/downloadpagestrings.h"
 #include "i18n/downloadstrings.h"
+#include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/launcher.h"
+#include "platform/messagebarhost.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
 #include "storage/filenaming.h"
 #include "storage/storageservice.h"
 #include "storage/thumbnailservice.h"
@@ -1006,7 +1006,7 @@ bool DownloadsPageState::openAudioPlayerScreen(const QString &path)
                                  {QStringLiteral("playlist"), queue},
                                  {QStringLiteral("initialIndex"), start}};
     // Back from the player, the list returns to where it was.
-    return shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, properties, [self] {
+    return platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, properties, [self] {
         if (self)
             emit self->restoreScrollRequested();
     });
@@ -1151,7 +1151,7 @@ void DownloadsPageState::showMessage(const QString &text)
     if (m_services.showMessage)
         m_services.showMessage(text);
     else
-        shell::MessageBarHost::instance().show(text, 3000);
+        platform::MessageBarHost::instance().show(text, 3000);
 }
 
 } // namespace corvane::downloadsui

@@ -11,8 +11,7 @@
 #include "library/mediasyncservice.h"
 #include "platform/clockwait.h"
 #include "settings/neighbours.h"
-#include "shell/appnavigator.h"
-#include "shell/startupsteps.h"
+#include "platform/appnavigator.h"
 
 #include <QCoreApplication>
 
@@ -26,7 +25,7 @@ const QUrl kPlaylistsPage(QStringLiteral("qrc:/Corvane/Downloadsui/qml/OnlineVid
 QCoro::Task<QVariant> showUntilClosed(QUrl page)
 {
     platform::Completion<QVariant> closed;
-    const bool shown = shell::AppNavigator::instance().pushForResult(
+    const bool shown = platform::AppNavigator::instance().pushForResult(
         page, {}, [closed](const QVariant &result) mutable { closed.complete(result); });
     if (!shown)
         co_return QVariant();
@@ -59,8 +58,7 @@ void install(const InstallServices &services)
     DownloadsRouter &router = DownloadsRouter::instance();
     router.setServices(services.storage, services.launcher, services.shareSheet);
     router.setQuickDownloader(services.quickDownload);
-    shell::setSavedLinksSync(&LinkStorageService::syncFromFirestore);
-    shell::AppNavigator::instance().registerRoute(QStringLiteral("/storage-manager"),
+    platform::AppNavigator::instance().registerRoute(QStringLiteral("/storage-manager"),
                                                   QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml")));
     if (services.queue)
         router.watch(*services.queue);
@@ -77,7 +75,7 @@ void installVideoPlaylists(std::function<void()> push)
     OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();
     store.setPushHook(std::move(push));
     // The gallery's playlists button opens the screen by this route.
-    shell::AppNavigator::instance().registerRoute(QStringLiteral("/online-video-playlists"), kPlaylistsPage);
+    platform::AppNavigator::instance().registerRoute(QStringLiteral("/online-video-playlists"), kPlaylistsPage);
     browser::PlatformBrowserPageState::setVideoPlaylists({
         .playlists =
             [&store] {

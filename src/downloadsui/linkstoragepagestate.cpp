@@ -11,12 +11,12 @@
 #include "i18n/navigationstrings.h"
 #include "navigation/browsersession.h"
 #include "navigation/platformglyphs.h"
+#include "platform/appnavigator.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/sharesheet.h"
+#include "platform/zone.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
-#include "shell/zone.h"
 
 #include <QPointer>
 #include <QSet>
@@ -79,7 +79,7 @@ void LinkStoragePageState::setDark(bool dark)
 void LinkStoragePageState::chooseBookmarks()
 {
     QPointer<LinkStoragePageState> self(this);
-    shell::AppNavigator::instance().pushForResult(SavedLinksBookmarkPickerPageState::page(), {}, [self](const QVariant &) {
+    platform::AppNavigator::instance().pushForResult(SavedLinksBookmarkPickerPageState::page(), {}, [self](const QVariant &) {
         if (self)
             self->load();
     });
@@ -230,7 +230,7 @@ void LinkStoragePageState::shareLink(const QString &url)
 {
     if (url.trimmed().isEmpty())
         return;
-    shell::Zone::spawn(shareOrCopy(QPointer<LinkStoragePageState>(this), url));
+    platform::Zone::spawn(shareOrCopy(QPointer<LinkStoragePageState>(this), url));
 }
 
 void LinkStoragePageState::deleteLink(const QString &id)

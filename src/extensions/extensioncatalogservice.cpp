@@ -2,6 +2,7 @@
 
 #include "filtering/boundedfetch.h"
 #include "filtering/userscriptservice.h"
+#include "platform/extensionids.h"
 #include "platform/servicehosts.h"
 
 #include <QJsonDocument>
@@ -387,7 +388,7 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::sear
 
 QList<ExtensionCatalogItem> ExtensionCatalogService::parseChromeStoreHtml(const QString &html)
 {
-    static const QRegularExpression idPattern(QStringLiteral("data-item-id=\"([a-p]{32})\""));
+    static const QRegularExpression idPattern(QStringLiteral("data-item-id=\"(%1)\"").arg(platform::kExtensionIdForm));
     static const QRegularExpression imagePattern(QStringLiteral("<img[^>]+src=\"([^\\\"]+)\""));
     QList<QRegularExpressionMatch> matches;
     for (auto it = idPattern.globalMatch(html); it.hasNext();)

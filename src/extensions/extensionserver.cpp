@@ -3,6 +3,7 @@
 #include "extensions/extensionstorage.h"
 #include "extensions/logging.h"
 #include "filtering/userscriptservice.h"
+#include "platform/extensionids.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 
@@ -20,18 +21,6 @@ using platform::LoopbackResponse;
 namespace {
 
 ExtensionServer *g_instance = nullptr;
-
-const QRegularExpression &originHostPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^([a-p]{32})\\.localhost$"), QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-const QRegularExpression &idPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^[a-p]{32}$"));
-    return re;
-}
 
 LoopbackResponse status(int code)
 {
@@ -142,12 +131,11 @@ std::optional<QString> ExtensionServer::extIdFromUrl(const QUrl &url) const
 {
     if (!url.isValid() || url.scheme() != QLatin1StringView("http") || !isListening() || url.port() != m_port)
         return std::nullopt;
-    const QRegularExpressionMatch m = originHostPattern().match(url.host());
-    if (m.hasMatch())
-        return m.captured(1).toLower();
+    if (std::optional<QString> id = platform::extensionIdOfHost(url.host()))
+        return id;
     if (url.host() == QLatin1StringView("127.0.0.1")) {
         const QString first = url.path().section(u'/', 1, 1);
-        if (idPattern().match(first).hasMatch())
+        if (platform::isExtensionId(first))
             return first;
     }
     return std::nullopt;
@@ -177,7 +165,7 @@ bool ExtensionServer::hostAccepted(const QByteArray &host) const
     if (!text.endsWith(suffix))
         return false;
     const QString name = text.chopped(suffix.size());
-    return name == QLatin1StringView("127.0.0.1") || originHostPattern().match(name).hasMatch();
+    return name == QLatin1StringView("127.0.0.1") || platform::extensionIdOfHost(name).has_value();
 }
 
 QByteArray ExtensionServer::contentTypeFor(const QString &lowerPath)
@@ -235,9 +223,9 @@ LoopbackResponse ExtensionServer::handle(const LoopbackRequest &request) const
     segments.removeAll(QByteArray());
     QString id;
     const QString host = QString::fromLatin1(request.header("Host")).section(u':', 0, 0);
-    if (const QRegularExpressionMatch m = originHostPattern().match(host); m.hasMatch()) {
-        id = m.captured(1).toLower();
-    } else if (!segments.isEmpty() && idPattern().match(QString::fromUtf8(QByteArray::fromPercentEncoding(segments.first())).toLower()).hasMatch()) {
+    if (std::optional<QString> fromHost = platform::extensionIdOfHost(host)) {
+        id = *fromHost;
+    } else if (!segments.isEmpty() && platform::isExtensionId(QString::fromUtf8(QByteArray::fromPercentEncoding(segments.first())).toLower())) {
         id = QString::fromUtf8(QByteArray::fromPercentEncoding(segments.takeFirst())).toLower();
     } else if (const std::optional<QString> fromReferer = extIdFromUrl(QUrl(QString::fromUtf8(request.header("Referer"))))) {
         id = *fromReferer;

@@ -6,6 +6,7 @@
 
 #include "platform/httpbodytext.h"
 #include "platform/logging.h"
+#include "storage/filenaming.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -442,19 +443,12 @@ QString MultiPlatformDownloadService::decodeEscapedUrl(const std::optional<QStri
 
 QString MultiPlatformDownloadService::clean(const QString &title)
 {
-    static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*\\x{00}-\\x{1F}]"));
     static const QRegularExpression spaces(kSpaceClass + QLatin1Char('+'));
-    QString out = title;
-    out.remove(forbidden);
+    QString out = storage::FileNaming::removeForbidden(title);
     out.replace(spaces, QStringLiteral(" "));
     out = jsTrim(out);
-    if (out.size() > 120) {
-        qsizetype cut = 120;
-        // Never leave half of a surrogate pair behind.
-        if (out.at(cut - 1).isHighSurrogate())
-            --cut;
-        out = jsTrim(out.left(cut));
-    }
+    if (out.size() > 120)
+        out = jsTrim(storage::FileNaming::cutToLength(out, 120));
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "extractors/logging.h"
 #include "extractors/multiplatformdownloadservice.h"
 
+#include "platform/hlsattributes.h"
 #include "platform/httpbodytext.h"
 #include "platform/logging.h"
 
@@ -15,14 +16,24 @@ namespace corvane::extractors {
 
 namespace {
 
-qint64 firstNumber(const QRegularExpression &form, const QString &line)
+bool isDigits(QStringView text)
 {
-    const QRegularExpressionMatch match = form.match(line);
-    if (!match.hasMatch())
-        return 0;
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A whole number as an attribute writes it; 0 for anything else.
+qint64 wholeNumber(QStringView text)
+{
     bool ok = false;
-    const qint64 value = match.captured(1).toLongLong(&ok);
+    const qint64 value = isDigits(text) ? text.toLongLong(&ok) : 0;
     return ok ? value : 0;
+}
+
+// The height of a RESOLUTION value ("1280x720"); 0 unless both sides are whole numbers.
+qint64 heightOf(const QString &resolution)
+{
+    const qsizetype x = resolution.indexOf(u'x');
+    return x < 0 || !isDigits(QStringView(resolution).left(x)) ? 0 : wholeNumber(QStringView(resolution).mid(x + 1));
 }
 
 void logHlsFailure(const QString &text) { logLine(QStringLiteral("[MPDS/hls] ") + platform::redactUrlsInText(text)); }
@@ -55,8 +66,6 @@ MediaFormats MultiPlatformDownloadService::parseHlsMasterVariants(const QString 
     // Separate audio renditions: the variants carry no sound of their own.
     if (text.contains(QLatin1String("#EXT-X-MEDIA:TYPE=AUDIO")))
         return {};
-    static const QRegularExpression resolution(QStringLiteral("RESOLUTION=\\d+x(\\d+)"));
-    static const QRegularExpression bandwidth(QStringLiteral("BANDWIDTH=(\\d+)"));
 
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines)
@@ -89,7 +98,9 @@ MediaFormats MultiPlatformDownloadService::parseHlsMasterVariants(const QString 
             if (!uri.startsWith(QLatin1String("http")))
                 continue;
         }
-        const Variant variant{firstNumber(resolution, tag), firstNumber(bandwidth, tag), uri};
+        const QHash<QString, QString> attributes = platform::hlsTagAttributes(tag);
+        const Variant variant{heightOf(attributes.value(QStringLiteral("RESOLUTION"))),
+                              wholeNumber(attributes.value(QStringLiteral("BANDWIDTH"))), uri};
         const auto same = std::find_if(kept.begin(), kept.end(), [&](const Variant &v) { return v.height == variant.height; });
         if (same == kept.end())
             kept.append(variant);

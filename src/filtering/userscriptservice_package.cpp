@@ -3,6 +3,7 @@
 #include "filtering/userscriptservice.h"
 
 #include "filtering/logging.h"
+#include "platform/extensionids.h"
 #include "settings/orderedjson.h"
 
 #include <QJsonDocument>
@@ -59,7 +60,7 @@ std::optional<QString> geckoIdIn(const QJsonObject &manifest, const char *key)
 
 const QRegularExpression &UserScriptService::kCrxIdPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^crx_([a-p]{32})_"));
+    static const QRegularExpression pattern(QStringLiteral("^crx_(%1)_").arg(platform::kExtensionIdForm));
     return pattern;
 }
 

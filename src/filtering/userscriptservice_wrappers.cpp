@@ -5,11 +5,11 @@
 #include "filtering/userscriptservice.h"
 
 #include "filtering/logging.h"
+#include "platform/jsliteral.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -23,12 +23,6 @@ namespace {
 const QString kWrapperPrefix = QStringLiteral("__corvane_wrapper_");
 constexpr qint64 kMaxInlinedImageBytes = 1048576;
 constexpr qint64 kMaxInlinedCssResourceBytes = 2097152;
-
-QString jsonString(const QString &text)
-{
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
 
 QString mimeFor(const QString &path)
 {
@@ -434,7 +428,7 @@ std::optional<QString> UserScriptService::writeShimmedExtensionWrapper(const QSt
                             "Object.defineProperty(document,'currentScript',{configurable:true,get:function(){var s=__cvGet.call(document);"
                             "if(s&&s.src)return s;try{var f=document.createElement('script');f.src=%1;return f;}catch(_){return s;}}});"
                             "}catch(_){}</script>")
-                 .arg(jsonString(folderUrl));
+                 .arg(platform::jsStringLiteral(folderUrl));
     if (!seedJson.isEmpty())
         block += inlineJsonScript(QStringLiteral("__cvExtStorageSeed"), seedJson);
     if (const QString messages = i18nMessagesJsonForDir(root); !messages.isEmpty())
@@ -445,7 +439,7 @@ std::optional<QString> UserScriptService::writeShimmedExtensionWrapper(const QSt
     }
     block += QStringLiteral("<script>window.__CORVANE_EXT_ROOT_BASE_URL__=%1;window.__CORVANE_EXT_PAGE_BASE_URL__=%2;"
                             "window.__CORVANE_EXT_PAGE_URL__=%3;\n")
-                 .arg(jsonString(rootUrl), jsonString(folderUrl), jsonString(pageUrl))
+                 .arg(platform::jsStringLiteral(rootUrl), platform::jsStringLiteral(folderUrl), platform::jsStringLiteral(pageUrl))
         + survivalScript(false) + QStringLiteral("</script>");
     block += apiScripts();
     html = placeHead(html, block);
@@ -475,7 +469,7 @@ QString UserScriptService::buildServedPageHeadInjection(const QString &messagesJ
     }
     block += QStringLiteral("<script>try{window.__webpack_public_path__=%1;if(typeof window.publicPath==='undefined')window.publicPath=%1;}catch(_){}"
                             "window.__CORVANE_EXT_ROOT_BASE_URL__=%1;window.__CORVANE_EXT_PAGE_BASE_URL__=%2;window.__CORVANE_EXT_PAGE_URL__=%3;\n")
-                 .arg(jsonString(rootBaseUrl), jsonString(folderUrl), jsonString(pageUrl))
+                 .arg(platform::jsStringLiteral(rootBaseUrl), platform::jsStringLiteral(folderUrl), platform::jsStringLiteral(pageUrl))
         + survivalScript(true) + QStringLiteral("</script>");
     block += apiScripts();
     return block;

@@ -7,7 +7,7 @@
 #include "library/logging.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/clipboard.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -24,10 +24,10 @@ QString playerText(const char *key) { return i18n::AudioPlayerStrings::get(QStri
 QString chromeText(const char *key) { return i18n::AudioPlayerChromeStrings::get(QString::fromLatin1(key)); }
 
 // A site track from a link: the video id when one is found, else the link itself.
-LibraryTrack siteTrack(const QString &link, const QString &title, const QString &author, const std::optional<QString> &thumbnail,
+audio::LibraryTrack siteTrack(const QString &link, const QString &title, const QString &author, const std::optional<QString> &thumbnail,
                        std::optional<qint64> durationMs)
 {
-    return LibraryTrack::youtube(AddUrlSheetState::extractYouTubeId(link).value_or(link), title, author, thumbnail, durationMs);
+    return audio::LibraryTrack::youtube(AddUrlSheetState::extractYouTubeId(link).value_or(link), title, author, thumbnail, durationMs);
 }
 
 } // namespace
@@ -241,13 +241,13 @@ void AddUrlSheetState::confirm()
 void AddUrlSheetState::confirmSingle()
 {
     const audio::ResolvedAudio &resolved = *m_resolved;
-    const LibraryTrack track =
+    const audio::LibraryTrack track =
         m_kind == AudioUrlKind::Youtube
             ? siteTrack(resolved.sourceUrl, resolved.title, resolved.author, resolved.thumbnailUrl, resolved.durationMs)
-            : LibraryTrack::directUrl(resolved.sourceUrl, resolved.title, resolved.author, resolved.thumbnailUrl, resolved.durationMs);
+            : audio::LibraryTrack::directUrl(resolved.sourceUrl, resolved.title, resolved.author, resolved.thumbnailUrl, resolved.durationMs);
     LibraryService &library = LibraryService::instance();
     library.initialize();
-    const AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
+    const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
     library.toggleFavourite(track);
     library.addToPlaylist(links.id, track);
     if (!m_open)
@@ -265,13 +265,13 @@ QCoro::Task<void> AddUrlSheetState::confirmPlaylist()
         listPlaylistTracks();
         co_return;
     }
-    QList<LibraryTrack> tracks;
+    QList<audio::LibraryTrack> tracks;
     for (const audio::ResolvedAudio &entry : std::as_const(m_entries)) {
         if (m_selection.contains(entry.sourceUrl))
             tracks.append(siteTrack(entry.sourceUrl, entry.title, entry.author, entry.thumbnailUrl, std::nullopt));
     }
     if (tracks.isEmpty()) {
-        shell::MessageBarHost::instance().show(chromeText("no_tracks_selected"), 2000);
+        platform::MessageBarHost::instance().show(chromeText("no_tracks_selected"), 2000);
         co_return;
     }
     m_busy = true;
@@ -279,8 +279,8 @@ QCoro::Task<void> AddUrlSheetState::confirmPlaylist()
     emit changed();
     LibraryService &library = LibraryService::instance();
     library.initialize();
-    const AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
-    for (const LibraryTrack &track : std::as_const(tracks))
+    const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
+    for (const audio::LibraryTrack &track : std::as_const(tracks))
         library.addToPlaylist(links.id, track);
     if (!m_open)
         co_return;
@@ -292,7 +292,7 @@ QCoro::Task<void> AddUrlSheetState::confirmPlaylist()
         co_return;
     }
     QVariantList out;
-    for (const LibraryTrack &track : std::as_const(tracks))
+    for (const audio::LibraryTrack &track : std::as_const(tracks))
         out.append(track.toJson().toVariantMap());
     emit tracksAdded(out);
 }
@@ -331,7 +331,7 @@ void AddUrlSheetState::showKeepPlayingSnack(int count, const QString &title)
             text += QStringLiteral(" · ")
                     + chromeText("downloads_active_count").replace(QStringLiteral("{count}"), QString::number(dashboard.active + dashboard.queued));
     }
-    shell::MessageBarHost::instance().show(text, 3000);
+    platform::MessageBarHost::instance().show(text, 3000);
 }
 
 } // namespace corvane::library

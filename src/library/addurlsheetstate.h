@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/audiourlservice.h"
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QObject>
 #include <QSet>

@@ -2,7 +2,6 @@
 
 #include "audio/audiomanager.h"
 #include "audio/widgetaudiosyncservice.h"
-#include "desktop/recommendationsservice.h"
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
 #include "library/librarysearchsheetstate.h"
@@ -10,11 +9,12 @@
 #include "library/logging.h"
 #include "library/onlinesearchhistory.h"
 #include "library/playhistoryservice.h"
+#include "library/recommendationfeed.h"
 #include "platform/prefsstore.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/clock.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
+#include "platform/appnavigator.h"
+#include "platform/messagebarhost.h"
 #include "storage/storageservice.h"
 
 #include <QFileInfo>
@@ -27,7 +27,7 @@ namespace {
 
 constexpr qint64 kRescanIntervalMs = 60000;
 
-QVariantMap trackRow(const LibraryTrack &track)
+QVariantMap trackRow(const audio::LibraryTrack &track)
 {
     const QString title = track.title.value_or(QString()).trimmed();
     const QString artist = track.artist.value_or(QString()).trimmed();
@@ -38,15 +38,15 @@ QVariantMap trackRow(const LibraryTrack &track)
             shownTitle = LibraryTiles::fallbackTitle(track.ref);
     } else {
         if (!track.title)
-            shownTitle = track.kind == LibraryTrackKind::Youtube ? QStringLiteral("YouTube audio") : QStringLiteral("Online audio");
+            shownTitle = track.kind == audio::LibraryTrackKind::Youtube ? QStringLiteral("YouTube audio") : QStringLiteral("Online audio");
         if (!track.artist)
-            subtitle = track.kind == LibraryTrackKind::Youtube ? QStringLiteral("youtube.com")
+            subtitle = track.kind == audio::LibraryTrackKind::Youtube ? QStringLiteral("youtube.com")
                                                                : QUrl(track.ref, QUrl::StrictMode).host();
     }
     return {{QStringLiteral("id"), track.id()},
             {QStringLiteral("ref"), track.ref},
             {QStringLiteral("local"), track.isLocalFile()},
-            {QStringLiteral("youtube"), track.kind == LibraryTrackKind::Youtube},
+            {QStringLiteral("youtube"), track.kind == audio::LibraryTrackKind::Youtube},
             {QStringLiteral("title"), shownTitle},
             {QStringLiteral("subtitle"), subtitle},
             {QStringLiteral("track"), track.toJson().toVariantMap()}};
@@ -78,7 +78,7 @@ void AudioLibraryPageState::componentComplete()
         connect(&engine, &audio::AudioManager::currentItemChanged, this, bump);
         connect(&engine, &audio::AudioManager::playbackActiveChanged, this, bump);
     }
-    connect(&desktop::RecommendationsService::instance(), &desktop::RecommendationsService::feedChanged, this,
+    connect(&RecommendationFeed::instance(), &RecommendationFeed::feedChanged, this,
             &AudioLibraryPageState::recommendationsChanged);
     refreshHomeContentSources();
     detach([](QPointer<AudioLibraryPageState> self) -> QCoro::Task<> {
@@ -203,7 +203,7 @@ QVariantList AudioLibraryPageState::recentPlays() const
     QVariantList rows;
     const QList<PlayedEntry> recent = PlayHistoryService::instance().recent();
     for (qsizetype i = 0; i < recent.size() && i < 20; ++i) {
-        const LibraryTrack &track = recent[i].track;
+        const audio::LibraryTrack &track = recent[i].track;
         QString title = track.title.value_or(QString()).trimmed();
         if (title.isEmpty())
             title = track.isLocalFile() ? LibraryTiles::displayName(track.ref) : QStringLiteral("Audio");
@@ -228,7 +228,7 @@ bool AudioLibraryPageState::recentHasArtist() const
 QVariantList AudioLibraryPageState::favourites() const
 {
     QVariantList rows;
-    for (const LibraryTrack &track : LibraryService::instance().favourites())
+    for (const audio::LibraryTrack &track : LibraryService::instance().favourites())
         rows.append(trackRow(track));
     return rows;
 }
@@ -236,7 +236,7 @@ QVariantList AudioLibraryPageState::favourites() const
 QVariantList AudioLibraryPageState::playlists() const
 {
     QVariantList rows;
-    for (const AudioPlaylist &playlist : LibraryService::instance().playlists()) {
+    for (const audio::AudioPlaylist &playlist : LibraryService::instance().playlists()) {
         const qsizetype count = playlist.tracks.size();
         const QString countText = count == 1 ? i18n::AudioPlayerStrings::get(QStringLiteral("track_count_one"))
                                              : i18n::AudioPlayerStrings::get(QStringLiteral("tracks_count"))
@@ -265,7 +265,7 @@ bool AudioLibraryPageState::isCurrentFile(const QString &path, int) const
 
 bool AudioLibraryPageState::isCurrentFavourite(int index, int) const
 {
-    const QList<LibraryTrack> favourites = LibraryService::instance().favourites();
+    const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
     if (index < 0 || index >= favourites.size() || !audio::AudioManager::exists())
         return false;
     const std::optional<audio::MediaItem> &item = audio::AudioManager::instance().currentItem();
@@ -281,7 +281,7 @@ void AudioLibraryPageState::toggleFavouritePath(const QString &path) { LibrarySe
 
 void AudioLibraryPageState::toggleFavourite(int index)
 {
-    const QList<LibraryTrack> favourites = LibraryService::instance().favourites();
+    const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
     if (index >= 0 && index < favourites.size())
         LibraryService::instance().toggleFavourite(favourites.at(index));
 }
@@ -305,34 +305,34 @@ void AudioLibraryPageState::openPlayerOn(const QStringList &files, int index)
     const QVariantMap properties{{QStringLiteral("file"), files.at(index)},
                                  {QStringLiteral("playlist"), files},
                                  {QStringLiteral("initialIndex"), index}};
-    shell::AppNavigator &navigator = shell::AppNavigator::instance();
+    platform::AppNavigator &navigator = platform::AppNavigator::instance();
     // A library the player opened gives its place to the new player, so back returns to the
     // earlier player and not to this page.
     if (m_openedFromPlayer)
-        navigator.replace(QVariant(navigator.route(shell::Routes::audioPlayer)), properties);
+        navigator.replace(QVariant(navigator.route(platform::Routes::audioPlayer)), properties);
     else
-        navigator.pushRoute(shell::Routes::audioPlayer, properties);
+        navigator.pushRoute(platform::Routes::audioPlayer, properties);
 }
 
 void AudioLibraryPageState::openFavourite(int index)
 {
-    const QList<LibraryTrack> favourites = LibraryService::instance().favourites();
+    const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
     if (index < 0 || index >= favourites.size() || !audio::AudioManager::exists())
         return;
-    const LibraryTrack track = favourites.at(index);
+    const audio::LibraryTrack track = favourites.at(index);
     audio::AudioManager &engine = audio::AudioManager::instance();
     if (!track.isLocalFile()) {
         // The now-playing form shows what the engine plays, as it starts.
-        shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+        platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                                {QStringLiteral("playlist"), QStringList()},
                                                                                {QStringLiteral("initialIndex"), 0}});
         detach(engine.playTracks(favourites, int(index)), "playing a favourite");
         return;
     }
-    detach([](QPointer<AudioLibraryPageState> self, QList<LibraryTrack> tracks, int index) -> QCoro::Task<> {
+    detach([](QPointer<AudioLibraryPageState> self, QList<audio::LibraryTrack> tracks, int index) -> QCoro::Task<> {
         co_await audio::AudioManager::instance().playTracks(tracks, index);
         if (self && self->m_mounted)
-            shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer,
+            platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer,
                                                       {{QStringLiteral("file"), tracks.at(index).ref},
                                                        {QStringLiteral("playlist"), QStringList()},
                                                        {QStringLiteral("initialIndex"), 0}});
@@ -342,7 +342,7 @@ void AudioLibraryPageState::openFavourite(int index)
 void AudioLibraryPageState::showSnack(const QString &key)
 {
     if (m_mounted)
-        shell::MessageBarHost::instance().show(i18n::AudioPlayerChromeStrings::get(key), 2000);
+        platform::MessageBarHost::instance().show(i18n::AudioPlayerChromeStrings::get(key), 2000);
 }
 
 QCoro::Task<> AudioLibraryPageState::queueAction(QCoro::Task<bool> action, QString confirmationKey)
@@ -367,7 +367,7 @@ void AudioLibraryPageState::addFileToQueue(const QString &path)
 
 void AudioLibraryPageState::playNextFavourite(int index)
 {
-    const QList<LibraryTrack> favourites = LibraryService::instance().favourites();
+    const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
     if (index >= 0 && index < favourites.size() && audio::AudioManager::exists())
         detach(queueAction(audio::AudioManager::instance().playNextTrack(favourites.at(index)), QStringLiteral("play_next_added")),
                "play next");
@@ -375,7 +375,7 @@ void AudioLibraryPageState::playNextFavourite(int index)
 
 void AudioLibraryPageState::addFavouriteToQueue(int index)
 {
-    const QList<LibraryTrack> favourites = LibraryService::instance().favourites();
+    const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
     if (index >= 0 && index < favourites.size() && audio::AudioManager::exists())
         detach(queueAction(audio::AudioManager::instance().addTrackToQueue(favourites.at(index)), QStringLiteral("queue_added")),
                "add to queue");
@@ -403,12 +403,12 @@ QCoro::Task<> AudioLibraryPageState::deleteFile(QString path)
         co_return;
     if (!deleted.ok()) {
         if (self->m_mounted)
-            shell::MessageBarHost::instance().show(QStringLiteral("Could not delete file: ") + deleted.error().message, 3000);
+            platform::MessageBarHost::instance().show(QStringLiteral("Could not delete file: ") + deleted.error().message, 3000);
         co_return;
     }
     co_await self->load(true);
     if (self && self->m_mounted)
-        shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("delete")), 2000);
+        platform::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("delete")), 2000);
 }
 
 void AudioLibraryPageState::renamePlaylist(const QString &id, const QString &name) { LibraryService::instance().renamePlaylist(id, name); }
@@ -440,27 +440,27 @@ void AudioLibraryPageState::showLibrarySearchFor(const QString &query)
 QVariantList AudioLibraryPageState::recommendationRows()
 {
     QVariantList rows;
-    for (const desktop::RecommendationItem &item : desktop::RecommendationsService::instance().feed()) {
+    for (const RecommendedSong &item : RecommendationFeed::instance().songs()) {
         // The chart names the picture; only a web address is loaded.
         rows.append(QVariantMap{{QStringLiteral("title"), item.title},
                                 {QStringLiteral("artist"), item.artist},
                                 {QStringLiteral("artworkUrl"), LibrarySearchSheetState::webAddress(item.artworkUrl.value_or(QString()))},
-                                {QStringLiteral("searchSeed"), item.searchSeed()}});
+                                {QStringLiteral("searchSeed"), item.searchSeed}});
     }
     return rows;
 }
 
 void AudioLibraryPageState::ensureFeedData()
 {
-    desktop::RecommendationsService &recs = desktop::RecommendationsService::instance();
+    RecommendationFeed &recs = RecommendationFeed::instance();
     if (m_feedLoading)
         return;
-    if (recs.feed().isEmpty()) {
+    if (recs.songs().isEmpty()) {
         m_feedLoading = true;
         emit feedLoadingChanged();
     }
     detach([](QPointer<AudioLibraryPageState> self, QStringList queries) -> QCoro::Task<> {
-        auto rebuilding = desktop::RecommendationsService::instance().refreshFromHistory(queries, false);
+        auto rebuilding = RecommendationFeed::instance().refreshFromHistory(queries, false);
         co_await rebuilding;
         if (self && self->m_feedLoading) {
             self->m_feedLoading = false;
@@ -475,7 +475,7 @@ void AudioLibraryPageState::refreshHomeContentSources()
         return;
     m_recentQueries = OnlineSearchHistory::read(platform::PrefsStore::instance());
     emit recentQueriesChanged();
-    desktop::RecommendationsService &recs = desktop::RecommendationsService::instance();
+    RecommendationFeed &recs = RecommendationFeed::instance();
     if (m_recentQueries.isEmpty())
         recs.requestRefresh();
     else
@@ -495,9 +495,9 @@ QCoro::Task<> AudioLibraryPageState::refreshAll(bool rebuildRecommendations)
     m_refreshing = true;
     emit refreshingChanged();
     // The home feed's forced rebuild runs beside the page's reload; the indicator waits for both.
-    std::optional<QCoro::Task<QList<desktop::RecommendationItem>>> rebuild;
+    std::optional<QCoro::Task<>> rebuild;
     if (rebuildRecommendations)
-        rebuild.emplace(desktop::RecommendationsService::instance().refreshFromHistory(m_recentQueries, true));
+        rebuild.emplace(RecommendationFeed::instance().refreshFromHistory(m_recentQueries, true));
     co_await load(true);
     if (self)
         self->refreshHomeContentSources();
@@ -509,19 +509,19 @@ QCoro::Task<> AudioLibraryPageState::refreshAll(bool rebuildRecommendations)
     }
 }
 
-void AudioLibraryPageState::playOnlineSearchTracks(const QList<LibraryTrack> &tracks, int index)
+void AudioLibraryPageState::playOnlineSearchTracks(const QList<audio::LibraryTrack> &tracks, int index)
 {
     if (!m_mounted || tracks.isEmpty())
         return;
-    const LibraryTrack seed = tracks.at(qBound(0, index, int(tracks.size()) - 1));
+    const audio::LibraryTrack seed = tracks.at(qBound(0, index, int(tracks.size()) - 1));
     // The now-playing form: the player follows the engine while the seed starts.
-    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+    platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                            {QStringLiteral("playlist"), QStringList()},
                                                                            {QStringLiteral("initialIndex"), 0}});
     startOnlineRadioQueue(seed);
 }
 
-QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(LibraryTrack seed)
+QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(audio::LibraryTrack seed)
 {
     if (!audio::AudioManager::exists())
         co_return;
@@ -529,7 +529,7 @@ QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(LibraryTrack seed
     try {
         audio::AudioManager::TrackOptions options;
         options.strictOrder = true;
-        QList<LibraryTrack> alone;
+        QList<audio::LibraryTrack> alone;
         alone.append(seed);
         auto start = mgr->playTracks(alone, 0, options);
         co_await start;
@@ -541,14 +541,14 @@ QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(LibraryTrack seed
         const QMap<QString, double> weights = PlayHistoryService::instance().normalizedAffinity();
         for (auto it = weights.begin(); it != weights.end(); ++it)
             affinity.insert(it.key(), it.value());
-        const QString seedId = seed.kind == LibraryTrackKind::Youtube ? seed.ref : QString();
+        const QString seedId = seed.kind == audio::LibraryTrackKind::Youtube ? seed.ref : QString();
         const LibrarySearchSheetState::OnlineMusic music = LibrarySearchSheetState::onlineMusic();
         auto asking = music.radio(affinity, seed.artist.value_or(QString()), seed.title.value_or(QString()), seedId);
         const QList<audio::YouTubeMusicSearchResult> hits = co_await asking;
         QSet<QString> seen{seed.id()};
-        QList<LibraryTrack> radio;
+        QList<audio::LibraryTrack> radio;
         for (const audio::YouTubeMusicSearchResult &hit : hits) {
-            const LibraryTrack track = trackFromYouTubeSearchResult(hit);
+            const audio::LibraryTrack track = trackFromYouTubeSearchResult(hit);
             if (seen.contains(track.id()))
                 continue;
             seen.insert(track.id());
@@ -564,7 +564,7 @@ QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(LibraryTrack seed
     }
 }
 
-QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(LibraryTrack track)
+QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(audio::LibraryTrack track)
 {
     QPointer<AudioLibraryPageState> self(this);
     if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
@@ -579,12 +579,12 @@ QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(LibraryTrack trac
     QString title = track.title.value_or(QString()).trimmed();
     if (title.isEmpty())
         title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
-    shell::MessageBarHost::instance().show(
+    platform::MessageBarHost::instance().show(
         i18n::AudioPlayerChromeStrings::get(QStringLiteral("added_offline_downloading")).replace(QStringLiteral("{title}"), title),
         2000);
 }
 
-void AudioLibraryPageState::showSearchTrackPlaylistPicker(const LibraryTrack &track)
+void AudioLibraryPageState::showSearchTrackPlaylistPicker(const audio::LibraryTrack &track)
 {
     LibraryService::instance().initialize();
     if (m_mounted)
@@ -608,7 +608,7 @@ QCoro::Task<void> AudioLibraryPageState::runRecommendationSeed(QString seed)
                 self->showLibrarySearch();
             co_return;
         }
-        QList<LibraryTrack> tracks;
+        QList<audio::LibraryTrack> tracks;
         for (const audio::YouTubeMusicSearchResult &hit : hits)
             tracks.append(trackFromYouTubeSearchResult(hit));
         // Online play needs the page; a page closed meanwhile plays nothing but keeps the query.
@@ -619,7 +619,7 @@ QCoro::Task<void> AudioLibraryPageState::runRecommendationSeed(QString seed)
         if (self && self->m_mounted) {
             self->m_recentQueries = OnlineSearchHistory::read(prefs);
             emit self->recentQueriesChanged();
-            desktop::RecommendationsService::instance().requestRefreshFromHistory(self->m_recentQueries, true);
+            RecommendationFeed::instance().requestRefreshFromHistory(self->m_recentQueries, true);
         }
     } catch (const std::exception &e) {
         qCWarning(lcLibrary).noquote() << "AudioLibraryPage: recommendation play failed:" << e.what();
@@ -633,7 +633,7 @@ void AudioLibraryPageState::playHistoryEntry(int index)
         playHistoryTrack(recent.at(index).track);
 }
 
-QCoro::Task<void> AudioLibraryPageState::playHistoryTrack(LibraryTrack track)
+QCoro::Task<void> AudioLibraryPageState::playHistoryTrack(audio::LibraryTrack track)
 {
     if (track.isLocalFile()) {
         if (QFileInfo::exists(track.ref)) {
@@ -669,11 +669,11 @@ bool AudioLibraryPageState::audioBusy()
     return mgr.playing() || mgr.resolving();
 }
 
-void AudioLibraryPageState::playFromLinks(const AudioPlaylist &playlist, int index)
+void AudioLibraryPageState::playFromLinks(const audio::AudioPlaylist &playlist, int index)
 {
     if (playlist.tracks.isEmpty() || !audio::AudioManager::exists())
         return;
-    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+    platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                            {QStringLiteral("playlist"), QStringList()},
                                                                            {QStringLiteral("initialIndex"), 0}});
     detach(audio::AudioManager::instance().playTracks(playlist.tracks, qBound(0, index, int(playlist.tracks.size()) - 1)),
@@ -682,14 +682,14 @@ void AudioLibraryPageState::playFromLinks(const AudioPlaylist &playlist, int ind
 
 void AudioLibraryPageState::onTrackAdded(const QVariantMap &value)
 {
-    const std::optional<LibraryTrack> parsed = LibraryTrack::fromJson(QJsonObject::fromVariantMap(value));
+    const std::optional<audio::LibraryTrack> parsed = audio::LibraryTrack::fromJson(QJsonObject::fromVariantMap(value));
     if (!parsed)
         return;
-    const LibraryTrack track = *parsed;
+    const audio::LibraryTrack track = *parsed;
     LibraryService &library = LibraryService::instance();
-    const AudioPlaylist before = library.getOrCreateFromLinksPlaylist();
+    const audio::AudioPlaylist before = library.getOrCreateFromLinksPlaylist();
     library.addToPlaylist(before.id, track);
-    const AudioPlaylist links = library.playlistFor(before.id).value_or(before);
+    const audio::AudioPlaylist links = library.playlistFor(before.id).value_or(before);
     if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance())
         detach(downloader->enqueueTrack(track), "queueing a link's download");
     // The added track when it was new, else the playlist's last one.
@@ -700,16 +700,16 @@ void AudioLibraryPageState::onTrackAdded(const QVariantMap &value)
         QString title = track.title.value_or(QString()).trimmed();
         if (title.isEmpty())
             title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
-        shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+        platform::MessageBarHost &bars = platform::MessageBarHost::instance();
         const int bar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("track_added_from_links")).replace(QStringLiteral("{title}"), title),
                                   2000, i18n::AudioPlayerChromeStrings::get(QStringLiteral("play_now")));
         QPointer<AudioLibraryPageState> self(this);
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(&bars, &shell::MessageBarHost::closed, this, [self, bar, links, last, connection](int id, shell::MessageBarHost::CloseReason reason) {
+        *connection = connect(&bars, &platform::MessageBarHost::closed, this, [self, bar, links, last, connection](int id, platform::MessageBarHost::CloseReason reason) {
             if (id != bar)
                 return;
             QObject::disconnect(*connection);
-            if (reason == shell::MessageBarHost::CloseReason::Action && self)
+            if (reason == platform::MessageBarHost::CloseReason::Action && self)
                 self->playFromLinks(links, last);
         });
         setTabIndex(2);
@@ -722,17 +722,17 @@ void AudioLibraryPageState::onTrackAdded(const QVariantMap &value)
 
 void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
 {
-    QList<LibraryTrack> tracks;
+    QList<audio::LibraryTrack> tracks;
     for (const QVariant &value : values) {
-        if (const std::optional<LibraryTrack> track = LibraryTrack::fromJson(QJsonObject::fromVariantMap(value.toMap())))
+        if (const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(QJsonObject::fromVariantMap(value.toMap())))
             tracks.append(*track);
     }
     if (tracks.isEmpty())
         return;
     LibraryService &library = LibraryService::instance();
-    const AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
+    const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
     QPointer<AudioLibraryPageState> self(this);
-    [](QPointer<AudioLibraryPageState> self, QList<LibraryTrack> tracks, AudioPlaylist links) -> QCoro::Task<void> {
+    [](QPointer<AudioLibraryPageState> self, QList<audio::LibraryTrack> tracks, audio::AudioPlaylist links) -> QCoro::Task<void> {
         int queued = 0;
         if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
             auto enqueue = downloader->enqueueTracks(tracks);
@@ -752,17 +752,17 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
             if (!self->m_mounted)
                 co_return;
             self->setTabIndex(2);
-            shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+            platform::MessageBarHost &bars = platform::MessageBarHost::instance();
             const int bar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("tracks_added_from_links_downloading"))
                                           .replace(QStringLiteral("{count}"), count),
                                       3000, i18n::AudioPlayerChromeStrings::get(QStringLiteral("play_now")));
             auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(&bars, &shell::MessageBarHost::closed, self.data(),
-                                           [self, bar, links, start, prioritise, connection](int id, shell::MessageBarHost::CloseReason reason) {
+            *connection = QObject::connect(&bars, &platform::MessageBarHost::closed, self.data(),
+                                           [self, bar, links, start, prioritise, connection](int id, platform::MessageBarHost::CloseReason reason) {
                                                if (id != bar)
                                                    return;
                                                QObject::disconnect(*connection);
-                                               if (reason != shell::MessageBarHost::CloseReason::Action || !self || links.tracks.isEmpty())
+                                               if (reason != platform::MessageBarHost::CloseReason::Action || !self || links.tracks.isEmpty())
                                                    return;
                                                prioritise();
                                                self->playFromLinks(links, start);
@@ -772,21 +772,21 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
         self->setTabIndex(2);
         if (links.tracks.isEmpty()) {
             if (self->m_mounted)
-                shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("url_generic_error")));
+                platform::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("url_generic_error")));
             co_return;
         }
         prioritise();
         if (!self->m_mounted)
             co_return;
         self->playFromLinks(links, start);
-        shell::MessageBarHost::instance().show(
+        platform::MessageBarHost::instance().show(
             i18n::AudioPlayerChromeStrings::get(QStringLiteral("tracks_added_downloading")).replace(QStringLiteral("{count}"), count), 3000);
     }(self, tracks, links);
 }
 
 void AudioLibraryPageState::openPlaylist(const QString &id)
 {
-    shell::AppNavigator::instance().push(QVariant(QUrl(QStringLiteral("qrc:/Corvane/Library/qml/PlaylistDetailPage.qml"))),
+    platform::AppNavigator::instance().push(QVariant(QUrl(QStringLiteral("qrc:/Corvane/Library/qml/PlaylistDetailPage.qml"))),
                                          {{QStringLiteral("playlistId"), id}, {QStringLiteral("knownFiles"), allFiles()}});
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/librarytiles.h"
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QObject>
 #include <QPointer>
@@ -129,17 +129,17 @@ public:
     Q_INVOKABLE void renamePlaylist(const QString &id, const QString &name);
     Q_INVOKABLE void deletePlaylist(const QString &id);
     Q_INVOKABLE void playHistoryEntry(int index);
-    QCoro::Task<void> playHistoryTrack(LibraryTrack track);
+    QCoro::Task<void> playHistoryTrack(audio::LibraryTrack track);
     // Asks the view for the search sheet.
     Q_INVOKABLE void showLibrarySearch();
     // The search sheet, opened with query searched online.
     void showLibrarySearchFor(const QString &query);
     // The search sheet's requests: the chosen hit plays alone in the now-playing player, then a
     // radio for it is appended; a hit saved for offline play; a hit into a playlist.
-    void playOnlineSearchTracks(const QList<LibraryTrack> &tracks, int index);
-    QCoro::Task<void> startOnlineRadioQueue(LibraryTrack seed);
-    QCoro::Task<void> addSearchTrackOffline(LibraryTrack track);
-    void showSearchTrackPlaylistPicker(const LibraryTrack &track);
+    void playOnlineSearchTracks(const QList<audio::LibraryTrack> &tracks, int index);
+    QCoro::Task<void> startOnlineRadioQueue(audio::LibraryTrack seed);
+    QCoro::Task<void> addSearchTrackOffline(audio::LibraryTrack track);
+    void showSearchTrackPlaylistPicker(const audio::LibraryTrack &track);
     QCoro::Task<void> runRecommendationSeed(QString seed);
     // Asks the view for the add-from-link sheet, whose results come back below.
     Q_INVOKABLE void showAddUrlSheet();
@@ -171,7 +171,7 @@ private:
     void republish();
     void showSnack(const QString &key);
     // Pushes the now-playing player and plays "From Links" from index.
-    void playFromLinks(const AudioPlaylist &playlist, int index);
+    void playFromLinks(const audio::AudioPlaylist &playlist, int index);
     // The engine plays or resolves an online source.
     static bool audioBusy();
     QCoro::Task<> queueAction(QCoro::Task<bool> action, QString confirmationKey);

@@ -8,7 +8,7 @@
 #include "library/libraryservice.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "storage/privatevaultstore.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/sharesheet.h"
@@ -180,11 +180,11 @@ void AudioPlayerScreenState::subscribe()
     m_subscriptions << connect(mgr, &audio::AudioManager::durationChanged, this, &AudioPlayerScreenState::durationChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::queueChanged, this, &AudioPlayerScreenState::viewChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::advanceFailed, this, [this] {
-        shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+        platform::MessageBarHost &bars = platform::MessageBarHost::instance();
         m_failedBar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("playback_continue_failed")), 3000,
                                 i18n::AudioPlayerChromeStrings::get(QStringLiteral("retry")));
     });
-    m_subscriptions << connect(&shell::MessageBarHost::instance(), &shell::MessageBarHost::actionTriggered, this, [this](int id) {
+    m_subscriptions << connect(&platform::MessageBarHost::instance(), &platform::MessageBarHost::actionTriggered, this, [this](int id) {
         if (id == m_failedBar && m_failedBar != 0 && m_mgr)
             detach(m_mgr->skipToNext(), "skipping to the next item");
     });
@@ -350,11 +350,11 @@ void AudioPlayerScreenState::refreshArtwork()
     emit artworkChanged();
 }
 
-std::optional<LibraryTrack> AudioPlayerScreenState::onlineCurrentTrack() const
+std::optional<audio::LibraryTrack> AudioPlayerScreenState::onlineCurrentTrack() const
 {
     if (!m_mgr)
         return std::nullopt;
-    const std::optional<LibraryTrack> track = m_mgr->currentTrack();
+    const std::optional<audio::LibraryTrack> track = m_mgr->currentTrack();
     if (track && !track->isLocalFile())
         return track;
     return std::nullopt;
@@ -366,7 +366,7 @@ void AudioPlayerScreenState::loadFavourite()
         return;
     LibraryService &library = LibraryService::instance();
     library.initialize();
-    const std::optional<LibraryTrack> online = onlineCurrentTrack();
+    const std::optional<audio::LibraryTrack> online = onlineCurrentTrack();
     const bool favourite = online ? library.isFavourite(*online) : library.isFavouritePath(currentPlayablePath());
     if (favourite != m_isFavourite) {
         m_isFavourite = favourite;
@@ -379,7 +379,7 @@ void AudioPlayerScreenState::toggleFavourite()
     LibraryService &library = LibraryService::instance();
     // An online item is hearted as its track; nothing is ever hearted under an empty path.
     bool favourite = m_isFavourite;
-    if (const std::optional<LibraryTrack> online = onlineCurrentTrack())
+    if (const std::optional<audio::LibraryTrack> online = onlineCurrentTrack())
         favourite = library.toggleFavourite(*online);
     else if (const QString path = currentPlayablePath(); !path.isEmpty())
         favourite = library.toggleFavouritePath(path);
@@ -535,7 +535,7 @@ void AudioPlayerScreenState::openLyricsSheet()
 QString AudioPlayerScreenState::addToPlaylistPath() const
 {
     // An online item goes into a playlist as its track, by the track's id.
-    if (const std::optional<LibraryTrack> online = onlineCurrentTrack())
+    if (const std::optional<audio::LibraryTrack> online = onlineCurrentTrack())
         return online->id();
     return currentPlayablePath();
 }
@@ -552,7 +552,7 @@ void AudioPlayerScreenState::openLibrary() { openAudioLibrary(true); }
 
 void AudioPlayerScreenState::downloadOrShare()
 {
-    const std::optional<LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
     switch (shareAction()) {
     case ShareFile:
         shareCurrentTrack(currentShareableLocalPath(track).value_or(QString()), track);
@@ -728,8 +728,8 @@ QString AudioPlayerScreenState::fileInfoText(const QString &path)
 
 void AudioPlayerScreenState::showSnack(const QString &message, bool success)
 {
-    shell::MessageBarHost::instance().show(message, 4000, QString(),
-                                           success ? shell::MessageBarHost::Tone::Success : shell::MessageBarHost::Tone::Error);
+    platform::MessageBarHost::instance().show(message, 4000, QString(),
+                                           success ? platform::MessageBarHost::Tone::Success : platform::MessageBarHost::Tone::Error);
 }
 
 void AudioPlayerScreenState::moveToLocked() { runMoveToLocked(); }
@@ -802,7 +802,7 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
 
 namespace corvane::library {
 
-std::optional<QString> AudioPlayerScreenState::currentShareableLocalPath(const std::optional<LibraryTrack> &track) const
+std::optional<QString> AudioPlayerScreenState::currentShareableLocalPath(const std::optional<audio::LibraryTrack> &track) const
 {
     if (track) {
         const QString path = track->isLocalFile() ? track->ref : m_downloadedPaths.value(track->id());
@@ -814,7 +814,7 @@ std::optional<QString> AudioPlayerScreenState::currentShareableLocalPath(const s
 
 int AudioPlayerScreenState::shareAction() const
 {
-    const std::optional<LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
     if (currentShareableLocalPath(track))
         return ShareFile;
     if (!track || track->isLocalFile())
@@ -824,11 +824,11 @@ int AudioPlayerScreenState::shareAction() const
 
 QString AudioPlayerScreenState::shareTrackId() const
 {
-    const std::optional<LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
     return track ? track->id() : QString();
 }
 
-QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(LibraryTrack track)
+QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(audio::LibraryTrack track)
 {
     if (track.isLocalFile())
         co_return;
@@ -842,16 +842,16 @@ QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(LibraryTrack trac
     QString title = track.title.value_or(QString()).trimmed();
     if (title.isEmpty())
         title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
-    shell::MessageBarHost::instance().show(
+    platform::MessageBarHost::instance().show(
         i18n::AudioPlayerChromeStrings::get(QStringLiteral("added_offline_downloading")).replace(QStringLiteral("{title}"), title),
         2000);
 }
 
-QCoro::Task<void> AudioPlayerScreenState::shareCurrentTrack(QString path, std::optional<LibraryTrack> track)
+QCoro::Task<void> AudioPlayerScreenState::shareCurrentTrack(QString path, std::optional<audio::LibraryTrack> track)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         if (m_shown)
-            shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("url_generic_error")));
+            platform::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("url_generic_error")));
         co_return;
     }
     platform::ShareRequest request;

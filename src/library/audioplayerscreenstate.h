@@ -159,9 +159,9 @@ public:
     int shareAction() const;
     QString shareTrackId() const;
     // The local copy of the track (or, without one, of the engine's file) that can be shared.
-    std::optional<QString> currentShareableLocalPath(const std::optional<LibraryTrack> &track) const;
-    QCoro::Task<void> downloadCurrentTrack(LibraryTrack track);
-    QCoro::Task<void> shareCurrentTrack(QString path, std::optional<LibraryTrack> track);
+    std::optional<QString> currentShareableLocalPath(const std::optional<audio::LibraryTrack> &track) const;
+    QCoro::Task<void> downloadCurrentTrack(audio::LibraryTrack track);
+    QCoro::Task<void> shareCurrentTrack(QString path, std::optional<audio::LibraryTrack> track);
 
     int largeScreenPanel() const { return int(m_panel); }
     int largeScreenPanelSide() const { return int(m_panelSide); }
@@ -224,7 +224,7 @@ private:
     void setSkipPending(bool pending);
     void setSeekPending(bool pending);
     QString accentPath() const;
-    std::optional<library::LibraryTrack> onlineCurrentTrack() const;
+    std::optional<audio::LibraryTrack> onlineCurrentTrack() const;
 
     QPointer<audio::AudioManager> m_mgr;
     bool m_shown = false;

@@ -7,8 +7,7 @@
 #include "platform/paths.h"
 #include "storage/storageservice.h"
 #include "audio/audiourlservice.h"
-#include "shell/appnavigator.h"
-#include "shell/startupsteps.h"
+#include "platform/appnavigator.h"
 
 namespace corvane::library {
 
@@ -20,14 +19,10 @@ void startPush(QCoro::Task<bool> push)
     [](QCoro::Task<bool> push) -> QCoro::Task<> { co_await std::move(push); }(std::move(push));
 }
 
-QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
-
 } // namespace
 
 Installed::~Installed()
 {
-    shell::setPlayHistoryBootstrap(nullptr);
-    shell::setMediaSyncPeers({});
     if (UrlAudioDownloader::instance() == downloader.get())
         UrlAudioDownloader::setInstance(nullptr);
     MediaSyncService::setServices({});
@@ -37,7 +32,7 @@ Installed::~Installed()
 
 void openAudioLibrary(bool openedFromPlayer)
 {
-    shell::AppNavigator::instance().push(QVariant(audioLibraryPage()),
+    platform::AppNavigator::instance().push(QVariant(audioLibraryPage()),
                                          {{QStringLiteral("openedFromPlayer"), openedFromPlayer}});
 }
 
@@ -70,13 +65,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::HttpCl
                                    .videoPlaylists = {}});
     installed->library.setPushHook([] { startPush(MediaSyncService::pushLibrary()); });
     installed->history.setPushHook([] { startPush(MediaSyncService::pushPlayHistory()); });
-    shell::setMediaSyncPeers({.pullAll = &MediaSyncService::pullAll,
-                              .pushAll = &MediaSyncService::pushAll,
-                              .pushLibrary = [] { return pushQuietly(MediaSyncService::pushLibrary()); },
-                              .pushPlayHistory = [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }});
-    // Start-up attaches the history once the audio engine runs.
-    shell::setPlayHistoryBootstrap([history = &installed->history] { return history->bootstrap(); });
-    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, audioPlayerScreenPage());
+    platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, audioPlayerScreenPage());
     return installed;
 }
 

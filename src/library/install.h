@@ -34,7 +34,7 @@ struct Installed {
     std::unique_ptr<UrlAudioDownloader> downloader;
 };
 
-// The library over the preferences, and the player's route (shell::Routes::audioPlayer) with the app
+// The library over the preferences, and the player's route (platform::Routes::audioPlayer) with the app
 // navigator, so that the downloads screen opens it without linking this module. The views need
 // corvane_library_viewsplugin, imported with Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin).
 std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::HttpClient *http = nullptr);

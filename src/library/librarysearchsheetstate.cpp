@@ -1,7 +1,7 @@
 #include "library/librarysearchsheetstate.h"
 
 #include "i18n/mediastrings.h"
-#include "desktop/recommendationsservice.h"
+#include "library/recommendationfeed.h"
 #include "library/audiolibrarypagestate.h"
 #include "library/librarytiles.h"
 #include "library/logging.h"
@@ -25,9 +25,9 @@ const QStringList kSuggestionSuffixes{QStringLiteral("official audio"), QStringL
 
 } // namespace
 
-LibraryTrack trackFromYouTubeSearchResult(const audio::YouTubeMusicSearchResult &result)
+audio::LibraryTrack trackFromYouTubeSearchResult(const audio::YouTubeMusicSearchResult &result)
 {
-    return LibraryTrack::youtube(result.videoId, result.title, result.author, result.thumbnailUrl, result.durationMs);
+    return audio::LibraryTrack::youtube(result.videoId, result.title, result.author, result.thumbnailUrl, result.durationMs);
 }
 
 QString LibrarySearchSheetState::formatDuration(std::optional<qint64> durationMs)
@@ -117,7 +117,7 @@ QCoro::Task<void> LibrarySearchSheetState::loadRecentQueries()
 {
     m_recentQueries = OnlineSearchHistory::read(prefs());
     emit changed();
-    desktop::RecommendationsService::instance().requestRefreshFromHistory(m_recentQueries, false);
+    RecommendationFeed::instance().requestRefreshFromHistory(m_recentQueries, false);
     co_return;
 }
 
@@ -222,7 +222,7 @@ QCoro::Task<void> LibrarySearchSheetState::runOnlineSearch()
     }
     m_recentQueries = recent;
     emit changed();
-    desktop::RecommendationsService::instance().requestRefreshFromHistory(recent, true);
+    RecommendationFeed::instance().requestRefreshFromHistory(recent, true);
 }
 
 void LibrarySearchSheetState::setMode(int mode)
@@ -315,9 +315,9 @@ QStringList LibrarySearchSheetState::offlineMatches() const
 
 QVariantList LibrarySearchSheetState::recommendations() const { return AudioLibraryPageState::recommendationRows(); }
 
-QList<LibraryTrack> LibrarySearchSheetState::onlineVisibleTracks() const
+QList<audio::LibraryTrack> LibrarySearchSheetState::onlineVisibleTracks() const
 {
-    QList<LibraryTrack> tracks;
+    QList<audio::LibraryTrack> tracks;
     for (const audio::YouTubeMusicSearchResult &hit : m_results)
         tracks.append(trackFromYouTubeSearchResult(hit));
     return tracks;
@@ -325,7 +325,7 @@ QList<LibraryTrack> LibrarySearchSheetState::onlineVisibleTracks() const
 
 void LibrarySearchSheetState::playHit(int index)
 {
-    const QList<LibraryTrack> tracks = onlineVisibleTracks();
+    const QList<audio::LibraryTrack> tracks = onlineVisibleTracks();
     if (tracks.isEmpty() || !m_page)
         return;
     m_page->playOnlineSearchTracks(tracks, qBound(0, index, int(tracks.size()) - 1));
@@ -369,7 +369,7 @@ QCoro::Task<void> LibrarySearchSheetState::playRecommendation(QString seed)
                 page->showLibrarySearchFor(text);
             co_return;
         }
-        QList<LibraryTrack> tracks;
+        QList<audio::LibraryTrack> tracks;
         for (const audio::YouTubeMusicSearchResult &hit : hits)
             tracks.append(trackFromYouTubeSearchResult(hit));
         if (page)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/audiourlservice.h"
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 #include "platform/clock.h"
 
 #include <QObject>
@@ -25,7 +25,7 @@ class AudioLibraryPageState;
 
 // The library track of a music hit: a video-site track of the hit's id, title, author, thumbnail
 // and length.
-LibraryTrack trackFromYouTubeSearchResult(const audio::YouTubeMusicSearchResult &result);
+audio::LibraryTrack trackFromYouTubeSearchResult(const audio::YouTubeMusicSearchResult &result);
 
 // The library's search sheet: online, a music search on the video site with type-ahead
 // suggestions and the recent queries; offline, a live filter over the page's files. The latest
@@ -111,7 +111,7 @@ public:
     static QString formatDuration(std::optional<qint64> durationMs);
     // An outside picture link when it is http or https with a host, else empty.
     static QString webAddress(const QString &link);
-    QList<LibraryTrack> onlineVisibleTracks() const;
+    QList<audio::LibraryTrack> onlineVisibleTracks() const;
 
     QCoro::Task<void> runOnlineSearch();
     QCoro::Task<void> loadRecentQueries();

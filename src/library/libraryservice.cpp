@@ -29,7 +29,7 @@ std::optional<QJsonArray> parseArray(const QString &text)
     return document.array();
 }
 
-qsizetype indexOfId(const QList<LibraryTrack> &tracks, const QString &id)
+qsizetype indexOfId(const QList<audio::LibraryTrack> &tracks, const QString &id)
 {
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         if (tracks[i].id() == id)
@@ -39,7 +39,7 @@ qsizetype indexOfId(const QList<LibraryTrack> &tracks, const QString &id)
 }
 
 // favourites[id] = track: a known id keeps its place, a new one goes to the end.
-void putFavourite(QList<LibraryTrack> &favourites, const LibraryTrack &track)
+void putFavourite(QList<audio::LibraryTrack> &favourites, const audio::LibraryTrack &track)
 {
     const qsizetype at = indexOfId(favourites, track.id());
     if (at >= 0)
@@ -89,7 +89,7 @@ void LibraryService::ensureLoaded()
             for (const QJsonValue &element : *array) {
                 if (!element.isObject())
                     continue;
-                if (std::optional<LibraryTrack> track = LibraryTrack::fromJson(element.toObject()))
+                if (std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject()))
                     putFavourite(m_favourites, *track);
             }
         }
@@ -100,7 +100,7 @@ void LibraryService::ensureLoaded()
             for (const QJsonValue &element : *array) {
                 if (!element.isObject())
                     continue;
-                std::optional<AudioPlaylist> playlist = AudioPlaylist::fromJson(element.toObject());
+                std::optional<audio::AudioPlaylist> playlist = audio::AudioPlaylist::fromJson(element.toObject());
                 if (playlist && !playlist->id.isEmpty())
                     m_playlists.append(std::move(*playlist));
             }
@@ -121,7 +121,7 @@ void LibraryService::migrateFromV1()
     if (!paths.isEmpty()) {
         QJsonArray favourites;
         for (const QString &path : paths)
-            favourites.append(LibraryTrack::local(path).toJson());
+            favourites.append(audio::LibraryTrack::local(path).toJson());
         m_prefs.setString(kFavouritesKey, toJsonText(favourites));
     }
     const QString v1Playlists = m_prefs.getString(kPlaylistsV1Key).value_or(QString());
@@ -141,12 +141,12 @@ void LibraryService::migrateFromV1()
                 const QJsonValue createdAt = old.value(QStringLiteral("createdAt"));
                 playlist.insert(QStringLiteral("createdAt"),
                                 createdAt.isUndefined() || createdAt.isNull()
-                                    ? QJsonValue(AudioPlaylist::formatCreatedAt(platform::Clock::instance().now().toLocalTime()))
+                                    ? QJsonValue(audio::AudioPlaylist::formatCreatedAt(platform::Clock::instance().now().toLocalTime()))
                                     : createdAt);
                 QJsonArray tracks;
                 for (const QJsonValue &path : old.value(QStringLiteral("tracks")).toArray()) {
                     if (path.isString())
-                        tracks.append(LibraryTrack::local(path.toString()).toJson());
+                        tracks.append(audio::LibraryTrack::local(path.toString()).toJson());
                 }
                 playlist.insert(QStringLiteral("tracks"), tracks);
                 converted.append(playlist);
@@ -160,7 +160,7 @@ void LibraryService::migrateFromV1()
 void LibraryService::persistFavourites()
 {
     QJsonArray array;
-    for (const LibraryTrack &track : std::as_const(m_favourites))
+    for (const audio::LibraryTrack &track : std::as_const(m_favourites))
         array.append(track.toJson());
     m_prefs.setString(kFavouritesKey, toJsonText(array));
     schedulePush();
@@ -169,7 +169,7 @@ void LibraryService::persistFavourites()
 void LibraryService::persistPlaylists()
 {
     QJsonArray array;
-    for (const AudioPlaylist &playlist : std::as_const(m_playlists))
+    for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists))
         array.append(playlist.toJson());
     m_prefs.setString(kPlaylistsKey, toJsonText(array));
     schedulePush();
@@ -182,13 +182,13 @@ void LibraryService::schedulePush()
         m_push();
 }
 
-QList<LibraryTrack> LibraryService::favourites() const { return m_favourites; }
+QList<audio::LibraryTrack> LibraryService::favourites() const { return m_favourites; }
 
-bool LibraryService::isFavourite(const LibraryTrack &track) const { return indexOfId(m_favourites, track.id()) >= 0; }
+bool LibraryService::isFavourite(const audio::LibraryTrack &track) const { return indexOfId(m_favourites, track.id()) >= 0; }
 
-bool LibraryService::isFavouritePath(const QString &path) const { return isFavourite(LibraryTrack::local(path)); }
+bool LibraryService::isFavouritePath(const QString &path) const { return isFavourite(audio::LibraryTrack::local(path)); }
 
-bool LibraryService::toggleFavourite(const LibraryTrack &track)
+bool LibraryService::toggleFavourite(const audio::LibraryTrack &track)
 {
     ensureLoaded();
     const qsizetype at = indexOfId(m_favourites, track.id());
@@ -201,7 +201,7 @@ bool LibraryService::toggleFavourite(const LibraryTrack &track)
     return at < 0;
 }
 
-bool LibraryService::toggleFavouritePath(const QString &path) { return toggleFavourite(LibraryTrack::local(path)); }
+bool LibraryService::toggleFavouritePath(const QString &path) { return toggleFavourite(audio::LibraryTrack::local(path)); }
 
 QString LibraryService::newPlaylistId()
 {
@@ -212,11 +212,11 @@ QString LibraryService::newPlaylistId()
     return id;
 }
 
-AudioPlaylist LibraryService::createPlaylist(const QString &name)
+audio::AudioPlaylist LibraryService::createPlaylist(const QString &name)
 {
     ensureLoaded();
     const QString trimmed = name.trimmed();
-    AudioPlaylist playlist{newPlaylistId(), trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed,
+    audio::AudioPlaylist playlist{newPlaylistId(), trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed,
                            platform::Clock::instance().now().toLocalTime(), {}};
     m_playlists.append(playlist);
     persistPlaylists();
@@ -249,50 +249,50 @@ void LibraryService::renamePlaylist(const QString &id, const QString &name)
 void LibraryService::deletePlaylist(const QString &id)
 {
     ensureLoaded();
-    m_playlists.removeIf([&id](const AudioPlaylist &playlist) { return playlist.id == id; });
+    m_playlists.removeIf([&id](const audio::AudioPlaylist &playlist) { return playlist.id == id; });
     persistPlaylists();
     emit changed();
 }
 
-void LibraryService::addToPlaylist(const QString &playlistId, const LibraryTrack &track)
+void LibraryService::addToPlaylist(const QString &playlistId, const audio::LibraryTrack &track)
 {
     ensureLoaded();
     const qsizetype at = indexOfPlaylist(playlistId);
     if (at < 0 || indexOfId(m_playlists[at].tracks, track.id()) >= 0)
         return;
-    QList<LibraryTrack> tracks = m_playlists[at].tracks;
+    QList<audio::LibraryTrack> tracks = m_playlists[at].tracks;
     tracks.append(track);
     m_playlists[at] = m_playlists[at].copyWith(std::nullopt, tracks);
     persistPlaylists();
     emit changed();
 }
 
-void LibraryService::removeFromPlaylist(const QString &playlistId, const LibraryTrack &track)
+void LibraryService::removeFromPlaylist(const QString &playlistId, const audio::LibraryTrack &track)
 {
     ensureLoaded();
     const qsizetype at = indexOfPlaylist(playlistId);
     if (at < 0)
         return;
-    QList<LibraryTrack> tracks = m_playlists[at].tracks;
+    QList<audio::LibraryTrack> tracks = m_playlists[at].tracks;
     const QString id = track.id();
-    tracks.removeIf([&id](const LibraryTrack &t) { return t.id() == id; });
+    tracks.removeIf([&id](const audio::LibraryTrack &t) { return t.id() == id; });
     m_playlists[at] = m_playlists[at].copyWith(std::nullopt, tracks);
     persistPlaylists();
     emit changed();
 }
 
-LibraryTrack LibraryService::trackFromPath(const QString &trackPath)
+audio::LibraryTrack LibraryService::trackFromPath(const QString &trackPath)
 {
     const auto prefixed = [&trackPath](QLatin1StringView prefix) {
         return trackPath.startsWith(prefix) && trackPath.size() > prefix.size();
     };
     if (prefixed(QLatin1StringView("yt:")))
-        return LibraryTrack::youtube(trackPath.mid(3));
+        return audio::LibraryTrack::youtube(trackPath.mid(3));
     if (prefixed(QLatin1StringView("url:")))
-        return LibraryTrack::directUrl(trackPath.mid(4));
+        return audio::LibraryTrack::directUrl(trackPath.mid(4));
     if (prefixed(QLatin1StringView("local:")))
-        return LibraryTrack::local(trackPath.mid(6));
-    return LibraryTrack::local(trackPath);
+        return audio::LibraryTrack::local(trackPath.mid(6));
+    return audio::LibraryTrack::local(trackPath);
 }
 
 void LibraryService::addPathToPlaylist(const QString &playlistId, const QString &trackPath)
@@ -305,7 +305,7 @@ void LibraryService::removePathFromPlaylist(const QString &playlistId, const QSt
     removeFromPlaylist(playlistId, trackFromPath(trackPath));
 }
 
-std::optional<AudioPlaylist> LibraryService::playlistFor(const QString &id) const
+std::optional<audio::AudioPlaylist> LibraryService::playlistFor(const QString &id) const
 {
     const qsizetype at = indexOfPlaylist(id);
     if (at < 0)
@@ -313,10 +313,10 @@ std::optional<AudioPlaylist> LibraryService::playlistFor(const QString &id) cons
     return m_playlists[at];
 }
 
-AudioPlaylist LibraryService::getOrCreateFromLinksPlaylist()
+audio::AudioPlaylist LibraryService::getOrCreateFromLinksPlaylist()
 {
     ensureLoaded();
-    for (const AudioPlaylist &playlist : std::as_const(m_playlists)) {
+    for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists)) {
         if (playlist.name == kFromLinksName)
             return playlist;
     }
@@ -326,10 +326,10 @@ AudioPlaylist LibraryService::getOrCreateFromLinksPlaylist()
 void LibraryService::pruneMissing(const std::function<bool(const QString &path)> &exists)
 {
     ensureLoaded();
-    const auto gone = [&exists](const LibraryTrack &track) { return track.isLocalFile() && !exists(track.ref); };
+    const auto gone = [&exists](const audio::LibraryTrack &track) { return track.isLocalFile() && !exists(track.ref); };
     bool removed = m_favourites.removeIf(gone) > 0;
-    for (AudioPlaylist &playlist : m_playlists) {
-        QList<LibraryTrack> kept = playlist.tracks;
+    for (audio::AudioPlaylist &playlist : m_playlists) {
+        QList<audio::LibraryTrack> kept = playlist.tracks;
         if (kept.removeIf(gone) > 0) {
             playlist = playlist.copyWith(std::nullopt, kept);
             removed = true;
@@ -342,7 +342,7 @@ void LibraryService::pruneMissing(const std::function<bool(const QString &path)>
     emit changed();
 }
 
-int LibraryService::replaceTrack(const QString &oldId, const LibraryTrack &newTrack)
+int LibraryService::replaceTrack(const QString &oldId, const audio::LibraryTrack &newTrack)
 {
     ensureLoaded();
     int count = 0;
@@ -351,10 +351,10 @@ int LibraryService::replaceTrack(const QString &oldId, const LibraryTrack &newTr
         putFavourite(m_favourites, newTrack);
         ++count;
     }
-    for (AudioPlaylist &playlist : m_playlists) {
-        QList<LibraryTrack> tracks = playlist.tracks;
+    for (audio::AudioPlaylist &playlist : m_playlists) {
+        QList<audio::LibraryTrack> tracks = playlist.tracks;
         int replaced = 0;
-        for (LibraryTrack &track : tracks) {
+        for (audio::LibraryTrack &track : tracks) {
             if (track.id() == oldId) {
                 track = newTrack;
                 ++replaced;
@@ -376,10 +376,10 @@ int LibraryService::replaceTrack(const QString &oldId, const LibraryTrack &newTr
 QJsonObject LibraryService::exportForSync() const
 {
     QJsonArray favourites;
-    for (const LibraryTrack &track : m_favourites)
+    for (const audio::LibraryTrack &track : m_favourites)
         favourites.append(track.toJson());
     QJsonArray playlists;
-    for (const AudioPlaylist &playlist : m_playlists)
+    for (const audio::AudioPlaylist &playlist : m_playlists)
         playlists.append(playlist.toJson());
     return {{QStringLiteral("favourites"), favourites}, {QStringLiteral("playlists"), playlists}};
 }
@@ -392,7 +392,7 @@ void LibraryService::applyRemoteSync(const QJsonArray &remoteFavourites, const Q
     for (const QJsonValue &element : remoteFavourites) {
         if (!element.isObject())
             continue;
-        if (std::optional<LibraryTrack> track = LibraryTrack::fromJson(element.toObject())) {
+        if (std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject())) {
             putFavourite(m_favourites, *track);
             changedAny = true;
         }
@@ -400,7 +400,7 @@ void LibraryService::applyRemoteSync(const QJsonArray &remoteFavourites, const Q
     for (const QJsonValue &element : remotePlaylists) {
         if (!element.isObject())
             continue;
-        std::optional<AudioPlaylist> remote = AudioPlaylist::fromJson(element.toObject());
+        std::optional<audio::AudioPlaylist> remote = audio::AudioPlaylist::fromJson(element.toObject());
         if (!remote || remote->id.isEmpty())
             continue;
         const qsizetype at = indexOfPlaylist(remote->id);
@@ -409,9 +409,9 @@ void LibraryService::applyRemoteSync(const QJsonArray &remoteFavourites, const Q
             changedAny = true;
             continue;
         }
-        QList<LibraryTrack> merged = m_playlists[at].tracks;
+        QList<audio::LibraryTrack> merged = m_playlists[at].tracks;
         bool appended = false;
-        for (const LibraryTrack &track : std::as_const(remote->tracks)) {
+        for (const audio::LibraryTrack &track : std::as_const(remote->tracks)) {
             if (indexOfId(merged, track.id()) < 0) {
                 merged.append(track);
                 appended = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -44,34 +44,34 @@ public:
     void initialize();
     bool isLoaded() const { return m_loaded; }
 
-    QList<LibraryTrack> favourites() const;
-    QList<AudioPlaylist> playlists() const { return m_playlists; }
-    bool isFavourite(const LibraryTrack &track) const;
+    QList<audio::LibraryTrack> favourites() const;
+    QList<audio::AudioPlaylist> playlists() const { return m_playlists; }
+    bool isFavourite(const audio::LibraryTrack &track) const;
     bool isFavouritePath(const QString &path) const;
     // True when the track is a favourite afterwards.
-    bool toggleFavourite(const LibraryTrack &track);
+    bool toggleFavourite(const audio::LibraryTrack &track);
     bool toggleFavouritePath(const QString &path);
 
-    AudioPlaylist createPlaylist(const QString &name);
+    audio::AudioPlaylist createPlaylist(const QString &name);
     void renamePlaylist(const QString &id, const QString &name);
     void deletePlaylist(const QString &id);
-    void addToPlaylist(const QString &playlistId, const LibraryTrack &track);
-    void removeFromPlaylist(const QString &playlistId, const LibraryTrack &track);
+    void addToPlaylist(const QString &playlistId, const audio::LibraryTrack &track);
+    void removeFromPlaylist(const QString &playlistId, const audio::LibraryTrack &track);
     void addPathToPlaylist(const QString &playlistId, const QString &trackPath);
     void removePathFromPlaylist(const QString &playlistId, const QString &trackPath);
-    std::optional<AudioPlaylist> playlistFor(const QString &id) const;
-    AudioPlaylist getOrCreateFromLinksPlaylist();
+    std::optional<audio::AudioPlaylist> playlistFor(const QString &id) const;
+    audio::AudioPlaylist getOrCreateFromLinksPlaylist();
     // Drops local-file tracks whose file the test reports missing.
     void pruneMissing(const std::function<bool(const QString &path)> &exists);
     // Puts the new track in place of every occurrence of the old id; answers how many places.
-    int replaceTrack(const QString &oldId, const LibraryTrack &newTrack);
+    int replaceTrack(const QString &oldId, const audio::LibraryTrack &newTrack);
 
     QJsonObject exportForSync() const;
     // Merges a pulled library: adds and updates, never removes, renames or reorders anything local.
     void applyRemoteSync(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
 
     // The track a track path denotes ("yt:", "url:" or "local:" and a reference, else a file path).
-    static LibraryTrack trackFromPath(const QString &trackPath);
+    static audio::LibraryTrack trackFromPath(const QString &trackPath);
     // The current time in ms, "_" and six random letters or digits.
     static QString newPlaylistId();
     static inline const QString kFromLinksName = QStringLiteral("From Links");
@@ -92,8 +92,8 @@ private:
     bool m_loaded = false;
     bool m_applyingRemote = false;
     // Favourites in insertion order, with an index by id.
-    QList<LibraryTrack> m_favourites;
-    QList<AudioPlaylist> m_playlists;
+    QList<audio::LibraryTrack> m_favourites;
+    QList<audio::AudioPlaylist> m_playlists;
 };
 
 } // namespace corvane::library

@@ -50,7 +50,7 @@ bool matchesTrackMediaItem(const audio::MediaItem &item, const QString &file)
     return sameAudioPath(pathExtra, normalised) || sameAudioPath(item.id, normalised);
 }
 
-bool matchesTrackMediaItem(const audio::MediaItem &item, const LibraryTrack &track)
+bool matchesTrackMediaItem(const audio::MediaItem &item, const audio::LibraryTrack &track)
 {
     if (track.isLocalFile())
         return matchesTrackMediaItem(item, track.ref);

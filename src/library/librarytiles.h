@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QColor>
 #include <QString>
@@ -23,7 +23,7 @@ bool sameAudioPath(const QString &a, const QString &b);
 // One extra of an item as text; empty when it has none.
 QString safeMediaExtra(const audio::MediaItem &item, const QString &key);
 bool matchesTrackMediaItem(const audio::MediaItem &item, const QString &file);
-bool matchesTrackMediaItem(const audio::MediaItem &item, const LibraryTrack &track);
+bool matchesTrackMediaItem(const audio::MediaItem &item, const audio::LibraryTrack &track);
 
 // The file's name (the part after the last separator) without an audio extension.
 QString fallbackTitle(const QString &path);

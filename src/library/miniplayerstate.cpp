@@ -3,7 +3,7 @@
 #include "audio/audiomanager.h"
 #include "library/audioplayerscreenstate.h"
 #include "library/detachedtask.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 
 #include <QQmlEngine>
 
@@ -349,7 +349,7 @@ void openPlayerOnPlayback()
     const bool tracks = manager->hasTrackQueue();
     const QString file = tracks ? QString() : manager->currentFile().value_or(QString());
     const QStringList playlist = tracks ? QStringList() : manager->playlistSnapshot();
-    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), file},
+    platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), file},
                                                                            {QStringLiteral("playlist"), playlist},
                                                                            {QStringLiteral("initialIndex"), manager->currentIndex()}});
 }

@@ -7,7 +7,7 @@
 #include "library/detachedtask.h"
 #include "library/logging.h"
 #include "library/miniplayerstate.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 
 namespace corvane::library {
 

@@ -2,7 +2,7 @@
 
 #include "audio/audiomanager.h"
 #include "library/logging.h"
-#include "library/playhistorykeys.h"
+#include "audio/playhistorykeys.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 
@@ -55,7 +55,7 @@ std::optional<PlayedEntry> PlayedEntry::fromJson(const QJsonObject &object)
     const QJsonValue track = object.value(QStringLiteral("track"));
     if (!track.isObject())
         return std::nullopt;
-    const std::optional<LibraryTrack> parsed = LibraryTrack::fromJson(track.toObject());
+    const std::optional<audio::LibraryTrack> parsed = audio::LibraryTrack::fromJson(track.toObject());
     const std::optional<qint64> at = readCount(object, QStringLiteral("at"), 0);
     const std::optional<qint64> n = readCount(object, QStringLiteral("n"), 1);
     if (!parsed || !at || !n)
@@ -139,22 +139,22 @@ void PlayHistoryService::handleMediaItem(const std::optional<audio::MediaItem> &
     const QString id = item->id.trimmed();
     if (id.isEmpty() || id == m_lastRecordedId)
         return;
-    const std::optional<LibraryTrack> track = trackFromMediaItem(*item);
+    const std::optional<audio::LibraryTrack> track = trackFromMediaItem(*item);
     if (!track)
         return;
     m_lastRecordedId = id;
     record(*track);
 }
 
-std::optional<LibraryTrack> PlayHistoryService::trackFromMediaItem(const audio::MediaItem &item)
+std::optional<audio::LibraryTrack> PlayHistoryService::trackFromMediaItem(const audio::MediaItem &item)
 {
-    std::optional<LibraryTrackKind> kind = kindFromName(item.extras.value(QStringLiteral("kind")).toString());
+    std::optional<audio::LibraryTrackKind> kind = audio::kindFromName(item.extras.value(QStringLiteral("kind")).toString());
     QString ref = item.extras.value(QStringLiteral("url")).toString().trimmed();
     if (!kind || ref.isEmpty()) {
-        static const std::pair<QLatin1StringView, LibraryTrackKind> prefixes[] = {
-            {QLatin1StringView("yt:"), LibraryTrackKind::Youtube},
-            {QLatin1StringView("url:"), LibraryTrackKind::DirectUrl},
-            {QLatin1StringView("local:"), LibraryTrackKind::LocalFile},
+        static const std::pair<QLatin1StringView, audio::LibraryTrackKind> prefixes[] = {
+            {QLatin1StringView("yt:"), audio::LibraryTrackKind::Youtube},
+            {QLatin1StringView("url:"), audio::LibraryTrackKind::DirectUrl},
+            {QLatin1StringView("local:"), audio::LibraryTrackKind::LocalFile},
         };
         for (const auto &[prefix, prefixKind] : prefixes) {
             if (item.id.startsWith(prefix)) {
@@ -168,7 +168,7 @@ std::optional<LibraryTrack> PlayHistoryService::trackFromMediaItem(const audio::
     }
     if (!kind || ref.isEmpty())
         return std::nullopt;
-    LibraryTrack track;
+    audio::LibraryTrack track;
     track.kind = *kind;
     track.ref = ref;
     track.title = trimmedOrNone(item.title);
@@ -179,7 +179,7 @@ std::optional<LibraryTrack> PlayHistoryService::trackFromMediaItem(const audio::
     return track;
 }
 
-void PlayHistoryService::record(const LibraryTrack &track)
+void PlayHistoryService::record(const audio::LibraryTrack &track)
 {
     const qint64 now = platform::Clock::instance().now().toMSecsSinceEpoch();
     qint64 count = 1;
@@ -301,7 +301,7 @@ QCoro::Task<> PlayHistoryService::applyRemoteSync(QJsonObject remoteArtists, QJs
     co_return;
 }
 
-QString PlayHistoryService::looseArtistKey(const QString &artist) { return PlayHistoryKeys::looseArtistKey(artist); }
+QString PlayHistoryService::looseArtistKey(const QString &artist) { return audio::PlayHistoryKeys::looseArtistKey(artist); }
 
 QString PlayHistoryService::normalizeArtist(const QString &artist)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,7 +26,7 @@ namespace corvane::library {
 
 // One row of the play history: a track as last played, when, and how often.
 struct PlayedEntry {
-    LibraryTrack track;
+    audio::LibraryTrack track;
     qint64 at = 0;
     qint64 n = 1;
 
@@ -74,13 +74,13 @@ public:
     static QString looseArtistKey(const QString &artist);
     // The artist map's key: "- Topic" and " VEVO" endings and placeholder or host-like names dropped.
     static QString normalizeArtist(const QString &artist);
-    static std::optional<LibraryTrack> trackFromMediaItem(const audio::MediaItem &item);
+    static std::optional<audio::LibraryTrack> trackFromMediaItem(const audio::MediaItem &item);
 
 signals:
     void changed();
 
 private:
-    void record(const LibraryTrack &track);
+    void record(const audio::LibraryTrack &track);
     void save();
 
     platform::PrefsStore &m_prefs;

@@ -6,8 +6,8 @@
 #include "library/librarytiles.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
+#include "platform/appnavigator.h"
+#include "platform/messagebarhost.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -23,7 +23,7 @@ void confirm(QPointer<QObject> screen, QCoro::Task<bool> action, const char *key
 {
     [](QPointer<QObject> screen, QCoro::Task<bool> action, const char *key) -> QCoro::Task<void> {
         if (co_await std::move(action) && screen)
-            shell::MessageBarHost::instance().show(i18n::AudioPlayerChromeStrings::get(QLatin1String(key)), 2000);
+            platform::MessageBarHost::instance().show(i18n::AudioPlayerChromeStrings::get(QLatin1String(key)), 2000);
     }(std::move(screen), std::move(action), key);
 }
 
@@ -61,8 +61,8 @@ bool PlaylistDetailPageState::fromLinks() const { return m_name == LibraryServic
 
 void PlaylistDetailPageState::rebuild()
 {
-    const std::optional<AudioPlaylist> playlist = LibraryService::instance().playlistFor(m_id);
-    QList<LibraryTrack> tracks;
+    const std::optional<audio::AudioPlaylist> playlist = LibraryService::instance().playlistFor(m_id);
+    QList<audio::LibraryTrack> tracks;
     if (playlist) {
         m_name = playlist->name;
         tracks = playlist->tracks;
@@ -75,7 +75,7 @@ void PlaylistDetailPageState::rebuild()
     }
     m_local.clear();
     m_online.clear();
-    for (const LibraryTrack &track : tracks) {
+    for (const audio::LibraryTrack &track : tracks) {
         if (!track.isLocalFile()) {
             m_online.append(track);
             continue;
@@ -99,8 +99,8 @@ void PlaylistDetailPageState::toggleFavouritePath(const QString &path) { Library
 QVariantList PlaylistDetailPageState::onlineTracks() const
 {
     QVariantList rows;
-    for (const LibraryTrack &track : m_online) {
-        const bool youtube = track.kind == LibraryTrackKind::Youtube;
+    for (const audio::LibraryTrack &track : m_online) {
+        const bool youtube = track.kind == audio::LibraryTrackKind::Youtube;
         QString subtitle = track.artist.value_or(QString());
         if (!track.artist)
             subtitle = youtube ? QStringLiteral("youtube.com") : QUrl(track.ref, QUrl::StrictMode).host();
@@ -118,7 +118,7 @@ void PlaylistDetailPageState::openLocal(int index)
 {
     if (index < 0 || index >= m_local.size())
         return;
-    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), m_local.at(index)},
+    platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), m_local.at(index)},
                                                                            {QStringLiteral("playlist"), m_local},
                                                                            {QStringLiteral("initialIndex"), index}});
 }
@@ -128,7 +128,7 @@ void PlaylistDetailPageState::openOnline(int index)
     audio::AudioManager *manager = engine();
     if (index < 0 || index >= m_online.size() || !manager)
         return;
-    shell::AppNavigator::instance().pushRoute(shell::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
+    platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                            {QStringLiteral("playlist"), QStringList()},
                                                                            {QStringLiteral("initialIndex"), 0}});
     detach(manager->playTracks(m_online, index), "playing from a playlist");

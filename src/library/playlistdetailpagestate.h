@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QObject>
 #include <QQmlParserStatus>
@@ -59,10 +59,10 @@ private:
     QStringList m_knownFiles;
     QString m_name;
     QStringList m_local;
-    QList<LibraryTrack> m_online;
+    QList<audio::LibraryTrack> m_online;
     bool m_haveOpened = false;
     int m_revision = 0;
-    QList<LibraryTrack> m_openedTracks;
+    QList<audio::LibraryTrack> m_openedTracks;
 };
 
 } // namespace corvane::library

@@ -2,7 +2,7 @@
 
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 
 #include <QJsonObject>
 
@@ -12,7 +12,7 @@ namespace {
 
 void confirm(const char *key)
 {
-    shell::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QString::fromLatin1(key)), 1000);
+    platform::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QString::fromLatin1(key)), 1000);
 }
 
 } // namespace
@@ -35,7 +35,7 @@ void PlaylistSheetState::reload()
 QVariantList PlaylistSheetState::rows() const
 {
     QVariantList out;
-    for (const AudioPlaylist &playlist : m_playlists) {
+    for (const audio::AudioPlaylist &playlist : m_playlists) {
         out.append(QVariantMap{{QStringLiteral("id"), playlist.id},
                                {QStringLiteral("name"), playlist.name},
                                {QStringLiteral("countText"), countText(playlist)},
@@ -44,7 +44,7 @@ QVariantList PlaylistSheetState::rows() const
     return out;
 }
 
-QString PlaylistSheetState::countText(const AudioPlaylist &playlist) const
+QString PlaylistSheetState::countText(const audio::AudioPlaylist &playlist) const
 {
     return i18n::AudioPlayerStrings::get(QStringLiteral("tracks_count"))
         .replace(QStringLiteral("{count}"), QString::number(playlist.tracks.size()));
@@ -72,12 +72,12 @@ void AddToPlaylistSheetState::setTrackPath(const QString &path)
     emit rowsChanged();
 }
 
-bool AddToPlaylistSheetState::holdsTrack(const AudioPlaylist &playlist) const
+bool AddToPlaylistSheetState::holdsTrack(const audio::AudioPlaylist &playlist) const
 {
     return !m_trackPath.isEmpty() && playlist.trackPaths().contains(m_trackPath);
 }
 
-QString AddToPlaylistSheetState::countText(const AudioPlaylist &playlist) const
+QString AddToPlaylistSheetState::countText(const audio::AudioPlaylist &playlist) const
 {
     if (playlist.trackPaths().size() == 1)
         return i18n::AudioPlayerStrings::get(QStringLiteral("track_count_one"));
@@ -89,7 +89,7 @@ void AddToPlaylistSheetState::toggleRow(int row)
     if (row < 0 || row >= playlists().size() || m_trackPath.isEmpty())
         return;
     // The playlist as the row showed it; the mark then follows the library's notification.
-    const AudioPlaylist playlist = playlists().at(row);
+    const audio::AudioPlaylist playlist = playlists().at(row);
     LibraryService &library = LibraryService::instance();
     if (holdsTrack(playlist)) {
         library.removePathFromPlaylist(playlist.id, m_trackPath);
@@ -107,7 +107,7 @@ bool AddToPlaylistSheetState::create(const QString &name)
     if (trimmed.isEmpty() || m_trackPath.isEmpty())
         return false;
     LibraryService &library = LibraryService::instance();
-    const AudioPlaylist made = library.createPlaylist(trimmed);
+    const audio::AudioPlaylist made = library.createPlaylist(trimmed);
     library.addPathToPlaylist(made.id, m_trackPath);
     setCreating(false);
     confirm("playlist_created");
@@ -123,12 +123,12 @@ QVariantMap SearchTrackPlaylistSheetState::trackValue() const { return m_track ?
 
 void SearchTrackPlaylistSheetState::setTrackValue(const QVariantMap &track)
 {
-    const std::optional<LibraryTrack> parsed = LibraryTrack::fromJson(QJsonObject::fromVariantMap(track));
+    const std::optional<audio::LibraryTrack> parsed = audio::LibraryTrack::fromJson(QJsonObject::fromVariantMap(track));
     if (parsed)
         setTrack(*parsed);
 }
 
-void SearchTrackPlaylistSheetState::setTrack(const LibraryTrack &track)
+void SearchTrackPlaylistSheetState::setTrack(const audio::LibraryTrack &track)
 {
     if (m_track && m_track->id() == track.id())
         return;
@@ -137,12 +137,12 @@ void SearchTrackPlaylistSheetState::setTrack(const LibraryTrack &track)
     emit rowsChanged();
 }
 
-bool SearchTrackPlaylistSheetState::holdsTrack(const AudioPlaylist &playlist) const
+bool SearchTrackPlaylistSheetState::holdsTrack(const audio::AudioPlaylist &playlist) const
 {
     if (!m_track)
         return false;
     const QString id = m_track->id();
-    return std::any_of(playlist.tracks.begin(), playlist.tracks.end(), [&id](const LibraryTrack &t) { return t.id() == id; });
+    return std::any_of(playlist.tracks.begin(), playlist.tracks.end(), [&id](const audio::LibraryTrack &t) { return t.id() == id; });
 }
 
 void SearchTrackPlaylistSheetState::addTo(int row)
@@ -161,7 +161,7 @@ bool SearchTrackPlaylistSheetState::createAndAdd(const QString &name)
     if (trimmed.isEmpty() || !m_track)
         return false;
     LibraryService &library = LibraryService::instance();
-    const AudioPlaylist made = library.createPlaylist(trimmed);
+    const audio::AudioPlaylist made = library.createPlaylist(trimmed);
     library.addToPlaylist(made.id, *m_track);
     setCreating(false);
     emit added();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -34,15 +34,15 @@ signals:
     void creatingChanged();
 
 protected:
-    virtual bool holdsTrack(const AudioPlaylist &) const { return false; }
-    virtual QString countText(const AudioPlaylist &playlist) const;
+    virtual bool holdsTrack(const audio::AudioPlaylist &) const { return false; }
+    virtual QString countText(const audio::AudioPlaylist &playlist) const;
     void setCreating(bool creating);
     // The playlists as the rows show them.
-    const QList<AudioPlaylist> &playlists() const { return m_playlists; }
+    const QList<audio::AudioPlaylist> &playlists() const { return m_playlists; }
     void reload();
 
 private:
-    QList<AudioPlaylist> m_playlists;
+    QList<audio::AudioPlaylist> m_playlists;
     bool m_creating = false;
 };
 
@@ -67,8 +67,8 @@ signals:
     void trackPathChanged();
 
 protected:
-    bool holdsTrack(const AudioPlaylist &playlist) const override;
-    QString countText(const AudioPlaylist &playlist) const override;
+    bool holdsTrack(const audio::AudioPlaylist &playlist) const override;
+    QString countText(const audio::AudioPlaylist &playlist) const override;
 
 private:
     QString m_trackPath;
@@ -86,8 +86,8 @@ public:
 
     QVariantMap trackValue() const;
     void setTrackValue(const QVariantMap &track);
-    std::optional<LibraryTrack> track() const { return m_track; }
-    void setTrack(const LibraryTrack &track);
+    std::optional<audio::LibraryTrack> track() const { return m_track; }
+    void setTrack(const audio::LibraryTrack &track);
     Q_INVOKABLE void addTo(int row);
     // False, and nothing changes, for a blank name.
     Q_INVOKABLE bool createAndAdd(const QString &name);
@@ -98,10 +98,10 @@ signals:
     void added();
 
 protected:
-    bool holdsTrack(const AudioPlaylist &playlist) const override;
+    bool holdsTrack(const audio::AudioPlaylist &playlist) const override;
 
 private:
-    std::optional<LibraryTrack> m_track;
+    std::optional<audio::LibraryTrack> m_track;
 };
 
 } // namespace corvane::library

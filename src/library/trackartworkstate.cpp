@@ -61,7 +61,7 @@ void TrackArtworkState::setFile(const QString &file)
 
 void TrackArtworkState::setTrack(const QVariantMap &value)
 {
-    const std::optional<LibraryTrack> track = LibraryTrack::fromJson(QJsonObject::fromVariantMap(value));
+    const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(QJsonObject::fromVariantMap(value));
     m_trackValue = value;
     emit trackChanged();
     // Only another track (id, reference or kind) loads again; new texts of the same one do not.
@@ -132,7 +132,7 @@ QCoro::Task<void> TrackArtworkState::loadFile(QString path, int generation)
     emit self->loaded();
 }
 
-QCoro::Task<void> TrackArtworkState::loadOnline(LibraryTrack track, int generation)
+QCoro::Task<void> TrackArtworkState::loadOnline(audio::LibraryTrack track, int generation)
 {
     QPointer<TrackArtworkState> self(this);
     const QString title = track.title.value_or(QString()).trimmed();
@@ -144,7 +144,7 @@ QCoro::Task<void> TrackArtworkState::loadOnline(LibraryTrack track, int generati
         co_return;
     std::optional<QByteArray> icon;
     if (!hasBytes(art) && siteIcons()) {
-        const QString site = track.kind == LibraryTrackKind::Youtube ? QString::fromLatin1(kVideoSiteHome) : track.ref;
+        const QString site = track.kind == audio::LibraryTrackKind::Youtube ? QString::fromLatin1(kVideoSiteHome) : track.ref;
         try {
             auto asking = siteIcons()(site);
             icon = co_await asking;
@@ -159,7 +159,7 @@ QCoro::Task<void> TrackArtworkState::loadOnline(LibraryTrack track, int generati
     emit self->loaded();
 }
 
-QCoro::Task<void> TrackArtworkState::loadRecent(LibraryTrack track, int generation)
+QCoro::Task<void> TrackArtworkState::loadRecent(audio::LibraryTrack track, int generation)
 {
     QPointer<TrackArtworkState> self(this);
     if (track.isLocalFile()) {

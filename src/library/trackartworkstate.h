@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -75,12 +75,12 @@ signals:
 private:
     void restart();
     QCoro::Task<void> loadFile(QString path, int generation);
-    QCoro::Task<void> loadOnline(LibraryTrack track, int generation);
-    QCoro::Task<void> loadRecent(LibraryTrack track, int generation);
+    QCoro::Task<void> loadOnline(audio::LibraryTrack track, int generation);
+    QCoro::Task<void> loadRecent(audio::LibraryTrack track, int generation);
 
     QString m_file;
     QVariantMap m_trackValue;
-    std::optional<LibraryTrack> m_track;
+    std::optional<audio::LibraryTrack> m_track;
     bool m_recentCard = false;
     int m_generation = 0;
     bool m_metadataRead = false;

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
+#include "storage/filenaming.h"
 #include "storage/storageservice.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ quint64 trackHash(const QString &trackId) { return audio::AudioManager::stableTr
 QJsonObject DownloadJob::toJson() const
 {
     QJsonObject object{{QStringLiteral("trackId"), trackId},
-                       {QStringLiteral("kind"), kindName(kind)},
+                       {QStringLiteral("kind"), audio::kindName(kind)},
                        {QStringLiteral("ref"), ref},
                        {QStringLiteral("displayTitle"), displayTitle},
                        {QStringLiteral("displayArtist"), displayArtist}};
@@ -71,10 +72,10 @@ std::optional<DownloadJob> DownloadJob::fromJson(const QJsonObject &object)
         return std::nullopt;
     DownloadJob job;
     job.trackId = *trackId;
-    job.kind = kindFromName(*kind).value_or(LibraryTrackKind::DirectUrl);
+    job.kind = audio::kindFromName(*kind).value_or(audio::LibraryTrackKind::DirectUrl);
     // A file is never downloaded; a stored local job is read as the direct link it names.
-    if (job.kind == LibraryTrackKind::LocalFile)
-        job.kind = LibraryTrackKind::DirectUrl;
+    if (job.kind == audio::LibraryTrackKind::LocalFile)
+        job.kind = audio::LibraryTrackKind::DirectUrl;
     job.ref = *ref;
     job.displayTitle = *title;
     job.displayArtist = *artist;
@@ -134,7 +135,7 @@ QCoro::Task<> UrlAudioDownloader::bootstrap()
     pump();
 }
 
-bool UrlAudioDownloader::addJob(const LibraryTrack &track)
+bool UrlAudioDownloader::addJob(const audio::LibraryTrack &track)
 {
     if (track.isLocalFile())
         return false;
@@ -146,7 +147,7 @@ bool UrlAudioDownloader::addJob(const LibraryTrack &track)
     return true;
 }
 
-QCoro::Task<> UrlAudioDownloader::enqueueTrack(LibraryTrack track)
+QCoro::Task<> UrlAudioDownloader::enqueueTrack(audio::LibraryTrack track)
 {
     if (!m_bootstrapped)
         co_await bootstrap();
@@ -157,12 +158,12 @@ QCoro::Task<> UrlAudioDownloader::enqueueTrack(LibraryTrack track)
     pump();
 }
 
-QCoro::Task<int> UrlAudioDownloader::enqueueTracks(QList<LibraryTrack> tracks)
+QCoro::Task<int> UrlAudioDownloader::enqueueTracks(QList<audio::LibraryTrack> tracks)
 {
     if (!m_bootstrapped)
         co_await bootstrap();
     int added = 0;
-    for (const LibraryTrack &track : tracks) {
+    for (const audio::LibraryTrack &track : tracks) {
         if (addJob(track))
             ++added;
     }
@@ -231,7 +232,7 @@ QCoro::Task<> UrlAudioDownloader::runJob(DownloadJob job)
     try {
         if (!m_services.resolve)
             throw JobFailure(QStringLiteral("no link resolver"));
-        const LibraryTrack track{job.kind, job.ref, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+        const audio::LibraryTrack track{job.kind, job.ref, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         const QString source = audio::AudioManager::sourceUrlForRemoteTrack(track);
         const audio::ResolvedAudio resolved = co_await m_services.resolve(source);
         if (!self)
@@ -250,7 +251,7 @@ QCoro::Task<> UrlAudioDownloader::runJob(DownloadJob job)
             throw JobFailure(QStringLiteral("StorageService.saveFile returned null"));
         savedPath = saved.value();
         if (m_services.library)
-            m_services.library->replaceTrack(id, LibraryTrack::local(savedPath, resolved.durationMs));
+            m_services.library->replaceTrack(id, audio::LibraryTrack::local(savedPath, resolved.durationMs));
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
         if (failure.isEmpty())
@@ -327,14 +328,17 @@ QCoro::Task<QString> UrlAudioDownloader::downloadToTemp(DownloadJob job, QString
 
 QString UrlAudioDownloader::sanitiseFilename(const QString &base)
 {
-    static const QRegularExpression removed(QStringLiteral("[\\\\/:*?\"<>|]"));
+    // White space of any kind, tabs and line ends too, becomes one space below; the other
+    // forbidden characters go.
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    QString name = base;
-    name.remove(removed);
+    QString name;
+    for (const QChar c : base)
+        if (c.isSpace() || !storage::FileNaming::isForbidden(c))
+            name += c;
     name.replace(spaces, QStringLiteral(" "));
     name = name.trimmed();
     if (name.size() > kMaxTitleLength)
-        name = name.left(kMaxTitleLength).trimmed();
+        name = storage::FileNaming::cutToLength(name, kMaxTitleLength).trimmed();
     return name.isEmpty() ? QStringLiteral("audio") : name;
 }
 
@@ -346,7 +350,7 @@ QString UrlAudioDownloader::finalFilenameFor(const DownloadJob &job, const QStri
     if (base.isEmpty())
         base = QStringLiteral("audio_%1").arg(trackHash(job.trackId));
     QString extension = QStringLiteral(".m4a");
-    if (job.kind != LibraryTrackKind::Youtube) {
+    if (job.kind != audio::LibraryTrackKind::Youtube) {
         QString path = job.ref.toLower();
         const qsizetype query = path.indexOf(QLatin1Char('?'));
         if (query >= 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 
 #include <QHash>
 #include <QList>
@@ -30,7 +30,7 @@ class LibraryService;
 // One queued or running offline download of an online library track.
 struct DownloadJob {
     QString trackId;
-    LibraryTrackKind kind = LibraryTrackKind::DirectUrl;
+    audio::LibraryTrackKind kind = audio::LibraryTrackKind::DirectUrl;
     QString ref;
     QString displayTitle;
     QString displayArtist;
@@ -98,8 +98,8 @@ public:
     static void setInstance(UrlAudioDownloader *downloader);
 
     QCoro::Task<> bootstrap();
-    QCoro::Task<> enqueueTrack(LibraryTrack track);
-    QCoro::Task<int> enqueueTracks(QList<LibraryTrack> tracks);
+    QCoro::Task<> enqueueTrack(audio::LibraryTrack track);
+    QCoro::Task<int> enqueueTracks(QList<audio::LibraryTrack> tracks);
     QCoro::Task<> prioritiseTrack(QString trackId);
     bool isActiveOrQueued(const QString &trackId) const;
     void dismissCompleted();
@@ -120,7 +120,7 @@ signals:
     void dashboardChanged(const corvane::library::DownloadDashboard &dashboard);
 
 private:
-    bool addJob(const LibraryTrack &track);
+    bool addJob(const audio::LibraryTrack &track);
     void pump();
     QCoro::Task<> runJob(DownloadJob job);
     QCoro::Task<QString> downloadToTemp(DownloadJob job, QString streamUrl);

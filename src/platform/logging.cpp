@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 
 Q_LOGGING_CATEGORY(lcPlatform, "corvane.platform", QtInfoMsg)
+// The guarded zone's lines keep the category logging rules already name them by.
+Q_LOGGING_CATEGORY(lcZone, "corvane.shell.zone", QtInfoMsg)
 
 namespace corvane::platform {
 

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
+Q_DECLARE_LOGGING_CATEGORY(lcZone)
 
 namespace corvane::platform {
 

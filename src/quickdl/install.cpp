@@ -9,16 +9,13 @@
 #include "downloadsui/linkstorageservice.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "quickdl/floatingquickdownloaderstate.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "quickdl/quickdownloaderservice.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "quickdl/quicklinks.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
-#include "shell/appnavigator.h"
-#include "shell/sharedholders.h"
-#include "shell/shellslots.h"
-#include "shell/startupsteps.h"
+#include "platform/appnavigator.h"
 
 #include <QMetaObject>
 #include <QUrl>
@@ -52,7 +49,7 @@ public:
         };
         auto closed = std::make_shared<PageClosed>();
         auto result = std::make_shared<std::optional<QString>>();
-        const bool shown = shell::AppNavigator::instance().pushForResult(
+        const bool shown = platform::AppNavigator::instance().pushForResult(
             navigation::BrowserSession::instance().pageView(), properties, [closed, result](const QVariant &value) {
                 if (value.isValid() && !value.isNull() && !value.toString().isEmpty())
                     *result = value.toString();
@@ -152,9 +149,9 @@ desktop::ShareIntentCoordinator::QuickDownloader shareIntake(QObject *object)
 
 } // namespace
 
-void installService()
+ServiceStartup installService()
 {
-    shell::setQuickDownloaderStartup({
+    ServiceStartup startup{
         .create =
             []() -> QObject * {
                 auto *service = new QuickDownloaderService;
@@ -167,13 +164,14 @@ void installService()
                     service->initialize();
             },
         .shareIntake = &shareIntake,
-    });
+        .floatingOverlay = QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/FloatingQuickDownloader.qml")),
+    };
     FloatingQuickDownloaderState::setDefaultServices({
         .openQuickDownload = [](const QString &url, bool audio, bool autoStart) { openQuickDownload(url, audio, autoStart); },
         .openBrowser =
             [](const QString &url, const QString &uploadPath) {
                 // Not private, not a new tab, nothing failed yet; the image-search page gets the file.
-                shell::AppNavigator::instance().push(QVariant(navigation::BrowserSession::instance().pageView()),
+                platform::AppNavigator::instance().push(QVariant(navigation::BrowserSession::instance().pageView()),
                                                      {{QStringLiteral("initialUrl"), url},
                                                       {QStringLiteral("isPrivate"), false},
                                                       {QStringLiteral("asNewTab"), false},
@@ -183,12 +181,11 @@ void installService()
         .openLinkStorage = [](const QString &url) { downloadsui::DownloadsRouter::instance().openLinkStorage(url); },
         .showMessage =
             [](const QString &text, int ms) {
-                shell::MessageBarHost::instance().dismiss();
-                shell::MessageBarHost::instance().show(text, ms);
+                platform::MessageBarHost::instance().dismiss();
+                platform::MessageBarHost::instance().show(text, ms);
             },
     });
-    shell::ShellSlots::instance().setFloatingQuickDownloader(
-        QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/FloatingQuickDownloader.qml")));
+    return startup;
 }
 
 void serveMainNavigation(navigation::MainNavNeighbours &n)
@@ -275,13 +272,13 @@ void install(const InstallServices &services)
         .storeLink = &storeInSavedLinks,
         .makePlayer = {},
     });
-    shell::AppNavigator::instance().registerRoute(QLatin1String(kQuickDownloadRoute),
+    platform::AppNavigator::instance().registerRoute(QLatin1String(kQuickDownloadRoute),
                                                   QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadPage.qml")));
 }
 
 bool openQuickDownload(const QString &url, bool startInAudioMode, bool autoStartAfterSearch)
 {
-    return shell::AppNavigator::instance().pushRoute(QLatin1String(kQuickDownloadRoute),
+    return platform::AppNavigator::instance().pushRoute(QLatin1String(kQuickDownloadRoute),
                                                      {{QStringLiteral("url"), url},
                                                       {QStringLiteral("startInAudioMode"), startInAudioMode},
                                                       {QStringLiteral("autoStartAfterSearch"), autoStartAfterSearch}});

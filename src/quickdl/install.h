@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/shareintentcoordinator.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -50,9 +52,16 @@ IBrowserOpener &navigatorBrowserOpener();
 // Opens the quick-download screen with what another screen hands over.
 bool openQuickDownload(const QString &url, bool startInAudioMode = false, bool autoStartAfterSearch = false);
 
-// The quick downloader service in the start-up sequence: made, started and given to the share
-// intake by the bootstrap state; the floating overlay goes into its shell slot.
-void installService();
+// The quick downloader service in the start-up sequence: the bootstrap state makes it, starts it
+// and hands it to the share intake; its floating overlay is drawn above the screens. The
+// composition root hands both to the start-up and the shell.
+struct ServiceStartup {
+    std::function<QObject *()> create;
+    std::function<void(QObject *)> initialize;
+    std::function<desktop::ShareIntentCoordinator::QuickDownloader(QObject *)> shareIntake;
+    QUrl floatingOverlay;
+};
+ServiceStartup installService();
 
 // What the start screen asks of the service: copied and typed links offered to the overlay and the
 // memory of handled clipboard texts.

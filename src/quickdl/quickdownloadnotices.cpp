@@ -1,4 +1,4 @@
-#include "quickdl/quickdownloadpagestate.h"
+#include "quickdl/quickdownloadnotices.h"
 
 #include "platform/clock.h"
 #include "platform/notifier.h"
@@ -29,7 +29,9 @@ platform::Notice notice(int id, const QString &title, const QString &body, bool 
 
 } // namespace
 
-int QuickDownloadPageState::notificationIdFor(const QString &key)
+QuickDownloadNotices::QuickDownloadNotices(QObject *parent) : QObject(parent) {}
+
+int QuickDownloadNotices::notificationIdFor(const QString &key)
 {
     if (const auto it = m_notificationIds.constFind(key); it != m_notificationIds.constEnd())
         return *it;
@@ -38,15 +40,15 @@ int QuickDownloadPageState::notificationIdFor(const QString &key)
     return id;
 }
 
-void QuickDownloadPageState::showProgressNotification(const QString &key)
+void QuickDownloadNotices::showProgress(const QString &key, bool audio)
 {
     const int id = notificationIdFor(key);
     platform::Notifier::instance().show(
-        notice(id, shortened(key, 50, 47), m_isAudioMode ? QStringLiteral("Downloading audio…") : QStringLiteral("Downloading…"),
+        notice(id, shortened(key, 50, 47), audio ? QStringLiteral("Downloading audio…") : QStringLiteral("Downloading…"),
                false, 0));
 }
 
-void QuickDownloadPageState::updateProgressNotification(const QString &key, const QString &text, double progress)
+void QuickDownloadNotices::updateProgress(const QString &key, const QString &text, double progress, bool audio)
 {
     const qint64 now = platform::Clock::instance().nowMs();
     const double last = m_lastNotifiedProgress.value(key, -1.0);
@@ -62,19 +64,19 @@ void QuickDownloadPageState::updateProgressNotification(const QString &key, cons
     const int percent = std::clamp(int(std::lround(progress * 100)), 0, 99);
     QString body = text;
     if (body.isEmpty())
-        body = (m_isAudioMode ? QStringLiteral("Downloading audio… ") : QStringLiteral("Downloading… "))
+        body = (audio ? QStringLiteral("Downloading audio… ") : QStringLiteral("Downloading… "))
             + QString::number(percent) + u'%';
     platform::Notifier::instance().show(notice(id, shortened(key, 50, 47), body, false, percent));
 }
 
-void QuickDownloadPageState::showDownloadCompletedNotification(const QString &key)
+void QuickDownloadNotices::showCompleted(const QString &key)
 {
     const int id = notificationIdFor(key);
     platform::Notifier::instance().show(notice(id, shortened(key, 50, 47), QStringLiteral("Download complete ✓"), true));
     m_notificationIds.remove(key);
 }
 
-void QuickDownloadPageState::showDownloadErrorNotification(const QString &key, const QString &message)
+void QuickDownloadNotices::showError(const QString &key, const QString &message)
 {
     const int id = notificationIdFor(key);
     platform::Notifier::instance().show(
@@ -82,7 +84,7 @@ void QuickDownloadPageState::showDownloadErrorNotification(const QString &key, c
     m_notificationIds.remove(key);
 }
 
-void QuickDownloadPageState::cancelItemNotification(const QString &key)
+void QuickDownloadNotices::cancelItem(const QString &key)
 {
     const std::optional<int> id = m_notificationIds.contains(key) ? std::optional<int>(m_notificationIds.value(key)) : std::nullopt;
     m_notificationIds.remove(key);
@@ -92,12 +94,15 @@ void QuickDownloadPageState::cancelItemNotification(const QString &key)
         platform::Notifier::instance().remove({*id});
 }
 
-void QuickDownloadPageState::showLocalDownloadOverlay(int seconds, const QString &message, const QString &heading,
-                                                      const QString &type)
+void QuickDownloadNotices::forgetProgress(const QString &key)
 {
-    if (!m_mounted)
-        return;
-    removeNotificationOverlay();
+    m_lastNotifiedProgress.remove(key);
+    m_lastNotifiedAt.remove(key);
+}
+
+void QuickDownloadNotices::showBanner(int seconds, const QString &message, const QString &heading, const QString &type)
+{
+    removeBanner();
     m_bannerVisible = true;
     m_bannerMessage = message;
     m_bannerHeading = heading;
@@ -106,11 +111,11 @@ void QuickDownloadPageState::showLocalDownloadOverlay(int seconds, const QString
     emit bannerChanged();
     platform::Clock::instance().singleShot(qint64(std::clamp(seconds, 1, 5)) * 1000, this, [this, generation] {
         if (generation == m_bannerGeneration)
-            removeNotificationOverlay();
+            removeBanner();
     });
 }
 
-void QuickDownloadPageState::removeNotificationOverlay()
+void QuickDownloadNotices::removeBanner()
 {
     ++m_bannerGeneration;
     if (!m_bannerVisible)

@@ -1,9 +1,17 @@
 #pragma once
 
-#include "platform/canceltoken.h"
 #include "platform/clock.h"
 #include "platform/videoplayer.h"
+#include "quickdl/quickdownloaddialogs.h"
+#include "quickdl/quickdownloadnames.h"
+#include "quickdl/quickdownloadnotices.h"
+#include "quickdl/quickdownloadpreview.h"
+#include "quickdl/quickdownloadqualities.h"
+#include "quickdl/quickdownloadresult.h"
+#include "quickdl/quickdownloadruns.h"
 #include "quickdl/quickdownloadsources.h"
+#include "quickdl/quicklinkanalysis.h"
+#include "quickdl/quicklinkpreview.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,12 +48,13 @@ struct QuickDownloadPage {
     bool autoStartAfterSearch = false;
 };
 
-// The quick-download screen's state: the link field, the analysis of one link over the video-site
-// service, the extraction backend and the screen's own extractor, the result with its qualities and
-// items, and the hand-offs to the in-app browser and the dialogs. It runs headless: what the user
-// sees goes out as toasts, dialog state and requests, so the view (or a test) decides how to draw
-// them. Every wait is followed by a currency check (still open, still the latest analysis, the
-// link field unchanged), so a stale answer changes nothing.
+// The quick-download screen's state, the one object its view sees: the link field, the history and
+// the hand-offs to the in-app browser and the dialogs, over owners of one job each that it holds
+// and forwards to: the link's analysis (QuickLinkAnalysis), the preview player
+// (QuickDownloadPreview), the downloads (QuickDownloadRuns), the notices and banner
+// (QuickDownloadNotices) and the open dialog (QuickDownloadDialogs). It runs headless: what the
+// user sees goes out as toasts, dialog state and requests, so the view (or a test) decides how to
+// draw them.
 class QuickDownloadPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -145,48 +154,60 @@ public:
 
     // The analysis of the link field.
     Q_INVOKABLE void search() { processVideoUrl(); }
-    QCoro::Task<void> processVideoUrl();
-    bool isStaleFetch(qint64 generation, const QString &link) const;
+    QCoro::Task<void> processVideoUrl() { return m_analysis.process(); }
+    bool isStaleFetch(qint64 generation, const QString &link) const { return m_analysis.isStaleFetch(generation, link); }
     QCoro::Task<void> saveHistory(QString link);
-    void initializeYoutubeService();
-    QCoro::Task<void> handleYouTubePlaylist(QString source, qint64 generation);
-    QCoro::Task<void> verifyMediaItemTypes();
-    void handleFetchFailedAfterRetries(const QString &source, const std::optional<QString> &lastError);
+    void initializeYoutubeService() { m_analysis.initializeVideoSite(); }
+    QCoro::Task<void> handleYouTubePlaylist(QString source, qint64 generation)
+    {
+        return m_analysis.handleYouTubePlaylist(std::move(source), generation);
+    }
+    QCoro::Task<void> verifyMediaItemTypes() { return m_analysis.verifyMediaItemTypes(); }
+    void handleFetchFailedAfterRetries(const QString &source, const std::optional<QString> &lastError)
+    {
+        m_analysis.handleFetchFailedAfterRetries(source, lastError);
+    }
 
     // Sign-in and failure dialogs.
-    QCoro::Task<void> handleLoginRequired(QString source, QString platform);
-    void showSignInRequiredDialog(const QString &source, const QString &key);
-    QCoro::Task<void> openSignInBrowser(QString source, QString key);
-    void retryAfterSignIn(const QString &source);
-    void showSessionExpiredDialog(const QString &source, const QString &key);
-    void showDownloadFailedDialog(const QString &source);
-    void showTorrentHandoffDialog(const QString &link);
+    QCoro::Task<void> handleLoginRequired(QString source, QString platform)
+    {
+        return m_dialogs.handleLoginRequired(std::move(source), std::move(platform));
+    }
+    void showSignInRequiredDialog(const QString &source, const QString &key) { m_dialogs.showSignInRequired(source, key); }
+    QCoro::Task<void> openSignInBrowser(QString source, QString key)
+    {
+        return m_dialogs.openSignInBrowser(std::move(source), std::move(key));
+    }
+    void retryAfterSignIn(const QString &source) { m_dialogs.retryAfterSignIn(source); }
+    void showSessionExpiredDialog(const QString &source, const QString &key) { m_dialogs.showSessionExpired(source, key); }
+    void showDownloadFailedDialog(const QString &source) { m_dialogs.showDownloadFailed(source); }
+    void showTorrentHandoffDialog(const QString &link) { m_dialogs.showTorrentHandoff(link); }
     // The dialog's buttons.
-    QVariantList dialogButtons() const;
+    QVariantList dialogButtons() const { return m_dialogs.buttons(); }
     // One of the actions dialogButtons names.
-    Q_INVOKABLE void dialogAction(const QString &action);
-    Q_INVOKABLE void dismissDialog();
-    Q_INVOKABLE void dialogSignIn();
-    Q_INVOKABLE void dialogOpenInBrowser();
-    Q_INVOKABLE void dialogTryAnotherLink();
-    Q_INVOKABLE void dialogCopyTorrentLink();
-    Q_INVOKABLE void dialogOpenTorrentApp();
+    Q_INVOKABLE void dialogAction(const QString &action) { m_dialogs.action(action); }
+    Q_INVOKABLE void dismissDialog() { m_dialogs.close(); }
+    Q_INVOKABLE void dialogSignIn() { m_dialogs.signIn(); }
+    Q_INVOKABLE void dialogOpenInBrowser() { m_dialogs.openInBrowser(); }
+    Q_INVOKABLE void dialogTryAnotherLink() { m_dialogs.tryAnotherLink(); }
+    Q_INVOKABLE void dialogCopyTorrentLink() { m_dialogs.copyTorrentLink(); }
+    Q_INVOKABLE void dialogOpenTorrentApp() { m_dialogs.openTorrentApp(); }
 
     // Browser hand-off.
     QCoro::Task<void> openInBrowser(std::optional<QString> rawInput = std::nullopt);
     Q_INVOKABLE void openLinkInBrowser() { openInBrowser(); }
     void autoEnableFloatingButtonForBrowserHandoff();
-    void showToast(const QString &message, bool isSuccess = false);
+    void showToast(const QString &message, bool isSuccess = false) { emit toastRequested(message, isSuccess); }
 
     // The screen's frame: the preview's aspect ratio within 9:16 … 16:9 (16:9 when unknown), and
     // the height of a 16:9 picture of the width, kept within 220 … 360.
-    Q_INVOKABLE static double clampAR(double ratio);
-    Q_INVOKABLE static double previewFrameHeight(double width);
+    Q_INVOKABLE static double clampAR(double ratio) { return QuickDownloadPreview::clampAR(ratio); }
+    Q_INVOKABLE static double previewFrameHeight(double width) { return QuickDownloadPreview::previewFrameHeight(width); }
 
     // The preview player.
     void setupVideoPlayer(const QString &url, int refreshAttempt = 0);
-    Q_INVOKABLE void togglePlayPause();
-    platform::VideoPlayer *previewController() const { return m_previewController.get(); }
+    Q_INVOKABLE void togglePlayPause() { m_preview.togglePlayPause(); }
+    platform::VideoPlayer *previewController() const { return m_preview.player(); }
     static constexpr auto kPreviewUnavailable = "Preview unavailable but download should work";
 
     // The link field: its edits, the clipboard, the paste button, the clear button.
@@ -197,20 +218,20 @@ public:
     Q_INVOKABLE void pasteFromClipboard();
     Q_INVOKABLE void clearTextField();
     void autoSearchIfValid(const QString &link);
-    bool autoSearchPending() const;
+    bool autoSearchPending() const { return m_autoSearchTimer.isActive(); }
     bool shaking() const { return m_shaking; }
 
     // The link preview, made from the link text alone.
     void loadLinkPreview(const QString &link);
-    static std::optional<QString> extractPreviewImage(const QString &link);
-    static QVariantMap extractLinkMetadata(const QString &link);
-    static QString generateSimpleTitle(const QString &link);
+    static std::optional<QString> extractPreviewImage(const QString &link) { return QuickLinkPreview::extractPreviewImage(link); }
+    static QVariantMap extractLinkMetadata(const QString &link) { return QuickLinkPreview::extractLinkMetadata(link); }
+    static QString generateSimpleTitle(const QString &link) { return QuickLinkPreview::generateSimpleTitle(link); }
     QString previewUrl() const { return m_previewUrl.value_or(QString()); }
     QVariantMap linkPreview() const { return m_linkPreview.value_or(QVariantMap{}); }
     bool hasLinkPreview() const { return m_linkPreview.has_value(); }
     // A platform's glyph (a navigation Glyph: text and font family) and its colour.
-    Q_INVOKABLE static QVariant platformIcon(const QString &name);
-    Q_INVOKABLE static QString platformColor(const QString &name);
+    Q_INVOKABLE static QVariant platformIcon(const QString &name) { return QuickLinkPreview::platformIcon(name); }
+    Q_INVOKABLE static QString platformColor(const QString &name) { return QuickLinkPreview::platformColor(name); }
     Q_INVOKABLE static QString platformKey(const QString &url);
 
     // The history section.
@@ -219,7 +240,7 @@ public:
     QStringList shownHistory() const { return m_historyUrls.mid(0, 10); }
     Q_INVOKABLE void useHistoryUrl(const QString &link);
     Q_INVOKABLE void copyUrlToClipboard(const QString &link);
-    Q_INVOKABLE void storeHistoryLink(const QString &link);
+    Q_INVOKABLE void storeHistoryLink(const QString &link) { storeHistoryLinkTask(link); }
     QCoro::Task<void> storeHistoryLinkTask(QString link);
     Q_INVOKABLE void clearHistory();
 
@@ -231,11 +252,20 @@ public:
     Q_INVOKABLE void openMaintenanceLink(const QString &link);
 
     // Qualities.
-    static QVariantList createDefaultAudioQualities(const QString &url);
-    static QVariantList createDefaultVideoQualities(const QString &url);
-    static QVariantMap pickYouTubePreviewStream(const QVariantList &formats, const QString &preferredUrl);
-    Q_INVOKABLE static QString formatQualityLabel(const QVariant &value);
-    void setupExtractedQualityFormats(const QString &url);
+    static QVariantList createDefaultAudioQualities(const QString &url)
+    {
+        return QuickDownloadQualities::createDefaultAudioQualities(url);
+    }
+    static QVariantList createDefaultVideoQualities(const QString &url)
+    {
+        return QuickDownloadQualities::createDefaultVideoQualities(url);
+    }
+    static QVariantMap pickYouTubePreviewStream(const QVariantList &formats, const QString &preferredUrl)
+    {
+        return QuickDownloadQualities::pickYouTubePreviewStream(formats, preferredUrl);
+    }
+    Q_INVOKABLE static QString formatQualityLabel(const QVariant &value) { return QuickDownloadQualities::formatQualityLabel(value); }
+    void setupExtractedQualityFormats(const QString &url) { QuickDownloadQualities::setupExtracted(m_result, url); }
     void setupYouTubeQualityFormats(const QString &url);
     Q_INVOKABLE void selectQuality(const QVariantMap &format);
     void selectYoutubeQuality(const QVariantMap &format);
@@ -245,97 +275,112 @@ public:
     Q_INVOKABLE void selectAudioMode();
     Q_INVOKABLE void selectVideoMode();
     void refreshQualityDisplay();
-    QString downloadButtonLabel() const;
+    QString downloadButtonLabel() const { return QuickDownloadQualities::downloadButtonLabel(m_result); }
 
     // System notices of downloads, throttled per key, with ids of a range of the screen's own.
-    static constexpr int kFirstNotificationId = 2000;
-    static constexpr qint64 kNotificationGapMs = 1100;
-    void showProgressNotification(const QString &key);
-    void updateProgressNotification(const QString &key, const QString &text, double progress);
-    void showDownloadCompletedNotification(const QString &key);
-    void showDownloadErrorNotification(const QString &key, const QString &message);
-    void cancelItemNotification(const QString &key);
+    static constexpr int kFirstNotificationId = QuickDownloadNotices::kFirstNotificationId;
+    static constexpr qint64 kNotificationGapMs = QuickDownloadNotices::kNotificationGapMs;
+    void showProgressNotification(const QString &key) { m_notices.showProgress(key, m_result.isAudioMode); }
+    void updateProgressNotification(const QString &key, const QString &text, double progress)
+    {
+        m_notices.updateProgress(key, text, progress, m_result.isAudioMode);
+    }
+    void showDownloadCompletedNotification(const QString &key) { m_notices.showCompleted(key); }
+    void showDownloadErrorNotification(const QString &key, const QString &message) { m_notices.showError(key, message); }
+    void cancelItemNotification(const QString &key) { m_notices.cancelItem(key); }
     // The in-app banner: 1 to 5 seconds, a newer one replaces it.
     void showLocalDownloadOverlay(int seconds, const QString &message, const QString &heading, const QString &type);
-    Q_INVOKABLE void removeNotificationOverlay();
-    bool bannerVisible() const { return m_bannerVisible; }
-    QString bannerMessage() const { return m_bannerMessage; }
-    QString bannerHeading() const { return m_bannerHeading; }
-    QString bannerType() const { return m_bannerType; }
+    Q_INVOKABLE void removeNotificationOverlay() { m_notices.removeBanner(); }
+    bool bannerVisible() const { return m_notices.bannerVisible(); }
+    QString bannerMessage() const { return m_notices.bannerMessage(); }
+    QString bannerHeading() const { return m_notices.bannerHeading(); }
+    QString bannerType() const { return m_notices.bannerType(); }
 
     // Downloads.
     Q_INVOKABLE void startDownload();
-    QCoro::Task<void> performDownload();
-    QCoro::Task<void> performMultiDownload();
+    QCoro::Task<void> performDownload() { return m_runs.performDownload(m_extractor); }
+    QCoro::Task<void> performMultiDownload() { return m_runs.performMultiDownload(); }
     // The chosen video-site stream downloaded on the device and saved; onProgress follows it with
     // a fraction that never moves back and the status line. Switches to a format with a stream
     // address when the chosen one has none, and retries a failure once at 360p. Never throws.
-    using LocalProgress = std::function<void(double fraction, const QString &status)>;
-    QCoro::Task<QVariantMap> performYoutubeLocalDownload(LocalProgress onProgress);
+    using LocalProgress = QuickDownloadRuns::LocalProgress;
+    QCoro::Task<QVariantMap> performYoutubeLocalDownload(LocalProgress onProgress)
+    {
+        return m_runs.performYoutubeLocalDownload(std::move(onProgress));
+    }
     // The larger of fraction and the local download's progress so far, which it becomes.
-    double bumpYtProgress(double fraction);
-    double youtubeProgress() const { return m_youtubeProgress; }
+    double bumpYtProgress(double fraction) { return m_runs.bumpYtProgress(fraction); }
+    double youtubeProgress() const { return m_runs.youtubeProgress(); }
     // A video-site playlist's selected videos: every one resolved first (three at a time), then
     // downloaded (five at a time), each saved under its title, with one summary at the end.
-    QCoro::Task<void> performYoutubePlaylistBatch();
-    static constexpr int kPlaylistResolvers = 3;
-    static constexpr int kPlaylistDownloaders = 5;
+    QCoro::Task<void> performYoutubePlaylistBatch() { return m_runs.performYoutubePlaylistBatch(); }
+    static constexpr int kPlaylistResolvers = QuickDownloadRuns::kPlaylistResolvers;
+    static constexpr int kPlaylistDownloaders = QuickDownloadRuns::kPlaylistDownloaders;
     // A playlist video's information, or none when it has no link or the source failed.
-    static QCoro::Task<std::optional<QVariantMap>> fetchPlaylistItemInfoSafe(IVideoSiteSource *site, QVariantMap item);
+    static QCoro::Task<std::optional<QVariantMap>> fetchPlaylistItemInfoSafe(IVideoSiteSource *site, QVariantMap item)
+    {
+        return QuickDownloadRuns::fetchPlaylistItemInfoSafe(site, std::move(item));
+    }
     // "download_" and the time in milliseconds, with the audio or the video extension.
-    static QString generateFileName(bool audio);
+    static QString generateFileName(bool audio) { return QuickDownloadNames::generateFileName(audio); }
     // Deletes a temporary file; a missing or busy file is left alone.
-    static void tryCleanup(const QString &path);
+    static void tryCleanup(const QString &path) { QuickDownloadNames::tryCleanup(path); }
     // name, or name with " (n)" before its extension, not yet in usedNames; added to it.
-    static QString resolveUniqueFileName(const QString &name, QSet<QString> &usedNames);
+    static QString resolveUniqueFileName(const QString &name, QSet<QString> &usedNames)
+    {
+        return QuickDownloadNames::resolveUniqueFileName(name, usedNames);
+    }
     // Stops the running download, or clears the screen for a new link when none runs.
     Q_INVOKABLE void cancelDownload();
     Q_INVOKABLE void resetDownloader();
     // A file name of the title: unsafe characters removed, the base cut to 80 characters.
-    static QString safeFileName(const QString &name, bool audio);
+    static QString safeFileName(const QString &name, bool audio) { return QuickDownloadNames::safeFileName(name, audio); }
     // A base name of a title: unsafe characters removed, fallback when empty, at most 80.
-    static QString titleBase(const QString &title, const QString &fallback = QStringLiteral("media"));
+    static QString titleBase(const QString &title, const QString &fallback = QStringLiteral("media"))
+    {
+        return QuickDownloadNames::titleBase(title, fallback);
+    }
     // The words a failure is shown with; a text already made friendly stays as it is.
-    static QString friendlyError(const QString &error);
-    static QString friendlyError(const std::exception &error);
+    static QString friendlyError(const QString &error) { return QuickDownloadNames::friendlyError(error); }
+    static QString friendlyError(const std::exception &error) { return QuickDownloadNames::friendlyError(error); }
 
     QString linkText() const { return m_linkText; }
     void setLinkText(const QString &text);
-    bool isFetching() const { return m_isFetching; }
-    bool isDownloading() const { return m_isDownloading; }
-    bool isPreparingDownload() const { return m_isPreparingDownload; }
-    QVariantMap videoInfo() const { return m_videoInfo.value_or(QVariantMap{}); }
-    bool hasResult() const { return m_videoInfo.has_value(); }
-    QString resolvedUrl() const { return m_resolvedUrl.value_or(QString()); }
-    QVariantList qualityOptions() const { return m_qualityOptions; }
-    QString selectedQuality() const { return m_selectedQuality.value_or(QString()); }
-    bool needsQualityChoice() const { return m_needsQualityChoice; }
-    bool qualityChosen() const { return m_qualityChosen; }
-    QVariantList mediaItems() const { return m_mediaItems; }
-    QSet<int> selectedItems() const { return m_selectedItems; }
+    bool isFetching() const { return m_analysis.isFetching(); }
+    bool isDownloading() const { return m_runs.isDownloading(); }
+    bool isPreparingDownload() const { return m_runs.isPreparingDownload(); }
+    QVariantMap videoInfo() const { return m_result.info(); }
+    bool hasResult() const { return m_result.videoInfo.has_value(); }
+    QString resolvedUrl() const { return m_result.resolved(); }
+    QVariantList qualityOptions() const { return m_result.qualityOptions; }
+    QString selectedQuality() const { return m_result.selectedQuality.value_or(QString()); }
+    bool needsQualityChoice() const { return m_result.needsQualityChoice; }
+    bool qualityChosen() const { return m_result.qualityChosen; }
+    QVariantList mediaItems() const { return m_result.mediaItems; }
+    QSet<int> selectedItems() const { return m_result.selectedItems; }
     QVariantList selectedItemList() const;
-    bool isMultiItem() const { return m_isMultiItem; }
-    bool isPlaylist() const { return m_isPlaylist; }
-    bool isAudioMode() const { return m_isAudioMode; }
+    bool isMultiItem() const { return m_result.isMultiItem; }
+    bool isPlaylist() const { return m_result.isPlaylist; }
+    bool isAudioMode() const { return m_result.isAudioMode; }
     bool isValidUrl() const { return m_isValidUrl; }
     bool isYouTube() const;
     QStringList historyUrls() const { return m_historyUrls; }
-    double downloadProgress() const { return m_downloadProgress; }
-    QString statusText() const { return m_statusText; }
-    int currentItem() const { return m_currentItem; }
-    int totalItems() const { return m_totalItems; }
+    double downloadProgress() const { return m_runs.downloadProgress(); }
+    QString statusText() const { return m_runs.statusText(); }
+    int currentItem() const { return m_runs.currentItem(); }
+    int totalItems() const { return m_runs.totalItems(); }
     QString storageLocation() const { return m_storageLocation; }
-    qint64 fetchGeneration() const { return m_fetchGeneration; }
-    qint64 previewGeneration() const { return m_previewGeneration; }
-    bool youtubeServiceReady() const { return m_youtubeServiceReady; }
-    std::optional<QString> autoStartedSourceUrl() const { return m_autoStartedSourceUrl; }
+    qint64 fetchGeneration() const { return m_analysis.fetchGeneration(); }
+    qint64 previewGeneration() const { return m_preview.generation(); }
+    bool youtubeServiceReady() const { return m_analysis.youtubeServiceReady(); }
+    std::optional<QString> autoStartedSourceUrl() const { return m_result.autoStartedSourceUrl; }
     std::shared_ptr<IPageExtractor> extractor() const { return m_extractor; }
 
-    Dialog dialog() const { return m_dialog; }
-    QString dialogLink() const { return m_dialogLink; }
-    QString dialogTitle() const;
-    QString dialogBody() const;
-    QString dialogPlatform() const;
+    Dialog dialog() const { return static_cast<Dialog>(m_dialogs.kind()); }
+    QString dialogLink() const { return m_dialogs.link(); }
+    QString dialogTitle() const { return m_dialogs.title(); }
+    QString dialogBody() const { return m_dialogs.body(); }
+    QString dialogPlatform() const { return m_dialogs.platformName(); }
 
 signals:
     void changed();
@@ -358,44 +403,16 @@ signals:
     void scrollToProgressRequested(bool force);
 
 private:
+    class AnalysisScreen;
+    void connectOwners();
+    void setMounted(bool mounted);
     QCoro::Task<void> openInBrowserAfter(qint64 ms, QString link);
-    void openDialog(Dialog dialog, const QString &link, const QString &domain, const QString &platformName);
-    void closeDialog();
-    void resetResultForNewAnalysis();
-    void releasePreview();
-    void disposePreviewController();
-    void dropImagesFromSelectionInAudioMode();
-    QMap<QString, QString> cookiesForLink(const QMap<QString, QString> &stored, const QString &link) const;
+    void releasePreview() { m_preview.release(); }
+    void applyPreviewStep(QuickDownloadQualities::PreviewStep step);
+    // The link field empties and the result with it, for a new search.
+    void clearForNewLink();
+    void clearForAnotherLink();
     void emitChanged() { emit changed(); }
-    downloads::DownloadService &transfers() const;
-    downloads::CentralDownloadManager &queue() const;
-    downloads::BackgroundDownloadService &notices() const;
-    storage::StorageService &storage() const;
-    void endRun();
-    // Counts a run that saved something towards the rating prompt.
-    void downloadSucceeded();
-    static quint64 registerRun(downloads::CentralDownloadManager *tasks, const QString &taskId,
-                               QPointer<QuickDownloadPageState> screen);
-    static void unregisterRun(quint64 run);
-    static void runProgress(quint64 run, double p, bool screenToo, bool scroll);
-    static void runStreamEnded(quint64 run, bool success, const QString &error);
-    static QCoro::Task<QVariantMap> performTwoStreamDownload(std::shared_ptr<IPageExtractor> extractor,
-                                                             storage::StorageService *store, QString site, bool audio,
-                                                             QVariantMap info, quint64 run);
-    // The running stream copy's cancel token, if one runs.
-    std::optional<platform::CancelToken> m_streamCancel;
-    // The video-site runs' callbacks carry only a number; what they reach lives in tables.
-    static void localStreamProgress(quint64 run, double p);
-    static void localStreamStatus(quint64 run, const QString &text);
-    struct PlaylistBatch;
-    static QHash<quint64, std::shared_ptr<PlaylistBatch>> &playlistBatches();
-    static QCoro::Task<void> playlistResolveWorker(std::shared_ptr<PlaylistBatch> batch);
-    static QCoro::Task<void> playlistDownloadWorker(std::shared_ptr<PlaylistBatch> batch);
-    static QCoro::Task<QVariantMap> downloadSinglePlaylistItem(std::shared_ptr<PlaylistBatch> batch, QString name,
-                                                               QVariantMap info, quint64 batchId, int position);
-    static void playlistItemProgress(quint64 batchId, int position, double p);
-    static void renderPlaylistProgress(PlaylistBatch &batch, bool force);
-    double m_youtubeProgress = 0.0;
 
     Services m_services;
     QuickDownloadPage m_page;
@@ -404,53 +421,23 @@ private:
     QString m_linkText;
     std::shared_ptr<IPageExtractor> m_extractor;
     QStringList m_historyUrls;
-    std::optional<QVariantMap> m_videoInfo;
-    bool m_isFetching = false;
-    bool m_isDownloading = false;
-    bool m_isPreparingDownload = false;
-    std::optional<QString> m_resolvedUrl;
-    qint64 m_fetchGeneration = 0;
-    qint64 m_previewGeneration = 0;
-    double m_downloadProgress = 0.0;
     bool m_isValidUrl = false;
     QString m_storageLocation = QStringLiteral("Download");
-    bool m_youtubeServiceReady = false;
-    bool m_isAudioMode = false;
-    QVariantList m_qualityOptions;
-    std::optional<QString> m_selectedQuality;
-    bool m_needsQualityChoice = false;
-    bool m_qualityChosen = false;
-    std::optional<QString> m_autoStartedSourceUrl;
-    QVariantList m_mediaItems;
-    QSet<int> m_selectedItems{0};
-    bool m_isMultiItem = false;
-    bool m_isPlaylist = false;
-    QString m_statusText;
-    int m_currentItem = 0;
-    int m_totalItems = 0;
-
-    int notificationIdFor(const QString &key);
-    int m_nextNotificationId = kFirstNotificationId;
-    QHash<QString, int> m_notificationIds;
-    QHash<QString, double> m_lastNotifiedProgress;
-    QHash<QString, qint64> m_lastNotifiedAt;
-    bool m_bannerVisible = false;
-    QString m_bannerMessage;
-    QString m_bannerHeading;
-    QString m_bannerType;
-    quint64 m_bannerGeneration = 0;
-
     bool m_historyExpanded = false;
     std::optional<QString> m_previewUrl;
     std::optional<QVariantMap> m_linkPreview;
-    std::unique_ptr<platform::VideoPlayer> m_previewController;
     platform::TimerHandle m_autoSearchTimer;
     bool m_shaking = false;
 
-    Dialog m_dialog = Dialog::None;
-    QString m_dialogLink;
-    QString m_dialogDomain;
-    QString m_dialogPlatformName;
+    // The owners, in the order they are made: the result first, the analysis (which asks the
+    // screen through its adapter) last.
+    QuickDownloadResult m_result;
+    QuickDownloadNotices m_notices;
+    QuickDownloadDialogs m_dialogs;
+    QuickDownloadPreview m_preview;
+    QuickDownloadRuns m_runs;
+    std::unique_ptr<AnalysisScreen> m_analysisScreen;
+    QuickLinkAnalysis m_analysis;
 };
 
 } // namespace corvane::quickdl

@@ -15,8 +15,10 @@
 namespace corvane::settings {
 
 // What the settings screens use of other subsystems' services and screens, one small interface
-// each. settings::install and the install functions after it set the program's, tests their own
-// fakes; the screens' state objects reach them through SettingsNeighbours::current().
+// each. settingsui::install and the install functions after it set the program's, tests their own
+// fakes; the screens' state objects reach them through SettingsNeighbours::current(). They live
+// with the preference model rather than the screens: the subsystems that implement them sit below
+// the screens, and BrowserPrefs::buildSearchUrl reads the user's own engines.
 
 // A user's own search engine; "%s" in searchUrl marks where the query goes.
 struct CustomEngineEntry {

@@ -5,7 +5,7 @@
 #include "platform/pingate.h"
 #include "shell/logging.h"
 #include "i18n/browserwindowstrings.h"
-#include "shell/zone.h"
+#include "platform/zone.h"
 
 #include <QJSEngine>
 
@@ -77,7 +77,7 @@ AppLockGateState::AppLockGateState(LocalAuth &auth, platform::PinGate &pins, App
     // A PIN set up or changed in the locked folder counts at once.
     connect(&m_pins, &platform::PinGate::pinChanged, this, [this] {
         if (m_setting.enabled())
-            Zone::spawn(refreshPin());
+            platform::Zone::spawn(refreshPin());
     });
     connect(&lifecycle, &platform::Lifecycle::focusChanged, this, &AppLockGateState::handleFocusChanged);
 }
@@ -90,7 +90,7 @@ AppLockGateState::~AppLockGateState()
 
 void AppLockGateState::componentComplete()
 {
-    Zone::spawn(bootstrap());
+    platform::Zone::spawn(bootstrap());
 }
 
 QCoro::Task<> AppLockGateState::bootstrap()
@@ -129,11 +129,11 @@ void AppLockGateState::handleFocusChanged(bool focused)
             setState(true, false);
         // A PIN set up after start-up (in the locked folder) counts from now on.
         if (m_setting.enabled())
-            Zone::spawn(refreshPin());
+            platform::Zone::spawn(refreshPin());
         return;
     }
     if (canLock() && m_locked)
-        Zone::spawn(attemptUnlock());
+        platform::Zone::spawn(attemptUnlock());
 }
 
 QCoro::Task<bool> AppLockGateState::readHasPin()
@@ -204,7 +204,7 @@ QCoro::Task<> AppLockGateState::attemptUnlock()
         setState(m_locked, true);
 }
 
-void AppLockGateState::unlock() { Zone::spawn(attemptUnlock()); }
+void AppLockGateState::unlock() { platform::Zone::spawn(attemptUnlock()); }
 
 void AppLockGateState::enterPin()
 {
@@ -217,12 +217,12 @@ void AppLockGateState::backToPrompt()
     if (!m_locked)
         return;
     setState(true, false);
-    Zone::spawn(attemptUnlock());
+    platform::Zone::spawn(attemptUnlock());
 }
 
 void AppLockGateState::onPinCompleted(const QString &digits)
 {
-    Zone::spawn(checkPin(digits));
+    platform::Zone::spawn(checkPin(digits));
 }
 
 QCoro::Task<> AppLockGateState::checkPin(QString digits)

@@ -32,6 +32,9 @@ public:
     virtual void whenFirstFrame(std::function<void()> callback) { whenNextFrame(std::move(callback)); }
     virtual QCoro::Task<> startShareCoordinator(QObject *coordinator) = 0;
     virtual QCoro::Task<> handleLaunchArguments(QObject *coordinator, QStringList args) = 0;
+    // Whether the launch arguments open a web page (a returning user's start then asks for it
+    // before the first screen is made).
+    virtual bool launchOpensWebPage(const QStringList &args) = 0;
     // A launch's web page handed to the browser at once; false when the launch is not one (its
     // arguments then go to handleLaunchArguments after the first frame).
     virtual bool openLaunchPage(QObject *coordinator, const QStringList &args)

@@ -1,8 +1,8 @@
 #include "shell/bootstrapstate.h"
-#include "desktop/shareintentcoordinator.h"
 
 #include "i18n/applocale.h"
 #include "platform/prefsstore.h"
+#include "platform/zone.h"
 #include "shell/accessibilityservice.h"
 #include "shell/bootstrapservices.h"
 #include "shell/localenotifier.h"
@@ -11,7 +11,6 @@
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 #include "shell/toolkittranslations.h"
-#include "shell/zone.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -45,7 +44,7 @@ BootstrapState::BootstrapState(platform::PrefsStore &prefs, QStringList launchAr
 
 bool BootstrapState::launchOpensPage() const
 {
-    return desktop::ShareIntentCoordinator::launchOpensWebPage(m_launchArgs);
+    return m_services.launchOpensWebPage(m_launchArgs);
 }
 
 BootstrapState::~BootstrapState()
@@ -119,7 +118,7 @@ void BootstrapState::start()
             });
         });
     }
-    QTimer::singleShot(0, this, [this] { Zone::spawn(initBackground()); });
+    QTimer::singleShot(0, this, [this] { platform::Zone::spawn(initBackground()); });
 }
 
 void BootstrapState::makeShareCoordinator()
@@ -138,8 +137,8 @@ void BootstrapState::makeShareCoordinator()
 QCoro::Task<> BootstrapState::initBackground()
 {
     QPointer<BootstrapState> self(this);
-    Zone::spawn(m_services.initQuickDownloader(m_quickDownloader));
-    Zone::spawn(m_services.initBackgroundDownloads());
+    platform::Zone::spawn(m_services.initQuickDownloader(m_quickDownloader));
+    platform::Zone::spawn(m_services.initBackgroundDownloads());
     makeShareCoordinator();
     // The launch's links and files are taken in once the first frame is made (it may already be).
     m_services.whenFirstFrame([self] {
@@ -150,7 +149,7 @@ QCoro::Task<> BootstrapState::initBackground()
             if (state && !state->m_launchArgs.isEmpty() && !state->m_launchPageOpened)
                 co_await state->m_services.handleLaunchArguments(state->m_shareCoordinator, state->m_launchArgs);
         };
-        Zone::spawn(intake(self));
+        platform::Zone::spawn(intake(self));
     });
     m_backend = m_services.createBackend();
     if (m_backend)
@@ -160,7 +159,7 @@ QCoro::Task<> BootstrapState::initBackground()
     if (!self)
         co_return;
     rebuild();
-    Zone::spawn(m_services.initAccounts());
+    platform::Zone::spawn(m_services.initAccounts());
     co_await startNotifications();
     if (self)
         emit backgroundStartFinished();
@@ -216,7 +215,7 @@ void BootstrapState::rebuild()
 bool BootstrapState::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange)
-        Zone::spawn(maybeSetDeviceLocale(deviceLocale()));
+        platform::Zone::spawn(maybeSetDeviceLocale(deviceLocale()));
     return QObject::eventFilter(watched, event);
 }
 

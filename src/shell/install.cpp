@@ -8,8 +8,6 @@
 #include "shell/startup.h"
 #include "shell/themenotifier.h"
 
-#include "navigation/browsersession.h"
-
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -46,7 +44,7 @@ std::unique_ptr<Installed> install(InstallServices services)
     // this one; the root's mount then finds them loaded instead of waiting for that thread.
     if (services.engine) {
         services.engine->addImportPath(QStringLiteral("qrc:/"));
-        for (const QUrl &url : {kRoot, services.mainNavigation, navigation::BrowserSession::instance().pageView()})
+        for (const QUrl &url : {kRoot, services.mainNavigation, services.browserPage})
             if (!url.isEmpty())
                 shell->m_preloads.append(new QQmlComponent(services.engine, url, QQmlComponent::Asynchronous, shell));
     }
@@ -54,13 +52,14 @@ std::unique_ptr<Installed> install(InstallServices services)
     DesktopCommandGate::instance().install(*services.channels);
     DesktopCommandGate::instance().setDownstream(services.desktopCommands);
 
+    shell->startup = std::move(services.startup);
     QQuickWindow *window = services.window;
     shell->windowManager.setWindow(window);
-    shell->startup.setWindowManager(&shell->windowManager);
+    shell->startup->setWindowManager(&shell->windowManager);
     // A frame is made once its scene has gone over to the render thread. What waits for it runs on
     // the UI thread from there, while the render thread draws (on a software renderer the first
     // frames spend long building shaders), instead of after the picture is on screen.
-    shell->startup.setFrameHook([window](std::function<void()> callback) {
+    shell->startup->setFrameHook([window](std::function<void()> callback) {
         auto connection = std::make_shared<QMetaObject::Connection>();
         *connection = QObject::connect(
             window, &QQuickWindow::afterSynchronizing, window,
@@ -78,13 +77,13 @@ std::unique_ptr<Installed> install(InstallServices services)
     // The first frame's hook: the frame hook until the first frame with the root element in it is
     // made, a call on the next turn of the event loop after.
     auto firstFrameMade = std::make_shared<bool>(false);
-    shell->startup.setFirstFrameHook([window, firstFrameMade, shell](std::function<void()> callback) {
+    shell->startup->setFirstFrameHook([window, firstFrameMade, shell](std::function<void()> callback) {
         if (*firstFrameMade)
             QTimer::singleShot(0, window, std::move(callback));
         else
-            shell->startup.whenFirstFrameRendered(std::move(callback));
+            shell->startup->whenFirstFrameRendered(std::move(callback));
     });
-    shell->startup.setMounter([shell, firstFrameMade, engine = services.engine,
+    shell->startup->setMounter([shell, firstFrameMade, engine = services.engine,
                                mountRoot = services.mountRoot](BootstrapState &state) {
         // "Follow the system" follows the app mode the window's frame already follows.
         shell->m_theme = state.theme();
@@ -100,9 +99,9 @@ std::unique_ptr<Installed> install(InstallServices services)
         }
         // The loader keeps what it read; the early components have done their part.
         qDeleteAll(std::exchange(shell->m_preloads, {}));
-        shell->startup.whenFirstFrameRendered([firstFrameMade] { *firstFrameMade = true; });
+        shell->startup->whenFirstFrameRendered([firstFrameMade] { *firstFrameMade = true; });
     });
-    runCorvane(services.entryArguments, shell->startup);
+    runCorvane(services.entryArguments, *shell->startup);
     return installed;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/startupsteps.h"
 #include "shell/windowmanager.h"
+#include "shell/windowstartup.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,6 +35,10 @@ struct InstallServices {
     std::function<bool()> darkFrame;
     // The main navigation's view, shown once the onboarding is done or skipped.
     QUrl mainNavigation;
+    // The browser page's view, read ahead with the root and the main navigation.
+    QUrl browserPage;
+    // The start-up steps the window runs, made by the composition root.
+    std::unique_ptr<WindowStartupSteps> startup;
     // The desktop-commands channel's server, reached only while no lock screen shows.
     std::function<void(const channels::MethodCall &, const channels::Responder &)> desktopCommands;
     QStringList entryArguments;
@@ -46,7 +50,7 @@ struct InstallServices {
 class Installed : public QObject {
 public:
     QWindowManager windowManager;
-    DefaultStartupSteps startup;
+    std::unique_ptr<WindowStartupSteps> startup;
 
     // The window's frame changed between light and dark: "follow the system" follows it.
     void followFrameMode();

@@ -5,8 +5,8 @@
 #include "i18n/applocale.h"
 #include "shell/myappstate.h"
 #include "shell/sharedholders.h"
-#include "shell/startupsteps.h"
-#include "shell/zone.h"
+#include "shell/screencalls.h"
+#include "platform/zone.h"
 
 #include <QHash>
 #include <QPointer>
@@ -217,7 +217,7 @@ bool LanguageSelectionState::separatorAfter(int row, const QString &selected) co
     return rows.at(row).code != selected && rows.at(row + 1).code != selected;
 }
 
-void LanguageSelectionState::pick(const QString &code) { Zone::spawn(pickLanguage(code)); }
+void LanguageSelectionState::pick(const QString &code) { platform::Zone::spawn(pickLanguage(code)); }
 
 QCoro::Task<> LanguageSelectionState::pickLanguage(QString code)
 {
@@ -240,7 +240,7 @@ QCoro::Task<> LanguageSelectionState::pickLanguage(QString code)
     } catch (...) {
     }
     platform::PrefsStore::instance().setString(QStringLiteral("app_language"), code);
-    Zone::spawn(MyApp::setLocale(appLocaleFromCode(code)));
+    platform::Zone::spawn(MyApp::setLocale(appLocaleFromCode(code)));
     platform::Clock::instance().singleShot(300, this, [this] { emit closeRequested(); });
 }
 

@@ -1,9 +1,9 @@
 #include "shell/localenotifier.h"
 
 #include "platform/prefsstore.h"
+#include "platform/zone.h"
 #include "shell/logging.h"
 #include "shell/windowmanager.h"
-#include "shell/zone.h"
 
 namespace corvane::shell {
 
@@ -68,6 +68,6 @@ QCoro::Task<bool> LocaleNotifier::prepareWindowAndStore()
     co_return true;
 }
 
-void LocaleNotifier::setLocaleCode(const QString &code) { Zone::spawn(setLocale(appLocaleFromCode(code))); }
+void LocaleNotifier::setLocaleCode(const QString &code) { platform::Zone::spawn(setLocale(appLocaleFromCode(code))); }
 
 } // namespace corvane::shell

@@ -1,4 +1,3 @@
 #pragma once
 #include <QLoggingCategory>
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
-Q_DECLARE_LOGGING_CATEGORY(lcShellZone)

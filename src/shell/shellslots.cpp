@@ -1,9 +1,12 @@
 #include "shell/shellslots.h"
 
-#include "desktop/windowswindowchrome.h"
-#include "shell/zone.h"
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
+#include "platform/zone.h"
 
 #include <QJSEngine>
+
+#include <stdexcept>
 
 namespace corvane::shell {
 
@@ -39,8 +42,22 @@ void ShellSlots::setFloatingAssistant(const QUrl &url) { set(m_floatingAssistant
 void ShellSlots::setFloatingQuickDownloader(const QUrl &url) { set(m_floatingQuickDownloader, url); }
 void ShellSlots::setDialogHost(const QUrl &url) { set(m_dialogHost, url); }
 
-void WindowChrome::minimize() { Zone::spawn(desktop::WindowsWindowChrome::minimize()); }
-void WindowChrome::toggleMaximize() { Zone::spawn(desktop::WindowsWindowChrome::toggleMaximize()); }
-void WindowChrome::close() { Zone::spawn(desktop::WindowsWindowChrome::close()); }
+namespace {
+
+QCoro::Task<> chromeCall(QString method)
+{
+    const channels::MethodReply reply =
+        co_await channels::ChannelRegistry::instance().call(channels::kWindowChromeChannel, method);
+    if (reply.kind == channels::MethodReply::Kind::NotImplemented)
+        throw std::runtime_error(QStringLiteral("window chrome %1: not implemented").arg(method).toStdString());
+    if (!reply.isSuccess())
+        throw std::runtime_error(QStringLiteral("window chrome %1: %2 %3").arg(method, reply.code, reply.message).toStdString());
+}
+
+} // namespace
+
+void WindowChrome::minimize() { platform::Zone::spawn(chromeCall(QStringLiteral("minimize"))); }
+void WindowChrome::toggleMaximize() { platform::Zone::spawn(chromeCall(QStringLiteral("toggleMaximize"))); }
+void WindowChrome::close() { platform::Zone::spawn(chromeCall(QStringLiteral("close"))); }
 
 } // namespace corvane::shell

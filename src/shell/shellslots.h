@@ -56,7 +56,7 @@ private:
 };
 
 // The caption buttons' actions: the host's window-chrome channel. Calls are not awaited; a failure
-// reaches the guarded zone.
+// (an error or no answer from the host) reaches the guarded zone.
 class WindowChrome : public QObject {
     Q_OBJECT
     QML_ELEMENT

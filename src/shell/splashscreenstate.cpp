@@ -2,8 +2,8 @@
 
 #include "corvane_config.h"
 #include "platform/prefsstore.h"
-#include "shell/startupsteps.h"
-#include "shell/zone.h"
+#include "shell/screencalls.h"
+#include "platform/zone.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -48,7 +48,7 @@ void SplashScreenState::start()
     if (m_started)
         return;
     m_started = true;
-    Zone::spawn(checkFirst());
+    platform::Zone::spawn(checkFirst());
     // The version shown to users is the product's fixed version text.
     m_version = QStringLiteral(CORVANE_VERSION_TEXT);
     emit versionChanged();
@@ -130,7 +130,7 @@ void SplashScreenState::onCta()
     if (m_busy)
         return;
     if (m_page == 6) {
-        Zone::spawn(requestDefaultBrowser());
+        platform::Zone::spawn(requestDefaultBrowser());
         emit advanceRequested();
     } else if (m_page == 7) {
         onFinishRequested();
@@ -139,7 +139,7 @@ void SplashScreenState::onCta()
     }
 }
 
-void SplashScreenState::onFinishRequested() { Zone::spawn(finish()); }
+void SplashScreenState::onFinishRequested() { platform::Zone::spawn(finish()); }
 
 void SplashScreenState::setBusy(bool busy)
 {

@@ -1,7 +1,7 @@
 #include "shell/startup.h"
 
+#include "platform/zone.h"
 #include "shell/logging.h"
-#include "shell/zone.h"
 
 namespace corvane::shell {
 
@@ -36,13 +36,13 @@ QCoro::Task<> runStartupSequence(StartupSteps &steps, QStringList launchArgs)
     co_await steps.initAppPlatform();
     platform::PrefsStore *prefs = co_await steps.obtainPrefs();
     if (!prefs)
-        throw ShellError(QStringLiteral("the preferences store is not available"));
+        throw platform::ShellError(QStringLiteral("the preferences store is not available"));
     steps.applyThemeColorPrefs(*prefs);
     co_await steps.loadExtensionTheme();
     steps.applyAccessibilityPrefs(*prefs);
     steps.applyAssistantPrefs(*prefs);
     steps.applyVoicePrefs(*prefs);
-    Zone::spawn(steps.bootstrapRecommendations());
+    platform::Zone::spawn(steps.bootstrapRecommendations());
     steps.installIntentDispatcher();
     if (!steps.cloudAppInitialized())
         co_await steps.initCloudApp();
@@ -53,9 +53,9 @@ QCoro::Task<> runStartupSequence(StartupSteps &steps, QStringList launchArgs)
         co_await std::move(navigation);
         co_await std::move(browser);
     }
-    Zone::spawn(steps.initAdFilter());
+    platform::Zone::spawn(steps.initAdFilter());
     co_await steps.initAudioService();
-    Zone::spawn(steps.bootstrapPlayHistory());
+    platform::Zone::spawn(steps.bootstrapPlayHistory());
     co_await steps.loadVideoPlaybackSettings();
     co_await steps.startWidgetRouter();
     co_await steps.initDesktopShortcuts();
@@ -65,7 +65,7 @@ QCoro::Task<> runStartupSequence(StartupSteps &steps, QStringList launchArgs)
 
 void runCorvane(const QStringList &launchArgs, StartupSteps &steps)
 {
-    Zone::spawn(runStartupSequence(steps, launchArgs));
+    platform::Zone::spawn(runStartupSequence(steps, launchArgs));
 }
 
 namespace {

@@ -33,8 +33,8 @@ QString webEngineUserDataFolder(const QString &localAppData);
 inline constexpr const char *kWebEngineExtraArgs = "--disable-quic --ssl-version-max=tls1.2";
 
 // The steps of the start-up sequence. The sequence fixes their order and which are awaited; each
-// step's body is here so that steps of subsystems still to come can stand in (startupsteps.cpp)
-// and tests can record the order.
+// step's body is the composition root's (app/startupsteps.cpp), where steps of subsystems still to
+// come stand in, and tests can record the order.
 class StartupSteps {
 public:
     virtual ~StartupSteps() = default;

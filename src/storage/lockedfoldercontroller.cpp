@@ -1,8 +1,8 @@
 #include "storage/lockedfoldercontroller.h"
 
-#include "browser/lockedprivatetabs.h"
 #include "i18n/mediastrings.h"
 #include "platform/pingate.h"
+#include "storage/keptprivatetabs.h"
 #include "storage/logging.h"
 #include "storage/privatevaultstore.h"
 
@@ -25,6 +25,12 @@ std::function<void(const QString &)> &privateTabOpener()
     return opener;
 }
 
+QPointer<KeptPrivateTabs> &keptPrivateTabs()
+{
+    static QPointer<KeptPrivateTabs> tabs;
+    return tabs;
+}
+
 } // namespace
 
 using platform::PinGate;
@@ -38,9 +44,11 @@ LockedFolderController::LockedFolderController(PrivateVaultStore &vault, PinGate
     : QObject(parent), m_vault(vault), m_gate(gate)
 {
     connect(&m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
-    connect(&browser::LockedPrivateTabs::instance(), &browser::LockedPrivateTabs::tabsChanged, this,
-            &LockedFolderController::privateTabsChanged);
+    if (KeptPrivateTabs *tabs = keptPrivateTabs())
+        connect(tabs, &KeptPrivateTabs::tabsChanged, this, &LockedFolderController::privateTabsChanged);
 }
+
+void LockedFolderController::setPrivateTabs(KeptPrivateTabs *tabs) { keptPrivateTabs() = tabs; }
 
 void LockedFolderController::setPrivateTabOpener(std::function<void(const QString &)> opener)
 {
@@ -50,9 +58,10 @@ void LockedFolderController::setPrivateTabOpener(std::function<void(const QStrin
 QVariantList LockedFolderController::privateTabs() const
 {
     QVariantList out;
-    if (m_stage != Stage::Unlocked)
+    KeptPrivateTabs *tabs = keptPrivateTabs();
+    if (m_stage != Stage::Unlocked || !tabs)
         return out;
-    for (const auto &tab : browser::LockedPrivateTabs::instance().tabs())
+    for (const auto &tab : tabs->tabs())
         out.append(QVariantMap{{QStringLiteral("url"), tab.url}, {QStringLiteral("title"), tab.title}});
     return out;
 }
@@ -77,7 +86,8 @@ QCoro::Task<bool> LockedFolderController::reopen(QString url, QString pin)
         co_return false;
     }
     setError({});
-    const auto tab = browser::LockedPrivateTabs::instance().takeForReopen(url);
+    KeptPrivateTabs *tabs = keptPrivateTabs();
+    const auto tab = tabs ? tabs->takeForReopen(url) : std::nullopt;
     if (!tab)
         co_return false;
     if (privateTabOpener())
@@ -222,7 +232,11 @@ QCoro::Task<void> LockedFolderController::openVault()
         setError(text("locked_error_prefix") + QStringLiteral(": ") + opened.error().message);
     emit filesChanged();
     // The private tabs kept behind the folder.
-    const platform::Status tabs = co_await browser::LockedPrivateTabs::instance().load();
+    QPointer<KeptPrivateTabs> kept = keptPrivateTabs();
+    if (!kept)
+        co_return;
+    auto loading = kept->load();
+    const platform::Status tabs = co_await loading;
     if (self && !tabs.ok())
         setError(text("locked_error_prefix") + QStringLiteral(": ") + tabs.error().message);
 }

@@ -16,6 +16,7 @@ class PinGate;
 
 namespace corvane::storage {
 
+class KeptPrivateTabs;
 class PrivateVaultStore;
 
 // The state behind the locked-folder screen: its own lock (PIN set-up, unlock, change, lock now)
@@ -47,6 +48,9 @@ public:
     QVariantList privateTabs() const;
     // What reopens a kept private tab (the browser session, set by the composition root).
     static void setPrivateTabOpener(std::function<void(const QString &url)> opener);
+    // The private tabs kept behind the folder (the browser's, set by the composition root before
+    // any screen is made). None: the folder lists no tabs.
+    static void setPrivateTabs(KeptPrivateTabs *tabs);
     bool busy() const { return m_busy; }
 
     // Finds out whether a PIN exists (NeedsPin or Locked). The screen calls it when shown.

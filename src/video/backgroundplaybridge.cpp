@@ -20,7 +20,7 @@ audio::AudioManager *engine() { return audio::AudioManager::exists() ? &audio::A
 
 // The tracks on the audio engine from position (ms; 0: the start): the engine when it took them,
 // none when it is missing or refused.
-QCoro::Task<QPointer<audio::AudioManager>> playOn(QList<library::LibraryTrack> tracks, int startIndex,
+QCoro::Task<QPointer<audio::AudioManager>> playOn(QList<audio::LibraryTrack> tracks, int startIndex,
                                                   audio::AudioManager::TrackOptions options, qint64 positionMs)
 {
     QPointer<audio::AudioManager> manager(engine());
@@ -45,26 +45,26 @@ QString BackgroundPlayBridge::titleOf(const QString &file)
     return storage::FileNaming::baseNameOf(storage::FileNaming::fileNameOf(file));
 }
 
-library::LibraryTrack BackgroundPlayBridge::trackForLocalFile(const QString &file, const QString &title)
+audio::LibraryTrack BackgroundPlayBridge::trackForLocalFile(const QString &file, const QString &title)
 {
-    library::LibraryTrack track = library::LibraryTrack::local(file);
+    audio::LibraryTrack track = audio::LibraryTrack::local(file);
     track.title = title;
     track.artist = kBackgroundArtist;
     return track;
 }
 
-library::LibraryTrack BackgroundPlayBridge::trackForOnlineSource(bool isYouTube, const QString &pageUrl,
+audio::LibraryTrack BackgroundPlayBridge::trackForOnlineSource(bool isYouTube, const QString &pageUrl,
                                                                  const QString &streamUrl, const QString &title)
 {
     if (isYouTube) {
         const std::optional<QString> id = extractYouTubeId(pageUrl);
         if (id && !id->isEmpty())
-            return library::LibraryTrack::youtube(*id, title, QStringLiteral("YouTube"),
+            return audio::LibraryTrack::youtube(*id, title, QStringLiteral("YouTube"),
                                                   videosite::site::imageUrl(QStringLiteral("/vi/%1/hqdefault.jpg").arg(*id)));
     }
     const QString ref = streamUrl.isEmpty() ? pageUrl : streamUrl;
     const QString host = QUrl(ref, QUrl::TolerantMode).host();
-    return library::LibraryTrack::directUrl(ref, title, host.isEmpty() ? kBackgroundArtist : host);
+    return audio::LibraryTrack::directUrl(ref, title, host.isEmpty() ? kBackgroundArtist : host);
 }
 
 std::optional<QString> BackgroundPlayBridge::extractYouTubeId(const QString &text)
@@ -92,7 +92,7 @@ QCoro::Task<bool> BackgroundPlayBridge::startLocalQueue(QStringList files, int s
 {
     if (files.isEmpty())
         co_return false;
-    QList<library::LibraryTrack> tracks;
+    QList<audio::LibraryTrack> tracks;
     for (const QString &file : std::as_const(files))
         tracks.append(trackForLocalFile(file, titleOf(file)));
     audio::AudioManager::TrackOptions options;
@@ -107,7 +107,7 @@ QCoro::Task<bool> BackgroundPlayBridge::startLocalQueue(QStringList files, int s
     co_return true;
 }
 
-QCoro::Task<bool> BackgroundPlayBridge::start(library::LibraryTrack track, QString notificationUrl, qint64 positionMs)
+QCoro::Task<bool> BackgroundPlayBridge::start(audio::LibraryTrack track, QString notificationUrl, qint64 positionMs)
 {
     auto playing = playOn({track}, 0, {}, positionMs);
     QPointer<audio::AudioManager> manager = co_await std::move(playing);

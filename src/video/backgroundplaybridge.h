@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/librarytrack.h"
+#include "audio/librarytrack.h"
 #include "platform/clockwait.h"
 
 #include <QList>
@@ -31,8 +31,8 @@ enum class AppLifecycleState { Resumed, Paused };
 // the media viewer and the online video page call it from their background sessions.
 class BackgroundPlayBridge {
 public:
-    static library::LibraryTrack trackForLocalFile(const QString &file, const QString &title);
-    static library::LibraryTrack trackForOnlineSource(bool isYouTube, const QString &pageUrl, const QString &streamUrl,
+    static audio::LibraryTrack trackForLocalFile(const QString &file, const QString &title);
+    static audio::LibraryTrack trackForOnlineSource(bool isYouTube, const QString &pageUrl, const QString &streamUrl,
                                                       const QString &title);
     // The video id of a video-site link: the short link's first segment, the "v" parameter or the
     // second segment of a shorts path.
@@ -44,7 +44,7 @@ public:
     // for an empty list and when the audio engine is missing or refuses.
     static QCoro::Task<bool> startLocalQueue(QStringList files, int startIndex, bool autoAdvance, qint64 positionMs);
     // One online track, from position; the notification opens notificationUrl.
-    static QCoro::Task<bool> start(library::LibraryTrack track, QString notificationUrl, qint64 positionMs);
+    static QCoro::Task<bool> start(audio::LibraryTrack track, QString notificationUrl, qint64 positionMs);
     // Stops the audio engine; never fails.
     static QCoro::Task<> stop();
 

@@ -1,6 +1,6 @@
 #include "video/install.h"
 
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 #include "video/lrclyricsservice.h"
 #include "video/onlinevideopagestate.h"
 #include "video/subtitleservice.h"
@@ -9,9 +9,9 @@ namespace corvane::video {
 
 void install(std::function<void(const QString &)> openInBrowser, std::function<void(const QString &)> openQuickDownload)
 {
-    shell::AppNavigator::instance().registerRoute(shell::Routes::mediaViewer, mediaPreviewScreenPage());
-    shell::AppNavigator::instance().registerRoute(subtitleHubRoute(), subtitleHubPage());
-    shell::AppNavigator::instance().registerRoute(onlineVideoRoute(), onlineVideoPage());
+    platform::AppNavigator::instance().registerRoute(platform::Routes::mediaViewer, mediaPreviewScreenPage());
+    platform::AppNavigator::instance().registerRoute(subtitleHubRoute(), subtitleHubPage());
+    platform::AppNavigator::instance().registerRoute(onlineVideoRoute(), onlineVideoPage());
     OnlineVideoPageState::setDefaultOpeners(std::move(openInBrowser), std::move(openQuickDownload));
     LrcLyricsService::registerHost();
     SubtitleService::registerHost();

@@ -19,7 +19,7 @@ inline QUrl subtitleHubPage() { return QUrl(QStringLiteral("qrc:/Corvane/Video/q
 inline QString onlineVideoRoute() { return QStringLiteral("/online-video"); }
 inline QUrl onlineVideoPage() { return QUrl(QStringLiteral("qrc:/Corvane/Video/qml/OnlineVideoPage.qml")); }
 
-// The viewer's route (shell::Routes::mediaViewer) with the app navigator, so that the gallery, the
+// The viewer's route (platform::Routes::mediaViewer) with the app navigator, so that the gallery, the
 // locked folder and share intake open it without linking this module; the routes of the subtitle
 // hub and the online video page;
 // the addresses of LRCLIB and the subtitle search service. The views need corvane_video_viewsplugin, imported with Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin).

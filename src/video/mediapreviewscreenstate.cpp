@@ -7,8 +7,8 @@
 #include "platform/lifecycle.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
+#include "platform/appnavigator.h"
+#include "platform/messagebarhost.h"
 #include "storage/filenaming.h"
 #include "video/logging.h"
 #include "video/onlinevideopagestate.h"
@@ -347,7 +347,7 @@ void MediaPreviewScreenState::showMessage(const QString &text, int durationMs)
     if (m_services.showMessage)
         m_services.showMessage(text, durationMs);
     else
-        shell::MessageBarHost::instance().show(text, durationMs);
+        platform::MessageBarHost::instance().show(text, durationMs);
 }
 
 // --- pages --------------------------------------------------------------------------------------
@@ -566,8 +566,8 @@ void MediaPreviewScreenState::openAudioRedirect(int index)
     platform::Clock::instance().singleShot(0, this, [self, properties] {
         if (!self || !self->m_shown)
             return;
-        shell::AppNavigator &navigator = shell::AppNavigator::instance();
-        navigator.replace(QVariant(navigator.route(shell::Routes::audioPlayer)), properties);
+        platform::AppNavigator &navigator = platform::AppNavigator::instance();
+        navigator.replace(QVariant(navigator.route(platform::Routes::audioPlayer)), properties);
     });
 }
 
@@ -914,7 +914,7 @@ QCoro::Task<std::optional<QString>> MediaPreviewScreenState::playOnlineUrl(QStri
     };
     const bool shown = self->m_services.openOnlinePage
         ? self->m_services.openOnlinePage(page, leave)
-        : shell::AppNavigator::instance().pushRoute(onlineVideoRoute(), {{QStringLiteral("online"), QVariant::fromValue<QObject *>(page)}}, leave);
+        : platform::AppNavigator::instance().pushRoute(onlineVideoRoute(), {{QStringLiteral("online"), QVariant::fromValue<QObject *>(page)}}, leave);
     if (!shown) {
         delete page;
         co_return mediaText("online_play_error");
@@ -962,7 +962,7 @@ void MediaPreviewScreenState::pickAndLoadSubtitle()
     };
     const bool shown = m_services.openSubtitleHub
         ? m_services.openSubtitleHub(hub, closed)
-        : shell::AppNavigator::instance().pushRoute(subtitleHubRoute(), {{QStringLiteral("hub"), QVariant::fromValue<QObject *>(hub)}}, closed);
+        : platform::AppNavigator::instance().pushRoute(subtitleHubRoute(), {{QStringLiteral("hub"), QVariant::fromValue<QObject *>(hub)}}, closed);
     if (!shown) {
         qCWarning(lcVideo) << "the subtitle hub could not be shown";
         hub->deleteLater();

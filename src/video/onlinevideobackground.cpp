@@ -65,7 +65,7 @@ QCoro::Task<> OnlineVideoPageState::startOnlineBackgroundHandoff()
     m_bg.playingBeforeHandoff = player->playing();
     m_bg.volumeBeforeHandoff = player->volume();
     m_bg.audioTookOver = false;
-    const library::LibraryTrack track = BackgroundPlayBridge::trackForOnlineSource(m_isYouTube, m_sourceUrl, m_streamUrl, m_title);
+    const audio::LibraryTrack track = BackgroundPlayBridge::trackForOnlineSource(m_isYouTube, m_sourceUrl, m_streamUrl, m_title);
     m_sidecar->stop();
     player->setVolume(0);
     player->pause();

@@ -5,8 +5,8 @@
 #include "i18n/mediastrings.h"
 #include "platform/clockwait.h"
 #include "platform/lifecycle.h"
+#include "platform/messagebarhost.h"
 #include "settings/browserprefs.h"
-#include "shell/messagebarhost.h"
 #include "video/logging.h"
 #include "video/onlineaudiosidecar.h"
 #include "video/pipcontroller.h"
@@ -109,7 +109,7 @@ void OnlineVideoPageState::showMessage(const QString &text, int durationMs)
     if (m_services.showMessage)
         m_services.showMessage(text, durationMs);
     else
-        shell::MessageBarHost::instance().show(text, durationMs);
+        platform::MessageBarHost::instance().show(text, durationMs);
 }
 
 void OnlineVideoPageState::start()

@@ -4,6 +4,7 @@
 #include "platform/clockwait.h"
 #include "video/logging.h"
 #include "video/onlinestreams.h"
+#include "videosite/site.h"
 #include "videosite/sorvex.h"
 
 #include <QObject>
@@ -63,10 +64,7 @@ std::unique_ptr<IOnlineVideoSite> makeSorvexOnlineVideoSite() { return std::make
 
 bool OnlineVideoResolver::isYouTubeUrl(const QString &url)
 {
-    // The site's main, short-link and privacy-enhanced embed domains.
-    const QString lower = url.toLower();
-    return lower.contains(QLatin1String("youtube.com")) || lower.contains(QLatin1String("youtu.be"))
-        || lower.contains(QLatin1String("youtube-nocookie.com"));
+    return videosite::site::isSiteLink(url.trimmed());
 }
 
 QCoro::Task<platform::Result<ResolvedOnlineVideo, QString>> OnlineVideoResolver::resolve(QString url, OnlineVideoSiteFactory factory)

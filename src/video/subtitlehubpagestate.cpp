@@ -1,7 +1,7 @@
 #include "video/subtitlehubpagestate.h"
 
 #include "i18n/mediastrings.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "storage/filenaming.h"
 #include "video/logging.h"
 #include "video/subtitlefilepicker.h"
@@ -168,7 +168,7 @@ QVariantList SubtitleHubPageState::nearbyFilesValue() const
     return out;
 }
 
-void SubtitleHubPageState::message(const QString &text, int durationMs) { shell::MessageBarHost::instance().show(text, durationMs); }
+void SubtitleHubPageState::message(const QString &text, int durationMs) { platform::MessageBarHost::instance().show(text, durationMs); }
 
 void SubtitleHubPageState::close()
 {

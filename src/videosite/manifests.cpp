@@ -2,6 +2,8 @@
 
 #include "videosite/errors.h"
 
+#include "platform/hlsattributes.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -234,13 +236,6 @@ qint64 requiredDigits(const QString &properties, const QRegularExpression &form,
     return value;
 }
 
-QString unquote(const QString &value, const char *what)
-{
-    if (value.size() < 2)
-        throw StateError(QStringLiteral("HLS %1 value too short").arg(QLatin1String(what)));
-    return value.mid(1, value.size() - 2);
-}
-
 } // namespace
 
 DashManifest DashManifest::parse(const QString &xml)
@@ -272,20 +267,14 @@ HlsManifest HlsManifest::parse(const QString &text)
             break;
         }
     }
-    static const QRegularExpression attributeForm(QStringLiteral("([^,]+)=(\"[^\"]*\"|[^,]*)"));
     for (qsizetype i = start; i < lines.size(); ++i) {
         const QString &line = lines[i];
-        const qsizetype colon = line.indexOf(u':');
         Entry entry;
-        auto matches = attributeForm.globalMatch(line, colon < 0 ? 0 : colon + 1);
-        while (matches.hasNext()) {
-            const auto match = matches.next();
-            entry.attributes.insert(match.captured(1), match.captured(2));
-        }
+        entry.attributes = platform::hlsTagAttributes(line);
         if (line.startsWith(QLatin1String("#EXT-X-MEDIA:"))) {
             if (!entry.attributes.contains(QStringLiteral("URI")))
                 throw StateError(QStringLiteral("An HLS media line without URI"));
-            entry.url = unquote(entry.attributes.value(QStringLiteral("URI")), "URI");
+            entry.url = entry.attributes.value(QStringLiteral("URI"));
             manifest.m_entries.append(entry);
         } else if (line.startsWith(QLatin1String("#EXT-X-STREAM-INF:"))) {
             if (i + 1 >= lines.size())
@@ -318,7 +307,7 @@ QList<std::shared_ptr<StreamInfoProvider>> HlsManifest::streams() const
 
         auto info = std::make_shared<FixedStreamInfoProvider>();
         if (a.contains(QStringLiteral("CODECS"))) {
-            const QStringList codecs = QString(a.value(QStringLiteral("CODECS"))).remove(u'"').split(u',');
+            const QStringList codecs = a.value(QStringLiteral("CODECS")).split(u',');
             info->m_audioCodec = codecs.first();
             info->m_videoCodec = codecs.last();
         }
@@ -333,7 +322,7 @@ QList<std::shared_ptr<StreamInfoProvider>> HlsManifest::streams() const
         if (a.contains(QStringLiteral("FRAME-RATE")))
             info->m_framerate = wholeNumber(a.value(QStringLiteral("FRAME-RATE")));
         if (a.contains(QStringLiteral("AUDIO")))
-            info->m_audioItag = wholeNumber(unquote(a.value(QStringLiteral("AUDIO")), "AUDIO"));
+            info->m_audioItag = wholeNumber(a.value(QStringLiteral("AUDIO")));
 
         const auto audioSegment = segmentAfter(segments, QStringLiteral("sgoap"));
         const auto videoSegment = segmentAfter(segments, QStringLiteral("sgovp"));

@@ -45,7 +45,7 @@ private:
 class HlsManifest {
 public:
     struct Entry {
-        QHash<QString, QString> attributes; // values as written, quotes included
+        QHash<QString, QString> attributes; // by upper-cased name, quotes removed
         QString url;
     };
 

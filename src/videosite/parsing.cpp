@@ -3,6 +3,7 @@
 #include "videosite/errors.h"
 
 #include "platform/clock.h"
+#include "platform/jsonscan.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -162,37 +163,15 @@ std::optional<Json> StringUtility::extractJson(const QString &text, const QStrin
     const qsizetype start = text.indexOf(u'{', at + separator.size());
     if (start < 0)
         return std::nullopt;
-    // Only the brace that balances the first one can close a valid object, so the object is found
-    // by one scan and decoded once, however much code with braces of its own follows it.
-    int depth = 0;
-    bool inString = false;
-    const qsizetype n = text.size();
-    const QChar *data = text.constData();
-    for (qsizetype i = start; i < n; ++i) {
-        const QChar c = data[i];
-        if (inString) {
-            if (c == u'\\')
-                ++i;
-            else if (c == u'"')
-                inString = false;
-            continue;
-        }
-        if (c == u'"') {
-            inString = true;
-        } else if (c == u'{') {
-            ++depth;
-        } else if (c == u'}') {
-            if (--depth == 0) {
-                ++g_decodeCount;
-                try {
-                    Json value = Json::parse(QStringView(data + start, i - start + 1).toUtf8().toStdString());
-                    if (value.is_object())
-                        return value;
-                } catch (const nlohmann::json::parse_error &) {
-                }
-                return std::nullopt;
-            }
-        }
+    const std::optional<QStringView> object = platform::balancedObject(text, start);
+    if (!object)
+        return std::nullopt;
+    ++g_decodeCount;
+    try {
+        Json value = Json::parse(object->toUtf8().toStdString());
+        if (value.is_object())
+            return value;
+    } catch (const nlohmann::json::parse_error &) {
     }
     return std::nullopt;
 }

@@ -44,6 +44,7 @@ void registerDefaults()
     add(kImageService, "https://i.ytimg.com");
     add(kAntiAbuseService, "https://google.com");
     add(kLinkDomainService, "https://youtube.com");
+    add(kNoCookieService, "https://youtube-nocookie.com");
 }
 
 QUrl webUrl(const QString &path, const QString &query)
@@ -73,6 +74,20 @@ QString imageUrl(const QString &path)
 QString antiAbuseDomain() { return base(kAntiAbuseService).host(); }
 
 QString domainLabel() { return base(kLinkDomainService).host().section(u'.', 0, 0); }
+
+bool isSiteLink(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString host = url.host().toLower();
+    for (const char *service : {kShortLinkService, kLinkDomainService, kNoCookieService}) {
+        const QString domain = base(service).host().toLower();
+        if (host == domain || host.endsWith(u'.' + domain))
+            return true;
+    }
+    return false;
+}
 
 QString browseKey()
 {

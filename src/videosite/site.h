@@ -24,6 +24,7 @@ inline constexpr auto kShortLinkService = "videosite.shortLink";
 inline constexpr auto kImageService = "videosite.image";
 inline constexpr auto kAntiAbuseService = "videosite.antiAbuse";
 inline constexpr auto kLinkDomainService = "videosite.linkDomain";
+inline constexpr auto kNoCookieService = "videosite.noCookie";
 inline constexpr auto kBrowseKeyPref = "videosite.browseKey";
 inline constexpr auto kPlayerKeyPref = "videosite.playerKey";
 
@@ -39,6 +40,10 @@ QString imageUrl(const QString &path);
 QString antiAbuseDomain();
 // The site's main domain label, as link patterns match it.
 QString domainLabel();
+// An address of the site: its host is the main, short-link or privacy-enhanced embed domain or a
+// name under one. Judged by the parsed host, never by the text: a page that only names the site in
+// its path or query ("https://a.test/?u=youtube.com") is not one, nor is "notyoutube.com".
+bool isSiteLink(const QString &link);
 QString browseKey();
 QString playerKey();
 } // namespace site

@@ -2,7 +2,7 @@
 #include "accounts/sitestoreservice.h"
 #include "accountsfixture.h"
 #include "shell/bootstrapservices.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 
 #include <QTest>
 
@@ -24,7 +24,7 @@ private slots:
         f.start(); // a new process: the session is only in the secure store
         accounts::BrowserAccountService::setInstance(f.service.get());
 
-        shell::DefaultStartupSteps steps;
+        app::DefaultStartupSteps steps;
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

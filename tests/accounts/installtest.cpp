@@ -8,8 +8,8 @@
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
-#include "shell/appnavigator.h"
-#include "shell/startupsteps.h"
+#include "platform/appnavigator.h"
+#include "app/startupsteps.h"
 #include "shell/shellslots.h"
 
 #include <QSignalSpy>
@@ -86,6 +86,7 @@ private slots:
         platform::FakeLauncher launcher;
         auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher});
         accounts::installPersonalData(*installed);
+        app::useAccounts(*installed);
         QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());
         settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();
         QCOMPARE(n.sensitiveCheck, static_cast<settings::SensitiveCheck *>(installed->gate.get()));
@@ -93,7 +94,7 @@ private slots:
         QTRY_VERIFY(!prefs.contains(key));
         QVERIFY(secrets.entries().value(key).contains(QStringLiteral("old.example")));
 
-        QSignalSpy pushed(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+        QSignalSpy pushed(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
         QCoro::waitFor(n.screens->open(settings::NeighbourScreens::Screen::SavedPasswords));
         QCOMPARE(pushed.size(), 1);
         QVERIFY(pushed.at(0).at(0).toUrl().toString().endsWith(QStringLiteral("SavedPasswordsPage.qml")));
@@ -113,7 +114,7 @@ private slots:
     // The start-up makes the backend holder it offers the screens; no advertisement is ever ready.
     void backendAndAdvertising()
     {
-        const auto services = shell::makeDefaultBootstrapServices(nullptr);
+        const auto services = app::makeDefaultBootstrapServices(nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
         QVERIFY(!QCoro::waitFor(accounts::AdConsentManager::instance().loadInterstitialAd()));

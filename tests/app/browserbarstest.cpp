@@ -10,8 +10,8 @@
 #include "platform/filepicker.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
-#include "shell/appnavigator.h"
-#include "shell/startupsteps.h"
+#include "platform/appnavigator.h"
+#include "app/neighbours.h"
 
 #include <QFile>
 #include <QQmlExtensionPlugin>
@@ -60,7 +60,7 @@ void BrowserBarsTest::init()
 {
     reset();
     // As the composition root installs the chrome, with recorders where another screen would open.
-    chrome::install();
+    chrome::install(app::chromeNeighbours());
     chrome::ChromeNeighbours &n = chrome::ChromeNeighbours::current();
     auto record = [this](const QString &name) {
         return [this, name](browser::PlatformBrowserPageState *) { m_calls.append(name); };
@@ -228,7 +228,7 @@ void BrowserBarsTest::tabMenuDuplicatesAndSplits()
     QVERIFY(!page()->splitPartnerOnLeft());
 
     // The window menu's split command closes an open split view, and otherwise opens the chooser.
-    const desktop::InstallServices services = shell::desktopNeighbourStandIns();
+    const desktop::InstallServices services = app::desktopServices({}, {});
     services.pageCommands.splitWithNextTab(page());
     QTRY_COMPARE(page()->splitPartnerIndex(), -1);
     QTRY_VERIFY(!itemNamed(u"splitPartnerPane"_s));
@@ -324,7 +324,7 @@ void BrowserBarsTest::pagePrintGoesToThePdfSave()
 void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
 {
     const QUrl customiser(u"qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml"_s);
-    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     auto pushed = [&] {
         return !pushes.isEmpty() && pushes.last().at(0).toUrl() == customiser;
     };
@@ -362,7 +362,7 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
     QVERIFY(itemNamed(u"addressText"_s));
     // The settings hub's toolbar entry.
     pushes.clear();
-    settings::NeighbourScreens *screens = shell::settingsNeighbours().screens;
+    settings::NeighbourScreens *screens = app::settingsNeighbours().screens;
     QVERIFY(screens);
     screens->open(settings::NeighbourScreens::Screen::CustomizeToolbar);
     QTRY_VERIFY(pushed());

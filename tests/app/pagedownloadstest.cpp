@@ -11,7 +11,7 @@
 #include "media/pagedownloadcoordinator.h"
 #include "platform/notifier.h"
 #include "settings/browserprefs.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "webview/cookiemirror.h"
 #include "webview/quickwebviewcontroller.h"
 
@@ -318,7 +318,7 @@ void PageDownloadsTest::allowedPageMadeFileReachesTheProductFolder()
     QVERIFY(clickItem(allow));
     QTRY_COMPARE(started.size(), 1);
     // The page's notice reaches the app's message bar.
-    QTRY_COMPARE(shell::MessageBarHost::instance().text(), i18n::BrowserUIStrings::get(u"download_started"_s));
+    QTRY_COMPARE(platform::MessageBarHost::instance().text(), i18n::BrowserUIStrings::get(u"download_started"_s));
     const QString id = started.first().first().toString();
     QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(id)->status, downloads::DownloadStatus::Complete, 20000);
     const QString saved = m_queue->taskById(id)->savedPath.value_or(QString());

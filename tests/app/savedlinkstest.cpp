@@ -8,8 +8,8 @@
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/linkstorageservice.h"
 #include "i18n/applocale.h"
+#include "platform/appnavigator.h"
 #include "quickdl/install.h"
-#include "shell/appnavigator.h"
 #include "support/logcapture.h"
 
 #include <QJsonArray>
@@ -30,7 +30,7 @@ namespace {
 const QByteArray kNavigator = R"(
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Platform
 StackView {
     id: nav
     property var quickDownload: null

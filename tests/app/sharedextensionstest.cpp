@@ -7,8 +7,8 @@
 #include "filtering/userscriptservice.h"
 #include "navigation/browsersession.h"
 #include "shell/bootstrapservices.h"
-#include "shell/messagebarhost.h"
-#include "shell/startupsteps.h"
+#include "platform/messagebarhost.h"
+#include "app/startupsteps.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -57,7 +57,7 @@ private:
 void SharedExtensionsTest::initTestCase()
 {
     setUp();
-    m_services = shell::makeDefaultBootstrapServices(nullptr);
+    m_services = app::makeDefaultBootstrapServices(nullptr);
     m_coordinator.reset(qobject_cast<desktop::ShareIntentCoordinator *>(m_services->createShareCoordinator(nullptr, {})));
     QVERIFY(m_coordinator);
 }
@@ -109,13 +109,13 @@ void SharedExtensionsTest::sharedUserScriptWaitsForTheSheet()
     QVERIFY(clickItem(itemNamed(u"installSheetInstall"_s)));
     QTRY_COMPARE(store.scripts().size(), before + 1);
     QCOMPARE(store.scripts().last().name, u"Shared Hello"_s);
-    QTRY_COMPARE(shell::MessageBarHost::instance().text(), u"Installed \"Shared Hello\" — tap to manage"_s);
+    QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"Installed \"Shared Hello\" — tap to manage"_s);
 
     // A file without the metadata block is refused with the store's message.
     share(headless);
     QVERIFY(opened(u"extensionInstallSheet"_s));
     QVERIFY(clickItem(itemNamed(u"installSheetInstall"_s)));
-    QTRY_COMPARE(shell::MessageBarHost::instance().text(), u"File does not contain a ==UserScript== block."_s);
+    QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"File does not contain a ==UserScript== block."_s);
     QCOMPARE(store.scripts().size(), before + 1);
     QTRY_VERIFY(!m_page->findChild<QObject *>(u"extensionInstallSheet"_s)); // gone before the page goes
     store.remove(store.scripts().last().id);
@@ -143,7 +143,7 @@ void SharedExtensionsTest::sharedPackageWaitsForTheReview()
     QTRY_COMPARE(store.scripts().size(), before + 1);
     QCOMPARE(store.scripts().last().name, u"Shared Pack"_s);
     QCOMPARE(store.scripts().last().matchPatterns, QStringList{u"https://a.test/*"_s});
-    QTRY_COMPARE(shell::MessageBarHost::instance().text(), u"Installed \"Shared Pack\" — tap to manage"_s);
+    QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"Installed \"Shared Pack\" — tap to manage"_s);
     QTRY_VERIFY(!m_page->findChild<QObject *>(u"extensionPermissionReview"_s));
     store.remove(store.scripts().last().id);
 }

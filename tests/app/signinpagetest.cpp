@@ -2,11 +2,12 @@
 
 #include "webview/webenginetestmain.h"
 
+#include "platform/appnavigator.h"
 #include "platform/servicehosts.h"
+#include "app/startupsteps.h"
 #include "quickdl/floatingquickdownloaderstate.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
-#include "shell/appnavigator.h"
 #include "webview/cookiejar.h"
 
 #include <QQmlComponent>
@@ -63,16 +64,16 @@ void SignInPageTest::cleanup()
 
 void SignInPageTest::serveNavigator()
 {
-    shell::AppNavigator &navigator = shell::AppNavigator::instance();
-    connect(&navigator, &shell::AppNavigator::pushRequested, this, [this](const QVariant &, const QVariantMap &properties) {
+    platform::AppNavigator &navigator = platform::AppNavigator::instance();
+    connect(&navigator, &platform::AppNavigator::pushRequested, this, [this](const QVariant &, const QVariantMap &properties) {
         const QString address = properties.value(u"initialUrl"_s).toString();
         QVariantMap rest = properties;
         rest.remove(u"initialUrl"_s);
         m_pushed = openPage(address, rest);
         m_page = nullptr; // the navigator owns it now
-        shell::AppNavigator::instance().reportPushed(m_pushed);
+        platform::AppNavigator::instance().reportPushed(m_pushed);
     });
-    connect(&navigator, &shell::AppNavigator::popRequested, this, [this] {
+    connect(&navigator, &platform::AppNavigator::popRequested, this, [this] {
         QQuickItem *page = std::exchange(m_pushed, nullptr);
         if (page)
             page->deleteLater();
@@ -157,7 +158,7 @@ void SignInPageTest::imageSearchPageGetsTheSharedPicture()
     file.close();
     platform::ServiceHosts::instance().setBaseUrl(u"image_search"_s, QUrl(url("/lens")));
     // The overlay's image card, with the services the program gives it.
-    quickdl::installService();
+    app::useQuickDownloader(quickdl::installService());
     quickdl::FloatingQuickDownloaderState overlay;
     overlay.searchWithLens(picture, true);
     QTRY_VERIFY(m_pushed);
@@ -169,7 +170,7 @@ void SignInPageTest::imageSearchPageGetsTheSharedPicture()
     // A chooser the user opens on the page gets the picture too, once; another site's never.
     QVERIFY(viewOf(state->activeTab())->takeFileChooserAnswer(QUrl(url("/lens/upload", u"localhost"_s))).isEmpty());
     QCOMPARE(viewOf(state->activeTab())->takeFileChooserAnswer(QUrl(url("/lens/upload"))), QStringList{picture});
-    shell::AppNavigator::instance().pop();
+    platform::AppNavigator::instance().pop();
     QTRY_VERIFY(!m_pushed);
 }
 

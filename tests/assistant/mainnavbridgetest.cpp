@@ -9,8 +9,8 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
-#include "shell/startupsteps.h"
+#include "platform/appnavigator.h"
+#include "app/startupsteps.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 
@@ -103,19 +103,19 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
 {
     using namespace Qt::StringLiterals;
     using assistant::OsselIntent;
-    assistant::install();
-    shell::DefaultStartupSteps().installIntentDispatcher();
+    app::useAssistant(assistant::install());
+    app::DefaultStartupSteps().installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 
-    auto &navigator = shell::AppNavigator::instance();
+    auto &navigator = platform::AppNavigator::instance();
     const QUrl quickPage(u"qrc:/test/QuickDownloadPage.qml"_s);
     navigator.registerRoute(u"/quick-download"_s, quickPage);
     QList<QUrl> shown;
     QList<QVariantMap> properties;
     std::vector<std::unique_ptr<QObject>> pages;
     QObject context;
-    connect(&navigator, &shell::AppNavigator::pushRequested, &context, [&](const QVariant &page, const QVariantMap &props) {
+    connect(&navigator, &platform::AppNavigator::pushRequested, &context, [&](const QVariant &page, const QVariantMap &props) {
         shown.append(page.toUrl());
         properties.append(props);
         pages.push_back(std::make_unique<QObject>());

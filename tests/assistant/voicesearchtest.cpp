@@ -1,3 +1,4 @@
+#include "app/neighbours.h"
 #include "assistant/install.h"
 #include "assistant/osselvoiceinput.h"
 #include "channels/channelnames.h"
@@ -38,7 +39,7 @@ void VoiceSearchTest::initTestCase()
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().initialize();
     // In the composition root's order: the chrome, then the assistant.
-    chrome::install();
+    chrome::install(app::chromeNeighbours());
     assistant::install();
 }
 

@@ -15,7 +15,7 @@ using audio::AudioManager;
 using audio::AudioMetadata;
 using audio::AudioRepeatMode;
 using audio::MediaItem;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 using platform::FakeMediaPlayer;
 using platform::MediaSource;
 using platform::ProcessingState;

@@ -8,7 +8,7 @@
 using namespace corvane;
 using audio::AudioManager;
 using audio::ResolvedAudio;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 using platform::ProcessingState;
 using testsupport::ScriptedHttpServer;
 using testsupport::ScriptedResponse;

@@ -147,8 +147,8 @@ void AudioPlaybackTest::onlineTrackCrossfadesIntoTheNext()
     QVERIFY(server.listen());
     server.serve("/online.m4a", testsupport::ScriptedResponse::ok(file.readAll(), "audio/mp4"));
     m_manager->setAutoMix(true);
-    const library::LibraryTrack online = library::LibraryTrack::directUrl(server.url("/online.m4a").toString());
-    const library::LibraryTrack next = library::LibraryTrack::local(m_tones.at(0));
+    const audio::LibraryTrack online = audio::LibraryTrack::directUrl(server.url("/online.m4a").toString());
+    const audio::LibraryTrack next = audio::LibraryTrack::local(m_tones.at(0));
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
     QSignalSpy fadePlaying(&m_manager->fadePlayer(), &platform::MediaPlayer::playingChanged);
     m_manager->playTracks({online, next}, 0);

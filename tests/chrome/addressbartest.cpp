@@ -1,6 +1,7 @@
 #include "browserpagefixture.h"
 #include "webenginetestmain.h"
 
+#include "app/neighbours.h"
 #include "support/mediafixtures.h"
 #include "browser/browsertab.h"
 #include "chrome/browserpagechromestate.h"
@@ -43,7 +44,7 @@ private slots:
 void AddressBarTest::initTestCase()
 {
     setUpPage(QSize(1100, 760));
-    chrome::install();
+    chrome::install(app::chromeNeighbours());
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
 }
 

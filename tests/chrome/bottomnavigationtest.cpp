@@ -1,6 +1,7 @@
 #include "browserpagefixture.h"
 #include "webenginetestmain.h"
 
+#include "app/neighbours.h"
 #include "support/awaittask.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
@@ -77,7 +78,7 @@ private:
 void BottomNavigationTest::initTestCase()
 {
     setUpPage(QSize(1000, 720));
-    chrome::install();
+    chrome::install(app::chromeNeighbours());
     chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
     neighbours.openCustomizeToolbarRoot = [this](PlatformBrowserPageState *) { ++m_customiserOpened; };
     chrome::ChromeNeighbours::install(neighbours);

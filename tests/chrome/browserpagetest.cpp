@@ -2,6 +2,7 @@
 #include "browserpagefixture.h"
 #include "webenginetestmain.h"
 
+#include "app/neighbours.h"
 #include "support/awaittask.h"
 
 #include "browser/browsertab.h"
@@ -29,7 +30,7 @@
 #include "platform/prefsstore.h"
 #include "settings/sitesettingsservice.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 #include "webview/iwebviewcontroller.h"
@@ -887,7 +888,7 @@ void BrowserPageTest::livePreviewFollowsTheListsAndTakesNoInput()
     QVERIFY(row);
     const QRectF box = preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
     QVERIFY(box.contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))));
-    QSignalSpy pushed(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushed(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     click(row);
     QCoreApplication::processEvents();
     QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
@@ -1202,7 +1203,7 @@ void BrowserPageTest::menuOpensTheExtensionsPageAndAddToHome()
     // The program's own neighbours (live zoom is the chrome's), and favicons from the loopback server.
     const chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
     const auto restore = qScopeGuard([saved] { chrome::ChromeNeighbours::install(saved); });
-    chrome::install();
+    chrome::install(app::chromeNeighbours());
     platform::ServiceHosts::instance().setBaseUrl(QString(navigation::Shortcuts::faviconService), m_server.url("/"));
     const QString url = m_server.url("/one").toString();
     QVERIFY(openPage(url));
@@ -1268,7 +1269,7 @@ void BrowserPageTest::developerPanelOpensDevToolsForTheActiveTab()
     QTRY_VERIFY(!button->isVisible());
     state->setDeveloperMode(true);
     QTRY_VERIFY(button->isVisible());
-    QSignalSpy pushed(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushed(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
     QCOMPARE(pushed.size(), 1);
     QCOMPARE(pushed.first().at(0).toUrl(), QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/DevToolsPage.qml")));
@@ -1343,7 +1344,7 @@ void BrowserPageTest::accountTileOpensTheAccountPageAfterTheMenuCloses()
     QQuickItem *row = nullptr;
     QTRY_VERIFY((row = visibleItems(QStringLiteral("accountTileSignInRow")).value(0)) != nullptr);
     QVERIFY(visibleItems(QStringLiteral("accountTileSignedIn")).isEmpty());
-    QSignalSpy pushed(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushed(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     click(row);
     QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
     QTRY_VERIFY(!panel->property("visible").toBool());

@@ -1,3 +1,4 @@
+#include "app/neighbours.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
@@ -57,7 +58,7 @@ void LiveZoomBarStateTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     platform::PrefsStore::setInstance(&m_store);
     BrowserPrefs::instance().initialize();
-    chrome::install();
+    chrome::install(app::chromeNeighbours());
 }
 
 void LiveZoomBarStateTest::stepsClampAndCommit()

@@ -4,9 +4,9 @@
 #include "chrome/qrscanner.h"
 #include "platform/camerapermission.h"
 #include "platform/launcher.h"
+#include "platform/messagebarhost.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
-#include "shell/messagebarhost.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/urlrules.h"
 
@@ -153,7 +153,7 @@ void QrScannerTest::cleanup()
     platform::CameraPermission::setInstance(nullptr);
     platform::Launcher::setInstance(nullptr);
     platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("qr.decoder"), QUrl(QStringLiteral("corvane-asset://web")));
-    shell::MessageBarHost::instance().dismiss();
+    platform::MessageBarHost::instance().dismiss();
 }
 
 bool QrScannerTest::openScanner()
@@ -383,7 +383,7 @@ void QrScannerTest::permissionDecidesWhatShows()
     const auto given = [](int value) { return value < 0 ? std::optional<Status>() : std::optional(Status(value)); };
     m_camera.statusAnswer = given(status);
     m_camera.requestAnswer = given(answer);
-    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
     const auto outcome = chrome::QrScanner::ensureCameraAndScan(activeView(), &bars);
     QCOMPARE(outcome == chrome::QrScanner::Outcome::Loaded, scanner);
     QCOMPARE(bars.shown() ? bars.text() : QString(), message);

@@ -1,7 +1,7 @@
 #include "desktop/notificationservice.h"
 #include "desktop/notificationsscreenstate.h"
+#include "platform/messagebarhost.h"
 #include "platform/prefsstore.h"
-#include "shell/messagebarhost.h"
 
 #include "support/quickitems.h"
 
@@ -118,7 +118,7 @@ void NotificationsScreenTest::init()
 {
     opened.clear();
     NotificationService::instance().clearAllNotifications();
-    shell::MessageBarHost::instance().dismiss();
+    platform::MessageBarHost::instance().dismiss();
 }
 
 void NotificationsScreenTest::emptyStateAndMarkAll()
@@ -170,7 +170,7 @@ void NotificationsScreenTest::swipeDeletesThatItemAndUndoRestoresIt()
     QTRY_COMPARE(service.notifications().size(), 2);
     QCOMPARE(service.notifications().at(1).title, u"Gamma"_s);
     QCOMPARE(platform::PrefsStore::instance().getStringList(u"notifications"_s)->size(), 2);
-    auto &bars = shell::MessageBarHost::instance();
+    auto &bars = platform::MessageBarHost::instance();
     QTRY_VERIFY(bars.shown());
     QCOMPARE(bars.text(), u"Notification deleted"_s);
     QCOMPARE(bars.actionLabel(), u"UNDO"_s);

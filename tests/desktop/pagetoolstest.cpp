@@ -13,7 +13,7 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "support/quickitems.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "support/scriptedhttpserver.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -562,7 +562,7 @@ void PageToolsTest::devToolsRecordsRequests()
     QVERIFY(row);
     QVERIFY(QMetaObject::invokeMethod(row, "clicked"));
     QCOMPARE(clipboard.text(), deadPort);
-    QCOMPARE(shell::MessageBarHost::instance().text(), u"URL copied"_s);
+    QCOMPARE(platform::MessageBarHost::instance().text(), u"URL copied"_s);
     platform::Clipboard::setInstance(nullptr);
 }
 

@@ -2,7 +2,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // No window: what waits for the first frame is kept, and run when the test draws it.
-class WindowlessSteps : public shell::DefaultStartupSteps {
+class WindowlessSteps : public app::DefaultStartupSteps {
 public:
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
     void whenFirstFrameRendered(std::function<void()> callback) override { afterFrame.push_back(std::move(callback)); }

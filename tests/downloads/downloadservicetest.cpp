@@ -1,6 +1,7 @@
 #include "downloads/downloadservice.h"
 #include "downloads/storagefilesaver.h"
 
+#include "audio/audioextractorservice.h"
 #include "platform/clock.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
@@ -116,6 +117,10 @@ private slots:
         m_saver = std::make_unique<StorageFileSaver>(*m_storage);
         QDir().mkpath(m_root->filePath(u"tmp"_s));
         m_service = std::make_unique<DownloadService>(DownloadService::Options{.saver = m_saver.get(), .tempDir = m_root->filePath(u"tmp"_s)});
+        // The audio engine's extractor, as the composition root hands it in.
+        m_service->setAudioExtractor([](QString input, audio::AudioExtractorService::Progress progress, QString output) {
+            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output));
+        });
     }
 
     void cleanup()
@@ -270,6 +275,20 @@ private slots:
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
     }
 
+    // Without an extractor an audio-only download of a video fails and leaves no file behind.
+    void audioModeWithoutAnExtractorFails()
+    {
+        m_service->setAudioExtractor({});
+        m_server->serve("/clip", ScriptedResponse::ok(ScriptedHttpServer::makeBody(4096), "video/mp4"));
+        const QVariantMap result = finish(m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/clip"_s)}, {u"filename"_s, u"clip.mp4"_s}}, true, {}));
+        QVERIFY(!result.value(u"success"_s).toBool());
+        QVERIFY(!result.value(u"cancelled"_s).toBool());
+        QCOMPARE(result.value(u"message"_s).toString(), u"Audio extraction is not available"_s);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+        for (const auto type : {storage::MediaType::Audio, storage::MediaType::Video})
+            QCOMPARE(QDir(m_storage->folderFor(type)).entryList(QDir::Files), QStringList());
+    }
+
     void cancelInTheParallelPhase()
     {
         auto slow = ScriptedResponse::ok(ScriptedHttpServer::makeBody(4 * 1024 * 1024), "video/mp4");
@@ -317,6 +336,9 @@ private slots:
     {
         QCOMPARE(DownloadService::sanitizeFilename(u" a b? "_s), u"_a_b_"_s);
         QCOMPARE(DownloadService::sanitizeFilename(u"<>:"_s), u"download"_s);
+        // Tabs still become "_"; controls and direction marks that FileNaming forbids go.
+        QCOMPARE(DownloadService::sanitizeFilename(u"a\tb\u202Efdp.exe\u0001"_s), u"a_bfdp.exe"_s);
+        QCOMPARE(DownloadService::sanitizeFilename(QString(199, u'x') + u"\U0001F600"_s), QString(199, u'x'));
         QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/media/clip.webm?x=1"_s, true, std::nullopt), u"clip.m4a"_s);
         QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/tune.wav"_s, true, std::nullopt), u"tune.wav"_s);
         QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/clip"_s, false, std::nullopt), u"clip.mp4"_s);

@@ -534,6 +534,8 @@ private slots:
         QCOMPARE(YoutubeDownloadService::cleanYouTubeUrl(u" https://vs.test/x?a=1&amp;t=5). "_s), u"https://vs.test/x?a=1&t=5"_s);
         QCOMPARE(YoutubeDownloadService::sanitizeFileName(u"<>:?*"_s), u"video"_s);
         QCOMPARE(YoutubeDownloadService::sanitizeFileName(u" a/b\\c "_s), u"abc"_s);
+        QCOMPARE(YoutubeDownloadService::sanitizeFileName(u"in\u202Evoice\u007F"_s), u"invoice"_s);
+        QCOMPARE(YoutubeDownloadService::sanitizeFileName(QString(79, u'y') + u"\U0001F600"_s), QString(79, u'y'));
         using R = YouTubeUnavailableReason;
         QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"Sign in to confirm your age"_s), R::ageRestricted);
         QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"This video is private"_s), R::privateVideo);

@@ -2,6 +2,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadspagestate.h"
 #include "i18n/applocale.h"
+#include "platform/appnavigator.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -9,7 +10,6 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
-#include "shell/appnavigator.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
@@ -79,14 +79,14 @@ void AudioOpenerTest::init()
     m_messages.clear();
     m_pushes.clear();
     m_stackAnswers = true;
-    shell::AppNavigator &navigator = shell::AppNavigator::instance();
-    navigator.registerRoute(shell::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
-    m_stack = connect(&navigator, &shell::AppNavigator::pushRequested, this, [this](const QVariant &, const QVariantMap &properties) {
+    platform::AppNavigator &navigator = platform::AppNavigator::instance();
+    navigator.registerRoute(platform::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
+    m_stack = connect(&navigator, &platform::AppNavigator::pushRequested, this, [this](const QVariant &, const QVariantMap &properties) {
         m_pushes.append(properties);
         if (!m_stackAnswers)
             return;
         m_shown = std::make_unique<QObject>();
-        shell::AppNavigator::instance().reportPushed(m_shown.get());
+        platform::AppNavigator::instance().reportPushed(m_shown.get());
     });
 }
 
@@ -194,7 +194,7 @@ void AudioOpenerTest::noPlayerFallsBackToOpeningTheFile()
 
     // Without the route at all, the same.
     m_messages.clear();
-    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, QUrl());
+    platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, QUrl());
     state->playMedia(song);
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(choice.count(), 2);

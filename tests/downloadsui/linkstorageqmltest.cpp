@@ -1,10 +1,10 @@
 #include "downloadsui/linkstoragepagestate.h"
 #include "downloadsui/linkstorageservice.h"
 #include "platform/clipboard.h"
+#include "platform/messagebarhost.h"
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
-#include "shell/messagebarhost.h"
 #include "support/awaittask.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
@@ -277,7 +277,7 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
     fakeSheet.outcome = outcome;
     platform::UnavailableShareSheet noSheet;
     platform::ShareSheet::setInstance(hasSheet ? static_cast<platform::ShareSheet *>(&fakeSheet) : &noSheet);
-    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
     bars.dismiss();
     const auto restore = qScopeGuard([&] {
         platform::Clipboard::setInstance(nullptr);

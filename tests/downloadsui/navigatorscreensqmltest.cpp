@@ -4,13 +4,13 @@
 #include "downloadsui/onlinevideoplaylistspagestate.h"
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
+#include "platform/appnavigator.h"
 #include "platform/paths.h"
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
-#include "shell/appnavigator.h"
 #include "storage/lockedfoldercontroller.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
@@ -42,7 +42,7 @@ namespace {
 const QByteArray kNavigator = R"(
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Platform
 StackView {
     id: nav
     initialItem: Item {}
@@ -162,7 +162,7 @@ void NavigatorScreensQmlTest::playlistsScreen()
     const QString films = *store.createPlaylist(u"Films"_s);
     store.addEntry(films, u"ftp://files.test/film.mp4"_s, u""_s, std::nullopt, false);
     store.addEntry(films, u"https://video.test/watch?v=1"_s, u"First film"_s, std::nullopt, true);
-    shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s)));
+    platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s)));
     QTRY_COMPARE(depth(), 2);
     auto *state = top()->property("pageState").value<downloadsui::OnlineVideoPlaylistsPageState *>();
     QVERIFY(state);
@@ -255,7 +255,7 @@ void NavigatorScreensQmlTest::pickerFromTheSavedLinks()
     prefs.set(settings::BrowserPrefs::Setting::SavedLinksBookmarkUrls,
               QStringList{u"https://www.news.test/a"_s, u"https://gone.test/"_s});
     prefs.set(settings::BrowserPrefs::Setting::IncludeBookmarksInSavedLinks, true);
-    shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s)));
+    platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s)));
     QTRY_COMPARE(depth(), 2);
     QObject *links = top()->property("pageState").value<QObject *>();
     QTRY_COMPARE(links->property("itemCount").toInt(), 1);
@@ -335,7 +335,7 @@ void NavigatorScreensQmlTest::playlistsFromTheGallery()
     storage::PrivateVaultStore::setInstance(&vault);
     downloadsui::installVideoPlaylists([] {});
 
-    shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
+    platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
     QTRY_COMPARE(depth(), 2);
     QQuickItem *gallery = top();
     // An empty gallery says so in the middle of the grid's place.
@@ -359,7 +359,7 @@ void NavigatorScreensQmlTest::playlistsFromTheGallery()
     QTRY_COMPARE(depth(), 2);
     QCOMPARE(top(), gallery);
 
-    shell::AppNavigator::instance().popToRoot();
+    platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(), 1);
     storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
@@ -381,7 +381,7 @@ void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
     picture.fill(Qt::darkCyan);
     QVERIFY(picture.save(paths.imagesDir() + u"/picture.png"_s));
 
-    shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
+    platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
     QTRY_COMPARE(depth(), 2);
     QVERIFY(settled());
     QQuickItem *tile = nullptr;
@@ -398,7 +398,7 @@ void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
     QVERIFY2(!label->property("truncated").toBool(),
              qPrintable(u"entry %1 of %2 px"_s.arg(entry->width()).arg(entry->implicitWidth())));
 
-    shell::AppNavigator::instance().popToRoot();
+    platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(), 1);
     storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
@@ -419,7 +419,7 @@ void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
     platform::PinGate gate(*m_prefs, secrets);
     platform::PinGate::setInstance(&gate);
 
-    shell::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s)));
+    platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s)));
     QTRY_COMPARE(depth(), 2);
     QVERIFY(settled());
     auto *folder = top()->findChild<storage::LockedFolderController *>();
@@ -455,7 +455,7 @@ void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
     QTRY_COMPARE(folder->stage(), Stage::Unlocked);
     QCOMPARE(secrets.entries().value(platform::PinGate::kPinKey), u"4821"_s);
 
-    shell::AppNavigator::instance().popToRoot();
+    platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(), 1);
     platform::PinGate::setInstance(nullptr);
     storage::PrivateVaultStore::setInstance(nullptr);

@@ -167,6 +167,7 @@ void PageOperationsTest::clean_data()
     QTest::addRow("unicode spaces collapse") << u"a\u00A0\u3000b\u2028"_s << u"a b"_s;
     QTest::addRow("300 characters cut to 120") << QString(300, u'x') << QString(120, u'x');
     QTest::addRow("cut then trimmed") << QString(119, u'y') + u"  zz"_s << QString(119, u'y');
+    QTest::addRow("direction marks and DEL go") << u"in\u202Evoice\u007F.mp4"_s << u"invoice.mp4"_s;
     QTest::addRow("no half surrogate at the cut") << QString(119, u'y') + u"\U0001F600"_s << QString(119, u'y');
 }
 

@@ -9,7 +9,7 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -127,7 +127,7 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesThroughTheStartupStep()
         if (key == AdFilterService::subscriptionsKey() && m_store->getBool(AdFilterService::seededKey()).value_or(false))
             seededFirst = true;
     });
-    shell::DefaultStartupSteps steps;
+    app::DefaultStartupSteps steps;
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

@@ -5,7 +5,7 @@
 #include "library/addurlsheetstate.h"
 #include "library/libraryservice.h"
 #include "platform/clockwait.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,7 +13,7 @@
 using namespace corvane;
 using library::AddUrlSheetState;
 using library::LibraryService;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 
 namespace {
 
@@ -68,13 +68,13 @@ void AddUrlSheetTest::init()
     LibraryService::setInstance(m_library.get());
     m_playlists = FakePlaylists();
     audio::AudioUrlService::setPlaylistService(&m_playlists);
-    shell::MessageBarHost::instance().dismiss();
+    platform::MessageBarHost::instance().dismiss();
 }
 
 void AddUrlSheetTest::cleanup()
 {
     audio::AudioUrlService::setPlaylistService(nullptr);
-    shell::MessageBarHost::instance().dismiss();
+    platform::MessageBarHost::instance().dismiss();
     LibraryService::setInstance(nullptr);
     m_library.reset();
     stopEngine();
@@ -146,7 +146,7 @@ void AddUrlSheetTest::directLinkIsAddedAndHandedOver()
     QCOMPARE(added.size(), 1);
     const std::optional<LibraryTrack> track = LibraryTrack::fromJson(QJsonObject::fromVariantMap(added.at(0).at(0).toMap()));
     QVERIFY(track);
-    QCOMPARE(track->kind, library::LibraryTrackKind::DirectUrl);
+    QCOMPARE(track->kind, audio::LibraryTrackKind::DirectUrl);
     const LibraryTrack inLinks = m_library->getOrCreateFromLinksPlaylist().tracks.value(0);
     QCOMPARE(inLinks.id(), track->id());
     QVERIFY(m_library->isFavourite(*track));
@@ -172,7 +172,7 @@ void AddUrlSheetTest::whileAudioPlaysTheSheetOnlyTellsSo()
     sheet->confirm();
     QCOMPARE(closed.size(), 1);
     QCOMPARE(added.size(), 0);
-    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("\"%1\" added — current track keeps playing").arg(title));
+    QCOMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("\"%1\" added — current track keeps playing").arg(title));
 }
 
 // A playlist link: Preview shows its summary, List tracks lists and selects every entry; Clear
@@ -199,7 +199,7 @@ void AddUrlSheetTest::playlistEntriesArePicked()
     sheet->clearPlaylistSelection();
     QCOMPARE(sheet->selectedCount(), 0);
     sheet->confirm();
-    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Select at least one track."));
+    QCOMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("Select at least one track."));
     QCOMPARE(added.size(), 0);
     sheet->togglePlaylistTrack(1, true);
     QCOMPARE(sheet->selectedCount(), 1);

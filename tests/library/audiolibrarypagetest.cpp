@@ -1,6 +1,7 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiomanager.h"
 #include "audio/audiourlservice.h"
+#include "desktop/libraryrecommendations.h"
 #include "desktop/recommendationsservice.h"
 #include "i18n/applocale.h"
 #include "library/audiolibrarypagestate.h"
@@ -9,13 +10,14 @@
 #include "library/trackartworkstate.h"
 #include "library/onlinesearchhistory.h"
 #include "library/nowplayingsidepanelstate.h"
+#include "library/recommendationfeed.h"
 #include "platform/mpvmediaplayer.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "audio/audiolyricsservice.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
+#include "platform/appnavigator.h"
+#include "platform/messagebarhost.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
@@ -40,7 +42,7 @@
 
 
 using namespace corvane;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 
 namespace {
 
@@ -51,7 +53,7 @@ using testsupport::findText;
 const char kRoot[] = R"(
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Platform
 ApplicationWindow {
     width: 800; height: 500; visible: true
     property alias navigator: navigator
@@ -166,6 +168,7 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<storage::StorageService> m_storage;
     std::unique_ptr<library::Installed> m_library;
+    std::unique_ptr<desktop::LibraryRecommendations> m_recommendations;
     std::unique_ptr<audio::AudioManager> m_manager;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_window;
@@ -200,6 +203,9 @@ void AudioLibraryPageTest::initTestCase()
     hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kItunesService), m_web->url("/itunes"));
     hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kDeezerService), QUrl(QStringLiteral("http://127.0.0.1:9")));
     desktop::RecommendationsService::instance().setLocaleName(QStringLiteral("en_US"));
+    // The library shows the recommendations service's feed, as the composition root hands it in.
+    m_recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
+    library::RecommendationFeed::install(m_recommendations.get());
     // Until a test serves a chart the feed stays empty.
     m_web->serve("/rss/api/v1/us/itunes-music/top-songs/20/explicit.json",
                  testsupport::ScriptedResponse::ok(json({{QStringLiteral("feed"), QJsonObject{{QStringLiteral("results"), QJsonArray()}}}}),
@@ -270,6 +276,8 @@ void AudioLibraryPageTest::cleanupTestCase()
     m_window.reset();
     m_engine.reset();
     m_manager.reset();
+    library::RecommendationFeed::install(nullptr);
+    m_recommendations.reset();
     m_library.reset();
     storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
@@ -369,7 +377,7 @@ void AudioLibraryPageTest::tabsAndSort()
     testsupport::click(window(), findItem(page, QStringLiteral("navItem2")));
     QTRY_COMPARE(lib->property("tabIndex").toInt(), 2);
     QTRY_VERIFY(findItem(page, QStringLiteral("playlistsEmpty"))->isVisible());
-    const library::AudioPlaylist playlist = m_library->library.createPlaylist(QStringLiteral("  morning run"));
+    const audio::AudioPlaylist playlist = m_library->library.createPlaylist(QStringLiteral("  morning run"));
     QTRY_COMPARE(texts(page, QStringLiteral("playlistInitial")), QStringList{QStringLiteral("M")});
     QCOMPARE(texts(page, QStringLiteral("playlistCount")), QStringList{QStringLiteral("0 tracks")});
     m_library->library.addPathToPlaylist(playlist.id, m_b);
@@ -458,7 +466,7 @@ void AudioLibraryPageTest::sidePanelOpensThePlaybackInProgress()
 
 void AudioLibraryPageTest::playlistScreenListsLocalFilesFirst()
 {
-    const library::AudioPlaylist links = m_library->library.getOrCreateFromLinksPlaylist();
+    const audio::AudioPlaylist links = m_library->library.getOrCreateFromLinksPlaylist();
     m_library->library.addPathToPlaylist(links.id, m_b);
     m_library->library.addToPlaylist(links.id, LibraryTrack::youtube(QStringLiteral("vid")));
     m_library->library.addPathToPlaylist(links.id, m_root + QStringLiteral("/gone.mp3"));
@@ -639,7 +647,7 @@ void AudioLibraryPageTest::playlistEntriesPlayFromTheFirstAdded()
     QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), all.at(2).id(), 15000);
     QCOMPARE(m_manager->currentIndex(), 2);
-    QTRY_COMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("3 tracks added — downloading in background"));
+    QTRY_COMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("3 tracks added — downloading in background"));
     QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
     testsupport::awaitTask(m_manager->stop());
 }
@@ -682,7 +690,7 @@ void AudioLibraryPageTest::busyLinkBarsPlayNow()
     QVERIFY(page);
     QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
     const int depth = navigator->property("depth").toInt();
-    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
 
     // The sheet has put the link into "From Links" and hands it over.
     service.addToPlaylist(links, tracks.at(1));

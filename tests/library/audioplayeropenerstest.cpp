@@ -3,6 +3,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "i18n/applocale.h"
 #include "library/install.h"
+#include "platform/appnavigator.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/mpvmediaplayer.h"
@@ -11,7 +12,6 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/sharesheet.h"
-#include "shell/appnavigator.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
@@ -41,7 +41,7 @@ using testsupport::findText;
 const char kRoot[] = R"(
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Platform
 import Corvane.Downloadsui
 ApplicationWindow {
     width: 800; height: 900; visible: true
@@ -247,7 +247,7 @@ void AudioPlayerOpenersTest::galleryAudioTileOpensThePlayer()
 {
     auto *window = qobject_cast<QQuickWindow *>(m_window.get());
     QQuickItem *content = window->contentItem();
-    shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml")), {{QStringLiteral("initialFilter"), QStringLiteral("audio")}});
+    platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml")), {{QStringLiteral("initialFilter"), QStringLiteral("audio")}});
     QQuickItem *grid = nullptr;
     QTRY_VERIFY((grid = findItem(content, QStringLiteral("galleryGrid"))) != nullptr);
     QTRY_COMPARE(grid->property("count").toInt(), 3);

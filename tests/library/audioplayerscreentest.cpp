@@ -7,7 +7,7 @@
 #include "library/playerqueuemodel.h"
 #include "audio/sleeptimerservice.h"
 #include "library/libraryservice.h"
-#include "shell/messagebarhost.h"
+#include "platform/messagebarhost.h"
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
@@ -468,7 +468,7 @@ void AudioPlayerScreenTest::failedStartLaterShowsARetryBar()
     const QStringList files{file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3")), file(QStringLiteral("c.mp3"))};
     auto state = open(files.first(), files, 0);
     QVERIFY(QFile::remove(files.at(1)));
-    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
     m_manager->skipToIndex(1);
     run(0);
     QVERIFY(bars.shown());
@@ -494,7 +494,7 @@ void AudioPlayerScreenTest::favouriteOfLocalAndOnlineItems()
     makeManager(); // an engine whose first start is the online track, so no earlier queue comes back
 
     // An online item is hearted as its track, never under an empty path.
-    const library::LibraryTrack online = library::LibraryTrack::directUrl(QStringLiteral("https://cdn.example/a.mp3"));
+    const audio::LibraryTrack online = audio::LibraryTrack::directUrl(QStringLiteral("https://cdn.example/a.mp3"));
     m_manager->playTracks({online}, 0);
     run(0);
     auto nowPlaying = open(QString(), std::nullopt, 0);
@@ -680,12 +680,12 @@ void AudioPlayerScreenTest::moveToLocked()
     QVERIFY(m_manager->playing());
     main().jumpTo(42000);
     QSignalSpy closes(state.get(), &AudioPlayerScreenState::closeRequested);
-    shell::MessageBarHost &bars = shell::MessageBarHost::instance();
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
     state->moveToLocked();
     QTRY_VERIFY((run(0), !state->moving() && !bars.text().isEmpty()));
     if (deleteFails) {
         QCOMPARE(bars.text(), QStringLiteral("Failed to move file to locked folder"));
-        QCOMPARE(bars.tone(), shell::MessageBarHost::Tone::Error);
+        QCOMPARE(bars.tone(), platform::MessageBarHost::Tone::Error);
         QVERIFY(QFile::exists(list.at(playing)));
         QCOMPARE(state->workingList(), list);
         QTRY_VERIFY((run(0), m_manager->playing()));
@@ -696,7 +696,7 @@ void AudioPlayerScreenTest::moveToLocked()
         return;
     }
     QCOMPARE(bars.text(), QStringLiteral("File securely moved to Locked Folder"));
-    QCOMPARE(bars.tone(), shell::MessageBarHost::Tone::Success);
+    QCOMPARE(bars.tone(), platform::MessageBarHost::Tone::Success);
     QVERIFY(!QFile::exists(list.at(playing)));
     QCOMPARE(vault.lockedFiles().size(), 1);
     list.removeAt(playing);
@@ -854,7 +854,7 @@ void AudioPlayerScreenTest::addToPlaylistSheetFromTheActionRow()
     QTRY_COMPARE(m_library->playlists().size(), 1);
     QCOMPARE(m_library->playlists().at(0).name, QStringLiteral("Gym"));
     QCOMPARE(m_library->playlists().at(0).trackPaths(), QStringList{song});
-    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Playlist created"));
+    QCOMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("Playlist created"));
     QTRY_VERIFY(!field->isVisible());
     QQuickItem *row = nullptr;
     QTRY_VERIFY((row = testsupport::findItem(window.contentItem(), QStringLiteral("playlistRow0"))) && row->isVisible());
@@ -862,13 +862,13 @@ void AudioPlayerScreenTest::addToPlaylistSheetFromTheActionRow()
     QVERIFY(testsupport::findItem(row, QStringLiteral("playlistRowMark"))->property("checked").toBool());
     testsupport::click(&window, row);
     QTRY_VERIFY(m_library->playlists().at(0).tracks.isEmpty());
-    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Removed from playlist"));
+    QCOMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("Removed from playlist"));
     QTRY_VERIFY(!testsupport::findItem(window.contentItem(), QStringLiteral("playlistRow0"))
                      ->findChild<QQuickItem *>(QStringLiteral("playlistRowMark"))
                      ->property("checked")
                      .toBool());
     QVERIFY(sheet->property("opened").toBool());
-    shell::MessageBarHost::instance().dismiss();
+    platform::MessageBarHost::instance().dismiss();
 }
 
 // The lyrics sheet over the lyrics database faked on loopback: an answer that is not JSON and one

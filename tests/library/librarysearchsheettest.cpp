@@ -13,7 +13,7 @@
 using namespace corvane;
 using audio::YouTubeMusicSearchResult;
 using library::LibrarySearchSheetState;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 
 namespace {
 
@@ -350,7 +350,7 @@ void LibrarySearchSheetTest::hitBecomesAVideoSiteTrack()
     YouTubeMusicSearchResult full{QStringLiteral("v1"), QStringLiteral("Song"), QStringLiteral("Band"),
                                   QStringLiteral("https://www.youtube.com/watch?v=v1"), QStringLiteral("https://i.test/v1.jpg"), 187999};
     const LibraryTrack track = library::trackFromYouTubeSearchResult(full);
-    QCOMPARE(track.kind, library::LibraryTrackKind::Youtube);
+    QCOMPARE(track.kind, audio::LibraryTrackKind::Youtube);
     QCOMPARE(track.id(), QStringLiteral("yt:v1"));
     QCOMPARE(track.ref, QStringLiteral("v1"));
     QCOMPARE(track.title, std::optional<QString>(QStringLiteral("Song")));

@@ -6,9 +6,9 @@
 #include <QTest>
 
 using namespace corvane;
-using library::AudioPlaylist;
+using audio::AudioPlaylist;
 using library::LibraryService;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 
 namespace {
 QJsonArray jsonArray(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).array(); }

@@ -4,7 +4,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/recommendationhosts.h"
@@ -30,7 +30,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
         g_previous(type, context, message);
 }
 
-class WindowlessSteps : public shell::DefaultStartupSteps {
+class WindowlessSteps : public app::DefaultStartupSteps {
 public:
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
     void whenFirstFrameRendered(std::function<void()>) override {}
@@ -58,6 +58,7 @@ void LibraryStartupTest::playHistoryFollowsTheEngineAfterStartup()
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=true"));
     g_previous = qInstallMessageHandler(capture);
     const auto installed = library::install(prefs);
+    app::followLibrary(*installed);
 
     WindowlessSteps steps;
     testsupport::closeOutsideHosts();
@@ -75,7 +76,7 @@ void LibraryStartupTest::playHistoryFollowsTheEngineAfterStartup()
     // Tags with a cover: the engine finds all it shows in the file and asks no catalogue.
     QVERIFY(testsupport::writeTags(song, {QStringLiteral("Song"), QStringLiteral("Band"), std::nullopt,
                                           testsupport::solidPng(qRgb(10, 20, 200))}));
-    audio::AudioManager::instance().playTracks({library::LibraryTrack::local(song)}, 0);
+    audio::AudioManager::instance().playTracks({audio::LibraryTrack::local(song)}, 0);
     QTRY_VERIFY_WITH_TIMEOUT(!installed->history.recent().isEmpty(), 20000);
     QCOMPARE(installed->history.recent().first().track.id(), QStringLiteral("local:") + song);
     testsupport::awaitTask(audio::AudioManager::instance().stop());

@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(corvane::audio::MediaItem)
 
 using namespace corvane;
 using namespace corvane::library::LibraryTiles;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 
 namespace {
 

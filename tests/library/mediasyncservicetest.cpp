@@ -14,7 +14,7 @@
 #include <QTest>
 
 using namespace corvane;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 using library::MediaSyncService;
 
 namespace {

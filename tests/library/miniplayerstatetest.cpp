@@ -1,6 +1,6 @@
 #include "audio/fakeaudioengine.h"
 #include "library/miniplayerstate.h"
-#include "shell/appnavigator.h"
+#include "platform/appnavigator.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -168,8 +168,8 @@ void MiniPlayerStateTest::closeInTheNavigationIsFinal()
 void MiniPlayerStateTest::opensThePlayerOnThePlayback()
 {
     const QStringList files = playThree(1);
-    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
-    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
+    QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     NowPlayingBarState bar;
     main().clearCalls();
     bar.openFullPlayer();

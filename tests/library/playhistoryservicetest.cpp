@@ -9,7 +9,7 @@
 #include <QTest>
 
 using namespace corvane;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 using library::PlayedEntry;
 using library::PlayHistoryService;
 

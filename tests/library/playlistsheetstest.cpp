@@ -2,8 +2,8 @@
 #include "library/libraryservice.h"
 #include "library/playlistsheetstate.h"
 #include "platform/clock.h"
+#include "platform/messagebarhost.h"
 #include "platform/prefsstore.h"
-#include "shell/messagebarhost.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -11,7 +11,7 @@
 using namespace corvane;
 using library::AddToPlaylistSheetState;
 using library::LibraryService;
-using library::LibraryTrack;
+using audio::LibraryTrack;
 using library::SearchTrackPlaylistSheetState;
 
 namespace {
@@ -50,7 +50,7 @@ private slots:
     void searchSheetFollowsTheLibrary();
 
 private:
-    QString message() const { return shell::MessageBarHost::instance().text(); }
+    QString message() const { return platform::MessageBarHost::instance().text(); }
 
     std::unique_ptr<platform::FakeClock> m_clock;
     std::unique_ptr<platform::PrefsStore> m_prefs;
@@ -63,12 +63,12 @@ void PlaylistSheetsTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_library = std::make_unique<LibraryService>(*m_prefs);
     LibraryService::setInstance(m_library.get());
-    shell::MessageBarHost::instance().dismiss();
+    platform::MessageBarHost::instance().dismiss();
 }
 
 void PlaylistSheetsTest::cleanup()
 {
-    shell::MessageBarHost::instance().dismiss();
+    platform::MessageBarHost::instance().dismiss();
     LibraryService::setInstance(nullptr);
     m_library.reset();
     m_clock.reset();
@@ -176,7 +176,7 @@ void PlaylistSheetsTest::searchHitGoesIntoAPlaylistAndCloses()
     QCOMPARE(m_library->playlistFor(mix)->tracks.size(), 1);
     QCOMPARE(m_library->playlistFor(mix)->tracks.at(0).title, std::optional<QString>(QStringLiteral("Song")));
     QCOMPARE(marks(picker.rows()), QList<bool>{true});
-    shell::MessageBarHost::instance().dismiss();
+    platform::MessageBarHost::instance().dismiss();
     picker.addTo(0);
     QCOMPARE(added.size(), 2);
     QCOMPARE(message(), QStringLiteral("Added to playlist"));

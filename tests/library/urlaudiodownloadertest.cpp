@@ -25,8 +25,8 @@ using library::DownloadJob;
 using library::DownloadProgress;
 using library::DownloadResult;
 using library::DownloadStage;
-using library::LibraryTrack;
-using library::LibraryTrackKind;
+using audio::LibraryTrack;
+using audio::LibraryTrackKind;
 using library::UrlAudioDownloader;
 using testsupport::ScriptedResponse;
 
@@ -213,7 +213,7 @@ void UrlAudioDownloaderTest::savedFileReplacesTheTrackEverywhere()
     m_server->serve("/Tune.FLAC", ScriptedResponse::ok(body, "audio/flac"));
     const LibraryTrack online = direct("/Tune.FLAC?x=1");
     m_library->toggleFavourite(online);
-    const library::AudioPlaylist playlist = m_library->getOrCreateFromLinksPlaylist();
+    const audio::AudioPlaylist playlist = m_library->getOrCreateFromLinksPlaylist();
     m_library->addToPlaylist(playlist.id, online);
     const LibraryTrack video = LibraryTrack::youtube(QStringLiteral("vid1"));
     m_server->serve("/yt/vid1", ScriptedResponse::ok(body, "audio/mp4"));

@@ -18,8 +18,8 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "platform/sharesheet.h"
-#include "shell/appnavigator.h"
-#include "shell/startupsteps.h"
+#include "platform/appnavigator.h"
+#include "app/neighbours.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/navigationprefs.h"
@@ -282,7 +282,7 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     QObject *page = stack->property("currentItem").value<QObject *>();
     QVERIFY(page && page->metaObject()->indexOfSignal("galleryRequested()") >= 0);
 
-    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     QVERIFY(QMetaObject::invokeMethod(page, "galleryRequested"));
     QCOMPARE(pushes.size(), 1);
     QCOMPARE(pushes.at(0).at(0).toString(), QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml"));
@@ -495,8 +495,8 @@ void MainNavigationTest::homePillOverTheNavigation()
     navigation::NavigationPrefs::instance().setBottomNav(false);
     QTRY_VERIFY(!state->property("bottomLayout").toBool());
 
-    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
-    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
+    QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     audio.main().clearCalls();
     testsupport::click(&s.window, testsupport::findItem(pill, QStringLiteral("pillTitles")));
     QTRY_COMPARE(pushes.size(), 1);
@@ -546,13 +546,13 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QTRY_VERIFY(Surfaces::findIn(content, QStringLiteral("historyRow")));
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
-    shell::chromeNeighbourStandIns().showHistory(nullptr);
+    app::chromeNeighbours().showHistory(nullptr);
     QTRY_VERIFY(sheet->property("opened").toBool());
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
 
     QObject *bookmarks = nullptr;
-    shell::chromeNeighbourStandIns().showBookmarks(nullptr);
+    app::chromeNeighbours().showBookmarks(nullptr);
     QTRY_VERIFY((bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"))) && bookmarks->property("opened").toBool());
 }
 
@@ -905,7 +905,7 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
     QTRY_VERIFY(s.find("customiseButton")->isVisible());
     testsupport::click(&s.window, s.find("customiseButton"));
     QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("customiseSheet"))) && sheet->property("opened").toBool());
-    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
     QQuickItem *tile = testsupport::findItem(home, QStringLiteral("platformTile"), [](QQuickItem *item) {
         return item->property("index").toInt() == 11;
     });

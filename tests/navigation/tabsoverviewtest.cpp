@@ -4,8 +4,8 @@
 #include "navigation/tabgroupstore.h"
 #include "navigation/tabmanagementservice.h"
 #include "navigation/tabsoverviewhosts.h"
+#include "platform/appnavigator.h"
 #include "platform/prefsstore.h"
-#include "shell/appnavigator.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 

@@ -6,6 +6,7 @@
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
+#include "platform/appnavigator.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
@@ -14,12 +15,11 @@
 #include "platform/sharesheet.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
-#include "shell/appnavigator.h"
 #include "shell/bootstrapstate.h"
 #include "shell/install.h"
 #include "shell/sharedholders.h"
 #include "shell/shellslots.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -135,8 +135,8 @@ void OpenHomeTest::initTestCase()
     shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
 
     // As the composition root installs it: the start-up sequence makes the service.
-    quickdl::installService();
-    m_services = shell::makeDefaultBootstrapServices(nullptr);
+    app::useQuickDownloader(quickdl::installService());
+    m_services = app::makeDefaultBootstrapServices(nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_view = std::make_unique<QQuickView>();
@@ -195,7 +195,7 @@ void OpenHomeTest::sharedLinkBringsTheStartScreenForward()
     QVERIFY(stack);
     const auto depth = [](QObject *view) { return view->property("depth").toInt(); };
     // Each row starts on the start screen alone, whatever the row before left.
-    shell::AppNavigator::instance().popToRoot();
+    platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(navigator), 1);
     while (depth(stack) > 1) {
         const int was = depth(stack);
@@ -211,7 +211,7 @@ void OpenHomeTest::sharedLinkBringsTheStartScreenForward()
         QTRY_VERIFY(find(u"browserPageOfTest"_s) && find(u"browserPageOfTest"_s)->isVisible());
     }
     if (screen) {
-        shell::AppNavigator::instance().push(QUrl::fromLocalFile(m_otherScreen));
+        platform::AppNavigator::instance().push(QUrl::fromLocalFile(m_otherScreen));
         QTRY_COMPARE(depth(navigator), 2);
         QTRY_VERIFY(find(u"otherScreenOfTest"_s) && find(u"otherScreenOfTest"_s)->isVisible());
     }

@@ -1,10 +1,10 @@
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
+#include "platform/appnavigator.h"
 #include "platform/prefsstore.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
 #include "webview/fakewebviewcontroller.h"
 #include "webview/pagechannels.h"
 
@@ -30,7 +30,7 @@ void PagePillTest::pillOpensTheQuickDownloaderAndFollowsTheSwitch()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().setPreferAudioOnly(true);
-    shell::AppNavigator::instance().registerRoute(QLatin1String(quickdl::kQuickDownloadRoute), QUrl(u"qrc:/quick.qml"_s));
+    platform::AppNavigator::instance().registerRoute(QLatin1String(quickdl::kQuickDownloadRoute), QUrl(u"qrc:/quick.qml"_s));
     quickdl::QuickDownloaderService service(&prefs);
     service.initialize();
 
@@ -41,7 +41,7 @@ void PagePillTest::pillOpensTheQuickDownloaderAndFollowsTheSwitch()
     PageDownloadCoordinator page(services);
     webview::FakeWebViewController tab(u"tab_a"_s);
     page.attach(&tab);
-    QSignalSpy pushes(&shell::AppNavigator::instance(), &shell::AppNavigator::pushRequested);
+    QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
 
     const QUrl watch(u"https://www.youtube.com/watch?v=abcdefghijk"_s);
     tab.finishLoad(watch);

@@ -1,3 +1,4 @@
+#include "desktop/shareintentcoordinator.h"
 #include "platform/prefsstore.h"
 #include "shell/bootstrapservices.h"
 #include "shell/bootstrapstate.h"
@@ -54,6 +55,11 @@ public:
         return rec(u"launch args "_s + args.join(u','));
     }
     bool launchPageTaken = true;
+    // The program's own reading of the arguments.
+    bool launchOpensWebPage(const QStringList &args) override
+    {
+        return corvane::desktop::ShareIntentCoordinator::launchOpensWebPage(args);
+    }
     bool openLaunchPage(QObject *coordinator, const QStringList &args) override
     {
         log << u"launch page "_s + args.join(u',') + u" on "_s + (coordinator ? coordinator->objectName() : u"none"_s);

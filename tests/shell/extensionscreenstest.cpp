@@ -13,9 +13,9 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
-#include "settings/install.h"
-#include "settings/settingspagestate.h"
-#include "shell/startupsteps.h"
+#include "settingsui/install.h"
+#include "settingsui/settingspagestate.h"
+#include "app/neighbours.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -50,7 +50,7 @@ namespace {
 const QByteArray kWindow = R"(
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Platform
 ApplicationWindow {
     width: 900; height: 900; visible: true
     StackView {
@@ -79,6 +79,7 @@ private slots:
     void settingsHubOpensTheExtensionsPage();
     void libraryButtonLaysTheLibraryOver();
     void launcherLinkOpensTheLibrary();
+    void aboutCommandShowsTheAboutDialog();
     void addSheetInstallsFromAnAddress();
     void addSheetInstallsAPickedPackage();
     void libraryInstallsFromTheStoreAfterTheReview();
@@ -89,7 +90,7 @@ private:
     int depth() const { return stack()->property("depth").toInt(); }
     // The navigator takes no input and pops nothing while a page slides in or out.
     bool settled() const { return !stack()->property("busy").toBool(); }
-    QQuickItem *openExtensionsFromTheHub(settings::SettingsPageState &hub);
+    QQuickItem *openExtensionsFromTheHub(settingsui::SettingsPageState &hub);
     // A visible item of the window (pop-ups included) by its object name.
     QQuickItem *shown(const QString &name) const
     {
@@ -133,7 +134,7 @@ void ExtensionScreensTest::initTestCase()
                   ScriptedResponse::ok("<div data-item-id=\"" + QByteArray(32, 'c') + "\"><h2 class=\"CiI2if\">Front</h2></div>",
                                        "text/html"));
     // The program's own neighbours of the settings screens.
-    settings::install({});
+    settingsui::install({.neighbours = app::settingsNeighbours()});
 }
 
 void ExtensionScreensTest::init()
@@ -156,7 +157,7 @@ void ExtensionScreensTest::cleanup()
     m_window = nullptr;
 }
 
-QQuickItem *ExtensionScreensTest::openExtensionsFromTheHub(settings::SettingsPageState &hub)
+QQuickItem *ExtensionScreensTest::openExtensionsFromTheHub(settingsui::SettingsPageState &hub)
 {
     if (!QTest::qWaitFor([this] { return settled(); }))
         return nullptr;
@@ -180,8 +181,8 @@ void ExtensionScreensTest::settingsHubOpensTheExtensionsPage()
 {
     QFETCH(QString, result);
     QFETCH(bool, opens);
-    settings::SettingsPageState hub;
-    QSignalSpy opened(&hub, &settings::SettingsPageState::browserPageRequested);
+    settingsui::SettingsPageState hub;
+    QSignalSpy opened(&hub, &settingsui::SettingsPageState::browserPageRequested);
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     QVERIFY(page->property("closesItself").toBool());
@@ -206,7 +207,7 @@ void ExtensionScreensTest::settingsHubOpensTheExtensionsPage()
 // the library closes.
 void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
 {
-    settings::SettingsPageState hub;
+    settingsui::SettingsPageState hub;
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     QObject *state = page->property("pageState").value<QObject *>();
@@ -226,10 +227,22 @@ void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
     QTRY_COMPARE(depth(), 1);
 }
 
+// The window menu's About opens the settings hub with its about dialog shown over it.
+void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
+{
+    const desktop::InstallServices services = app::desktopServices({}, {});
+    services.pageCommands.showAbout(nullptr);
+    QTRY_COMPARE(depth(), 2);
+    QCOMPARE(top()->objectName(), u"settingsPage"_s);
+    QVERIFY(opened(u"aboutDialog"_s));
+    testsupport::click(m_window, shown(u"aboutClose"_s));
+    QTRY_VERIFY(!top()->findChild<QObject *>(u"aboutDialog"_s)->property("visible").toBool());
+}
+
 // A launcher link to the extension store opens the library; one to another scheme opens nothing.
 void ExtensionScreensTest::launcherLinkOpensTheLibrary()
 {
-    desktop::InstallServices services = shell::desktopNeighbourStandIns();
+    desktop::InstallServices services = app::desktopServices({}, {});
     services.routerScreens.navigatorReady = [] { return true; };
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     desktop::WidgetRouterService::instance().handleUri(QUrl(u"corvane://widget/open?url=javascript%3Aalert(1)"_s));
@@ -260,7 +273,7 @@ void ExtensionScreensTest::addSheetInstallsFromAnAddress()
     m_store.serve("/s/Hello.user.js", ScriptedResponse::ok("// ==UserScript==\n// @name Hello Sheet\n// @match https://h.test/*\n"
                                                            "// @grant GM_setValue\n// ==/UserScript==\nvoid 0;\n",
                                                            "text/javascript"));
-    settings::SettingsPageState hub;
+    settingsui::SettingsPageState hub;
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     QTRY_VERIFY(settled());
@@ -324,7 +337,7 @@ void ExtensionScreensTest::addSheetInstallsAPickedPackage()
     const QString notPackage = write(u"Broken.crx"_s, filteringtest::zipOf({{u"a.js"_s, QByteArray("1;")}}));
     QVERIFY(!package.isEmpty() && !notPackage.isEmpty());
 
-    settings::SettingsPageState hub;
+    settingsui::SettingsPageState hub;
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     QTRY_VERIFY(settled());
@@ -385,7 +398,7 @@ void ExtensionScreensTest::libraryInstallsFromTheStoreAfterTheReview()
     m_store.serve("/service/update2/crx", ScriptedResponse::ok(filteringtest::crx3Of(zip, key), "application/x-chrome-extension"));
     const qsizetype before = m_scripts->scripts().size();
 
-    settings::SettingsPageState hub;
+    settingsui::SettingsPageState hub;
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     testsupport::click(m_window, findItem(page, u"extensionsLibrary"_s));

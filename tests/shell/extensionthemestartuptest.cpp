@@ -2,7 +2,7 @@
 // after a restart, and later theme changes reach the app's colours.
 #include "extensions/extensionthemeservice.h"
 #include "platform/prefsstore.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "shell/themecolorservice.h"
 #include "support/awaittask.h"
 
@@ -30,7 +30,7 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     const QRgb palette = shell::ThemeColorService::instance().accent();
     extensions::ExtensionThemeService themes;
     extensions::ExtensionThemeService::setInstance(&themes);
-    shell::DefaultStartupSteps steps;
+    app::DefaultStartupSteps steps;
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(shell::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

@@ -7,7 +7,7 @@
 #include "shell/bootstrapstate.h"
 #include "shell/install.h"
 #include "shell/localenotifier.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 
 #include "finditem.h"
 
@@ -56,7 +56,7 @@ void LockTextsTest::enterPinFollowsTheLanguage()
     platform::PinGate *const oldPins = std::exchange(AppLockServices::current().pinGate, &pins);
     AppLockServices::current().setting->setEnabled(true);
     {
-        const auto services = makeDefaultBootstrapServices(nullptr);
+        const auto services = app::makeDefaultBootstrapServices(nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QQuickView view;

@@ -4,8 +4,9 @@
 #include "platform/prefsstore.h"
 #include "shell/bootstrapstate.h"
 #include "shell/localenotifier.h"
+#include "shell/screencalls.h"
 #include "shell/sharedholders.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -41,7 +42,7 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
         return false;
     };
     service.setScreens(screens);
-    const auto services = makeDefaultBootstrapServices(nullptr);
+    const auto services = app::makeDefaultBootstrapServices(nullptr);
 
     // The service's own start fails first: the screens get none. (The service is the process's
     // one instance, so the failing start comes before the one that succeeds.)
@@ -70,7 +71,9 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     emit notifier.activated(u"{\"target\":\"downloads\",\"source\":\"download_complete\",\"title\":\"a.mp4\"}"_s);
     QCOMPARE(opened, QStringList{u"downloads"_s});
 
-    // The language picker's call reaches the service found among the holders.
+    // The language picker's call, as the composition root sets it, reaches the service found among
+    // the holders.
+    setScreenCalls(app::screenCalls());
     QCoro::waitFor(setNotificationLanguage(SharedHolders::instance().notifications(), u"ja"_s));
     QCOMPARE(service.language(), u"ja"_s);
     platform::Notifier::setInstance(nullptr);

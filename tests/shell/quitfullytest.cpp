@@ -4,7 +4,7 @@
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
-#include "shell/startupsteps.h"
+#include "app/neighbours.h"
 #include "storage/storageservice.h"
 #include "support/testsupport.h"
 
@@ -44,7 +44,7 @@ void QuitFullyTest::cancelsUnfinishedDownloadsAndExitsWithZero()
     queue.updateTrackedTask(finished, 100, DownloadStatus::Complete);
 
     int exitCode = -1;
-    shell::quitFully(queue, [&exitCode](int code) { exitCode = code; });
+    app::quitFully(queue, [&exitCode](int code) { exitCode = code; });
     for (const QString &id : std::as_const(running))
         QCOMPARE(queue.taskById(id)->status, DownloadStatus::Cancelled);
     QCOMPARE(queue.taskById(finished)->status, DownloadStatus::Complete);

@@ -1,9 +1,9 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "platform/clock.h"
+#include "platform/messagebarhost.h"
 #include "platform/prefsstore.h"
 #include "shell/languageselectionstate.h"
 #include "shell/localenotifier.h"
-#include "shell/messagebarhost.h"
 #include "shell/myappstate.h"
 #include "shell/onboardingart.h"
 #include "shell/ossellogo.h"
@@ -18,6 +18,7 @@
 using namespace corvane::shell;
 using namespace Qt::StringLiterals;
 using corvane::platform::FakeClock;
+using corvane::platform::MessageBarHost;
 using corvane::platform::PrefsStore;
 
 // The smaller screen states: message bars, responsive rules, onboarding, language selection and

@@ -1,15 +1,15 @@
 #include "corvane_config.h"
+#include "platform/appnavigator.h"
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "shell/accessibilityservice.h"
 #include "shell/applockgate.h"
-#include "shell/appnavigator.h"
 #include "shell/bootstrapstate.h"
 #include "shell/install.h"
 #include "shell/sharedholders.h"
 #include "shell/shellslots.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 
@@ -24,6 +24,7 @@
 
 using namespace corvane::shell;
 using namespace Qt::StringLiterals;
+using corvane::platform::AppNavigator;
 using corvane::platform::PrefsStore;
 
 namespace {
@@ -31,7 +32,7 @@ namespace {
 
 // The root element in a window, over a bootstrap state of its own.
 struct App {
-    std::unique_ptr<BootstrapServices> services = makeDefaultBootstrapServices(nullptr);
+    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(nullptr);
     std::unique_ptr<BootstrapState> state;
     std::unique_ptr<QQuickView> view;
 

@@ -1,6 +1,6 @@
 #include "platform/prefsstore.h"
+#include "platform/zone.h"
 #include "shell/startup.h"
-#include "shell/zone.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>
@@ -8,6 +8,8 @@
 using namespace corvane::shell;
 using namespace Qt::StringLiterals;
 using corvane::platform::PrefsStore;
+using corvane::platform::ShellError;
+using corvane::platform::Zone;
 
 namespace {
 

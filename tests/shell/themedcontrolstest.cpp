@@ -3,7 +3,7 @@
 #include "shell/bootstrapstate.h"
 #include "shell/install.h"
 #include "shell/shellslots.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 #include "support/testsupport.h"
@@ -83,7 +83,7 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
     ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
 
     {
-        const auto services = makeDefaultBootstrapServices(nullptr);
+        const auto services = app::makeDefaultBootstrapServices(nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QCOMPARE(state.theme()->isDark(), dark);

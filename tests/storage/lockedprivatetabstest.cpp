@@ -45,8 +45,17 @@ struct Rig {
     LockedPrivateTabs tabs{secrets, [this] { return lockOn; }};
     std::unique_ptr<PlatformBrowserPageState> page = newPage();
 
-    Rig() { LockedPrivateTabs::setInstance(&tabs); }
-    ~Rig() { LockedPrivateTabs::setInstance(nullptr); }
+    // The browser's kept tabs, handed to the locked folder as the composition root does.
+    Rig()
+    {
+        LockedPrivateTabs::setInstance(&tabs);
+        LockedFolderController::setPrivateTabs(&tabs);
+    }
+    ~Rig()
+    {
+        LockedFolderController::setPrivateTabs(nullptr);
+        LockedPrivateTabs::setInstance(nullptr);
+    }
 
     std::unique_ptr<PlatformBrowserPageState> newPage()
     {

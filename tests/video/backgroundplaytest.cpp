@@ -1,7 +1,7 @@
 #include "audio/fakeaudioengine.h"
+#include "platform/appnavigator.h"
 #include "platform/lifecycle.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
 #include "video/backgroundplaybridge.h"
 #include "video/mediapreviewscreenstate.h"
 #include "video/onlinevideopagestate.h"
@@ -13,7 +13,7 @@
 
 using namespace corvane;
 using namespace corvane::video;
-using library::LibraryTrackKind;
+using audio::LibraryTrackKind;
 using platform::FakeMediaPlayer;
 
 // Background play over the audio engine on scripted players, in virtual time, driven by a fake
@@ -68,7 +68,7 @@ private:
     QStringList queueRefs() const
     {
         QStringList out;
-        for (const library::LibraryTrack &t : m_manager->trackQueue())
+        for (const audio::LibraryTrack &t : m_manager->trackQueue())
             out.append(t.ref);
         return out;
     }
@@ -89,7 +89,7 @@ void BackgroundPlayTest::initTestCase()
 {
     static platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("bgplay-app")));
     platform::Paths::setInstance(&paths);
-    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/audio.qml")));
+    platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/audio.qml")));
 }
 
 void BackgroundPlayTest::init()
@@ -192,7 +192,7 @@ void BackgroundPlayTest::videoIds()
     QFETCH(QString, ref);
     QFETCH(QString, artist);
     QCOMPARE(BackgroundPlayBridge::extractYouTubeId(pageUrl).value_or(QString()), id);
-    const library::LibraryTrack track = BackgroundPlayBridge::trackForOnlineSource(true, pageUrl, streamUrl, QStringLiteral("T"));
+    const audio::LibraryTrack track = BackgroundPlayBridge::trackForOnlineSource(true, pageUrl, streamUrl, QStringLiteral("T"));
     QCOMPARE(int(track.kind), kind);
     QCOMPARE(track.ref, ref);
     QCOMPARE(track.title.value_or(QString()), QStringLiteral("T"));

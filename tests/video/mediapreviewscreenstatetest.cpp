@@ -1,10 +1,10 @@
+#include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 #include "video/mediapreviewscreenstate.h"
@@ -109,7 +109,7 @@ void MediaPreviewScreenStateTest::initTestCase()
 {
     static platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("viewer-app")));
     platform::Paths::setInstance(&paths);
-    shell::AppNavigator::instance().registerRoute(shell::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/audio.qml")));
+    platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/audio.qml")));
 }
 
 void MediaPreviewScreenStateTest::pagesTitleAndDots_data()
@@ -162,7 +162,7 @@ void MediaPreviewScreenStateTest::kinds()
     QFETCH(bool, player);
     QFETCH(bool, audioPlayer);
     Rig rig;
-    QSignalSpy replaced(&shell::AppNavigator::instance(), &shell::AppNavigator::replaceRequested);
+    QSignalSpy replaced(&platform::AppNavigator::instance(), &platform::AppNavigator::replaceRequested);
     const QString path = rig.file(name);
     MediaPreviewScreenState &s = rig.open({path});
     QCOMPARE(s.currentKind(), kind);
@@ -190,7 +190,7 @@ void MediaPreviewScreenStateTest::autoNextAfterTheEnd()
     QFETCH(bool, autoNext);
     Rig rig;
     rig.prefs.setVideoAutoplayNext(autoNext);
-    QSignalSpy replaced(&shell::AppNavigator::instance(), &shell::AppNavigator::replaceRequested);
+    QSignalSpy replaced(&platform::AppNavigator::instance(), &platform::AppNavigator::replaceRequested);
     const QStringList files = rig.files({QStringLiteral("a.mp4"), QStringLiteral("b.jpg"), QStringLiteral("c.mp3")});
     MediaPreviewScreenState &s = rig.open(files);
     QSignalSpy pageRequested(&s, &MediaPreviewScreenState::pageRequested);

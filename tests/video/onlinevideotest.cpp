@@ -46,7 +46,7 @@ StreamInfo videoOnly(int w, int h, const QString &url, qint64 bits = 1000, const
 {
     return stream(StreamInfo::Kind::VideoOnly, w, h, url, bits, codec);
 }
-StreamInfo audio(const QString &url, qint64 bits) { return stream(StreamInfo::Kind::AudioOnly, 0, 0, url, bits); }
+StreamInfo audioStream(const QString &url, qint64 bits) { return stream(StreamInfo::Kind::AudioOnly, 0, 0, url, bits); }
 
 QList<StreamOption> options(const QList<int> &heights)
 {
@@ -190,7 +190,7 @@ void OnlineVideoTest::streamList()
                                    videoOnly(256, 144, QStringLiteral("v144")), videoOnly(1920, 1080, QStringLiteral("v1080")),
                                    videoOnly(1280, 720, QStringLiteral("v720")), videoOnly(854, 480, QStringLiteral("v480")),
                                    videoOnly(640, 360, QStringLiteral("v360")), videoOnly(426, 240, QStringLiteral("v240")),
-                                   audio(QStringLiteral("a-low"), 50000), audio(QStringLiteral("a-high"), 160000)});
+                                   audioStream(QStringLiteral("a-low"), 50000), audioStream(QStringLiteral("a-high"), 160000)});
     const QList<StreamOption> list = OnlineStreams::buildStreamList(manifest);
     QStringList labels;
     for (const StreamOption &o : list)
@@ -207,7 +207,7 @@ void OnlineVideoTest::streamList()
              QStringLiteral("big"));
     QCOMPARE(OnlineStreams::firstStreamUrl(StreamManifest({videoOnly(640, 360, QStringLiteral("a")), videoOnly(1920, 1080, QStringLiteral("b"))})),
              QStringLiteral("b"));
-    QCOMPARE(OnlineStreams::firstStreamUrl(StreamManifest({audio(QStringLiteral("x"), 1)})), QString());
+    QCOMPARE(OnlineStreams::firstStreamUrl(StreamManifest({audioStream(QStringLiteral("x"), 1)})), QString());
 }
 
 void OnlineVideoTest::avcPreferredPerHeight()
@@ -422,7 +422,7 @@ void OnlineVideoTest::sidecarFollowsAVideoOnlyStream()
     PageRig rig;
     OnlineVideoPageState &page = rig.open({videoOnly(1280, 720, QStringLiteral("https://cdn.test/v720")),
                                            videoOnly(640, 360, QStringLiteral("https://cdn.test/v360")),
-                                           audio(QStringLiteral("https://cdn.test/audio"), 128000),
+                                           audioStream(QStringLiteral("https://cdn.test/audio"), 128000),
                                            muxed(320, 240, QStringLiteral("https://cdn.test/m240"))});
     // The muxed 240p plays first (the widest muxed stream), no sidecar.
     QCOMPARE(page.streamLabels(), (QStringList{QStringLiteral("240p"), QStringLiteral("720p"), QStringLiteral("360p")}));
@@ -459,7 +459,7 @@ void OnlineVideoTest::sidecarWaitsForAStalledVideo()
     PageRig rig;
     rig.script->sources[QStringLiteral("https://cdn.test/v720")].stallAtMs = 3000;
     OnlineVideoPageState &page = rig.open({videoOnly(1280, 720, QStringLiteral("https://cdn.test/v720")),
-                                           audio(QStringLiteral("https://cdn.test/audio"), 128000)});
+                                           audioStream(QStringLiteral("https://cdn.test/audio"), 128000)});
     rig.clock.advance(0);
     QTRY_VERIFY(page.sidecar()->player());
     QPointer<FakeMediaPlayer> sound = rig.audioMade.last();

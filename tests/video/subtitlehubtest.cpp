@@ -1,15 +1,15 @@
+#include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
 #include "platform/filepicker.h"
 #include "platform/httpclient.h"
+#include "platform/messagebarhost.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -127,7 +127,7 @@ struct Rig {
     }
 };
 
-QString barText() { return shell::MessageBarHost::instance().text(); }
+QString barText() { return platform::MessageBarHost::instance().text(); }
 
 } // namespace
 
@@ -183,7 +183,7 @@ void SubtitleHubTest::cleanupTestCase()
     platform::SecureStore::setInstance(nullptr);
 }
 
-void SubtitleHubTest::init() { shell::MessageBarHost::instance().dismiss(); }
+void SubtitleHubTest::init() { platform::MessageBarHost::instance().dismiss(); }
 
 void SubtitleHubTest::cleanMovieQuery_data()
 {

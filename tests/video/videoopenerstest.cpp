@@ -12,8 +12,8 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/videoplayer.h"
-#include "shell/appnavigator.h"
-#include "shell/messagebarhost.h"
+#include "platform/appnavigator.h"
+#include "platform/messagebarhost.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
@@ -62,7 +62,7 @@ bool isBlue(const QColor &c) { return c.blue() > 180 && c.red() < 70 && c.green(
 const char kRoot[] = R"(
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Platform
 import Corvane.Downloadsui
 ApplicationWindow {
     width: 900; height: 700; visible: true
@@ -258,7 +258,7 @@ video::MediaPreviewScreenState *VideoOpenersTest::viewerState()
 
 void VideoOpenersTest::viewerPlaysClipsInTurn()
 {
-    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer,
+    QVERIFY(platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer,
                                                       {{QStringLiteral("file"), m_red},
                                                        {QStringLiteral("files"), QStringList{m_red, m_blue}},
                                                        {QStringLiteral("initialIndex"), 0}}));
@@ -287,7 +287,7 @@ void VideoOpenersTest::missingFileShowsTheErrorAndRetryPlays()
     // Outside the product's folders, so the gallery does not list it.
     const QString copy = testsupport::makeScratchDir(QStringLiteral("videoopeners-later")) + QStringLiteral("/later.mp4");
     QFile::remove(copy);
-    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("file"), copy}}));
+    QVERIFY(platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer, {{QStringLiteral("file"), copy}}));
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
     QQuickItem *error = nullptr;
@@ -308,7 +308,7 @@ void VideoOpenersTest::gesturesSpeedAndLockByMouse()
     QVERIFY(testsupport::runFfmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                     QStringLiteral("color=c=red:s=320x180:r=5:d=60"), QStringLiteral("-c:v"),
                                     QStringLiteral("mpeg4"), path}));
-    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("file"), path}}));
+    QVERIFY(platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer, {{QStringLiteral("file"), path}}));
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
     platform::VideoPlayer *player = nullptr;
@@ -395,7 +395,7 @@ void VideoOpenersTest::gesturesSpeedAndLockByMouse()
 
 void VideoOpenersTest::galleryTileOpensTheViewerWithoutAudio()
 {
-    shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml")));
+    platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml")));
     QQuickItem *grid = nullptr;
     QTRY_VERIFY((grid = findItem(content(), QStringLiteral("galleryGrid"))) != nullptr);
     QTRY_COMPARE(grid->property("count").toInt(), 4);
@@ -423,7 +423,7 @@ void VideoOpenersTest::galleryTileOpensTheViewerWithoutAudio()
 
 void VideoOpenersTest::lockedFolderPreviewOpensTheCopyAlone()
 {
-    shell::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Storage/qml/LockedFolderPage.qml")));
+    platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Storage/qml/LockedFolderPage.qml")));
     QQuickItem *page = nullptr;
     QTRY_VERIFY((page = findItem(content(), QStringLiteral("pageHeader"))) != nullptr);
     QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
@@ -500,7 +500,7 @@ void VideoOpenersTest::subtitlesButtonOpensTheHubAndATypedFileLoads()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("1\n00:00:00,000 --> 00:00:09,000\nHello from the file\n\n2\n00:00:09,000 --> 00:00:10,000\nBye\n");
     file.close();
-    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("file"), m_red}}));
+    QVERIFY(platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer, {{QStringLiteral("file"), m_red}}));
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->initialized(), 15000);
@@ -524,7 +524,7 @@ void VideoOpenersTest::subtitlesButtonOpensTheHubAndATypedFileLoads()
     QTRY_COMPARE(viewer->cueCount(), 2);
     QVERIFY(viewer->hasSubtitleFile());
     QTRY_VERIFY(!findItem(content(), QStringLiteral("subtitleHubPage")));
-    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Subtitles loaded (2 cues)"));
+    QCOMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("Subtitles loaded (2 cues)"));
     // A fresh hub offers the turn-off, which empties the viewer and closes the page.
     viewer->pickAndLoadSubtitle();
     QTRY_VERIFY((hub = findItem(content(), QStringLiteral("subtitleHubPage"), visibleOnScreen)));
@@ -542,7 +542,7 @@ void VideoOpenersTest::playFromUrlPlaysADirectMp4()
     QFile clip(m_red);
     QVERIFY(clip.open(QIODevice::ReadOnly));
     server.serve("/clip.mp4", testsupport::ScriptedResponse::ok(clip.readAll(), "video/mp4"));
-    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer, {{QStringLiteral("file"), m_blue}}));
+    QVERIFY(platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer, {{QStringLiteral("file"), m_blue}}));
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->initialized(), 15000);
@@ -574,7 +574,7 @@ void VideoOpenersTest::playFromUrlPlaysADirectMp4()
     QVERIFY(online->backgroundPlayOn());
     click(window(), findItem(page, QStringLiteral("onlineBackgroundPlay"), visibleOnScreen));
     QTRY_VERIFY(!online->backgroundPlayOn());
-    QCOMPARE(shell::MessageBarHost::instance().text(), QStringLiteral("Background play stopped"));
+    QCOMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("Background play stopped"));
     online->showControls();
     click(window(), findItem(page, QStringLiteral("onlineBack"), visibleOnScreen));
     QTRY_VERIFY(!findItem(content(), QStringLiteral("onlineVideoPage")));
@@ -610,7 +610,7 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
     services.cachedArtworkFile = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     audio::AudioManager engine(services);
 
-    QVERIFY(shell::AppNavigator::instance().pushRoute(shell::Routes::mediaViewer,
+    QVERIFY(platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer,
                                                       {{QStringLiteral("file"), m_red},
                                                        {QStringLiteral("files"), QStringList{m_red, m_picture, m_song}},
                                                        {QStringLiteral("initialIndex"), 0}}));

@@ -1,7 +1,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/videoplayer.h"
-#include "shell/startupsteps.h"
+#include "app/startupsteps.h"
 #include "support/awaittask.h"
 #include "support/recommendationhosts.h"
 #include "support/testsupport.h"
@@ -26,7 +26,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 
 // The production steps, without a window to mount into.
-class WindowlessSteps : public shell::DefaultStartupSteps {
+class WindowlessSteps : public app::DefaultStartupSteps {
 public:
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
     void whenFirstFrameRendered(std::function<void()>) override {}

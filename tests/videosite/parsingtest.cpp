@@ -3,6 +3,7 @@
 #include "videosite/manifests.h"
 #include "videosite/parsing.h"
 #include "videosite/playerresponse.h"
+#include "videosite/site.h"
 #include "videosite/streams.h"
 #include "videosite/videoclient.h"
 #include "videosite/watchpage.h"
@@ -68,6 +69,31 @@ private slots:
         hosts.setBaseUrl(QStringLiteral("videosite.shortLink"), QUrl(QStringLiteral("https://vs.test")));
         hosts.setBaseUrl(QStringLiteral("videosite.image"), QUrl(QStringLiteral("https://img.vsite.test")));
         hosts.setBaseUrl(QStringLiteral("videosite.linkDomain"), QUrl(QStringLiteral("https://vsite.test")));
+    }
+
+    void siteLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("site");
+        QTest::addRow("main domain") << u"https://vsite.test/watch?v=dQw4w9WgXcQ"_s << true;
+        QTest::addRow("a name under it") << u"https://m.vsite.test/watch?v=dQw4w9WgXcQ"_s << true;
+        QTest::addRow("short link") << u"https://vs.test/dQw4w9WgXcQ"_s << true;
+        QTest::addRow("privacy-enhanced embed") << u"https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ"_s << true;
+        QTest::addRow("any case") << u"HTTPS://WWW.VSITE.TEST/"_s << true;
+        // The player's copy matched the domain anywhere in the text.
+        QTest::addRow("named in the query only") << u"https://a.test/?u=https://vsite.test/watch"_s << false;
+        QTest::addRow("named in the path only") << u"https://a.test/vsite.test/x"_s << false;
+        QTest::addRow("inside a longer host") << u"https://evilvsite.test/watch?v=dQw4w9WgXcQ"_s << false;
+        QTest::addRow("a host that starts with it") << u"https://vsite.test.a.test/"_s << false;
+        QTest::addRow("text, not a link") << u"see vsite.test"_s << false;
+        QTest::addRow("empty") << QString() << false;
+    }
+
+    void siteLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, site);
+        QCOMPARE(site::isSiteLink(link), site);
     }
 
     void videoIds_data()

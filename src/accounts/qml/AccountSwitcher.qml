@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.Accounts
 import Corvane.I18n
+import Corvane.Platform
 import Corvane.Shell
 
 // Opens the account switcher: a popover at the window's top-right corner when its shortest side is

@@ -7,6 +7,7 @@ import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The account screen: the signed-in view for a Google or Apple account or an anonymous one with its

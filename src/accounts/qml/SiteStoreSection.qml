@@ -6,6 +6,7 @@ import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The user's own site store inside the apps sheet: a header with the new-category pill, then the

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Platform
 import Corvane.Shell
 
 // A screen the assistant opened on the root navigator: the page itself, whose close request (when it

@@ -8,6 +8,7 @@ import Corvane.Chrome
 import Corvane.Extensions
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 import Corvane.Webview
 

@@ -6,6 +6,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The toolbar customiser: the top bar, the bottom navigation and the menu's quick access, each with

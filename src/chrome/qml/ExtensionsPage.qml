@@ -6,6 +6,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The extensions page: what is installed (counted, searched, filtered, one card each), the add

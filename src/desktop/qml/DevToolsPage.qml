@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The developer tools of one tab's page: its source, its console with a JavaScript prompt, and its

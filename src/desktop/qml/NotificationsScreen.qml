@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The in-app notification list: newest first, unread ones in bold; a tap opens one, a swipe

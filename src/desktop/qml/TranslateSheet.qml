@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The language picker of page translation: recent languages, a search, the language list; a

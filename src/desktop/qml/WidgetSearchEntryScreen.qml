@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // Search or paste: the launcher's quick search. Opens a search or a link in the browser (or, in

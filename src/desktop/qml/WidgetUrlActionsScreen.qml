@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // Open, play or download a link: the launcher's link actions without a link of their own. Pins

@@ -6,6 +6,7 @@ import QtQuick.Layouts
 import Corvane.Extensions
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The extension library: search either store, see what each result would be, install it after the

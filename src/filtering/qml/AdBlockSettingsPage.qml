@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Filtering
 import Corvane.I18n
+import Corvane.Platform
 import Corvane.Settings
 import Corvane.Shell
 

@@ -5,6 +5,7 @@ import Qt5Compat.GraphicalEffects
 import Corvane.Home
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The home background's customise sheet: header with reset, the mode control, the preview, the

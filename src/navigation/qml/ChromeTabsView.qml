@@ -5,6 +5,7 @@ import Qt5Compat.GraphicalEffects
 import Corvane.Home
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The tab overview: all tabs (groups at their first tab), the groups list, or one open group, with

@@ -6,6 +6,7 @@ import Corvane.Home
 import Corvane.I18n
 import Corvane.Library
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The start screen: three pages side by side (home, start page, the browser launch placeholder),

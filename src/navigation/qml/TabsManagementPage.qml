@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.Home
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Shell
 
 // The tabs page: the tab overview over the stored tabs, outside the browser page. Opening a tab,

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Platform
 import Corvane.Shell
 
 // Opens a tool screen as a dialog-sized panel on windows of at least 760 by 520, else as a full

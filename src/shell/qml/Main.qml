@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Corvane.Platform
 import Corvane.Shell
 
 // The root application element: themes, locale and the first screen, inside the app-wide wrappers

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "chrome/neighbours.h"
+#include "desktop/install.h"
+#include "home/homepagestate.h"
+#include "navigation/mainnavcontrollerstate.h"
+#include "settings/neighbours.h"
+
+#include <functional>
+
+namespace corvane::browser {
+class BrowsingLibrary;
+}
+namespace corvane::downloads {
+class CentralDownloadManager;
+class VideoSiteDownloads;
+}
+
+namespace corvane::app {
+
+// What the settings screens use of other subsystems, as settingsui::install installs it: the start
+// screen's CustomEngineStore, NotificationService's master switch (the system's notification
+// settings through the Launcher), the quick downloader's two switches, VideoPlaybackSettings'
+// preferred quality, sharing through ShareHelper, and the browser window's pages. The assistant's
+// switch, the data transfers, the sensitive-action gate and the other subsystems' screens are set by
+// their own install functions after it. Made once; they live for the process.
+settings::SettingsNeighbours settingsNeighbours();
+
+// What the browser chrome calls in other subsystems: the tab overview, page translation and saving
+// the page go to their owners; links are shared through ShareHelper; the history and bookmarks open
+// the start screen's sheets; the media button is the quick downloader's floating button. Voice
+// search stands in (nothing heard) until the assistant's install puts its voice input in its place.
+chrome::ChromeNeighbours chromeNeighbours();
+
+// What the start screen calls in other subsystems: the browsing library, the default-browser
+// service, sharing, the full exit, the quick downloader's offers and copied-link memory, and what the
+// home page opens for the media saver and the audio library. Voice search stands in as in the
+// chrome's table until the assistant's install.
+navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary *library, const home::HomeScreens &home);
+// The full exit after the quit dialog: audio stopped, every download not complete, failed or
+// cancelled cancelled, then exit(0) 250 ms later.
+void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);
+
+// The screens the home page opens: the saved links, the audio library, and the quick download (a
+// video-site link downloads on the device into the queue through videoSite; other links go to the
+// quick downloader).
+home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite);
+
+// What desktop commands, key bindings and launcher links open, and the audio they control. The
+// window answers whether the navigator is up and runs a callback after its next frame.
+desktop::InstallServices desktopServices(std::function<bool()> navigatorReady,
+                                         std::function<void(std::function<void()>)> afterFrame);
+
+} // namespace corvane::app

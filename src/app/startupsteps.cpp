@@ -1,0 +1,606 @@
+// The one place where start-up calls into subsystems that are not built yet. Each stand-in is named
+// after the operation it replaces and is swapped for the real call when that subsystem lands.
+#include "app/startupsteps.h"
+
+#include "navigation/customenginestore.h"
+#include "navigation/mainnavcontrollerstate.h"
+
+#include "accounts/backendservice.h"
+#include "accounts/install.h"
+#include "accounts/browseraccountservice.h"
+#include "accounts/browsersyncservice.h"
+#include "accounts/sitestoreservice.h"
+#include "audio/audiomanager.h"
+#include "audio/audiourlservice.h"
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
+#include "desktop/desktopshortcutservice.h"
+#include "desktop/applinks.h"
+#include "desktop/macosappmenubridge.h"
+#include "desktop/notificationservice.h"
+#include "desktop/recommendationsservice.h"
+#include "desktop/pagesaver.h"
+#include "desktop/translatesheetstate.h"
+#include "desktop/shareintentcoordinator.h"
+#include "desktop/sharehelper.h"
+#include "desktop/widgetrouterservice.h"
+#include "desktop/windowswindowchrome.h"
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/youtubedownloadservice.h"
+#include "filtering/adfilterservice.h"
+#include "filtering/userscriptservice.h"
+#include "home/homebackgroundnotifier.h"
+#include "home/tasks.h"
+#include "library/install.h"
+#include "library/mediasyncservice.h"
+#include "platform/cloudauth.h"
+#include "platform/launcher.h"
+#include "platform/mediaplayer.h"
+#include "platform/paths.h"
+#include "platform/videoplayer.h"
+#include "platform/prefsstore.h"
+#include "platform/sharesheet.h"
+#include "navigation/navigationprefs.h"
+#include "settings/browserprefs.h"
+#include "shell/accessibilityservice.h"
+#include "shell/applockgate.h"
+#include "platform/appnavigator.h"
+#include "platform/clockwait.h"
+#include "shell/logging.h"
+#include "platform/messagebarhost.h"
+#include "shell/shellslots.h"
+#include "navigation/browsersession.h"
+#include "shell/themecolorservice.h"
+#include "extensions/extensionthemeservice.h"
+#include "shell/themenotifier.h"
+#include "video/videoplaybacksettings.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace corvane::app {
+
+using namespace shell;
+
+namespace {
+
+void standIn(const char *operation) { qCDebug(lcShell) << "stand-in:" << operation; }
+
+QCoro::Task<> standInTask(const char *operation)
+{
+    standIn(operation);
+    co_return;
+}
+
+AssistantStartup &assistantStartup()
+{
+    static AssistantStartup startup;
+    return startup;
+}
+
+// Cloud sync's calls into the user-script store.
+QCoro::Task<bool> pushExtensions(QString uid)
+{
+    const platform::CloudDocsStatus pushed = co_await filtering::UserScriptService::instance().pushToFirestore(uid);
+    co_return pushed.ok();
+}
+QCoro::Task<bool> pullExtensions(QString uid) { return filtering::UserScriptService::instance().syncFromFirestore(uid); }
+void setExtensionSyncUid(QString uid)
+{
+    filtering::UserScriptService::instance().setSyncUid(uid.isEmpty() ? std::nullopt : std::optional<QString>(uid));
+}
+// Cloud sync's calls into the stores of later subsystems; each answers success.
+std::function<QCoro::Task<>(QString)> &savedLinksSync()
+{
+    static std::function<QCoro::Task<>(QString)> sync;
+    return sync;
+}
+QCoro::Task<> syncSavedLinks(QString uid)
+{
+    if (savedLinksSync())
+        return savedLinksSync()(uid);
+    return standInTask("LinkStorageService::syncFromFirestore");
+}
+QCoro::Task<bool> mediaPullAllStandIn() { standIn("MediaSyncService::pullAll"); co_return true; }
+QCoro::Task<bool> mediaPushAllStandIn() { standIn("MediaSyncService::pushAll"); co_return true; }
+QCoro::Task<> mediaPushLibraryStandIn() { return standInTask("MediaSyncService::pushLibrary"); }
+QCoro::Task<> mediaPushPlayHistoryStandIn() { return standInTask("MediaSyncService::pushPlayHistory"); }
+std::function<QCoro::Task<>()> &playHistoryBootstrap()
+{
+    static std::function<QCoro::Task<>()> bootstrap;
+    return bootstrap;
+}
+MediaSyncPeers &mediaSyncPeers()
+{
+    static MediaSyncPeers peers;
+    return peers;
+}
+accounts::CloudSyncPeers cloudSyncPeers()
+{
+    const MediaSyncPeers &media = mediaSyncPeers();
+    return {pushExtensions, pullExtensions, setExtensionSyncUid, syncSavedLinks,
+            media.pullAll ? media.pullAll : mediaPullAllStandIn, media.pushAll ? media.pushAll : mediaPushAllStandIn,
+            media.pushLibrary ? media.pushLibrary : mediaPushLibraryStandIn,
+            media.pushPlayHistory ? media.pushPlayHistory : mediaPushPlayHistoryStandIn};
+}
+
+// The audio library reads playlists through the video-site downloads' service, the one installed
+// when it is asked (the composition root installs it after the start-up steps were made).
+class VideoSitePlaylists : public audio::IPlaylistService {
+public:
+    QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString link) override
+    {
+        QCoro::Task<std::optional<QVariantMap>> preview =
+            downloads::YoutubeDownloadService::instance().previewYouTubePlaylist(link);
+        co_return co_await std::move(preview);
+    }
+    QCoro::Task<QList<QVariantMap>> resolveYouTubePlaylist(QString link) override
+    {
+        QCoro::Task<QVariantList> listing = downloads::YoutubeDownloadService::instance().resolveYouTubePlaylist(link);
+        const QVariantList items = co_await std::move(listing);
+        QList<QVariantMap> maps;
+        maps.reserve(items.size());
+        for (const QVariant &item : items)
+            maps.append(item.toMap());
+        co_return maps;
+    }
+};
+
+QuickDownloaderStartup &quickDownloaderStartup()
+{
+    static QuickDownloaderStartup startup;
+    return startup;
+}
+
+// Installs from a shared file through the user-script store; packages after the permission review
+// of the browser page on screen, user scripts after its user-script install sheet.
+desktop::ShareIntentCoordinator::Installer extensionInstaller()
+{
+    using Outcome = desktop::ShareIntentCoordinator::InstallOutcome;
+    desktop::ShareIntentCoordinator::Installer in;
+    in.inspect = [](const QByteArray &bytes, const QString &name) {
+        return filtering::UserScriptService::inspectCrxBytes(bytes, name);
+    };
+    // The review shows over the browser page on screen; with none there is nowhere to ask, and
+    // nothing is installed.
+    in.review = [](QString name, filtering::ExtensionPermissionPreview preview) -> QCoro::Task<bool> {
+        browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
+        if (!page || !page->isMounted())
+            co_return false;
+        QCoro::Task<bool> review = page->showExtensionPermissionReview(name, preview);
+        co_return co_await review;
+    };
+    in.confirmUserScript = [](QString fileName) -> QCoro::Task<bool> {
+        browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
+        if (!page || !page->isMounted())
+            co_return false;
+        QCoro::Task<bool> sheet = page->confirmUserScriptInstall(fileName);
+        co_return co_await sheet;
+    };
+    in.installPackage = [](QByteArray bytes, QString name, QString source, bool isXpi) -> QCoro::Task<Outcome> {
+        auto &service = filtering::UserScriptService::instance();
+        // Started first and awaited by name: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<filtering::InstallResult> install = isXpi ? service.installFromXpiBytes(bytes, name, source)
+                                                              : service.installFromCrxBytes(bytes, name, source);
+        const filtering::InstallResult r = co_await install;
+        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, r.error().message};
+    };
+    in.installUserScript = [](QString text) -> QCoro::Task<Outcome> {
+        QCoro::Task<filtering::InstallResult> install = filtering::UserScriptService::instance().installFromText(text);
+        const filtering::InstallResult r = co_await install;
+        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, r.error().message};
+    };
+    return in;
+}
+
+class DefaultBootstrapServices : public BootstrapServices {
+public:
+    DefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook, DefaultStartupSteps::FrameHook *firstFrameHook)
+        : m_frameHook(frameHook)
+        , m_firstFrameHook(firstFrameHook)
+    {
+    }
+
+    QObject *assistant() override { return assistantStartup().assistant; }
+    QObject *assistantPageContext() override { return assistantStartup().pageContext; }
+    QObject *assistantDiagnostics() override { return assistantStartup().diagnostics; }
+    QObject *downloadManager() override { return &downloads::CentralDownloadManager::instance(); }
+    QObject *createQuickDownloader() override
+    {
+        return quickDownloaderStartup().create ? quickDownloaderStartup().create() : nullptr;
+    }
+    QObject *createHomeBackground() override
+    {
+        home::HomeBackgroundNotifier::Services services;
+        services.documentsDir = platform::Paths::instance().appDataDir();
+        services.platformDark = &ThemeNotifier::platformPrefersDark;
+        auto *background = new home::HomeBackgroundNotifier(std::move(services));
+        home::detach(background->load(), "loading the home background");
+        return background;
+    }
+    void installSiteStorePushHook() override
+    {
+        accounts::SiteStoreService::cloudPushHook = &accounts::BrowserSyncService::pushSiteStore;
+    }
+    QCoro::Task<> initQuickDownloader(QObject *service) override
+    {
+        // Without a quick downloader (a build that leaves it out) there is nothing to start.
+        if (quickDownloaderStartup().initialize && service)
+            quickDownloaderStartup().initialize(service);
+        return []() -> QCoro::Task<> { co_return; }();
+    }
+    QCoro::Task<> initBackgroundDownloads() override
+    {
+        downloads::BackgroundDownloadService::instance().initialize();
+        downloads::CentralDownloadManager::instance().restore();
+        co_return;
+    }
+    QObject *createShareCoordinator(QObject *quickDownloader, std::function<void()> openHome) override
+    {
+        desktop::ShareIntentCoordinator::Services services;
+        // The quick downloader takes the shared links in; without one they are not taken.
+        if (quickDownloaderStartup().shareIntake && quickDownloader)
+            services.quick = quickDownloaderStartup().shareIntake(quickDownloader);
+        else
+            qCInfo(lcShell) << "no quick downloader: shared links are not taken in";
+        services.installer = extensionInstaller();
+        services.openHome = std::move(openHome);
+        // The coordinator starts after the first frame, when the root's navigator is there.
+        services.navigatorReady = [] { return true; };
+        services.openBrowserPage = [](const QString &url, bool isPrivate) {
+            if (isPrivate)
+                navigation::BrowserSession::instance().openInNewPrivateTab(url);
+            else
+                navigation::BrowserSession::instance().openInNewTab(url);
+            return true;
+        };
+        services.popToFirstScreen = [] { platform::AppNavigator::instance().popToRoot(); };
+        services.openMediaScreen = [](const QString &path, bool isAudio) {
+            if (isAudio)
+                platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
+            else
+                platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer, {{QStringLiteral("file"), path}});
+        };
+        services.afterFrame = [this](std::function<void()> callback) { whenNextFrame(std::move(callback)); };
+        services.openSharedUrlsDirectly = [] { return settings::BrowserPrefs::instance().openSharedUrlsDirectly(); };
+        services.showMessage = [](const QString &text, bool) {
+            platform::MessageBarHost::instance().dismiss();
+            platform::MessageBarHost::instance().show(text, 4000);
+        };
+        services.initialLink = [] { return desktop::AppLinks::instance().initialLink(); };
+        auto *coordinator = new desktop::ShareIntentCoordinator(std::move(services));
+        QObject::connect(&desktop::AppLinks::instance(), &desktop::AppLinks::linkReceived, coordinator,
+                         [coordinator](const QString &link) { coordinator->handleIncomingLink(link); });
+        QObject::connect(&desktop::AppLinks::instance(), &desktop::AppLinks::argumentsReceived, coordinator,
+                         [coordinator](const QStringList &arguments) {
+                             home::detach(coordinator->handleLaunchArguments(arguments), "handed-over arguments");
+                         });
+        return coordinator;
+    }
+    void whenNextFrame(std::function<void()> callback) override
+    {
+        if (m_frameHook && *m_frameHook)
+            (*m_frameHook)(std::move(callback));
+        else
+            QTimer::singleShot(0, std::move(callback));
+    }
+    void whenFirstFrame(std::function<void()> callback) override
+    {
+        if (m_firstFrameHook && *m_firstFrameHook)
+            (*m_firstFrameHook)(std::move(callback));
+        else
+            whenNextFrame(std::move(callback));
+    }
+    QCoro::Task<> startShareCoordinator(QObject *coordinator) override
+    {
+        if (auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator)) {
+            QCoro::Task<> started = c->start();
+            co_await started;
+        } else {
+            QCoro::Task<> standIn = standInTask("ShareIntentCoordinator::start");
+            co_await standIn;
+        }
+        // Links that later starts handed over while this one was being made reach the intake now.
+        desktop::AppLinks::instance().startDelivering();
+    }
+    QCoro::Task<> handleLaunchArguments(QObject *coordinator, QStringList arguments) override
+    {
+        if (auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator))
+            return c->handleLaunchArguments(std::move(arguments));
+        return standInTask("ShareIntentCoordinator::handleLaunchArguments");
+    }
+    bool launchOpensWebPage(const QStringList &arguments) override
+    {
+        return desktop::ShareIntentCoordinator::launchOpensWebPage(arguments);
+    }
+    bool openLaunchPage(QObject *coordinator, const QStringList &arguments) override
+    {
+        auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator);
+        return c && c->openLaunchPage(arguments);
+    }
+    QObject *createBackend() override { return new accounts::BackendService; } // the bootstrap owns it
+    QCoro::Task<> initAccounts() override { return accounts::BrowserAccountService::instance().initialize(); }
+    QObject *notificationService() override
+    {
+        auto &service = desktop::NotificationService::instance();
+        // One notification plug-in per process: its taps reach the download notices, whose tap
+        // signal hands every payload to the service.
+        if (!service.hasPluginStarter())
+            service.setPlugin({nullptr, [] {
+                auto &notices = downloads::BackgroundDownloadService::instance();
+                notices.initialize();
+                QObject::connect(&notices, &downloads::BackgroundDownloadService::notificationTapped,
+                                 &desktop::NotificationService::instance(),
+                                 &desktop::NotificationService::handleNotificationPayload, Qt::UniqueConnection);
+                return platform::Status();
+            }});
+        return &service;
+    }
+    QCoro::Task<> loadNotificationsEnabled(QObject *service) override
+    {
+        if (auto *s = qobject_cast<desktop::NotificationService *>(service))
+            s->loadEnabledFromPrefs();
+        co_return;
+    }
+    QCoro::Task<> initializeNotifications(QObject *service) override
+    {
+        auto *s = qobject_cast<desktop::NotificationService *>(service);
+        if (!s)
+            throw std::runtime_error("no notification service");
+        const platform::Status up = co_await s->initialize();
+        if (!up.ok())
+            throw std::runtime_error(up.error().message.toStdString());
+    }
+    QCoro::Task<> setNotificationLanguage(QObject *service, QString code) override
+    {
+        if (auto *s = qobject_cast<desktop::NotificationService *>(service))
+            s->setLanguage(code);
+        // The download notices speak the app's language from the start too.
+        downloads::BackgroundDownloadService::instance().setLanguage(code);
+        co_return;
+    }
+
+private:
+    DefaultStartupSteps::FrameHook *m_frameHook;
+    DefaultStartupSteps::FrameHook *m_firstFrameHook;
+};
+
+} // namespace
+
+void setAssistantStartup(AssistantStartup startup) { assistantStartup() = std::move(startup); }
+
+void setQuickDownloaderStartup(QuickDownloaderStartup startup) { quickDownloaderStartup() = std::move(startup); }
+
+void useAssistant(AssistantStartup startup)
+{
+    ShellSlots::instance().setFloatingAssistant(startup.floatingLauncher);
+    setAssistantStartup(std::move(startup));
+}
+
+void useAccounts(const accounts::Installed &installed) { ShellSlots::instance().setDialogHost(installed.dialogHost); }
+
+void useQuickDownloader(QuickDownloaderStartup startup)
+{
+    ShellSlots::instance().setFloatingQuickDownloader(startup.floatingOverlay);
+    setQuickDownloaderStartup(std::move(startup));
+}
+
+void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync)
+{
+    savedLinksSync() = std::move(sync);
+}
+
+void setMediaSyncPeers(MediaSyncPeers peers) { mediaSyncPeers() = std::move(peers); }
+
+void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap) { playHistoryBootstrap() = std::move(bootstrap); }
+
+namespace {
+
+QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
+
+} // namespace
+
+void followLibrary(library::Installed &installed)
+{
+    using library::MediaSyncService;
+    setMediaSyncPeers({.pullAll = &MediaSyncService::pullAll,
+                       .pushAll = &MediaSyncService::pushAll,
+                       .pushLibrary = [] { return pushQuietly(MediaSyncService::pushLibrary()); },
+                       .pushPlayHistory = [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }});
+    // Start-up attaches the history once the audio engine runs.
+    setPlayHistoryBootstrap([history = &installed.history] { return history->bootstrap(); });
+}
+
+std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
+                                                                DefaultStartupSteps::FrameHook *firstFrameHook)
+{
+    return std::make_unique<DefaultBootstrapServices>(frameHook, firstFrameHook);
+}
+
+DefaultStartupSteps::DefaultStartupSteps() { setBootstrapServices(makeDefaultBootstrapServices(frameHook(), firstFrameHook())); }
+
+DefaultStartupSteps::~DefaultStartupSteps() = default;
+
+void DefaultStartupSteps::ensureUiBinding()
+{
+    // The host owns the application object and the engine; nothing to create here.
+}
+
+QCoro::Task<> DefaultStartupSteps::handleBackActionInApp()
+{
+    // A desktop window has no system back action to take over.
+    co_return;
+}
+
+// The audio and video back-ends on libmpv (the numeric locale back to "C" first).
+void DefaultStartupSteps::registerMediaBackends()
+{
+    platform::MediaBackends::registerDefault();
+    platform::VideoBackends::registerDefault();
+}
+
+QCoro::Task<> DefaultStartupSteps::initWebEngineEnvironment(QString userDataFolder, QString extraArgs)
+{
+    qCDebug(lcShell) << "stand-in: web engine environment" << userDataFolder << extraArgs;
+    co_return;
+}
+
+void DefaultStartupSteps::installFrameworkErrorHook() { installChainedMessageHandler(); }
+
+QCoro::Task<> DefaultStartupSteps::initAppPlatform() { return AppPlatform::instance().init(); }
+
+QCoro::Task<platform::PrefsStore *> DefaultStartupSteps::obtainPrefs() { co_return &platform::PrefsStore::instance(); }
+
+void DefaultStartupSteps::applyThemeColorPrefs(platform::PrefsStore &prefs) { ThemeColorService::instance().applyPrefs(prefs); }
+
+QCoro::Task<> DefaultStartupSteps::loadExtensionTheme()
+{
+    // The app's accent follows the extension theme from here on, starting with the stored one.
+    extensions::ExtensionThemeService &themes = extensions::ExtensionThemeService::instance();
+    const auto feed = [&themes] { ThemeColorService::instance().setExtensionOverride(themes.accent(), themes.onAccent()); };
+    QObject::connect(&themes, &extensions::ExtensionThemeService::changed, &ThemeColorService::instance(), feed);
+    themes.load();
+    feed();
+    co_return;
+}
+
+void DefaultStartupSteps::applyAccessibilityPrefs(platform::PrefsStore &prefs)
+{
+    AccessibilityService::instance().applyPrefs(prefs);
+}
+
+void DefaultStartupSteps::applyAssistantPrefs(platform::PrefsStore &prefs)
+{
+    if (assistantStartup().applyPrefs)
+        assistantStartup().applyPrefs(prefs);
+    else
+        standIn("OsselAssistantService::applyPrefs");
+}
+
+void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &prefs)
+{
+    if (assistantStartup().applyVoicePrefs)
+        assistantStartup().applyVoicePrefs(prefs);
+    else
+        standIn("OsselVoiceService::applyPrefs");
+}
+
+// The feed is for the music screens, never the first one: its read and its refresh over the
+// network wait until the first frame is drawn.
+QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations()
+{
+    whenFirstFrameRendered(
+        [] { home::detach(desktop::RecommendationsService::instance().bootstrap(), "the recommendations' start"); });
+    co_return;
+}
+
+void DefaultStartupSteps::installIntentDispatcher()
+{
+    platform::AppNavigator::instance(); // the navigator the dispatcher is bound to exists from here on
+    if (assistantStartup().installIntentDispatcher)
+        assistantStartup().installIntentDispatcher();
+    else
+        standIn("OsselAssistantService intent dispatcher = OsselIntentDispatcherImpl(appNavigatorKey)");
+}
+
+bool DefaultStartupSteps::cloudAppInitialized()
+{
+    const platform::CloudAuth *auth = platform::CloudAuth::instance();
+    return auth && auth->isInitialized();
+}
+
+QCoro::Task<> DefaultStartupSteps::initCloudApp()
+{
+    accounts::BrowserSyncService::setPeers(cloudSyncPeers());
+    // The stored session: the account service's first state event is the user signed in last time.
+    if (platform::CloudAuth *auth = platform::CloudAuth::instance())
+        co_await auth->initialize();
+}
+
+QCoro::Task<> DefaultStartupSteps::initNavigationPrefs()
+{
+    navigation::NavigationPrefs::instance().initialize();
+    co_return;
+}
+
+QCoro::Task<> DefaultStartupSteps::initBrowserPrefs()
+{
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    // The app lock follows the browser preference.
+    AppLockSetting *lockSetting = AppLockServices::current().setting;
+    lockSetting->setEnabled(prefs.appLockEnabled());
+    QObject::connect(&prefs, &settings::BrowserPrefs::appLockEnabledChanged, lockSetting,
+                     [lockSetting, &prefs] { lockSetting->setEnabled(prefs.appLockEnabled()); });
+    co_return;
+}
+
+QCoro::Task<> DefaultStartupSteps::initAdFilter() { return filtering::AdFilterService::instance().initialize(); }
+
+QCoro::Task<> DefaultStartupSteps::initAudioService()
+{
+    static VideoSitePlaylists playlists;
+    audio::AudioUrlService::setPlaylistService(&playlists);
+    // Without an engine the app still starts; the audio screens then show that it failed.
+    try {
+        co_await audio::initAudioService();
+    } catch (const std::exception &e) {
+        qCWarning(lcShell) << "the audio engine could not start:" << e.what();
+    }
+}
+
+QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory()
+{
+    if (playHistoryBootstrap())
+        return playHistoryBootstrap()();
+    return standInTask("PlayHistoryService::bootstrap");
+}
+
+QCoro::Task<> DefaultStartupSteps::loadVideoPlaybackSettings() { return video::VideoPlaybackSettings::instance().load(); }
+
+QCoro::Task<> DefaultStartupSteps::startWidgetRouter()
+{
+    desktop::WidgetRouterService::instance().start();
+    co_return;
+}
+
+QCoro::Task<> DefaultStartupSteps::initDesktopShortcuts()
+{
+    desktop::DesktopShortcutService::instance().initialize();
+    co_return;
+}
+
+void DefaultStartupSteps::ensureNavigatorAndMenuBridge()
+{
+    platform::AppNavigator::instance();
+    desktop::MacOsAppMenuBridge::instance();
+}
+
+
+namespace {
+
+// The notification service found among the holders takes the language; with none, nothing.
+QCoro::Task<> setNotificationLanguageOf(QObject *notificationService, QString code)
+{
+    if (auto *service = qobject_cast<desktop::NotificationService *>(notificationService))
+        service->setLanguage(code);
+    co_return;
+}
+
+} // namespace
+
+shell::ScreenCalls screenCalls()
+{
+    return {.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
+            .requestNotificationPermission = [] { return desktop::NotificationService::instance().requestOsPermission(); },
+            .setNotificationLanguage = &setNotificationLanguageOf};
+}
+
+
+} // namespace corvane::app

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "audio/audioartworkservice.h"
+#include "audio/audiometadataservice.h"
+#include "audio/librarytrack.h"
+#include "platform/clockwait.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace corvane::platform {
+class HttpClient;
+class Paths;
+} // namespace corvane::platform
+
+namespace corvane::storage {
+class ThumbnailService;
+}
+
+namespace corvane::audio {
+
+// A now-playing record: what the screens, the play history and the widget mirror show of a queue
+// entry. Extras carry filePath, path, kind, trackId and url.
+struct MediaItem {
+    QString id;
+    QString title;
+    QString album;
+    QString artist;
+    std::optional<qint64> durationMs;
+    QUrl artUri;
+    QVariantMap extras;
+    bool operator==(const MediaItem &) const = default;
+};
+
+// The now-playing records of the audio engine and their covers: a local file's art (memory and disk
+// caches, embedded tags, a video frame, a sidecar image, the catalogue), an online track's art (its
+// own picture link, then the catalogue) and the app logo as the cover of last resort. AudioManager
+// owns it and publishes what it builds.
+class NowPlayingArt {
+public:
+    // What the covers come from.
+    struct Sources {
+        const platform::Paths *paths = nullptr;
+        platform::HttpClient *http = nullptr;
+        std::function<QCoro::Task<AudioMetadata>(const QString &path)> readTags;
+        std::function<QCoro::Task<std::optional<QByteArray>>(const QString &artist, const QString &title)> fetchArtwork;
+        std::function<QCoro::Task<std::optional<QString>>(const QString &artist, const QString &title)> cachedArtworkFile;
+        QString appLogoAsset;
+        // The length a full record carries (the engine's effective duration at the time).
+        std::function<std::optional<qint64>()> currentDuration;
+    };
+
+    // The waits run with context: once it is gone, nothing more is asked of this object.
+    NowPlayingArt(Sources sources, QObject *context);
+    ~NowPlayingArt();
+
+    static MediaItem minimalItem(const QString &file);
+    static MediaItem minimalItemForTrack(const LibraryTrack &track);
+    QCoro::Task<MediaItem> buildItem(QString file);
+    QCoro::Task<MediaItem> buildItemForTrack(LibraryTrack track);
+
+    QCoro::Task<std::optional<QByteArray>> extractArt(QString file);
+    // The bytes extractArt found for a file, when it has looked.
+    std::optional<QByteArray> cachedArtBytes(const QString &file) const { return m_artBytesByPath.value(file); }
+    QString artworkCacheFileForPath(const QString &path) const;
+    static std::optional<QByteArray> readSidecarArtwork(const QString &file);
+    static std::optional<QString> cleanTitleForItunesSearch(const QString &text);
+    QCoro::Task<std::optional<QUrl>> resolveArtworkUriForTrack(QString artist, std::optional<QString> artworkUrl, QString title);
+    QCoro::Task<std::optional<QUrl>> cacheRemoteArtwork(QString link);
+    QCoro::Task<std::optional<QUrl>> appLogoArtUri();
+
+private:
+    QCoro::Task<std::optional<QUrl>> artUriForFile(QString file);
+    // Art bytes and the name of the source that gave them.
+    struct FoundArt {
+        std::optional<QByteArray> bytes;
+        QString source;
+    };
+    QCoro::Task<FoundArt> findArt(QString file);
+    QCoro::Task<FoundArt> fetchCatalogueArt(AudioMetadata tags);
+    QCoro::Task<std::optional<QUrl>> downloadRemoteArtwork(QString link);
+    QString documentsSubdir(const QString &name) const;
+
+    Sources m_sources;
+    QObject *m_context;
+    std::unique_ptr<storage::ThumbnailService> m_thumbnailService;
+    QHash<QString, std::optional<QByteArray>> m_artBytesByPath;
+    std::optional<QUrl> m_appLogoArtUri;
+    QHash<QString, QUrl> m_remoteArtUriByUrl;
+    QHash<QString, platform::SharedCompletion<std::optional<QUrl>>> m_remoteArtInFlight;
+};
+
+} // namespace corvane::audio

@@ -1,0 +1,34 @@
+#include "desktop/libraryrecommendations.h"
+
+#include "desktop/recommendationsservice.h"
+
+namespace corvane::desktop {
+
+LibraryRecommendations::LibraryRecommendations(RecommendationsService &service, QObject *parent)
+    : library::RecommendationFeed(parent), m_service(service)
+{
+    connect(&m_service, &RecommendationsService::feedChanged, this, &LibraryRecommendations::feedChanged);
+}
+
+QList<library::RecommendedSong> LibraryRecommendations::songs() const
+{
+    QList<library::RecommendedSong> songs;
+    for (const RecommendationItem &item : m_service.feed())
+        songs.append({.title = item.title, .artist = item.artist, .artworkUrl = item.artworkUrl, .searchSeed = item.searchSeed()});
+    return songs;
+}
+
+QCoro::Task<> LibraryRecommendations::refreshFromHistory(QStringList queries, bool force)
+{
+    auto refreshing = m_service.refreshFromHistory(std::move(queries), force);
+    co_await refreshing;
+}
+
+void LibraryRecommendations::requestRefresh() { m_service.requestRefresh(); }
+
+void LibraryRecommendations::requestRefreshFromHistory(const QStringList &queries, bool force)
+{
+    m_service.requestRefreshFromHistory(queries, force);
+}
+
+} // namespace corvane::desktop

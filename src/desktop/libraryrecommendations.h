@@ -1,0 +1,26 @@
+#pragma once
+
+#include "library/recommendationfeed.h"
+
+namespace corvane::desktop {
+
+class RecommendationsService;
+
+// The recommendations service as the audio library's feed: the same songs in the library's form,
+// the refreshes passed through, the feed's change announced. The composition root installs one
+// over the service.
+class LibraryRecommendations : public library::RecommendationFeed {
+    Q_OBJECT
+public:
+    explicit LibraryRecommendations(RecommendationsService &service, QObject *parent = nullptr);
+
+    QList<library::RecommendedSong> songs() const override;
+    QCoro::Task<> refreshFromHistory(QStringList queries, bool force) override;
+    void requestRefresh() override;
+    void requestRefreshFromHistory(const QStringList &queries, bool force) override;
+
+private:
+    RecommendationsService &m_service;
+};
+
+} // namespace corvane::desktop

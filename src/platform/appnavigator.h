@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::platform {
+
+// The route names pages are registered and opened under.
+namespace Routes {
+// The full-screen audio player: file, playlist (a list of paths) and initialIndex.
+inline constexpr QLatin1StringView audioPlayer{"/audio-player"};
+// The media viewer: file, files (a list of paths; absent: the file alone) and initialIndex.
+inline constexpr QLatin1StringView mediaViewer{"/media-viewer"};
+} // namespace Routes
+
+// The app-wide navigator: lets services open screens without a screen of their own. The root
+// element's stack view carries out the requests.
+class AppNavigator : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static AppNavigator &instance();
+    static AppNavigator *create(QQmlEngine *, QJSEngine *);
+
+    // A page by its QML URL or component, with initial properties.
+    Q_INVOKABLE void push(const QVariant &page, const QVariantMap &properties = {});
+    Q_INVOKABLE void pop();
+    // Every page above the first one closes.
+    Q_INVOKABLE void popToRoot() { emit popToRootRequested(); }
+    // The page takes the top page's place: going back from it returns to the page below.
+    Q_INVOKABLE void replace(const QVariant &page, const QVariantMap &properties = {});
+
+    // Pages by route name ("/audio-player"), registered by the subsystem that owns them, so that
+    // others open them without linking it.
+    void registerRoute(const QString &name, const QUrl &page);
+    QUrl route(const QString &name) const { return m_routes.value(name); }
+    // Pushes the named page; onClosed runs once it has left the stack. False when nothing was shown
+    // (no such route, or the stack view made no page of it).
+    bool pushRoute(const QString &name, const QVariantMap &properties, std::function<void()> onClosed);
+    Q_INVOKABLE bool pushRoute(const QString &name, const QVariantMap &properties = {});
+    // Pushes a page that may hand a result back: onClosed runs once it has left the stack, with
+    // what the page gave closeWithResult (null when it was closed otherwise).
+    bool pushForResult(const QUrl &page, const QVariantMap &properties, std::function<void(const QVariant &)> onClosed);
+    // A page pushed for a result closes itself with it.
+    Q_INVOKABLE void closeWithResult(QObject *page, const QVariant &result);
+    // The root's stack view hands back the page it made for the push it was asked for.
+    Q_INVOKABLE void reportPushed(QObject *page);
+
+signals:
+    void pushRequested(const QVariant &page, const QVariantMap &properties);
+    void popRequested();
+    void popToRootRequested();
+    void replaceRequested(const QVariant &page, const QVariantMap &properties);
+
+private:
+    // Private so QML takes the process-wide instance from create().
+    explicit AppNavigator(QObject *parent = nullptr) : QObject(parent) {}
+
+    QHash<QString, QUrl> m_routes;
+    QHash<QObject *, QVariant> m_results;
+    QPointer<QObject> m_pushed;
+};
+
+} // namespace corvane::platform

@@ -1,0 +1,18 @@
+#include "platform/jsliteral.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace corvane::platform {
+
+QString jsStringLiteral(QStringView text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
+    QString out = QString::fromUtf8(array.mid(1, array.size() - 2)); // the one element, without the brackets
+    out.replace(QLatin1StringView("</"), QLatin1StringView("<\\/"));
+    out.replace(QChar(0x2028), QLatin1StringView("\\u2028"));
+    out.replace(QChar(0x2029), QLatin1StringView("\\u2029"));
+    return out;
+}
+
+} // namespace corvane::platform

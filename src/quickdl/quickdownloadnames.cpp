@@ -1,0 +1,108 @@
+#include "quickdl/quickdownloadnames.h"
+
+#include "downloads/youtubedownloadservice.h"
+#include "i18n/downloadpagestrings.h"
+#include "platform/clock.h"
+#include "storage/filenaming.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace corvane::quickdl {
+
+QString QuickDownloadNames::generateFileName(bool audio)
+{
+    return QStringLiteral("download_") + QString::number(platform::Clock::instance().now().toMSecsSinceEpoch())
+        + (audio ? QStringLiteral(".m4a") : QStringLiteral(".mp4"));
+}
+
+void QuickDownloadNames::tryCleanup(const QString &path)
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+QString QuickDownloadNames::resolveUniqueFileName(const QString &name, QSet<QString> &usedNames)
+{
+    if (!usedNames.contains(name)) {
+        usedNames.insert(name);
+        return name;
+    }
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QStringLiteral(" (%1)").arg(n) + extension;
+        if (!usedNames.contains(candidate)) {
+            usedNames.insert(candidate);
+            return candidate;
+        }
+    }
+}
+
+QString QuickDownloadNames::titleBase(const QString &title, const QString &fallback)
+{
+    QString base = storage::FileNaming::removeForbidden(title).trimmed();
+    if (base.isEmpty())
+        base = fallback;
+    return base.left(80);
+}
+
+QString QuickDownloadNames::safeFileName(const QString &name, bool audio)
+{
+    const QString cleaned = storage::FileNaming::removeForbidden(name).trimmed();
+    if (cleaned.isEmpty())
+        return audio ? QStringLiteral("media.m4a") : QStringLiteral("media.mp4");
+    const qsizetype dot = cleaned.lastIndexOf(u'.');
+    const QString base = dot < 0 ? cleaned : cleaned.left(dot);
+    const QString extension = dot < 0 ? QString() : cleaned.mid(dot);
+    return base.left(80) + extension;
+}
+
+QString QuickDownloadNames::friendlyError(const std::exception &error)
+{
+    if (const auto *unavailable = dynamic_cast<const downloads::YouTubeUnavailableException *>(&error)) {
+        switch (unavailable->reason()) {
+        case downloads::YouTubeUnavailableReason::privateVideo: return i18n::YoutubeStrings::get(QStringLiteral("err_yt_private"));
+        case downloads::YouTubeUnavailableReason::ageRestricted:
+            return i18n::YoutubeStrings::get(QStringLiteral("err_yt_age_restricted"));
+        case downloads::YouTubeUnavailableReason::unavailable:
+            return i18n::YoutubeStrings::get(QStringLiteral("err_yt_unavailable"));
+        case downloads::YouTubeUnavailableReason::network: return i18n::YoutubeStrings::get(QStringLiteral("err_yt_network"));
+        }
+    }
+    return friendlyError(QString::fromUtf8(error.what()));
+}
+
+QString QuickDownloadNames::friendlyError(const QString &error)
+{
+    static const QStringList friendly{
+        QStringLiteral("Download cancelled."),
+        QStringLiteral("Not enough storage space. Free up space and try again."),
+        QStringLiteral("Storage permission needed. Please allow access in Settings."),
+        QStringLiteral("Network error. Check your internet connection."),
+        QStringLiteral("This file could not be downloaded. The link may have expired."),
+        QStringLiteral("This file is not available for download."),
+        QStringLiteral("File not found. The link may have expired."),
+        QStringLiteral("Download failed. Please try again."),
+    };
+    static const QList<QStringList> words{
+        {QStringLiteral("cancel")},
+        {QStringLiteral("no space"), QStringLiteral("enospc"), QStringLiteral("storage")},
+        {QStringLiteral("permission")},
+        {QStringLiteral("socket"), QStringLiteral("network"), QStringLiteral("host lookup")},
+        {QStringLiteral("too small"), QStringLiteral("empty"), QStringLiteral("invalid")},
+        {QStringLiteral("403"), QStringLiteral("forbidden")},
+        {QStringLiteral("404"), QStringLiteral("not found")},
+    };
+    if (friendly.contains(error))
+        return error;
+    const QString lower = error.toLower();
+    for (qsizetype i = 0; i < words.size(); ++i)
+        for (const QString &word : words.at(i))
+            if (lower.contains(word))
+                return friendly.at(i);
+    return friendly.last();
+}
+
+} // namespace corvane::quickdl

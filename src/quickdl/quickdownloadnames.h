@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <exception>
+
+namespace corvane::quickdl {
+
+// The names the quick downloader saves under and the words its failures are shown with; its
+// runs and its analysis share them.
+class QuickDownloadNames {
+public:
+    // "download_" and the time in milliseconds, with the audio or the video extension.
+    static QString generateFileName(bool audio);
+    // Deletes a temporary file; a missing or busy file is left alone.
+    static void tryCleanup(const QString &path);
+    // name, or name with " (n)" before its extension, not yet in usedNames; added to it.
+    static QString resolveUniqueFileName(const QString &name, QSet<QString> &usedNames);
+    // A file name of the title: unsafe characters removed, the base cut to 80 characters.
+    static QString safeFileName(const QString &name, bool audio);
+    // A base name of a title: unsafe characters removed, fallback when empty, at most 80.
+    static QString titleBase(const QString &title, const QString &fallback = QStringLiteral("media"));
+    // The words a failure is shown with; a text already made friendly stays as it is.
+    static QString friendlyError(const QString &error);
+    static QString friendlyError(const std::exception &error);
+};
+
+} // namespace corvane::quickdl

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace corvane::settings {
+class DataTransfer;
+class SensitiveCheck;
+struct RestoreSummary;
+}
+
+namespace corvane::settingsui {
+
+// The eight flows behind the backup rows (and the passwords page's export and import): the PIN
+// check, the format dialog, the file choice, the delivery sheet, the confirmation and every result
+// message. The dialogs are the page's: a flow asks with a ...Requested signal and waits for the
+// page's answer. A flow whose page has gone stops silently after its wait.
+class DataTransferFlows : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    explicit DataTransferFlows(QObject *parent = nullptr);
+    DataTransferFlows(settings::DataTransfer *transfer, settings::SensitiveCheck *check, QObject *parent = nullptr);
+
+    Q_INVOKABLE void exportPasswords();
+    Q_INVOKABLE void importPasswords();
+    Q_INVOKABLE void exportHistory();
+    Q_INVOKABLE void importHistory();
+    Q_INVOKABLE void exportSettings();
+    Q_INVOKABLE void importSettings();
+    Q_INVOKABLE void createBackup();
+    Q_INVOKABLE void restoreBackup();
+
+    QCoro::Task<> exportPasswordsFlow();
+    QCoro::Task<> importPasswordsFlow();
+    QCoro::Task<> exportHistoryFlow();
+    QCoro::Task<> importHistoryFlow();
+    QCoro::Task<> exportSettingsFlow();
+    QCoro::Task<> importSettingsFlow();
+    QCoro::Task<> createBackupFlow();
+    QCoro::Task<> restoreBackupFlow();
+
+    // The page's answers: a format id ("" cancelled), a delivery action ("save", "share", ""
+    // closed) and the restore confirmation.
+    Q_INVOKABLE void answerFormat(const QString &formatId) { emit formatAnswered(formatId); }
+    Q_INVOKABLE void answerDelivery(const QString &action) { emit deliveryAnswered(action); }
+    Q_INVOKABLE void answerRestore(bool confirmed) { emit restoreAnswered(confirmed); }
+
+    // "Backup restored: History, Bookmarks" and the like; empty when nothing came back.
+    static QString restoredParts(const settings::RestoreSummary &summary);
+
+signals:
+    // {id, text} per choice.
+    void formatRequested(const QVariantList &choices, bool showPasswordWarning);
+    // showPasswordWarning: the file holds passwords in plain text (a backup of saved logins).
+    void deliveryRequested(const QString &fileName, bool showPasswordWarning);
+    void restoreConfirmRequested();
+    void formatAnswered(const QString &formatId);
+    void deliveryAnswered(const QString &action);
+    void restoreAnswered(bool confirmed);
+    // A result message was shown (for tests and the page).
+    void messageShown(const QString &text);
+
+private:
+    QCoro::Task<bool> passCheck();
+    QCoro::Task<QString> chooseFormat(QVariantList choices, bool warning);
+    QCoro::Task<> deliver(QByteArray bytes, QString fileName, QString mediaType, bool passwordWarning = false);
+    void message(const QString &text);
+    void message(const char *key);
+
+    settings::DataTransfer *m_transfer;
+    settings::SensitiveCheck *m_check;
+};
+
+} // namespace corvane::settingsui

@@ -1,0 +1,243 @@
+#include "settingsui/safetycenterstate.h"
+
+#include "browser/browsinglibrary.h"
+#include "navigation/navigationprefs.h"
+#include "platform/pingate.h"
+#include "platform/zone.h"
+#include "settings/browserprefs.h"
+#include "settings/logging.h"
+#include "settings/neighbours.h"
+#include "settingsui/settingskit.h"
+#include "shell/applockgate.h"
+#include "webview/browsersettingsservice.h"
+
+#include <QPointer>
+
+namespace corvane::settingsui {
+
+using settings::BrowserPrefs;
+using settings::SafetyAuditCategory;
+using settings::kAllSafetyAuditCategories;
+using settings::SafetyAuditService;
+using settings::SettingsNeighbours;
+using settings::ShareActions;
+using settings::safetyAuditCategoryName;
+
+using webview::BrowserSettingsService;
+
+int SafetyCenterPageState::scoreOf(const Values &v)
+{
+    const bool counted[] = {v.adBlock,         v.cookieMode != 0, v.httpsOnly,  v.fingerprint, v.blockPopups,
+                            v.cleanLinks,      v.clearOnExit,     v.safeBrowsing, v.doNotTrack, v.blockMixedContent,
+                            v.blockNotificationPrompts, v.appLock, v.lockedPrivateTabs};
+    return int(std::count(std::begin(counted), std::end(counted), true));
+}
+
+SafetyCenterPageState::SafetyCenterPageState(QObject *parent)
+    : QObject(parent)
+{
+    platform::Zone::spawn(load());
+}
+
+QCoro::Task<> SafetyCenterPageState::load()
+{
+    QPointer<SafetyCenterPageState> self(this);
+    const webview::BrowserSettings older = co_await BrowserSettingsService::load();
+    if (!self)
+        co_return;
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    prefs.initialize();
+    ShareActions *share = SettingsNeighbours::current().share;
+    const bool cleanLinks = share ? share->isCleanLinksEnabled() : true;
+
+    Values v;
+    v.adBlock = navigation::NavigationPrefs::instance().adBlockEnabled() || prefs.adBlockEnabled();
+    v.fingerprint = older.fingerprintBlock;
+    v.cookieMode = older.cookieMode;
+    v.cleanLinks = cleanLinks;
+    v.blockNotificationPrompts = prefs.blockNotificationPrompts();
+    v.httpsOnly = prefs.httpsOnly();
+    v.safeBrowsing = prefs.safeBrowsing();
+    v.blockPopups = prefs.blockPopups();
+    v.blockMixedContent = prefs.blockMixedContent();
+    v.doNotTrack = prefs.doNotTrack();
+    v.strictDownloads = prefs.strictDownloadsEnabled();
+    v.appLock = prefs.appLockEnabled();
+    v.clearOnExit = prefs.clearOnExit();
+    v.lockedPrivateTabs = prefs.lockIncognitoTabs();
+    m_values = v;
+    m_loading = false;
+    emit changed();
+}
+
+void SafetyCenterPageState::setValue(bool &field, bool on)
+{
+    field = on;
+    emit changed();
+}
+
+void SafetyCenterPageState::setAdBlock(bool on)
+{
+    setValue(m_values.adBlock, on);
+    navigation::NavigationPrefs::instance().setAdBlock(on);
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::AdBlockEnabled, on);
+    BrowserSettingsService::setAdBlock(on);
+}
+
+void SafetyCenterPageState::setFingerprint(bool on)
+{
+    setValue(m_values.fingerprint, on);
+    BrowserSettingsService::setFingerprintBlock(on);
+}
+
+void SafetyCenterPageState::setCookieMode(int mode)
+{
+    if (mode < 0 || mode > 2)
+        return;
+    m_values.cookieMode = mode;
+    emit changed();
+    BrowserSettingsService::setCookieMgmt(mode);
+}
+
+void SafetyCenterPageState::setCleanLinks(bool on)
+{
+    setValue(m_values.cleanLinks, on);
+    if (ShareActions *share = SettingsNeighbours::current().share)
+        share->setCleanLinksEnabled(on);
+}
+
+void SafetyCenterPageState::setHttpsOnly(bool on)
+{
+    setValue(m_values.httpsOnly, on);
+    BrowserSettingsService::setHttpsUpgrade(on);
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::HttpsOnly, on);
+}
+
+void SafetyCenterPageState::setPref(const QString &key, bool on)
+{
+    using S = BrowserPrefs::Setting;
+    static const QHash<QString, std::pair<S, bool Values::*>> fields{
+        {QStringLiteral("blockNotificationPrompts"), {S::BlockNotificationPrompts, &Values::blockNotificationPrompts}},
+        {QStringLiteral("safeBrowsing"), {S::SafeBrowsing, &Values::safeBrowsing}},
+        {QStringLiteral("blockPopups"), {S::BlockPopups, &Values::blockPopups}},
+        {QStringLiteral("blockMixedContent"), {S::BlockMixedContent, &Values::blockMixedContent}},
+        {QStringLiteral("doNotTrack"), {S::DoNotTrack, &Values::doNotTrack}},
+        {QStringLiteral("strictDownloadsEnabled"), {S::StrictDownloadsEnabled, &Values::strictDownloads}},
+        {QStringLiteral("clearOnExit"), {S::ClearOnExit, &Values::clearOnExit}},
+        {QStringLiteral("lockIncognitoTabs"), {S::LockIncognitoTabs, &Values::lockedPrivateTabs}},
+    };
+    const auto it = fields.constFind(key);
+    if (it == fields.constEnd()) {
+        qCWarning(lcSettings) << "no safety switch" << key;
+        return;
+    }
+    setValue(m_values.*(it->second), on);
+    BrowserPrefs::instance().set(it->first, on);
+}
+
+QCoro::Task<bool> SafetyCenterPageState::hasCredential()
+{
+    try {
+        if (shell::LocalAuth *auth = shell::AppLockServices::current().localAuth) {
+            if (co_await auth->isSupported())
+                co_return true;
+        }
+        shell::AppLockServices &services = shell::AppLockServices::current();
+        platform::PinGate &gate = services.pinGate ? *services.pinGate : platform::PinGate::instance();
+        const auto pin = co_await gate.readPin();
+        co_return pin.ok() && pin.value().has_value() && !pin.value()->isEmpty();
+    } catch (const std::exception &error) {
+        qCWarning(lcSettings) << "credential check failed:" << error.what();
+        co_return false;
+    }
+}
+
+void SafetyCenterPageState::setAppLock(bool on)
+{
+    if (!on) {
+        setValue(m_values.appLock, false);
+        BrowserPrefs::instance().set(BrowserPrefs::Setting::AppLockEnabled, false);
+        return;
+    }
+    platform::Zone::spawn(switchAppLockOn());
+}
+
+QCoro::Task<> SafetyCenterPageState::switchAppLockOn()
+{
+    QPointer<SafetyCenterPageState> self(this);
+    const bool can = co_await hasCredential();
+    if (!self)
+        co_return;
+    if (can) {
+        setValue(m_values.appLock, true);
+        BrowserPrefs::instance().set(BrowserPrefs::Setting::AppLockEnabled, true);
+        co_return;
+    }
+    // The switch stays off; the dialog offers the locked folder, where a PIN is set up.
+    emit changed();
+    emit appLockSetupAsked();
+}
+
+void SafetyCenterPageState::recheckAppLock() { platform::Zone::spawn(recheck()); }
+
+QCoro::Task<> SafetyCenterPageState::recheck()
+{
+    QPointer<SafetyCenterPageState> self(this);
+    const bool can = co_await hasCredential();
+    if (!self || !can)
+        co_return;
+    setValue(m_values.appLock, true);
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::AppLockEnabled, true);
+}
+
+void SafetyCenterPageState::clearBrowsingData()
+{
+    if (browser::BrowsingLibrary *library = SettingsKit::library())
+        library->clearHistory();
+    SettingsKit::snack(SettingsKit::text("settings", "browsing_data_cleared"), 2000);
+}
+
+SafetyAuditViewState::SafetyAuditViewState(QObject *parent)
+    : SafetyAuditViewState(SafetyAuditService::instance(), parent)
+{
+}
+
+SafetyAuditViewState::SafetyAuditViewState(SafetyAuditService &audit, QObject *parent)
+    : QObject(parent)
+    , m_audit(audit)
+{
+    connect(&m_audit, &SafetyAuditService::changed, this, &SafetyAuditViewState::reload);
+    reload();
+}
+
+void SafetyAuditViewState::reload()
+{
+    m_snapshot = m_audit.readSnapshot();
+    m_loading = false;
+    emit changed();
+}
+
+QVariantList SafetyAuditViewState::categories() const
+{
+    QVariantList out;
+    for (const SafetyAuditCategory category : kAllSafetyAuditCategories)
+        out.append(QVariantMap{{QStringLiteral("key"), safetyAuditCategoryName(category)},
+                               {QStringLiteral("count"), m_snapshot.countFor(category)}});
+    return out;
+}
+
+QVariantList SafetyAuditViewState::topHosts() const
+{
+    QVariantList out;
+    for (const auto &[host, count] : m_snapshot.topHosts())
+        out.append(QVariantMap{{QStringLiteral("host"), host}, {QStringLiteral("count"), count}});
+    return out;
+}
+
+void SafetyAuditViewState::reset()
+{
+    m_audit.reset();
+    reload();
+}
+
+} // namespace corvane::settingsui

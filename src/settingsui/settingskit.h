@@ -1,0 +1,108 @@
+#pragma once
+
+#include "navigation/platformglyphs.h"
+#include "settings/browserprefs.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqml.h>
+
+#include <QCoroTask>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::browser {
+class BrowsingLibrary;
+}
+
+namespace corvane::settingsui {
+
+// The width settings content aims for at a window width: 920 from 1200, 840 from 900, else 760.
+double settingsMaxContentWidth(double windowWidth);
+// The side padding of a settings list: half of what the content leaves, kept within 24 and 280.
+double responsiveListSidePadding(double windowWidth);
+
+// The QML face of the browser preferences record.
+struct BrowserPrefsForeign {
+    Q_GADGET
+    QML_FOREIGN(corvane::settings::BrowserPrefs)
+    QML_NAMED_ELEMENT(BrowserPrefs)
+    QML_UNCREATABLE("the one record of the process: SettingsKit.prefs")
+};
+
+// What every settings screen shares: the settings colours, the two width rules, the icon glyphs
+// by their stock names, the product's fixed texts and the services the composition root handed
+// over (the preferences record, the browsing library). One per process.
+class SettingsKit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(corvane::settings::BrowserPrefs *prefs READ prefs CONSTANT)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString platformName READ platformName CONSTANT)
+public:
+    static constexpr const char *kVersion = "1.5.7";
+    static constexpr const char *kPlatform = "Windows";
+
+    static SettingsKit &instance();
+    static SettingsKit *create(QQmlEngine *, QJSEngine *);
+
+    // The library the safety centre and the hub clear; the composition root sets it.
+    static browser::BrowsingLibrary *library();
+    static void setLibrary(browser::BrowsingLibrary *library);
+    // The brand icon font; true when it is usable.
+    static bool loadBrandFont();
+
+    settings::BrowserPrefs *prefs() const { return &settings::BrowserPrefs::instance(); }
+    QString version() const { return QString::fromLatin1(kVersion); }
+    QString platformName() const { return QString::fromLatin1(kPlatform); }
+
+    // The settings colours by the page's dark flag.
+    Q_INVOKABLE static QColor pageBackground(bool dark) { return QColor::fromRgba(dark ? 0xFF0A0A0A : 0xFFF2F2F7); }
+    Q_INVOKABLE static QColor cardFill(bool dark) { return QColor::fromRgba(dark ? 0xFF1C1C1E : 0xFFFFFFFF); }
+    Q_INVOKABLE static QColor primaryText(bool dark) { return QColor::fromRgba(dark ? 0xFFFFFFFF : 0xFF0A0A0A); }
+    Q_INVOKABLE static QColor secondaryText(bool dark) { return QColor::fromRgba(dark ? 0xFF9E9E9E : 0xFF757575); }
+    Q_INVOKABLE static QColor chevron(bool dark) { return QColor::fromRgba(dark ? 0xFF757575 : 0xFFBDBDBD); }
+    Q_INVOKABLE static QColor caption(bool dark) { return QColor::fromRgba(dark ? 0xFFBDBDBD : 0xFF757575); }
+
+    // The colour at this opacity (0..1).
+    Q_INVOKABLE static QColor alpha(const QColor &colour, double opacity)
+    {
+        QColor c = colour;
+        c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+        return c;
+    }
+
+    Q_INVOKABLE static double maxContentWidth(double windowWidth) { return settingsMaxContentWidth(windowWidth); }
+    Q_INVOKABLE static double listPadding(double windowWidth) { return responsiveListSidePadding(windowWidth); }
+
+    // A stock icon by name ("shield_outlined", "key_rounded", "tune"): the outlined family for
+    // "_outlined", else the rounded one; an empty glyph for a name the set lacks.
+    Q_INVOKABLE static corvane::navigation::Glyph glyph(const QString &name);
+    // A brand glyph: "windows", "telegram", "whatsapp", "x", "youtube".
+    Q_INVOKABLE static corvane::navigation::Glyph brand(const QString &name);
+
+    // The qrc address of a screen of this module by its name ("SiteDetailPage").
+    Q_INVOKABLE static QUrl pageUrl(const QString &name);
+
+    // A screen of another subsystem by its name ("CustomizeToolbar", "HelpCentre", ...); the
+    // call completes when it closes. Null for an unknown name.
+    static QCoro::Task<QVariant> openScreenTask(const QString &name);
+    Q_INVOKABLE static void openScreen(const QString &name);
+
+    // The label, " · " and the word for beta: the extensions entries.
+    Q_INVOKABLE static QString withBetaTag(const QString &label);
+
+    // The app's message bar with text, replacing the one shown.
+    Q_INVOKABLE static void snack(const QString &text, int durationMs = 4000);
+    // A catalog text, for C++ callers.
+    static QString text(const char *catalog, const char *key);
+
+private:
+    explicit SettingsKit(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+} // namespace corvane::settingsui

@@ -1,0 +1,37 @@
+#include "shell/screencalls.h"
+
+#include "downloads/backgrounddownloadservice.h"
+
+namespace corvane::shell {
+
+namespace {
+
+ScreenCalls &calls()
+{
+    static ScreenCalls installed;
+    return installed;
+}
+
+QCoro::Task<> nothing() { co_return; }
+
+} // namespace
+
+void setScreenCalls(ScreenCalls installed) { calls() = std::move(installed); }
+
+QCoro::Task<> requestDefaultBrowser() { return calls().requestDefaultBrowser ? calls().requestDefaultBrowser() : nothing(); }
+
+QCoro::Task<> requestNotificationPermission()
+{
+    return calls().requestNotificationPermission ? calls().requestNotificationPermission() : nothing();
+}
+
+QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code)
+{
+    if (calls().setNotificationLanguage)
+        return calls().setNotificationLanguage(notificationService, std::move(code));
+    return nothing();
+}
+
+void setDownloadNoticeLanguage(const QString &code) { downloads::BackgroundDownloadService::instance().setLanguage(code); }
+
+} // namespace corvane::shell

@@ -1,0 +1,7 @@
+#include "storage/keptprivatetabs.h"
+
+namespace corvane::storage {
+
+KeptPrivateTabs::~KeptPrivateTabs() = default;
+
+} // namespace corvane::storage

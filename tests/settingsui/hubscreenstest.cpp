@@ -1,0 +1,379 @@
+#include "localonlynetwork.h"
+
+#include "accounts/install.h"
+#include "app/neighbours.h"
+#include "app/startupsteps.h"
+#include "assistant/install.h"
+#include "assistant/osselbrainservice.h"
+#include "browser/browsinglibrary.h"
+#include "downloadsui/install.h"
+#include "i18n/applocale.h"
+#include "navigation/platformglyphs.h"
+#include "platform/appnavigator.h"
+#include "platform/clock.h"
+#include "platform/filepicker.h"
+#include "platform/httpclient.h"
+#include "platform/launcher.h"
+#include "platform/pingate.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
+#include "settings/neighbours.h"
+#include "settingsui/datatransferflows.h"
+#include "settingsui/install.h"
+#include "settingsui/settingskit.h"
+#include "settingsui/subpagestates.h"
+#include "support/quickitems.h"
+#include "video/videoplaybacksettings.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+
+#include <QCoroTask>
+
+
+using namespace corvane;
+using settingsui::SettingsKit;
+
+namespace {
+
+// The hub as the first page of the settings' own stack. The screens of other subsystems are
+// pushed on the app's navigator, which this window leaves unanswered: the test reads the pushes.
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    width: 1000; height: 1600; visible: true
+    function pushPage(url) { stack.push(url) }
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: "qrc:/Corvane/Settings/qml/SettingsPage.qml"
+    }
+}
+)";
+
+const QString kPin = QStringLiteral("2580");
+
+
+// The button showing this text (a tile's title, a link's label), under from.
+QQuickItem *buttonWithText(QQuickItem *from, const QString &text)
+{
+    if (!from || !from->isVisible())
+        return nullptr;
+    if (from->inherits("QQuickAbstractButton")
+        && (from->property("title").toString() == text || from->property("text").toString() == text))
+        return from;
+    if (from->property("text").toString() == text) {
+        for (QQuickItem *it = from->parentItem(); it; it = it->parentItem()) {
+            if (it->inherits("QQuickAbstractButton"))
+                return it;
+        }
+    }
+    for (QQuickItem *child : from->childItems()) {
+        if (QQuickItem *found = buttonWithText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The hub's rows served by other subsystems, with those subsystems installed as the program
+// installs them (settings, then the saved links', the personal data's and the assistant's screens):
+// each row pushes its subsystem's screen on the app's navigator, behind the PIN where the data is
+// personal; the backup page's flows run over the installed data service.
+class HubScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void rowOpensItsScreen_data();
+    void rowOpensItsScreen();
+    void backupRowsUseTheDataService();
+    void videoQualityIsThePlayers();
+    void notificationSettingsGoToTheLauncher();
+    void diagnosticsPageGoesBack();
+
+private:
+    QQuickItem *stack() const { return testsupport::findItem(m_window->contentItem(), QStringLiteral("stack")); }
+    QQuickItem *top() const { return qvariant_cast<QQuickItem *>(stack()->property("currentItem")); }
+    // Taps the row of this text on the page shown; the page it pushes on the settings' stack
+    // becomes the one shown.
+    void tap(const QString &text);
+
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<platform::FakeSecureStore> m_secrets;
+    std::unique_ptr<platform::PinGate> m_pins;
+    std::unique_ptr<platform::HttpClient> m_http;
+    std::unique_ptr<platform::FakeLauncher> m_launcher;
+    std::unique_ptr<platform::FakeFilePicker> m_picker;
+    std::unique_ptr<browser::BrowsingLibrary> m_library;
+    std::unique_ptr<accounts::Installed> m_accounts;
+    settingsuitest::LocalOnlyNetwork m_network;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_root;
+    QQuickWindow *m_window = nullptr;
+};
+
+void HubScreensTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_clock = std::make_unique<platform::FakeClock>();
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+    navigation::PlatformGlyphs::loadFonts();
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    m_secrets = std::make_unique<platform::FakeSecureStore>();
+    platform::SecureStore::setInstance(m_secrets.get());
+    m_pins = std::make_unique<platform::PinGate>(*m_prefs, *m_secrets);
+    platform::PinGate::setInstance(m_pins.get());
+    QVERIFY(QCoro::waitFor(m_pins->setUp(kPin)).ok());
+    m_picker = std::make_unique<platform::FakeFilePicker>();
+    platform::FilePicker::setInstance(m_picker.get());
+    settings::BrowserPrefs::instance().initialize();
+    m_http = std::make_unique<platform::HttpClient>();
+    m_launcher = std::make_unique<platform::FakeLauncher>();
+    m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
+
+    // In the order of the composition root.
+    settingsui::install({.library = m_library.get(), .neighbours = app::settingsNeighbours()});
+    downloadsui::serveSettingsScreens();
+    m_accounts = accounts::install(
+        {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get()});
+    accounts::installPersonalData(*m_accounts);
+    app::useAssistant(assistant::install());
+
+    // The PIN dialog answers at once with the right PIN.
+    connect(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested, this,
+            [this] { QTimer::singleShot(0, m_accounts->gate.get(), [this] { m_accounts->gate->submitPin(kPin); }); });
+}
+
+void HubScreensTest::cleanupTestCase()
+{
+    m_accounts.reset();
+    platform::FilePicker::setInstance(nullptr);
+    platform::PinGate::setInstance(nullptr);
+    platform::SecureStore::setInstance(nullptr);
+    platform::PrefsStore::setInstance(nullptr);
+    platform::Clock::setInstance(nullptr);
+    m_clock.reset();
+}
+
+void HubScreensTest::init()
+{
+    // A PIN passed counts for a minute: every case asks afresh.
+    m_clock->advance(61'000);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(
+        "TypeError|ReferenceError|not ready|unavailable|Invalid property|Cannot instantiate|Unable to assign|is not a function|no screen|"
+        "no subsystem serves")));
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->setNetworkAccessManagerFactory(&m_network);
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(m_engine.get());
+    component.setData(kWindow, QUrl(QStringLiteral("qrc:/hubscreenstest.qml")));
+    m_root.reset(component.create());
+    QVERIFY2(m_root, qPrintable(component.errorString()));
+    m_window = qobject_cast<QQuickWindow *>(m_root.get());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY(top() && top()->objectName() == QLatin1StringView("settingsPage"));
+}
+
+void HubScreensTest::cleanup()
+{
+    m_root.reset();
+    m_engine.reset();
+}
+
+void HubScreensTest::tap(const QString &text)
+{
+    QQuickItem *shown = top();
+    QQuickItem *button = nullptr;
+    QTRY_VERIFY2((button = buttonWithText(shown, text)), qPrintable(text));
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+}
+
+void HubScreensTest::rowOpensItsScreen_data()
+{
+    QTest::addColumn<QStringList>("rows"); // from the hub on, the last one opens the screen
+    QTest::addColumn<bool>("gated");
+    QTest::addColumn<QString>("screen");
+    const auto t = [](const char *catalog, const char *key) { return SettingsKit::text(catalog, key); };
+    QTest::newRow("help centre") << QStringList{t("settings", "faq")} << false << QStringLiteral("/Desktop/qml/FAQPage.qml");
+    QTest::newRow("keyboard shortcuts") << QStringList{t("desktop_menu", "keyboard_shortcuts")} << false
+                                        << QStringLiteral("/Desktop/qml/KeyboardShortcutsPage.qml");
+    QTest::newRow("extensions page") << QStringList{SettingsKit::withBetaTag(t("bookmark", "ext_title"))} << false
+                                     << QStringLiteral("/Chrome/qml/ExtensionsPage.qml");
+    QTest::newRow("payment cards") << QStringList{t("payment_methods", "pm_settings_entry")} << true
+                                   << QStringLiteral("/Accounts/qml/PaymentMethodsPage.qml");
+    QTest::newRow("saved passwords") << QStringList{t("settings", "passwords_section"), t("data_transfer", "dt_saved_passwords")}
+                                     << true << QStringLiteral("/Accounts/qml/SavedPasswordsPage.qml");
+    const auto b = [&](const char *key) { return t("browser_extra", key); };
+    QTest::newRow("toolbar customiser") << QStringList{b("toolbar_section_label"), b("customize_toolbar")} << false
+                                        << QStringLiteral("/Chrome/qml/CustomizeToolbarPage.qml");
+    QTest::newRow("video playlists") << QStringList{b("video_options_section_label"), b("online_playlists_page_title")} << false
+                                     << QStringLiteral("/Downloadsui/qml/OnlineVideoPlaylistsPage.qml");
+    // The chooser shows while bookmarks are included in the saved links.
+    QTest::newRow("bookmark picker") << QStringList{t("links_urls", "title"), t("links_urls", "choose_bookmarks")} << false
+                                     << QStringLiteral("/Downloadsui/qml/SavedLinksBookmarkPickerPage.qml");
+    QTest::newRow("tool servers") << QStringList{t("settings", "appearance"), t("mcp", "mcp_section_title")} << false
+                                  << QStringLiteral("/Assistant/qml/McpServersSettingsPage.qml");
+    QTest::newRow("assistant diagnostics") << QStringList{t("settings", "appearance"), t("settings", "ossel_diag_open")} << false
+                                           << QStringLiteral("/Assistant/qml/OsselDiagnosticsPage.qml");
+}
+
+void HubScreensTest::rowOpensItsScreen()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(bool, gated);
+    QFETCH(QString, screen);
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::IncludeBookmarksInSavedLinks,
+                      screen.endsWith(QStringLiteral("BookmarkPickerPage.qml"))));
+    QSignalSpy asked(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested);
+    QSignalSpy pushed(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
+    for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+        QQuickItem *before = top();
+        tap(rows.at(i));
+        QTRY_VERIFY(top() != before);
+    }
+    QVERIFY(pushed.isEmpty());
+    tap(rows.last());
+    QTRY_COMPARE(pushed.size(), 1);
+    const QString page = pushed.at(0).at(0).toUrl().toString();
+    QVERIFY2(page.startsWith(QStringLiteral("qrc:/Corvane")) && page.endsWith(screen), qPrintable(page));
+    // Personal data only after the PIN; nothing else asks for it.
+    QCOMPARE(asked.size(), gated ? 1 : 0);
+}
+
+// The backup page's exports, imports and restore run over the data service the program installs:
+// a backup is built behind the PIN and offered as a zip, a settings file it wrote is read back
+// into the running settings, and its backup restores them.
+void HubScreensTest::backupRowsUseTheDataService()
+{
+    const auto d = [](const char *key) { return SettingsKit::text("data_transfer", key); };
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, true));
+    QTemporaryDir folder;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
+    };
+    const QString settingsFile = write(QStringLiteral("settings.json"), m_accounts->dataTransfer->exportSettingsJson().toUtf8());
+    const QString backupFile = write(QStringLiteral("backup.zip"), QCoro::waitFor(m_accounts->dataTransfer->buildFullBackupZip()));
+    QVERIFY(!settingsFile.isEmpty() && !backupFile.isEmpty());
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, false));
+
+    QQuickItem *hub = top();
+    tap(d("backup_data_title"));
+    QTRY_VERIFY(top() != hub);
+    auto *flows = top()->findChild<settingsui::DataTransferFlows *>();
+    QVERIFY(flows);
+    QSignalSpy asked(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested);
+    QSignalSpy messages(flows, &settingsui::DataTransferFlows::messageShown);
+
+    // Export: the backup, behind the PIN, is offered for saving as a zip.
+    QSignalSpy offered(flows, &settingsui::DataTransferFlows::deliveryRequested);
+    tap(d("dt_create_backup"));
+    QTRY_COMPARE(offered.size(), 1);
+    QCOMPARE(asked.size(), 1);
+    const QString name = offered.at(0).at(0).toString();
+    QVERIFY2(name.startsWith(QStringLiteral("corvane_backup_")) && name.endsWith(QStringLiteral(".zip")), qPrintable(name));
+    flows->answerDelivery(QString());
+
+    // Import: the settings file is read into the running settings.
+    m_picker->answer = settingsFile;
+    tap(d("dt_import_settings"));
+    QTRY_COMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), d("dt_settings_imported"));
+    QVERIFY(prefs.httpsOnly());
+
+    // Restore: after the confirmation the backup's settings are back.
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, false));
+    m_picker->answer = backupFile;
+    connect(flows, &settingsui::DataTransferFlows::restoreConfirmRequested, flows, [flows] { flows->answerRestore(true); });
+    tap(d("dt_restore_backup"));
+    QTRY_VERIFY(messages.size() >= 2);
+    QVERIFY2(messages.at(1).at(0).toString().contains(d("dt_settings_header")), qPrintable(messages.at(1).at(0).toString()));
+    QVERIFY(prefs.httpsOnly());
+}
+
+// The video options page's quality is the player's: a choice made on the quality page is the
+// player's preferred quality, and one the player stores shows on the open options page.
+void HubScreensTest::videoQualityIsThePlayers()
+{
+    video::VideoPlaybackSettings &player = video::VideoPlaybackSettings::instance();
+    QCoro::waitFor(player.setPreferredQuality(QStringLiteral("auto")));
+    QQuickItem *hub = top();
+    tap(SettingsKit::text("browser_extra", "video_options_section_label"));
+    QTRY_VERIFY(top() != hub);
+    QQuickItem *options = top();
+    QQuickItem *quality = testsupport::findItem(options, QStringLiteral("qualityTile"));
+    QVERIFY(quality);
+    QVERIFY(QMetaObject::invokeMethod(quality, "clicked"));
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("youTubeQualityPage"));
+    QQuickItem *choice = nullptr;
+    QTRY_VERIFY((choice = testsupport::findItem(top(), QStringLiteral("quality_1080"))));
+    QVERIFY(QMetaObject::invokeMethod(choice, "clicked"));
+    QTRY_COMPARE(player.preferredQuality(), QStringLiteral("1080"));
+
+    QCoro::waitFor(player.setPreferredQuality(QStringLiteral("2160")));
+    QTRY_COMPARE(quality->property("subtitle").toString(), settingsui::ytPreferredQualityLabel(QStringLiteral("2160")));
+}
+
+// The notifications page's way to the system's settings is the installed launcher's notification
+// settings, and it says when there are none.
+void HubScreensTest::notificationSettingsGoToTheLauncher()
+{
+    settings::NotificationSwitch *notifications = settings::SettingsNeighbours::current().notifications;
+    QVERIFY(notifications);
+    platform::Launcher::setInstance(m_launcher.get());
+    const auto uninstall = qScopeGuard([this] {
+        platform::Launcher::setInstance(nullptr);
+        m_launcher->accepts = true;
+    });
+    m_launcher->accepts = true;
+    QVERIFY(notifications->openAppSettings());
+    m_launcher->accepts = false;
+    QVERIFY(!notifications->openAppSettings());
+    QCOMPARE(m_launcher->notificationSettingsOpened, 2);
+    QVERIFY(m_launcher->launched.isEmpty());
+}
+
+// The assistant's diagnostics page, opened from the appearance page, leaves by its back button (its
+// checks go to a closed local port).
+void HubScreensTest::diagnosticsPageGoesBack()
+{
+    auto &hosts = platform::ServiceHosts::instance();
+    const QUrl closed(QStringLiteral("http://127.0.0.1:9/"));
+    for (const QString &service : {assistant::OsselBrainService::kInstantAnswerService,
+                                   assistant::OsselBrainService::encyclopediaService(QStringLiteral("en")),
+                                   assistant::OsselBrainService::kReaderService})
+        hosts.setBaseUrl(service, closed);
+    QQuickItem *hub = top();
+    QVERIFY(QMetaObject::invokeMethod(m_root.get(), "pushPage",
+                                      Q_ARG(QVariant, QUrl(QStringLiteral("qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml")))));
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("osselDiagnosticsPage"));
+    tap(QStringLiteral("\u2190"));
+    QTRY_COMPARE(top(), hub);
+}
+
+QTEST_MAIN(HubScreensTest)
+#include "hubscreenstest.moc"

@@ -1,0 +1,955 @@
+#include "localonlynetwork.h"
+#include "settingsfakes.h"
+
+#include "i18n/applocale.h"
+#include "navigation/browsersession.h"
+#include "navigation/platformglyphs.h"
+#include "platform/clock.h"
+#include "platform/lifecycle.h"
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "settings/safetyauditservice.h"
+#include "browser/browsinglibrary.h"
+#include "i18n/catalogregistry.h"
+#include "settingsui/appearancestate.h"
+#include "settingsui/datatransferflows.h"
+#include "settingsui/incognitointro.h"
+#include "settingsui/notificationsstate.h"
+#include "settingsui/searchsettingsstate.h"
+#include "settingsui/settingskit.h"
+#include "settingsui/settingspagestate.h"
+#include "shell/themecolorservice.h"
+#include "settings/sitesettingsservice.h"
+#include "platform/messagebarhost.h"
+#include "shell/sharedholders.h"
+#include "shell/themenotifier.h"
+#include "home/bgtheme.h"
+#include "home/homebackgroundnotifier.h"
+#include "i18n/navigationstrings.h"
+#include "platform/launcher.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QNetworkProxy>
+#include <QQmlComponent>
+#include <QRegularExpression>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+
+using namespace corvane;
+using namespace corvane::settings;
+using namespace corvane::settingsui;
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *from, QLatin1StringView name)
+{
+    if (!from)
+        return nullptr;
+    if (from->objectName() == name)
+        return from;
+    for (QQuickItem *child : from->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Every item of that name under from, in tree order.
+void findAll(QQuickItem *from, QLatin1StringView name, QList<QQuickItem *> &out)
+{
+    if (!from)
+        return;
+    if (from->objectName() == name)
+        out.append(from);
+    for (QQuickItem *child : from->childItems())
+        findAll(child, name, out);
+}
+
+bool shown(QQuickItem *item)
+{
+    for (QQuickItem *it = item; it; it = it->parentItem()) {
+        if (!it->isVisible() || it->opacity() == 0)
+            return false;
+    }
+    return item != nullptr;
+}
+
+// The window: the settings hub as the first page of the app's navigator.
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Corvane.Platform
+ApplicationWindow {
+    width: 1000; height: 1600; visible: true
+    function pushPage(url, properties) { return stack.push(url, properties) }
+    StackView {
+        id: stack
+        objectName: "navigator"
+        anchors.fill: parent
+        initialItem: "qrc:/Corvane/Settings/qml/SettingsPage.qml"
+    }
+    Connections {
+        target: AppNavigator
+        function onPushRequested(page, properties) { stack.push(page, properties) }
+        function onPopRequested() { if (stack.depth > 1) stack.pop() }
+    }
+}
+)";
+
+
+} // namespace
+
+// The settings screens under the test display, over fakes of their neighbours.
+class SettingsPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void everyPageLoads_data();
+    void everyPageLoads();
+    void hubSearchOpensPage_data();
+    void hubSearchOpensPage();
+    void addressesOpenInBrowserPage_data();
+    void addressesOpenInBrowserPage();
+    void httpsOnlyRaisesScore();
+    void auditFollowsBlocks();
+    void cleanupSliderEnds_data();
+    void cleanupSliderEnds();
+    void visitAge();
+    void prefSwitchFollowsRecord_data();
+    void prefSwitchFollowsRecord();
+    void colourSheet();
+    void customEngineChecks_data();
+    void customEngineChecks();
+    void removingChosenEngineFallsBack();
+    void notificationsStayOff();
+    void permissionRequestOpensSystemSettings_data();
+    void permissionRequestOpensSystemSettings();
+    void privateIntroShowsOnce();
+    void backupFlows_data();
+    void backupFlows();
+    void backupWarnsOfPlainPasswords_data();
+    void backupWarnsOfPlainPasswords();
+    void protectedFlowsAskOnce();
+    void settingsImportReloadsRecord();
+    void hubClearsBrowsingData_data();
+    void hubClearsBrowsingData();
+    void appearanceTileReadsTheModeOnReturn();
+    void productCardWordMarkBesideTheLogo();
+    void aboutDialogShowsTheBuildAndOpensChannels();
+    void colourSheetQuickPressesApplyOnce();
+    void customiseHomeTileShowsTheBackground();
+    void customiseHomeTileOpensTheSheet();
+
+private:
+    QQuickItem *item(const char *name) const { return findItem(m_window->contentItem(), QLatin1StringView(name)); }
+    QQuickItem *stack() const { return item("navigator"); }
+    QQuickItem *top() const { return qvariant_cast<QQuickItem *>(stack()->property("currentItem")); }
+    int depth() const { return stack()->property("depth").toInt(); }
+    QQuickItem *push(const QString &page, const QVariantMap &properties = {});
+    void click(QQuickItem *target);
+
+    std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<settingsuitest::Neighbours> m_neighbours;
+    settingsuitest::LocalOnlyNetwork m_network;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_root;
+    QQuickWindow *m_window = nullptr;
+};
+
+void SettingsPagesTest::initTestCase()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+    navigation::PlatformGlyphs::loadFonts();
+    SettingsKit::loadBrandFont();
+}
+
+void SettingsPagesTest::init()
+{
+    // A page that fails to build, or a binding that throws, fails the test.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(
+        "TypeError|ReferenceError|not ready|unavailable|Invalid property|Cannot instantiate|Unable to assign|is not a function")));
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    BrowserPrefs::instance().initialize();
+    m_clock = std::make_unique<platform::FakeClock>();
+    platform::Clock::setInstance(m_clock.get());
+    m_neighbours = std::make_unique<settingsuitest::Neighbours>();
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->setNetworkAccessManagerFactory(&m_network);
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(m_engine.get());
+    component.setData(kWindow, QUrl(QStringLiteral("qrc:/settingstest.qml")));
+    m_root.reset(component.create());
+    QVERIFY2(m_root, qPrintable(component.errorString()));
+    m_window = qobject_cast<QQuickWindow *>(m_root.get());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // Keys reach a field only in the active window.
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(top() && top()->objectName() == QLatin1StringView("settingsPage"), 20000);
+}
+
+void SettingsPagesTest::cleanup()
+{
+    m_root.reset();
+    m_engine.reset();
+    m_neighbours.reset();
+    platform::Clock::setInstance(nullptr);
+    m_clock.reset();
+    platform::PrefsStore::setInstance(nullptr);
+    m_prefs.reset();
+}
+
+QQuickItem *SettingsPagesTest::push(const QString &page, const QVariantMap &properties)
+{
+    QVariant pushed;
+    QMetaObject::invokeMethod(m_root.get(), "pushPage", Q_RETURN_ARG(QVariant, pushed),
+                              Q_ARG(QVariant, QVariant::fromValue(SettingsKit::pageUrl(page))),
+                              Q_ARG(QVariant, QVariant::fromValue(properties)));
+    return qvariant_cast<QQuickItem *>(pushed);
+}
+
+void SettingsPagesTest::click(QQuickItem *target)
+{
+    QVERIFY(target);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void SettingsPagesTest::everyPageLoads_data()
+{
+    QTest::addColumn<QString>("page");
+    for (const char *page : {"SettingsPage", "AppearancePage", "SafetyCenterPage", "SiteSettingsPage", "SiteDetailPage",
+                             "NotificationsPage", "SearchSettingsPage", "ListenInBackgroundPage", "VideoOptionsSettingsPage",
+                             "ShowVideoToolbarPage", "ShowVideoMenuPage", "YouTubeOptionPage", "YouTubeQualityPage",
+                             "DisplaySettingsPage", "ForceDarkSettingsPage", "DownloadsSettingsPage", "NavigationSettingsPage",
+                             "ToolbarSettingsPage", "PasswordsSettingsPage", "BackupDataSettingsPage",
+                             "LinksAndUrlsSettingsPage", "SupportRequestPage"})
+        QTest::addRow("%s", page) << QString::fromLatin1(page);
+}
+
+void SettingsPagesTest::everyPageLoads()
+{
+    QFETCH(QString, page);
+    QVariantMap properties;
+    if (page == QLatin1StringView("SiteDetailPage"))
+        properties.insert(QStringLiteral("host"), QStringLiteral("example.com"));
+    if (page == QLatin1StringView("NavigationSettingsPage") || page == QLatin1StringView("DownloadsSettingsPage"))
+        properties.insert(QStringLiteral("hub"), top()->property("hub"));
+    QQuickItem *pushed = push(page, properties);
+    QVERIFY2(pushed, qPrintable(page));
+    QCOMPARE(top(), pushed);
+    QTRY_VERIFY(shown(pushed));
+}
+
+// The first search result opens its screen on the hub's navigator.
+void SettingsPagesTest::hubSearchOpensPage_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("page");
+    QTest::addRow("contrast") << QStringLiteral("contrast") << QStringLiteral("appearancePage");
+    QTest::addRow("ad block") << QStringLiteral("ad block") << QStringLiteral("adBlockSettingsPage");
+    QTest::addRow("safety center") << QStringLiteral("safety center") << QStringLiteral("safetyCenterPage");
+}
+
+void SettingsPagesTest::hubSearchOpensPage()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, page);
+    QQuickItem *field = item("settingsSearchField");
+    click(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    for (const QChar c : query)
+        QTest::keyClick(m_window, c.toLatin1());
+    QObject *hub = top()->property("hub").value<QObject *>();
+    QTRY_COMPARE(hub->property("query").toString(), query);
+    const int expected = hub->property("results").toList().size();
+    QVERIFY(expected > 0 && expected <= 8);
+    // Rows of the earlier, shorter queries go first.
+    QList<QQuickItem *> results;
+    QTRY_VERIFY((QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), results.clear(),
+                 findAll(m_window->contentItem(), QLatin1StringView("settingsSearchResult"), results), results.size() == expected));
+    QVERIFY(QMetaObject::invokeMethod(results.first(), "clicked"));
+    QTRY_COMPARE(top()->objectName(), page);
+    QCOMPARE(depth(), 2);
+    // Its back action returns to the hub.
+    QMetaObject::invokeMethod(top(), "closeRequested");
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("settingsPage"));
+}
+
+// Addresses the hub opens go to a browser page in an ordinary tab; other addresses open nothing.
+void SettingsPagesTest::addressesOpenInBrowserPage_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opens");
+    QTest::addRow("privacy policy") << QStringLiteral("privacy") << QString() << true;
+    QTest::addRow("extensions: https") << QStringLiteral("extensions") << QStringLiteral("https://example.org/help") << true;
+    QTest::addRow("extensions: file") << QStringLiteral("extensions") << QStringLiteral("file:///tmp/a.html") << true;
+    QTest::addRow("extensions: popup") << QStringLiteral("extensions") << QStringLiteral("corvane-popup://abcdef") << false;
+    QTest::addRow("extensions: nothing") << QStringLiteral("extensions") << QString() << false;
+}
+
+void SettingsPagesTest::addressesOpenInBrowserPage()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, address);
+    QFETCH(bool, opens);
+    QTemporaryDir dir;
+    QFile stub(dir.filePath(QStringLiteral("StubBrowserPage.qml")));
+    QVERIFY(stub.open(QIODevice::WriteOnly));
+    stub.write("import QtQuick\nItem { objectName: \"stubBrowser\"; property string initialUrl; property bool isPrivate: false; signal leaveRequested() }\n");
+    stub.close();
+    auto &session = navigation::BrowserSession::instance();
+    const QUrl previous = session.pageView();
+    session.setPageView(QUrl::fromLocalFile(stub.fileName()));
+    const auto restore = qScopeGuard([&] { session.setPageView(previous); });
+
+    QObject *hub = top()->property("hub").value<QObject *>();
+    QVERIFY(hub);
+    if (source == QLatin1StringView("privacy")) {
+        address = SettingsPageState::privacyPageUrl(QStringLiteral("en")).toString();
+        QVERIFY(QMetaObject::invokeMethod(item("privacyTile"), "clicked"));
+    } else {
+        m_neighbours->screens.answer = address.isEmpty() ? QVariant() : QVariant(address);
+        QMetaObject::invokeMethod(hub, "openExtensionsSettings");
+    }
+    if (!opens) {
+        QTRY_VERIFY(!m_neighbours->screens.opened.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(depth(), 1);
+        return;
+    }
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("stubBrowser"));
+    QCOMPARE(top()->property("initialUrl").toString(), address);
+    QCOMPARE(top()->property("isPrivate").toBool(), false);
+    // The browser page leaving brings the hub back.
+    QMetaObject::invokeMethod(top(), "leaveRequested");
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("settingsPage"));
+}
+
+void SettingsPagesTest::httpsOnlyRaisesScore()
+{
+    QQuickItem *page = push(QStringLiteral("SafetyCenterPage"));
+    QVERIFY(page);
+    QObject *safety = page->property("state").value<QObject *>();
+    QTRY_VERIFY(!safety->property("loading").toBool());
+    QVERIFY(!safety->property("httpsOnly").toBool());
+    const int before = safety->property("score").toInt();
+    QMetaObject::invokeMethod(safety, "setHttpsOnly", Q_ARG(bool, true));
+    QCOMPARE(safety->property("score").toInt(), before + 1);
+    QCOMPARE(findItem(page, QLatin1StringView("scoreNumber"))->property("text").toString(), QString::number(before + 1));
+    QVERIFY(BrowserPrefs::instance().httpsOnly());
+    QCOMPARE(m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString()).contains(QLatin1StringView("\"httpsOnly\":true")), true);
+    QCOMPARE(m_prefs->getBool(QStringLiteral("bs_https_upgrade")), std::optional<bool>(true));
+}
+
+void SettingsPagesTest::auditFollowsBlocks()
+{
+    auto &audit = SafetyAuditService::instance();
+    audit.reset();
+    QQuickItem *page = push(QStringLiteral("SafetyCenterPage"));
+    QVERIFY(page);
+    QQuickItem *total = nullptr;
+    QTRY_VERIFY((total = findItem(page, QLatin1StringView("auditTotal"))) && total->property("text").toString() == u"0");
+    audit.recordBlock(SafetyAuditCategory::Ads, QStringLiteral("ads.example.net"));
+    audit.recordBlock(SafetyAuditCategory::Trackers, QStringLiteral("ads.example.net"));
+    QTRY_COMPARE(total->property("text").toString(), QStringLiteral("2"));
+    QList<QQuickItem *> hosts;
+    QTRY_VERIFY((hosts.clear(), findAll(page, QLatin1StringView("auditHost"), hosts), hosts.size() == 1));
+    audit.reset();
+}
+
+void SettingsPagesTest::cleanupSliderEnds_data()
+{
+    QTest::addColumn<double>("at");
+    QTest::addColumn<int>("days");
+    QTest::addRow("right end") << 1.0 << 364;
+    QTest::addRow("left end") << 0.0 << 7;
+}
+
+void SettingsPagesTest::cleanupSliderEnds()
+{
+    QFETCH(double, at);
+    QFETCH(int, days);
+    SiteSettingsService::instance().setAutoCleanupDays(60);
+    QQuickItem *page = push(QStringLiteral("SiteSettingsPage"));
+    QVERIFY(page);
+    QQuickItem *slider = nullptr;
+    QTRY_VERIFY((slider = findItem(page, QLatin1StringView("cleanupSlider"))) && shown(slider));
+    const QPointF point = slider->mapToScene(QPointF(at > 0.5 ? slider->width() - 2 : 2, slider->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, point.toPoint());
+    QTRY_COMPARE(SiteSettingsService::instance().autoCleanupDays(), days);
+    QVERIFY(m_prefs->getString(SiteSettingsService::recordKey()).value_or(QString()).contains(QString::number(days)));
+    QTRY_VERIFY(findItem(page, QLatin1StringView("cleanupDays"))->property("text").toString().contains(QString::number(days)));
+}
+
+void SettingsPagesTest::visitAge()
+{
+    auto &sites = SiteSettingsService::instance();
+    sites.clearAll();
+    m_clock->setWallTime(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
+    sites.noteVisit(QStringLiteral("old.example"));
+    sites.setPermission(QStringLiteral("old.example"), SiteCapability::Camera, SitePermissionState::Block);
+    m_clock->advance(61LL * 24 * 3600 * 1000);
+    QQuickItem *page = push(QStringLiteral("SiteDetailPage"), {{QStringLiteral("host"), QStringLiteral("old.example")}});
+    QVERIFY(page);
+    QQuickItem *line = nullptr;
+    QTRY_VERIFY(line = findItem(page, QLatin1StringView("visitLine")));
+    QVERIFY2(line->property("text").toString().contains(QLatin1StringView("2mo ago")), qPrintable(line->property("text").toString()));
+    sites.clearAll();
+}
+
+// A switch shows the record's value, writes it on a flip and follows changes made elsewhere.
+void SettingsPagesTest::prefSwitchFollowsRecord_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addRow("doNotTrack") << QStringLiteral("doNotTrack");
+    QTest::addRow("blockPopups") << QStringLiteral("blockPopups");
+    QTest::addRow("adBlockEnabled") << QStringLiteral("adBlockEnabled");
+}
+
+void SettingsPagesTest::prefSwitchFollowsRecord()
+{
+    QFETCH(QString, setting);
+    QQmlComponent component(m_engine.get());
+    component.setData("import Corvane.Settings\nPrefSwitch { }\n", QUrl(QStringLiteral("qrc:/prefswitchtest.qml")));
+    std::unique_ptr<QObject> sw(component.createWithInitialProperties({{QStringLiteral("setting"), setting}}));
+    QVERIFY2(sw, qPrintable(component.errorString()));
+    const auto key = BrowserPrefs::settingForKey(setting);
+    QVERIFY(key);
+    auto &prefs = BrowserPrefs::instance();
+    const bool start = prefs.value(*key).toBool();
+    QCOMPARE(sw->property("isOn").toBool(), start);
+    const QString recordBefore = m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString());
+    // A flip of its switch.
+    QMetaObject::invokeMethod(sw.get(), "toggled", Q_ARG(bool, !start));
+    QTRY_COMPARE(prefs.value(*key).toBool(), !start);
+    const QString recordAfter = m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString());
+    QVERIFY(recordAfter != recordBefore);
+    QVERIFY(recordAfter.contains(QStringLiteral("\"%1\":%2").arg(setting, !start ? u"true" : u"false")));
+    // Changed elsewhere.
+    prefs.set(*key, start);
+    QTRY_COMPARE(sw->property("isOn").toBool(), start);
+}
+
+void SettingsPagesTest::colourSheet()
+{
+    ThemeColorSheetState sheet;
+    sheet.readHex(QStringLiteral("1E88E5"));
+    QCOMPARE(std::lround(sheet.hue()), 208L);
+    QCOMPARE(std::lround(sheet.saturation() * 100), 87L);
+    QCOMPARE(sheet.brightnessLabel(), QStringLiteral("90%"));
+    sheet.setCustomHsv({90, 1, 1, 1});
+    QCOMPARE(sheet.hexText().toUpper().remove(u'#'), QStringLiteral("80FF00"));
+    // Two quick presses apply once.
+    QSignalSpy applied(&shell::ThemeColorService::instance(), &shell::ThemeColorService::changed);
+    sheet.applyCustomColor();
+    sheet.applyCustomColor();
+    QCOMPARE(applied.size(), 1);
+    QCOMPARE(ThemeColorSheetState::gridColumns(599), 2);
+    QCOMPARE(ThemeColorSheetState::gridColumns(600), 3);
+    shell::ThemeColorService::instance().reset();
+}
+
+void SettingsPagesTest::customEngineChecks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("error"); // catalog key, empty when saved
+    QTest::addRow("empty name") << QStringLiteral("  ") << QStringLiteral("https://s.example/?q=%s") << QStringLiteral("search_engine/engine_url_hint");
+    QTest::addRow("empty url") << QStringLiteral("Mine") << QString() << QStringLiteral("search_engine/engine_url_hint");
+    QTest::addRow("no %s") << QStringLiteral("Mine") << QStringLiteral("https://s.example/?q=") << QStringLiteral("search_engine/engine_url_invalid");
+    QTest::addRow("not http") << QStringLiteral("Mine") << QStringLiteral("javascript:alert(%s)") << QStringLiteral("browser_extra/adblock_invalid_url");
+    QTest::addRow("file") << QStringLiteral("Mine") << QStringLiteral("file:///etc/%s") << QStringLiteral("browser_extra/adblock_invalid_url");
+    QTest::addRow("built-in name, other case") << QStringLiteral("gOOgle") << QStringLiteral("https://s.example/?q=%s") << QStringLiteral("search_engine/engine_exists");
+    QTest::addRow("custom name, other case") << QStringLiteral("MY ENGINE") << QStringLiteral("https://s.example/?q=%s") << QStringLiteral("search_engine/engine_exists");
+    QTest::addRow("saved") << QStringLiteral(" New Search! ") << QStringLiteral("https://n.example/?q=%s") << QString();
+}
+
+void SettingsPagesTest::customEngineChecks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, url);
+    QFETCH(QString, error);
+    m_neighbours->customEngines.list = {{QStringLiteral("custom_my_engine_1"), QStringLiteral("My Engine"),
+                                         QStringLiteral("https://m.example/?q=%s"), std::nullopt}};
+    m_clock->setWallTime(QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC));
+    SearchSettingsState state(&m_neighbours->customEngines);
+    const QString answer = state.saveEngine(name, url, QString());
+    if (!error.isEmpty()) {
+        const QStringList parts = error.split(u'/');
+        QCOMPARE(answer, SettingsKit::text(parts[0].toLatin1().constData(), parts[1].toLatin1().constData()));
+        QCOMPARE(m_neighbours->customEngines.list.size(), 1);
+        return;
+    }
+    QCOMPARE(answer, QString());
+    QCOMPARE(m_neighbours->customEngines.list.size(), 2);
+    const CustomEngineEntry &added = m_neighbours->customEngines.list.last();
+    QCOMPARE(added.id, QStringLiteral("custom_new_search__1700000000123"));
+    QCOMPARE(added.name, QStringLiteral("New Search!"));
+}
+
+void SettingsPagesTest::removingChosenEngineFallsBack()
+{
+    m_neighbours->customEngines.list = {{QStringLiteral("custom_mine_5"), QStringLiteral("Mine"),
+                                         QStringLiteral("https://m.example/?q=%s"), std::nullopt}};
+    SearchSettingsState state(&m_neighbours->customEngines);
+    state.chooseEngine(QStringLiteral("custom_mine_5"));
+    QCOMPARE(BrowserPrefs::instance().searchEngineId(), QStringLiteral("custom_mine_5"));
+    state.removeEngine(QStringLiteral("custom_mine_5"));
+    QVERIFY(state.customEngines().isEmpty());
+    QString selected;
+    for (const QVariant &row : state.engines()) {
+        if (row.toMap().value(QStringLiteral("selected")).toBool())
+            selected = row.toMap().value(QStringLiteral("id")).toString();
+    }
+    QCOMPARE(selected, QStringLiteral("google"));
+}
+
+// Coming back to the front re-reads the switch, and that only ever turns it off.
+void SettingsPagesTest::notificationsStayOff()
+{
+    auto &fake = m_neighbours->notifications;
+    platform::FakeLifecycle lifecycle;
+    NotificationsSettingsState state(&fake, lifecycle);
+    state.setSwitch(false);
+    QVERIFY(!fake.flag);
+    QVERIFY(!state.appEnabled());
+    lifecycle.setState(false, true);
+    lifecycle.setState(true, false);
+    QCoreApplication::processEvents();
+    QVERIFY(!fake.flag);
+    QVERIFY(!state.appEnabled());
+    // The system taking the grant away turns it off; giving it back does not turn it on.
+    fake.flag = fake.stored = true;
+    fake.granted = false;
+    state.refresh();
+    QVERIFY(!fake.flag);
+    fake.granted = true;
+    state.refresh();
+    QVERIFY(!fake.flag);
+    QCOMPARE(fake.requests, 0);
+}
+
+// While the system blocks notifications, the page's request opens the system's settings; where it
+// has none to open, or the request was refused, the hint says where to allow them.
+void SettingsPagesTest::permissionRequestOpensSystemSettings_data()
+{
+    QTest::addColumn<bool>("granted");
+    QTest::addColumn<bool>("accepts"); // the permission request's answer
+    QTest::addColumn<bool>("settingsPage");
+    QTest::addColumn<int>("opened");
+    QTest::addColumn<bool>("hint");
+    QTest::newRow("granted") << true << true << true << 0 << false;
+    QTest::newRow("accepted, settings shown") << false << true << true << 1 << false;
+    QTest::newRow("accepted, no settings") << false << true << false << 1 << true;
+    QTest::newRow("refused, settings shown") << false << false << true << 1 << true;
+    QTest::newRow("refused, no settings") << false << false << false << 1 << true;
+}
+
+void SettingsPagesTest::permissionRequestOpensSystemSettings()
+{
+    QFETCH(bool, granted);
+    QFETCH(bool, accepts);
+    QFETCH(bool, settingsPage);
+    QFETCH(int, opened);
+    QFETCH(bool, hint);
+    auto &fake = m_neighbours->notifications;
+    const auto restore = qScopeGuard([&fake] {
+        fake.granted = fake.settingsPage = fake.flag = fake.stored = true;
+        fake.status = fake.answer = NotificationSwitch::Permission::Granted;
+        fake.settingsOpened = fake.requests = 0;
+    });
+    fake.settingsOpened = 0;
+    fake.granted = granted;
+    fake.status = NotificationSwitch::Permission::Denied;
+    fake.answer = accepts ? NotificationSwitch::Permission::Granted : NotificationSwitch::Permission::Denied;
+    fake.settingsPage = settingsPage;
+    auto &bar = platform::MessageBarHost::instance();
+    bar.dismiss();
+    platform::FakeLifecycle lifecycle;
+    NotificationsSettingsState state(&fake, lifecycle);
+    state.setPage(true);
+    state.requestPermission();
+    QCOMPARE(fake.settingsOpened, opened);
+    QCOMPARE(state.osGranted(), granted);
+    QCOMPARE(state.busy(), false);
+    const QString text = SettingsKit::text("browser_extra", "notif_os_blocked_hint");
+    QCOMPARE(bar.shown() && bar.text() == text, hint);
+}
+
+// The private-tab sheet shows once; closing it by a drag counts as seen.
+void SettingsPagesTest::privateIntroShowsOnce()
+{
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/IncognitoIntroSheet.qml")));
+    std::unique_ptr<QObject> sheet(component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(m_window->contentItem())}}));
+    QVERIFY2(sheet, qPrintable(component.errorString()));
+    QMetaObject::invokeMethod(sheet.get(), "show");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QQuickItem *handle = nullptr;
+    QTRY_VERIFY(handle = findItem(qvariant_cast<QQuickItem *>(sheet->property("contentItem")), QLatin1StringView("incognitoHandle")));
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+    for (int dy = 10; dy <= 150; dy += 10)
+        QTest::mouseMove(m_window, from + QPoint(0, dy));
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + QPoint(0, 150));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QCOMPARE(m_prefs->getBool(IncognitoIntroState::seenKey()), std::optional<bool>(true));
+    QMetaObject::invokeMethod(sheet.get(), "show");
+    QCoreApplication::processEvents();
+    QVERIFY(!sheet->property("visible").toBool());
+}
+
+namespace {
+
+QString dt(const char *key, const i18n::Params &params = {})
+{
+    return i18n::catalogText(QStringLiteral("data_transfer"), QString::fromLatin1(key), params);
+}
+
+// Answers every question of a flow as the page would: a format, a delivery, the restore confirmation.
+void answerAll(DataTransferFlows &flows, const QString &format, const QString &delivery)
+{
+    QObject::connect(&flows, &DataTransferFlows::formatRequested, &flows, [&flows, format] { flows.answerFormat(format); }, Qt::QueuedConnection);
+    QObject::connect(&flows, &DataTransferFlows::deliveryRequested, &flows, [&flows, delivery] { flows.answerDelivery(delivery); }, Qt::QueuedConnection);
+    QObject::connect(&flows, &DataTransferFlows::restoreConfirmRequested, &flows, [&flows] { flows.answerRestore(true); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+// The backup rows' flows against a fake data service: the message each ends with.
+void SettingsPagesTest::backupFlows_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addRow("nothing to export") << QStringLiteral("exportPasswords") << QStringList{dt("dt_nothing_to_export")};
+    QTest::addRow("password import counts")
+        << QStringLiteral("importPasswords")
+        << QStringList{dt("dt_import_result", {{QStringLiteral("added"), QStringLiteral("3")}, {QStringLiteral("updated"), QStringLiteral("1")},
+                                               {QStringLiteral("skipped"), QStringLiteral("2")}})};
+    QTest::addRow("history import count") << QStringLiteral("importHistory") << QStringList{dt("dt_history_imported", {{QStringLiteral("n"), QStringLiteral("5")}})};
+    QTest::addRow("restore lists its parts")
+        << QStringLiteral("restoreBackup")
+        << QStringList{dt("dt_backup_restored", {{QStringLiteral("parts"), QStringLiteral("History, Bookmarks")}})};
+    QTest::addRow("restore with settings asks for a restart")
+        << QStringLiteral("restoreSettings")
+        << QStringList{dt("dt_backup_restored", {{QStringLiteral("parts"), dt("dt_settings_header")}}), dt("dt_settings_imported")};
+    QTest::addRow("unreadable file") << QStringLiteral("unreadable") << QStringList{dt("dt_import_failed")};
+    QTest::addRow("backup saved") << QStringLiteral("createBackup") << QStringList{dt("dt_saved_to", {{QStringLiteral("path"), QStringLiteral("/tmp/b.zip")}})};
+}
+
+void SettingsPagesTest::backupFlows()
+{
+    QFETCH(QString, flow);
+    QFETCH(QStringList, messages);
+    auto &fake = m_neighbours->dataTransfer;
+    fake.picked = PickedImportFile{QStringLiteral("in.json"), QByteArrayLiteral("[]")};
+    fake.passwordSummary = {3, 1, 2};
+    fake.historyAdded = 5;
+    fake.savedPath = QStringLiteral("/tmp/b.zip");
+    DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
+    answerAll(flows, QStringLiteral("csv"), QStringLiteral("save"));
+    QSignalSpy shown(&flows, &DataTransferFlows::messageShown);
+    if (flow == QLatin1StringView("restoreBackup")) {
+        fake.restore.historyRestored = fake.restore.bookmarksRestored = true;
+        flows.restoreBackup();
+    } else if (flow == QLatin1StringView("restoreSettings")) {
+        fake.restore.settingsRestored = true;
+        flows.restoreBackup();
+    } else if (flow == QLatin1StringView("unreadable")) {
+        fake.unreadable = true;
+        flows.importHistory();
+    } else {
+        QVERIFY(QMetaObject::invokeMethod(&flows, flow.toLatin1().constData()));
+    }
+    QTRY_COMPARE(shown.size(), messages.size());
+    for (int i = 0; i < messages.size(); ++i)
+        QCOMPARE(shown.at(i).at(0).toString(), messages.at(i));
+    if (flow == QLatin1StringView("createBackup")) {
+        QCOMPARE(fake.saved.size(), 1);
+        QCOMPARE(fake.saved.first().first, QStringLiteral("corvane_backup_2025-03-07.zip"));
+    }
+}
+
+// A backup that holds saved logins carries the plain-text warning to its delivery sheet.
+void SettingsPagesTest::backupWarnsOfPlainPasswords_data()
+{
+    QTest::addColumn<bool>("passwords");
+    QTest::addRow("with saved logins") << true;
+    QTest::addRow("without") << false;
+}
+
+void SettingsPagesTest::backupWarnsOfPlainPasswords()
+{
+    QFETCH(bool, passwords);
+    auto &fake = m_neighbours->dataTransfer;
+    fake.passwords = passwords;
+    DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
+    QSignalSpy asked(&flows, &DataTransferFlows::deliveryRequested);
+    flows.createBackup();
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).at(1).toBool(), passwords);
+    flows.answerDelivery(QString());
+}
+
+// The PIN is asked once for two protected flows within 60 s, and again after.
+void SettingsPagesTest::protectedFlowsAskOnce()
+{
+    auto &check = m_neighbours->sensitiveCheck;
+    m_neighbours->dataTransfer.passwords = true;
+    DataTransferFlows flows(&m_neighbours->dataTransfer, &check);
+    answerAll(flows, QString(), QString());
+    QSignalSpy asked(&flows, &DataTransferFlows::formatRequested);
+    flows.exportPasswords();
+    QTRY_COMPARE(asked.size(), 1);
+    m_clock->advance(59000);
+    flows.exportPasswords();
+    QTRY_COMPARE(asked.size(), 2);
+    QCOMPARE(check.prompts, 1);
+    m_clock->advance(2000);
+    flows.exportPasswords();
+    QTRY_COMPARE(asked.size(), 3);
+    QCOMPARE(check.prompts, 2);
+}
+
+// An imported record is what the running preferences hold afterwards; the next change keeps it.
+void SettingsPagesTest::settingsImportReloadsRecord()
+{
+    auto &prefs = BrowserPrefs::instance();
+    const bool imported = !prefs.doNotTrack();
+    const QString record = QStringLiteral("\"doNotTrack\":") + (imported ? QStringLiteral("true") : QStringLiteral("false"));
+    auto &fake = m_neighbours->dataTransfer;
+    fake.picked = PickedImportFile{QStringLiteral("settings.json"), QByteArrayLiteral("{}")};
+    fake.onSettingsImport = [this, record](const QString &) { m_prefs->setString(BrowserPrefs::recordKey(), u'{' + record + u'}'); };
+    DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
+    QSignalSpy shown(&flows, &DataTransferFlows::messageShown);
+    QSignalSpy changed(&prefs, &BrowserPrefs::doNotTrackChanged);
+    flows.importSettings();
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().first().toString(), dt("dt_settings_imported"));
+    QCOMPARE(prefs.doNotTrack(), imported);
+    QCOMPARE(changed.size(), 1);
+    prefs.set(BrowserPrefs::Setting::BlockPopups, !prefs.blockPopups());
+    QVERIFY(m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString()).contains(record));
+}
+
+// The hub's clear-data dialog: only its Clear empties history and bookmarks, through their owner.
+void SettingsPagesTest::hubClearsBrowsingData_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addRow("cancel") << false;
+    QTest::addRow("clear") << true;
+}
+
+void SettingsPagesTest::hubClearsBrowsingData()
+{
+    QFETCH(bool, confirm);
+    browser::BrowsingLibrary library(*m_prefs);
+    SettingsKit::setLibrary(&library);
+    const auto unset = qScopeGuard([] { SettingsKit::setLibrary(nullptr); });
+    library.recordVisit(QStringLiteral("https://a.example/"), QStringLiteral("A"), false);
+    library.addBookmark(QStringLiteral("https://b.example/"), QStringLiteral("B"), false);
+    m_prefs->setString(QStringLiteral("browser_history"), QStringLiteral("[]"));
+    auto &bar = platform::MessageBarHost::instance();
+    const QString cleared = SettingsKit::text("settings", "browsing_data_cleared");
+
+    QObject *dialog = m_root->findChild<QObject *>(QStringLiteral("clearDataDialog"));
+    QVERIFY(dialog);
+    QMetaObject::invokeMethod(dialog, "open");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QMetaObject::invokeMethod(dialog, confirm ? "accept" : "reject");
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    if (confirm) {
+        QTRY_COMPARE(bar.text(), cleared);
+        QVERIFY(library.history().isEmpty());
+        QVERIFY(library.bookmarks().isEmpty());
+        QVERIFY(!m_prefs->getString(QStringLiteral("browser_history")));
+    } else {
+        QCoreApplication::processEvents();
+        QVERIFY(bar.text() != cleared || !bar.shown());
+        QCOMPARE(library.history().size(), 1);
+        QCOMPARE(library.bookmarks().size(), 1);
+    }
+}
+
+QTEST_MAIN(SettingsPagesTest)
+// The hub reads the theme mode when the appearance page closes: the tile then names the new mode.
+void SettingsPagesTest::appearanceTileReadsTheModeOnReturn()
+{
+    shell::ThemeNotifier theme(*m_prefs);
+    auto &holders = shell::SharedHolders::instance();
+    holders.setHolder(shell::SharedHolders::Role::Theme, &theme);
+    const auto restore = qScopeGuard([&] { holders.setHolder(shell::SharedHolders::Role::Theme, nullptr); });
+    theme.setThemeMode(shell::ThemeMode::Light);
+    QMetaObject::invokeMethod(top()->property("hub").value<QObject *>(), "loadPrefs");
+    QQuickItem *subtitle = item("appearanceSubtitle");
+    QVERIFY(subtitle);
+    QTRY_VERIFY(subtitle->property("text").toString().startsWith(SettingsKit::text("settings", "light")));
+
+    QVERIFY(QMetaObject::invokeMethod(item("appearanceTile"), "clicked"));
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("appearancePage"));
+    QQuickItem *dark = findItem(top(), QLatin1StringView("themeButton_dark"));
+    QTRY_VERIFY(shown(dark));
+    QVERIFY(QMetaObject::invokeMethod(dark, "clicked"));
+    QTRY_COMPARE(theme.themeMode(), shell::ThemeMode::Dark);
+    QMetaObject::invokeMethod(top(), "closeRequested");
+    QTRY_COMPARE(top()->objectName(), QStringLiteral("settingsPage"));
+    QTRY_VERIFY2(subtitle->property("text").toString().startsWith(SettingsKit::text("settings", "dark") + QStringLiteral(" \u00B7 ")),
+                 qPrintable(subtitle->property("text").toString()));
+}
+
+// The product card: the word mark and the version line start 14 to the right of the logo.
+void SettingsPagesTest::productCardWordMarkBesideTheLogo()
+{
+    QQuickItem *logo = item("appCardLogo");
+    QQuickItem *version = item("versionPlatform");
+    QVERIFY(logo && version);
+    QTRY_VERIFY(version->width() > 0);
+    const qreal logoRight = logo->mapToScene(QPointF(logo->width(), 0)).x();
+    const qreal versionLeft = version->mapToScene(QPointF(0, 0)).x();
+    QVERIFY2(qAbs(versionLeft - (logoRight + 14)) < 1, qPrintable(QStringLiteral("logo ends at %1, version starts at %2").arg(logoRight).arg(versionLeft)));
+}
+
+// The about tile opens the dialog with the build's version; a channel chip hands the build's address
+// to the launcher and the dialog stays; its close button closes it.
+void SettingsPagesTest::aboutDialogShowsTheBuildAndOpensChannels()
+{
+    platform::FakeLauncher launcher;
+    platform::Launcher::setInstance(&launcher);
+    const auto restore = qScopeGuard([] { platform::Launcher::setInstance(nullptr); });
+    QQuickItem *tile = item("aboutTile");
+    QVERIFY(tile);
+    QVERIFY(QMetaObject::invokeMethod(tile, "clicked"));
+    QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto *contentItem = dialog->property("contentItem").value<QQuickItem *>();
+    QList<QQuickItem *> labels;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *it) {
+        if (it->property("text").isValid())
+            labels.append(it);
+        for (QQuickItem *child : it->childItems())
+            walk(child);
+    };
+    walk(contentItem);
+    const auto hasText = [&](const QString &text) {
+        return std::any_of(labels.begin(), labels.end(), [&](QQuickItem *l) { return l->property("text").toString() == text; });
+    };
+    QVERIFY(hasText(SettingsKit::instance().version()));
+    QVERIFY(hasText(SettingsKit::text("settings", "telegram_channel")));
+
+    QQuickItem *telegram = nullptr;
+    for (QQuickItem *label : labels) {
+        if (label->property("text").toString() == SettingsKit::text("settings", "telegram_channel"))
+            telegram = label;
+    }
+    // The chip the label sits in.
+    while (telegram && !telegram->inherits("QQuickItemDelegate"))
+        telegram = telegram->parentItem();
+    QVERIFY(telegram);
+    QVERIFY(QMetaObject::invokeMethod(telegram, "clicked"));
+    QTRY_COMPARE(launcher.launched, QList<QUrl>{SettingsPageState::channelUrl(QStringLiteral("telegram"))});
+    QVERIFY(dialog->property("visible").toBool());
+
+    QVERIFY(QMetaObject::invokeMethod(findItem(contentItem, QLatin1StringView("aboutClose")), "clicked"));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+}
+
+// On the open sheet: a colour read from its code and two quick presses of the apply button change
+// the accent once (the second press finds the colour in force already).
+void SettingsPagesTest::colourSheetQuickPressesApplyOnce()
+{
+    auto &colours = shell::ThemeColorService::instance();
+    const auto restore = qScopeGuard([&] { colours.reset(); });
+    colours.reset();
+    QQuickItem *page = push(QStringLiteral("AppearancePage"));
+    QVERIFY(page);
+    QQuickItem *open = findItem(page, QLatin1StringView("openColourSheet"));
+    QTRY_VERIFY(shown(open));
+    QVERIFY(QMetaObject::invokeMethod(open, "clicked"));
+    QObject *sheet = page->findChild<QObject *>(QStringLiteral("themeColorSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    auto *state = sheet->property("state").value<ThemeColorSheetState *>();
+    QVERIFY(state);
+    QQuickItem *apply = nullptr;
+    QTRY_VERIFY((apply = findItem(m_window->contentItem(), QLatin1StringView("applyCustomColour"))) && shown(apply));
+    state->readHex(QStringLiteral("1E88E5"));
+    QSignalSpy applied(&colours, &shell::ThemeColorService::changed);
+    QVERIFY(QMetaObject::invokeMethod(apply, "clicked"));
+    QVERIFY(QMetaObject::invokeMethod(apply, "clicked"));
+    QTRY_COMPARE(QColor::fromRgba(colours.accent()), QColor(QStringLiteral("#1E88E5")));
+    QCOMPARE(applied.size(), 1);
+}
+
+// The Customise Home tile names the background in force and shows its colour (the light colour
+// on a light theme), and follows the background's changes.
+void SettingsPagesTest::customiseHomeTileShowsTheBackground()
+{
+    QTemporaryDir folder;
+    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
+    auto &holders = shell::SharedHolders::instance();
+    QQuickItem *tile = item("customiseHomeTile");
+    QVERIFY(tile);
+    QCOMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(QStringLiteral("bg_default")));
+    QCOMPARE(tile->property("swatchColor").value<QColor>(), QColor(QStringLiteral("#5E5CE6")));
+
+    holders.setHolder(shell::SharedHolders::Role::HomeBackground, &background);
+    const auto restore = qScopeGuard([&] { holders.setHolder(shell::SharedHolders::Role::HomeBackground, nullptr); });
+    const home::BgTheme &midnight = home::bgThemeById(QStringLiteral("sol_midnight"));
+    QCOMPARE(midnight.id, QStringLiteral("sol_midnight"));
+    background.applySolid(midnight, true, true);
+    QTRY_COMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(midnight.labelKey));
+    const bool dark = top()->property("dark").toBool();
+    QCOMPARE(tile->property("swatchColor").value<QColor>(), QColor::fromRgba(dark ? *midnight.solidColor : *midnight.solidColorLight));
+
+    // A change of the background shows at once.
+    background.resetToDefault();
+    QTRY_COMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(QStringLiteral("bg_default")));
+    QCOMPARE(tile->property("swatchColor").value<QColor>(), QColor(QStringLiteral("#5E5CE6")));
+}
+
+// The Customise Home tile opens the home background's sheet over the hub, its body built over the
+// program's background; after it closes the tile names the background set meanwhile.
+void SettingsPagesTest::customiseHomeTileOpensTheSheet()
+{
+    QTemporaryDir folder;
+    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
+    auto &holders = shell::SharedHolders::instance();
+    holders.setHolder(shell::SharedHolders::Role::HomeBackground, &background);
+    const auto restore = qScopeGuard([&] { holders.setHolder(shell::SharedHolders::Role::HomeBackground, nullptr); });
+    QQuickItem *tile = item("customiseHomeTile");
+    QVERIFY(tile);
+    QVERIFY(QMetaObject::invokeMethod(tile, "clicked"));
+    QObject *sheet = top()->findChild<QObject *>(QStringLiteral("customiseSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QObject *state = nullptr;
+    QTRY_VERIFY((state = sheet->property("sheetState").value<QObject *>()));
+    QCOMPARE(state->property("background").value<QObject *>(), &background);
+    // The sheet sits in the window's overlay, under the scene's root item.
+    QQuickItem *grid = findItem(m_window->contentItem(), QLatin1StringView("themeGrid"));
+    QVERIFY(grid);
+    QTRY_VERIFY(grid->property("count").toInt() > 0);
+
+    background.applySolid(home::bgThemeById(QStringLiteral("sol_midnight")), true, true);
+    QVERIFY(QMetaObject::invokeMethod(sheet, "close"));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QTRY_COMPARE(tile->property("backgroundName").toString(),
+                 i18n::ThemesStrings::get(home::bgThemeById(QStringLiteral("sol_midnight")).labelKey));
+}
+
+#include "settingspagestest.moc"
