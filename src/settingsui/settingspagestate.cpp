@@ -14,7 +14,6 @@
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
 #include "shell/sharedholders.h"
-#include "shell/screencalls.h"
 #include "shell/themecolorservice.h"
 #include "shell/themenotifier.h"
 #include "platform/zone.h"
@@ -197,7 +196,26 @@ void SettingsPageState::toggleBottomNav(bool value)
     BrowserPrefs::instance().set(BrowserPrefs::Setting::BottomNavEnabled, value);
 }
 
-void SettingsPageState::setDefaultBrowser() { platform::Zone::spawn(shell::requestDefaultBrowser()); }
+namespace {
+
+std::function<QCoro::Task<>()> &defaultBrowserRequest()
+{
+    static std::function<QCoro::Task<>()> request;
+    return request;
+}
+
+} // namespace
+
+void SettingsPageState::setDefaultBrowserRequest(std::function<QCoro::Task<>()> request)
+{
+    defaultBrowserRequest() = std::move(request);
+}
+
+void SettingsPageState::setDefaultBrowser()
+{
+    if (defaultBrowserRequest())
+        platform::Zone::spawn(defaultBrowserRequest()());
+}
 
 void SettingsPageState::clearBrowsingData()
 {
