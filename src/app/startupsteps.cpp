@@ -43,7 +43,7 @@
 #include "platform/sharesheet.h"
 #include "navigation/navigationprefs.h"
 #include "settings/browserprefs.h"
-#include "shell/accessibilityservice.h"
+#include "uikit/accessibilityservice.h"
 #include "shell/applockgate.h"
 #include "platform/appnavigator.h"
 #include "platform/clockwait.h"
@@ -51,9 +51,9 @@
 #include "platform/messagebarhost.h"
 #include "shell/shellslots.h"
 #include "navigation/browsersession.h"
-#include "shell/themecolorservice.h"
+#include "uikit/themecolorservice.h"
 #include "extensions/extensionthemeservice.h"
-#include "shell/themenotifier.h"
+#include "uikit/themenotifier.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QCoreApplication>
@@ -219,7 +219,7 @@ public:
     {
         home::HomeBackgroundNotifier::Services services;
         services.documentsDir = platform::Paths::instance().appDataDir();
-        services.platformDark = &ThemeNotifier::platformPrefersDark;
+        services.platformDark = &uikit::ThemeNotifier::platformPrefersDark;
         auto *background = new home::HomeBackgroundNotifier(std::move(services));
         home::detach(background->load(), "loading the home background");
         return background;
@@ -457,14 +457,14 @@ QCoro::Task<> DefaultStartupSteps::initAppPlatform() { return AppPlatform::insta
 
 QCoro::Task<platform::PrefsStore *> DefaultStartupSteps::obtainPrefs() { co_return &platform::PrefsStore::instance(); }
 
-void DefaultStartupSteps::applyThemeColorPrefs(platform::PrefsStore &prefs) { ThemeColorService::instance().applyPrefs(prefs); }
+void DefaultStartupSteps::applyThemeColorPrefs(platform::PrefsStore &prefs) { uikit::ThemeColorService::instance().applyPrefs(prefs); }
 
 QCoro::Task<> DefaultStartupSteps::loadExtensionTheme()
 {
     // The app's accent follows the extension theme from here on, starting with the stored one.
     extensions::ExtensionThemeService &themes = extensions::ExtensionThemeService::instance();
-    const auto feed = [&themes] { ThemeColorService::instance().setExtensionOverride(themes.accent(), themes.onAccent()); };
-    QObject::connect(&themes, &extensions::ExtensionThemeService::changed, &ThemeColorService::instance(), feed);
+    const auto feed = [&themes] { uikit::ThemeColorService::instance().setExtensionOverride(themes.accent(), themes.onAccent()); };
+    QObject::connect(&themes, &extensions::ExtensionThemeService::changed, &uikit::ThemeColorService::instance(), feed);
     themes.load();
     feed();
     co_return;
@@ -472,7 +472,7 @@ QCoro::Task<> DefaultStartupSteps::loadExtensionTheme()
 
 void DefaultStartupSteps::applyAccessibilityPrefs(platform::PrefsStore &prefs)
 {
-    AccessibilityService::instance().applyPrefs(prefs);
+    uikit::AccessibilityService::instance().applyPrefs(prefs);
 }
 
 void DefaultStartupSteps::applyAssistantPrefs(platform::PrefsStore &prefs)

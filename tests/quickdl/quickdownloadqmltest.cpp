@@ -14,7 +14,7 @@
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
 #include "quickdl/quickdownloadpagestate.h"
-#include "shell/sharedholders.h"
+#include "uikit/sharedholders.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -421,7 +421,7 @@ void QuickDownloadQmlTest::overlayCards()
     QFETCH(QString, title);
     QFETCH(QStringList, buttons);
     quickdl::QuickDownloaderService service(m_prefs.get());
-    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, &service);
+    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, &service);
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(900, 700);
@@ -454,13 +454,13 @@ void QuickDownloadQmlTest::overlayCards()
         QVERIFY(!service.isVisible());
     }
     overlay.reset();
-    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, nullptr);
+    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, nullptr);
 }
 
 void QuickDownloadQmlTest::overlayWidthAndTapsBeside()
 {
     quickdl::QuickDownloaderService service(m_prefs.get());
-    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, &service);
+    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, &service);
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(800, 600);
@@ -493,7 +493,7 @@ void QuickDownloadQmlTest::overlayWidthAndTapsBeside()
     QTRY_VERIFY(!card->isVisible());
     delete below;
     overlay.reset();
-    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, nullptr);
+    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, nullptr);
 }
 
 void QuickDownloadQmlTest::completedDownloadThroughTheScreen_data()
