@@ -18,7 +18,6 @@
 #include "desktop/applinks.h"
 #include "desktop/macosappmenubridge.h"
 #include "desktop/notificationservice.h"
-#include "desktop/recommendationsservice.h"
 #include "desktop/pagesaver.h"
 #include "desktop/translatesheetstate.h"
 #include "desktop/shareintentcoordinator.h"
@@ -491,14 +490,9 @@ void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &prefs)
         standIn("OsselVoiceService::applyPrefs");
 }
 
-// The feed is for the music screens, never the first one: its read and its refresh over the
-// network wait until the first frame is drawn.
-QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations()
-{
-    whenFirstFrameRendered(
-        [] { home::detach(desktop::RecommendationsService::instance().bootstrap(), "the recommendations' start"); });
-    co_return;
-}
+// The feed is for the music screens, never the first one: it starts when one of them first asks
+// for it (desktop::LibraryRecommendations), so start-up itself sends nothing to the chart.
+QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { co_return; }
 
 void DefaultStartupSteps::installIntentDispatcher()
 {

@@ -18,6 +18,7 @@
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
+#include "support/scriptedhttpserver.h"
 #include "support/sitefake.h"
 #include "support/videositefake.h"
 
@@ -420,6 +421,11 @@ void QuickDownloadQmlTest::overlayCards()
     QFETCH(QString, offer);
     QFETCH(QString, title);
     QFETCH(QStringList, buttons);
+    // A favicon service that records what it is asked: the links offered to the card are the
+    // user's, and none of their hosts may reach it.
+    testsupport::ScriptedHttpServer icons;
+    QVERIFY(icons.listen());
+    platform::ServiceHosts::instance().setBaseUrl(u"favicons"_s, icons.url());
     quickdl::QuickDownloaderService service(m_prefs.get());
     uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, &service);
     QQmlEngine engine;
@@ -454,6 +460,8 @@ void QuickDownloadQmlTest::overlayCards()
         QVERIFY(!service.isVisible());
     }
     overlay.reset();
+    platform::ServiceHosts::instance().setBaseUrl(u"favicons"_s, QUrl(u"http://127.0.0.1:9"_s));
+    QCOMPARE(icons.requests().size(), 0);
     uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, nullptr);
 }
 
