@@ -1194,13 +1194,19 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
             // Only a plain answer describes the file; an error page's length is not the file's.
             // A length in a content coding is not the file's: such a server gets one connection.
             const QByteArray coding = r.header("Content-Encoding").trimmed().toLower();
+            // And only an answer about the whole file gives its length: a 200's Content-Length, or
+            // the total of a 206's Content-Range (that 206's own length is the part's, not the file's).
             if (r.isSuccess() && (coding.isEmpty() || coding == "identity")) {
                 version = validatorOf(r);
                 supportsRange = r.header("Accept-Ranges").trimmed().toLower() == "bytes";
-                bool ok = false;
-                const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
-                if (ok && length >= 0)
-                    total = length;
+                if (r.status == 200) {
+                    bool ok = false;
+                    const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
+                    if (ok && length >= 0)
+                        total = length;
+                } else if (r.status == 206 && r.contentRange && r.contentRange->total >= 0) {
+                    total = r.contentRange->total;
+                }
             }
         } else if (!result.ok() && result.error().code != HttpError::Code::Cancelled) {
             qCInfo(lcDownloads).noquote() << "[CDM·Seg] HEAD failed (" << result.error().message
@@ -1231,6 +1237,7 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     run->received = QList<qint64>(SegmentPlanner::kSegments, 0);
     run->publishMs = Clock::instance().nowMs();
     run->validator = version;
+    run->validator.total = *total;
     run->wholeBodyPath = output;
     run->onWholeBody = [this, entry, run] {
         DownloadTask &task = entry->task;

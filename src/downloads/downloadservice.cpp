@@ -124,6 +124,17 @@ bool isNotAnImage(const QString &contentType, const QString &path)
 std::optional<platform::HttpError> shortBodyError(const platform::HttpResponse &response, const QString &path)
 {
     const QByteArray encoding = response.header("content-encoding").trimmed().toLower();
+    if (response.status == 206) {
+        // A part where the whole file was asked for: kept only when the part is the whole.
+        const qint64 size = QFileInfo(path).size();
+        const auto &range = response.contentRange;
+        if (range && range->first == 0 && range->total >= 0 && size == range->total)
+            return std::nullopt;
+        qCWarning(lcDownloads) << "[QD] part of the file in place of the whole:" << size << "bytes,"
+                               << response.header("content-range");
+        return platform::HttpError{platform::HttpError::Code::Network, u"The server sent only part of the file"_s,
+                                   response.status, size};
+    }
     if (response.status != 200 || response.contentLength < 0 || !(encoding.isEmpty() || encoding == "identity"))
         return std::nullopt;
     const qint64 size = QFileInfo(path).size();

@@ -29,6 +29,8 @@ struct Segments {
     // Stops the other segments once one has failed for good; never the caller's token.
     CancelToken stop;
     std::optional<HttpError> failure;
+    // A part whose answer gave another whole length than the plan's: the parts are not of one file.
+    std::optional<int> otherTotal;
 };
 
 QObject &timerContext()
@@ -69,6 +71,16 @@ QCoro::Task<void> runSegment(QString url, platform::HttpClient &http, CancelToke
         request.fileMode = HttpRequest::FileMode::AtOffset;
         request.cancel = token;
         TransferPtr transfer(http.start(request));
+        HttpTransfer *raw = transfer.get();
+        // Judged before a byte is written: every part belongs to a file of the planned length.
+        QObject::connect(raw, &HttpTransfer::headersReceived, raw, [raw, segments, index] {
+            const platform::HttpResponse &head = raw->response();
+            if (head.status != 206 || (head.contentRange && head.contentRange->total == segments->total))
+                return;
+            if (!segments->otherTotal)
+                segments->otherTotal = index;
+            segments->stop.cancel(QStringLiteral("other_total"));
+        });
         QObject::connect(transfer.get(), &HttpTransfer::progress, transfer.get(),
                          [segments, index, report](qint64 received, qint64) {
                              segments->received[index] = received;
@@ -140,10 +152,16 @@ QCoro::Task<SegmentedProbe> SegmentedDownloader::probe(QString url, CancelToken 
     const platform::HttpResponse &r = result.value();
     SegmentedProbe probe;
     probe.acceptsRanges = r.header("Accept-Ranges").trimmed().toLower() == "bytes";
-    bool ok = false;
-    const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
-    if (ok)
-        probe.contentLength = length;
+    // Only an answer about the whole file gives its length: a 200's Content-Length, or the total
+    // of a 206's Content-Range (its Content-Length is that of the part). Anything else: unknown.
+    if (r.status == 200) {
+        bool ok = false;
+        const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
+        if (ok && length >= 0)
+            probe.contentLength = length;
+    } else if (r.status == 206 && r.contentRange && r.contentRange->total >= 0) {
+        probe.contentLength = r.contentRange->total;
+    }
     probe.contentType = optionalHeader(r, "Content-Type");
     probe.contentDisposition = optionalHeader(r, "Content-Disposition");
     probe.statusCode = r.status;
@@ -184,6 +202,12 @@ QCoro::Task<SegmentedDownloader::Outcome> SegmentedDownloader::download(QString 
         cleanUp(true);
         co_return Outcome(SegmentedDownloadError{SegmentedDownloadError::Kind::Transfer,
                                                  HttpError{HttpError::Code::Cancelled, cancel.reason(), 0, 0}, {}});
+    }
+    if (segments->otherTotal) {
+        cleanUp(true);
+        co_return Outcome(SegmentedDownloadError{
+            SegmentedDownloadError::Kind::SizeMismatch, {},
+            QStringLiteral("segment %1 is of another whole length than %2").arg(*segments->otherTotal).arg(segments->total)});
     }
     if (segments->failure) {
         cleanUp(true);

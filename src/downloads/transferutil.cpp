@@ -299,6 +299,13 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
                 raw->cancel(QStringLiteral("answer_refused"));
                 return;
             }
+            // Every part is of the planned whole: another total (or none) is another file.
+            if (raw->response().status == 206
+                && (!raw->response().contentRange || raw->response().contentRange->total != run->total)) {
+                otherVersion = true;
+                raw->cancel(QStringLiteral("answer_refused"));
+                return;
+            }
             if (!raw->response().rangeIgnored)
                 return;
             // The whole file in place of the range: a new version (If-Range), or a server that does

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 
 #include "downloadfakes.h"
+#include "partialanswers.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
@@ -140,6 +141,8 @@ private slots:
     void partsBreakOffAndRecover();
     void answersThatDoNotFitAreNeverSaved_data();
     void answersThatDoNotFitAreNeverSaved();
+    void aPartIsNeverSavedAsTheWhole_data();
+    void aPartIsNeverSavedAsTheWhole();
     void cancelDuringSavingStaysCancelled();
     void localFileOnlyFromTempRoot();
     void unsafeTempRootFailsTheDownload();
@@ -804,6 +807,38 @@ void CentralDownloadManagerTest::answersThatDoNotFitAreNeverSaved()
         QCOMPARE(server.requests().at(server.requests().size() - 2).header("If-Range"), QByteArray("\"A\""));
     if (misfit == int(Misfit::LastModifiedChanged) && parts == 1)
         QCOMPARE(server.requests().at(server.requests().size() - 2).header("If-Range"), lastModifiedA);
+    QTRY_VERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::aPartIsNeverSavedAsTheWhole_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("sixParts"); // the file came in six parts, not over one connection
+    QTest::addRow("probe answers a part") << int(PartialAnswer::ProbePart) << false;
+    QTest::addRow("probe answers a part with the whole's total") << int(PartialAnswer::ProbePartWithTotal) << true;
+    QTest::addRow("every plain answer a part") << int(PartialAnswer::EveryPlainAnswerPart) << false;
+    QTest::addRow("parts of another total") << int(PartialAnswer::PartsOfAnotherTotal) << false;
+    QTest::addRow("parts of an unknown total") << int(PartialAnswer::PartsOfUnknownTotal) << false;
+}
+
+void CentralDownloadManagerTest::aPartIsNeverSavedAsTheWhole()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, sixParts);
+    Rig rig(CentralDownloadManager::Services::PathChoice::SixParts);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(6 * 1024 * 1024, 33);
+    server.setHandler(partialAnswers(body, PartialAnswer(kind), "video/mp4"));
+    const QString id = rig.manager->startDownload(QStringLiteral("h.mp4"), QStringLiteral("video"),
+                                                  server.url("/h/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), !rig.task(id).isActive()), 30000);
+    // Whatever the way, what is saved is the whole file or nothing.
+    QVERIFY2(rig.status(id) == DownloadStatus::Complete, qPrintable(rig.task(id).errorMessage.value_or(QString())));
+    const QByteArray saved = readAll(*rig.task(id).savedPath);
+    QCOMPARE(saved.size(), body.size());
+    QVERIFY(saved == body);
+    QCOMPARE(rig.task(id).segmented, sixParts);
     QTRY_VERIFY(rig.tempEmpty());
 }
 

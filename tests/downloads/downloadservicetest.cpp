@@ -9,6 +9,7 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "storage/storageservice.h"
+#include "partialanswers.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/scriptedhttpserver.h"
@@ -216,6 +217,47 @@ private slots:
         QCOMPARE(ranged, 6);
         QCOMPARE(fractions.use_count(), 1);
         QCOMPARE(fractions->last(), 1.0);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
+    void aPartIsNeverSavedAsTheWhole_data()
+    {
+        using testing::PartialAnswer;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("ranged"); // ranged requests the transfer made
+        QTest::addRow("probe answers a part") << int(PartialAnswer::ProbePart) << true << 0;
+        QTest::addRow("probe answers a part with the whole's total") << int(PartialAnswer::ProbePartWithTotal) << true << 6;
+        QTest::addRow("every plain answer a part") << int(PartialAnswer::EveryPlainAnswerPart) << false << 0;
+        QTest::addRow("parts of another total") << int(PartialAnswer::PartsOfAnotherTotal) << true << 6;
+        QTest::addRow("parts of an unknown total") << int(PartialAnswer::PartsOfUnknownTotal) << true << 6;
+    }
+
+    void aPartIsNeverSavedAsTheWhole()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, saved);
+        QFETCH(int, ranged);
+        const QByteArray body = ScriptedHttpServer::makeBody(6 * 1024 * 1024, 9);
+        m_server->setHandler(testing::partialAnswers(body, testing::PartialAnswer(kind), "video/mp4"));
+        Running<QVariantMap> running(m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/half"_s)}, {u"filename"_s, u"half.mp4"_s}}, false, {}));
+        QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(500), running.done()), 30000);
+        QVERIFY(running.state->value);
+        const QVariantMap result = *running.state->value;
+        QCOMPARE(result.value(u"success"_s).toBool(), saved);
+        if (saved) {
+            QFile file(result.value(u"filePath"_s).toString());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.size(), body.size());
+            QVERIFY(file.readAll() == body);
+        } else {
+            QCOMPARE(result.value(u"message"_s).toString(), u"The server sent only part of the file"_s);
+            QVERIFY(QDir(m_paths->videosDir()).entryList(QDir::Files).isEmpty());
+        }
+        int asked = 0;
+        for (const RecordedRequest &request : m_server->requests("/half"))
+            asked += request.method == "GET" && request.hasHeader("Range");
+        QCOMPARE(asked, ranged);
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
     }
 

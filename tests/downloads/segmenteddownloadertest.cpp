@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 
+#include "partialanswers.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
@@ -28,6 +29,8 @@ private slots:
     void declines();
     void joinsSixRanges();
     void wholeFileAnswerFailsSizeCheck();
+    void planComesFromTheWholeOnly_data();
+    void planComesFromTheWholeOnly();
     void cancelLeavesNothing();
     void joinMovesTheFirstPartAndAppendsTheRest();
     void discardRemovesTheNameAtOnceAndNothingElse();
@@ -121,6 +124,48 @@ void SegmentedDownloaderTest::wholeFileAnswerFailsSizeCheck()
                  QLatin1String("SegmentedDownloadException: segment 0 size mismatch: got ")),
              qPrintable(outcome.error().toString()));
     QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
+}
+
+void SegmentedDownloaderTest::planComesFromTheWholeOnly_data()
+{
+    using testing::PartialAnswer;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("outcome"); // "declined", "joined" or "failed"
+    QTest::addRow("probe answers a part") << int(PartialAnswer::ProbePart) << QStringLiteral("declined");
+    QTest::addRow("probe answers a part with the whole's total")
+        << int(PartialAnswer::ProbePartWithTotal) << QStringLiteral("joined");
+    QTest::addRow("parts of another total") << int(PartialAnswer::PartsOfAnotherTotal) << QStringLiteral("failed");
+    QTest::addRow("parts of an unknown total") << int(PartialAnswer::PartsOfUnknownTotal) << QStringLiteral("failed");
+}
+
+void SegmentedDownloaderTest::planComesFromTheWholeOnly()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, outcome);
+    platform::HttpClient http;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(6 * 1024 * 1024, 8);
+    server.setHandler(testing::partialAnswers(body, testing::PartialAnswer(kind), "video/mp4"));
+    const QString dir = testsupport::makeScratchDir(QStringLiteral("seg"));
+    const QString dest = dir + QStringLiteral("/out.bin");
+    const auto result = run(http, server.url("/f"), dest);
+    if (outcome == QLatin1String("failed")) {
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().kind, SegmentedDownloadError::Kind::SizeMismatch);
+        QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
+        return;
+    }
+    QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().toString()));
+    QCOMPARE(result.value(), outcome == QLatin1String("joined"));
+    if (outcome == QLatin1String("declined")) {
+        QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
+        return;
+    }
+    QFile f(dest);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.size(), body.size());
+    QVERIFY(f.readAll() == body);
 }
 
 void SegmentedDownloaderTest::cancelLeavesNothing()
