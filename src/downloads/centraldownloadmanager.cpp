@@ -893,6 +893,8 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
 
     std::optional<QString> contentType;
     bool haveFile = false;
+    // The answer that brought the file said it is empty (a 200 with Content-Length: 0).
+    bool saidEmpty = false;
     for (int attempt = 1; attempt <= kAttempts && !haveFile; ++attempt) {
         const qint64 have = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
         if (have == 0)
@@ -1037,6 +1039,7 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
                     next = Next::Restart;
                 } else {
                     haveFile = true;
+                    saidEmpty = response.status == 200 && response.contentLength == 0;
                     maybePromoteFilenameFromResponse(entry, optionalHeader(response, "Content-Disposition"),
                                                      std::nullopt);
                 }
@@ -1089,12 +1092,19 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
         co_return;
     }
     const qint64 size = QFileInfo(temp).size();
+    const bool media = t.mediaType == QLatin1String("video") || t.mediaType == QLatin1String("audio")
+                       || t.mediaType == QLatin1String("image");
+    // Any other file may be empty, when the server says so: nothing to check in it.
+    if (size == 0 && saidEmpty && !media) {
+        co_await saveAndComplete(entry, generation, temp, false);
+        co_return;
+    }
     if (size < kMinFileBytes) {
         QFile::remove(temp);
         failRun(entry, Failures::kEmpty);
         co_return;
     }
-    if (t.mediaType == QLatin1String("video") || t.mediaType == QLatin1String("audio")) {
+    if (media) {
         if (const auto check = contentCheck(temp, size, t.mediaType, contentType.value_or(QString()))) {
             QFile::remove(temp);
             failRun(entry, *check);

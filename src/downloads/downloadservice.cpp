@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
 #include "storage/filenaming.h"
+#include "storage/filetypesniffer.h"
 #include "storage/storageservice.h"
 
 #include <QDir>
@@ -67,6 +68,8 @@ QString safeComponent(const QString &name)
     return out.isEmpty() ? u"download"_s : out;
 }
 
+const QString kNotMediaMessage = u"The link did not lead to a media file"_s;
+
 QVariantMap failure(const QString &message, bool cancelled = false)
 {
     return {{u"success"_s, false}, {u"message"_s, message}, {u"cancelled"_s, cancelled}};
@@ -111,12 +114,15 @@ std::function<void(qint64, qint64)> throttled(const DownloadService::Progress &p
 bool isNotAnImage(const QString &contentType, const QString &path)
 {
     const QString type = contentType.toLower();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return true;
+    const QByteArray head = file.read(512);
+    if (storage::FileTypeSniffer::isPageOrPlaylist(head))
+        return true;
     if (!type.startsWith(u"text/"_s) && !type.startsWith(u"application/json"_s))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    return DownloadService::sniffMediaType(file.read(12)) != u"image"_s;
+    return DownloadService::sniffMediaType(head.left(12)) != u"image"_s;
 }
 
 // A body that ended before its Content-Length: the connection closed mid-way, and Qt does not
@@ -143,6 +149,19 @@ std::optional<platform::HttpError> shortBodyError(const platform::HttpResponse &
     qCWarning(lcDownloads) << "[QD] short body:" << size << "of" << response.contentLength << "bytes";
     return platform::HttpError{platform::HttpError::Code::Network, u"Connection closed before the download completed"_s,
                                response.status, size};
+}
+
+// A media save keeps only a body that can be media: not a page (by its type or its first bytes), not
+// an HLS playlist, not nothing.
+bool isMediaBody(const QString &path, const QString &contentType)
+{
+    const QString type = contentType.section(u';', 0, 0).trimmed().toLower();
+    if (type == u"text/html"_s || type == u"application/xhtml+xml"_s)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    return !storage::FileTypeSniffer::isPageOrPlaylist(file.read(512));
 }
 
 bool isHostLookupFailure(const platform::HttpError &error)
@@ -576,6 +595,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
         name += audioOnly ? u".m4a"_s : u".mp4"_s;
     name = safeComponent(name);
     const QString temp = tempPathFor(name);
+    // The type of the bytes that came: the probe's, or the answer's that brought them.
+    QString answeredType = probed ? QString::fromLatin1(probed->header("content-type")) : QString();
 
     bool fetched = false;
     try {
@@ -615,6 +636,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
             else
                 error = shortBodyError(*result, temp);
             if (!error) {
+                answeredType = QString::fromLatin1(result->header("content-type"));
                 const qint64 size = QFileInfo(temp).size();
                 if (size < 1024) {
                     QFile small(temp);
@@ -653,6 +675,12 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
                 co_return cancelledResult();
             ++attempt;
         }
+    }
+
+    if (!isMediaBody(temp, answeredType)) {
+        qCWarning(lcDownloads) << "[QD] the answer is no media file:" << answeredType << QFileInfo(temp).size() << "bytes";
+        tryDelete(temp);
+        co_return failure(kNotMediaMessage);
     }
 
     QString source = temp;
@@ -701,6 +729,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
     const QString extension = format->value(u"extension"_s, u"m4a"_s).toString();
     const QString name = safeComponent((title ? sanitizeFilename(*title) : u"audio_"_s + shortUuid()) + u"."_s + extension);
     const QString temp = tempPathFor(name);
+    QString answeredType;
     try {
         bool fetched = false;
         try {
@@ -731,8 +760,10 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
                                                 result->status, 0};
                 else
                     error = shortBodyError(*result, temp);
-                if (!error)
+                if (!error) {
+                    answeredType = QString::fromLatin1(result->header("content-type"));
                     break;
+                }
                 if (error->code == platform::HttpError::Code::Cancelled || token.isCancelled()) {
                     tryDelete(temp);
                     co_return cancelledResult();
@@ -745,6 +776,11 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
                 if (token.isCancelled())
                     co_return cancelledResult();
             }
+        }
+        if (!isMediaBody(temp, answeredType)) {
+            qCWarning(lcDownloads) << "[QD] the audio answer is no media file:" << answeredType;
+            tryDelete(temp);
+            co_return failure(kNotMediaMessage);
         }
         auto saving = save(temp, name, true, u"direct_audio"_s, progress);
         const QVariantMap saved = co_await saving;

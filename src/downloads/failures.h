@@ -28,6 +28,7 @@ inline const QString kWebPageTypeProbe = QStringLiteral(
 inline const QString kWebPageBytes = QStringLiteral(
     "Downloaded a webpage instead of a media file. The link may need to be resolved through a downloader before "
     "saving.");
+inline const QString kNotMedia = QStringLiteral("The link did not lead to a media file.");
 inline const QString kNotVideo = QStringLiteral(
     "Downloaded file is not a valid video. The link may have expired or returned a different file type than "
     "expected.");

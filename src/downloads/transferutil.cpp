@@ -4,6 +4,8 @@
 #include "downloads/failures.h"
 #include "downloads/logging.h"
 
+#include "storage/filetypesniffer.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -142,12 +144,23 @@ std::optional<QString> contentCheck(const QString &path, qint64 size, const QStr
                                     const QString &contentType)
 {
     const QString ct = contentType.toLower();
-    if (ContentTypes::isWebPageContentType(ct, true))
+    // A picture is judged by its bytes; of the types, only a page's says it is none.
+    const bool image = mediaType == QLatin1String("image");
+    if (image ? ct.contains(QLatin1String("text/html")) || ct.contains(QLatin1String("application/xhtml"))
+              : ContentTypes::isWebPageContentType(ct, true))
         return Failures::kWebPageType;
     QFile file(path);
     QByteArray head;
     if (file.open(QIODevice::ReadOnly))
-        head = file.read(16);
+        head = file.read(512);
+    if (storage::FileTypeSniffer::isPageOrPlaylist(head)) {
+        const QByteArray text = (head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head).trimmed();
+        return text.startsWith("#EXTM3U") ? Failures::kNotMedia : Failures::kWebPageBytes;
+    }
+    // An image may be text (SVG): only a page is refused above.
+    if (image)
+        return std::nullopt;
+    head = head.left(16);
     if (ContentTypes::looksLikeWebPage(head))
         return Failures::kWebPageBytes;
     if (mediaType == QLatin1String("video") && !ct.startsWith(QLatin1String("video/"))

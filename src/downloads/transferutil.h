@@ -76,7 +76,8 @@ enum class AnswerFault {
 AnswerFault answerFault(const platform::HttpRequest &request, const platform::HttpResponse &response,
                         const std::optional<ResourceValidator> &held);
 
-// The failure text when a video or audio download is plainly not media, else none.
+// The failure text when a video, audio or image download is plainly not media (a web page, an HLS
+// playlist, markup in place of a video), else none.
 std::optional<QString> contentCheck(const QString &path, qint64 size, const QString &mediaType,
                                     const QString &contentType);
 

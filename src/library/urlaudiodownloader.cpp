@@ -8,6 +8,7 @@
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "storage/filenaming.h"
+#include "storage/filetypesniffer.h"
 #include "storage/storageservice.h"
 
 #include <QDir>
@@ -318,6 +319,22 @@ QCoro::Task<QString> UrlAudioDownloader::downloadToTemp(DownloadJob job, QString
             error = QStringLiteral("the body ended after %1 of %2 bytes").arg(response.bodyBytes).arg(response.contentLength);
         else if (type.contains("mpegurl"))
             error = QStringLiteral("HLS streams cannot be saved offline");
+        else if (type.startsWith("text/html") || type.startsWith("application/xhtml"))
+            error = QStringLiteral("The link did not lead to a media file");
+        else if (response.bodyBytes == 0)
+            error = QStringLiteral("The link did not lead to a media file");
+        if (error.isEmpty()) {
+            // What the bytes are, whatever the type says: a playlist or a page is no track.
+            QFile body(temp);
+            QByteArray head;
+            if (body.open(QIODevice::ReadOnly))
+                head = body.read(512);
+            if (storage::FileTypeSniffer::isPageOrPlaylist(head)) {
+                const QByteArray text = (head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head).trimmed();
+                error = text.startsWith("#EXTM3U") ? QStringLiteral("HLS streams cannot be saved offline")
+                                                   : QStringLiteral("The link did not lead to a media file");
+            }
+        }
     }
     if (!error.isEmpty()) {
         QFile::remove(temp);

@@ -126,4 +126,20 @@ std::optional<SniffedType> FileTypeSniffer::sniffFile(const QString &path)
     return sniff(file.read(kHeadSize));
 }
 
+
+bool FileTypeSniffer::isPageOrPlaylist(QByteArrayView head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.sliced(3);
+    qsizetype i = 0;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+        ++i;
+    const QByteArray start = head.sliced(i, qMin<qsizetype>(16, head.size() - i)).toByteArray().toLower();
+    for (const char *marker : {"<!doctype html", "<html", "<head", "<body", "#extm3u"}) {
+        if (start.startsWith(marker))
+            return true;
+    }
+    return false;
+}
+
 } // namespace corvane::storage

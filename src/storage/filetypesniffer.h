@@ -27,6 +27,10 @@ public:
     static std::optional<SniffedType> sniff(QByteArrayView head);
     // Reads the head of the file; a missing or unreadable file gives std::nullopt.
     static std::optional<SniffedType> sniffFile(const QString &path);
+
+    // The first bytes are those of a web page ("<!doctype html", "<html", ...) or of an HLS
+    // playlist ("#EXTM3U"), after any byte-order mark and white space: text, never a media file.
+    static bool isPageOrPlaylist(QByteArrayView head);
 };
 
 } // namespace corvane::storage

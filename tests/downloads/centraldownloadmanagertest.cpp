@@ -27,6 +27,8 @@ using corvane::testsupport::RecordedRequest;
 using corvane::testsupport::ScriptedHttpServer;
 using corvane::testsupport::ScriptedResponse;
 
+Q_DECLARE_METATYPE(corvane::testsupport::ScriptedResponse)
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -141,6 +143,8 @@ private slots:
     void partsBreakOffAndRecover();
     void answersThatDoNotFitAreNeverSaved_data();
     void answersThatDoNotFitAreNeverSaved();
+    void onlyMediaIsSavedAsMedia_data();
+    void onlyMediaIsSavedAsMedia();
     void aPartIsNeverSavedAsTheWhole_data();
     void aPartIsNeverSavedAsTheWhole();
     void cancelDuringSavingStaysCancelled();
@@ -529,15 +533,71 @@ void CentralDownloadManagerTest::webPageForVideoFails()
                                                      server.url("/p/v").toString());
     QTRY_COMPARE(rig.status(video), DownloadStatus::Failed);
     QCOMPARE(rig.task(video).errorMessage.value_or(QString()), Failures::kWebPageBytes);
+    // A page is no picture either.
     const QString image = rig.manager->startDownload(QStringLiteral("v.png"), QStringLiteral("image"),
                                                      server.url("/p/v?x=2").toString());
-    QTRY_COMPARE(rig.status(image), DownloadStatus::Complete);
+    QTRY_COMPARE(rig.status(image), DownloadStatus::Failed);
+    QCOMPARE(rig.task(image).errorMessage.value_or(QString()), Failures::kWebPageBytes);
     server.serve("/p/small", ScriptedResponse::ok(QByteArray(300, 'x')));
     const QString tiny = rig.manager->startDownload(QStringLiteral("t.bin"), QStringLiteral("file"),
                                                     server.url("/p/small").toString());
     QTRY_COMPARE(rig.status(tiny), DownloadStatus::Failed);
     QCOMPARE(rig.task(tiny).errorMessage.value_or(QString()), Failures::kEmpty);
-    QCOMPARE(rig.saver.calls, 1);
+    QCOMPARE(rig.saver.calls, 0);
+    QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::onlyMediaIsSavedAsMedia_data()
+{
+    QTest::addColumn<QString>("mediaType");
+    QTest::addColumn<ScriptedResponse>("answer");
+    QTest::addColumn<QString>("failure"); // empty: saved, with the bytes served
+    const QByteArray page = "\n  <!doctype html><html><body>This link has expired</body></html>" + QByteArray(2000, ' ');
+    const QByteArray playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:10,\nseg1.ts\n" + QByteArray(2000, '\n');
+    QTest::addRow("page as text/html, video") << QStringLiteral("video") << ScriptedResponse::ok(page, "text/html")
+                                              << Failures::kWebPageType;
+    QTest::addRow("page as video/mp4") << QStringLiteral("video") << ScriptedResponse::ok(page, "video/mp4")
+                                       << Failures::kWebPageBytes;
+    QTest::addRow("playlist as video/mp4") << QStringLiteral("video") << ScriptedResponse::ok(playlist, "video/mp4")
+                                           << Failures::kNotMedia;
+    QTest::addRow("playlist as audio/mpeg") << QStringLiteral("audio") << ScriptedResponse::ok(playlist, "audio/mpeg")
+                                            << Failures::kNotMedia;
+    QTest::addRow("page as image/jpeg") << QStringLiteral("image") << ScriptedResponse::ok(page, "image/jpeg")
+                                        << Failures::kWebPageBytes;
+    QTest::addRow("page as text/html, image") << QStringLiteral("image") << ScriptedResponse::ok(page, "text/html")
+                                              << Failures::kWebPageType;
+    auto empty = ScriptedResponse::ok(QByteArray(), "video/mp4");
+    QTest::addRow("empty, said so, video") << QStringLiteral("video") << empty << Failures::kEmpty;
+    QTest::addRow("empty, said so, file") << QStringLiteral("file") << ScriptedResponse::ok(QByteArray(), "text/plain")
+                                          << QString();
+    auto unsaid = ScriptedResponse::ok(QByteArray(), "text/plain");
+    unsaid.sendContentLength = false;
+    QTest::addRow("empty, unsaid, file") << QStringLiteral("file") << unsaid << Failures::kEmpty;
+    const QByteArray svg = "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>" + QByteArray(2000, ' ');
+    QTest::addRow("svg picture") << QStringLiteral("image") << ScriptedResponse::ok(svg, "image/svg+xml") << QString();
+}
+
+void CentralDownloadManagerTest::onlyMediaIsSavedAsMedia()
+{
+    QFETCH(QString, mediaType);
+    QFETCH(ScriptedResponse, answer);
+    QFETCH(QString, failure);
+    Rig rig(CentralDownloadManager::Services::PathChoice::SingleOnly);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/m/clip", answer);
+    const QString id = rig.manager->startDownload(QStringLiteral("clip page.mp4"), mediaType, server.url("/m/clip").toString());
+    QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), !rig.task(id).isActive()), 30000);
+    if (failure.isEmpty()) {
+        QVERIFY2(rig.status(id) == DownloadStatus::Complete, qPrintable(rig.task(id).errorMessage.value_or(QString())));
+        QVERIFY(readAll(*rig.task(id).savedPath) == answer.body);
+        QVERIFY(QFileInfo::exists(*rig.task(id).savedPath));
+        QCOMPARE(rig.saver.calls, 1);
+    } else {
+        QCOMPARE(rig.status(id), DownloadStatus::Failed);
+        QCOMPARE(rig.task(id).errorMessage.value_or(QString()), failure);
+        QCOMPARE(rig.saver.calls, 0);
+    }
     QVERIFY(rig.tempEmpty());
 }
 

@@ -261,6 +261,49 @@ private slots:
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
     }
 
+    void onlyMediaIsSavedAsMedia_data()
+    {
+        QTest::addColumn<QString>("kind"); // "video", "audio" (the fast audio path) or "image"
+        QTest::addColumn<ScriptedResponse>("answer");
+        QTest::addColumn<QString>("message");
+        const QByteArray page = "\r\n<!DOCTYPE html><html><head><title>Expired</title></head></html>";
+        const QByteArray playlist = "#EXTM3U\n#EXTINF:10,\nseg1.ts\n";
+        const QString notMedia = u"The link did not lead to a media file"_s;
+        QTest::addRow("video link answers a page") << u"video"_s << ScriptedResponse::ok(page, "text/html; charset=utf-8") << notMedia;
+        QTest::addRow("video link answers a page as video/mp4") << u"video"_s << ScriptedResponse::ok(page, "video/mp4") << notMedia;
+        QTest::addRow("video link answers a playlist") << u"video"_s << ScriptedResponse::ok(playlist, "application/octet-stream") << notMedia;
+        auto nothing = ScriptedResponse::ok(QByteArray(), "video/mp4");
+        nothing.sendContentLength = false;
+        QTest::addRow("video link answers nothing") << u"video"_s << nothing << notMedia;
+        QTest::addRow("audio link answers a page") << u"audio"_s << ScriptedResponse::ok(page, "audio/mp4") << notMedia;
+        QTest::addRow("audio link answers a playlist") << u"audio"_s << ScriptedResponse::ok(playlist, "audio/mpeg") << notMedia;
+        QTest::addRow("image link answers a page as image/jpeg") << u"image"_s << ScriptedResponse::ok(page, "image/jpeg")
+                                                                 << u"Not an image: the server sent image/jpeg"_s;
+    }
+
+    void onlyMediaIsSavedAsMedia()
+    {
+        QFETCH(QString, kind);
+        QFETCH(ScriptedResponse, answer);
+        QFETCH(QString, message);
+        m_server->serve("/expired.html", answer);
+        const QString link = media(u"/expired.html"_s);
+        QCoro::Task<QVariantMap> task = kind == u"image"_s
+            ? m_service->downloadImage(link, 0, {}, u"Clip page"_s)
+            : kind == u"audio"_s
+                ? m_service->downloadVideo(QVariantMap{{u"audioFormats"_s, QVariantList{QVariantMap{{u"url"_s, link}, {u"extension"_s, u"m4a"_s}}}},
+                                                       {u"title"_s, u"Clip page"_s}}, true, {})
+                : m_service->downloadVideo(QVariantMap{{u"url"_s, link}, {u"title"_s, u"Clip page"_s}}, false, {});
+        Running<QVariantMap> running(std::move(task));
+        QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(500), running.done()), 30000);
+        QVERIFY(running.state->value);
+        QCOMPARE(running.state->value->value(u"success"_s).toBool(), false);
+        QCOMPARE(running.state->value->value(u"message"_s).toString(), message);
+        for (const QString &dir : {m_paths->videosDir(), m_paths->audioDir(), m_paths->imagesDir()})
+            QVERIFY2(QDir(dir).entryList(QDir::Files).isEmpty(), qPrintable(dir));
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
     void relayOnlyAfterALookupFailure_data()
     {
         QTest::addColumn<bool>("lookupFails");

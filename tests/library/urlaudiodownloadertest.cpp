@@ -162,6 +162,18 @@ void UrlAudioDownloaderTest::brokenAnswersFailTheJob_data()
     QTest::addRow("body shorter than its length") << cut << QString();
     QTest::addRow("HLS playlist") << ScriptedResponse::ok("#EXTM3U\n#EXTINF:10,\nseg1.ts\n", "application/vnd.apple.mpegurl")
                                   << QStringLiteral("HLS");
+    QTest::addRow("HLS playlist as audio/mpeg") << ScriptedResponse::ok("#EXTM3U\n#EXTINF:10,\nseg1.ts\n", "audio/mpeg")
+                                                << QStringLiteral("HLS");
+    QTest::addRow("HLS playlist as octet-stream, after a byte-order mark")
+        << ScriptedResponse::ok("\xEF\xBB\xBF\n#EXTM3U\n#EXTINF:10,\nseg1.ts\n", "application/octet-stream")
+        << QStringLiteral("HLS");
+    QTest::addRow("web page") << ScriptedResponse::ok("<!DOCTYPE html><html><body>expired</body></html>", "text/html")
+                              << QStringLiteral("did not lead to a media file");
+    QTest::addRow("web page as audio/mpeg") << ScriptedResponse::ok("  <html><body>expired</body></html>", "audio/mpeg")
+                                            << QStringLiteral("did not lead to a media file");
+    auto nothing = ScriptedResponse::ok(QByteArray(), "audio/mpeg");
+    nothing.sendContentLength = false;
+    QTest::addRow("empty body") << nothing << QStringLiteral("did not lead to a media file");
     auto stalled = ScriptedResponse::ok(QByteArray(50000, 'c'), "audio/mpeg");
     stalled.stallAfterBytes = 1000;
     stalled.stallMs = 20000;

@@ -18,6 +18,8 @@ private slots:
     void bytes_data();
     void bytes();
     void missingFile();
+    void pageOrPlaylist_data();
+    void pageOrPlaylist();
 
 private:
     QString m_dir;
@@ -109,4 +111,29 @@ void FileTypeSnifferTest::missingFile()
 }
 
 QTEST_GUILESS_MAIN(FileTypeSnifferTest)
+void FileTypeSnifferTest::pageOrPlaylist_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("text");
+    QTest::addRow("doctype") << QByteArray("<!DOCTYPE html><html>") << true;
+    QTest::addRow("html after white space") << QByteArray(" \r\n\t<HTML lang=en>") << true;
+    QTest::addRow("head only") << QByteArray("<head><title>x</title>") << true;
+    QTest::addRow("body only") << QByteArray("<body>gone</body>") << true;
+    QTest::addRow("page after a byte-order mark") << QByteArray("\xEF\xBB\xBF<!doctype html>") << true;
+    QTest::addRow("playlist") << QByteArray("#EXTM3U\n#EXTINF:10,\na.ts") << true;
+    QTest::addRow("playlist after a byte-order mark") << QByteArray("\xEF\xBB\xBF\n#extm3u\n") << true;
+    QTest::addRow("svg") << QByteArray("<?xml version=\"1.0\"?><svg>") << false;
+    QTest::addRow("mp4") << QByteArray("\0\0\0\x18" "ftypmp42", 12) << false;
+    QTest::addRow("mp3 tag") << QByteArray("ID3\x04\0\0") << false;
+    QTest::addRow("nothing") << QByteArray() << false;
+    QTest::addRow("white space only") << QByteArray("   \n") << false;
+}
+
+void FileTypeSnifferTest::pageOrPlaylist()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, text);
+    QCOMPARE(FileTypeSniffer::isPageOrPlaylist(head), text);
+}
+
 #include "filetypesniffertest.moc"
