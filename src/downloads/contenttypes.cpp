@@ -1,13 +1,12 @@
 #include "downloads/contenttypes.h"
 
 #include "downloads/filenames.h"
+#include "storage/contentdisposition.h"
 #include "storage/filenaming.h"
 
 #include <QHash>
-#include <QStringDecoder>
 #include <QUrl>
 
-#include <cctype>
 
 namespace corvane::downloads::ContentTypes {
 
@@ -89,89 +88,6 @@ const QHash<QString, QString> &extensionTable()
     return table;
 }
 
-// Where the value of the parameter `name` begins (past "=" and white space), or -1. The name must
-// stand on its own: "xfilename=" is another parameter, and "filename*=" is not "filename=".
-qsizetype parameterValue(QStringView value, QLatin1StringView name)
-{
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype at = value.indexOf(name, from, Qt::CaseInsensitive);
-        if (at < 0)
-            return -1;
-        from = at + 1;
-        if (at > 0 && value.at(at - 1) != QLatin1Char(';') && !value.at(at - 1).isSpace())
-            continue;
-        qsizetype i = at + name.size();
-        while (i < value.size() && value.at(i).isSpace())
-            ++i;
-        if (i >= value.size() || value.at(i) != QLatin1Char('='))
-            continue;
-        ++i;
-        while (i < value.size() && value.at(i).isSpace())
-            ++i;
-        return i;
-    }
-}
-
-// RFC 5987 section 3.2: charset'language'value-chars with percent escapes. UTF-8 and ISO-8859-1 (in
-// any letter case) are read; another charset, a broken escape or bytes that are not UTF-8 give none.
-std::optional<QString> decodeExtendedValue(QStringView text)
-{
-    const qsizetype first = text.indexOf(QLatin1Char('\''));
-    const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('\''), first + 1);
-    if (second < 0)
-        return std::nullopt;
-    const QString charset = text.left(first).trimmed().toString().toLower();
-    const bool utf8 = charset == QLatin1String("utf-8") || charset == QLatin1String("utf8");
-    if (!utf8 && charset != QLatin1String("iso-8859-1"))
-        return std::nullopt;
-    const QStringView encoded = text.mid(second + 1);
-    // value-chars are printable ASCII, and every "%" starts two hex digits.
-    for (const QChar c : encoded)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            return std::nullopt;
-    const QByteArray ascii = encoded.toLatin1();
-    for (qsizetype i = ascii.indexOf('%'); i >= 0; i = ascii.indexOf('%', i + 1)) {
-        if (i + 2 >= ascii.size() || !std::isxdigit(uchar(ascii.at(i + 1))) || !std::isxdigit(uchar(ascii.at(i + 2))))
-            return std::nullopt;
-    }
-    const QByteArray bytes = QByteArray::fromPercentEncoding(ascii);
-    if (!utf8)
-        return QString::fromLatin1(bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
-}
-
-// The plain filename parameter: a token, or a quoted string whose backslash escapes are undone
-// (RFC 6266 section 4.1). A quoted name ends at a semicolon as well as at its closing quote.
-QString plainValue(QStringView value, qsizetype at)
-{
-    QString out;
-    if (at < value.size() && value.at(at) == QLatin1Char('"')) {
-        for (qsizetype i = at + 1; i < value.size(); ++i) {
-            const QChar c = value.at(i);
-            if (c == QLatin1Char('\\') && i + 1 < value.size()) {
-                out.append(value.at(++i));
-                continue;
-            }
-            if (c == QLatin1Char('"') || c == QLatin1Char(';') || c == QLatin1Char('\n'))
-                break;
-            out.append(c);
-        }
-        return out.trimmed();
-    }
-    for (qsizetype i = at; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\n'))
-            break;
-        out.append(c);
-    }
-    return out.trimmed();
-}
-
 } // namespace
 
 std::optional<QString> extensionFromContentType(const std::optional<QString> &contentType)
@@ -193,27 +109,7 @@ std::optional<QString> parseContentDispositionFilename(const std::optional<QStri
 {
     if (!value || value->isEmpty())
         return std::nullopt;
-    const QStringView text(*value);
-    // The extended form first (the first one sent), then the plain one beside it.
-    if (const qsizetype at = parameterValue(text, QLatin1StringView("filename*")); at >= 0) {
-        QStringView raw = text.mid(at);
-        // Some servers quote the extended value, which its grammar does not allow; read it anyway.
-        if (raw.startsWith(QLatin1Char('"'))) {
-            raw = raw.mid(1);
-            const qsizetype close = raw.indexOf(QLatin1Char('"'));
-            raw = close < 0 ? raw : raw.left(close);
-        }
-        const qsizetype end = raw.indexOf(QLatin1Char(';'));
-        raw = (end < 0 ? raw : raw.left(end)).trimmed();
-        if (const auto name = decodeExtendedValue(raw); name && !name->trimmed().isEmpty())
-            return name->trimmed();
-    }
-    if (const qsizetype at = parameterValue(text, QLatin1StringView("filename")); at >= 0) {
-        const QString name = plainValue(text, at);
-        if (!name.isEmpty())
-            return name;
-    }
-    return std::nullopt;
+    return storage::ContentDisposition::filename(*value);
 }
 
 std::optional<Promotion> promotedFileName(const QString &current, const std::optional<QString> &disposition,

@@ -14,7 +14,7 @@ namespace ContentTypes {
 // ".mp3" for "audio/mpeg" and so on; none for an unknown type or application/octet-stream.
 std::optional<QString> extensionFromContentType(const std::optional<QString> &contentType);
 
-// The name a Content-Disposition header sends (the extended UTF-8 form first), or none.
+// The name a Content-Disposition header sends, as storage::ContentDisposition reads it, or none.
 std::optional<QString> parseContentDispositionFilename(const std::optional<QString> &value);
 
 // How a task's name should change after an answer; kind says why (for the log).

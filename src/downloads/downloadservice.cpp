@@ -4,11 +4,13 @@
 #include "downloads/segmenteddownloader.h"
 #include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
+#include "downloads/transferutil.h"
 
 #include "platform/clockwait.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
+#include "storage/contentdisposition.h"
 #include "storage/filenaming.h"
 #include "storage/filetypesniffer.h"
 #include "storage/storageservice.h"
@@ -59,13 +61,19 @@ QString baseOf(const QString &name)
 
 QString shortUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).left(8); }
 
-// One plain component: no separators, reserved or control characters.
+// One plain component, as the storage names every file: no separators, reserved, control or
+// bidirectional characters, no leading dots, the base cut to its length and the whole name to the
+// bytes a file system takes.
 QString safeComponent(const QString &name)
 {
-    QString out = storage::FileNaming::removeForbidden(name).trimmed();
-    while (out.startsWith(u'.'))
-        out.remove(0, 1);
-    return out.isEmpty() ? u"download"_s : out;
+    return storage::FileNaming::clean(name).fileName();
+}
+
+// A temporary file's name for a name: a prefix of its own, and room for it within the bytes a
+// name may take.
+QString prefixedComponent(const QString &prefix, const QString &name)
+{
+    return prefix + storage::FileNaming::fitName(storage::FileNaming::clean(name), storage::FileNaming::utf8Size(prefix));
 }
 
 const QString kNotMediaMessage = u"The link did not lead to a media file"_s;
@@ -218,7 +226,7 @@ QString DownloadService::tempPathFor(const QString &name) const
     if (dir.isEmpty())
         dir = platform::Paths::instance().tempRoot().valueOr(QDir::tempPath());
     // Each transfer its own file, also when two transfers carry the same name.
-    return QDir(dir).filePath(shortUuid() + u"_"_s + safeComponent(name));
+    return QDir(dir).filePath(prefixedComponent(shortUuid() + u"_"_s, name));
 }
 
 // Every request goes through here: the log lines around it, and the one message it rewrites.
@@ -371,7 +379,8 @@ QString DownloadService::sanitizeFilename(const QString &name)
             out += c;
     static const QRegularExpression spaces(u"\\s+"_s);
     out.replace(spaces, u"_"_s);
-    out = storage::FileNaming::cutToLength(out.trimmed(), 200);
+    // By bytes, as file systems count: 200 of them leave room for an extension and a suffix.
+    out = storage::FileNaming::cutToBytes(out.trimmed(), 200);
     return out.isEmpty() ? u"download"_s : out;
 }
 
@@ -566,11 +575,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     const platform::HttpResult probed = co_await send(head);
     if (probed) {
         if (!explicitName) {
-            static const QRegularExpression disposition(u"filename\\*?=(?:UTF-8'')?[\"']?([^\"';]+)"_s,
-                                                        QRegularExpression::CaseInsensitiveOption);
-            const auto match = disposition.match(QString::fromUtf8(probed->header("content-disposition")));
-            if (match.hasMatch())
-                name = QUrl::fromPercentEncoding(match.captured(1).trimmed().toUtf8());
+            if (const auto sent = storage::ContentDisposition::filename(headerText(probed->header("content-disposition"))))
+                name = *sent;
         }
         const QString type = QString::fromLatin1(probed->header("content-type")).toLower();
         QString given;
@@ -692,7 +698,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
             co_return failure(u"Audio extraction is not available"_s);
         }
         progress(0.65);
-        extracted = QFileInfo(temp).dir().filePath(shortUuid() + u"_"_s + baseOf(name) + u".m4a"_s);
+        extracted = QFileInfo(temp).dir().filePath(prefixedComponent(shortUuid() + u"_"_s, baseOf(name) + u".m4a"_s));
         const auto onExtract = [progress](double p, const QString &) { progress(0.65 + 0.3 * p); };
         auto extracting = m_extractAudio(temp, onExtract, extracted);
         const auto output = co_await extracting;

@@ -283,6 +283,9 @@ void CentralDownloadManagerTest::serverNameKeepsItsLetters_data()
     QTest::addRow("extended iso-8859-1") << QByteArray("attachment; filename*=ISO-8859-1''%A3%20rates.pdf") << pound;
     QTest::addRow("broken extended beside a plain name")
         << QByteArray("attachment; filename*=UTF-8''%ZZ.pdf; filename=\"rates.pdf\"") << QStringLiteral("rates.pdf");
+    QTest::addRow("quoted name with a semicolon") << QByteArray("inline; filename=\"a;b.pdf\"") << QStringLiteral("a;b.pdf");
+    QTest::addRow("right-to-left override") << QByteArray("attachment; filename*=UTF-8''invoice%E2%80%AEfdp.pdf")
+                                            << QStringLiteral("invoicefdp.pdf");
 }
 
 void CentralDownloadManagerTest::serverNameKeepsItsLetters()

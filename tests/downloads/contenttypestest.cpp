@@ -56,7 +56,7 @@ void ContentTypesTest::disposition_data()
     QTest::addRow("extended wins") << OptText(QStringLiteral("attachment; filename=\"a.mp3\"; filename*=UTF-8''b%C3%A9.mp3"))
                                    << OptText(QStringLiteral("bé.mp3"));
     QTest::addRow("quoted with semicolon") << OptText(QStringLiteral("attachment; filename=\"part;two.mp4\""))
-                                           << OptText(QStringLiteral("part"));
+                                           << OptText(QStringLiteral("part;two.mp4"));
     QTest::addRow("plain") << OptText(QStringLiteral("inline; FILENAME = report.pdf")) << OptText(QStringLiteral("report.pdf"));
     QTest::addRow("none") << OptText(QStringLiteral("attachment")) << OptText();
     QTest::addRow("empty") << OptText(QString()) << OptText();

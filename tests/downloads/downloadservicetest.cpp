@@ -304,6 +304,44 @@ private slots:
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
     }
 
+    void directNames_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QByteArray>("disposition");
+        QTest::addColumn<QString>("expected"); // the saved file's name
+        const QString cjk = QString(90, QChar(0x6F22));
+        // 80 characters of the base are kept (240 bytes), with the extension within 255 bytes.
+        const QString cjkKept = QString(80, QChar(0x6F22)) + u".mp4"_s;
+        // A title is cut to 200 bytes of UTF-8 first: 66 of these three-byte characters.
+        QTest::addRow("long CJK title") << cjk << QByteArray() << QString(66, QChar(0x6F22)) + u".mp4"_s;
+        QTest::addRow("long CJK name sent")
+            << u"t"_s << "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(cjk + u".mp4"_s) << cjkKept;
+        QTest::addRow("iso-8859-1 name") << u"t"_s << QByteArray("attachment; filename*=ISO-8859-1''%A3%20rates.mp4")
+                                         << u"£ rates.mp4"_s;
+        QTest::addRow("right-to-left override sent") << u"t"_s << QByteArray("attachment; filename*=UTF-8''invoice%E2%80%AEfdp.mp4")
+                                                     << u"invoicefdp.mp4"_s;
+        QTest::addRow("right-to-left override in the title") << u"invoice‮fdp"_s << QByteArray() << u"invoicefdp.mp4"_s;
+        QTest::addRow("quoted name with a semicolon") << u"t"_s << QByteArray("inline; filename=\"a;b.mp4\"") << u"a;b.mp4"_s;
+        QTest::addRow("raw iso-8859-1 bytes") << u"t"_s << QByteArray("attachment; filename=\"\xA3 rates.mp4\"")
+                                              << u"£ rates.mp4"_s;
+    }
+
+    void directNames()
+    {
+        QFETCH(QString, title);
+        QFETCH(QByteArray, disposition);
+        QFETCH(QString, expected);
+        auto answer = ScriptedResponse::ok(QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(4096, 'v'), "video/mp4");
+        if (!disposition.isEmpty())
+            answer.headers.append({QByteArray("Content-Disposition"), disposition});
+        m_server->serve("/v1", answer);
+        const QVariantMap result = finish(m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/v1"_s)}, {u"title"_s, title}}, false, {}));
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        QCOMPARE(result.value(u"fileName"_s).toString(), expected);
+        QCOMPARE(QFileInfo(result.value(u"filePath"_s).toString()).fileName(), expected);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
     void relayOnlyAfterALookupFailure_data()
     {
         QTest::addColumn<bool>("lookupFails");
@@ -434,7 +472,8 @@ private slots:
     }
 
     // The fast audio path: the preferred format, six parts where the server allows, else one
-    // connection; the name is the title and the backend's extension as one plain file name.
+    // connection; the name is the title and the backend's extension as one plain file name, cleaned
+    // as the storage cleans every name.
     void fastAudioPath_data()
     {
         QTest::addColumn<QVariantList>("formats");
@@ -444,14 +483,14 @@ private slots:
         QTest::addRow("m4a before opus, six parts")
             << QVariantList{QVariantMap{{u"extension"_s, u"opus"_s}, {u"url"_s, media(u"/o"_s)}},
                             QVariantMap{{u"extension"_s, u"M4A"_s}, {u"url"_s, media(u"/a"_s)}}}
-            << u"My tune"_s << true << u"My_tune\\.M4A"_s;
+            << u"My tune"_s << true << u"My_tune\\.m4a"_s;
         QTest::addRow("first of none preferred, one connection")
             << QVariantList{QVariantMap{{u"extension"_s, u"flac"_s}, {u"url"_s, media(u"/a"_s)}},
                             QVariantMap{{u"extension"_s, u"wav"_s}, {u"url"_s, media(u"/o"_s)}}}
             << QString() << false << u"audio_[0-9a-f]{8}\\.flac"_s;
         QTest::addRow("hostile title and extension")
             << QVariantList{QVariantMap{{u"extension"_s, u"../../m4a"_s}, {u"url"_s, media(u"/a"_s)}}}
-            << u"../../up"_s << false << u"up\\.\\.\\.\\.\\.m4a"_s;
+            << u"../../up"_s << false << u"up\\.m4a"_s;
     }
 
     void fastAudioPath()
