@@ -3,9 +3,11 @@
 // resident size is its own. A linear parser shows time ratios near 4 and 16; capped ones stay flat.
 
 #include "platform/html.h"
+#include "video/youtubesubtitleservice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QString>
 
 #include <sys/resource.h>
@@ -23,6 +25,18 @@ struct Case {
     std::function<QString(int units)> build;
     std::function<void(const QString &input)> parse;
 };
+
+// The lazy pattern the timed-text scanner replaced, for the "before" row.
+void timedTextByPattern(const QString &xml)
+{
+    static const QRegularExpression element(
+        QStringLiteral("<text\\s+start=\"([\\d.]+)\"(?:\\s+dur=\"([\\d.]+)\")?[^>]*>([\\s\\S]*?)</text>"),
+        QRegularExpression::CaseInsensitiveOption);
+    int found = 0;
+    for (QRegularExpressionMatchIterator it = element.globalMatch(xml); it.hasNext(); it.next())
+        ++found;
+    (void)found;
+}
 
 long peakKb()
 {
@@ -90,8 +104,16 @@ int main(int argc, char **argv)
         {"html: closed <div><p>x</p></div>", 50'000,
          [](int units) { return repeated(QStringLiteral("<div><p>x</p></div>"), units); },
          [](const QString &input) { (void)corvane::platform::HtmlDocument::parse(input); }},
+        {"timed text: unclosed <text start=\"1\">", 16'384,
+         [](int units) { return repeated(QStringLiteral("<text start=\"1\">"), units); },
+         [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }},
+        {"timed text: the same, old pattern", 1'024,
+         [](int units) { return repeated(QStringLiteral("<text start=\"1\">"), units); }, timedTextByPattern},
+        {"timed text: good cues", 16'384,
+         [](int units) { return repeated(QStringLiteral("<text start=\"1.5\" dur=\"2\">a &amp; b</text>"), units); },
+         [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }},
     };
-    std::printf("%-40s %5s %10s %10s %10s %8s %8s\n", "case", "size", "bytes", "ms", "peak KiB", "t ratio", "m ratio");
+    std::printf("%-44s %5s %10s %10s %10s %8s %8s\n", "case", "size", "bytes", "ms", "peak KiB", "t ratio", "m ratio");
     for (const Case &item : cases) {
         double baseMs = 0;
         long baseKb = 0;
@@ -100,14 +122,14 @@ int main(int argc, char **argv)
             long kb = 0;
             long long bytes = 0;
             if (!runSize(item, item.baseUnits * factor, ms, kb, bytes)) {
-                std::printf("%-40s %4dx  failed\n", item.name, factor);
+                std::printf("%-44s %4dx  failed\n", item.name, factor);
                 continue;
             }
             if (factor == 1) {
                 baseMs = ms;
                 baseKb = kb;
             }
-            std::printf("%-40s %4dx %10lld %10.1f %10ld %8.2f %8.2f\n", item.name, factor, bytes, ms, kb,
+            std::printf("%-44s %4dx %10lld %10.1f %10ld %8.2f %8.2f\n", item.name, factor, bytes, ms, kb,
                         baseMs > 0 ? ms / baseMs : 0.0, baseKb > 0 ? double(kb) / double(baseKb) : 0.0);
         }
     }
